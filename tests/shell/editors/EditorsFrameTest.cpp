@@ -424,6 +424,53 @@ TEST_F(EditorsFrame, TypedEditReachesTheFileOnlyThroughApplyAndTheFramesSave)
     EXPECT_EQ(modelText(), applied);
 }
 
+// Closing the project, or the frame, while the text holds unapplied edits would drop them unasked (the
+// project itself is unchanged, so nothing asks to save it): both are refused until the text is applied or
+// the editor closed; closing the editor then asks, and the applied edit reaches the file.
+TEST_F(EditorsFrame, ClosingTheProjectOrTheFrameKeepsUnappliedEdits)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
+    AnswerBoxes(QMessageBox::Yes);
+    const char* const refused = "Необходимо закончить все действия по редактированию";
+
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find(refused), std::string::npos) << boxes.front();
+    ASSERT_EQ(vdManager_5s::Current(), manager);
+    ASSERT_EQ(notepad::NotepadWindowOf(manager), window);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.9 [m];")), -1);
+
+    boxes.clear();
+    EXPECT_FALSE(frame->close());
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find(refused), std::string::npos) << boxes.front();
+    ASSERT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_TRUE(window->textModified());
+
+    // The editor closed with Yes applies the text; closing the project then asks to save it, and Yes writes it.
+    boxes.clear();
+    editor->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "Текст проекта был изменён.\nВнести изменения в проект?");
+    EXPECT_EQ(notepad::NotepadWindowOf(manager), nullptr);
+    boxes.clear();
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(mekvora::test::readFile(dir.path() / "pendulum.mlr").find("scalar L \"rod length\" = 0.9 [m];"),
+              std::string::npos);
+}
+
 TEST_F(EditorsFrame, ApplyWhileTheModelIsHeldIsRefusedAndKeepsTheEdits)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
