@@ -415,6 +415,11 @@ bool vdShell_0E::SetModelTextReadOnly(bool readOnly)
     return modelTextHooks().setReadOnly && modelTextHooks().setReadOnly(readOnly);
 }
 
+bool vdShell_0E::ModelTextHoldsUnappliedEdits(bool anyProject)
+{
+    return modelTextHooks().holdsUnappliedEdits && modelTextHooks().holdsUnappliedEdits(anyProject);
+}
+
 bool vdShell_0E::RunCommand(dmsCommand& command, int methodCode)
 {
     executing_ = &command;

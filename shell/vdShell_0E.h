@@ -322,10 +322,13 @@ public:
     struct ModelTextHooks {
         std::function<void()> refresh;
         std::function<bool(bool readOnly)> setReadOnly;
+        // The text editor of the current project (or of any project) holds edits not applied to its model.
+        std::function<bool(bool anyProject)> holdsUnappliedEdits;
     };
     static void InstallModelTextHooks(ModelTextHooks hooks);
     static void RefreshModelText();
     static bool SetModelTextReadOnly(bool readOnly);
+    static bool ModelTextHoldsUnappliedEdits(bool anyProject = false);
     // A background task exists, or the run state is none of 0, 1, 2 and 5.
     bool IsCalculating() const;
     void StopCalculation();

@@ -687,9 +687,21 @@ bool OpenNotepad(const std::string& path, int column, int line)
     return answer;
 }
 
+bool HoldsUnappliedEdits(bool anyProject)
+{
+    if (!anyProject) {
+        const NotepadWindow* window = NotepadWindowOf(vdManager_5s::Current());
+        return window && window->textModified();
+    }
+    for (const auto& [manager, window] : notepadWindows())
+        if (window && window->host() && window->textModified())
+            return true;
+    return false;
+}
+
 void InstallEditorCommands()
 {
-    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly});
+    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly, HoldsUnappliedEdits});
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });
     InstallFrameCommandHandler(1301, [](vdFrameWindow&) { legacy::OpenProjectTextEditor(); });
     setSourceErrorHook([](const void* record, int line, int column) {

@@ -80,6 +80,8 @@ void RefreshNotepadText();
 bool SetNotepadReadOnly(bool readOnly);
 // The project's title changed: the editor's window title follows. True when the window exists.
 bool UpdateNotepadTitle(const QString& title);
+// The editor window of the current project (or of any project) holds edits not applied to its model.
+bool HoldsUnappliedEdits(bool anyProject);
 // The model text of the current project (the snapshot while an unmapped command runs).
 QString ModelText();
 

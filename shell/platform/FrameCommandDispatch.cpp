@@ -43,10 +43,11 @@ void notAvailable(vdShell_0E& shell)
     vdShell_0E::MessageBoxWithCaption(text, kBoxOk | kBoxIconWarning, 44);
 }
 
-// The editing check of the commands that change the project list.
+// The editing check of the commands that change the project list. Edits in the text editor that are not
+// applied count as editing in progress: closing the project would drop them unasked.
 bool editingAllowed(vdShell_0E& shell)
 {
-    if (shell.CanEditModel())
+    if (shell.CanEditModel() && !vdShell_0E::ModelTextHoldsUnappliedEdits())
         return true;
     logError(4, 95);
     showMessageBox(0, nullptr);
@@ -87,6 +88,13 @@ void saveProject(vdShell_0E& shell, bool withChoice)
     MekvoraDoc* document = manager ? shell.FindDocument(manager) : nullptr;
     if (!document)
         return;
+    // The model is written as it is; edits in the text editor that were not applied would be left out of
+    // the file while the save looks done. They are applied (or dropped) first.
+    if (vdShell_0E::ModelTextHoldsUnappliedEdits()) {
+        logError(4, 95);
+        showMessageBox(0, nullptr);
+        return;
+    }
     if (withChoice) {
         std::string name;
         manager->SaveProjectAsWithDialog(name, 3, false);

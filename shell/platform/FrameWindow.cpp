@@ -642,7 +642,8 @@ bool vdFrameWindow::CanCloseFrame()
     vdShell_0E* shell = vdShell_0E::Instance();
     if (!shell)
         return true;
-    if (!shell->CanEditModel()) {
+    // Edits in a text editor that are not applied would go with their projects unasked.
+    if (!shell->CanEditModel() || vdShell_0E::ModelTextHoldsUnappliedEdits(true)) {
         logError(4, 95);
         showQtMessageBox(0);
         return false;

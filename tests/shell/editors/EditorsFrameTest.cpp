@@ -342,6 +342,135 @@ TEST_F(EditorsFrame, CloseQuestionCancelKeepsNoDropsYesApplies)
     EXPECT_FALSE(QFile::exists(temp));
 }
 
+// The user's way: the editor opened from the frame's command, a value typed over, the text applied with the
+// editor's keys and the project saved with the frame's. The frame's save of a model whose text holds unapplied
+// edits would write the old value while the save looks done: it is refused until the text is applied.
+TEST_F(EditorsFrame, TypedEditReachesTheFileOnlyThroughApplyAndTheFramesSave)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    const std::filesystem::path file = dir.path() / "pendulum.mlr";
+    const std::string original = mekvora::test::readFile(file);
+    OpenThroughMenu(path);
+    frame->action(1304)->trigger();
+    QApplication::processEvents();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    const auto statusIs = [&](bool changed) {
+        EXPECT_EQ(editor->modifiedLabel->text(),
+                  changed ? QStringLiteral("Изменения: Есть") : QStringLiteral("Изменения: Нет"));
+        EXPECT_EQ(editor->saveAction->isEnabled(), changed);
+    };
+    // The text shows the model's units.
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("\nset units = SI;")), -1);
+    statusIs(false);
+
+    // "0.75" typed over with "0.9" where the user clicked.
+    const int at = int(editor->editor->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+    ASSERT_GE(at, 0);
+    QTest::mouseClick(editor->editor->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTextCursor cursor = editor->editor->textCursor();
+    cursor.setPosition(at);
+    cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+    editor->editor->setTextCursor(cursor);
+    ASSERT_EQ(QApplication::focusWidget(), editor->editor);
+    QTest::keyClicks(editor->editor, QStringLiteral("0.9"));
+    statusIs(true);
+
+    // The frame's Ctrl+S while the text holds the edit: refused and told, the file and the edit unchanged.
+    frame->activateWindow();
+    QApplication::processEvents();
+    boxes.clear();
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("Необходимо закончить все действия по редактированию"), std::string::npos)
+        << boxes.front();
+    EXPECT_EQ(mekvora::test::readFile(file), original);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.9 [m];")), -1);
+    statusIs(true);
+
+    // Ctrl+S in the editor applies the text: the status reads no changes, the project is changed.
+    editor->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(editor->editor, Qt::Key_S, Qt::ControlModifier);
+    statusIs(false);
+    EXPECT_NE(modelText().find("scalar L \"rod length\" = 0.9 [m];"), std::string::npos) << OutputText();
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+
+    // Undo and redo after the apply: back to the applied text is back to no changes.
+    QTest::keyClick(editor->editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.75 [m];")), -1);
+    statusIs(true);
+    QTest::keyClick(editor->editor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.9 [m];")), -1);
+    statusIs(false);
+
+    // Now the frame's save writes the applied model, units included, and the file reads back to it.
+    frame->activateWindow();
+    QApplication::processEvents();
+    boxes.clear();
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const std::string saved = mekvora::test::readFile(file);
+    EXPECT_NE(saved.find("scalar L \"rod length\" = 0.9 [m];"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nset units = SI;"), std::string::npos) << saved;
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    const std::string applied = modelText();
+    delete notepad::NotepadWindowOf(vdManager_5s::Current());
+    frame->action(1111)->trigger();
+    ASSERT_EQ(vdManager_5s::Current(), nullptr);
+    OpenThroughMenu(path);
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    EXPECT_EQ(modelText(), applied);
+}
+
+// Closing the project, or the frame, while the text holds unapplied edits would drop them unasked (the
+// project itself is unchanged, so nothing asks to save it): both are refused until the text is applied or
+// the editor closed; closing the editor then asks, and the applied edit reaches the file.
+TEST_F(EditorsFrame, ClosingTheProjectOrTheFrameKeepsUnappliedEdits)
+{
+    const std::string path = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(path);
+    vdManager_5s* manager = vdManager_5s::Current();
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
+    AnswerBoxes(QMessageBox::Yes);
+    const char* const refused = "Необходимо закончить все действия по редактированию";
+
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find(refused), std::string::npos) << boxes.front();
+    ASSERT_EQ(vdManager_5s::Current(), manager);
+    ASSERT_EQ(notepad::NotepadWindowOf(manager), window);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.9 [m];")), -1);
+
+    boxes.clear();
+    EXPECT_FALSE(frame->close());
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find(refused), std::string::npos) << boxes.front();
+    ASSERT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_TRUE(window->textModified());
+
+    // The editor closed with Yes applies the text; closing the project then asks to save it, and Yes writes it.
+    boxes.clear();
+    editor->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "Текст проекта был изменён.\nВнести изменения в проект?");
+    EXPECT_EQ(notepad::NotepadWindowOf(manager), nullptr);
+    boxes.clear();
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(mekvora::test::readFile(dir.path() / "pendulum.mlr").find("scalar L \"rod length\" = 0.9 [m];"),
+              std::string::npos);
+}
+
 TEST_F(EditorsFrame, ApplyWhileTheModelIsHeldIsRefusedAndKeepsTheEdits)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
