@@ -3,7 +3,9 @@
 // frame halfway between its end planes, the half cylinder of revolution, and the Boolean volumes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/ru/Queries.h"
 #include "geometry/solids/Solid.h"
@@ -306,6 +308,129 @@ TEST(SolidKinds, BooleanVolumesAndAFailingOperand)
     model.ClearCodes();
     EXPECT_FALSE(model.Solid("UB")->BringUpToDate());
     EXPECT_NEAR(model.Solid("UB")->m_MIP_in_LSK.mass, before, 1e-12);
+}
+
+struct Expected {
+    const char* name;
+    double mass;
+    Vector3 centre;
+    double ixx, iyy, izz, ixy;
+};
+
+// Two boxes joined, centres c_i, tensors about them: the joint centre and tensor by the parallel-axis rule,
+// a negative mass taking a part away (inclusion-exclusion for an overlap).
+Expected Joined(const char* name, std::initializer_list<std::array<double, 6>> boxes)
+{
+    // Each box: sides a, b, c, centre x, y and a sign.
+    double m = 0, cx = 0, cy = 0;
+    for (const auto& b : boxes) {
+        const double mi = b[5] * b[0] * b[1] * b[2];
+        m += mi;
+        cx += mi * b[3];
+        cy += mi * b[4];
+    }
+    cx /= m;
+    cy /= m;
+    Expected e{name, m, {cx, cy, 0}, 0, 0, 0, 0};
+    for (const auto& b : boxes) {
+        const double mi = b[5] * b[0] * b[1] * b[2], dx = b[3] - cx, dy = b[4] - cy;
+        e.ixx += mi * (b[1] * b[1] + b[2] * b[2]) / 12 + mi * dy * dy;
+        e.iyy += mi * (b[0] * b[0] + b[2] * b[2]) / 12 + mi * dx * dx;
+        e.izz += mi * (b[0] * b[0] + b[1] * b[1]) / 12 + mi * (dx * dx + dy * dy);
+        e.ixy -= mi * dx * dy;
+    }
+    return e;
+}
+
+// Density 1 throughout. The tube R = 0.5, r = 0.3, L = 2 cut from a cylinder by a longer coaxial one:
+// m = π (R² − r²) L, Izz = m (R² + r²)/2, Ixx = m (3 (R² + r²) + L²)/12. The cone r = 0.5, h = 2 turned from
+// its right-angled triangle: m = π r² h/3, centre h/4 above the base, Izz = 3 m r²/10, Ixx = 3 m (4r² + h²)/80.
+// Two unit cubes overlapping in a 0.5 × 0.5 × 1 prism: the overlap counts once (1 + 1 − 0.25). The
+// L-section (2 × 0.5 and 0.5 × 2.5 rectangles) extruded 1 m: the two boxes with their product of inertia.
+TEST(SolidKinds, TubeConeOverlappingBoxesAndExtrudedLSection)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint Top = point(0, 0, 2);\npoint Below = point(0, 0, -1);\n"
+                         "point Above = point(0, 0, 3);\nsolid Outer = cylinder(O, Top, 0.5 [m]);\n"
+                         "solid Inner = cylinder(Below, Above, 0.3 [m]);\n"
+                         "solid Tube = subtraction(Outer, Inner, density = 1);\n"
+                         "point R = point(0.5, 0, 0);\nvector ez = vector(0, 0, 1);\nlist Tri = list(O, R, Top, O);\n"
+                         "line Triangle = polyLine(Tri);\nsolid Cone = spin(Triangle, ez, density = 1);\n"
+                         "node N1 = node(O, 0, 0, 0);\npoint H = point(0.5, 0.5, 0);\nnode N2 = node(H, 0, 0, 0);\n"
+                         "solid B1 = box(N1, 1 [m], 1 [m], 1 [m]);\nsolid B2 = box(N2, 1 [m], 1 [m], 1 [m]);\n"
+                         "list Both = list(B1, B2);\nsolid U = union(Both, density = 1);\n"
+                         "point L2 = point(2, 0, 0);\npoint L3 = point(2, 0.5, 0);\npoint L4 = point(0.5, 0.5, 0);\n"
+                         "point L5 = point(0.5, 3, 0);\npoint L6 = point(0, 3, 0);\n"
+                         "list Corners = list(O, L2, L3, L4, L5, L6, O);\nline Section = polyLine(Corners);\n"
+                         "point Up = point(0, 0, 1);\nsolid LBar = extrude(Section, O, Up, density = 1);\n"),
+              0)
+        << model.Messages();
+    const double R2 = 0.25, r2 = 0.09, tube = M_PI * (R2 - r2) * 2;
+    const double cone = M_PI * 0.25 * 2 / 3;
+    Expected lbar = Joined("LBar", {{2, 0.5, 1, 1, 0.25, 1}, {0.5, 2.5, 1, 0.25, 1.75, 1}});
+    lbar.centre.z = 0.5;
+    const Expected cases[] = {
+        {"Tube",
+         tube,
+         {0, 0, 1},
+         tube * (3 * (R2 + r2) + 4) / 12,
+         tube * (3 * (R2 + r2) + 4) / 12,
+         tube * (R2 + r2) / 2,
+         0},
+        {"Cone", cone, {0, 0, 0.5}, 3 * cone * (1 + 4) / 80, 3 * cone * (1 + 4) / 80, 0.3 * cone * 0.25, 0},
+        Joined("U", {{1, 1, 1, 0, 0, 1}, {1, 1, 1, 0.5, 0.5, 1}, {0.5, 0.5, 1, 0.25, 0.25, -1}}),
+        lbar,
+    };
+    for (const Expected& e : cases) {
+        SCOPED_TRACE(e.name);
+        const MassInertia m = model.Global(e.name);
+        const double tol = 1e-7 * e.mass;
+        EXPECT_NEAR(m.mass, e.mass, tol);
+        EXPECT_NEAR(m.cx, e.centre.x, 1e-7);
+        EXPECT_NEAR(m.cy, e.centre.y, 1e-7);
+        EXPECT_NEAR(m.cz, e.centre.z, 1e-7);
+        EXPECT_NEAR(m.Ixx, e.ixx, tol);
+        EXPECT_NEAR(m.Iyy, e.iyy, tol);
+        EXPECT_NEAR(m.Izz, e.izz, tol);
+        EXPECT_NEAR(m.Ixy, e.ixy, tol);
+        EXPECT_NEAR(m.Ixz, 0, tol);
+        EXPECT_NEAR(m.Iyz, 0, tol);
+    }
+}
+
+// In a model whose lengths are millimetres and masses grams, plain numbers take those units, so a density
+// 0.0078 is 0.0078 g/mm³ = 7800 kg/m³: the box 100 × 200 × 300 mm at (10, 20, 30) mm has m = 46.8 kg and
+// Ixx = m (0.2² + 0.3²)/12 m²; given as 500 g it has m = 0.5 kg. In CGS the same numbers are centimetres,
+// grams and g/cm³ (7.8 kg/m³): 1 × 2 × 3 m, m = 46.8 kg again, ten times further off the origin.
+TEST(SolidKinds, PlainNumbersTakeTheModelsLengthAndMassUnits)
+{
+    const struct {
+        const char* head;
+        double length;  // metres per unit of length
+    } systems[] = {{"set units = SI;\nset length = mm;\nset mass = g;\n", 0.001}, {"set units = CGS;\n", 0.01}};
+    for (const auto& s : systems) {
+        SCOPED_TRACE(s.head);
+        KindsModel model;
+        ASSERT_EQ(model.Read(std::string(s.head) + "point O = point(10, 20, 30);\nnode N = node(O, 0, 0, 0);\n"
+                                                   "solid B = box(N, 100, 200, 300, density = 0.0078);\n"
+                                                   "solid G = box(N, 100, 200, 300, mass = 500);\n"),
+                  0)
+            << model.Messages();
+        const double a = 100 * s.length, b = 200 * s.length, c = 300 * s.length;
+        const double m = 0.0078 * 1e-3 / std::pow(s.length, 3) * a * b * c;
+        EXPECT_NEAR(m, 46.8, 1e-9);
+        const MassInertia box = model.Global("B");
+        EXPECT_NEAR(box.mass, m, 1e-9 * m);
+        EXPECT_NEAR(box.cx, 10 * s.length, 1e-12);
+        EXPECT_NEAR(box.cz, 30 * s.length, 1e-12);
+        EXPECT_NEAR(box.Ixx, m * (b * b + c * c) / 12, 1e-9 * box.Ixx);
+        EXPECT_NEAR(box.Iyy, m * (a * a + c * c) / 12, 1e-9 * box.Iyy);
+        EXPECT_NEAR(box.Izz, m * (a * a + b * b) / 12, 1e-9 * box.Izz);
+        const MassInertia given = model.Global("G");
+        EXPECT_NEAR(given.mass, 0.5, 1e-12);
+        EXPECT_NEAR(given.Ixx, 0.5 * (b * b + c * c) / 12, 1e-9 * given.Ixx);
+    }
+    UseSI();
 }
 
 }  // namespace
