@@ -433,4 +433,58 @@ TEST(SolidKinds, PlainNumbersTakeTheModelsLengthAndMassUnits)
     UseSI();
 }
 
+// Solids built in a model placed turned a quarter about z (local (x, y, z) lies at (−y, x, z) + (10, 20, 30)):
+// the cylinder r = 0.3 from (1, 2, 3) to (3, 4, 5) at density 2 has its axis along (−1, 1, 1)/√3 and the
+// tensor It (E − n nᵀ) + Ia n nᵀ about its centre (7, 22, 34); the box 1 × 2 × 3 on a node at (1, 2, 3) takes
+// the model's axes, so its local y side lies along global x: Ixx = m (1² + 3²)/12, Iyy = m (2² + 3²)/12; the
+// cone r = 0.5, h = 2 turned about the local vertical through (1, 2, 0) has its centre h/4 above (8, 21, 30).
+TEST(SolidKinds, SolidsOfAModelPlacedTurnedAndMoved)
+{
+    KindsModel model;
+    model.root->placement.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    model.root->placement.origin = {10, 20, 30};
+    ASSERT_EQ(model.Read("point A = point(1, 2, 3);\npoint B = point(3, 4, 5);\n"
+                         "solid Cy = cylinder(A, B, 0.3 [m], density = 2);\n"
+                         "node N = node(A, 0, 0, 0);\nsolid Bx = box(N, 1 [m], 2 [m], 3 [m], density = 1);\n"
+                         "point F = point(1, 2, 0);\npoint R = point(1.5, 2, 0);\npoint T = point(1, 2, 2);\n"
+                         "vector up = vector(0, 0, 1, point = F);\nlist Tri = list(F, R, T, F);\n"
+                         "line Triangle = polyLine(Tri);\nsolid Cone = spin(Triangle, up, density = 1);\n"),
+              0)
+        << model.Messages();
+
+    const double L = 2 * std::sqrt(3.0), m = 2 * M_PI * 0.09 * L;
+    const double ia = m * 0.09 / 2, it = m * (3 * 0.09 + L * L) / 12;
+    const Vector3 n = (1 / std::sqrt(3.0)) * Vector3{-1, 1, 1};
+    const MassInertia cy = model.Global("Cy");
+    EXPECT_NEAR(cy.mass, m, 1e-9 * m);
+    EXPECT_NEAR(cy.cx, 7, 1e-9);
+    EXPECT_NEAR(cy.cy, 22, 1e-9);
+    EXPECT_NEAR(cy.cz, 34, 1e-9);
+    const double nn[3] = {n.x, n.y, n.z};
+    const double got[3][3] = {{cy.Ixx, cy.Ixy, cy.Ixz}, {cy.Ixy, cy.Iyy, cy.Iyz}, {cy.Ixz, cy.Iyz, cy.Izz}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(got[i][j], it * ((i == j) - nn[i] * nn[j]) + ia * nn[i] * nn[j], 1e-9) << i << j;
+
+    const MassInertia bx = model.Global("Bx");
+    EXPECT_NEAR(bx.mass, 6, 1e-12);
+    EXPECT_NEAR(bx.cx, 8, 1e-12);
+    EXPECT_NEAR(bx.cy, 21, 1e-12);
+    EXPECT_NEAR(bx.cz, 33, 1e-12);
+    EXPECT_NEAR(bx.Ixx, 6 * (1 + 9) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Iyy, 6 * (4 + 9) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Izz, 6 * (1 + 4) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Ixy, 0, 1e-9);
+
+    const double cone = M_PI * 0.25 * 2 / 3;
+    const MassInertia c = model.Global("Cone");
+    EXPECT_NEAR(c.mass, cone, 1e-7 * cone);
+    EXPECT_NEAR(c.cx, 8, 1e-7);
+    EXPECT_NEAR(c.cy, 21, 1e-7);
+    EXPECT_NEAR(c.cz, 30.5, 1e-7);
+    EXPECT_NEAR(c.Izz, 0.3 * cone * 0.25, 1e-7 * cone);
+    EXPECT_NEAR(c.Ixx, 3 * cone * (1 + 4) / 80, 1e-7 * cone);
+    EXPECT_NEAR(c.Iyy, 3 * cone * (1 + 4) / 80, 1e-7 * cone);
+}
+
 }  // namespace
