@@ -487,4 +487,31 @@ TEST(SolidKinds, SolidsOfAModelPlacedTurnedAndMoved)
     EXPECT_NEAR(c.Iyy, 3 * cone * (1 + 4) / 80, 1e-7 * cone);
 }
 
+// Solids of revolution a few centimetres across: the cone r = 20 mm, h = 50 mm at 7800 kg/m³ turned from its
+// triangle (m = ρ π r² h/3, centre h/4 above the base, Izz = 3 m r²/10, Ixx = 3 m (4r² + h²)/80) and the ring
+// of a 2 mm circle 10 mm from the axis (Pappus: V = 2π² R r²). They were refused by the sampling of their
+// profile.
+TEST(SolidKinds, SmallSolidsOfRevolution)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint R = point(0.02, 0, 0);\npoint T = point(0, 0, 0.05);\n"
+                         "vector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\nlist Tri = list(O, R, T, O);\n"
+                         "line Triangle = polyLine(Tri);\n"
+                         "solid Cone = spin(Triangle, ez, density = 7800 [kg/m3]);\n"
+                         "point C = point(0.01, 0, 0);\nline K = circle(C, ey, 0.002 [m]);\n"
+                         "solid Ring = spin(K, ez, density = 7800 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    const double r = 0.02, h = 0.05, m = 7800 * M_PI * r * r * h / 3;
+    const MassInertia cone = model.Global("Cone");
+    EXPECT_NEAR(cone.mass, m, 1e-7 * m);
+    EXPECT_NEAR(cone.cz, h / 4, 1e-9);
+    EXPECT_NEAR(cone.Izz, 0.3 * m * r * r, 1e-7 * 0.3 * m * r * r);
+    EXPECT_NEAR(cone.Ixx, 3 * m * (4 * r * r + h * h) / 80, 1e-7 * 3 * m * (4 * r * r + h * h) / 80);
+    // The ring's mass comes from its sampled section: within the sampling's chord of 1e-7 m on r = 2 mm.
+    const double ring = 7800 * 2 * M_PI * M_PI * 0.01 * 0.002 * 0.002;
+    EXPECT_NEAR(model.Global("Ring").mass, ring, 1e-4 * ring);
+    EXPECT_NEAR(model.KernelVolume("Ring"), ring / 7800, 1e-6 * ring / 7800);
+}
+
 }  // namespace
