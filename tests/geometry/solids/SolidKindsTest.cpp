@@ -514,4 +514,30 @@ TEST(SolidKinds, SmallSolidsOfRevolution)
     EXPECT_NEAR(model.KernelVolume("Ring"), ring / 7800, 1e-6 * ring / 7800);
 }
 
+// Super-ellipsoids a few centimetres across: the sphere of 10 mm (exponents 1, 1) and the ellipsoid of semi-axes
+// 5, 10 and 20 mm at 7800 kg/m³ have the closed forms' masses m = 4/3 π ρ abc, and their lofted bodies the
+// volume within the loft's 1 %. Their section rings, a few millimetres apart, were merged into single points and
+// the loft refused.
+TEST(SolidKinds, SmallSuperEllipsoids)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "solid S = superellipsoid(C, 10 [mm], 10 [mm], 10 [mm], 1, 1, density = 7800 [kg/m3]);\n"
+                         "solid E = superellipsoid(C, 5 [mm], 10 [mm], 20 [mm], 1, 1, density = 7800 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    const struct {
+        const char* name;
+        double a, b, c;
+    } cases[] = {{"S", 0.01, 0.01, 0.01}, {"E", 0.005, 0.01, 0.02}};
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.name);
+        const double volume = 4.0 / 3 * M_PI * e.a * e.b * e.c;
+        const MassInertia m = model.Local(e.name);
+        EXPECT_NEAR(m.mass, 7800 * volume, 1e-9 * 7800 * volume);
+        EXPECT_NEAR(m.Ixx, 0.2 * m.mass * (e.b * e.b + e.c * e.c), 1e-9 * m.Ixx);
+        EXPECT_NEAR(model.KernelVolume(e.name), volume, 0.01 * volume);
+    }
+}
+
 }  // namespace
