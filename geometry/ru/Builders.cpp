@@ -1,5 +1,6 @@
 #include "geometry/ru/Builders.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/ru/Conversions.h"
@@ -465,11 +466,18 @@ Result make_superellipsoid(const Context& context, const std::vector<std::vector
     };
     if (Result r = pole(rows.front().front()); r != Success)
         return r;
+    // The fit takes section points closer than its tolerance for one: a body under a metre across has the
+    // tolerance shrink with it, so that the points of its rings, millimetres apart, stay points of their own.
+    double size = 0;
+    for (const auto& row : rows)
+        for (const Vector3D& p : row)
+            size = std::max(size, p.Length());
+    const double tolerance = 0.01 * std::min(1.0, size);
     for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
         Geo::NURBSCurve curve;
         std::vector<double> knots;
-        if (Result r = Geo::NURBSCurve::CreateCurveGlobalInt(context, rows[i], {}, knots, curve, 3, true, 0.01, false,
-                                                             Geo::NURBSCurve::KnotGenerateMethod::ChordLength);
+        if (Result r = Geo::NURBSCurve::CreateCurveGlobalInt(context, rows[i], {}, knots, curve, 3, true, tolerance,
+                                                             false, Geo::NURBSCurve::KnotGenerateMethod::ChordLength);
             r != Success)
             return r;
         Interval interval;

@@ -1,5 +1,6 @@
 #include "geometry/solids/SolidSpin.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -187,9 +188,11 @@ RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK
     // Fine sampling: points at most t3 apart (a thousandth of the profile's size), and within a chord
     // deflection of a millionth of it; the kernel's angle tolerance in radians.
     double t1 = 1e-8, t3 = 0.001;
+    double profileSize = 1;  // the size of the profile's box, when known
     RGK::Math::BoundingBox sampleBox;
     if (ru::get_curves_bbox(*context, curves, intervals, sampleBox) == Success) {
         const double K = sampleBox.GetNorm(context->GetLinearPrecision(), 0);
+        profileSize = std::fabs(K);
         if (std::fabs(K) <= zero) {
             t1 = 1e-10;
             t3 = 1e-5;
@@ -237,7 +240,10 @@ RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK
         volumes[j] = Fi / 6 * h * (r1 * r1 + r1 * r2 + r2 * r2);
         A += volumes[j];
     }
-    if (std::fabs(A) <= geomZeroTolerance()) {
+    // A profile that encloses nothing with the axis sweeps no volume. The geometric tolerance is a volume for a
+    // profile of a metre and more; a smaller one scales it by its size squared (a skin of that thickness), so a
+    // ring of a cubic centimetre keeps its mass.
+    if (std::fabs(A) <= geomZeroTolerance() * std::min(1.0, profileSize * profileSize)) {
         out = MassInertia{};
         return Success;
     }
@@ -253,7 +259,9 @@ RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK
     Tensor T{};
     double mz = 0, mx = 0, my = 0;
     for (std::size_t j = 0; j + 1 < profile.size(); ++j) {
-        if (std::fabs(volumes[j]) <= 1e-8)
+        // Only a segment that sweeps nothing (on the axis or across it) adds nothing: the many short segments
+        // of a small profile each sweep far less than any fixed volume and together make its moments.
+        if (volumes[j] == 0.0)
             continue;
         const double mj = rho * volumes[j];
         const double r1 = profile[j].second, r2 = profile[j + 1].second;

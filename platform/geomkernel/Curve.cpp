@@ -377,7 +377,11 @@ Result Curve::OutputPoints(const Common::Context&, const Interval& interval, con
         occRange(*this, interval, a, b);
         const Handle(Geom_Curve)& c = occ::curveOf(*this);
         GeomAdaptor_Curve ad(c, a, b);
-        GCPnts_TangentialDeflection td(ad, a, b, options.angle, options.chord, 2);
+        // OCCT refuses deflections below its confusion distance and angular precision (it throws): a finer
+        // request, such as a tolerance scaled to a profile a few centimetres across, gets the finest it takes.
+        const double chord = std::max(options.chord, Precision::Confusion());
+        const double angle = std::max(options.angle, Precision::Angular());
+        GCPnts_TangentialDeflection td(ad, a, b, angle, chord, 2);
         std::vector<double> us;
         for (int i = 1; i <= td.NbPoints(); ++i)
             us.push_back(td.Parameter(i));

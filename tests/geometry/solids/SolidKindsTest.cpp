@@ -3,7 +3,9 @@
 // frame halfway between its end planes, the half cylinder of revolution, and the Boolean volumes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/ru/Queries.h"
 #include "geometry/solids/Solid.h"
@@ -306,6 +308,236 @@ TEST(SolidKinds, BooleanVolumesAndAFailingOperand)
     model.ClearCodes();
     EXPECT_FALSE(model.Solid("UB")->BringUpToDate());
     EXPECT_NEAR(model.Solid("UB")->m_MIP_in_LSK.mass, before, 1e-12);
+}
+
+struct Expected {
+    const char* name;
+    double mass;
+    Vector3 centre;
+    double ixx, iyy, izz, ixy;
+};
+
+// Two boxes joined, centres c_i, tensors about them: the joint centre and tensor by the parallel-axis rule,
+// a negative mass taking a part away (inclusion-exclusion for an overlap).
+Expected Joined(const char* name, std::initializer_list<std::array<double, 6>> boxes)
+{
+    // Each box: sides a, b, c, centre x, y and a sign.
+    double m = 0, cx = 0, cy = 0;
+    for (const auto& b : boxes) {
+        const double mi = b[5] * b[0] * b[1] * b[2];
+        m += mi;
+        cx += mi * b[3];
+        cy += mi * b[4];
+    }
+    cx /= m;
+    cy /= m;
+    Expected e{name, m, {cx, cy, 0}, 0, 0, 0, 0};
+    for (const auto& b : boxes) {
+        const double mi = b[5] * b[0] * b[1] * b[2], dx = b[3] - cx, dy = b[4] - cy;
+        e.ixx += mi * (b[1] * b[1] + b[2] * b[2]) / 12 + mi * dy * dy;
+        e.iyy += mi * (b[0] * b[0] + b[2] * b[2]) / 12 + mi * dx * dx;
+        e.izz += mi * (b[0] * b[0] + b[1] * b[1]) / 12 + mi * (dx * dx + dy * dy);
+        e.ixy -= mi * dx * dy;
+    }
+    return e;
+}
+
+// Density 1 throughout. The tube R = 0.5, r = 0.3, L = 2 cut from a cylinder by a longer coaxial one:
+// m = π (R² − r²) L, Izz = m (R² + r²)/2, Ixx = m (3 (R² + r²) + L²)/12. The cone r = 0.5, h = 2 turned from
+// its right-angled triangle: m = π r² h/3, centre h/4 above the base, Izz = 3 m r²/10, Ixx = 3 m (4r² + h²)/80.
+// Two unit cubes overlapping in a 0.5 × 0.5 × 1 prism: the overlap counts once (1 + 1 − 0.25). The
+// L-section (2 × 0.5 and 0.5 × 2.5 rectangles) extruded 1 m: the two boxes with their product of inertia.
+TEST(SolidKinds, TubeConeOverlappingBoxesAndExtrudedLSection)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint Top = point(0, 0, 2);\npoint Below = point(0, 0, -1);\n"
+                         "point Above = point(0, 0, 3);\nsolid Outer = cylinder(O, Top, 0.5 [m]);\n"
+                         "solid Inner = cylinder(Below, Above, 0.3 [m]);\n"
+                         "solid Tube = subtraction(Outer, Inner, density = 1);\n"
+                         "point R = point(0.5, 0, 0);\nvector ez = vector(0, 0, 1);\nlist Tri = list(O, R, Top, O);\n"
+                         "line Triangle = polyLine(Tri);\nsolid Cone = spin(Triangle, ez, density = 1);\n"
+                         "node N1 = node(O, 0, 0, 0);\npoint H = point(0.5, 0.5, 0);\nnode N2 = node(H, 0, 0, 0);\n"
+                         "solid B1 = box(N1, 1 [m], 1 [m], 1 [m]);\nsolid B2 = box(N2, 1 [m], 1 [m], 1 [m]);\n"
+                         "list Both = list(B1, B2);\nsolid U = union(Both, density = 1);\n"
+                         "point L2 = point(2, 0, 0);\npoint L3 = point(2, 0.5, 0);\npoint L4 = point(0.5, 0.5, 0);\n"
+                         "point L5 = point(0.5, 3, 0);\npoint L6 = point(0, 3, 0);\n"
+                         "list Corners = list(O, L2, L3, L4, L5, L6, O);\nline Section = polyLine(Corners);\n"
+                         "point Up = point(0, 0, 1);\nsolid LBar = extrude(Section, O, Up, density = 1);\n"),
+              0)
+        << model.Messages();
+    const double R2 = 0.25, r2 = 0.09, tube = M_PI * (R2 - r2) * 2;
+    const double cone = M_PI * 0.25 * 2 / 3;
+    Expected lbar = Joined("LBar", {{2, 0.5, 1, 1, 0.25, 1}, {0.5, 2.5, 1, 0.25, 1.75, 1}});
+    lbar.centre.z = 0.5;
+    const Expected cases[] = {
+        {"Tube",
+         tube,
+         {0, 0, 1},
+         tube * (3 * (R2 + r2) + 4) / 12,
+         tube * (3 * (R2 + r2) + 4) / 12,
+         tube * (R2 + r2) / 2,
+         0},
+        {"Cone", cone, {0, 0, 0.5}, 3 * cone * (1 + 4) / 80, 3 * cone * (1 + 4) / 80, 0.3 * cone * 0.25, 0},
+        Joined("U", {{1, 1, 1, 0, 0, 1}, {1, 1, 1, 0.5, 0.5, 1}, {0.5, 0.5, 1, 0.25, 0.25, -1}}),
+        lbar,
+    };
+    for (const Expected& e : cases) {
+        SCOPED_TRACE(e.name);
+        const MassInertia m = model.Global(e.name);
+        const double tol = 1e-7 * e.mass;
+        EXPECT_NEAR(m.mass, e.mass, tol);
+        EXPECT_NEAR(m.cx, e.centre.x, 1e-7);
+        EXPECT_NEAR(m.cy, e.centre.y, 1e-7);
+        EXPECT_NEAR(m.cz, e.centre.z, 1e-7);
+        EXPECT_NEAR(m.Ixx, e.ixx, tol);
+        EXPECT_NEAR(m.Iyy, e.iyy, tol);
+        EXPECT_NEAR(m.Izz, e.izz, tol);
+        EXPECT_NEAR(m.Ixy, e.ixy, tol);
+        EXPECT_NEAR(m.Ixz, 0, tol);
+        EXPECT_NEAR(m.Iyz, 0, tol);
+    }
+}
+
+// In a model whose lengths are millimetres and masses grams, plain numbers take those units, so a density
+// 0.0078 is 0.0078 g/mm³ = 7800 kg/m³: the box 100 × 200 × 300 mm at (10, 20, 30) mm has m = 46.8 kg and
+// Ixx = m (0.2² + 0.3²)/12 m²; given as 500 g it has m = 0.5 kg. In CGS the same numbers are centimetres,
+// grams and g/cm³ (7.8 kg/m³): 1 × 2 × 3 m, m = 46.8 kg again, ten times further off the origin.
+TEST(SolidKinds, PlainNumbersTakeTheModelsLengthAndMassUnits)
+{
+    const struct {
+        const char* head;
+        double length;  // metres per unit of length
+    } systems[] = {{"set units = SI;\nset length = mm;\nset mass = g;\n", 0.001}, {"set units = CGS;\n", 0.01}};
+    for (const auto& s : systems) {
+        SCOPED_TRACE(s.head);
+        KindsModel model;
+        ASSERT_EQ(model.Read(std::string(s.head) + "point O = point(10, 20, 30);\nnode N = node(O, 0, 0, 0);\n"
+                                                   "solid B = box(N, 100, 200, 300, density = 0.0078);\n"
+                                                   "solid G = box(N, 100, 200, 300, mass = 500);\n"),
+                  0)
+            << model.Messages();
+        const double a = 100 * s.length, b = 200 * s.length, c = 300 * s.length;
+        const double m = 0.0078 * 1e-3 / std::pow(s.length, 3) * a * b * c;
+        EXPECT_NEAR(m, 46.8, 1e-9);
+        const MassInertia box = model.Global("B");
+        EXPECT_NEAR(box.mass, m, 1e-9 * m);
+        EXPECT_NEAR(box.cx, 10 * s.length, 1e-12);
+        EXPECT_NEAR(box.cz, 30 * s.length, 1e-12);
+        EXPECT_NEAR(box.Ixx, m * (b * b + c * c) / 12, 1e-9 * box.Ixx);
+        EXPECT_NEAR(box.Iyy, m * (a * a + c * c) / 12, 1e-9 * box.Iyy);
+        EXPECT_NEAR(box.Izz, m * (a * a + b * b) / 12, 1e-9 * box.Izz);
+        const MassInertia given = model.Global("G");
+        EXPECT_NEAR(given.mass, 0.5, 1e-12);
+        EXPECT_NEAR(given.Ixx, 0.5 * (b * b + c * c) / 12, 1e-9 * given.Ixx);
+    }
+    UseSI();
+}
+
+// Solids built in a model placed turned a quarter about z (local (x, y, z) lies at (−y, x, z) + (10, 20, 30)):
+// the cylinder r = 0.3 from (1, 2, 3) to (3, 4, 5) at density 2 has its axis along (−1, 1, 1)/√3 and the
+// tensor It (E − n nᵀ) + Ia n nᵀ about its centre (7, 22, 34); the box 1 × 2 × 3 on a node at (1, 2, 3) takes
+// the model's axes, so its local y side lies along global x: Ixx = m (1² + 3²)/12, Iyy = m (2² + 3²)/12; the
+// cone r = 0.5, h = 2 turned about the local vertical through (1, 2, 0) has its centre h/4 above (8, 21, 30).
+TEST(SolidKinds, SolidsOfAModelPlacedTurnedAndMoved)
+{
+    KindsModel model;
+    model.root->placement.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    model.root->placement.origin = {10, 20, 30};
+    ASSERT_EQ(model.Read("point A = point(1, 2, 3);\npoint B = point(3, 4, 5);\n"
+                         "solid Cy = cylinder(A, B, 0.3 [m], density = 2);\n"
+                         "node N = node(A, 0, 0, 0);\nsolid Bx = box(N, 1 [m], 2 [m], 3 [m], density = 1);\n"
+                         "point F = point(1, 2, 0);\npoint R = point(1.5, 2, 0);\npoint T = point(1, 2, 2);\n"
+                         "vector up = vector(0, 0, 1, point = F);\nlist Tri = list(F, R, T, F);\n"
+                         "line Triangle = polyLine(Tri);\nsolid Cone = spin(Triangle, up, density = 1);\n"),
+              0)
+        << model.Messages();
+
+    const double L = 2 * std::sqrt(3.0), m = 2 * M_PI * 0.09 * L;
+    const double ia = m * 0.09 / 2, it = m * (3 * 0.09 + L * L) / 12;
+    const Vector3 n = (1 / std::sqrt(3.0)) * Vector3{-1, 1, 1};
+    const MassInertia cy = model.Global("Cy");
+    EXPECT_NEAR(cy.mass, m, 1e-9 * m);
+    EXPECT_NEAR(cy.cx, 7, 1e-9);
+    EXPECT_NEAR(cy.cy, 22, 1e-9);
+    EXPECT_NEAR(cy.cz, 34, 1e-9);
+    const double nn[3] = {n.x, n.y, n.z};
+    const double got[3][3] = {{cy.Ixx, cy.Ixy, cy.Ixz}, {cy.Ixy, cy.Iyy, cy.Iyz}, {cy.Ixz, cy.Iyz, cy.Izz}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(got[i][j], it * ((i == j) - nn[i] * nn[j]) + ia * nn[i] * nn[j], 1e-9) << i << j;
+
+    const MassInertia bx = model.Global("Bx");
+    EXPECT_NEAR(bx.mass, 6, 1e-12);
+    EXPECT_NEAR(bx.cx, 8, 1e-12);
+    EXPECT_NEAR(bx.cy, 21, 1e-12);
+    EXPECT_NEAR(bx.cz, 33, 1e-12);
+    EXPECT_NEAR(bx.Ixx, 6 * (1 + 9) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Iyy, 6 * (4 + 9) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Izz, 6 * (1 + 4) / 12.0, 1e-9);
+    EXPECT_NEAR(bx.Ixy, 0, 1e-9);
+
+    const double cone = M_PI * 0.25 * 2 / 3;
+    const MassInertia c = model.Global("Cone");
+    EXPECT_NEAR(c.mass, cone, 1e-7 * cone);
+    EXPECT_NEAR(c.cx, 8, 1e-7);
+    EXPECT_NEAR(c.cy, 21, 1e-7);
+    EXPECT_NEAR(c.cz, 30.5, 1e-7);
+    EXPECT_NEAR(c.Izz, 0.3 * cone * 0.25, 1e-7 * cone);
+    EXPECT_NEAR(c.Ixx, 3 * cone * (1 + 4) / 80, 1e-7 * cone);
+    EXPECT_NEAR(c.Iyy, 3 * cone * (1 + 4) / 80, 1e-7 * cone);
+}
+
+// Solids of revolution a few centimetres across: the cone r = 20 mm, h = 50 mm at 7800 kg/m³ turned from its
+// triangle (m = ρ π r² h/3, centre h/4 above the base, Izz = 3 m r²/10, Ixx = 3 m (4r² + h²)/80) and the ring
+// of a 2 mm circle 10 mm from the axis (Pappus: V = 2π² R r²). They were refused by the sampling of their
+// profile.
+TEST(SolidKinds, SmallSolidsOfRevolution)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\npoint R = point(0.02, 0, 0);\npoint T = point(0, 0, 0.05);\n"
+                         "vector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\nlist Tri = list(O, R, T, O);\n"
+                         "line Triangle = polyLine(Tri);\n"
+                         "solid Cone = spin(Triangle, ez, density = 7800 [kg/m3]);\n"
+                         "point C = point(0.01, 0, 0);\nline K = circle(C, ey, 0.002 [m]);\n"
+                         "solid Ring = spin(K, ez, density = 7800 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    const double r = 0.02, h = 0.05, m = 7800 * M_PI * r * r * h / 3;
+    const MassInertia cone = model.Global("Cone");
+    EXPECT_NEAR(cone.mass, m, 1e-7 * m);
+    EXPECT_NEAR(cone.cz, h / 4, 1e-9);
+    EXPECT_NEAR(cone.Izz, 0.3 * m * r * r, 1e-7 * 0.3 * m * r * r);
+    EXPECT_NEAR(cone.Ixx, 3 * m * (4 * r * r + h * h) / 80, 1e-7 * 3 * m * (4 * r * r + h * h) / 80);
+    // The ring's mass comes from its sampled section: within the sampling's chord of 1e-7 m on r = 2 mm.
+    const double ring = 7800 * 2 * M_PI * M_PI * 0.01 * 0.002 * 0.002;
+    EXPECT_NEAR(model.Global("Ring").mass, ring, 1e-4 * ring);
+    EXPECT_NEAR(model.KernelVolume("Ring"), ring / 7800, 1e-6 * ring / 7800);
+}
+
+// Super-ellipsoids a few centimetres across: the sphere of 10 mm (exponents 1, 1) and the ellipsoid of semi-axes
+// 5, 10 and 20 mm at 7800 kg/m³ have the closed forms' masses m = 4/3 π ρ abc, and their lofted bodies the
+// volume within the loft's 1 %. Their section rings, a few millimetres apart, were merged into single points and
+// the loft refused.
+TEST(SolidKinds, SmallSuperEllipsoids)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "solid S = superellipsoid(C, 10 [mm], 10 [mm], 10 [mm], 1, 1, density = 7800 [kg/m3]);\n"
+                         "solid E = superellipsoid(C, 5 [mm], 10 [mm], 20 [mm], 1, 1, density = 7800 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    const struct {
+        const char* name;
+        double a, b, c;
+    } cases[] = {{"S", 0.01, 0.01, 0.01}, {"E", 0.005, 0.01, 0.02}};
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.name);
+        const double volume = 4.0 / 3 * M_PI * e.a * e.b * e.c;
+        const MassInertia m = model.Local(e.name);
+        EXPECT_NEAR(m.mass, 7800 * volume, 1e-9 * 7800 * volume);
+        EXPECT_NEAR(m.Ixx, 0.2 * m.mass * (e.b * e.b + e.c * e.c), 1e-9 * m.Ixx);
+        EXPECT_NEAR(model.KernelVolume(e.name), volume, 0.01 * volume);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,36 @@ TEST_F(CurvesSurfaces, CircleEvaluatesToItsClosedForm)
     EXPECT_EQ(k.OutputPoints(c, i, {0.1, 0.1, 1e-7}, pts, ts), Common::InvalidArgument);
 }
 
+// A chord tolerance finer than the kernel resolves (callers scale it to the size of small profiles) samples
+// at the finest one it does: the points of a 1 cm circle lie on it and at most one step apart, and a segment
+// keeps its ends.
+TEST_F(CurvesSurfaces, AChordToleranceFinerThanTheKernelsSamplesAtItsFinest)
+{
+    const double r = 0.01;
+    const Geometry::Circle k = circle({1, 2, 3}, {0, 0, 1}, r);
+    Math::Interval i;
+    ASSERT_EQ(k.GetInterval(i), Common::Success);
+    Common::ArrayList<Vector3D> pts;
+    Common::ArrayList<double> ts;
+    for (double chord : {1e-8, 1e-10}) {
+        SCOPED_TRACE(chord);
+        ASSERT_EQ(k.OutputPoints(c, i, {chord, 0.01, 1e-3}, pts, ts), Common::Success);
+        ASSERT_GE(pts.size(), 63u);  // 2π r / 1e-3
+        for (std::size_t n = 0; n < pts.size(); ++n) {
+            EXPECT_NEAR(pts[n].DistanceTo({1, 2, 3}), r, 1e-12);
+            if (n > 0) {
+                EXPECT_LE(pts[n].DistanceTo(pts[n - 1]), 1e-3 + 1e-12);
+            }
+        }
+    }
+    Geometry::Line line;
+    ASSERT_EQ(Geometry::Line::CreateByTwoPoints(c, {0, 0, 0}, {0.02, 0, 0.05}, line), Common::Success);
+    ASSERT_EQ(line.OutputPoints(c, Math::Interval(0.0, std::sqrt(0.0029)), {1e-9, 0.01, 1e-5}, pts, ts),
+              Common::Success);
+    expectNear(pts.front(), {0, 0, 0}, 1e-15);
+    expectNear(pts.back(), {0.02, 0, 0.05}, 1e-12);
+}
+
 TEST_F(CurvesSurfaces, ReversalMapsTToMinusTForEveryCurveKind)
 {
     Geometry::Line line;
