@@ -423,6 +423,27 @@ std::vector<Case> Cases()
                          false,
                          {{std::sqrt(stiffness / 1.001) / (2 * std::numbers::pi), 0}}});
     }
+    // The pendulum held at φ0 (tan φ0 = F·a / (m·g·L)) by a force of F = 10 N along x at its middle (a = 0.5 m).
+    // Unlocked, the force keeps the ground's direction: V = −m·g·L·cos φ − F·a·sin φ, V'' = m·g·L·cos φ0 +
+    // F·a·sin φ0. Locked, its direction turns with the link and its moment F·a stays: V'' = m·g·L·cos φ0.
+    {
+        const double F = 10, a = 0.5, phi = std::atan2(F * a, kG);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point p = point(%.17g [m], 0 [m], %.17g [m]);\nbody arm < (p);\nscalar F = %.17g [N];\n",
+                      a * std::sin(phi), -a * std::cos(phi), F);
+        const std::string pendulum = kGround + Body("arm", std::sin(phi), 0, -std::cos(phi), 1, 1e-3) + text +
+                                     "joint hinge = rotational(base, arm, O, ey);\n" + kGravity;
+        cases.push_back(
+            {"pendulum held aside by a force of fixed direction",
+             pendulum + "force side = force(arm, p, ex, F, list(), fixing = unlock:);\n",
+             false,
+             {{std::sqrt((kG * std::cos(phi) + F * a * std::sin(phi)) / 1.001) / (2 * std::numbers::pi), 0}}});
+        cases.push_back({"pendulum held aside by a force turning with it",
+                         pendulum + "force side = force(arm, p, ex, F, list());\n",
+                         false,
+                         {{std::sqrt(kG * std::cos(phi) / 1.001) / (2 * std::numbers::pi), 0}}});
+    }
     // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
     // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
     // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.
