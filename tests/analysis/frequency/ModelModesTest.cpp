@@ -17,6 +17,7 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -514,6 +515,42 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
                 << i;
         }
         TearDown();
+    }
+}
+
+// Two 2 kg sliders between three springs of 800 N/m, without a damper, asked for their damped modes: √(k/m) and
+// √(3·k/m) with a damping ratio of exactly 0 in the command and in its table, not the rounding of the eigenvalue
+// solver (a ratio of −4e-18 would read as a mode that grows).
+TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
+{
+    const std::string text = "set units = SI;\n" + kGround +
+                             "point W = point(0 [m], 0 [m], 3 [m]);\nbody base < (W);\n" +
+                             Body("b1", 0, 0, 1, 2, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
+                             "joint j1 = translational(base, b1, cb1, ez);\n"
+                             "joint j2 = translational(base, b2, cb2, ez);\n"
+                             "force k1 = spring(base, O, b1, cb1, 800 [N/m], s0 = 1 [m]);\n"
+                             "force k2 = spring(b1, cb1, b2, cb2, 800 [N/m], s0 = 1 [m]);\n"
+                             "force k3 = spring(b2, cb2, base, W, 800 [N/m], s0 = 1 [m]);\n"
+                             "set ground = base;\ncommand modes = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->relativeDamping.size(), 2u);
+    std::vector<double> fn = modes->undampedFrequencies;
+    std::sort(fn.begin(), fn.end());
+    EXPECT_NEAR(fn[0], 20 / (2 * std::numbers::pi), 1e-9);
+    EXPECT_NEAR(fn[1], std::sqrt(3.0) * 20 / (2 * std::numbers::pi), 1e-9);
+    for (const double zeta : modes->relativeDamping)
+        EXPECT_EQ(zeta, 0.0);
+    const std::string table = toUtf8(mekvora::test::readFile(tmp.path() / "project" / "modes.tbl"));
+    for (const char* row : {"1\t", "2\t"}) {
+        const std::size_t at = table.find(std::string("\n") + row);
+        ASSERT_NE(at, std::string::npos) << table;
+        const std::size_t end = table.find("\r\n", at + 1);
+        EXPECT_EQ(table.substr(table.rfind('\t', end) + 1, end - table.rfind('\t', end) - 1), "0") << table;
     }
 }
 
