@@ -10,6 +10,7 @@
 #include "mechanics/forces/LineForceJacobian.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DependencySets.h"
 #include "model/core/TypeCodes.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -211,6 +212,17 @@ bool dmsVectorLoad::EvaluateActiveForces()
 }
 
 bool dmsVectorLoad::SupportsImplicit() const { return locked_ && characteristic.Kind() == typecode::SCALAR; }
+
+void dmsVectorLoad::DifferencedPoseParts(std::vector<Part*>& parts) const
+{
+    if (locked_)
+        return;
+    DependencySets geometry;
+    for (const int slot : {slots_.point1, slots_.vector, slots_.point2})
+        if (slot >= 0)
+            geometry.AddGeomDependenciesOf(GetParam(slot));
+    parts.assign(geometry.bodies.begin(), geometry.bodies.end());
+}
 
 bool dmsVectorLoad::DeclareForceDependencies()
 {

@@ -32,6 +32,8 @@ public:
     bool SupportsImplicit() const override;
     bool DeclareForceDependencies() override;
     bool ComputeForceJacobianAnalytic() override;
+    // Unlocked: the bodies that carry the point and vector objects the working geometry is read from.
+    void DifferencedPoseParts(std::vector<Part*>& parts) const override;
 
     bool Locked() const { return locked_; }
     const Vector3& WorkingDirection() const { return direction_; }

@@ -78,6 +78,13 @@ bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseM
         block.translationDependence = 1;
         block.rotationDependence = 1;
     }
+    // Construction objects that move with bodies of their own: the forces read them afresh at every pose
+    // of those bodies, which perturbing the attachment frames alone leaves where they are.
+    std::vector<Part*> parts;
+    DifferencedPoseParts(parts);
+    for (Part* part : parts)
+        if (!OnGround(part))
+            poseParts.push_back(part);
     couples_.reset();
     return SizeForceJacobian(P, V, false);
 }
@@ -266,12 +273,14 @@ bool VDCBase::DifferentiateByPartPose()
         Part& part = *poseParts[i];
         auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.Derivatives().posePartDerivatives[i]; };
         const CoordinateFrame kept = part.globalFrame();
-        for (int a = 0; a < 6; ++a) {
+        // Central differences: what the forces read of a part's pose (points carried by its body turning about
+        // the part's origin) is curved in the turn, which a one-sided step would carry into the derivative.
+        auto evaluateAt = [&](int a, double step) {
             if (a < 3) {
-                part.Motion().globalFrame.origin.element(static_cast<std::uint8_t>(a)) += kPositionStep;
+                part.Motion().globalFrame.origin.element(static_cast<std::uint8_t>(a)) += step;
             } else {
                 Matrix3 rotation;
-                axisRotationMatrix(a - 3, kPositionStep, rotation);
+                axisRotationMatrix(a - 3, step, rotation);
                 part.Motion().globalFrame.axes = rotation * kept.axes;
             }
             MarkPositionState();
@@ -279,9 +288,25 @@ bool VDCBase::DifferentiateByPartPose()
             part.Motion().globalFrame = kept;
             // Values the model cached at the perturbed pose must not pass for the restored one.
             MarkPositionState();
-            if (!ok)
+            return ok;
+        };
+        std::vector<Wrench> ahead(blocks_.size());
+        for (int a = 0; a < 6; ++a) {
+            if (!evaluateAt(a, kPositionStep))
                 return false;
-            WriteDerivativeColumn(a, kPositionStep, pick);
+            for (std::size_t b = 0; b < blocks_.size(); ++b)
+                ahead[b] = blocks_[b].appliedWrench();
+            if (!evaluateAt(a, -kPositionStep))
+                return false;
+            for (std::size_t b = 0; b < blocks_.size(); ++b) {
+                const Wrench& w = ahead[b];
+                const Wrench& s = blocks_[b].appliedWrench();
+                const double h = 2 * kPositionStep;
+                const double column[6] = {(w.force.x - s.force.x) / h,   (w.force.y - s.force.y) / h,
+                                          (w.force.z - s.force.z) / h,   (w.moment.x - s.moment.x) / h,
+                                          (w.moment.y - s.moment.y) / h, (w.moment.z - s.moment.z) / h};
+                pick(blocks_[b]).SetColumn(a, column);
+            }
         }
     }
     return true;

@@ -244,6 +244,9 @@ public:
     virtual bool TakesLastStep() const { return false; }
     virtual bool DeclareForceDependencies() { return false; }
     virtual bool ComputeForceJacobianAnalytic() { return false; }
+    // The parts whose poses move what the forces read besides the attachments (construction objects the
+    // object follows instead of its attachment frames): differenced derivatives perturb them too.
+    virtual void DifferencedPoseParts(std::vector<Part*>& /*parts*/) const {}
     virtual void UseConstraintForm() {}
     virtual void UsePenaltyForm() {}
 
@@ -316,8 +319,8 @@ public:
     // sensor blocks.
     bool PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict = true);
     // The same for an object that declares no dependencies of its own (SupportsImplicit false): its forces
-    // are taken as depending on the poses and velocities of all its attachments, their derivatives by
-    // differences of its force evaluation.
+    // are taken as depending on the poses and velocities of all its attachments and on the poses of the
+    // parts it names (DifferencedPoseParts), their derivatives by differences of its force evaluation.
     bool PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V);
     // Strict: refuses an object whose forces depend on integrated sensors with (6,35). Both restore
     // the attachment and part states and the applied wrenches on every path.

@@ -418,10 +418,14 @@ bool FrequencyModel::NaturalModesDamped()
     Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(balanced, true);
     if (solver.info() != Eigen::Success)
         return false;
+    // The eigenvalues of a mechanism without damping lie on the imaginary axis, and come out of the solver
+    // with real parts of the rounding of the largest of them, of either sign: such a part is no decay (a
+    // negative one would read as a mode that grows).
+    const double decayBand = kRoundingBand * solver.eigenvalues().cwiseAbs().maxCoeff();
     for (Eigen::Index a = 0; a < 2 * m; ++a) {
         const std::complex<double> lambda = solver.eigenvalues()[a];
         frequencies[static_cast<std::size_t>(a)] = lambda.imag();
-        decayRates[static_cast<std::size_t>(a)] = -lambda.real();
+        decayRates[static_cast<std::size_t>(a)] = std::fabs(lambda.real()) <= decayBand ? 0.0 : -lambda.real();
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
         // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
         // reduced ones; it is scaled as the displacement part of a unit state eigenvector there.

@@ -678,6 +678,32 @@ TEST_F(StaticsMechanisms, TheNormalModesAndTheRunAfterTheEquilibriumStartFromThe
     store->ReleaseModel();
 }
 
+// The pendulum hanging down, pushed sideways at its bob by 5 N along x in a fixed direction: it comes to rest at
+// tan φ0 = F / (m g), and the normal mode there swings on V = −m g L cos φ − F L sin φ, V'' = L √((m g)² + F²), with
+// J = m L² + I.
+TEST_F(StaticsMechanisms, TheNormalModeOfAPendulumHeldAsideByAForceOfFixedDirectionIsThatOfItsRest)
+{
+    const double F = 5;
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0)
+                                 .Extra("vector ex = vector(1, 0, 0);\nbody base < (ex);\nscalar push = 5 [N];\n"
+                                        "force side = force(arm, centre, ex, push, list(), fixing = unlock:);\n")
+                                 .Tail("command modes = normalModes();\n")
+                                 .Text();
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"arm", {0, 0, -1}}}, at)) << Last();
+    const double phi = std::atan2(F, kG);
+    EXPECT_NEAR(at[0].x, std::sin(phi), 1e-6);
+    EXPECT_NEAR(at[0].z, -std::cos(phi), 1e-6);
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(std::hypot(kG, F) / 1.001) / (2 * kPi), 1e-6);
+    store->ReleaseModel();
+}
+
 // A pendulum of 1 m let go above the horizontal: falling past the horizontal, where the stiffness against its
 // moment nearly vanishes, the Newton step is many radians. As a rotation vector that lands anywhere, and from
 // some starting angles the iteration wandered between the two sides for all its steps and failed. A step is

@@ -17,6 +17,7 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -423,6 +424,27 @@ std::vector<Case> Cases()
                          false,
                          {{std::sqrt(stiffness / 1.001) / (2 * std::numbers::pi), 0}}});
     }
+    // The pendulum held at φ0 (tan φ0 = F·a / (m·g·L)) by a force of F = 10 N along x at its middle (a = 0.5 m).
+    // Unlocked, the force keeps the ground's direction: V = −m·g·L·cos φ − F·a·sin φ, V'' = m·g·L·cos φ0 +
+    // F·a·sin φ0. Locked, its direction turns with the link and its moment F·a stays: V'' = m·g·L·cos φ0.
+    {
+        const double F = 10, a = 0.5, phi = std::atan2(F * a, kG);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point p = point(%.17g [m], 0 [m], %.17g [m]);\nbody arm < (p);\nscalar F = %.17g [N];\n",
+                      a * std::sin(phi), -a * std::cos(phi), F);
+        const std::string pendulum = kGround + Body("arm", std::sin(phi), 0, -std::cos(phi), 1, 1e-3) + text +
+                                     "joint hinge = rotational(base, arm, O, ey);\n" + kGravity;
+        cases.push_back(
+            {"pendulum held aside by a force of fixed direction",
+             pendulum + "force side = force(arm, p, ex, F, list(), fixing = unlock:);\n",
+             false,
+             {{std::sqrt((kG * std::cos(phi) + F * a * std::sin(phi)) / 1.001) / (2 * std::numbers::pi), 0}}});
+        cases.push_back({"pendulum held aside by a force turning with it",
+                         pendulum + "force side = force(arm, p, ex, F, list());\n",
+                         false,
+                         {{std::sqrt(kG * std::cos(phi) / 1.001) / (2 * std::numbers::pi), 0}}});
+    }
     // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
     // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
     // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.
@@ -493,6 +515,42 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
                 << i;
         }
         TearDown();
+    }
+}
+
+// Two 2 kg sliders between three springs of 800 N/m, without a damper, asked for their damped modes: √(k/m) and
+// √(3·k/m) with a damping ratio of exactly 0 in the command and in its table, not the rounding of the eigenvalue
+// solver (a ratio of −4e-18 would read as a mode that grows).
+TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
+{
+    const std::string text = "set units = SI;\n" + kGround +
+                             "point W = point(0 [m], 0 [m], 3 [m]);\nbody base < (W);\n" +
+                             Body("b1", 0, 0, 1, 2, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
+                             "joint j1 = translational(base, b1, cb1, ez);\n"
+                             "joint j2 = translational(base, b2, cb2, ez);\n"
+                             "force k1 = spring(base, O, b1, cb1, 800 [N/m], s0 = 1 [m]);\n"
+                             "force k2 = spring(b1, cb1, b2, cb2, 800 [N/m], s0 = 1 [m]);\n"
+                             "force k3 = spring(b2, cb2, base, W, 800 [N/m], s0 = 1 [m]);\n"
+                             "set ground = base;\ncommand modes = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->relativeDamping.size(), 2u);
+    std::vector<double> fn = modes->undampedFrequencies;
+    std::sort(fn.begin(), fn.end());
+    EXPECT_NEAR(fn[0], 20 / (2 * std::numbers::pi), 1e-9);
+    EXPECT_NEAR(fn[1], std::sqrt(3.0) * 20 / (2 * std::numbers::pi), 1e-9);
+    for (const double zeta : modes->relativeDamping)
+        EXPECT_EQ(zeta, 0.0);
+    const std::string table = toUtf8(mekvora::test::readFile(tmp.path() / "project" / "modes.tbl"));
+    for (const char* row : {"1\t", "2\t"}) {
+        const std::size_t at = table.find(std::string("\n") + row);
+        ASSERT_NE(at, std::string::npos) << table;
+        const std::size_t end = table.find("\r\n", at + 1);
+        EXPECT_EQ(table.substr(table.rfind('\t', end) + 1, end - table.rfind('\t', end) - 1), "0") << table;
     }
 }
 

@@ -206,8 +206,9 @@ TEST_F(ForceJacobianTest, StateAndWrenchesAreRestoredAfterSuccessAndAfterAFailed
     };
     ASSERT_TRUE(Refresh());
     expectRestored();
-    // The failing evaluations: in the attachment poses, the attachment velocities, the part poses.
-    for (int failAt : {3, 16, 27, 33}) {
+    // The failing evaluations: in the attachment poses, the attachment velocities, the part poses (both sides of
+    // a coordinate), the part velocities.
+    for (int failAt : {3, 16, 27, 33, 40}) {
         spring.evaluations = 0;
         spring.failAt = failAt;
         EXPECT_FALSE(spring.ComputeForceJacobian()) << failAt;
@@ -226,7 +227,8 @@ TEST_F(ForceJacobianTest, PartPerturbationsMarkNewStatesAndLeaveAFreshOne)
     const bool ok = Refresh();
     CurrentStateMarks() = {};
     ASSERT_TRUE(ok);
-    EXPECT_EQ(positions, 12);
+    // A pose is differenced on both sides of each of its six coordinates, a velocity on one.
+    EXPECT_EQ(positions, 24);
     EXPECT_EQ(velocities, 12);
 }
 
