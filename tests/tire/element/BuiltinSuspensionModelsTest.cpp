@@ -4,8 +4,8 @@
 // speeds m g / c on rebound and on bump and its end stops; the lever swinging as a physical pendulum of its declared
 // mass and inertia about its bushings' axis (the period from the arithmetic-geometric mean); the running gear carrying
 // a body by its tires (the weights' sum), standing at its design height under the load that its springs' preload holds
-// there (virtual work over the lever ratio), and a wheel rate that grows with the spring rate by the lever ratio
-// squared.
+// there (virtual work over the lever ratio), a wheel rate that grows with the spring rate by the lever ratio squared,
+// and its body kept by the default run within twice its static deflection (tire and spring rates).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -599,6 +599,49 @@ TEST_F(RunningGearStandingStillTest, AtACoarseStepItsTiresKeepWithinTheirFrictio
             EXPECT_NEAR(f.rz[i], load, 0.1 * load) << i;
             EXPECT_LT(std::abs(f.camber[i]), 0.1) << i;
         }
+}
+
+// The dynamics command's defaults (classic Runge-Kutta at 0.01 s) run from the assembled start, where the tires are
+// 3 mm deflected and the springs at their preload. The method is stable for h w < 2.8, so every mode of the running
+// gear must stay below some 280 rad/s: levers on their bushings alone (2-3 MN/m on 3-5 kg) or the knuckle turning
+// on a 10 MN/m tie rod (some 500 rad/s) made the run stop at its first step. The body settles towards its static
+// height: the tires carry (520 + 70) g / 2 each, below the 4000 N they take at 20 mm, so the static height lies at
+// most 17 mm (tire) and 0.7 mm (the body's 2.8 kg over the design mass on the wheel rate 45 kN/m (220 / 340)^2)
+// below the start, and the body moves by at most twice that, the wheels staying on the road.
+TEST_F(RunningGearStandingStillTest, TheDefaultMethodAndStepRunItFromItsAssembledStart)
+{
+    const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
+    ASSERT_TRUE(entry && entry->hasText);
+    ASSERT_EQ(Read(std::string(entry->text) + "command run = constRK4(0.1 [s], 0.01 [s]);\n"), 0) << Last();
+    struct Recorder : Quiet {
+        std::function<void()> record;
+        bool RecordFrame() override
+        {
+            record();
+            return true;
+        }
+    } recorder;
+    std::vector<double> times, drops, loads[2];
+    recorder.record = [&] {
+        times.push_back(currentModelTime);
+        drops.push_back(-Moved("frame", {0, 0, 0.7}).z);
+        loads[0].push_back(Sensor("leftWheel.contact.Rz"));
+        loads[1].push_back(Sensor("rightWheel.contact.Rz"));
+    };
+    ASSERT_TRUE(RunRecorded(recorder)) << Last();
+    ASSERT_EQ(times.size(), 11u);
+    EXPECT_NEAR(times.back(), 0.1, 1e-9);
+    const double ratio = 220.0 / 340.0;
+    const double staticDrop = 0.017 + 2.8 / 2 * g / (45000 * ratio * ratio);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        SCOPED_TRACE(times[k]);
+        EXPECT_GT(drops[k], -1e-6);
+        EXPECT_LT(drops[k], 2 * staticDrop);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_GT(loads[i][k], 0) << i;
+    }
+    // Above its static height at the start, the body has started down by 0.1 s.
+    EXPECT_GT(drops.back(), 0.001);
 }
 
 }  // namespace
