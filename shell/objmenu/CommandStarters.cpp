@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 
 #include <array>
 
@@ -119,6 +120,17 @@ public:
     }
 };
 
+// The watcher listens to every widget of the application; one per application.
+void InstallBookMenuWatcher()
+{
+    static QPointer<BookMenuWatcher> watcher;
+    if (watcher || !qApp)
+        return;
+    watcher = new BookMenuWatcher;
+    watcher->setParent(qApp);
+    qApp->installEventFilter(watcher);
+}
+
 }  // namespace
 
 std::span<const NewObjectCommand> NewObjectCommands() { return kNewObjects; }
@@ -218,12 +230,14 @@ void InstallCommandStarters()
     InstallFrameCommandHandler(1408, [](vdFrameWindow&) { EditProjectDynamics(); });
     InstallFrameCommandHandler(1419, [](vdFrameWindow&) { showBuilders(); });
     InstallFrameCommandHandler(1405, [](vdFrameWindow& frame) { OpenEquilibriumSheet(&frame); });
-    static BookMenuWatcher* watcher = nullptr;
-    if (!watcher && qApp) {
-        watcher = new BookMenuWatcher;
-        watcher->setParent(qApp);
-        qApp->installEventFilter(watcher);
+    // The program installs its commands before its application exists, and a session may start the application
+    // again: the watcher goes in with every application as it starts (at once when one runs already).
+    static bool atEveryStart = false;
+    if (!atEveryStart) {
+        atEveryStart = true;
+        qAddPreRoutine(&InstallBookMenuWatcher);
     }
+    InstallBookMenuWatcher();
 }
 
 }  // namespace objmenu

@@ -125,6 +125,9 @@ bool ShowNonlinearAmplitudeResponse(dmsComNonlinearVibration& command)
     const auto format = AskAmplitudeResponseFormat(data);
     if (!format)
         return false;
+    // No sensor chosen: nothing to show, which is no failure.
+    if (ChosenCount(format->mask, data.names.size()) == 0)
+        return true;
     std::unique_ptr<TableD> table = BuildAmplitudeTable(data, *format);
     if (!table)
         return false;
@@ -139,6 +142,9 @@ bool ShowPhaseResponse(dmsComNonlinearVibration& command)
     const auto format = AskPhaseResponseFormat(data);
     if (!format)
         return false;
+    // No sensor chosen: nothing to show, which is no failure.
+    if (ChosenCount(format->mask, data.names.size()) == 0)
+        return true;
     std::unique_ptr<TableD> table = BuildPhaseTable(data, *format);
     if (!table)
         return false;
@@ -174,6 +180,9 @@ bool ShowSensorGraphs(dmsComNonlinearVibration& command)
     const auto choice = AskSensorGraphsAtFrequency(runs);
     if (!choice)
         return false;
+    // Neither the excitation nor a sensor chosen: nothing to show, which is no failure.
+    if (ChosenCount(choice->second, record.sensorNames.size() + 1) == 0)
+        return true;
     const auto r = static_cast<std::size_t>(choice->first);
     std::unique_ptr<TableD> table = BuildSensorGraphTable(record, r, choice->second);
     if (!table)

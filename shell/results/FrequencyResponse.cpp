@@ -159,6 +159,14 @@ MagnitudeSeries MakeMagnitudeSeries(const VibrationVisData& data, bool linear)
     return out;
 }
 
+std::size_t ChosenCount(const std::vector<bool>& mask, std::size_t count)
+{
+    std::size_t chosen = 0;
+    for (std::size_t j = 0; j < std::min(count, mask.size()); ++j)
+        chosen += mask[j] ? 1 : 0;
+    return chosen;
+}
+
 std::unique_ptr<TableD> BuildAmplitudeTable(const VibrationVisData& data, const ResponseFormat& format)
 {
     if (format.ids.size() < 3)

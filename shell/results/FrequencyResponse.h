@@ -37,6 +37,8 @@ struct ResponseFormat {
     std::vector<int> ids;
     std::vector<bool> mask;
 };
+// How many of the first count flags of a choice are set: a viewer shows no table for a choice of none.
+std::size_t ChosenCount(const std::vector<bool>& mask, std::size_t count);
 
 // The argument axis of a response table.
 struct FrequencyAxis {

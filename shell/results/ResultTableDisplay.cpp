@@ -53,7 +53,9 @@ bool ShowAmplitudeResponse(dmsComVibration& command)
     const auto format = AskAmplitudeResponseFormat(data);
     if (!format)
         return false;
-    // No sensor chosen: no window, and the viewer says it showed nothing.
+    // No sensor chosen: nothing to show, which is no failure.
+    if (ChosenCount(format->mask, data.names.size()) == 0)
+        return true;
     std::unique_ptr<TableD> table = BuildAmplitudeTable(data, *format);
     if (!table)
         return false;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <string>
@@ -41,6 +42,17 @@ vd::window::dlgFlexBodyImport* openWizard()
         if (auto* wizard = qobject_cast<vd::window::dlgFlexBodyImport*>(window); wizard && wizard->isVisible())
             return wizard;
     return nullptr;
+}
+
+// Whether the project bar's button of the command can be pressed now (false when the bar has none).
+bool BarButtonEnabled(vdFrameWindow& frame, int id)
+{
+    for (QToolBar* bar : frame.findChildren<QToolBar*>(QStringLiteral("ProjectBarTypes")))
+        for (QAction* item : bar->actions())
+            if (item->data().toInt() == id)
+                if (QWidget* button = bar->widgetForAction(item))
+                    return button->isEnabled();
+    return false;
 }
 
 // Message boxes are answered No (nothing is saved), other modal windows closed.
@@ -99,6 +111,8 @@ TEST_F(ImportWizardReturn, ClosingTheWizardGivesTheUsersProjectBackWithItsView)
             return;
         }
         const std::size_t documents = vdShell_0E::Instance()->DocumentCount();
+        if (!BarButtonEnabled(*frame, 1128))
+            faults.push_back("the project bar's button 1128 is grey at the start");
         const char* const ways[] = {"its Close button", "its title area's close button", "the Escape key"};
         for (const char* way : ways) {
             frame->action(1185)->trigger();
@@ -144,6 +158,10 @@ TEST_F(ImportWizardReturn, ClosingTheWizardGivesTheUsersProjectBackWithItsView)
             if (!view->isVisible() || frame->mdiClient()->activeSubWindow() != view)
                 faults.push_back(after + "the project's view is not shown in front (" +
                                  (view->isVisible() ? "shown" : "hidden") + ")");
+            // Saving the project (1128) may be chosen again at once: its model can be edited, is not fixed and
+            // comes from a project file. The bar's button shows it before any menu is opened.
+            if (!BarButtonEnabled(*frame, 1128))
+                faults.push_back(after + "the project bar's button 1128 is grey");
             for (int id : {1111, 1102})
                 if (!EnabledNow(*frame, id))
                     faults.push_back(after + "file command " + std::to_string(id) + " is grey");

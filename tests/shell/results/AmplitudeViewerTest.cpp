@@ -119,9 +119,11 @@ TEST_F(AmplitudeViewer, TheCommandsOperationRunsTheRegisteredViewer)
 
 TEST_F(AmplitudeViewer, NothingChosenOrNoResultsShowsNothing)
 {
+    // The sensor unticked: no window opens, and an empty choice is no failure.
     Choose(false);
-    EXPECT_FALSE(vdresp::ShowAmplitudeResponse(command));
+    EXPECT_TRUE(vdresp::ShowAmplitudeResponse(command));
     EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(titles.empty());
     command.resultsValid = false;
     Choose(true);
     EXPECT_FALSE(vdresp::ShowAmplitudeResponse(command));

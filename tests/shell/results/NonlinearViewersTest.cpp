@@ -145,18 +145,19 @@ TEST_F(NonlinearViewers, TheSensorGraphsOfTheLastRunAndTheRefusals)
         worst = std::max(worst, std::abs(graph.Cell(1, i) - std::sin(2 * kPi * 4 * graph.Cell(0, i))));
     EXPECT_LT(worst, 1e-6);
 
-    // Nothing ticked: no window, and the viewer says so.
+    // Nothing ticked: no window opens, and an empty choice is no failure.
     vdwin::setModalHook([](QDialog& dialog) {
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
             box->setChecked(false);
         dialog.findChild<QPushButton*>("accept")->click();
         return dialog.result();
     });
-    EXPECT_FALSE(command->ShowSensorGraphs());
+    EXPECT_TRUE(command->ShowSensorGraphs());
     ChooseLinear(false);
-    EXPECT_FALSE(command->ShowAmplitudeResponse());
+    EXPECT_TRUE(command->ShowAmplitudeResponse());
     ChooseLinear(false);
-    EXPECT_FALSE(command->ShowPhaseResponse());
+    EXPECT_TRUE(command->ShowPhaseResponse());
+    EXPECT_EQ(titles.size(), 1u);
     // Closed without "Принять": no value, nothing shown.
     vdwin::setModalHook([](QDialog& dialog) {
         dialog.reject();
