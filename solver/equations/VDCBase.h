@@ -247,6 +247,10 @@ public:
     // The parts whose poses move what the forces read besides the attachments (construction objects the
     // object follows instead of its attachment frames): differenced derivatives perturb them too.
     virtual void DifferencedPoseParts(std::vector<Part*>& /*parts*/) const {}
+    // The parts whose poses and velocities move the sensors the forces read (a characteristic over sensors):
+    // differenced derivatives perturb their poses and their velocities, so that the stiffness and the damping
+    // given through sensors enter them.
+    virtual void DifferencedSensorParts(std::vector<Part*>& /*parts*/) const {}
     virtual void UseConstraintForm() {}
     virtual void UsePenaltyForm() {}
 
