@@ -449,6 +449,9 @@ public:
     std::uint8_t dependsOnVelocities = 1;
     std::uint8_t analyticDerivatives = 0;
     std::uint8_t proportionalVelocityDerivatives = 0;
+    // Some of the pose parts carry sensors the forces read (DifferencedSensorParts): each pose tried is a new
+    // velocity state as well, at which velocity sensors are computed again.
+    std::uint8_t sensorsAtPoseParts = 0;
     double velocityDerivativeFactor = 0;
     LazyVector<Part*> poseParts;
     LazyVector<Part*> velocityParts;
