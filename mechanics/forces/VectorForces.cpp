@@ -224,6 +224,17 @@ void dmsVectorLoad::DifferencedPoseParts(std::vector<Part*>& parts) const
     parts.assign(geometry.bodies.begin(), geometry.bodies.end());
 }
 
+void dmsVectorLoad::DifferencedSensorParts(std::vector<Part*>& parts) const
+{
+    DependencySets sensors;
+    if (characteristic.Kind() == 1020)
+        for (dmsBaseVariable* variable : listVariables_)
+            sensors.AddDependenciesOf(variable);
+    else
+        sensors.AddDependenciesOf(characteristic.Object());
+    parts.assign(sensors.bodies.begin(), sensors.bodies.end());
+}
+
 bool dmsVectorLoad::DeclareForceDependencies()
 {
     if (!SupportsImplicit())

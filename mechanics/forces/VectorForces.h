@@ -34,6 +34,8 @@ public:
     bool ComputeForceJacobianAnalytic() override;
     // Unlocked: the bodies that carry the point and vector objects the working geometry is read from.
     void DifferencedPoseParts(std::vector<Part*>& parts) const override;
+    // The bodies the characteristic's sensors (the sensor itself, or the sensors of a function's list) measure.
+    void DifferencedSensorParts(std::vector<Part*>& parts) const override;
 
     bool Locked() const { return locked_; }
     const Vector3& WorkingDirection() const { return direction_; }

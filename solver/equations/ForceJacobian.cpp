@@ -55,6 +55,7 @@ SolverStateMarks& CurrentStateMarks()
 
 bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)
 {
+    sensorsAtPoseParts = 0;
     if (!DeclareForceDependencies())
         return false;
     // The implicit methods make their pattern again when the couples change; the other users keep theirs.
@@ -85,6 +86,20 @@ bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseM
     for (Part* part : parts)
         if (!OnGround(part))
             poseParts.push_back(part);
+    // The bodies the argument sensors measure: the sensors read their parts' poses and velocities, which
+    // perturbing the attachment frames leaves where they are.
+    parts.clear();
+    DifferencedSensorParts(parts);
+    sensorsAtPoseParts = 0;
+    for (Part* part : parts) {
+        if (OnGround(part))
+            continue;
+        sensorsAtPoseParts = 1;
+        if (std::find(poseParts.begin(), poseParts.end(), part) == poseParts.end())
+            poseParts.push_back(part);
+        if (std::find(velocityParts.begin(), velocityParts.end(), part) == velocityParts.end())
+            velocityParts.push_back(part);
+    }
     couples_.reset();
     return SizeForceJacobian(P, V, false);
 }
@@ -283,11 +298,17 @@ bool VDCBase::DifferentiateByPartPose()
                 axisRotationMatrix(a - 3, step, rotation);
                 part.Motion().globalFrame.axes = rotation * kept.axes;
             }
+            // A new pose is a new velocity state as well to the sensors the forces read: velocity sensors are
+            // computed again at it.
             MarkPositionState();
+            if (sensorsAtPoseParts)
+                MarkVelocityState();
             const bool ok = ComputeForces();
             part.Motion().globalFrame = kept;
             // Values the model cached at the perturbed pose must not pass for the restored one.
             MarkPositionState();
+            if (sensorsAtPoseParts)
+                MarkVelocityState();
             return ok;
         };
         std::vector<Wrench> ahead(blocks_.size());

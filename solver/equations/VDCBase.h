@@ -247,6 +247,10 @@ public:
     // The parts whose poses move what the forces read besides the attachments (construction objects the
     // object follows instead of its attachment frames): differenced derivatives perturb them too.
     virtual void DifferencedPoseParts(std::vector<Part*>& /*parts*/) const {}
+    // The parts whose poses and velocities move the sensors the forces read (a characteristic over sensors):
+    // differenced derivatives perturb their poses and their velocities, so that the stiffness and the damping
+    // given through sensors enter them.
+    virtual void DifferencedSensorParts(std::vector<Part*>& /*parts*/) const {}
     virtual void UseConstraintForm() {}
     virtual void UsePenaltyForm() {}
 
@@ -445,6 +449,9 @@ public:
     std::uint8_t dependsOnVelocities = 1;
     std::uint8_t analyticDerivatives = 0;
     std::uint8_t proportionalVelocityDerivatives = 0;
+    // Some of the pose parts carry sensors the forces read (DifferencedSensorParts): each pose tried is a new
+    // velocity state as well, at which velocity sensors are computed again.
+    std::uint8_t sensorsAtPoseParts = 0;
     double velocityDerivativeFactor = 0;
     LazyVector<Part*> poseParts;
     LazyVector<Part*> velocityParts;

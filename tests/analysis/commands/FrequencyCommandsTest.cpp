@@ -159,6 +159,45 @@ TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
     }
 }
 
+// A 1 kg slider on a 100 N/m spring with a force of its own given as a function of sensors: −300 N/m·x of a
+// displacement sensor adds to the stiffness, −4 N·s/m·v of a velocity sensor is a damper. The modes are those
+// of m·x'' + c·x' + k·x = 0: fn = √(k/m) / 2π, ζ = c / (2·√(k·m)), f = fn·√(1 − ζ²).
+TEST_F(FrequencyCommands, ForcesGivenThroughSensorsEnterTheModes)
+{
+    const std::string sensors = "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                "sensor v = transVelocity(base, ez, slider, centre);\n"
+                                "function stiff(x[m]) = -300 [N/m] * (#x - 0.5 [m]);\n"
+                                "function damp(v[m/s]) = -4 [N s/m] * #v;\n";
+    struct Case {
+        const char* forces;
+        double k, c;
+    };
+    const Case cases[] = {
+        {"force S = force(slider, centre, ez, stiff, list(x));\n", 400, 0},
+        {"force C = force(slider, centre, ez, damp, list(v));\n", 100, 4},
+        {"force S = force(slider, centre, ez, stiff, list(x));\n"
+         "force C = force(slider, centre, ez, damp, list(v));\n",
+         400, 4},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(
+            Slider(sensors + c.forces + "command modes = normalModes(freqDamping = yesDamping:);\n", "s01 = 0.5 [m]",
+                   "1 [kg]", "100 [N/m]"),
+            "modes");
+        ASSERT_TRUE(modes && modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        EXPECT_FALSE(Logs("W: ")) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.forces;
+        const double wn = std::sqrt(c.k), zeta = c.c / (2 * wn);
+        EXPECT_NEAR(modes->undampedFrequencies[0], wn / (2 * std::numbers::pi), 1e-5) << c.forces;
+        EXPECT_NEAR(modes->relativeDamping[0], zeta, 1e-5) << c.forces;
+        EXPECT_NEAR(modes->dampedFrequencies[0], wn * std::sqrt(1 - zeta * zeta) / (2 * std::numbers::pi), 1e-5)
+            << c.forces;
+        TearDown();
+    }
+}
+
 TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
 {
     // 1/T0 of the compound pendulum: √(m·g·L / (m·L² + I)) / 2π with the geometric stiffness of gravity.
