@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/library/ModelLibrary.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
 #include "tire/tire/dmsTireRoad.h"
@@ -58,15 +57,11 @@ std::string SlideHost(double m, double z, const std::string& insert, const char*
            command + "set ground = base;\n";
 }
 
-class BuiltinSuspensionModelsTest : public RunFixture {
+class BuiltinSuspensionModelsTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
+        TireRunFixture::SetUpTestSuite();
         InstallModelLibraryLookups();  // the class strings name built-in models
     }
 
