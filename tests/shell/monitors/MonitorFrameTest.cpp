@@ -116,23 +116,27 @@ protected:
         MakeFrame();
         vdmon::InstallMonitorCommands();
     }
-    std::string FixtureCopy()
+    // A copy of the test model of that name in the temporary folder; its path.
+    std::string FixtureCopy(const char* name = "pendulum-small.mlr")
     {
-        const auto copy = dir.path() / "pendulum-small.mlr";
-        std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr", copy,
+        const auto copy = dir.path() / name;
+        std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / name, copy,
                                    std::filesystem::copy_options::overwrite_existing);
         return fromUtf8(copy.string());
     }
-    // The new-monitor dialog answered with the sensors whose names are given checked.
-    void ChooseInDialog(const std::vector<QString>& names)
+    // The new-monitor dialog answered with the sensors whose names are given checked, asking for a graph monitor
+    // (500) when `graph` is set.
+    void ChooseInDialog(const std::vector<QString>& names, bool graph = false)
     {
-        vdwin::setModalHook([this, names](QDialog& dialog) {
+        vdwin::setModalHook([this, names, graph](QDialog& dialog) {
             if (dialog.objectName() != "MonitorDialog")
                 return int(QMessageBox::Ok);
             dialogSeen = true;
             offered = TreeLeaves(dialog, "c103");
             for (const QString& name : names)
                 PickInDialog(dialog, "c103", name);
+            if (graph)
+                dialog.findChild<QCheckBox*>("c500")->setChecked(true);
             dialog.accept();
             return dialog.result();
         });
@@ -775,17 +779,7 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
 {
     OpenThroughMenu(FixtureCopy());
     frame->action(1201)->trigger();
-    auto chooseGraph = [this] {
-        vdwin::setModalHook([](QDialog& dialog) {
-            if (dialog.objectName() != "MonitorDialog")
-                return int(QMessageBox::Ok);
-            PickInDialog(dialog, "c103", "angle");
-            dialog.findChild<QCheckBox*>("c500")->setChecked(true);
-            dialog.accept();
-            return dialog.result();
-        });
-    };
-    chooseGraph();
+    ChooseInDialog({"angle"}, true);
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* window = ActiveMonitor();
     ASSERT_NE(window, nullptr);
@@ -814,7 +808,7 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
     EXPECT_LT(probe.atFrame100, 201u);
     EXPECT_EQ(points(window), 201u);
     // Opened after the run: the rows of the history at once.
-    chooseGraph();
+    ChooseInDialog({"angle"}, true);
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* again = ActiveMonitor();
     ASSERT_NE(again, window);
@@ -887,14 +881,7 @@ TEST_F(MonitorFrame, TheOptionsDialogOfAGraphMonitorCanBeUsedWhileTheFrameWaits)
 {
     OpenThroughMenu(FixtureCopy());
     frame->action(1201)->trigger();
-    vdwin::setModalHook([](QDialog& dialog) {
-        if (dialog.objectName() != "MonitorDialog")
-            return int(QMessageBox::Ok);
-        PickInDialog(dialog, "c103", "angle");
-        dialog.findChild<QCheckBox*>("c500")->setChecked(true);
-        dialog.accept();
-        return dialog.result();
-    });
+    ChooseInDialog({"angle"}, true);
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* window = ActiveMonitor();
     ASSERT_NE(window, nullptr);
@@ -1076,10 +1063,7 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
 // the SI metres under the "[cm]" axis (the swing a hundred times too small), and the gap 5 (its millimetres).
 TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
 {
-    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
-    std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "hanging-mass-cgs.mlr", copy,
-                               std::filesystem::copy_options::overwrite_existing);
-    OpenThroughMenu(fromUtf8(copy.string()));
+    OpenThroughMenu(FixtureCopy("hanging-mass-cgs.mlr"));
     ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
     frame->action(1201)->trigger();
     ChooseInDialog({"z", "gap"});
@@ -1134,30 +1118,16 @@ TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
 // values table of the second shows those numbers with six significant digits and a decimal point.
 TEST_F(MonitorFrame, ACgsProjectsGraphMonitorsPlotAndTabulateCentimetres)
 {
-    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
-    std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "hanging-mass-cgs.mlr", copy,
-                               std::filesystem::copy_options::overwrite_existing);
-    OpenThroughMenu(fromUtf8(copy.string()));
+    OpenThroughMenu(FixtureCopy("hanging-mass-cgs.mlr"));
     ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
     frame->action(1201)->trigger();
-    auto chooseGraph = [] {
-        vdwin::setModalHook([](QDialog& dialog) {
-            if (dialog.objectName() != "MonitorDialog")
-                return int(QMessageBox::Ok);
-            PickInDialog(dialog, "c103", "z");
-            PickInDialog(dialog, "c103", "gap");
-            dialog.findChild<QCheckBox*>("c500")->setChecked(true);
-            dialog.accept();
-            return dialog.result();
-        });
-    };
-    chooseGraph();
+    ChooseInDialog({"z", "gap"}, true);
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* live = ActiveMonitor();
     ASSERT_NE(live, nullptr);
     ASSERT_NE(live->Plotter(), nullptr);
     frame->action(1204)->trigger();
-    chooseGraph();
+    ChooseInDialog({"z", "gap"}, true);
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* after = ActiveMonitor();
     ASSERT_NE(after, nullptr);

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/library/ModelLibrary.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
 #include "tire/tire/dmsTireRoad.h"
@@ -30,6 +29,24 @@ constexpr double g = 9.80665;
 struct Quiet : RunServices {
     bool ConfirmResultsLoss() override { return true; }
 };
+
+// Run services that call `record` at every frame.
+struct FrameCallback : Quiet {
+    std::function<void()> record;
+    bool RecordFrame() override
+    {
+        record();
+        return true;
+    }
+};
+
+// The bindings of a model inserted between the ground and b: hanging from A down to b's point P, or standing on
+// the ground's origin O up to P.
+std::string SlideBindings(bool hanging)
+{
+    return hanging ? "#body upper = base, #body lower = b, #point top = A, #point bottom = P"
+                   : "#body upper = b, #body lower = base, #point top = P, #point bottom = O";
+}
 
 // A ground with a point A 1 m above its origin and a body b of mass m at 0.6 m (or 0.3 m) on a vertical slide;
 // `insert` is the statement that inserts the model under test.
@@ -58,15 +75,11 @@ std::string SlideHost(double m, double z, const std::string& insert, const char*
            command + "set ground = base;\n";
 }
 
-class BuiltinSuspensionModelsTest : public RunFixture {
+class BuiltinSuspensionModelsTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
+        TireRunFixture::SetUpTestSuite();
         InstallModelLibraryLookups();  // the class strings name built-in models
     }
 
@@ -92,6 +105,16 @@ protected:
         store->ReleaseModel();
         SetRunServices(nullptr);
         return solved;
+    }
+
+    // Reads the built-in running gear as the whole model, followed by `more`; the reader's code.
+    int ReadRunningGear(const std::string& more = "")
+    {
+        const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
+        EXPECT_TRUE(entry && entry->hasText);
+        if (!entry)
+            return -1;
+        return Read(std::string(entry->text) + more);
     }
 
     Vector3 Moved(const char* body, const Vector3& at) const
@@ -130,9 +153,7 @@ TEST_F(BuiltinSuspensionModelsTest, TheSpringBalancesAWeightAtTheLengthOfItsLaw)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        const std::string bindings = c.hanging
-                                         ? "#body upper = base, #body lower = b, #point top = A, #point bottom = P"
-                                         : "#body upper = b, #body lower = base, #point top = P, #point bottom = O";
+        const std::string bindings = SlideBindings(c.hanging);
         const std::string insert =
             "string sm = stringClass(\"SDE\", \":moduleW/spring\");\n"
             "scalar k = " +
@@ -190,9 +211,7 @@ TEST_F(BuiltinSuspensionModelsTest, TheDamperLetsAWeightSinkAtTheSpeedOfItsStrok
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        const std::string bindings = c.hanging
-                                         ? "#body upper = base, #body lower = b, #point top = A, #point bottom = P"
-                                         : "#body upper = b, #body lower = base, #point top = P, #point bottom = O";
+        const std::string bindings = SlideBindings(c.hanging);
         // Hanging 0.4 m below A or standing 0.4 m tall: the damper's middle length, 80 mm from its end stops.
         ASSERT_EQ(Read(SlideHost(c.m, c.hanging ? 0.6 : 0.4,
                                  "string dm = stringClass(\"SDE\", \":moduleW/damper\");\n"
@@ -222,9 +241,7 @@ TEST_F(BuiltinSuspensionModelsTest, TheDamperHoldsAWeightOnlyOnTheStopsAtTheEnds
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        const std::string bindings = c.hanging
-                                         ? "#body upper = base, #body lower = b, #point top = A, #point bottom = P"
-                                         : "#body upper = b, #body lower = base, #point top = P, #point bottom = O";
+        const std::string bindings = SlideBindings(c.hanging);
         const double z0 = c.hanging ? 0.6 : 0.4;
         ASSERT_EQ(Read(SlideHost(c.m, z0,
                                  "string dm = stringClass(\"SDE\", \":moduleW/damper\");\n"
@@ -313,9 +330,7 @@ TEST_F(BuiltinSuspensionModelsTest, TheWheelStandsOnTheGroundItsBaseIsBoundTo)
 // knuckles, wheels and levers.
 TEST_F(BuiltinSuspensionModelsTest, TheRunningGearReadByItselfStands)
 {
-    const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
-    ASSERT_TRUE(entry && entry->hasText);
-    ASSERT_EQ(Read(std::string(entry->text)), 0) << Last();
+    ASSERT_EQ(ReadRunningGear(), 0) << Last();
     double left = NAN, right = NAN;
     ASSERT_TRUE(SolveStatics([&] {
         left = Sensor("leftWheel.contact.Rz");
@@ -515,18 +530,9 @@ protected:
 
     bool StandAndRun(const std::string& command, std::vector<Frame>& frames)
     {
-        const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
-        EXPECT_TRUE(entry && entry->hasText);
-        if (!entry || Read(std::string(entry->text) + "command run = " + command + ";\n") != 0)
+        if (ReadRunningGear("command run = " + command + ";\n") != 0)
             return false;
-        struct Recorder : Quiet {
-            std::function<void()> record;
-            bool RecordFrame() override
-            {
-                record();
-                return true;
-            }
-        } recorder;
+        FrameCallback recorder;
         const char* side[2] = {"left", "right"};
         const Vector3 centres[2] = {{0, 0.7, 0.447}, {0, -0.7, 0.447}};
         recorder.record = [&] {
@@ -610,17 +616,8 @@ TEST_F(RunningGearStandingStillTest, AtACoarseStepItsTiresKeepWithinTheirFrictio
 // below the start, and the body moves by at most twice that, the wheels staying on the road.
 TEST_F(RunningGearStandingStillTest, TheDefaultMethodAndStepRunItFromItsAssembledStart)
 {
-    const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
-    ASSERT_TRUE(entry && entry->hasText);
-    ASSERT_EQ(Read(std::string(entry->text) + "command run = constRK4(0.1 [s], 0.01 [s]);\n"), 0) << Last();
-    struct Recorder : Quiet {
-        std::function<void()> record;
-        bool RecordFrame() override
-        {
-            record();
-            return true;
-        }
-    } recorder;
+    ASSERT_EQ(ReadRunningGear("command run = constRK4(0.1 [s], 0.01 [s]);\n"), 0) << Last();
+    FrameCallback recorder;
     std::vector<double> times, drops, loads[2];
     recorder.record = [&] {
         times.push_back(currentModelTime);

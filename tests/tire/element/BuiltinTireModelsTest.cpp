@@ -7,12 +7,11 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "project/library/ModelLibrary.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
 #include "tire/tire/dmsTireGeometry.h"
@@ -22,15 +21,11 @@ namespace {
 
 using Out = Mekvora::Tire::SensorValues;
 
-class BuiltinTireModelsTest : public RunFixture {
+class BuiltinTireModelsTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
+        TireRunFixture::SetUpTestSuite();
         InstallModelLibraryLookups();  // the class strings name built-in models
     }
 

@@ -12,13 +12,12 @@
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "base/MessageLog.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ModelSource.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
@@ -28,16 +27,12 @@
 
 namespace {
 
-class PacWheelExampleTest : public RunFixture {
+class PacWheelExampleTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
         RegisterOpenCrgRoad();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
+        TireRunFixture::SetUpTestSuite();
     }
     static std::filesystem::path Examples()
     {

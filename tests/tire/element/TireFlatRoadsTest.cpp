@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
@@ -83,16 +82,12 @@ mekvora::test::CrgFile FlatCrg()
     return f;
 }
 
-class TireFlatRoadsTest : public RunFixture {
+class TireFlatRoadsTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
         RegisterOpenCrgRoad();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
+        TireRunFixture::SetUpTestSuite();
     }
 
     struct Loads {

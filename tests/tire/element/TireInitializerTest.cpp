@@ -12,11 +12,10 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "model/core/dmsObjectStore.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/PacejkaClassicParameters.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/EquivalentVolume.h"
@@ -100,17 +99,8 @@ struct FinishAccess : dmsTireRoadCommon {
     static bool Finish(dmsTireRoadCommon& tire) { return (tire.*(&FinishAccess::FinishVerify))(); }
 };
 
-class TireInitializerTest : public RunFixture {
+class TireInitializerTest : public TireRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
-    }
-
     dmsTireRoadCommon* Tire() const { return dynamic_cast<dmsTireRoadCommon*>(store->FindByName("W")); }
     template <class T>
     std::vector<T*> Listed() const

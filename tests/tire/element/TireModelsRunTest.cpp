@@ -10,9 +10,8 @@
 #include <string>
 
 #include "base/MessageLog.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/dmsTireGeometry.h"
 #include "tire/tire/dmsTireParameters.h"
@@ -82,17 +81,8 @@ std::string Scene(const std::string& parameters, const std::string& tire, double
            parameters + ";\nforce W = " + tire + ";\nset ground = base;\n" + tail;
 }
 
-class TireModelsRunTest : public RunFixture {
+class TireModelsRunTest : public TireRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
-    }
-
     dmsTireRoadCommon* Tire() const { return dynamic_cast<dmsTireRoadCommon*>(store->FindByName("W")); }
 };
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "solver/core/RunDriver.h"
@@ -22,7 +21,7 @@
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/dmsObjectStore.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
 #include "tire/tire/dmsTireGeometry.h"
@@ -77,17 +76,8 @@ std::string WheelText(const std::string& tire, const std::string& road = "plane(
            templates + "force W = " + tire + ";\n" + "set ground = base;\n" + tail;
 }
 
-class TireRoadElementTest : public RunFixture {
+class TireRoadElementTest : public TireRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
-    }
-
     dmsTireRoadCommon* Tire() const { return dynamic_cast<dmsTireRoadCommon*>(store->FindByName("W")); }
     double Output(int i) const
     {

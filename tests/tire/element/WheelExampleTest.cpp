@@ -7,10 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/dmsObjectStore.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
@@ -19,16 +18,8 @@
 
 namespace {
 
-class WheelExampleTest : public RunFixture {
+class WheelExampleTest : public TireRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
-    }
     static std::string ExampleText()
     {
         return mekvora::test::readFile(mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" /

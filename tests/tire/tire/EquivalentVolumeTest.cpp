@@ -500,6 +500,28 @@ struct GridRoadWheel {
     std::shared_ptr<TireRoadPair> pair;
 };
 
+// Checks every element of the scene's last evaluation against its own full ray over the grid road, cast from the
+// seat to the element's radius: in contact exactly when the ray hits, at exactly the ray's depth. `pose` names the
+// wheel's pose in the messages; `onHit(element, origin, direction, depth)` sees every hit.
+template <typename OnHit>
+void ExpectElementsTakeTheirOwnRays(GridRoadWheel& scene, const MekvoraTireGeometry& g, const ::testing::Message& pose,
+                                    OnHit onHit)
+{
+    for (const VolumeSection& s : scene.volume.sections)
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            const VolumeElement& e = s.elements[j];
+            const Vector3& origin = scene.volume.elementOrigins[0][j];
+            const Vector3 direction = scene.pair->RayDirection(scene.volume, e.sectorIndex);
+            double t = 0;
+            const bool hit = scene.grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+            ASSERT_EQ(e.inContact, hit) << pose << ", sector " << e.sectorIndex << ", segment " << j;
+            if (!hit)
+                continue;
+            EXPECT_EQ(e.depth, t) << pose << ", sector " << e.sectorIndex << ", segment " << j;
+            onHit(e, origin, direction, t);
+        }
+}
+
 }  // namespace
 
 // The rays left out (above the road under the tire or under their sector) are exactly those that miss:
@@ -705,19 +727,11 @@ TEST(EquivalentVolume, RaysLeavingTheirCellTakeTheRoadsOwnDepth)
         volume.reset();
         pair->Evaluate();
         ASSERT_TRUE(pair->nearRoad);
-        for (const VolumeSection& s : volume.sections)
-            for (std::size_t j = 0; j < s.elements.size(); ++j) {
-                const VolumeElement& e = s.elements[j];
-                const Vector3& origin = volume.elementOrigins[0][j];
-                const Vector3 direction = pair->RayDirection(volume, e.sectorIndex);
-                double t = 0;
-                const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
-                ASSERT_EQ(e.inContact, hit) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
-                if (!hit)
-                    continue;
-                EXPECT_EQ(e.depth, t) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+        ASSERT_NO_FATAL_FAILURE(ExpectElementsTakeTheirOwnRays(
+            scene, g, ::testing::Message() << "step " << k,
+            [&](const VolumeElement& e, const Vector3& origin, const Vector3& direction, double t) {
                 leaving += cell(origin + t * direction) != cell(origin + e.radius * direction) ? 1 : 0;
-            }
+            }));
     }
     EXPECT_GT(leaving, 1000u);
 }
@@ -733,7 +747,6 @@ TEST(EquivalentVolume, RaysOnACellBorderTakeTheRoadsOwnDepth)
     for (const std::size_t border : {std::size_t{0}, g.segmentCount / 2, g.segmentCount - 1}) {
         GridRoadWheel scene([](double x, double y) { return std::optional(Rough(x, y)); }, g);
         ASSERT_TRUE(scene.built);
-        const auto& grid = scene.grid;
         // The column border y = 0.04 (0.02 m cells from y = -0.5) under the segment's lateral position.
         const double y = 0.04 - g.segmentLateral[border];
         std::uint64_t onBorder = 0;
@@ -743,21 +756,10 @@ TEST(EquivalentVolume, RaysOnACellBorderTakeTheRoadsOwnDepth)
             scene.volume.reset();
             scene.pair->Evaluate();
             ASSERT_TRUE(scene.pair->nearRoad);
-            for (const VolumeSection& s : scene.volume.sections)
-                for (std::size_t j = 0; j < s.elements.size(); ++j) {
-                    const VolumeElement& e = s.elements[j];
-                    const Vector3& origin = scene.volume.elementOrigins[0][j];
-                    const Vector3 direction = scene.pair->RayDirection(scene.volume, e.sectorIndex);
-                    double t = 0;
-                    const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
-                    ASSERT_EQ(e.inContact, hit)
-                        << "border " << border << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
-                    if (!hit)
-                        continue;
-                    EXPECT_EQ(e.depth, t)
-                        << "border " << border << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
-                    onBorder += std::abs(origin.y - 0.04) < 1e-9 ? 1 : 0;
-                }
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectElementsTakeTheirOwnRays(scene, g, ::testing::Message() << "border " << border << ", step " << k,
+                                               [&](const VolumeElement&, const Vector3& origin, const Vector3&,
+                                                   double) { onBorder += std::abs(origin.y - 0.04) < 1e-9 ? 1 : 0; }));
         }
         EXPECT_GT(onBorder, 100u) << "border " << border;
     }
@@ -778,7 +780,6 @@ TEST(EquivalentVolume, RaysOverAFinSteeperThanTheRaysTakeTheNearestHit)
         },
         g);
     ASSERT_TRUE(scene.built);
-    const auto& grid = scene.grid;
     std::uint64_t hits = 0, beyond = 0;
     for (const double yaw : {0.0, M_PI}) {
         for (int k = 0; k < 60; ++k) {
@@ -787,24 +788,14 @@ TEST(EquivalentVolume, RaysOverAFinSteeperThanTheRaysTakeTheNearestHit)
             scene.volume.reset();
             scene.pair->Evaluate();
             ASSERT_TRUE(scene.pair->nearRoad);
-            for (const VolumeSection& s : scene.volume.sections)
-                for (std::size_t j = 0; j < s.elements.size(); ++j) {
-                    const VolumeElement& e = s.elements[j];
-                    const Vector3& origin = scene.volume.elementOrigins[0][j];
-                    const Vector3 direction = scene.pair->RayDirection(scene.volume, e.sectorIndex);
-                    double t = 0;
-                    const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
-                    ASSERT_EQ(e.inContact, hit)
-                        << "yaw " << yaw << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
-                    if (!hit)
-                        continue;
-                    EXPECT_EQ(e.depth, t)
-                        << "yaw " << yaw << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+            ASSERT_NO_FATAL_FAILURE(ExpectElementsTakeTheirOwnRays(
+                scene, g, ::testing::Message() << "yaw " << yaw << ", step " << k,
+                [&](const VolumeElement&, const Vector3& origin, const Vector3& direction, double t) {
                     ++hits;
                     // Hits on the far side of the fin from the wheel's centre.
                     const double fin = 1.04, hitX = origin.x + t * direction.x;
                     beyond += (hitX - fin) * (origin.x - fin) < 0 ? 1 : 0;
-                }
+                }));
         }
     }
     EXPECT_GT(hits, 10000u);

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/commands/RunServices.h"
 #include "model/core/dmsObjectStore.h"
-#include "tests/support/RunFixture.h"
+#include "tests/support/TireRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
@@ -175,17 +174,8 @@ struct Quiet : RunServices {
     bool ConfirmResultsLoss() override { return true; }
 };
 
-class TireRunsTest : public RunFixture {
+class TireRunsTest : public TireRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterRoadClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireRoadElements();
-        RunFixture::SetUpTestSuite();
-    }
-
     void Fresh()
     {
         TearDown();
