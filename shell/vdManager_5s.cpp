@@ -711,7 +711,7 @@ void vdManager_5s::Autosave(bool timed)
     vdShell_0E* frame = shellFrame();
     if (!settings.auto_save || batchMode || !modified_ || !store_ || !store_->Root())
         return;
-    if (store_->IsFixed() || (frame && (frame->RunState() > 1 || !frame->CanEditModel())))
+    if (store_->IsFixed() || (frame && (frame->RunState() > 1 || frame->IsEditLocked())))
         return;
     assembly* root = store_->Root();
     const ProjectFilePath file(projectFileText);

@@ -305,8 +305,12 @@ public:
     // ---- project state ----
     // 0 no document or manager; 1 design; 2 fixed, idle; 3 fixed, running; 4 results shown.
     int ProjectMode() const;
-    // Whether the model may be edited now.
-    bool CanEditModel() const { return editLocks_ == 0; }
+    // Whether the model may be edited now from the interface: no edit lock is set and no modal dialog (an
+    // object's edit dialog, the import wizard) holds the modal flag. The desktop does not count here: it
+    // greys the editing commands itself while it is open, and the objects it finishes are model edits.
+    bool CanEditModel() const;
+    // Whether an edit lock holds the model (the autosave waits for it; an open dialog does not stop it).
+    bool IsEditLocked() const { return editLocks_ != 0; }
     // The run state: 0 none, 1 idle, 2-9 a command runs, 10 playback.
     int RunState() const { return runState_; }
     void SetRunState(int state);

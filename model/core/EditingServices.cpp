@@ -42,6 +42,7 @@ void SetModalFlag(bool value)
 
 void SetModalFlagObserver(ModalFlagObserver observer) { g_modalObserver = observer; }
 bool IsModalActive() { return g_modal || Frame().IsDesktopOpen(); }
+bool IsModalFlagSet() { return g_modal; }
 
 void DisableEditCommands(bool disable)
 {

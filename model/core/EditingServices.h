@@ -12,7 +12,10 @@
 class dmsPassport;
 
 void SetModalFlag(bool value);
+// True while the modal flag is set or the desktop window is open.
 bool IsModalActive();
+// The modal flag alone: set while an object's edit dialog or the import wizard is open.
+bool IsModalFlagSet();
 // Told of every change of the modal flag (the object editor keeps itself disabled while a dialog is open).
 using ModalFlagObserver = void (*)(bool modal);
 void SetModalFlagObserver(ModalFlagObserver observer);

@@ -50,7 +50,10 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/ModelFormHook.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/flexbody/files/FlexFileFixture.h"
 #include "tests/support/TempDir.h"
@@ -239,6 +242,58 @@ TEST_F(ImportWizardTest, ItsOwnProjectLivesAsLongAsTheWizard)
     EXPECT_EQ(ended->wParam, 1);
     EXPECT_EQ(ended->lParam, -1);
     EXPECT_TRUE(shell->IsCommandEnabled(1407));
+}
+
+// The wizard holds the modal flag: the commands that change a project (new project 1128, the model's edit
+// and calculation forms 1127 and 1183) wait for it and come back when it closes; the user's project is
+// current again then.
+TEST_F(ImportWizardTest, TheEditingCommandsWaitWhileTheWizardIsOpen)
+{
+    SetModelFormAvailability([] { return true; });
+    SetCalcFormAvailability([] { return true; });
+    dmsObjectStore userStore;
+    MekvoraDoc* user = shell->CreateDocument();
+    ASSERT_NE(user, nullptr);
+    // The project goes before its store, also when a check stops the test early.
+    struct Closing {
+        vdShell_0E& frame;
+        MekvoraDoc* document;
+        ~Closing()
+        {
+            SetModelFormAvailability(nullptr);
+            SetCalcFormAvailability(nullptr);
+            frame.CloseDocument(document);
+        }
+    } closing{*shell, user};
+    userStore.MakeCurrent();
+    userStore.SetRoot(new assembly2());
+    vdManager_5s* manager = user->Manager();
+    manager->SetStore(&userStore);
+    manager->projectFileText = (dir / "user.mlr").string();
+    manager->MakeCurrent();
+    shell->UpdateCommandStates();
+    constexpr int kChecked[] = {1128, 1127, 1183};
+    for (int id : kChecked)
+        EXPECT_TRUE(shell->IsCommandEnabled(id)) << id;
+
+    wizard = openFlexBodyImport();
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(shell->CanEditModel());
+    for (int id : kChecked) {
+        EXPECT_FALSE(shell->IsCommandAvailable(id)) << id;
+        EXPECT_FALSE(shell->IsCommandEnabled(id)) << id;
+    }
+    // A change of the project states meanwhile does not bring them back.
+    shell->UpdateCommandStates();
+    for (int id : kChecked)
+        EXPECT_FALSE(shell->IsCommandEnabled(id)) << id;
+
+    Click(wizard->form().backButton);
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(vdManager_5s::Current(), manager);
+    EXPECT_TRUE(shell->CanEditModel());
+    for (int id : kChecked)
+        EXPECT_TRUE(shell->IsCommandEnabled(id)) << id;
 }
 
 TEST_F(ImportWizardTest, WithoutAFrameTheWizardDoesNotOpen)
