@@ -27,6 +27,21 @@ namespace {
 
 constexpr double kG = 9.80665;
 
+// A 2 kg slider on a guide along x from the base, pushed along it by 5 N.
+constexpr const char* kPushedSlider = "body base = body();\n"
+                                      "body sl = body();\n"
+                                      "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                      "vector ex = vector(1, 0, 0);\n"
+                                      "body base < (O, ex);\n"
+                                      "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                      "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                      "MIP m = massNode(n, 2 [kg], t);\n"
+                                      "body sl < (C, n, m);\n"
+                                      "joint guide = translational(base, sl, O, ex);\n"
+                                      "scalar F = 5 [N];\n"
+                                      "force push = force(sl, C, ex, F, list());\n";
+
 class ClosedFormMechanism : public sensorrun::SensorRunTest {
 protected:
     // As Run, with the model's initial conditions solved after fixing, as the program does before a run.
@@ -347,20 +362,8 @@ class PrescribedSlider : public ClosedFormMechanism, public ::testing::WithParam
 
 TEST_P(PrescribedSlider, FollowsItsLawAndTakesTheForceOfItsAcceleration)
 {
-    const std::string text = std::string("body base = body();\n"
-                                         "body sl = body();\n"
-                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "vector ex = vector(1, 0, 0);\n"
-                                         "body base < (O, ex);\n"
-                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                         "MIP m = massNode(n, 2 [kg], t);\n"
-                                         "body sl < (C, n, m);\n"
-                                         "joint guide = translational(base, sl, O, ex);\n"
-                                         "scalar F = 5 [N];\n"
-                                         "force push = force(sl, C, ex, F, list());\n"
-                                         "sensor s = guide.s;\n"
+    const std::string text = std::string(kPushedSlider) +
+                             std::string("sensor s = guide.s;\n"
                                          "sensor a = transAcceleration(base, ex, sl, C);\n") +
                              GetParam().lines + "motion drive = ideal2(law, " + GetParam().regulated +
                              ", time);\n"
@@ -411,19 +414,7 @@ TEST_F(ClosedFormMechanism, SliderOnATabulatedLawInOtherUnitsFollowsItAndTakesTh
     for (const char* spline : {"interpolateC2:", "interpolateC3:", "interpolateAkimaC2:"}) {
         SCOPED_TRACE(spline);
         Fresh();
-        const std::string text = "body base = body();\n"
-                                 "body sl = body();\n"
-                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "vector ex = vector(1, 0, 0);\n"
-                                 "body base < (O, ex);\n"
-                                 "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                 "MIP m = massNode(n, 2 [kg], t);\n"
-                                 "body sl < (C, n, m);\n"
-                                 "joint guide = translational(base, sl, O, ex);\n"
-                                 "scalar F = 5 [N];\n"
-                                 "force push = force(sl, C, ex, F, list());\n"
+        const std::string text = std::string(kPushedSlider) +
                                  "sensor s = guide.s;\n"
                                  "sensor v = transVelocity(base, ex, sl, C);\n"
                                  "function law = tablePieceLine(\"" +

@@ -81,6 +81,20 @@ protected:
         RunFixture::SetUpTestSuite();
     }
 
+    // The soil tire "W" of the model read last: on the soil S, carried by the body wheel at its centre C about the
+    // axis ey, with the geometry G.
+    dmsMekvoraTireSoil* AddWheelTire()
+    {
+        auto* tire = new dmsMekvoraTireSoil();
+        tire->SetName("W");
+        root->AddChild(tire, true, true);
+        store->objectList.Append(tire);
+        int index = 0;
+        for (const char* name : {"S", "wheel", "C", "ey", "G"})
+            tire->SetParam(index++, store->FindByName(name));
+        return tire;
+    }
+
     // The soil S over 0 <= x <= 2, |y| <= 0.5 at a 2 cm step (or the given size and step) with its template,
     // carried by the ground body.
     std::string SoilText(const std::string& size = "2 [m], 1 [m]", const std::string& step = "0.02 [m]")
@@ -273,15 +287,7 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
                                           "body wheel < (C);\n"
                                           "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
     ASSERT_EQ(Read(text), 0) << Last();
-    auto* tire = new dmsMekvoraTireSoil();
-    tire->SetName("W");
-    root->AddChild(tire, true, true);
-    store->objectList.Append(tire);
-    tire->SetParam(0, store->FindByName("S"));
-    tire->SetParam(1, store->FindByName("wheel"));
-    tire->SetParam(2, store->FindByName("C"));
-    tire->SetParam(3, store->FindByName("ey"));
-    tire->SetParam(4, store->FindByName("G"));
+    dmsMekvoraTireSoil* tire = AddWheelTire();
     ASSERT_TRUE(tire->Update()) << Last();
     ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
     ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
@@ -625,15 +631,7 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
                                  "body wheel < (C);\n"
                                  "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
         EXPECT_EQ(Read(text), 0) << Last();
-        auto* tire = new dmsMekvoraTireSoil();
-        tire->SetName("W");
-        root->AddChild(tire, true, true);
-        store->objectList.Append(tire);
-        tire->SetParam(0, store->FindByName("S"));
-        tire->SetParam(1, store->FindByName("wheel"));
-        tire->SetParam(2, store->FindByName("C"));
-        tire->SetParam(3, store->FindByName("ey"));
-        tire->SetParam(4, store->FindByName("G"));
+        dmsMekvoraTireSoil* tire = AddWheelTire();
         if (!tire->Update() || !store->FindByName("T")->Fixation() || !store->FindByName("S")->Fixation() ||
             !store->FindByName("G")->Fixation() || !tire->Fixation() || !tire->ComputeForces()) {
             ADD_FAILURE() << Last();
@@ -729,15 +727,7 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
                                  "body wheel < (C);\n"
                                  "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
         ASSERT_EQ(Read(text), 0) << Last();
-        auto* tire = new dmsMekvoraTireSoil();
-        tire->SetName("W");
-        root->AddChild(tire, true, true);
-        store->objectList.Append(tire);
-        tire->SetParam(0, store->FindByName("S"));
-        tire->SetParam(1, store->FindByName("wheel"));
-        tire->SetParam(2, store->FindByName("C"));
-        tire->SetParam(3, store->FindByName("ey"));
-        tire->SetParam(4, store->FindByName("G"));
+        dmsMekvoraTireSoil* tire = AddWheelTire();
         ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation()) << Last();
         for (const char* name : {"S1", "S2", "S"}) {
             if (dmsPassport* part = store->FindByName(name)) {
