@@ -1,0 +1,167 @@
+// The series commands with a dynamics run as their inner command: an undamped 1 kg slider on a spring k
+// along x, released 0.01 m from rest and integrated by the classical Runge-Kutta method with a fixed step h.
+// The method applied to x'' = -(k/m) x gives after n steps exactly x_n = A Re(R(i w h)^n) with
+// R(z) = 1 + z + z^2/2 + z^3/6 + z^4/24 and w = sqrt(k/m), so every point of a series has a closed form to
+// the rounding of the arithmetic, whatever scalar the series varies: the stiffness, the mass, the start
+// position, the end time or the step of the run.
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
+#include "tests/analysis/multirun/SeriesFixture.h"
+
+namespace {
+
+using namespace seriestest;
+
+const char* const kOscillator = "scalar mass = 1 [kg];\n"
+                                "scalar k = 1000 [N/m];\n"
+                                "scalar x0 = 0.51 [m];\n"
+                                "scalar tend = 0.3 [s];\n"
+                                "scalar h = 0.0001 [s];\n"
+                                "body base = body();\n"
+                                "body slider = body();\n"
+                                "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                                "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                "vector ex = vector(1, 0, 0);\n"
+                                "body base < (anchor, rest, ex);\n"
+                                "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                "point centre = point(x0, 0 [m], 0 [m]);\n"
+                                "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                "MIP m = massNode(cm, mass, inertia);\n"
+                                "body slider < (centre, cm, m);\n"
+                                "joint slide = translational(base, slider, centre, ex);\n"
+                                "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
+                                "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
+                                "set ground = base;\n"
+                                "command dyn = constRK4(tend, h);\n";
+
+struct Oscillation {
+    double mass = 1, k = 1000, amplitude = 0.01, end = 0.3, step = 1e-4;
+};
+
+// The displacement after the whole run by the method's own recurrence.
+double RungeKuttaEnd(const Oscillation& r)
+{
+    const std::complex<double> z(0, std::sqrt(r.k / r.mass) * r.step);
+    const std::complex<double> growth = 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0;
+    const auto steps = static_cast<int>(std::lround(r.end / r.step));
+    return r.amplitude * std::pow(growth, steps).real();
+}
+
+class DynamicSeries : public SeriesTest {
+protected:
+    bool LoadOscillator(const std::string& extra)
+    {
+        const int code = Read(std::string(kOscillator) + extra);
+        EXPECT_EQ(code, 0) << Last();
+        return code == 0;
+    }
+};
+
+// Every point starts from the model's own initial state with the point's values, the end time and the step
+// of the run included.
+TEST_F(DynamicSeries, EverySweptScalarMovesTheEndOfTheRunAsTheMethodsRecurrence)
+{
+    struct Case {
+        const char* varied;
+        const char* start;
+        const char* increment;
+        int points;
+        std::function<Oscillation(double)> run;  // the run of a grid value in SI
+    };
+    const Case cases[] = {
+        {"k", "500 [N/m]", "1500 [N/m]", 4,
+         [](double v) {
+             Oscillation r;
+             r.k = v;
+             return r;
+         }},
+        {"k", "1000 [N/m]", "0 [N/m]", 3, [](double) { return Oscillation(); }},
+        {"mass", "500 [g]", "1500 [g]", 3,
+         [](double v) {
+             Oscillation r;
+             r.mass = v;
+             return r;
+         }},
+        {"x0", "0.52 [m]", "0.03 [m]", 4,
+         [](double v) {
+             Oscillation r;
+             r.amplitude = v - 0.5;
+             return r;
+         }},
+        {"tend", "0.1 [s]", "0.3 [s]", 4,
+         [](double v) {
+             Oscillation r;
+             r.end = v;
+             return r;
+         }},
+        {"h", "0.01 [s]", "0.04 [s]", 3,
+         [](double v) {
+             Oscillation r;
+             r.step = v;
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        ASSERT_TRUE(LoadOscillator(std::string("command Sw = parametricSweep(list(") + c.varied + "), list(" + c.start +
+                                   "), list(" + c.increment + "), list(" + std::to_string(c.points) +
+                                   "), list(x, time), dyn);\n"));
+        auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+        ASSERT_NE(sweep, nullptr);
+        ASSERT_TRUE(sweep->Verify()) << c.varied << " " << Last();
+        ASSERT_TRUE(sweep->Execute()) << c.varied << " " << Last();
+        ASSERT_EQ(sweep->finalOutputs.size(), static_cast<std::size_t>(c.points)) << c.varied;
+        for (std::size_t i = 0; i < sweep->finalOutputs.size(); ++i) {
+            const Oscillation run = c.run(sweep->grid[i][0]);
+            ASSERT_EQ(sweep->finalOutputs[i].size(), 2u);
+            EXPECT_NEAR(sweep->finalOutputs[i][0], RungeKuttaEnd(run), 1e-12) << c.varied << " point " << i;
+            EXPECT_NEAR(sweep->finalOutputs[i][1], run.end, 1e-9) << c.varied << " point " << i;
+            // A point repeated (an increment of zero) runs again from the same state.
+            if (sweep->grid[i] == sweep->grid[0]) {
+                EXPECT_EQ(sweep->finalOutputs[i][0], sweep->finalOutputs[0][0]) << c.varied << " point " << i;
+            }
+        }
+    }
+}
+
+// Uniform stiffness and normal mass: every recorded run ends where the recurrence puts the drawn pair, and a
+// second series with the fixed seed draws and computes the same runs.
+TEST_F(DynamicSeries, MonteCarloRunsEndWhereTheirDrawnValuesPutThem)
+{
+    ASSERT_TRUE(
+        LoadOscillator("scalar kLo = 500 [N/m];\nscalar kHi = 2000 [N/m];\n"
+                       "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+                       "scalar mMean = 1 [kg];\nscalar mSd = 0.1 [kg];\ncom_mcarlo rm = normal(mass, mMean, mSd);\n"
+                       "command MC = MonteCarlo(6, list(rk, rm), list(x), \"\", dyn);\n"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->outputRows.size(), 6u);
+    for (std::size_t n = 0; n < 6; ++n) {
+        ASSERT_TRUE(mc->success[n]) << n;
+        Oscillation run;
+        run.k = mc->inputRows[n][0];
+        run.mass = mc->inputRows[n][1];
+        EXPECT_GE(run.k, 500);
+        EXPECT_LT(run.k, 2000);
+        EXPECT_NEAR(mc->outputRows[n][0], RungeKuttaEnd(run), 1e-12) << n;
+    }
+    const auto inputs = mc->inputRows;
+    const auto outputs = mc->outputRows;
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    EXPECT_EQ(mc->inputRows, inputs);
+    EXPECT_EQ(mc->outputRows, outputs);
+    EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
+    EXPECT_EQ(ScalarNamed("mass")->CurrentScalarValue(), 1.0);
+}
+
+}  // namespace
