@@ -108,22 +108,26 @@ TEST(IdentificationSeries, OutputsAreInterpolatedLinearlyBetweenSamples)
 
 constexpr double kK = 1000, kC = 2, kM = 1, kA = 0.01;
 
-double FreeDecay(double t)
+// The decay of a slider of spring k and damper c.
+double Decay(double t, double k, double c)
 {
-    const double alpha = kC / (2 * kM);
-    const double omega = std::sqrt(kK / kM - alpha * alpha);
+    const double alpha = c / (2 * kM);
+    const double omega = std::sqrt(k / kM - alpha * alpha);
     return kA * std::exp(-alpha * t) * (std::cos(omega * t) + alpha / omega * std::sin(omega * t));
 }
 
+double FreeDecay(double t) { return Decay(t, kK, kC); }
+
 // The reference as a piecewise-linear function through the closed form at the comparison points of
-// [0, 0.4] with 40 points: t = 0.005, 0.015, …, 0.395.
-std::string ReferenceTable()
+// [0, 0.4] with 40 points: t = 0.005, 0.015, …, 0.395, with a deviation at each point when one is given.
+std::string ReferenceTable(const std::vector<double>& deviation = {})
 {
     std::string text = "function xref = pieceLine(list(";
     for (int j = 0; j < 40; ++j) {
         const double t = 0.005 + 0.01 * j;
         char pair[96];
-        std::snprintf(pair, sizeof pair, "%s(%.3f [s], %.17g [m])", j ? ", " : "", t, FreeDecay(t));
+        const double off = j < static_cast<int>(deviation.size()) ? deviation[j] : 0.0;
+        std::snprintf(pair, sizeof pair, "%s(%.3f [s], %.17g [m])", j ? ", " : "", t, FreeDecay(t) + off);
         text += pair;
     }
     return text + "));\n";
@@ -198,7 +202,7 @@ protected:
 
     dmsComIdentification* Load(const std::string& extra = kCommand)
     {
-        EXPECT_EQ(Read(ReferenceTable() + kSlider + extra), 0) << Last();
+        EXPECT_EQ(Read(ReferenceTable(deviation) + kSlider + extra), 0) << Last();
         return dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
     }
     double ValueOf(const char* name)
@@ -217,6 +221,7 @@ protected:
     mekvora::test::TempDir dir;
     std::unique_ptr<vdManager_5s> manager;
     StoppingServices services;
+    std::vector<double> deviation;  // added to the reference at its points
 };
 
 TEST_F(Identification, RecoversSpringAndDamperFromTheFreeDecay)
@@ -238,6 +243,50 @@ TEST_F(Identification, RecoversSpringAndDamperFromTheFreeDecay)
     ASSERT_FALSE(compared.empty());
     EXPECT_LE(compared.front(), 0.005 + 1e-9);
     EXPECT_GE(compared.back(), 0.395 - 1e-9);
+}
+
+// Noise that no change of k and c can follow: a fixed irregular pattern at the 40 points with its parts along
+// the decay's derivatives by k and by c taken out (the normal equations of the fit hold at the true values
+// then). The least-squares fit of the noisy reference is still k = 1000 N/m, c = 2 N s/m, and the criterion
+// there is the root mean square of the noise over the equivalence coefficient 0.001 m.
+TEST_F(Identification, NoiseTheDecayCannotFollowLeavesTheFitAndIsWhatTheCriterionKeeps)
+{
+    std::vector<double> byK(40), byC(40);
+    deviation.assign(40, 0.0);
+    for (int j = 0; j < 40; ++j) {
+        const double t = 0.005 + 0.01 * j;
+        byK[j] = (Decay(t, kK + 0.01, kC) - Decay(t, kK - 0.01, kC)) / 0.02;
+        byC[j] = (Decay(t, kK, kC + 1e-5) - Decay(t, kK, kC - 1e-5)) / 2e-5;
+        deviation[j] = 2e-4 * std::sin(2.3 * j + 0.7) * std::cos(0.37 * j * j);
+    }
+    auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double sum = 0;
+        for (std::size_t j = 0; j < a.size(); ++j)
+            sum += a[j] * b[j];
+        return sum;
+    };
+    const double kk = dot(byK, byK), kc = dot(byK, byC), cc = dot(byC, byC), det = kk * cc - kc * kc;
+    const double pk = dot(byK, deviation), pc = dot(byC, deviation);
+    const double ak = (cc * pk - kc * pc) / det, ac = (kk * pc - kc * pk) / det;
+    for (int j = 0; j < 40; ++j)
+        deviation[j] -= ak * byK[j] + ac * byC[j];
+    const double rms = std::sqrt(dot(deviation, deviation) / 40);
+    ASSERT_GT(rms, 5e-5);
+
+    calcSettings().setOptimalValues = true;
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_TRUE(command->ResultApplied());
+    ASSERT_EQ(command->parameterRecords.size(), 2u);
+    ASSERT_FALSE(command->parameterRecords[0].history.empty());
+    EXPECT_NEAR(command->parameterRecords[0].history.back() / kK, 1, 1e-4);
+    EXPECT_NEAR(command->parameterRecords[1].history.back() / kC, 1, 1e-4);
+    EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-4);
+    EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-4);
+    ASSERT_FALSE(command->objectiveHistory.empty());
+    EXPECT_NEAR(command->objectiveHistory.back(), rms / 0.001, 1e-4 * rms / 0.001);
 }
 
 TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
