@@ -204,6 +204,29 @@ TEST_F(ParametricSweep, StopAfterThreeStepsKeepsThemAndRestoresTheScalars)
     EXPECT_EQ(dynamic_cast<const dmsValue*>(mass->GetParam(0))->Text(), "1 [kg]");
 }
 
+// A step whose model cannot be prepared (the mass 0 of the second of the points 1, 0 and -1 kg) ends the
+// sweep there: the step before it is kept and written, the run reports the failure, the mass is restored.
+TEST_F(ParametricSweep, AFailedStepEndsTheSweepWithTheStepsBeforeIt)
+{
+    dmsComParametricSweep* sweep = Load("scalar m0 = 1 [kg];\nscalar dm = -2 [kg];\nscalar nm = 3;\n"
+                                        "command Sweep1 = parametricSweep(list(mass), list(m0), list(dm), list(nm), "
+                                        "list(z), comStaticEquilibrium);\n");
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    EXPECT_FALSE(sweep->Execute());
+    EXPECT_TRUE(LoggedCode(2, 114));
+    ASSERT_EQ(sweep->finalOutputs.size(), 1u);
+    EXPECT_NEAR(sweep->finalOutputs[0][0], -kG / 1000, 1e-9);
+    EXPECT_FALSE(sweep->HasResults());
+    const std::string table = Written();
+    EXPECT_EQ(CountOf(table, "\t\r\n"), 1) << table;
+    EXPECT_NE(table.find("\r\n1\t1.000000\t-0.009807\t\r\n"), std::string::npos) << table;
+    auto* mass = dynamic_cast<dmsScalar*>(store->FindByName("mass"));
+    ASSERT_NE(mass, nullptr);
+    EXPECT_DOUBLE_EQ(mass->CurrentScalarValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(mass->GetParam(0))->Text(), "1 [kg]");
+}
+
 TEST_F(ParametricSweep, ASecondRunTakesTheNextFreeStepFolder)
 {
     dmsComParametricSweep* sweep = Load();
