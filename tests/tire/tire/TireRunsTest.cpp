@@ -193,6 +193,21 @@ protected:
         return path.string();
     }
 
+    // The same tire in the PAC94 format, its coefficients those of that format's formulas: Fz in kN, Fy peaking at
+    // D = A2 Fz, Fx at D = B2 Fz, no shifts.
+    std::string Pac94File()
+    {
+        std::string text = mekvora::test::readFile(PacFile());
+        text.replace(text.find("'PAC89'"), 7, "'PAC94'");
+        text.erase(text.find("[LATERAL_COEFFICIENTS]"));
+        text += "[LATERAL_COEFFICIENTS]\nA0 = 1.4\nA2 = 1100\nA3 = 1100\nA4 = 10\nA7 = -2\n"
+                "[LONGITUDINAL_COEFFICIENTS]\nB0 = 1.5\nB2 = 1100\nB4 = 300\nB8 = -2\n"
+                "[ALIGNING_COEFFICIENTS]\nC0 = 2.34\nC2 = 3\nC4 = -1\n";
+        const std::filesystem::path path = folder / "wheel94.tir";
+        mekvora::test::writeFile(path, text);
+        return path.string();
+    }
+
     // The height of the centre of the body, given at centre in the model read, after its static equilibrium; NaN
     // when it fails.
     double RestingHeight(const std::string& text, const Vector3& centre, const char* body = "wheel")
@@ -625,5 +640,24 @@ TEST_F(TireRunsTest, AKeldyshWheelStandingAcrossASlopeHoldsOnItsPatch)
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
         for (std::size_t i = 0; i < frames.times.size(); ++i)
             ASSERT_LT(std::abs(frames.positions[i].y), 0.012) << frames.times[i];
+    }
+}
+
+// A Pacejka wheel started rolling at 10 m/s without slip at its contact: at the start its longitudinal slip is 0
+// and so, the file's formula having no shift, is its longitudinal force. The contact point that the start took
+// for the wheel's rolling point lay at the loaded radius, while the slip is taken on the effective rolling radius
+// 3 R0 R / (2 R + R0): the wheel started spinning 3.7 % too fast, driven by 2.5 kN.
+TEST_F(TireRunsTest, APacejkaWheelStartedWithoutSlipStartsWithoutSlip)
+{
+    for (const std::string& file : {PacFile(), Pac94File()}) {
+        SCOPED_TRACE(file);
+        const std::string text = RollingWheel("pacejkaTireParameters(\"" + file + "\")", 10,
+                                              "command run = constRK4(0.01 [s], 0.0002 [s]);\n");
+        for (const char* output : {"W.Sx", "W.Rx"}) {
+            SCOPED_TRACE(output);
+            const BodyFrames frames = Run(text, true, {output});
+            ASSERT_FALSE(frames.probes.empty());
+            EXPECT_NEAR(frames.probes.front(), 0.0, std::string(output) == "W.Sx" ? 1e-9 : 1e-6);
+        }
     }
 }
