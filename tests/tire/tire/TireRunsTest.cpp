@@ -381,6 +381,37 @@ std::string TowedWheel(const std::string& parameters, double steer, bool locked,
     return t + "set ground = base;\n" + command;
 }
 
+// A wheel of the given weight (with its hub of 10 kg) free to turn in the hub about its axis tilted by the camber
+// about x; the hub on a vertical slider, the wheel's centre at the height; the tire W of the parameters.
+std::string CamberedWheel(const std::string& parameters, double weight, double camber, double height)
+{
+    return std::string(kGround) +
+           "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+           "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "point centre = point(0 [m], 0 [m], " +
+           Number(height) + " [m]);\nvector axis = vector(0, " + Number(std::cos(camber)) + ", " +
+           Number(std::sin(camber)) +
+           ");\n"
+           "body hub = body();\n"
+           "node hubCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP hubMass = massNode(hubCm, 10 [kg], small);\n"
+           "body hub < (hubCm, hubMass);\n"
+           "body wheel = body();\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mass = massNode(cm, " +
+           Number(weight / kG - 10) +
+           " [kg], disc);\n"
+           "body wheel < (centre, cm, mass);\n"
+           "joint lift = translational(base, hub, centre, ez);\n"
+           "joint spin = rotational(hub, wheel, centre, axis);\n"
+           "road R = plane(N, 10 [m], 4 [m]);\n"
+           "template P = " +
+           parameters +
+           ";\n"
+           "force W = tire(R, centre, axis, list(wheel), P);\n"
+           "set ground = base;\n";
+}
+
 // The integration commands of the runs on every method: the explicit reference and the four implicit ones.
 std::vector<std::string> EveryMethod(double interval)
 {
@@ -887,4 +918,40 @@ TEST_F(TireRunsTest, TowedWheelsCarryTheSteadyForcesOfTheirFormulasUnderEveryMet
                     ASSERT_NEAR(load, kLoad, 0.001 * kLoad) << frames.times[i];
             }
         }
+}
+
+// The Keldysh tire at rest with its patch undeformed, as a wheel starts: cambered by 3 degrees either way and free
+// to turn, the wheel carries 3000 N with the camber's side force sigma gamma F_n = 0.5 (pi / 60) 3000 = 78.54 N
+// held by its slider; a car standing free on four of them rests with each wheel's centre at 0.28 m within 20 µm.
+// The patch started deflected and twisted by 1e-6: a side force of 0.1 N and an aligning moment of 0.02 N m that
+// nothing at rest balances (about the cambered wheel's axis, across the free car): statics found no rest.
+TEST_F(TireRunsTest, KeldyshTiresAtRestCarryNoForceFromTheirPatchState)
+{
+    for (const double camber : {3.0, -3.0}) {
+        SCOPED_TRACE(camber);
+        const double gamma = camber * M_PI / 180;
+        Fresh();
+        ASSERT_EQ(Read(CamberedWheel(kKeldysh, 3000, gamma, 0.285)), 0) << Last();
+        Quiet services;
+        SetRunServices(&services);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        EXPECT_TRUE(statics->Execute()) << Last();
+        double values[2] = {NAN, NAN};
+        const char* const names[] = {"W.Ry", "W.Rz"};
+        for (int k = 0; k < 2; ++k)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(names[k])))
+                sensor->Value(values[k]);
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        EXPECT_NEAR(values[0], 0.5 * gamma * 3000, 1e-6 * 3000);
+        EXPECT_NEAR(values[1], 3000, 1e-6 * 3000);
+    }
+    const Vector3 centres[] = {{2.4, 0.8, 0.285}, {2.4, -0.8, 0.285}, {0, 0.8, 0.285}, {0, -0.8, 0.285}};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR(
+            RestingHeight(Vehicle(0, "", 0.285, kKeldysh), centres[n - 1], ("wheel" + std::to_string(n)).c_str()), 0.28,
+            2e-5)
+            << n;
 }
