@@ -955,3 +955,44 @@ TEST_F(TireRunsTest, KeldyshTiresAtRestCarryNoForceFromTheirPatchState)
             2e-5)
             << n;
 }
+
+// The Keldysh wheel towed at 10 m/s with its plane turned 2 degrees off its heading, let fall from 6 cm above its
+// free radius: it lands, bounces off and lands again. Each time it leaves the road its patch springs back to rest,
+// so on the road again it builds up its side force afresh as its patch equations give, from the distance rolled
+// since it landed (between the last frame off the road and the first on it): c_y alpha (5/4 - 4/3 e^-s +
+// 1/12 e^-4s), within 0.5 % of the steady value, under RK4 and the four implicit methods. The implicit methods
+// stopped where the wheel left the road ("Превышено допустимое число итераций"): the tire set its patch state
+// to 0 at every evaluation off the road and the corrector pulled it back to the step's start.
+TEST_F(TireRunsTest, AKeldyshWheelBouncingOffTheRoadStartsItsPatchAfreshUnderEveryMethod)
+{
+    const double alpha = 2 * M_PI / 180, speed = 10, side = 1e5 * alpha;
+    auto built = [](double s) { return 1.25 - 4.0 / 3 * std::exp(-s) + std::exp(-4 * s) / 12; };
+    for (const std::string& command : EveryMethod(0.6)) {
+        SCOPED_TRACE(command);
+        SensorReadings readings;
+        const BodyFrames frames =
+            RunReading(TowedWheel(kKeldysh, alpha, true, false, 0.36, "command run = " + command + ";\n"),
+                       {"W.Ry", "W.Rz"}, readings);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-6);
+        ASSERT_EQ(readings.values.size(), frames.times.size());
+        int landings = 0;
+        double lastOff = 0, firstOn = 0;
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            const double ry = readings.values[i][0], rz = readings.values[i][1];
+            if (!(rz > 0)) {
+                ASSERT_EQ(ry, 0.0) << frames.times[i];
+                continue;
+            }
+            if (!(readings.values[i - 1][1] > 0)) {
+                ++landings;
+                lastOff = frames.times[i - 1];
+                firstOn = frames.times[i];
+            }
+            const double t = frames.times[i];
+            ASSERT_GE(ry, side * built(speed * (t - firstOn)) - 0.005 * 1.25 * side) << t;
+            ASSERT_LE(ry, side * built(speed * (t - lastOff)) + 0.005 * 1.25 * side) << t;
+        }
+        EXPECT_GE(landings, 2);
+    }
+}
