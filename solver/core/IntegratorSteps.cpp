@@ -227,6 +227,15 @@ bool Integrator::CorrectRemainder(double& measure)
     for (std::int32_t i = remainderOffset; i < n; ++i) {
         const double value = remainderValues[i];
         const double rate = remainderScratch[i];
+        // A variable that its owner set while the state was evaluated (a tire's patch state reset to 0 as the
+        // wheel leaves the road) holds that value: the formula would pull it back towards where the step started
+        // and the owner set it again, so that the iteration never closed.
+        if (value != y[i]) {
+            remainderLastValues[i] = value;
+            remainderLastRates[i] = rate;
+            y[i] = value;
+            continue;
+        }
         // A rate that falls as its variable grows (a lag, a relaxation) may be stiff: the Newton step on its
         // secant keeps the iteration from diverging where the plain substitution would (factor·|slope| > 1).
         double slope = 0;

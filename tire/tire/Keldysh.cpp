@@ -16,7 +16,10 @@ namespace Mekvora::Tire {
 namespace {
 
 constexpr double kCamberLimit = 1.0471975511965976;  // pi/3
-constexpr double kInitialState = 1e-6;
+// The patch starts undeformed, as it is after a time off the road: a deflection and twist of 1e-6 gave a wheel at
+// rest a side force and an aligning moment that nothing at rest balances (a cambered wheel free to turn, a car
+// standing free on its tires: statics found no rest).
+constexpr double kInitialState = 0.0;
 
 Vector3 normalized(const Vector3& v)
 {

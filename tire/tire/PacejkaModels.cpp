@@ -173,7 +173,11 @@ ContactPointInfo PacejkaEvaluation::contactPoint()
     if ((!pac89_ && !pac94_) || data_.roads.empty() || !data_.roads[0] || data_.bodyFrames.size() <= data_.wheelIndex ||
         !UpdateContact(volume))
         return {};
-    return {data_.contactFrame.axes.column(0), data_.contactFrame.origin, true};
+    // The point that rolls without slip lies on the effective rolling radius the slip is taken on, not at the
+    // loaded radius where the forces act: a wheel started there spins as fast as it rolls.
+    const double re = effectiveRollingRadius(0.0, data_.parameters->freeRadius, 0.0, loadedRadius, camber);
+    return {data_.contactFrame.axes.column(0), data_.bodyFrames[data_.wheelIndex]->origin - re * data_.roadNormal,
+            true};
 }
 
 }  // namespace Mekvora::Tire

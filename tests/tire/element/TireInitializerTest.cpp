@@ -341,10 +341,10 @@ TEST_F(TireInitializerTest, KeldyshMakesTwoIntegralVariablesOnceAndTakesThemAlon
     ASSERT_EQ(data.pairs.size(), 1u);
     EXPECT_EQ(data.pairs[0]->pairIndex, 0);
 
-    // The model gave both their rates and starts them from 1e-6.
+    // The model gave both their rates and starts them from 0, its patch undeformed.
     EXPECT_TRUE(listed[0]->HasRate());
     EXPECT_TRUE(listed[1]->HasRate());
-    EXPECT_EQ(listed[0]->values[0], 1e-6);
+    EXPECT_EQ(listed[0]->values[0], 0.0);
 
     // A rate and a state of another owner, then a second fixation.
     listed[0]->SetDerivative([](double& r) { return r = 2.0, true; }, 0.0);
@@ -358,7 +358,7 @@ TEST_F(TireInitializerTest, KeldyshMakesTwoIntegralVariablesOnceAndTakesThemAlon
     double rate = -1;
     ASSERT_TRUE(listed[0]->EvaluateRate(rate));
     EXPECT_EQ(rate, 0.0);
-    EXPECT_EQ(listed[0]->values[0], 1e-6);
+    EXPECT_EQ(listed[0]->values[0], 0.0);
     EXPECT_EQ(listed[1]->DerivativeCount(), 1);
 
     ASSERT_TRUE(tire->Verify());

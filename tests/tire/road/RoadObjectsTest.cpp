@@ -15,6 +15,7 @@
 #include "model/sources/ModelSource.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/support/PackedProject.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/OpenCRG.h"
@@ -574,25 +575,10 @@ TEST_F(RoadObjectsTest, AProfileAlongTheRoadOnUnevenStepsIsTheTableAtTheSampleNo
 // opened, and a damaged entry is named as the model names it.
 TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
 {
-    class ArchiveManager : public ModelManager {
-    public:
-        bool IsArchiveMode() const override { return true; }
-    };
     mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("LRFI");
     damaged.options = {"BORDER_MODE_U = 7"};
     const std::string good = mekvora::test::StraightRoad::file("KRBI").bytes(), bad = damaged.bytes();
-    const ModelSourceServices saved = GetModelSourceServices();
-    ModelSourceServices services = saved;
-    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
-        if (name == "roads/straight.crg")
-            return good;
-        if (name == "roads/damaged.crg")
-            return bad;
-        return std::nullopt;
-    };
-    SetModelSourceServices(services);
-    ArchiveManager manager;
-    SetCurrentManager(&manager);
+    mekvora::test::PackedProject packed({{"roads/straight.crg", good}, {"roads/damaged.crg", bad}});
     Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
          "string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
     count_ = 1;
@@ -614,8 +600,7 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
         hit = fixed && geometry->IntersectRay({node.x, node.y, 3.0}, {0, 0, -1}, 0.0, 4.0, t);
         road->ReleaseFixation();
     }
-    SetCurrentManager(nullptr);
-    SetModelSourceServices(saved);
+    packed.Close();
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(road, nullptr);
     ASSERT_TRUE(road->geometry);
@@ -638,10 +623,6 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
 // and is read back from the archive, or, when the archive lacks the other file, from where the model has them.
 TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
 {
-    class ArchiveManager : public ModelManager {
-    public:
-        bool IsArchiveMode() const override { return true; }
-    };
     mekvora::test::TempDir dir;
     const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
     const std::string wrapper = "$CT\nthe straight road raised by half a metre\n$\n"
@@ -660,26 +641,15 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     plain->GetFileNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
 
-    const ModelSourceServices saved = GetModelSourceServices();
-    ModelSourceServices services = saved;
-    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
-        if (name == "roads/raised.crg" || name == onDisk)
-            return wrapper;
-        if (name == "roads/data/straight.crg")
-            return data;
-        return std::nullopt;
-    };
-    SetModelSourceServices(services);
-    ArchiveManager manager;
-    SetCurrentManager(&manager);
+    mekvora::test::PackedProject project(
+        {{"roads/raised.crg", wrapper}, {onDisk, wrapper}, {"roads/data/straight.crg", data}});
     // Both in the archive, and the wrapper alone in it, its data on disk beside the model's name of it.
     const auto packed = Road("openCRG(N, P, quality = 1)");
     const auto partly = Road("openCRG(N, F, quality = 1)");
     std::vector<std::string> packedNames;
     if (packed.first)
         packed.first->GetFileNames(packedNames);
-    SetCurrentManager(nullptr);
-    SetModelSourceServices(saved);
+    project.Close();
     EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/raised.crg", "roads/data/straight.crg"}));
     for (const auto& [object, message] : {packed, partly}) {
         ASSERT_EQ(message, std::make_pair(0, 0));
@@ -715,10 +685,6 @@ TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
 // the file goes along with the model, and a packed project (which holds it under slashes) reads both entries.
 TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithABackslash)
 {
-    class ArchiveManager : public ModelManager {
-    public:
-        bool IsArchiveMode() const override { return true; }
-    };
     mekvora::test::TempDir dir;
     const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
     const std::string wrapper = "$ROAD_CRG_MODS\r\nREFLINE_OFFSET_Z = 0.5\r\n$\r\n$ROAD_CRG_FILE\r\n"
@@ -737,24 +703,12 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     object->GetFileNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
 
-    const ModelSourceServices saved = GetModelSourceServices();
-    ModelSourceServices services = saved;
-    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
-        if (name == "roads/windows.crg")
-            return wrapper;
-        if (name == "roads/data/straight.crg")
-            return data;
-        return std::nullopt;
-    };
-    SetModelSourceServices(services);
-    ArchiveManager manager;
-    SetCurrentManager(&manager);
+    mekvora::test::PackedProject project({{"roads/windows.crg", wrapper}, {"roads/data/straight.crg", data}});
     const auto packed = Road("openCRG(N, P, quality = 1)");
     std::vector<std::string> packedNames;
     if (packed.first)
         packed.first->GetFileNames(packedNames);
-    SetCurrentManager(nullptr);
-    SetModelSourceServices(saved);
+    project.Close();
     ASSERT_EQ(packed.second, std::make_pair(0, 0));
     EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"}));
     auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);

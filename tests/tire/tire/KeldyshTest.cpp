@@ -118,15 +118,15 @@ protected:
 
 }  // namespace
 
-// Made, the model gives both states their rates and starts them from 1e-6; at the nominal deflection an upright
+// Made, the model gives both states their rates and starts them from 0; at the nominal deflection an upright
 // wheel carries the nominal load and has no lateral force from states that are zero.
 TEST_F(KeldyshTest, TheModelInstallsTheRatesAndCarriesTheNominalLoad)
 {
     auto tire = Make();
     EXPECT_TRUE(lateral.HasRate());
     EXPECT_TRUE(twist.HasRate());
-    EXPECT_EQ(lateral.values[0], 1e-6);
-    EXPECT_EQ(twist.initialValue, 1e-6);
+    EXPECT_EQ(lateral.values[0], 0.0);
+    EXPECT_EQ(twist.initialValue, 0.0);
     lateral.values[0] = twist.values[0] = 0;
     ASSERT_TRUE(Calculate(*tire));
     const auto& k = static_cast<const Keldysh&>(*tire);

@@ -228,7 +228,8 @@ TEST_F(PacModelTest, TheNormalForceIsDampedAndNeverPulls)
     wheel.origin = {0, 0, 0.28};
     const ContactPointInfo c = tire->ContactPoint();
     EXPECT_TRUE(c.inContact);
-    EXPECT_NEAR(c.contactPoint.z, 0.0, 1e-12);
+    // The point that rolls without slip: below the centre by the effective rolling radius 3 R0 R / (2 R + R0).
+    EXPECT_NEAR(c.contactPoint.z, 0.28 - 3 * 0.3 * 0.28 / (2 * 0.28 + 0.3), 1e-12);
     EXPECT_NEAR(c.rollingDirection.x, 1.0, 1e-12);
 }
 

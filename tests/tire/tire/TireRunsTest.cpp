@@ -193,6 +193,21 @@ protected:
         return path.string();
     }
 
+    // The same tire in the PAC94 format, its coefficients those of that format's formulas: Fz in kN, Fy peaking at
+    // D = A2 Fz, Fx at D = B2 Fz, no shifts.
+    std::string Pac94File()
+    {
+        std::string text = mekvora::test::readFile(PacFile());
+        text.replace(text.find("'PAC89'"), 7, "'PAC94'");
+        text.erase(text.find("[LATERAL_COEFFICIENTS]"));
+        text += "[LATERAL_COEFFICIENTS]\nA0 = 1.4\nA2 = 1100\nA3 = 1100\nA4 = 10\nA7 = -2\n"
+                "[LONGITUDINAL_COEFFICIENTS]\nB0 = 1.5\nB2 = 1100\nB4 = 300\nB8 = -2\n"
+                "[ALIGNING_COEFFICIENTS]\nC0 = 2.34\nC2 = 3\nC4 = -1\n";
+        const std::filesystem::path path = folder / "wheel94.tir";
+        mekvora::test::writeFile(path, text);
+        return path.string();
+    }
+
     // The height of the centre of the body, given at centre in the model read, after its static equilibrium; NaN
     // when it fails.
     double RestingHeight(const std::string& text, const Vector3& centre, const char* body = "wheel")
@@ -264,8 +279,147 @@ protected:
         return frames;
     }
 
+    // The frames of the body in a run of the command "run" of the model read, after its initial conditions, with
+    // the sensors named read at every frame, in that order, into the readings.
+    BodyFrames RunReading(const std::string& text, const std::vector<std::string>& names, SensorReadings& readings,
+                          const char* body = "hub")
+    {
+        Fresh();
+        BodyFrames frames;
+        EXPECT_EQ(Read(text), 0) << Last();
+        frames.body = dynamic_cast<const Part*>(store->FindByName(body));
+        readings = {};
+        for (const std::string& name : names) {
+            readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name.c_str())));
+            EXPECT_NE(readings.sensors.back(), nullptr) << name;
+            if (!readings.sensors.back())
+                return frames;
+        }
+        frames.probe = [&readings] {
+            readings.ReadSensors();
+            return 0.0;
+        };
+        dmsComDynamics* run = Dynamics("run");
+        EXPECT_NE(run, nullptr);
+        if (!run)
+            return frames;
+        SetRunServices(&frames);
+        EXPECT_TRUE(store->FixModel()) << Last();
+        EXPECT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+        EXPECT_TRUE(run->Execute()) << Last();
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        frames.probe = nullptr;
+        return frames;
+    }
+
     mekvora::test::TempDir folder;
 };
+
+// The model with the wheel's tire on a ring of 5 kg of its own besides the wheel (rim), as the M3 model has it;
+// the ring turns with the wheel at the start.
+std::string WithRing(std::string text)
+{
+    const std::string tire = "force W = tire(R, centre, ey, list(wheel), P);\n";
+    const std::size_t at = text.find(tire);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+        return text;
+    text.replace(at, tire.size(),
+                 "body ring = body();\nnode ringCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                 "MIP ringMass = massNode(ringCm, 5 [kg], disc);\nbody ring < (ringCm, ringMass);\n"
+                 "force W = tire(R, centre, ey, list(wheel, ring), P);\n");
+    return text;
+}
+
+// A wheel towed along x at 10 m/s by a carrier of 100 t, so heavy that the tire's drag leaves its speed as it is:
+// a hub of 10 kg on a slider along z on the carrier, the wheel (hub and wheel weigh kLoad) turning in the hub
+// about its axis turned by the steer angle about z, or locked to the hub; on its ring as well when asked. Rolling,
+// the wheel starts without slip at its contact. The road's friction coefficient is 0.8; the tire's outputs are
+// not averaged.
+std::string TowedWheel(const std::string& parameters, double steer, bool locked, bool ring, double height,
+                       const std::string& command)
+{
+    std::string t =
+        std::string(kGround) +
+        "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+        "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "point centre = point(0 [m], 0 [m], " +
+        Number(height) + " [m]);\nvector steer = vector(" + Number(-std::sin(steer)) + ", " + Number(std::cos(steer)) +
+        ", 0);\n"
+        "body carrier = body();\n"
+        "node carrierCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP carrierMass = massNode(carrierCm, 100000 [kg], small);\n"
+        "body carrier < (carrierCm, carrierMass);\n"
+        "body hub = body();\n"
+        "node hubCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP hubMass = massNode(hubCm, 10 [kg], small);\n"
+        "body hub < (hubCm, hubMass);\n"
+        "body wheel = body();\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP mass = massNode(cm, " +
+        Number(kLoad / kG - kHubMass) +
+        " [kg], disc);\n"
+        "body wheel < (centre, cm, mass);\n"
+        "joint tow = translational(base, carrier, centre, ex);\n"
+        "joint lift = translational(carrier, hub, centre, ez);\n" +
+        (locked ? "joint spin = rigid(list(hub, wheel));\n" : "joint spin = rotational(hub, wheel, centre, steer);\n") +
+        "road R = plane(N, 1000 [m], 4 [m], mu_s = 0.8);\n"
+        "template P = " +
+        parameters + ";\n";
+    const std::string bodies = ring ? "list(wheel, ring)" : "list(wheel)";
+    if (ring)
+        t += "body ring = body();\nnode ringCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+             "MIP ringMass = massNode(ringCm, 5 [kg], disc);\nbody ring < (ringCm, ringMass);\n"
+             "condition ringDrive = transVelocity(base, ex, ring, centre, 10 [m/s], velComponents = oneComponent:);\n"
+             "condition ringTurn = rotVelocity(wheel, steer, ring, 0 [rad/s]);\n";
+    t += "force W = tire(R, centre, steer, " + bodies +
+         ", P, valueAveragingSys = 0);\n"
+         "condition drive = transVelocity(base, ex, carrier, centre, 10 [m/s], velComponents = oneComponent:);\n";
+    if (!locked)
+        t += "condition roll = wheelNoSlip(W);\n";
+    return t + "set ground = base;\n" + command;
+}
+
+// A wheel of the given weight (with its hub of 10 kg) free to turn in the hub about its axis tilted by the camber
+// about x; the hub on a vertical slider, the wheel's centre at the height; the tire W of the parameters.
+std::string CamberedWheel(const std::string& parameters, double weight, double camber, double height)
+{
+    return std::string(kGround) +
+           "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+           "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "point centre = point(0 [m], 0 [m], " +
+           Number(height) + " [m]);\nvector axis = vector(0, " + Number(std::cos(camber)) + ", " +
+           Number(std::sin(camber)) +
+           ");\n"
+           "body hub = body();\n"
+           "node hubCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP hubMass = massNode(hubCm, 10 [kg], small);\n"
+           "body hub < (hubCm, hubMass);\n"
+           "body wheel = body();\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mass = massNode(cm, " +
+           Number(weight / kG - 10) +
+           " [kg], disc);\n"
+           "body wheel < (centre, cm, mass);\n"
+           "joint lift = translational(base, hub, centre, ez);\n"
+           "joint spin = rotational(hub, wheel, centre, axis);\n"
+           "road R = plane(N, 10 [m], 4 [m]);\n"
+           "template P = " +
+           parameters +
+           ";\n"
+           "force W = tire(R, centre, axis, list(wheel), P);\n"
+           "set ground = base;\n";
+}
+
+// The integration commands of the runs on every method: the explicit reference and the four implicit ones.
+std::vector<std::string> EveryMethod(double interval)
+{
+    const std::string t = Number(interval) + " [s]";
+    return {
+        "constRK4(" + t + ", 0.0002 [s])", "constGear(" + t + ", 0.0005 [s], 2)", "constPARK(" + t + ", 0.0005 [s], 2)",
+        "autoPARK(" + t + ", 0.0005 [s], 2, 1e-7 [s], 0.001 [s], 1e-6, 1e-6)", "implicitEULER(" + t + ", 0.0001 [s])"};
+}
 
 }  // namespace
 
@@ -625,5 +779,220 @@ TEST_F(TireRunsTest, AKeldyshWheelStandingAcrossASlopeHoldsOnItsPatch)
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
         for (std::size_t i = 0; i < frames.times.size(); ++i)
             ASSERT_LT(std::abs(frames.positions[i].y), 0.012) << frames.times[i];
+    }
+}
+
+// A Pacejka wheel started rolling at 10 m/s without slip at its contact: at the start its longitudinal slip is 0
+// and so, the file's formula having no shift, is its longitudinal force. The contact point that the start took
+// for the wheel's rolling point lay at the loaded radius, while the slip is taken on the effective rolling radius
+// 3 R0 R / (2 R + R0): the wheel started spinning 3.7 % too fast, driven by 2.5 kN.
+TEST_F(TireRunsTest, APacejkaWheelStartedWithoutSlipStartsWithoutSlip)
+{
+    for (const std::string& file : {PacFile(), Pac94File()}) {
+        SCOPED_TRACE(file);
+        const std::string text = RollingWheel("pacejkaTireParameters(\"" + file + "\")", 10,
+                                              "command run = constRK4(0.01 [s], 0.0002 [s]);\n");
+        for (const char* output : {"W.Sx", "W.Rx"}) {
+            SCOPED_TRACE(output);
+            const BodyFrames frames = Run(text, true, {output});
+            ASSERT_FALSE(frames.probes.empty());
+            EXPECT_NEAR(frames.probes.front(), 0.0, std::string(output) == "W.Sx" ? 1e-9 : 1e-6);
+        }
+    }
+}
+
+// Each tire at rest under a load other than the one it is made for, the six models alike: the wheel's centre lies
+// below its free radius 0.3 m by the deflection its own law gives the load: 0.02 (W / 4000)^(2/3) m for the
+// Mekvora and Keldysh tires (the law of a deflection of 0.02 m at the nominal 4000 N), W / 250000 m for the
+// Pacejka tires of the property files; within 0.1 % of the deflection for the one-point contacts, 1 % for the
+// equivalent volume of the multi-point models. The M3 tire rests on its ring, the wheel (its rim) hanging in it:
+// the law is the rim's, the ring's spring taking its share of the deflection.
+TEST_F(TireRunsTest, EachTireRestsAtTheDeflectionItsLawGivesALoadOtherThanItsNominalOne)
+{
+    const struct {
+        const char* what;
+        std::string parameters;
+        bool ring, pac;
+        double tolerance;
+    } cases[] = {
+        {"M1", MekvoraTire("M1"), false, false, 1e-3},
+        {"M2", MekvoraTire("M2"), false, false, 1e-2},
+        {"M3", MekvoraTire("M3"), true, false, 1e-2},
+        {"Keldysh", kKeldysh, false, false, 1e-3},
+        {"PAC89", "pacejkaTireParameters(\"" + PacFile() + "\")", false, true, 1e-3},
+        {"PAC94", "pacejkaTireParameters(\"" + Pac94File() + "\")", false, true, 1e-3},
+    };
+    for (const auto& c : cases)
+        for (const double weight : {2000.0, 5000.0}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + Number(weight) + " N");
+            const double deflection = c.pac ? weight / 250000 : 0.02 * std::cbrt(std::pow(weight / kLoad, 2));
+            std::string text = SliderWheel(c.parameters, c.ring ? weight - 5 * kG : weight, 0.29);
+            if (c.ring)
+                text = WithRing(text);
+            EXPECT_NEAR(RestingHeight(text, {0, 0, 0.29}), 0.3 - deflection, c.tolerance * deflection);
+        }
+}
+
+// The Keldysh wheel towed at 10 m/s with its plane turned 2 degrees off its heading, its patch undeformed: along
+// the distance s rolled the deflection y and the twist phi follow y' = alpha - phi, phi' = alpha_K y - beta phi
+// (alpha_K = 4 1/m², beta = 5 1/m rad), whose roots are -1 and -4 1/m: y = alpha (5/4 - 4/3 e^-s + 1/12 e^-4s),
+// phi = alpha (1 - 4/3 e^-s + 1/3 e^-4s). The side force c_y y (c_y = 1e5 N/m) and the aligning moment c_h phi
+// (c_h = 2e4 N m/rad) follow them within 0.5 % of their steady values 5/4 c_y alpha and c_h alpha at every frame,
+// under RK4 and the four implicit methods.
+TEST_F(TireRunsTest, ATowedKeldyshWheelBuildsUpItsSideForceAsItsPatchEquationsGiveUnderEveryMethod)
+{
+    const double alpha = 2 * M_PI / 180, speed = 10;
+    const double side = 1.25 * 1e5 * alpha, aligning = 2e4 * alpha;
+    for (const std::string& command : EveryMethod(0.5)) {
+        SCOPED_TRACE(command);
+        SensorReadings readings;
+        const BodyFrames frames =
+            RunReading(TowedWheel(kKeldysh, alpha, false, false, 0.28, "command run = " + command + ";\n"),
+                       {"W.Ry", "W.Mz"}, readings);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+        ASSERT_EQ(readings.values.size(), frames.times.size());
+        double worstSide = 0, worstAligning = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double s = speed * frames.times[i];
+            const double y = 1.25 - 4.0 / 3 * std::exp(-s) + std::exp(-4 * s) / 12;
+            const double phi = 1 - 4.0 / 3 * std::exp(-s) + std::exp(-4 * s) / 3;
+            // A NaN stays.
+            const double gapSide = std::abs(readings.values[i][0] - 1e5 * alpha * y);
+            const double gapAligning = std::abs(std::abs(readings.values[i][1]) - 2e4 * alpha * phi);
+            worstSide = gapSide <= worstSide ? worstSide : gapSide;
+            worstAligning = gapAligning <= worstAligning ? worstAligning : gapAligning;
+        }
+        EXPECT_LT(worstSide, 0.005 * side);
+        EXPECT_LT(worstAligning, 0.005 * aligning);
+    }
+}
+
+// Wheels towed at 10 m/s, under RK4 and the four implicit methods: each carries the steady force its formula
+// gives at its slip, within 0.2 % over the last 0.1 s of 0.3 s. Turned 2 degrees off its heading, the Pacejka
+// wheel (4 kN on it, at 0.284 m) carries the side force of its file's formula at 4 kN and 2 degrees: 828.752 N for
+// the PAC89 file, 1511.887 N for the PAC94 one. Locked to its hub, it is braked by its formula at -100 % slip:
+// -2903.508 N and -3200.522 N. (The formulas evaluated outside the program.) A locked Mekvora wheel slides on the
+// road: its brake is the friction coefficient, 0.8, times its load, for the M3 tire on its ring as well (within
+// 1 % there, its ring still bouncing on the tread).
+TEST_F(TireRunsTest, TowedWheelsCarryTheSteadyForcesOfTheirFormulasUnderEveryMethod)
+{
+    const std::string pac89 = "pacejkaTireParameters(\"" + PacFile() + "\")",
+                      pac94 = "pacejkaTireParameters(\"" + Pac94File() + "\")";
+    const double steer = 2 * M_PI / 180;
+    const struct {
+        const char* what;
+        std::string parameters;
+        double steer;
+        bool locked, ring;
+        double height;
+        const char* output;
+        double expected;  // N; NaN: 0.8 times the load Rz
+        double tolerance = 0.002;
+    } cases[] = {
+        {"PAC89 turned", pac89, steer, false, false, 0.284, "W.Ry", 828.752},
+        {"PAC94 turned", pac94, steer, false, false, 0.284, "W.Ry", 1511.887},
+        {"PAC89 locked", pac89, 0, true, false, 0.284, "W.Rx", -2903.508},
+        {"PAC94 locked", pac94, 0, true, false, 0.284, "W.Rx", -3200.522},
+        {"M1 locked", MekvoraTire("M1"), 0, true, false, 0.28, "W.Rx", NAN},
+        {"M2 locked", MekvoraTire("M2"), 0, true, false, 0.28, "W.Rx", NAN},
+        {"M3 locked", MekvoraTire("M3"), 0, true, true, 0.28, "W.Rx", NAN, 0.01},
+    };
+    for (const auto& c : cases)
+        for (const std::string& command : EveryMethod(0.3)) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command);
+            SensorReadings readings;
+            const BodyFrames frames = RunReading(
+                TowedWheel(c.parameters, c.steer, c.locked, c.ring, c.height, "command run = " + command + ";\n"),
+                {c.output, "W.Rz"}, readings);
+            ASSERT_GT(frames.times.size(), 100u);
+            ASSERT_NEAR(frames.times.back(), 0.3, 1e-6);
+            ASSERT_EQ(readings.values.size(), frames.times.size());
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                if (frames.times[i] < 0.2)
+                    continue;
+                const double force = readings.values[i][0], load = readings.values[i][1];
+                const double expected = std::isnan(c.expected) ? -0.8 * load : c.expected;
+                ASSERT_NEAR(force, expected, c.tolerance * std::abs(expected)) << frames.times[i];
+                if (!std::isnan(c.expected))
+                    ASSERT_NEAR(load, kLoad, 0.001 * kLoad) << frames.times[i];
+            }
+        }
+}
+
+// The Keldysh tire at rest with its patch undeformed, as a wheel starts: cambered by 3 degrees either way and free
+// to turn, the wheel carries 3000 N with the camber's side force sigma gamma F_n = 0.5 (pi / 60) 3000 = 78.54 N
+// held by its slider; a car standing free on four of them rests with each wheel's centre at 0.28 m within 20 µm.
+// The patch started deflected and twisted by 1e-6: a side force of 0.1 N and an aligning moment of 0.02 N m that
+// nothing at rest balances (about the cambered wheel's axis, across the free car): statics found no rest.
+TEST_F(TireRunsTest, KeldyshTiresAtRestCarryNoForceFromTheirPatchState)
+{
+    for (const double camber : {3.0, -3.0}) {
+        SCOPED_TRACE(camber);
+        const double gamma = camber * M_PI / 180;
+        Fresh();
+        ASSERT_EQ(Read(CamberedWheel(kKeldysh, 3000, gamma, 0.285)), 0) << Last();
+        Quiet services;
+        SetRunServices(&services);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        EXPECT_TRUE(statics->Execute()) << Last();
+        double values[2] = {NAN, NAN};
+        const char* const names[] = {"W.Ry", "W.Rz"};
+        for (int k = 0; k < 2; ++k)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(names[k])))
+                sensor->Value(values[k]);
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        EXPECT_NEAR(values[0], 0.5 * gamma * 3000, 1e-6 * 3000);
+        EXPECT_NEAR(values[1], 3000, 1e-6 * 3000);
+    }
+    const Vector3 centres[] = {{2.4, 0.8, 0.285}, {2.4, -0.8, 0.285}, {0, 0.8, 0.285}, {0, -0.8, 0.285}};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR(
+            RestingHeight(Vehicle(0, "", 0.285, kKeldysh), centres[n - 1], ("wheel" + std::to_string(n)).c_str()), 0.28,
+            2e-5)
+            << n;
+}
+
+// The Keldysh wheel towed at 10 m/s with its plane turned 2 degrees off its heading, let fall from 6 cm above its
+// free radius: it lands, bounces off and lands again. Each time it leaves the road its patch springs back to rest,
+// so on the road again it builds up its side force afresh as its patch equations give, from the distance rolled
+// since it landed (between the last frame off the road and the first on it): c_y alpha (5/4 - 4/3 e^-s +
+// 1/12 e^-4s), within 0.5 % of the steady value, under RK4 and the four implicit methods. The implicit methods
+// stopped where the wheel left the road ("Превышено допустимое число итераций"): the tire set its patch state
+// to 0 at every evaluation off the road and the corrector pulled it back to the step's start.
+TEST_F(TireRunsTest, AKeldyshWheelBouncingOffTheRoadStartsItsPatchAfreshUnderEveryMethod)
+{
+    const double alpha = 2 * M_PI / 180, speed = 10, side = 1e5 * alpha;
+    auto built = [](double s) { return 1.25 - 4.0 / 3 * std::exp(-s) + std::exp(-4 * s) / 12; };
+    for (const std::string& command : EveryMethod(0.6)) {
+        SCOPED_TRACE(command);
+        SensorReadings readings;
+        const BodyFrames frames =
+            RunReading(TowedWheel(kKeldysh, alpha, true, false, 0.36, "command run = " + command + ";\n"),
+                       {"W.Ry", "W.Rz"}, readings);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-6);
+        ASSERT_EQ(readings.values.size(), frames.times.size());
+        int landings = 0;
+        double lastOff = 0, firstOn = 0;
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            const double ry = readings.values[i][0], rz = readings.values[i][1];
+            if (!(rz > 0)) {
+                ASSERT_EQ(ry, 0.0) << frames.times[i];
+                continue;
+            }
+            if (!(readings.values[i - 1][1] > 0)) {
+                ++landings;
+                lastOff = frames.times[i - 1];
+                firstOn = frames.times[i];
+            }
+            const double t = frames.times[i];
+            ASSERT_GE(ry, side * built(speed * (t - firstOn)) - 0.005 * 1.25 * side) << t;
+            ASSERT_LE(ry, side * built(speed * (t - lastOff)) + 0.005 * 1.25 * side) << t;
+        }
+        EXPECT_GE(landings, 2);
     }
 }
