@@ -855,6 +855,17 @@ bool WrittenBefore(const dmsPassport* other, int ordinal)
     return otherOrdinal != -1 && otherOrdinal < ordinal;
 }
 
+// Whether the object was fixed by the text of a sub-model that lies inside the model being written.
+bool FixedByInnerText(const dmsPassport& object, const IFixable& fixable, const assembly& model)
+{
+    if (!fixable.fixedIn || fixable.fixedIn == &model)
+        return false;
+    for (const dmsPassport* owner = object.GetOwner(); owner && owner != &model; owner = owner->GetOwner())
+        if (owner == fixable.fixedIn)
+            return true;
+    return false;
+}
+
 // The alias a list fixed element by element was named by, if it is written at all.
 dmsPassport* WrittenAlias(const dmsObjList& fixed)
 {
@@ -952,6 +963,11 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     }
     IFixable* fixable = object->GetFixable();
     if (!fixable || !fixable->body || fixable->parent)
+        return;
+    // An object of a sub-model that the sub-model's own text fixed (on a body bound to one of this model)
+    // is fixed again when that text is read: a statement of this model would fix it twice, and the saved
+    // model would be refused.
+    if (FixedByInnerText(*object, *fixable, model))
         return;
     if (WrittenBefore(fixable->body, ordinal))
         statement(fixable->body, NameIn(fixable->body, model), {NameIn(object, model)});

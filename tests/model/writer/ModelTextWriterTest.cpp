@@ -725,3 +725,39 @@ TEST(ModelTextWriter, AListElementAmongListItemsIsWrittenAsTyped)
         EXPECT_EQ(g, c.g) << c.text;
     }
 }
+
+// A sub-model whose bodies are bound to bodies of the model around it fixes its points on those bodies
+// itself, when its file is read: the saved model names no such fixing again ('body frame < (S.top);' fixed
+// the point twice, and the saved model was refused), while a point of the sub-model that the model around
+// it fixed keeps its statement.
+TEST_F(InTemporaryFolder, FixingsASubModelMakesOnBoundBodiesAreLeftToIt)
+{
+    mekvora::test::writeFile("sub.mlt",
+                             "body upper = body();\nbody lower = body();\n"
+                             "point top = point(0 [m], 0 [m], 1 [m]);\npoint bottom = point(0 [m], 0 [m], 0 [m]);\n"
+                             "body upper < (top);\nbody lower < (bottom);\n"
+                             "point free = point(1 [m], 0 [m], 0 [m]);\n");
+    const struct {
+        const char* bindings;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"#body upper = frame, #body lower = arm", {"(S.top)", "(S.bottom)"}},
+        {"#body upper = frame, #body lower = arm, #point top = pt, #point bottom = pb", {"(S.top)", "(S.bottom)"}},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, std::string("body frame = body();\nbody arm = body();\n"
+                                                           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                                           "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                           "point pt = point(0 [m], 0 [m], 2 [m]);\n"
+                                                           "point pb = point(0 [m], 0 [m], 0.5 [m]);\n"
+                                                           "body frame < (O, N, pt);\nbody arm < (pb);\n"
+                                                           "string st = \"sub.mlt\";\nassembly S = assembly(st, N, ") +
+                                                   c.bindings + ");\nbody frame < (S.free);\n"))
+            << c.bindings;
+        const std::string text = ExpectStableRewrite(model);
+        for (const char* statement : c.absent)
+            EXPECT_EQ(text.find(statement), std::string::npos) << statement << "\n" << text;
+        EXPECT_NE(text.find("\nbody frame < (S.free);"), std::string::npos) << text;
+    }
+}
