@@ -221,6 +221,10 @@ private:
     // The outputs whose last text written is a comment running to the end of its line: a comment written
     // next starts on a line of its own, or the line comment would take it in when the text is read back.
     std::set<const std::ostream*> lineCommentOpen_;
+    // Where the header of the caller's stream ended (-1 without a header): the header's last line feed
+    // already starts the line of what follows.
+    const std::ostream* headed_ = nullptr;
+    std::streampos headerEnd_ = -1;
     std::vector<std::unique_ptr<IncludedFile>> included_;
     bool failed_ = false;
 };
@@ -552,6 +556,12 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             else {
                 if (lineCommentOpen_.count(&output) && text[0] != '\n')
                     output << '\n';
+                // A comment on a line of its own comes back with a line feed in front, also the one
+                // from the first line of a text; the header ends its own line, and a second line
+                // feed would add a blank line at every save.
+                if (&output == headed_ && headerEnd_ != std::streampos(-1) && output.tellp() == headerEnd_ &&
+                    !text.empty() && text[0] == '\n')
+                    text.erase(0, 1);
                 output << text;
                 if (const auto at = text.find_first_not_of('\n');
                     at != std::string::npos && text.compare(at, 2, "//") == 0)
@@ -718,8 +728,11 @@ bool Writer::Run(std::ostream& out)
     }
     if (model_.insideParameters)
         header += "set insideParameters=yes:;\n";
-    if (!header.empty())
+    if (!header.empty()) {
         out << header << SeparatorLine() << '\n';
+        headed_ = &out;
+        headerEnd_ = out.tellp();
+    }
 
     // objects
     std::ostringstream discard;

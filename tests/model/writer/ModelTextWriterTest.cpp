@@ -761,3 +761,26 @@ TEST_F(InTemporaryFolder, FixingsASubModelMakesOnBoundBodiesAreLeftToIt)
         EXPECT_NE(text.find("\nbody frame < (S.free);"), std::string::npos) << text;
     }
 }
+
+// A model whose header keys the writer puts first writes the comments that follow the header without a
+// blank line before the first of them, and every later save writes the same text: a comment from the first
+// line came back from the saved text with a line feed in front, a blank line more after the header.
+TEST(ModelTextWriter, ACommentAfterTheHeaderKeepsItsPlace)
+{
+    const std::string header = "set modelName=\"m\";\n" + modeltext::SeparatorLine() + "\n";
+    const struct {
+        const char* text;
+        const char* start;  // what follows the header
+    } cases[] = {
+        {"// first line\nset modelName = \"m\";\nscalar a = 1;", "// first line\nscalar a = 1;"},
+        {"set modelName = \"m\";\n// second line\nscalar a = 1;", "// second line\nscalar a = 1;"},
+        {"/* first */ set modelName = \"m\";\n\n/* third */\nscalar a = 1;",
+         "/* first */\n/* third */\n\nscalar a = 1;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, c.text)) << c.text;
+        const std::string text = ExpectStableRewrite(model);
+        EXPECT_EQ(text.substr(0, header.size() + std::strlen(c.start)), header + c.start) << text;
+    }
+}
