@@ -91,6 +91,28 @@ TEST(ModelTextWriter, BundledExamplesRoundTrip)
     fs::current_path(before);
 }
 
+// The example projects and the built-in standard models (a running gear of sub-models bound to its
+// bodies among them) write and read back as themselves.
+TEST(ModelTextWriter, ShippedProjectsAndStandardModelsRoundTrip)
+{
+    const fs::path source(MEKVORA_SOURCE_DIR);
+    std::vector<fs::path> files;
+    for (const fs::path folder : {source / "Libs" / "ProjectExamples", source / "project" / "library" / "builtin"})
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().extension() == ".mlr")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    // The tire models take the contact, road, tire and soil classes that the program installs at start-up.
+    InstallContactTireAndSoilClasses();
+    const fs::path before = fs::current_path();
+    for (const auto& file : files) {
+        fs::current_path(file.parent_path());
+        ExpectRoundTrip(ModelFileText(readFile(file)), file.filename().string(), true);
+    }
+    fs::current_path(before);
+}
+
 // A body written after the objects fixed to it names them all in one statement, in the order of the model.
 TEST(ModelTextWriter, ABodyAfterItsObjectsNamesThemInTheOrderOfTheModel)
 {
