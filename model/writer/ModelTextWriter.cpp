@@ -879,6 +879,20 @@ bool FixedByInnerText(const dmsPassport& object, const IFixable& fixable, const 
     return false;
 }
 
+// The body that the model's text named when it fixed the object: the body itself, or, for a body of the
+// model around a sub-model, the sub-model's body bound to it.
+const dmsPassport* BodyNamedBy(const IFixable& fixable, const assembly& model, dmsObjectStore& store)
+{
+    const dmsPassport* body = fixable.body;
+    if (fixable.fixedIn != &model || !body || body == &model || IsInside(body, &model))
+        return body;
+    for (dmsPassport* other : store.objectList.Objects())
+        if (other != body && other->TypeCode() == body->TypeCode() && other->ListOrdinal() != -1 &&
+            other->GetTarget() == body && IsInside(other, &model))
+            return other;
+    return body;
+}
+
 // The alias a list fixed element by element was named by, if it is written at all.
 dmsPassport* WrittenAlias(const dmsObjList& fixed)
 {
@@ -962,6 +976,14 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
             for (dmsPassport* other : found->second)
                 if (other != object && WrittenBefore(other, ordinal))
                     members.push_back(NameIn(other, model));
+        // A body of a sub-model bound to a body of the model around it: the objects that the sub-model's
+        // text fixed on it are fixed on that other body.
+        if (const dmsPassport* bound = object->GetTarget(); bound && bound != object && !IsInside(bound, &model))
+            if (const auto found = index.find(bound); found != index.end())
+                for (dmsPassport* other : found->second)
+                    if (const IFixable* fixable = other->GetFixable();
+                        fixable && fixable->fixedIn == &model && WrittenBefore(other, ordinal))
+                        members.push_back(NameIn(other, model));
         if (!members.empty())
             statement(object, NameIn(object, model), members);
         return;
@@ -982,8 +1004,9 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     // model would be refused.
     if (FixedByInnerText(*object, *fixable, model))
         return;
-    if (WrittenBefore(fixable->body, ordinal))
-        statement(fixable->body, NameIn(fixable->body, model), {NameIn(object, model)});
+    const dmsPassport* body = BodyNamedBy(*fixable, model, *store);
+    if (WrittenBefore(body, ordinal))
+        statement(body, NameIn(body, model), {NameIn(object, model)});
 }
 
 void CollectSettingsStatements(const assembly& model, std::vector<std::string>& list)

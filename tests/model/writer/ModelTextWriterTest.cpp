@@ -751,7 +751,8 @@ TEST(ModelTextWriter, AListElementAmongListItemsIsWrittenAsTyped)
 // A sub-model whose bodies are bound to bodies of the model around it fixes its points on those bodies
 // itself, when its file is read: the saved model names no such fixing again ('body frame < (S.top);' fixed
 // the point twice, and the saved model was refused), while a point of the sub-model that the model around
-// it fixed keeps its statement.
+// it fixed keeps its statement. The sub-model saved to its own file keeps its fixings on its own bodies
+// ('body upper < (top);' was left out, the bound body being one of the model around it).
 TEST_F(InTemporaryFolder, FixingsASubModelMakesOnBoundBodiesAreLeftToIt)
 {
     mekvora::test::writeFile("sub.mlt",
@@ -777,6 +778,21 @@ TEST_F(InTemporaryFolder, FixingsASubModelMakesOnBoundBodiesAreLeftToIt)
                                                            "string st = \"sub.mlt\";\nassembly S = assembly(st, N, ") +
                                                    c.bindings + ");\nbody frame < (S.free);\n"))
             << c.bindings;
+        // The sub-model written to its own file names its own bodies, as its file does.
+        auto* sub = dynamic_cast<assembly*>(model.root->FindChild("S"));
+        ASSERT_NE(sub, nullptr);
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *sub, false));
+        for (const char* statement : {"\nbody upper < (top);", "\nbody lower < (bottom);"})
+            EXPECT_NE(subText.find(statement), std::string::npos) << statement << "\n" << subText;
+        EXPECT_EQ(subText.find("frame"), std::string::npos) << subText;
+        EXPECT_EQ(subText.find("S.free"), std::string::npos) << subText;
+        {
+            ReadModel again;
+            ASSERT_EQ(again.Read(subText), 0) << subText;
+            EXPECT_EQ(again.Write(), subText);
+        }
+        model.store->MakeCurrent();
         const std::string text = ExpectStableRewrite(model);
         for (const char* statement : c.absent)
             EXPECT_EQ(text.find(statement), std::string::npos) << statement << "\n" << text;
