@@ -410,8 +410,15 @@ std::string Writer::DefinitionText(dmsPassport* o)
     auto keyword = [&](const dmsPassport* holder, int k) {
         return dictionary_.GetKeyKeyword(dictionary_.GetParamKey(holder->TypeCode(), holder->MethodCode(), k));
     };
+    // An object the class builds for itself (internal and unnamed, as the sensor of a logical condition)
+    // is made again when the definition is read: it is not written.
+    auto built = [&](int k) {
+        const dmsPassport* slot = o->GetParamRaw(k);
+        return slot && slot->IsInternal() && slot->IsUnnamed() && slot->TypeCode() != kValue &&
+               slot->TypeCode() != kRefToElem;
+    };
     if (p == d && !textDefined && method != kExpressionMethod)
-        while (p < n && p >= keyFrom && keyTo > p && keyword(o, p).empty())
+        while (p < n && p >= keyFrom && keyTo > p && keyword(o, p).empty() && !built(p))
             ++p;
     if (keyFrom < p && keyHolder == o)
         keyFrom = p;

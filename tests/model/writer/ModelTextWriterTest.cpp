@@ -822,3 +822,25 @@ TEST(ModelTextWriter, ACommentAfterTheHeaderKeepsItsPlace)
         EXPECT_EQ(text.substr(0, header.size() + std::strlen(c.start)), header + c.start) << text;
     }
 }
+
+// A logical condition is written by its text alone: the sensor it builds from the text was written as a
+// second parameter, 'logical("a > b", a > b-> 1 , 0)', and the saved model was refused.
+TEST(ModelTextWriter, ALogicalConditionIsWrittenByItsText)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, logical(\"a > b\") ) );",
+         "group g = group(list(a, logical(\"a > b\")));"},
+        {"scalar a = 1;\nscalar b = 2;\nreform r = changeTime(0.5 [s]);\n"
+         "event e = reformsBySensor(list(r), time, 0.25 [s], logCondition = logical(\"a < b\"));",
+         "logCondition = logical(\"a < b\"));"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, c.text)) << c.text;
+        const std::string text = ExpectStableRewrite(model);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    }
+}
