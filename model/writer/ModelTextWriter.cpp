@@ -126,6 +126,19 @@ bool IsInside(const dmsPassport* object, const dmsPassport* model)
     return false;
 }
 
+// The object by which the model being written names an object outside it: the one of its own objects (a
+// formal parameter, say) that is bound to it; the object itself when there is none.
+const dmsPassport* StandIn(const dmsPassport* object, const assembly& model, dmsObjectStore& store)
+{
+    if (!object || object == &model || IsInside(object, &model))
+        return object;
+    for (dmsPassport* other : store.objectList.Objects())
+        if (other != object && other->TypeCode() == object->TypeCode() && other->ListOrdinal() != -1 &&
+            other->GetTarget() == object && IsInside(other, &model))
+            return other;
+    return object;
+}
+
 // The name by which the model being written refers to an object: from the root in the root model, from
 // the sub-model in a sub-model's own text (a name from the root could not be read there).
 std::string NameIn(const dmsPassport* object, const assembly& model)
@@ -474,7 +487,7 @@ std::string Writer::DefinitionText(dmsPassport* o)
                     continue;
                 }
             } else {
-                partnerText = RelativeName(partner, &model_);
+                partnerText = RelativeName(store_ ? StandIn(partner, model_, *store_) : partner, &model_);
             }
             item += partnerText;
             if (p == 0 && firstKey)
@@ -890,14 +903,9 @@ bool FixedByInnerText(const dmsPassport& object, const IFixable& fixable, const 
 // model around a sub-model, the sub-model's body bound to it.
 const dmsPassport* BodyNamedBy(const IFixable& fixable, const assembly& model, dmsObjectStore& store)
 {
-    const dmsPassport* body = fixable.body;
-    if (fixable.fixedIn != &model || !body || body == &model || IsInside(body, &model))
-        return body;
-    for (dmsPassport* other : store.objectList.Objects())
-        if (other != body && other->TypeCode() == body->TypeCode() && other->ListOrdinal() != -1 &&
-            other->GetTarget() == body && IsInside(other, &model))
-            return other;
-    return body;
+    if (fixable.fixedIn != &model)
+        return fixable.body;
+    return StandIn(fixable.body, model, store);
 }
 
 // The alias a list fixed element by element was named by, if it is written at all.

@@ -844,3 +844,34 @@ TEST(ModelTextWriter, ALogicalConditionIsWrittenByItsText)
         EXPECT_NE(text.find(c.written), std::string::npos) << text;
     }
 }
+
+// A sub-model that passes one of its bound bodies on to a sub-model of its own is saved to its file with
+// that body's own name: the binding named the body of the model around it ('#body upper = frame'), which
+// the saved file does not hold, and the file was refused.
+TEST_F(InTemporaryFolder, ASubModelPassesItsBoundBodiesOnByTheirOwnNames)
+{
+    mekvora::test::writeFile("inner.mlt", "body upper = body();\npoint top = point(0 [m], 0 [m], 1 [m]);\n"
+                                          "body upper < (top);\n");
+    mekvora::test::writeFile("middle.mlt",
+                             "body X = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody X < (O, N);\n"
+                             "string st = \"inner.mlt\";\nassembly S2 = assembly(st, N, #body upper = X);\n");
+    ReadModel model;
+    ASSERT_TRUE(ReadWithoutMessages(model,
+                                    "body frame = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody frame < (O, N);\n"
+                                    "string st = \"middle.mlt\";\nassembly S1 = assembly(st, N, #body X = frame);\n"));
+    auto* middle = dynamic_cast<assembly*>(model.root->FindChild("S1"));
+    ASSERT_NE(middle, nullptr);
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *middle, false));
+    EXPECT_NE(text.find("assembly S2 = assembly(st, N, #body upper = X);"), std::string::npos) << text;
+    EXPECT_EQ(text.find("frame"), std::string::npos) << text;
+    {
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_EQ(again.Write(), text);
+    }
+    model.store->MakeCurrent();
+    ExpectStableRewrite(model);
+}
