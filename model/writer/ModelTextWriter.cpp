@@ -773,7 +773,8 @@ bool Writer::Run(std::ostream& out)
     if (dmsPassport* g = model_.ground) {
         if (dmsPassport* listed = store_->modelLists.ground; listed && listed->GetTarget() == g)
             g = listed;
-        out << closing << deferred_ << "\nset ground = " << RelativeName(g, &model_) << ';';
+        // A sub-model whose ground is bound to a body of the model around it names its own body.
+        out << closing << deferred_ << "\nset ground = " << RelativeName(StandIn(g, model_, *store_), &model_) << ';';
     } else if (!deferred_.empty()) {
         out << closing << deferred_;
     }

@@ -875,3 +875,25 @@ TEST_F(InTemporaryFolder, ASubModelPassesItsBoundBodiesOnByTheirOwnNames)
     model.store->MakeCurrent();
     ExpectStableRewrite(model);
 }
+
+// A sub-model whose ground is bound to a body of the model around it is saved with its own ground:
+// 'set ground = frame;' named the body of the model around it, and the saved file was refused.
+TEST_F(InTemporaryFolder, ASubModelWithABoundGroundNamesItsOwnGround)
+{
+    mekvora::test::writeFile("sub.mlt", "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                        "body base < (O);\nset ground = base;\n");
+    ReadModel model;
+    ASSERT_TRUE(ReadWithoutMessages(model,
+                                    "body frame = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody frame < (O, N);\n"
+                                    "string st = \"sub.mlt\";\nassembly S = assembly(st, N, #body base = frame);\n"
+                                    "set ground = frame;\n"));
+    auto* sub = dynamic_cast<assembly*>(model.root->FindChild("S"));
+    ASSERT_NE(sub, nullptr);
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *sub, false));
+    EXPECT_NE(text.find("\nset ground = base;"), std::string::npos) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    EXPECT_EQ(again.Write(), text);
+}
