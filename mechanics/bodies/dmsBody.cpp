@@ -366,6 +366,7 @@ bool dmsBodyClassic::AddFixable(IFixable* object)
     Masses().fixables.push_back(object);
     object->body = this;
     object->parent = nullptr;
+    object->fixedIn = nullptr;
     object->OnFixationChanged();
     if (UpdateMassInertia() && Verify())
         return true;
@@ -384,6 +385,7 @@ bool dmsBodyClassic::RemoveFixable(IFixable* object, bool quiet)
     std::erase(masses_->fixables, object);
     object->body = nullptr;
     object->parent = nullptr;
+    object->fixedIn = nullptr;
     object->OnFixationChanged();
     if (quiet) {
         UpdateMassInertia();

@@ -36,4 +36,7 @@ public:
 
     dmsPassport* body = nullptr;  // the body (or node) the object is fixed to; null when free
     IFixable* parent = nullptr;   // the fixable through which it is fixed; null at the top of a chain
+    // The model whose text fixed the object while it was read ('body B < (p);'); null when the fixing was
+    // made otherwise. A sub-model's own fixings come back when its file is read again.
+    const dmsPassport* fixedIn = nullptr;
 };

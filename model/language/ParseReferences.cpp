@@ -280,6 +280,7 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
             const BodyServices& bodies = Bodies();
             if (!bodies.AddFixable || !bodies.AddFixable(receiver, fixable))
                 failAt(TF_ATTACH_REFUSED);
+            fixable->fixedIn = passport_;
         } else {
             failAt(TF_ATTACH_REFUSED);
         }

@@ -126,6 +126,19 @@ bool IsInside(const dmsPassport* object, const dmsPassport* model)
     return false;
 }
 
+// The object by which the model being written names an object outside it: the one of its own objects (a
+// formal parameter, say) that is bound to it; the object itself when there is none.
+const dmsPassport* StandIn(const dmsPassport* object, const assembly& model, dmsObjectStore& store)
+{
+    if (!object || object == &model || IsInside(object, &model))
+        return object;
+    for (dmsPassport* other : store.objectList.Objects())
+        if (other != object && other->TypeCode() == object->TypeCode() && other->ListOrdinal() != -1 &&
+            other->GetTarget() == object && IsInside(other, &model))
+            return other;
+    return object;
+}
+
 // The name by which the model being written refers to an object: from the root in the root model, from
 // the sub-model in a sub-model's own text (a name from the root could not be read there).
 std::string NameIn(const dmsPassport* object, const assembly& model)
@@ -221,6 +234,10 @@ private:
     // The outputs whose last text written is a comment running to the end of its line: a comment written
     // next starts on a line of its own, or the line comment would take it in when the text is read back.
     std::set<const std::ostream*> lineCommentOpen_;
+    // Where the header of the caller's stream ended (-1 without a header): the header's last line feed
+    // already starts the line of what follows.
+    const std::ostream* headed_ = nullptr;
+    std::streampos headerEnd_ = -1;
     std::vector<std::unique_ptr<IncludedFile>> included_;
     bool failed_ = false;
 };
@@ -406,8 +423,15 @@ std::string Writer::DefinitionText(dmsPassport* o)
     auto keyword = [&](const dmsPassport* holder, int k) {
         return dictionary_.GetKeyKeyword(dictionary_.GetParamKey(holder->TypeCode(), holder->MethodCode(), k));
     };
+    // An object the class builds for itself (internal and unnamed, as the sensor of a logical condition)
+    // is made again when the definition is read: it is not written.
+    auto built = [&](int k) {
+        const dmsPassport* slot = o->GetParamRaw(k);
+        return slot && slot->IsInternal() && slot->IsUnnamed() && slot->TypeCode() != kValue &&
+               slot->TypeCode() != kRefToElem;
+    };
     if (p == d && !textDefined && method != kExpressionMethod)
-        while (p < n && p >= keyFrom && keyTo > p && keyword(o, p).empty())
+        while (p < n && p >= keyFrom && keyTo > p && keyword(o, p).empty() && !built(p))
             ++p;
     if (keyFrom < p && keyHolder == o)
         keyFrom = p;
@@ -463,7 +487,7 @@ std::string Writer::DefinitionText(dmsPassport* o)
                     continue;
                 }
             } else {
-                partnerText = RelativeName(partner, &model_);
+                partnerText = RelativeName(store_ ? StandIn(partner, model_, *store_) : partner, &model_);
             }
             item += partnerText;
             if (p == 0 && firstKey)
@@ -552,6 +576,12 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             else {
                 if (lineCommentOpen_.count(&output) && text[0] != '\n')
                     output << '\n';
+                // A comment on a line of its own comes back with a line feed in front, also the one
+                // from the first line of a text; the header ends its own line, and a second line
+                // feed would add a blank line at every save.
+                if (&output == headed_ && headerEnd_ != std::streampos(-1) && output.tellp() == headerEnd_ &&
+                    !text.empty() && text[0] == '\n')
+                    text.erase(0, 1);
                 output << text;
                 if (const auto at = text.find_first_not_of('\n');
                     at != std::string::npos && text.compare(at, 2, "//") == 0)
@@ -718,8 +748,11 @@ bool Writer::Run(std::ostream& out)
     }
     if (model_.insideParameters)
         header += "set insideParameters=yes:;\n";
-    if (!header.empty())
+    if (!header.empty()) {
         out << header << SeparatorLine() << '\n';
+        headed_ = &out;
+        headerEnd_ = out.tellp();
+    }
 
     // objects
     std::ostringstream discard;
@@ -740,7 +773,8 @@ bool Writer::Run(std::ostream& out)
     if (dmsPassport* g = model_.ground) {
         if (dmsPassport* listed = store_->modelLists.ground; listed && listed->GetTarget() == g)
             g = listed;
-        out << closing << deferred_ << "\nset ground = " << RelativeName(g, &model_) << ';';
+        // A sub-model whose ground is bound to a body of the model around it names its own body.
+        out << closing << deferred_ << "\nset ground = " << RelativeName(StandIn(g, model_, *store_), &model_) << ';';
     } else if (!deferred_.empty()) {
         out << closing << deferred_;
     }
@@ -855,6 +889,26 @@ bool WrittenBefore(const dmsPassport* other, int ordinal)
     return otherOrdinal != -1 && otherOrdinal < ordinal;
 }
 
+// Whether the object was fixed by the text of a sub-model that lies inside the model being written.
+bool FixedByInnerText(const dmsPassport& object, const IFixable& fixable, const assembly& model)
+{
+    if (!fixable.fixedIn || fixable.fixedIn == &model)
+        return false;
+    for (const dmsPassport* owner = object.GetOwner(); owner && owner != &model; owner = owner->GetOwner())
+        if (owner == fixable.fixedIn)
+            return true;
+    return false;
+}
+
+// The body that the model's text named when it fixed the object: the body itself, or, for a body of the
+// model around a sub-model, the sub-model's body bound to it.
+const dmsPassport* BodyNamedBy(const IFixable& fixable, const assembly& model, dmsObjectStore& store)
+{
+    if (fixable.fixedIn != &model)
+        return fixable.body;
+    return StandIn(fixable.body, model, store);
+}
+
 // The alias a list fixed element by element was named by, if it is written at all.
 dmsPassport* WrittenAlias(const dmsObjList& fixed)
 {
@@ -938,6 +992,14 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
             for (dmsPassport* other : found->second)
                 if (other != object && WrittenBefore(other, ordinal))
                     members.push_back(NameIn(other, model));
+        // A body of a sub-model bound to a body of the model around it: the objects that the sub-model's
+        // text fixed on it are fixed on that other body.
+        if (const dmsPassport* bound = object->GetTarget(); bound && bound != object && !IsInside(bound, &model))
+            if (const auto found = index.find(bound); found != index.end())
+                for (dmsPassport* other : found->second)
+                    if (const IFixable* fixable = other->GetFixable();
+                        fixable && fixable->fixedIn == &model && WrittenBefore(other, ordinal))
+                        members.push_back(NameIn(other, model));
         if (!members.empty())
             statement(object, NameIn(object, model), members);
         return;
@@ -953,8 +1015,14 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     IFixable* fixable = object->GetFixable();
     if (!fixable || !fixable->body || fixable->parent)
         return;
-    if (WrittenBefore(fixable->body, ordinal))
-        statement(fixable->body, NameIn(fixable->body, model), {NameIn(object, model)});
+    // An object of a sub-model that the sub-model's own text fixed (on a body bound to one of this model)
+    // is fixed again when that text is read: a statement of this model would fix it twice, and the saved
+    // model would be refused.
+    if (FixedByInnerText(*object, *fixable, model))
+        return;
+    const dmsPassport* body = BodyNamedBy(*fixable, model, *store);
+    if (WrittenBefore(body, ordinal))
+        statement(body, NameIn(body, model), {NameIn(object, model)});
 }
 
 void CollectSettingsStatements(const assembly& model, std::vector<std::string>& list)

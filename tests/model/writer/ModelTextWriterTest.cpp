@@ -91,6 +91,28 @@ TEST(ModelTextWriter, BundledExamplesRoundTrip)
     fs::current_path(before);
 }
 
+// The example projects and the built-in standard models (a running gear of sub-models bound to its
+// bodies among them) write and read back as themselves.
+TEST(ModelTextWriter, ShippedProjectsAndStandardModelsRoundTrip)
+{
+    const fs::path source(MEKVORA_SOURCE_DIR);
+    std::vector<fs::path> files;
+    for (const fs::path folder : {source / "Libs" / "ProjectExamples", source / "project" / "library" / "builtin"})
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().extension() == ".mlr")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    // The tire models take the contact, road, tire and soil classes that the program installs at start-up.
+    InstallContactTireAndSoilClasses();
+    const fs::path before = fs::current_path();
+    for (const auto& file : files) {
+        fs::current_path(file.parent_path());
+        ExpectRoundTrip(ModelFileText(readFile(file)), file.filename().string(), true);
+    }
+    fs::current_path(before);
+}
+
 // A body written after the objects fixed to it names them all in one statement, in the order of the model.
 TEST(ModelTextWriter, ABodyAfterItsObjectsNamesThemInTheOrderOfTheModel)
 {
@@ -724,4 +746,154 @@ TEST(ModelTextWriter, AListElementAmongListItemsIsWrittenAsTyped)
         ASSERT_TRUE(variable->CurrentValue(g));
         EXPECT_EQ(g, c.g) << c.text;
     }
+}
+
+// A sub-model whose bodies are bound to bodies of the model around it fixes its points on those bodies
+// itself, when its file is read: the saved model names no such fixing again ('body frame < (S.top);' fixed
+// the point twice, and the saved model was refused), while a point of the sub-model that the model around
+// it fixed keeps its statement. The sub-model saved to its own file keeps its fixings on its own bodies
+// ('body upper < (top);' was left out, the bound body being one of the model around it).
+TEST_F(InTemporaryFolder, FixingsASubModelMakesOnBoundBodiesAreLeftToIt)
+{
+    mekvora::test::writeFile("sub.mlt",
+                             "body upper = body();\nbody lower = body();\n"
+                             "point top = point(0 [m], 0 [m], 1 [m]);\npoint bottom = point(0 [m], 0 [m], 0 [m]);\n"
+                             "body upper < (top);\nbody lower < (bottom);\n"
+                             "point free = point(1 [m], 0 [m], 0 [m]);\n");
+    const struct {
+        const char* bindings;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"#body upper = frame, #body lower = arm", {"(S.top)", "(S.bottom)"}},
+        {"#body upper = frame, #body lower = arm, #point top = pt, #point bottom = pb", {"(S.top)", "(S.bottom)"}},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, std::string("body frame = body();\nbody arm = body();\n"
+                                                           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                                           "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                           "point pt = point(0 [m], 0 [m], 2 [m]);\n"
+                                                           "point pb = point(0 [m], 0 [m], 0.5 [m]);\n"
+                                                           "body frame < (O, N, pt);\nbody arm < (pb);\n"
+                                                           "string st = \"sub.mlt\";\nassembly S = assembly(st, N, ") +
+                                                   c.bindings + ");\nbody frame < (S.free);\n"))
+            << c.bindings;
+        // The sub-model written to its own file names its own bodies, as its file does.
+        auto* sub = dynamic_cast<assembly*>(model.root->FindChild("S"));
+        ASSERT_NE(sub, nullptr);
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *sub, false));
+        for (const char* statement : {"\nbody upper < (top);", "\nbody lower < (bottom);"})
+            EXPECT_NE(subText.find(statement), std::string::npos) << statement << "\n" << subText;
+        EXPECT_EQ(subText.find("frame"), std::string::npos) << subText;
+        EXPECT_EQ(subText.find("S.free"), std::string::npos) << subText;
+        {
+            ReadModel again;
+            ASSERT_EQ(again.Read(subText), 0) << subText;
+            EXPECT_EQ(again.Write(), subText);
+        }
+        model.store->MakeCurrent();
+        const std::string text = ExpectStableRewrite(model);
+        for (const char* statement : c.absent)
+            EXPECT_EQ(text.find(statement), std::string::npos) << statement << "\n" << text;
+        EXPECT_NE(text.find("\nbody frame < (S.free);"), std::string::npos) << text;
+    }
+}
+
+// A model whose header keys the writer puts first writes the comments that follow the header without a
+// blank line before the first of them, and every later save writes the same text: a comment from the first
+// line came back from the saved text with a line feed in front, a blank line more after the header.
+TEST(ModelTextWriter, ACommentAfterTheHeaderKeepsItsPlace)
+{
+    const std::string header = "set modelName=\"m\";\n" + modeltext::SeparatorLine() + "\n";
+    const struct {
+        const char* text;
+        const char* start;  // what follows the header
+    } cases[] = {
+        {"// first line\nset modelName = \"m\";\nscalar a = 1;", "// first line\nscalar a = 1;"},
+        {"set modelName = \"m\";\n// second line\nscalar a = 1;", "// second line\nscalar a = 1;"},
+        {"/* first */ set modelName = \"m\";\n\n/* third */\nscalar a = 1;",
+         "/* first */\n/* third */\n\nscalar a = 1;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, c.text)) << c.text;
+        const std::string text = ExpectStableRewrite(model);
+        EXPECT_EQ(text.substr(0, header.size() + std::strlen(c.start)), header + c.start) << text;
+    }
+}
+
+// A logical condition is written by its text alone: the sensor it builds from the text was written as a
+// second parameter, 'logical("a > b", a > b-> 1 , 0)', and the saved model was refused.
+TEST(ModelTextWriter, ALogicalConditionIsWrittenByItsText)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, logical(\"a > b\") ) );",
+         "group g = group(list(a, logical(\"a > b\")));"},
+        {"scalar a = 1;\nscalar b = 2;\nreform r = changeTime(0.5 [s]);\n"
+         "event e = reformsBySensor(list(r), time, 0.25 [s], logCondition = logical(\"a < b\"));",
+         "logCondition = logical(\"a < b\"));"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_TRUE(ReadWithoutMessages(model, c.text)) << c.text;
+        const std::string text = ExpectStableRewrite(model);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    }
+}
+
+// A sub-model that passes one of its bound bodies on to a sub-model of its own is saved to its file with
+// that body's own name: the binding named the body of the model around it ('#body upper = frame'), which
+// the saved file does not hold, and the file was refused.
+TEST_F(InTemporaryFolder, ASubModelPassesItsBoundBodiesOnByTheirOwnNames)
+{
+    mekvora::test::writeFile("inner.mlt", "body upper = body();\npoint top = point(0 [m], 0 [m], 1 [m]);\n"
+                                          "body upper < (top);\n");
+    mekvora::test::writeFile("middle.mlt",
+                             "body X = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody X < (O, N);\n"
+                             "string st = \"inner.mlt\";\nassembly S2 = assembly(st, N, #body upper = X);\n");
+    ReadModel model;
+    ASSERT_TRUE(ReadWithoutMessages(model,
+                                    "body frame = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody frame < (O, N);\n"
+                                    "string st = \"middle.mlt\";\nassembly S1 = assembly(st, N, #body X = frame);\n"));
+    auto* middle = dynamic_cast<assembly*>(model.root->FindChild("S1"));
+    ASSERT_NE(middle, nullptr);
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *middle, false));
+    EXPECT_NE(text.find("assembly S2 = assembly(st, N, #body upper = X);"), std::string::npos) << text;
+    EXPECT_EQ(text.find("frame"), std::string::npos) << text;
+    {
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_EQ(again.Write(), text);
+    }
+    model.store->MakeCurrent();
+    ExpectStableRewrite(model);
+}
+
+// A sub-model whose ground is bound to a body of the model around it is saved with its own ground:
+// 'set ground = frame;' named the body of the model around it, and the saved file was refused.
+TEST_F(InTemporaryFolder, ASubModelWithABoundGroundNamesItsOwnGround)
+{
+    mekvora::test::writeFile("sub.mlt", "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                        "body base < (O);\nset ground = base;\n");
+    ReadModel model;
+    ASSERT_TRUE(ReadWithoutMessages(model,
+                                    "body frame = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody frame < (O, N);\n"
+                                    "string st = \"sub.mlt\";\nassembly S = assembly(st, N, #body base = frame);\n"
+                                    "set ground = frame;\n"));
+    auto* sub = dynamic_cast<assembly*>(model.root->FindChild("S"));
+    ASSERT_NE(sub, nullptr);
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *sub, false));
+    EXPECT_NE(text.find("\nset ground = base;"), std::string::npos) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    EXPECT_EQ(again.Write(), text);
 }
