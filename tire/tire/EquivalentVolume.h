@@ -191,6 +191,12 @@ struct alignas(64) VolumeSection {
     void compute_tangential_moments();
 };
 
+// What the elements of an active section share in the normal pass, once its frame and force are known: the
+// drop of a contact point off the ray per unit of penetration, and the even and penetration shares of the load.
+struct SectionShares {
+    double drop = 0, evenShare = 0, halfShare = 0;
+};
+
 class EquivalentVolume : public TireContact {
 public:
     EquivalentVolume(const CoordinateFrame* wheelFrame, const TireGeometryBase* geometry)
@@ -280,7 +286,8 @@ public:
     bool elementDetail = true;
 
 private:
-    std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
+    std::vector<std::uint64_t> roadCounts_;     // scratch of dominant_body
+    std::vector<SectionShares> sectionShares_;  // scratch of compute_normal_wrenches, by active section
     // The cosine and sine of half the sector angle of update_contact, for the angle (to the bit) they were
     // taken for.
     double halfAngleOf_ = 0, halfCos_ = 1, halfSin_ = 0;
