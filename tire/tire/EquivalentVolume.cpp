@@ -700,6 +700,50 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTa
         pass(std::false_type{});
 }
 
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Table2D& tiltTable,
+                                                                      const Table1D& volumeStiffness,
+                                                                      const CalcData& data, bool plane,
+                                                                      Vector3& forceSum, Vector3& direction)
+{
+    // update_frames' two passes, distribute_normal_force's in the second.
+    const Table2DPass tilt(tiltTable);
+    const CoordinateFrame wheel = *wheelFrame;
+    const double q = volumeStiffness.value(totalVolume);
+    if (plane) {
+        const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
+        direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
+    }
+    const Vector3 along = direction;
+    Vector3 sum = forceSum;
+    const auto pass = [&](auto whole, auto planeRoad) __attribute__((always_inline))
+    {
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            UpdateSectionTilt(s, tilt, s.tiltHint);
+        }
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            TiltSectionFrame<whole>(s, wheel);
+            s.normalForce = q * s.volume;
+            sum += s.normalForce * (planeRoad ? along : s.normal);
+        }
+    };
+    if (elementDetail) {
+        if (plane)
+            pass(std::true_type{}, std::true_type{});
+        else
+            pass(std::true_type{}, std::false_type{});
+    } else {
+        if (plane)
+            pass(std::false_type{}, std::true_type{});
+        else
+            pass(std::false_type{}, std::false_type{});
+    }
+    forceSum = sum;
+    if (!plane)
+        direction = normalized(forceSum);
+}
+
 void EquivalentVolume::update_element_positions()
 {
     for (const std::uint64_t c : activeSections)

@@ -248,6 +248,10 @@ public:
                                        Vector3& direction);
     void distribute_normal_force(const Table1D& volumeStiffness, const CalcData& data, Vector3& forceSum,
                                  Vector3& direction);
+    // update_frames and then distribute_normal_force_plane (plane) or distribute_normal_force, with the same
+    // results: each section's force is taken with its frame.
+    void update_frames_and_forces(const Table2D& tiltTable, const Table1D& volumeStiffness, const CalcData& data,
+                                  bool plane, Vector3& forceSum, Vector3& direction);
     // VolumeSection::compute_normal_wrenches over the active sections in order, with the same results: what
     // depends on the wheel alone is worked out once, and a road's wrench stays summed in place from one section
     // to the next.
