@@ -303,15 +303,32 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure(bool turnedRound)
     laidTurnedRound_ = turnedRound;
     BrushBristle* const first = bristles.data();
     const std::size_t from = turnedRound ? n - 1 : 0, step = turnedRound ? ~std::size_t{0} : 1;
+    // What the patch and the parameters give every bristle, taken once, apart from the bristles' stores; the
+    // pressure as PatchPressureAt forms it.
+    const double a = halfLength, f = flatHalfLength, p1 = rearPressure, p2 = frontPressure;
+    const double slope = a - f, halfRise = (p2 - p1) / 2.0, middle = (p2 + p1) / 2.0, halfBristle = length / 2.0;
+    const double longitudinal = parameters->longitudinalAreaStiffness, lateral = parameters->lateralAreaStiffness;
+    const double* const spanArea = spanArea_.data();
+    double sum = totalArea;
     for (std::size_t i = 0, slot = from; i < n; ++i, slot += step) {
         BrushBristle& b = first[slot];
+        const double center = static_cast<double>(i) * length + halfBristle - a;
+        const double area = i < half ? spanArea[i] : spanArea[n - 1 - i];
         b.length = length;
-        b.center = static_cast<double>(i) * length + length / 2.0 - halfLength;
-        b.area = i < half ? spanArea_[i] : spanArea_[n - 1 - i];
-        totalArea += b.area;
-        b.stiffness = {b.area * parameters->longitudinalAreaStiffness, b.area * parameters->lateralAreaStiffness};
-        b.normalLoad = b.area * PatchPressureAt(*this, b.center);
+        b.center = center;
+        b.area = area;
+        sum += area;
+        b.stiffness = {area * longitudinal, area * lateral};
+        double pressure = 0.0;
+        if (center >= -a && center <= -f)
+            pressure = (a + center) * p1 / slope;
+        else if (center > -f && center < f)
+            pressure = halfRise * center / f + middle;
+        else if (center >= f && center <= a)
+            pressure = (a - center) * p2 / slope;
+        b.normalLoad = area * pressure;
     }
+    totalArea = sum;
 }
 
 void BrushContactPatch::update_geometry(const Table1D& profileTable, const Vector3& w, const CoordinateFrame& frame,

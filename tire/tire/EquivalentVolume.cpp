@@ -238,18 +238,23 @@ namespace {
 // VolumeSection::update_frame, in line in the pass over a wheel's active sections (the member, open to
 // interposition, is not); the tilt from the table itself or from a pass over it, which gives the same value.
 // Without Whole the frame takes only the axes the normal pass reads: the wheel axis and the inward direction.
-template <bool Whole = true, class TiltTable>
-[[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
-                                                      const CoordinateFrame& wheelFrame, Table2DHint& hint)
+// In two parts: the tilt, looked up, into tiltAngle; then the frame and the normal of that tilt.
+template <class TiltTable>
+[[gnu::always_inline]] inline void UpdateSectionTilt(VolumeSection& section, const TiltTable& tiltTable,
+                                                     Table2DHint& hint)
 {
     const double lateralCentroid = section.lateralCentroid, area = section.area;
+    section.tiltAngle = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area, hint);
+}
+
+template <bool Whole = true>
+[[gnu::always_inline]] inline void TiltSectionFrame(VolumeSection& section, const CoordinateFrame& wheelFrame)
+{
     const Vector3& direction = section.direction;
-    double& tiltAngle = section.tiltAngle;
     Vector3& tiltedNormal = section.tiltedNormal;
     CoordinateFrame& frame = section.frame;
     Vector3& normal = section.normal;
-    const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area, hint);
-    tiltAngle = psi;
+    const double psi = section.tiltAngle;
     double sinPsi = 0, cosPsi = 1;
     if (std::abs(psi) <= 0.2) {
         // Taylor series to the 11th and 12th powers: beyond them less than 1e-18 of the value.
@@ -280,6 +285,14 @@ template <bool Whole = true, class TiltTable>
         m[8] = inward.z;
     }
     normal = -sinPsi * axis + cosPsi * inward;
+}
+
+template <bool Whole = true, class TiltTable>
+[[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
+                                                      const CoordinateFrame& wheelFrame, Table2DHint& hint)
+{
+    UpdateSectionTilt(section, tiltTable, hint);
+    TiltSectionFrame<Whole>(section, wheelFrame);
 }
 
 }  // namespace
@@ -358,7 +371,11 @@ struct NormalWrenchPass {
     {
     }
 
-    void Section(VolumeSection& section);
+    using Shares = SectionShares;
+    static Shares SharesOf(VolumeSection& section);
+
+    void Section(VolumeSection& section) { Section(section, SharesOf(section)); }
+    void Section(VolumeSection& section, const Shares& shares);
 
     void Finish()
     {
@@ -404,20 +421,27 @@ struct NormalWrenchPass {
     double forceZ = 0, momentZ = 0;
 };
 
-[[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section)
+[[gnu::always_inline]] inline NormalWrenchPass::Shares NormalWrenchPass::SharesOf(VolumeSection& section)
 {
     Vector3& halfTilt = section.halfTilt;
     const Vector3& tiltedNormal = section.tiltedNormal;
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
-    const std::size_t count = std::min(section.elements.size(), lateralCount);
     const double across = s * halfTilt.y - c * halfTilt.z;
-    const double evenShare = 0.5 / static_cast<double>(section.contactCount);
+    return {halfTilt.y / across, 0.5 / static_cast<double>(section.contactCount), 0.5 / section.depthSum};
+}
+
+[[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section, const Shares& shares)
+{
+    const Vector3& tiltedNormal = section.tiltedNormal;
+    const double s = -tiltedNormal.y, c = tiltedNormal.z;
+    const std::size_t count = std::min(section.elements.size(), lateralCount);
+    const double evenShare = shares.evenShare;
     // What depends on the sector and the wheel alone, worked out once. An element's contact point lies in the
     // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame,
     // its speed along n n . v + ly (y . (n x w)) + lz (z . (n x w)), and the element's force f along the sector
     // normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
-    const double drop = halfTilt.y / across, halfShare = 0.5 / section.depthSum, load = section.normalForce;
+    const double drop = shares.drop, halfShare = shares.halfShare, load = section.normalForce;
     const Vector3 axisY = section.frame.axes.column(1), axisZ = section.frame.axes.column(2);
     const Vector3 sectorNormal = section.normal;
     const double spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
@@ -659,17 +683,65 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTa
     // the sections' stores.
     const Table2DPass tilt(tiltTable);
     const CoordinateFrame wheel = *wheelFrame;
+    // The look-ups first, in a pass of their own, then the frames: each section's look-up and the series of its
+    // tilt's sine and cosine are chains of dependent steps, which thus overlap from section to section.
     const auto pass = [&](auto whole) __attribute__((always_inline))
     {
         for (const std::uint64_t c : activeSections) {
             VolumeSection& s = sections[c];
-            UpdateSectionFrame<whole>(s, tilt, wheel, s.tiltHint);
+            UpdateSectionTilt(s, tilt, s.tiltHint);
         }
+        for (const std::uint64_t c : activeSections)
+            TiltSectionFrame<whole>(sections[c], wheel);
     };
     if (elementDetail)
         pass(std::true_type{});
     else
         pass(std::false_type{});
+}
+
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Table2D& tiltTable,
+                                                                      const Table1D& volumeStiffness,
+                                                                      const CalcData& data, bool plane,
+                                                                      Vector3& forceSum, Vector3& direction)
+{
+    // update_frames' two passes, distribute_normal_force's in the second.
+    const Table2DPass tilt(tiltTable);
+    const CoordinateFrame wheel = *wheelFrame;
+    const double q = volumeStiffness.value(totalVolume);
+    if (plane) {
+        const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
+        direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
+    }
+    const Vector3 along = direction;
+    Vector3 sum = forceSum;
+    const auto pass = [&](auto whole, auto planeRoad) __attribute__((always_inline))
+    {
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            UpdateSectionTilt(s, tilt, s.tiltHint);
+        }
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            TiltSectionFrame<whole>(s, wheel);
+            s.normalForce = q * s.volume;
+            sum += s.normalForce * (planeRoad ? along : s.normal);
+        }
+    };
+    if (elementDetail) {
+        if (plane)
+            pass(std::true_type{}, std::true_type{});
+        else
+            pass(std::true_type{}, std::false_type{});
+    } else {
+        if (plane)
+            pass(std::false_type{}, std::true_type{});
+        else
+            pass(std::false_type{}, std::false_type{});
+    }
+    forceSum = sum;
+    if (!plane)
+        direction = normalized(forceSum);
 }
 
 void EquivalentVolume::update_element_positions()
@@ -713,8 +785,14 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
 {
     NormalWrenchPass pass(*layout, *wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
                           wheelAngularVelocity, n, c1, c2, wrenches, elementDetail);
-    for (const std::uint64_t c : activeSections)
-        pass.Section(sections[c]);
+    // The sections' shares first, in a pass of their own: their roots and quotients, one chain a section, then
+    // overlap from section to section instead of holding up the start of each section's elements.
+    std::vector<SectionShares>& shares = sectionShares_;
+    shares.resize(activeSections.size());
+    for (std::size_t k = 0; k < activeSections.size(); ++k)
+        shares[k] = NormalWrenchPass::SharesOf(sections[activeSections[k]]);
+    for (std::size_t k = 0; k < activeSections.size(); ++k)
+        pass.Section(sections[activeSections[k]], shares[k]);
     pass.Finish();
 }
 

@@ -191,6 +191,12 @@ struct alignas(64) VolumeSection {
     void compute_tangential_moments();
 };
 
+// What the elements of an active section share in the normal pass, once its frame and force are known: the
+// drop of a contact point off the ray per unit of penetration, and the even and penetration shares of the load.
+struct SectionShares {
+    double drop = 0, evenShare = 0, halfShare = 0;
+};
+
 class EquivalentVolume : public TireContact {
 public:
     EquivalentVolume(const CoordinateFrame* wheelFrame, const TireGeometryBase* geometry)
@@ -242,6 +248,10 @@ public:
                                        Vector3& direction);
     void distribute_normal_force(const Table1D& volumeStiffness, const CalcData& data, Vector3& forceSum,
                                  Vector3& direction);
+    // update_frames and then distribute_normal_force_plane (plane) or distribute_normal_force, with the same
+    // results: each section's force is taken with its frame.
+    void update_frames_and_forces(const Table2D& tiltTable, const Table1D& volumeStiffness, const CalcData& data,
+                                  bool plane, Vector3& forceSum, Vector3& direction);
     // VolumeSection::compute_normal_wrenches over the active sections in order, with the same results: what
     // depends on the wheel alone is worked out once, and a road's wrench stays summed in place from one section
     // to the next.
@@ -280,7 +290,8 @@ public:
     bool elementDetail = true;
 
 private:
-    std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
+    std::vector<std::uint64_t> roadCounts_;     // scratch of dominant_body
+    std::vector<SectionShares> sectionShares_;  // scratch of compute_normal_wrenches, by active section
     // The cosine and sine of half the sector angle of update_contact, for the angle (to the bit) they were
     // taken for.
     double halfAngleOf_ = 0, halfCos_ = 1, halfSin_ = 0;

@@ -73,11 +73,8 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
 {
     Geometry::EquivalentVolume& e = *contactGeometry;
     const MekvoraTireParameters& p = *parameters;
-    e.update_frames(p.geometry->profileCamberTable);
-    if (plane)
-        e.distribute_normal_force_plane(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
-    else
-        e.distribute_normal_force(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
+    e.update_frames_and_forces(p.geometry->profileCamberTable, p.volumeStiffnessTable, *this, plane, elementForceSum,
+                               roadNormal);
     // Each element's position, force and moment about the wheel centre, summed on its road, in one pass.
     e.compute_normal_wrenches(bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity, wheelAngularVelocity,
                               roadNormal, p.moverDamp, p.moverDampV2, normalWrenches);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -1049,6 +1050,80 @@ TEST(EquivalentVolume, EachSectionsKeptTiltCellGivesTheTablesOwnValue)
             const double expected = (lc > 0 ? 1.0 : -1.0) * tilt.value(std::abs(lc), areas[pass][c]);
             EXPECT_EQ(volume.sections[c].tiltAngle, expected) << "pass " << pass << ", section " << c;
             EXPECT_NE(volume.sections[c].tiltHint.i, ~std::uint64_t{0});
+        }
+    }
+}
+
+// The frames and forces of the active sections in one call against update_frames and then the distribution
+// of the normal force, to the last bit: a turned and tilted wheel over a curved tilt table, along the road's
+// normal (plane roads) and along each section's own, with whole frames and with the two columns alone.
+TEST(EquivalentVolume, FramesAndForcesInOneCallMatchTheFramesThenTheDistribution)
+{
+    MekvoraTireGeometry g = StandardTire();
+    g.sectorCount = 6;
+    g.sectorAngle = 2 * M_PI / 6;
+    const double a = 0.3, b = 0.1;
+    const Matrix3 turn{{std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)}};
+    const Matrix3 tilt{{1, 0, 0, 0, std::cos(b), -std::sin(b), 0, std::sin(b), std::cos(b)}};
+    CoordinateFrame wheel;
+    wheel.origin = {0.4, -0.2, 0.29};
+    wheel.axes = turn * tilt;
+    EquivalentVolume volume(&wheel, &g);
+    TestRoad road(0);
+    const auto pair = MakeTireRoadPair(road, volume);
+    Table2D tiltTable;
+    tiltTable.setAxisGrid(true, 0.0, 0.1, 5e-3, true);
+    tiltTable.setAxisGrid(false, 0.0, 0.02, 1e-3, true);
+    tiltTable.zValues.assign(tiltTable.countX, std::vector<double>(tiltTable.countY));
+    for (std::size_t i = 0; i < tiltTable.countX; ++i)
+        for (std::size_t k = 0; k < tiltTable.countY; ++k)
+            tiltTable.zValues[i][k] = 0.3 * std::sin(40 * tiltTable.xValues[i]) * std::exp(-90 * tiltTable.yValues[k]);
+    Table1D stiffness;
+    stiffness.xValues = {0.0, 1e-4, 1e-3};
+    stiffness.yValues = {0.0, 3e7, 5e7};
+    stiffness.pointCount = 3;
+    stiffness.gridKind = kGridIrregular;
+    stiffness.strictlyIncreasing = true;
+    const double centroids[6] = {0.004, -0.011, 0.03, -0.052, 0.071, 0.093};
+    const double areas[6] = {0.0012, 0.0031, 0.0058, 0.0094, 0.013, 0.017};
+    for (std::uint64_t c = 0; c < 6; ++c) {
+        VolumeSection& s = volume.sections[c];
+        s.lateralCentroid = centroids[c];
+        s.area = areas[c];
+        s.volume = 1e-5 * static_cast<double>(c + 1);
+        volume.totalVolume += s.volume;
+        if (c != 2)
+            volume.activeSections.push_back(c);
+    }
+    const CalcData data;
+    for (const bool plane : {true, false}) {
+        for (const bool detail : {true, false}) {
+            SCOPED_TRACE(std::string(plane ? "plane" : "own normals") + (detail ? ", whole frames" : ", two columns"));
+            volume.elementDetail = detail;
+            EquivalentVolume apart = volume, together = volume;
+            const Vector3 held{1, -2, 3};
+            Vector3 apartSum = held, togetherSum = held, apartDirection, togetherDirection;
+            apart.update_frames(tiltTable);
+            if (plane)
+                apart.distribute_normal_force_plane(stiffness, data, apartSum, apartDirection);
+            else
+                apart.distribute_normal_force(stiffness, data, apartSum, apartDirection);
+            together.update_frames_and_forces(tiltTable, stiffness, data, plane, togetherSum, togetherDirection);
+            EXPECT_EQ(togetherSum, apartSum);
+            EXPECT_EQ(togetherDirection, apartDirection);
+            EXPECT_GT(length(apartSum - held), 100.0);
+            for (std::uint64_t c = 0; c < 6; ++c) {
+                const VolumeSection &s = together.sections[c], &t = apart.sections[c];
+                EXPECT_EQ(s.tiltAngle, t.tiltAngle) << c;
+                EXPECT_EQ(s.tiltedNormal, t.tiltedNormal) << c;
+                EXPECT_EQ(s.normal, t.normal) << c;
+                EXPECT_EQ(s.normalForce, t.normalForce) << c;
+                EXPECT_EQ(s.frame.origin, t.frame.origin) << c;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(s.frame.axes.column(k), t.frame.axes.column(k)) << c << ", column " << k;
+            }
+            EXPECT_NE(apart.sections[4].tiltAngle, 0.0);
+            EXPECT_EQ(apart.sections[2].normalForce, 0.0);
         }
     }
 }
