@@ -16,6 +16,7 @@
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
@@ -110,10 +111,12 @@ protected:
         const fs::path file = tmp.path() / "project" / (name + ".tbl");
         return fs::exists(file) ? toUtf8(mekvora::test::readFile(file)) : std::string();
     }
-    bool Logs(const std::string& text) const
+    // Whether a message from the first one on holds the text.
+    bool Logs(const std::string& text, std::uint64_t first = 0) const
     {
-        for (const std::string& line : Logged())
-            if (line.find(text) != std::string::npos)
+        const std::vector<std::string> logged = Logged();
+        for (std::size_t i = first; i < logged.size(); ++i)
+            if (logged[i].find(text) != std::string::npos)
                 return true;
         return false;
     }
@@ -194,6 +197,76 @@ TEST_F(FrequencyCommands, ForcesGivenThroughSensorsEnterTheModes)
         EXPECT_NEAR(modes->relativeDamping[0], zeta, 1e-5) << c.forces;
         EXPECT_NEAR(modes->dampedFrequencies[0], wn * std::sqrt(1 - zeta * zeta) / (2 * std::numbers::pi), 1e-5)
             << c.forces;
+        TearDown();
+    }
+}
+
+// Elements whose characteristic is a sensor, a table of a sensor, a function or an expression of sensors,
+// measured on their own bodies or on others: a 1 kg slider on 100 N/m and the link of J = 1.001 kg·m² on
+// 10 N·m/rad with 300 and 4 added, m·x'' + c·x' + k·x = 0 with fn = √(k/m) / 2π and ζ = c / (2·√(k·m)); two
+// sliders coupled through sensors only, ω² = 200 + a ± b.
+TEST_F(FrequencyCommands, ElementsGivenThroughSensorsEnterTheModes)
+{
+    struct Mode {
+        double fn, zeta;
+    };
+    struct Model {
+        std::string name, text;
+        std::vector<Mode> modes;  // in ascending frequency
+    };
+    const std::string command = "command modes = normalModes(freqDamping = yesDamping:);\n";
+    auto mode = [](double k, double c, double m) {
+        return Mode{std::sqrt(k / m) / (2 * std::numbers::pi), c / (2 * std::sqrt(k * m))};
+    };
+    std::vector<Model> models;
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4))
+        models.push_back({c.name, sensorforces::Slider(1, 100, c.lines, command), {mode(100 + c.k, c.c, 1)}});
+    for (const sensorforces::Case& c : sensorforces::RotorCases(300, 4))
+        models.push_back({c.name, sensorforces::Rotor(10, c.lines, command), {mode(10 + c.k, c.c, 1.001)}});
+    for (const sensorforces::PairCase& c : sensorforces::PairCases())
+        models.push_back({c.name,
+                          sensorforces::Pair(c.lines, command),
+                          {mode(200 + c.a - std::abs(c.b), 0, 1), mode(200 + c.a + std::abs(c.b), 0, 1)}});
+    for (const Model& model : models) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(model.text, "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << model.name;
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(modes->Execute()) << model.name << ": " << Last();
+        EXPECT_FALSE(Logs("W: ", before)) << model.name << ": " << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), model.modes.size()) << model.name;
+        for (std::size_t i = 0; i < model.modes.size(); ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[i], model.modes[i].fn, 1e-5) << model.name << " mode " << i;
+            EXPECT_NEAR(modes->relativeDamping[i], model.modes[i].zeta, 1e-5) << model.name << " mode " << i;
+        }
+        TearDown();
+    }
+}
+
+// The slider of the modes above with the preload of 1 N of its spring as the harmonic load: the height's
+// amplitude is X = 1 N / |k − m·ω² + i·c·ω| with the stiffness and damping the sensor-given element adds.
+TEST_F(FrequencyCommands, ElementsGivenThroughSensorsEnterTheVibrationResponse)
+{
+    const double m = 1, k0 = 100;
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4)) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(
+            sensorforces::Slider(m, k0, c.lines,
+                                 "command vib = vibrationResponse(list(x), list(1.5 [Hz], 3 [Hz], 5 [Hz]), "
+                                 "freqDamping = yesDamping:);\n",
+                                 "F01 = 1 [N]"),
+            "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << c.name << ": " << Last();
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(vib->Execute()) << c.name << ": " << Last();
+        EXPECT_FALSE(Logs("W: ", before)) << c.name << ": " << Last();
+        ASSERT_EQ(vib->response.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double expected = 1 / std::hypot(k0 + c.k - m * w * w, c.c * w);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], expected, 1e-5 * expected) << c.name << " at " << vib->frequencies[i];
+        }
         TearDown();
     }
 }
