@@ -271,6 +271,69 @@ TEST_F(FrequencyCommands, ElementsGivenThroughSensorsEnterTheVibrationResponse)
     }
 }
 
+// Two 1 kg sliders along x, 0.5 m apart across the slide, each on 100 N/m to the ground, tied by a spring along
+// their line under a tension of T = 50 N (the joints carry it): across its line the spring is a spring of T/L =
+// 100 N/m between the sliders, K = [[200, −100], [−100, 200]], ω² = 100 and 300. The first slider's spring pushes
+// with 1 N at the design pose: (K − ω²·M)·X = (1, 0) gives X = (a, 100) / (a² − 100²) with a = 200 − ω². The
+// spring's own damping acts along its line only and stays out of both.
+TEST_F(FrequencyCommands, APreloadedSpringBetweenTwoMovingBodiesIsTensionOverLengthAcrossItsLine)
+{
+    const std::string model = "body base = body();\n"
+                              "body a = body();\n"
+                              "body b = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "point Q = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "vector ex = vector(1, 0, 0);\n"
+                              "body base < (O, Q, ex);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "point pa = point(0 [m], 0 [m], 0 [m]);\n"
+                              "node na = node(pa, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP ma = massNode(na, 1 [kg], inertia);\n"
+                              "body a < (pa, na, ma);\n"
+                              "point pb = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "node nb = node(pb, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP mb = massNode(nb, 1 [kg], inertia);\n"
+                              "body b < (pb, nb, mb);\n"
+                              "joint ja = translational(base, a, pa, ex);\n"
+                              "joint jb = translational(base, b, pb, ex);\n"
+                              "force Ka = springTrans(base, O, ex, a, pa, 100 [N/m], F01 = 1 [N]);\n"
+                              "force Kb = springTrans(base, Q, ex, b, pb, 100 [N/m], s01 = 0 [m]);\n"
+                              "sensor xa = bodyDisplacement(base, O, ex, a, pa);\n"
+                              "sensor xb = bodyDisplacement(base, Q, ex, b, pb);\n"
+                              "command modes = normalModes(freqDamping = yesDamping:);\n"
+                              "command vib = vibrationResponse(list(xa, xb), list(1 [Hz], 2 [Hz], 3.3 [Hz]), "
+                              "freqDamping = yesDamping:);\n"
+                              "set ground = base;\n";
+    const char* ties[] = {
+        "force S = spring(a, pa, b, pb, 1000 [N/m], F0 = 50 [N]);\n",
+        "function f(s[m]) = 50 [N] + 1000 [N/m] * #s;\nforce S = springForce(a, pa, b, pb, f);\n",
+        "force S = spring(a, pa, b, pb, 1000 [N/m], F0 = 50 [N], damp = 0.01 [s]);\n",
+    };
+    for (const char* tie : ties) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(model + tie, "modes");
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_TRUE(modes && vib && modes->Verify() && vib->Verify()) << tie << Last();
+        ASSERT_TRUE(modes->Execute()) << tie << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 2u) << tie;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[i], std::sqrt(i == 0 ? 100.0 : 300.0) / (2 * std::numbers::pi), 1e-6)
+                << tie;
+            EXPECT_NEAR(modes->relativeDamping[i], 0, 1e-9) << tie;
+        }
+        ASSERT_TRUE(vib->Execute()) << tie << Last();
+        ASSERT_EQ(vib->response.size(), 3u) << tie;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i], a = 200 - w * w, det = a * a - 100 * 100;
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], std::abs(a / det), 1e-6 * std::abs(a / det)) << tie << vib->frequencies[i];
+            EXPECT_NEAR(vib->response[i][1], std::abs(100 / det), 1e-6 * std::abs(100 / det))
+                << tie << vib->frequencies[i];
+        }
+        TearDown();
+    }
+}
+
 TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
 {
     // 1/T0 of the compound pendulum: √(m·g·L / (m·L² + I)) / 2π with the geometric stiffness of gravity.
