@@ -334,6 +334,41 @@ TEST_F(FrequencyCommands, APreloadedSpringBetweenTwoMovingBodiesIsTensionOverLen
     }
 }
 
+// The link of J = 1.001 kg·m² on a hinge about y with 10 N·m/rad, its centre 1 m below the hinge, and a directed
+// element whose direction x is carried by the link, acting at the ground point G = (g, 0, −h) = (0.5, 0, −2) m:
+// there d·e = g·cos φ + h·sin φ and the moment about the hinge is F·(g·sin φ − h·cos φ), so that a spring of c
+// with the tension F0 at the design pose adds c·h² − F0·g and a damper of c adds c·h² of damping. With the
+// direction carried by the ground instead, the element acts at the link's centre: c·1², and no preload term.
+TEST_F(FrequencyCommands, DirectedElementsCarriedByATurningBodyTakeTheirPreloadIntoTheStiffness)
+{
+    const std::string ground = "vector exs = vector(1, 0, 0);\npoint G = point(0.5 [m], 0 [m], -2 [m]);\n"
+                               "body base < (G);\n";
+    const double J = 1.001, h = 2, g = 0.5;
+    const struct {
+        const char* element;
+        double k, c;
+    } cases[] = {
+        {"force S = springTrans(arm, centre, exs, base, G, 10 [N/m], F01 = 20 [N]);\n", 10 + 10 * h * h - 20 * g, 0},
+        {"force S = springTrans(arm, centre, exs, base, G, 10 [N/m], s01 = 0.5 [m]);\n", 10 + 10 * h * h, 0},
+        {"function f(s[m]) = 20 [N] + 10 [N/m] * #s;\nforce S = springTransForce(arm, centre, exs, base, G, f);\n",
+         10 + 10 * h * h - 20 * g, 0},
+        {"force S = springTrans(base, G, exs, arm, centre, 10 [N/m], F01 = 20 [N]);\n", 10 + 10, 0},
+        {"force S = damperTrans(arm, centre, exs, base, G, 0.5 [N s/m]);\n", 10, 0.5 * h * h},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(
+            sensorforces::Rotor(10, ground + c.element, "command modes = normalModes(freqDamping = yesDamping:);\n"),
+            "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << c.element;
+        ASSERT_TRUE(modes->Execute()) << c.element << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.element;
+        EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(c.k / J) / (2 * std::numbers::pi), 1e-6) << c.element;
+        EXPECT_NEAR(modes->relativeDamping[0], c.c / (2 * std::sqrt(c.k * J)), 1e-6) << c.element;
+        TearDown();
+    }
+}
+
 TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
 {
     // 1/T0 of the compound pendulum: √(m·g·L / (m·L² + I)) / 2π with the geometric stiffness of gravity.
