@@ -369,6 +369,67 @@ TEST_F(FrequencyCommands, DirectedElementsCarriedByATurningBodyTakeTheirPreloadI
     }
 }
 
+// A 10 kg slider along x on a six-component element whose node is turned about z: 1e5 N/m along the node's x and
+// 3e5 N/m along its y, so that along the slide k = kx·cos²α + ky·sin²α with α the angle of the node's x from the
+// slide. The bushing's curves are damped by 50 and 150 N·s/m, c = cx·cos²α + cy·sin²α; the general element's
+// damping time of 1 ms gives c = 0.001 s·k (its preload of 100 N along the node's x changes nothing).
+TEST_F(FrequencyCommands, SixComponentElementsOnATurnedNodeActAlongTheSlideByTheirTurnedStiffness)
+{
+    const fs::path folder = tmp.path() / "bushing";
+    fs::create_directories(folder);
+    mekvora::test::writeFile(folder / "k1.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
+    mekvora::test::writeFile(folder / "k3.tbl", "2\nx[]\ty[]\n-0.01 -3000\n0 0\n0.01 3000\n");
+    std::string curves;
+    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves +=
+            std::string("<") + c + "_Curve>" + (std::string(c) == "Fy" ? "k3" : "k1") + ".tbl</" + c + "_Curve>\n";
+    mekvora::test::writeFile(folder / "b.sbl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock "
+                                               "Fx_damping=\"50 [N s/m]\" Fy_damping=\"150 [N s/m]\" "
+                                               "Fz_damping=\"50 [N s/m]\" Mx_damping=\"2 [N m s / rad]\" "
+                                               "My_damping=\"2 [N m s / rad]\" Mz_damping=\"2 [N m s / rad]\">\n" +
+                                                   curves + "</SilentBlock>\n");
+    const std::string model = "body base = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "vector ex = vector(1, 0, 0);\n"
+                              "vector ey = vector(0, 1, 0);\n"
+                              "vector u30 = vector(0.8660254037844386, 0.5, 0);\n"
+                              "vector v30 = vector(-0.5, 0.8660254037844386, 0);\n"
+                              "body base < (O, ex, ey);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "body B = body();\n"
+                              "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                              "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP m = massNode(cm, 10 [kg], inertia);\n"
+                              "body B < (C, cm, m);\n"
+                              "joint slide = translational(base, B, C, ex);\n"
+                              "stifness6x6 K = diagonal(1e5 [N/m], 3e5 [N/m], 1e5 [N/m], 100 [N m], 200 [N m], "
+                              "300 [N m]);\n";
+    const struct {
+        const char* axes;
+        double cos2;  // cos² of the angle of the node's x from the slide
+    } turns[] = {{"ex, ey", 1}, {"u30, v30", 0.75}, {"v30, u30", 0.25}};
+    for (const bool bushing : {true, false})
+        for (const auto& c : turns) {
+            SetUp();
+            const std::string element =
+                bushing ? "silentBlock(base, N0, B, \"" + (folder / "b.sbl").string() + "\")"
+                        : std::string("general(base, N0, B, C, K, Fx0 = 100 [N], damp = 0.001 [s])");
+            auto* modes = Fixed<dmsComNormalModesUser>(
+                model + "node N0 = nodeXY(C, " + c.axes + ");\nbody base < (N0);\nforce S = " + element +
+                    ";\nset ground = base;\ncommand modes = normalModes(freqDamping = yesDamping:);\n",
+                "modes");
+            ASSERT_TRUE(modes && modes->Verify()) << element << c.axes << Last();
+            ASSERT_TRUE(modes->Execute()) << element << c.axes << Last();
+            const double k = 1e5 * c.cos2 + 3e5 * (1 - c.cos2);
+            const double damping = bushing ? 50 * c.cos2 + 150 * (1 - c.cos2) : 0.001 * k;
+            ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << element << c.axes;
+            EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(k / 10) / (2 * std::numbers::pi), 1e-5)
+                << element << c.axes;
+            EXPECT_NEAR(modes->relativeDamping[0], damping / (2 * std::sqrt(k * 10)), 1e-7) << element << c.axes;
+            TearDown();
+        }
+}
+
 TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)
 {
     // 1/T0 of the compound pendulum: √(m·g·L / (m·L² + I)) / 2π with the geometric stiffness of gravity.
