@@ -351,6 +351,50 @@ TEST_P(ImplicitRun, ElementsGivenThroughSensorsSwingAtTheirFrequencyAndDecay)
     }
 }
 
+// The link of J = 1.001 kg·m² on 10 N·m/rad with moments given through its hinge angle and rate adding 300 N·m/rad
+// and 4 N·m·s/rad, its spring preloaded by 0.5 N·m: let go at the design pose, it settles at θ* = −0.5 / 310 rad
+// as J·θ'' + c·θ' + k·θ = 0 says, every frame within 1e-3 of the amplitude. The two sliders coupled through
+// sensors only, let go at their design heights under gravity, swing together at ω² = 200 + a + b about their
+// rests m·g / (200 + a + b) lower, undamped.
+TEST_P(ImplicitRun, LinksAndPairsWithLoadsGivenThroughSensorsSwingAtTheirFrequencies)
+{
+    const std::string command = std::string(GetParam().command) + "(1 [s], 0.00025 [s], 2)";
+    for (const sensorforces::Case& c : sensorforces::RotorCases(300, 4)) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        std::string text = sensorforces::Rotor(10, c.lines, "command run = " + command + ";\n");
+        const std::string spring = "10 [N m/rad])";
+        text.replace(text.find(spring), spring.size(), "10 [N m/rad], M01 = 0.5 [N m])");
+        ASSERT_TRUE(Run(text, "arm")) << Last();
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const double k = 10 + c.k, rest = -0.5 / k;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            // A turn θ about y carries the centre (0, 0, −1) to (−sin θ, 0, −cos θ).
+            const double theta = std::atan2(-frames.positions[i].x, -frames.positions[i].z);
+            ASSERT_NEAR(theta - rest, Underdamped(1.001, c.c, k, -rest, frames.times[i]), -1e-3 * rest)
+                << frames.times[i];
+        }
+        TearDown();
+    }
+    for (const sensorforces::PairCase& c : sensorforces::PairCases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        ASSERT_TRUE(
+            Run(sensorforces::Pair(c.lines + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n",
+                                   "command run = " + command + ";\n"),
+                "s2"))
+            << Last();
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const double k = 200 + c.a + c.b, x0 = kG / k;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_NEAR(frames.positions[i].z - (1 - x0), x0 * std::cos(std::sqrt(k) * frames.times[i]), 1e-3 * x0)
+                << frames.times[i];
+        TearDown();
+    }
+}
+
 // The same slider with 8e5 N/m and 4e4 N·s/m given through the sensors, overdamped, at forty times its
 // stiff time constant per step: the corrector must take the stiffness and the damping the sensors give.
 TEST_P(ImplicitRun, StiffElementsGivenThroughSensorsFollowTheClosedForm)
