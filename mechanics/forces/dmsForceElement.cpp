@@ -163,9 +163,15 @@ void dmsForceElement::AddSensorBodies(dmsPassport* object, std::vector<Part*>& p
 {
     DependencySets sets;
     sets.AddDependenciesOf(object);
-    for (Part* part : sets.bodies)
-        if (std::find(parts.begin(), parts.end(), part) == parts.end())
+    auto add = [&parts](Part* part) {
+        if (part && std::find(parts.begin(), parts.end(), part) == parts.end())
             parts.push_back(part);
+    };
+    for (Part* part : sets.bodies)
+        add(part);
+    // Sensors of rates (the derivative of a displacement, say) list the bodies they read in the second set.
+    for (dmsPassport* member : sets.second)
+        add(dynamic_cast<Part*>(member));
 }
 
 bool dmsForceElement::ComputeForces()

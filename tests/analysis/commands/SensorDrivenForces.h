@@ -88,6 +88,12 @@ inline std::vector<Case> SliderCases(double k, double c)
          "sensor F = 0 [N] - " + K + " [N/m] * dx - " + C +
              " [N s/m] * v;\nforce E = force(slider, centre, ez, F, list(), fixing = unlock:);\n",
          k, c},
+        {"forces of the displacement and of its derivative",
+         "sensor F = 0 [N] - " + K +
+             " [N/m] * dx;\nforce E = force(slider, centre, ez, F, list());\n"
+             "sensor rate = derivative(x);\nfunction law(w[m/s]) = 0 [N] - " +
+             C + " [N s/m] * #w;\nforce D = force(slider, centre, ez, law, list(rate));\n",
+         k, c},
         {"force2 of a function of two sensors",
          "function law(s[m], w[m/s]) = " + K + " [N/m] * #s + " + C +
              " [N s/m] * #w;\nforce E = force2(base, anchor, ez, slider, centre, law, list(dx, v));\n",
