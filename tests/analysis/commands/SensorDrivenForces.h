@@ -63,8 +63,9 @@ struct Case {
 inline std::vector<Case> SliderCases(double k, double c)
 {
     const std::string K = Num(k), C = Num(c);
-    // The line of the point-line force runs along x 0.1 m below the slider's centre, on the ground; its
-    // transverse force pulls the centre towards the line (down) by its function's value.
+    // The line of the point-line forces runs along x 0.1 m below the slider's centre, on the ground; the
+    // transverse force (of the second kind: its first one, along z) pulls the centre towards the line (down) by
+    // its function's value.
     const std::string line = "point L0 = point(-1.5 [m], 0 [m], 0.4 [m]);\n"
                              "point L1 = point(-0.5 [m], 0 [m], 0.4 [m]);\n"
                              "point L2 = point(0.5 [m], 0 [m], 0.4 [m]);\n"
@@ -101,6 +102,11 @@ inline std::vector<Case> SliderCases(double k, double c)
         {"forcePointLine1 of two listed sensors",
          line + "function law(d[m], s[m], w[m/s]) = " + K + " [N/m] * #s + " + C +
              " [N s/m] * #w;\nforce E = forcePointLine1(centre, LP, law, list(dx, v));\n",
+         k, c},
+        {"forcePointLine2 of two listed sensors",
+         line + "vector ey = vector(0, 1, 0);\nfunction law(d[m], s[m], w[m/s]) = " + K + " [N/m] * #s + " + C +
+             " [N s/m] * #w;\nfunction none(d[m], s[m], w[m/s]) = 0 [N/m] * #d;\n"
+             "force E = forcePointLine2(centre, LP, ez, law, ey, none, list(dx, v));\n",
          k, c},
     };
 }
