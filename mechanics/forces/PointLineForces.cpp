@@ -437,6 +437,12 @@ bool dmsForcePointLine::DeclareForceDependencies()
     return true;
 }
 
+void dmsForcePointLine::DifferencedSensorParts(std::vector<Part*>& parts) const
+{
+    for (dmsBaseVariable* sensor : sensors_)
+        AddSensorBodies(sensor, parts);
+}
+
 bool dmsForcePointLine::IsActive() { return !line_.closedLine && dmsForceElement::IsActive(); }
 
 bool dmsForcePointLine::Value(std::int32_t /*channel*/, double& value)

@@ -51,6 +51,8 @@ public:
     bool SupportsImplicit() const override { return true; }
     // The solver's coupling: positions always, velocities through a constant damping only.
     bool DeclareForceDependencies() override;
+    // The bodies the listed sensors measure: the transverse forces and the friction read them.
+    void DifferencedSensorParts(std::vector<Part*>& parts) const override;
 
     // ---- the working-range watch ----
     // Armed while the element is on and its line is open.

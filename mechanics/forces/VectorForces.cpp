@@ -226,13 +226,12 @@ void dmsVectorLoad::DifferencedPoseParts(std::vector<Part*>& parts) const
 
 void dmsVectorLoad::DifferencedSensorParts(std::vector<Part*>& parts) const
 {
-    DependencySets sensors;
+    parts.clear();
     if (characteristic.Kind() == 1020)
         for (dmsBaseVariable* variable : listVariables_)
-            sensors.AddDependenciesOf(variable);
+            AddSensorBodies(variable, parts);
     else
-        sensors.AddDependenciesOf(characteristic.Object());
-    parts.assign(sensors.bodies.begin(), sensors.bodies.end());
+        AddSensorBodies(characteristic.Object(), parts);
 }
 
 bool dmsVectorLoad::DeclareForceDependencies()

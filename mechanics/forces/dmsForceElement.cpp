@@ -7,6 +7,7 @@
 
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DependencySets.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/ValueSource.h"
@@ -156,6 +157,21 @@ void dmsForceElement::ZeroAppliedWrenches()
 {
     for (VDCBodyBlock& block : Blocks())
         block.Motion().appliedWrench = {};
+}
+
+void dmsForceElement::AddSensorBodies(dmsPassport* object, std::vector<Part*>& parts)
+{
+    DependencySets sets;
+    sets.AddDependenciesOf(object);
+    auto add = [&parts](Part* part) {
+        if (part && std::find(parts.begin(), parts.end(), part) == parts.end())
+            parts.push_back(part);
+    };
+    for (Part* part : sets.bodies)
+        add(part);
+    // Sensors of rates (the derivative of a displacement, say) list the bodies they read in the second set.
+    for (dmsPassport* member : sets.second)
+        add(dynamic_cast<Part*>(member));
 }
 
 bool dmsForceElement::ComputeForces()

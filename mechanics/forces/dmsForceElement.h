@@ -79,6 +79,10 @@ public:
     VDCPointBinding& PointBinding() { return *pointBinding_; }
 
 protected:
+    // Adds to parts, each once, the bodies whose motion moves the value of the object (both sets of bodies of its
+    // dependencies): those the sensor measures, or the sensors an expression or a processor reads; nothing for a
+    // scalar or a function.
+    static void AddSensorBodies(dmsPassport* object, std::vector<Part*>& parts);
     // The element's law while it is on: every block's applied wrench assigned; false when a
     // characteristic cannot be evaluated (the element logs its message).
     virtual bool EvaluateActiveForces() { return false; }

@@ -58,6 +58,7 @@ bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, b
     sensorsAtPoseParts = 0;
     if (!DeclareForceDependencies())
         return false;
+    AddDifferencedSensorParts();
     // The implicit methods make their pattern again when the couples change; the other users keep theirs.
     if (strict && PrepareForceCouples(P, V))
         return true;
@@ -86,11 +87,18 @@ bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseM
     for (Part* part : parts)
         if (!OnGround(part))
             poseParts.push_back(part);
-    // The bodies the argument sensors measure: the sensors read their parts' poses and velocities, which
-    // perturbing the attachment frames leaves where they are.
-    parts.clear();
-    DifferencedSensorParts(parts);
     sensorsAtPoseParts = 0;
+    AddDifferencedSensorParts();
+    couples_.reset();
+    return SizeForceJacobian(P, V, false);
+}
+
+void VDCBase::AddDifferencedSensorParts()
+{
+    // The bodies the argument sensors measure: the sensors read their parts' poses and velocities, which
+    // perturbing the attachment frames (or derivatives in closed form) leave where they are.
+    std::vector<Part*> parts;
+    DifferencedSensorParts(parts);
     for (Part* part : parts) {
         if (OnGround(part))
             continue;
@@ -100,8 +108,6 @@ bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseM
         if (std::find(velocityParts.begin(), velocityParts.end(), part) == velocityParts.end())
             velocityParts.push_back(part);
     }
-    couples_.reset();
-    return SizeForceJacobian(P, V, false);
 }
 
 bool VDCBase::SizeForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)

@@ -458,6 +458,9 @@ public:
     LazyVector<const IntegratedSensorRef*> integratedSensors;
 
 private:
+    // Both force-derivative preparations: the parts of DifferencedSensorParts join the pose and velocity
+    // parts, whatever else the object declared.
+    void AddDifferencedSensorParts();
     // The out-of-line parts of SizeEquationStorage and SizeSolverRows.
     void MakeEquationStorage();
     void MakeSolverRows();

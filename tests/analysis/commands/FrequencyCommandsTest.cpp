@@ -16,6 +16,7 @@
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
@@ -110,10 +111,12 @@ protected:
         const fs::path file = tmp.path() / "project" / (name + ".tbl");
         return fs::exists(file) ? toUtf8(mekvora::test::readFile(file)) : std::string();
     }
-    bool Logs(const std::string& text) const
+    // Whether a message from the first one on holds the text.
+    bool Logs(const std::string& text, std::uint64_t first = 0) const
     {
-        for (const std::string& line : Logged())
-            if (line.find(text) != std::string::npos)
+        const std::vector<std::string> logged = Logged();
+        for (std::size_t i = first; i < logged.size(); ++i)
+            if (logged[i].find(text) != std::string::npos)
                 return true;
         return false;
     }
@@ -196,6 +199,235 @@ TEST_F(FrequencyCommands, ForcesGivenThroughSensorsEnterTheModes)
             << c.forces;
         TearDown();
     }
+}
+
+// Elements whose characteristic is a sensor, a table of a sensor, a function or an expression of sensors,
+// measured on their own bodies or on others: a 1 kg slider on 100 N/m and the link of J = 1.001 kg·m² on
+// 10 N·m/rad with 300 and 4 added, m·x'' + c·x' + k·x = 0 with fn = √(k/m) / 2π and ζ = c / (2·√(k·m)); two
+// sliders coupled through sensors only, ω² = 200 + a ± b.
+TEST_F(FrequencyCommands, ElementsGivenThroughSensorsEnterTheModes)
+{
+    struct Mode {
+        double fn, zeta;
+    };
+    struct Model {
+        std::string name, text;
+        std::vector<Mode> modes;  // in ascending frequency
+    };
+    const std::string command = "command modes = normalModes(freqDamping = yesDamping:);\n";
+    auto mode = [](double k, double c, double m) {
+        return Mode{std::sqrt(k / m) / (2 * std::numbers::pi), c / (2 * std::sqrt(k * m))};
+    };
+    std::vector<Model> models;
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4))
+        models.push_back({c.name, sensorforces::Slider(1, 100, c.lines, command), {mode(100 + c.k, c.c, 1)}});
+    for (const sensorforces::Case& c : sensorforces::RotorCases(300, 4))
+        models.push_back({c.name, sensorforces::Rotor(10, c.lines, command), {mode(10 + c.k, c.c, 1.001)}});
+    for (const sensorforces::PairCase& c : sensorforces::PairCases())
+        models.push_back({c.name,
+                          sensorforces::Pair(c.lines, command),
+                          {mode(200 + c.a - std::abs(c.b), 0, 1), mode(200 + c.a + std::abs(c.b), 0, 1)}});
+    for (const Model& model : models) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(model.text, "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << model.name;
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(modes->Execute()) << model.name << ": " << Last();
+        EXPECT_FALSE(Logs("W: ", before)) << model.name << ": " << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), model.modes.size()) << model.name;
+        for (std::size_t i = 0; i < model.modes.size(); ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[i], model.modes[i].fn, 1e-5) << model.name << " mode " << i;
+            EXPECT_NEAR(modes->relativeDamping[i], model.modes[i].zeta, 1e-5) << model.name << " mode " << i;
+        }
+        TearDown();
+    }
+}
+
+// The slider of the modes above with the preload of 1 N of its spring as the harmonic load: the height's
+// amplitude is X = 1 N / |k − m·ω² + i·c·ω| with the stiffness and damping the sensor-given element adds.
+TEST_F(FrequencyCommands, ElementsGivenThroughSensorsEnterTheVibrationResponse)
+{
+    const double m = 1, k0 = 100;
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4)) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(
+            sensorforces::Slider(m, k0, c.lines,
+                                 "command vib = vibrationResponse(list(x), list(1.5 [Hz], 3 [Hz], 5 [Hz]), "
+                                 "freqDamping = yesDamping:);\n",
+                                 "F01 = 1 [N]"),
+            "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << c.name << ": " << Last();
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(vib->Execute()) << c.name << ": " << Last();
+        EXPECT_FALSE(Logs("W: ", before)) << c.name << ": " << Last();
+        ASSERT_EQ(vib->response.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double expected = 1 / std::hypot(k0 + c.k - m * w * w, c.c * w);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], expected, 1e-5 * expected) << c.name << " at " << vib->frequencies[i];
+        }
+        TearDown();
+    }
+}
+
+// Two 1 kg sliders along x, 0.5 m apart across the slide, each on 100 N/m to the ground, tied by a spring along
+// their line under a tension of T = 50 N (the joints carry it): across its line the spring is a spring of T/L =
+// 100 N/m between the sliders, K = [[200, −100], [−100, 200]], ω² = 100 and 300. The first slider's spring pushes
+// with 1 N at the design pose: (K − ω²·M)·X = (1, 0) gives X = (a, 100) / (a² − 100²) with a = 200 − ω². The
+// spring's own damping acts along its line only and stays out of both.
+TEST_F(FrequencyCommands, APreloadedSpringBetweenTwoMovingBodiesIsTensionOverLengthAcrossItsLine)
+{
+    const std::string model = "body base = body();\n"
+                              "body a = body();\n"
+                              "body b = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "point Q = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "vector ex = vector(1, 0, 0);\n"
+                              "body base < (O, Q, ex);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "point pa = point(0 [m], 0 [m], 0 [m]);\n"
+                              "node na = node(pa, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP ma = massNode(na, 1 [kg], inertia);\n"
+                              "body a < (pa, na, ma);\n"
+                              "point pb = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "node nb = node(pb, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP mb = massNode(nb, 1 [kg], inertia);\n"
+                              "body b < (pb, nb, mb);\n"
+                              "joint ja = translational(base, a, pa, ex);\n"
+                              "joint jb = translational(base, b, pb, ex);\n"
+                              "force Ka = springTrans(base, O, ex, a, pa, 100 [N/m], F01 = 1 [N]);\n"
+                              "force Kb = springTrans(base, Q, ex, b, pb, 100 [N/m], s01 = 0 [m]);\n"
+                              "sensor xa = bodyDisplacement(base, O, ex, a, pa);\n"
+                              "sensor xb = bodyDisplacement(base, Q, ex, b, pb);\n"
+                              "command modes = normalModes(freqDamping = yesDamping:);\n"
+                              "command vib = vibrationResponse(list(xa, xb), list(1 [Hz], 2 [Hz], 3.3 [Hz]), "
+                              "freqDamping = yesDamping:);\n"
+                              "set ground = base;\n";
+    const char* ties[] = {
+        "force S = spring(a, pa, b, pb, 1000 [N/m], F0 = 50 [N]);\n",
+        "function f(s[m]) = 50 [N] + 1000 [N/m] * #s;\nforce S = springForce(a, pa, b, pb, f);\n",
+        "force S = spring(a, pa, b, pb, 1000 [N/m], F0 = 50 [N], damp = 0.01 [s]);\n",
+    };
+    for (const char* tie : ties) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(model + tie, "modes");
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_TRUE(modes && vib && modes->Verify() && vib->Verify()) << tie << Last();
+        ASSERT_TRUE(modes->Execute()) << tie << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 2u) << tie;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[i], std::sqrt(i == 0 ? 100.0 : 300.0) / (2 * std::numbers::pi), 1e-6)
+                << tie;
+            EXPECT_NEAR(modes->relativeDamping[i], 0, 1e-9) << tie;
+        }
+        ASSERT_TRUE(vib->Execute()) << tie << Last();
+        ASSERT_EQ(vib->response.size(), 3u) << tie;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i], a = 200 - w * w, det = a * a - 100 * 100;
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], std::abs(a / det), 1e-6 * std::abs(a / det)) << tie << vib->frequencies[i];
+            EXPECT_NEAR(vib->response[i][1], std::abs(100 / det), 1e-6 * std::abs(100 / det))
+                << tie << vib->frequencies[i];
+        }
+        TearDown();
+    }
+}
+
+// The link of J = 1.001 kg·m² on a hinge about y with 10 N·m/rad, its centre 1 m below the hinge, and a directed
+// element whose direction x is carried by the link, acting at the ground point G = (g, 0, −h) = (0.5, 0, −2) m:
+// there d·e = g·cos φ + h·sin φ and the moment about the hinge is F·(g·sin φ − h·cos φ), so that a spring of c
+// with the tension F0 at the design pose adds c·h² − F0·g and a damper of c adds c·h² of damping. With the
+// direction carried by the ground instead, the element acts at the link's centre: c·1², and no preload term.
+TEST_F(FrequencyCommands, DirectedElementsCarriedByATurningBodyTakeTheirPreloadIntoTheStiffness)
+{
+    const std::string ground = "vector exs = vector(1, 0, 0);\npoint G = point(0.5 [m], 0 [m], -2 [m]);\n"
+                               "body base < (G);\n";
+    const double J = 1.001, h = 2, g = 0.5;
+    const struct {
+        const char* element;
+        double k, c;
+    } cases[] = {
+        {"force S = springTrans(arm, centre, exs, base, G, 10 [N/m], F01 = 20 [N]);\n", 10 + 10 * h * h - 20 * g, 0},
+        {"force S = springTrans(arm, centre, exs, base, G, 10 [N/m], s01 = 0.5 [m]);\n", 10 + 10 * h * h, 0},
+        {"function f(s[m]) = 20 [N] + 10 [N/m] * #s;\nforce S = springTransForce(arm, centre, exs, base, G, f);\n",
+         10 + 10 * h * h - 20 * g, 0},
+        {"force S = springTrans(base, G, exs, arm, centre, 10 [N/m], F01 = 20 [N]);\n", 10 + 10, 0},
+        {"force S = damperTrans(arm, centre, exs, base, G, 0.5 [N s/m]);\n", 10, 0.5 * h * h},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(
+            sensorforces::Rotor(10, ground + c.element, "command modes = normalModes(freqDamping = yesDamping:);\n"),
+            "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << c.element;
+        ASSERT_TRUE(modes->Execute()) << c.element << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.element;
+        EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(c.k / J) / (2 * std::numbers::pi), 1e-6) << c.element;
+        EXPECT_NEAR(modes->relativeDamping[0], c.c / (2 * std::sqrt(c.k * J)), 1e-6) << c.element;
+        TearDown();
+    }
+}
+
+// A 10 kg slider along x on a six-component element whose node is turned about z: 1e5 N/m along the node's x and
+// 3e5 N/m along its y, so that along the slide k = kx·cos²α + ky·sin²α with α the angle of the node's x from the
+// slide. The bushing's curves are damped by 50 and 150 N·s/m, c = cx·cos²α + cy·sin²α; the general element's
+// damping time of 1 ms gives c = 0.001 s·k (its preload of 100 N along the node's x changes nothing).
+TEST_F(FrequencyCommands, SixComponentElementsOnATurnedNodeActAlongTheSlideByTheirTurnedStiffness)
+{
+    const fs::path folder = tmp.path() / "bushing";
+    fs::create_directories(folder);
+    mekvora::test::writeFile(folder / "k1.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
+    mekvora::test::writeFile(folder / "k3.tbl", "2\nx[]\ty[]\n-0.01 -3000\n0 0\n0.01 3000\n");
+    std::string curves;
+    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves +=
+            std::string("<") + c + "_Curve>" + (std::string(c) == "Fy" ? "k3" : "k1") + ".tbl</" + c + "_Curve>\n";
+    mekvora::test::writeFile(folder / "b.sbl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock "
+                                               "Fx_damping=\"50 [N s/m]\" Fy_damping=\"150 [N s/m]\" "
+                                               "Fz_damping=\"50 [N s/m]\" Mx_damping=\"2 [N m s / rad]\" "
+                                               "My_damping=\"2 [N m s / rad]\" Mz_damping=\"2 [N m s / rad]\">\n" +
+                                                   curves + "</SilentBlock>\n");
+    const std::string model = "body base = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "vector ex = vector(1, 0, 0);\n"
+                              "vector ey = vector(0, 1, 0);\n"
+                              "vector u30 = vector(0.8660254037844386, 0.5, 0);\n"
+                              "vector v30 = vector(-0.5, 0.8660254037844386, 0);\n"
+                              "body base < (O, ex, ey);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "body B = body();\n"
+                              "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                              "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "MIP m = massNode(cm, 10 [kg], inertia);\n"
+                              "body B < (C, cm, m);\n"
+                              "joint slide = translational(base, B, C, ex);\n"
+                              "stifness6x6 K = diagonal(1e5 [N/m], 3e5 [N/m], 1e5 [N/m], 100 [N m], 200 [N m], "
+                              "300 [N m]);\n";
+    const struct {
+        const char* axes;
+        double cos2;  // cos² of the angle of the node's x from the slide
+    } turns[] = {{"ex, ey", 1}, {"u30, v30", 0.75}, {"v30, u30", 0.25}};
+    for (const bool bushing : {true, false})
+        for (const auto& c : turns) {
+            SetUp();
+            const std::string element =
+                bushing ? "silentBlock(base, N0, B, \"" + (folder / "b.sbl").string() + "\")"
+                        : std::string("general(base, N0, B, C, K, Fx0 = 100 [N], damp = 0.001 [s])");
+            auto* modes = Fixed<dmsComNormalModesUser>(
+                model + "node N0 = nodeXY(C, " + c.axes + ");\nbody base < (N0);\nforce S = " + element +
+                    ";\nset ground = base;\ncommand modes = normalModes(freqDamping = yesDamping:);\n",
+                "modes");
+            ASSERT_TRUE(modes && modes->Verify()) << element << c.axes << Last();
+            ASSERT_TRUE(modes->Execute()) << element << c.axes << Last();
+            const double k = 1e5 * c.cos2 + 3e5 * (1 - c.cos2);
+            const double damping = bushing ? 50 * c.cos2 + 150 * (1 - c.cos2) : 0.001 * k;
+            ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << element << c.axes;
+            EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(k / 10) / (2 * std::numbers::pi), 1e-5)
+                << element << c.axes;
+            EXPECT_NEAR(modes->relativeDamping[0], damping / (2 * std::sqrt(k * 10)), 1e-7) << element << c.axes;
+            TearDown();
+        }
 }
 
 TEST_F(FrequencyCommands, PendulumSwingsAtTheSmallAngleFrequency)

@@ -12,6 +12,7 @@
 
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/analysis/commands/SliderModel.h"
 #include "tests/support/BushingFiles.h"
 #include "tests/support/PendulumText.h"
@@ -316,6 +317,105 @@ TEST_P(ImplicitRun, StiffSliderSwitchedOnLateFollowsTheClosedForm)
         const double t = frames.times[i];
         const double want = t <= 0.05 ? 0.01 : Overdamped(1, 4e4, 8e5, 0.01, t - 0.05);
         ASSERT_NEAR(frames.positions[i].x - 0.49, want, 1e-5) << t;
+    }
+}
+
+// m·x'' + c·x' + k·x = 0 from x0 at rest, underdamped.
+double Underdamped(double m, double c, double k, double x0, double t)
+{
+    const double wn = std::sqrt(k / m), zeta = c / (2 * std::sqrt(k * m)), wd = wn * std::sqrt(1 - zeta * zeta);
+    return x0 * std::exp(-zeta * wn * t) * (std::cos(wd * t) + zeta * wn / wd * std::sin(wd * t));
+}
+
+// The 1 kg slider on 100 N/m with an element whose characteristic reads sensors, adding k and c with its
+// rest at 0.49 m: the slider is let go at 0.5 m and settles at x* = (100·0.5 + k·0.49) / (100 + k) m as
+// m·x'' + c·x' + (100 + k)·x = 0 says. Lightly damped (300 N/m, 4 N·s/m: 3.2 Hz, ζ = 0.1) over three
+// periods at a small step, every frame within 1e-3 of the amplitude: the frequency and the decay.
+TEST_P(ImplicitRun, ElementsGivenThroughSensorsSwingAtTheirFrequencyAndDecay)
+{
+    const std::string command = std::string(GetParam().command) + "(1 [s], 0.00025 [s], 2)";
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4)) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        ASSERT_TRUE(Run(
+            sensorforces::Slider(1, 100, c.lines, "command run = " + command + ";\n", "s01 = 0.5 [m]", 0.49), "slider"))
+            << Last();
+        ASSERT_FALSE(frames.times.empty());
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const double k = 100 + c.k, rest = (100 * 0.5 + c.k * 0.49) / k, x0 = 0.5 - rest;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_NEAR(frames.positions[i].z - rest, Underdamped(1, c.c, k, x0, frames.times[i]), 1e-3 * x0)
+                << frames.times[i];
+        TearDown();
+    }
+}
+
+// The link of J = 1.001 kg·m² on 10 N·m/rad with moments given through its hinge angle and rate adding 300 N·m/rad
+// and 4 N·m·s/rad, its spring preloaded by 0.5 N·m: let go at the design pose, it settles at θ* = −0.5 / 310 rad
+// as J·θ'' + c·θ' + k·θ = 0 says, every frame within 1e-3 of the amplitude. The two sliders coupled through
+// sensors only, let go at their design heights under gravity, swing together at ω² = 200 + a + b about their
+// rests m·g / (200 + a + b) lower, undamped.
+TEST_P(ImplicitRun, LinksAndPairsWithLoadsGivenThroughSensorsSwingAtTheirFrequencies)
+{
+    const std::string command = std::string(GetParam().command) + "(1 [s], 0.00025 [s], 2)";
+    for (const sensorforces::Case& c : sensorforces::RotorCases(300, 4)) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        std::string text = sensorforces::Rotor(10, c.lines, "command run = " + command + ";\n");
+        const std::string spring = "10 [N m/rad])";
+        text.replace(text.find(spring), spring.size(), "10 [N m/rad], M01 = 0.5 [N m])");
+        ASSERT_TRUE(Run(text, "arm")) << Last();
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const double k = 10 + c.k, rest = -0.5 / k;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            // A turn θ about y carries the centre (0, 0, −1) to (−sin θ, 0, −cos θ).
+            const double theta = std::atan2(-frames.positions[i].x, -frames.positions[i].z);
+            ASSERT_NEAR(theta - rest, Underdamped(1.001, c.c, k, -rest, frames.times[i]), -1e-3 * rest)
+                << frames.times[i];
+        }
+        TearDown();
+    }
+    for (const sensorforces::PairCase& c : sensorforces::PairCases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        ASSERT_TRUE(
+            Run(sensorforces::Pair(c.lines + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n",
+                                   "command run = " + command + ";\n"),
+                "s2"))
+            << Last();
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const double k = 200 + c.a + c.b, x0 = kG / k;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_NEAR(frames.positions[i].z - (1 - x0), x0 * std::cos(std::sqrt(k) * frames.times[i]), 1e-3 * x0)
+                << frames.times[i];
+        TearDown();
+    }
+}
+
+// The same slider with 8e5 N/m and 4e4 N·s/m given through the sensors, overdamped, at forty times its
+// stiff time constant per step: the corrector must take the stiffness and the damping the sensors give.
+TEST_P(ImplicitRun, StiffElementsGivenThroughSensorsFollowTheClosedForm)
+{
+    const std::string command = std::string(GetParam().command) + "(0.1 [s], 0.001 [s], 1)";
+    for (const sensorforces::Case& c : sensorforces::SliderCases(8e5, 4e4)) {
+        if (c.c == 0)
+            continue;  // without damping the slider rings at 140 Hz, which the step does not follow
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames = BodyFrames();
+        ASSERT_TRUE(Run(
+            sensorforces::Slider(1, 100, c.lines, "command run = " + command + ";\n", "s01 = 0.5 [m]", 0.49), "slider"))
+            << Last();
+        ASSERT_FALSE(frames.times.empty());
+        ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+        const double k = 100 + c.k, rest = (100 * 0.5 + c.k * 0.49) / k, x0 = 0.5 - rest;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_NEAR(frames.positions[i].z - rest, Overdamped(1, c.c, k, x0, frames.times[i]), 1e-5)
+                << frames.times[i];
+        TearDown();
     }
 }
 

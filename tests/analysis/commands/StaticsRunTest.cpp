@@ -17,6 +17,7 @@
 #include "solver/core/RunDriver.h"
 #include "solver/core/SystemStateLayout.h"
 #include "solver/equations/VDCBase.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/PendulumText.h"
 
@@ -510,6 +511,61 @@ TEST_F(StaticsRun, ASliderCrankRestsWhereTheVirtualWorkOfTheDriveAndTheSpringVan
     EXPECT_NEAR(std::hypot(tip.x, tip.y), 0.1, 1e-9);
     EXPECT_NEAR(tip.z, 0, 1e-9);
     store->ReleaseModel();
+}
+
+// Elements whose characteristic is a sensor, a table of a sensor, a function or an expression of sensors
+// carry the load at the rest as their stiffness says: the 1 kg slider on 100 N/m with 300 N/m added rests at
+// 0.5 m − m·g / k; the link on 10 N·m/rad with 300 added, turned by a moment of 1 N·m, at θ = 1 N·m / k; the
+// two sliders coupled by sensors both at their design heights less m·g / (200 + a + b). Each to the solver's
+// force goal (1e-4) over the stiffness.
+TEST_F(StaticsRun, ElementsGivenThroughSensorsCarryTheLoadAtTheRest)
+{
+    const std::string gravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+    for (const sensorforces::Case& c : sensorforces::SliderCases(300, 4)) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        dmsCommand* command = Load(sensorforces::Slider(1, 100, c.lines + gravity, ""), "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        const Part* slider = PartOf("slider");
+        const CoordinateFrame design = slider->globalFrame();
+        ASSERT_TRUE(command->Execute()) << Last();
+        const double k = 100 + c.k;
+        EXPECT_NEAR(Carried(*slider, design, {0, 0, 0.5}).z, 0.5 - kG / k, 1e-4 / k);
+        store->ReleaseModel();
+        TearDown();
+    }
+    for (const sensorforces::Case& c : sensorforces::RotorCases(300, 4)) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        dmsCommand* command =
+            Load(sensorforces::Rotor(10, c.lines + "force T = moment(arm, pivot, axis, 1 [N m], list());\n", ""),
+                 "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        const Part* arm = PartOf("arm");
+        const CoordinateFrame design = arm->globalFrame();
+        ASSERT_TRUE(command->Execute()) << Last();
+        // A turn θ about y carries the centre (0, 0, −1) to (−sin θ, 0, −cos θ).
+        const Vector3 centre = Carried(*arm, design, {0, 0, -1});
+        const double k = 10 + c.k;
+        EXPECT_NEAR(std::atan2(-centre.x, -centre.z), 1 / k, 1e-4 / k);
+        store->ReleaseModel();
+        TearDown();
+    }
+    for (const sensorforces::PairCase& c : sensorforces::PairCases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        dmsCommand* command = Load(sensorforces::Pair(c.lines + gravity, ""), "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        const Part* s1 = PartOf("s1");
+        const Part* s2 = PartOf("s2");
+        const CoordinateFrame design1 = s1->globalFrame(), design2 = s2->globalFrame();
+        ASSERT_TRUE(command->Execute()) << Last();
+        const double k = 200 + c.a + c.b;
+        EXPECT_NEAR(Carried(*s1, design1, {0, 0, 0.5}).z, 0.5 - kG / k, 1e-4 / k);
+        EXPECT_NEAR(Carried(*s2, design2, {0, 0, 1}).z, 1 - kG / k, 1e-4 / k);
+        store->ReleaseModel();
+        TearDown();
+    }
 }
 
 }  // namespace
