@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <numbers>
 
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SweptFaces.h"
 #include "contact/topology/TopologyPair.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -164,7 +167,108 @@ bool OrderedCorners(const ContactFace& face, std::vector<std::shared_ptr<Contact
     return true;
 }
 
+// A flat disc of revolution: a whole turn of a straight profile out from the axis, square to it. Its centre, outer
+// normal and rim point at the start angle in the face's local coordinates.
+template <int K>
+bool DiscOf(const Geometry::RGKRevolution<K>& face, Vector3& centre, Vector3& normal, Vector3& rim)
+{
+    const Geometry::ParameterRange& profile = face.ProfileRange();
+    const Geometry::ParameterRange& angles = face.AngleRange();
+    if (!(angles.hi - angles.lo >= 2.0 * std::numbers::pi - 1e-9))
+        return false;
+    const double a0 = angles.lo;
+    const auto at = [&](double p) { return K == 1 ? face.FramePoint(p, a0) : face.FramePoint(a0, p); };
+    // A kernel failure leaves the face as no disc.
+    try {
+        const Vector3 lo = at(profile.lo), hi = at(profile.hi);
+        const double rLo = std::hypot(lo.x, lo.y), rHi = std::hypot(hi.x, hi.y);
+        const double radius = std::max(rLo, rHi);
+        const double tolerance = 1e-9 * (1.0 + radius);
+        if (!(radius > tolerance) || !(std::min(rLo, rHi) <= tolerance))
+            return false;
+        const Vector3 outer = rLo > rHi ? lo : hi;
+        for (int i = 1; i <= 4; ++i) {
+            // The profile keeps the height of its ends and lies on the line out from the axis through the rim.
+            const Vector3 q = at(profile.lo + (profile.hi - profile.lo) * i / 4.0);
+            if (!(std::abs(q.z - lo.z) <= tolerance) ||
+                !(std::abs(q.x * outer.y - q.y * outer.x) <= tolerance * radius))
+                return false;
+        }
+        const double axisEnd = rLo < rHi ? profile.lo : profile.hi;
+        const double rimEnd = rLo < rHi ? profile.hi : profile.lo;
+        const double middle = 0.5 * (axisEnd + rimEnd);
+        centre = K == 1 ? face.LocalPointAt(axisEnd, a0) : face.LocalPointAt(a0, axisEnd);
+        rim = K == 1 ? face.LocalPointAt(rimEnd, a0) : face.LocalPointAt(a0, rimEnd);
+        normal = K == 1 ? face.LocalNormalAt(middle, a0) : face.LocalNormalAt(a0, middle);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return length(normal) > 0.5 && length(rim - centre) > 0;
+}
+
+bool DiscOutline(const ContactFace& face, FlatOutline& out)
+{
+    const auto* geometry = face.geometry.get();
+    if (!geometry)
+        return false;
+    Vector3 centre, normal, rim;
+    bool disc = false;
+    if (const auto* r0 = dynamic_cast<const Geometry::RGKRevolution<0>*>(geometry))
+        disc = DiscOf(*r0, centre, normal, rim);
+    else if (const auto* r1 = dynamic_cast<const Geometry::RGKRevolution<1>*>(geometry))
+        disc = DiscOf(*r1, centre, normal, rim);
+    if (!disc)
+        return false;
+    out.corners.clear();
+    out.centre = centre;
+    out.normal = normal * (1 / length(normal));
+    out.radius = length(rim - centre);
+    out.axisU = (rim - centre) * (1 / out.radius);
+    out.axisV = cross(out.normal, out.axisU);
+    const double n = static_cast<double>(FacePatch::rimSamples);
+    out.area = 0.5 * n * out.radius * out.radius * std::sin(2.0 * std::numbers::pi / n);
+    out.diameter = 2.0 * out.radius;
+    out.sag = out.radius * (1.0 - std::cos(std::numbers::pi / n));
+    return true;
+}
+
 }  // namespace
+
+bool FlatOutline::Of(const std::shared_ptr<ContactFace>& face, FlatOutline& out)
+{
+    if (!face)
+        return false;
+    out = FlatOutline{};
+    out.face = face;
+    if (OrderedCorners(*face, out.corners, out.area, out.diameter))
+        return true;
+    return DiscOutline(*face, out);
+}
+
+std::size_t FlatOutline::CornerCount() const { return corners.empty() ? FacePatch::rimSamples : corners.size(); }
+
+void FlatOutline::Place(std::vector<Vector3>& points, Vector3& origin, Vector3& outer, Vector3& across) const
+{
+    points.clear();
+    if (!corners.empty()) {
+        const auto* plane = PlaneOf(*face);
+        origin = plane->GlobalCenter();
+        outer = plane->GlobalNormal();
+        across = Geometry::ToGlobalDirection(plane->Placement(), plane->tangentU);
+        for (const auto& corner : corners)
+            points.push_back(corner->geometry->Position());
+        return;
+    }
+    const CoordinateFrame& placement = face->geometry->Placement();
+    origin = Geometry::ToGlobalPoint(placement, centre);
+    outer = Geometry::ToGlobalDirection(placement, normal);
+    across = Geometry::ToGlobalDirection(placement, axisU);
+    const Vector3 v = Geometry::ToGlobalDirection(placement, axisV);
+    for (std::size_t i = 0; i < FacePatch::rimSamples; ++i) {
+        const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(FacePatch::rimSamples);
+        points.push_back(origin + (across * std::cos(a) + v * std::sin(a)) * radius);
+    }
+}
 
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out)
 {
@@ -177,49 +281,49 @@ std::unique_ptr<FacePatch> FacePatch::Make(const std::shared_ptr<ContactFace>& a
     if (!a || !b)
         return nullptr;
     std::unique_ptr<FacePatch> patch(new FacePatch());
-    std::vector<std::shared_ptr<ContactVertex>> cornersA, cornersB;
-    double areaA = 0, areaB = 0, sizeA = 0, sizeB = 0;
-    if (!OrderedCorners(*a, cornersA, areaA, sizeA) || !OrderedCorners(*b, cornersB, areaB, sizeB))
+    FlatOutline outlineA, outlineB;
+    if (!FlatOutline::Of(a, outlineA) || !FlatOutline::Of(b, outlineB))
         return nullptr;
-    const bool aSmaller = areaA <= areaB;
-    patch->smaller = aSmaller ? a : b;
-    patch->larger = aSmaller ? b : a;
-    patch->smallerCorners = aSmaller ? cornersA : cornersB;
-    patch->largerCorners = aSmaller ? cornersB : cornersA;
-    patch->size = std::max(sizeA, sizeB);
-    const std::size_t most = cornersA.size() + cornersB.size() + 2;
+    const bool aSmaller = outlineA.area <= outlineB.area;
+    patch->smaller = aSmaller ? outlineA : outlineB;
+    patch->larger = aSmaller ? outlineB : outlineA;
+    patch->size = std::max(outlineA.diameter, outlineB.diameter);
+    const std::size_t most = outlineA.CornerCount() + outlineB.CornerCount() + 2;
     patch->corners.reserve(most);
     for (std::size_t i = 0; i < most; ++i)
-        patch->corners.push_back(std::make_shared<PatchCornerPair>(patch->smaller->geometry, patch->larger->geometry));
+        patch->corners.push_back(
+            std::make_shared<PatchCornerPair>(patch->smaller.face->geometry, patch->larger.face->geometry));
     patch->polygon.reserve(most);
     patch->clipped.reserve(most);
     patch->projected.reserve(most);
     patch->largerPolygon.reserve(most);
+    patch->smallerPoints.reserve(most);
+    patch->largerPoints.reserve(most);
     return patch;
 }
 
 bool FacePatch::Apply(TopLevelTopologyPair& top)
 {
     activeCorners = 0;
-    const auto* small = PlaneOf(*smaller);
-    const auto* large = PlaneOf(*larger);
-    const Vector3 nS = small->GlobalNormal();
-    const Vector3 nL = large->GlobalNormal();
+    Vector3 oS, nS, acrossS, oL, nL, acrossL;
+    smaller.Place(smallerPoints, oS, nS, acrossS);
+    larger.Place(largerPoints, oL, nL, acrossL);
     const double facing = std::cos(MaxTilt);
     if (dot(nS, nL) > -facing) {
         engaged = false;
         return false;
     }
-    const Vector3 oS = small->GlobalCenter();
-    const Vector3 oL = large->GlobalCenter();
-    Vector3 e1, e2;
-    InPlaneAxes(*large, nL, e1, e2);
+    Vector3 e1 = acrossL - nL * dot(acrossL, nL);
+    e1 = e1 * (1 / length(e1));
+    const Vector3 e2 = cross(nL, e1);
 
     // The larger face's polygon, and the smaller one's projected onto its plane.
-    FlatPolygon(largerCorners, oL, e1, e2, largerPolygon);
+    largerPolygon.clear();
+    for (const Vector3& p : largerPoints)
+        largerPolygon.push_back({dot(p - oL, e1), dot(p - oL, e2), 0.0});
     polygon.clear();
-    for (const auto& corner : smallerCorners) {
-        const Vector3 d = corner->geometry->Position() - oL;
+    for (const Vector3& p : smallerPoints) {
+        const Vector3 d = p - oL;
         polygon.push_back({dot(d, e1), dot(d, e2), dot(d, nL)});
     }
     const double tolerance = 1e-9 + 1e-6 * size;
@@ -252,7 +356,7 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
                 continue;
             const Vector3 d = onLarge - oL;
             const double x = dot(d, e1), y = dot(d, e2);
-            if (Inside(largerPolygon, x, y, tolerance) && Inside(projected, x, y, tolerance))
+            if (Inside(largerPolygon, x, y, tolerance + larger.sag) && Inside(projected, x, y, tolerance + smaller.sag))
                 return true;
         }
         return false;

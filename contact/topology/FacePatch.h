@@ -1,5 +1,6 @@
 // The contact patch of two flat faces lying on each other. Two kernel faces that are planar, convex polygons with
-// straight edges touch over an area, not in a point: the nearest-point pairs of the faces, their edges and their
+// straight edges, or flat discs of revolution (the end of a spun solid, taken as the polygon of rimSamples points
+// round its rim), touch over an area, not in a point: the nearest-point pairs of the faces, their edges and their
 // vertices then give points anywhere on a parallel edge or face, and forces at those points tip the body. While the
 // faces face each other within a small angle and the usual pairs find them touching, the patch takes the place of
 // every pair inside it: the smaller face's polygon, projected onto the larger face's plane, is clipped against the
@@ -51,12 +52,38 @@ struct PatchCorner {
 // interpolated linearly along the cut edges. out may not be in.
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out);
 
+// The outline of a flat face: a convex polygon of straight edges, or a flat disc of revolution.
+struct FlatOutline {
+    std::shared_ptr<Topology::ContactFace> face;
+    // A polygon's corners in the order of its boundary; empty for a disc.
+    std::vector<std::shared_ptr<Topology::ContactVertex>> corners;
+    // A disc's centre, outer normal, two axes across it (in the face's local coordinates) and radius.
+    Vector3 centre;
+    Vector3 normal;
+    Vector3 axisU;
+    Vector3 axisV;
+    double radius = 0;
+    double area = 0;
+    double diameter = 0;
+    // How far the sides of the polygon that stands for a disc come inside its rim (metres); 0 for a polygon.
+    double sag = 0;
+
+    // The outline of a face, or nothing when it is neither a planar, convex polygon of straight edges nor a disc.
+    static bool Of(const std::shared_ptr<Topology::ContactFace>& face, FlatOutline& out);
+    // Where the face is now: its corners (a disc's rim points), centre, outer normal and an axis across it.
+    void Place(std::vector<Vector3>& points, Vector3& origin, Vector3& outer, Vector3& across) const;
+    std::size_t CornerCount() const;
+};
+
 class FacePatch {
 public:
     // Faces whose normals differ from opposite by more than this angle (radians) touch in points, not a patch.
     static constexpr double MaxTilt = 0.1;
+    // The corners of the polygon that stands for a disc: its sides come within 0.5 % of the radius to the rim.
+    static constexpr std::size_t rimSamples = 32;
 
-    // The patch of two faces, or nothing when either is not a planar, convex polygon of straight edges.
+    // The patch of two faces, or nothing when either is neither a planar, convex polygon of straight edges nor a
+    // flat disc of revolution.
     static std::unique_ptr<FacePatch> Make(const std::shared_ptr<Topology::ContactFace>& a,
                                            const std::shared_ptr<Topology::ContactFace>& b);
 
@@ -65,8 +92,8 @@ public:
     // pairs out of top's contactPairs and lists the patch's corner pairs in their place. Returns whether the patch is
     // in contact.
     bool Apply(TopLevelTopologyPair& top);
-    const Topology::ContactTopology* SmallerFace() const { return smaller.get(); }
-    const Topology::ContactTopology* LargerFace() const { return larger.get(); }
+    const Topology::ContactTopology* SmallerFace() const { return smaller.face.get(); }
+    const Topology::ContactTopology* LargerFace() const { return larger.face.get(); }
 
     // The patch's corner pairs listed by the last Apply (the first `activeCorners` of `corners`).
     std::size_t activeCorners = 0;
@@ -75,11 +102,8 @@ public:
 private:
     FacePatch() = default;
 
-    std::shared_ptr<Topology::ContactFace> smaller;
-    std::shared_ptr<Topology::ContactFace> larger;
-    // The corners of each face in the order of its boundary.
-    std::vector<std::shared_ptr<Topology::ContactVertex>> smallerCorners;
-    std::vector<std::shared_ptr<Topology::ContactVertex>> largerCorners;
+    FlatOutline smaller;
+    FlatOutline larger;
     double size = 0;  // the larger of the two faces' diameters (metres)
     // In contact at the last Apply: the patch then holds without the usual pairs.
     bool engaged = false;
@@ -88,6 +112,8 @@ private:
     std::vector<PatchCorner> clipped;
     std::vector<PatchCorner> projected;      // the smaller face's polygon on the larger face's plane
     std::vector<PatchCorner> largerPolygon;  // the larger face's polygon in its plane
+    std::vector<Vector3> smallerPoints;
+    std::vector<Vector3> largerPoints;
 };
 
 // The contact of a straight edge lying on a flat face of the other body. The nearest-point pairs of an edge

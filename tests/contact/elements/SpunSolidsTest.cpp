@@ -71,9 +71,9 @@ protected:
     StandingFrames frames;
 };
 
-// A cylinder of radius 0.2 and height 0.3, its base 0.1 mm above the plane, for 0.5 s. It rocked on its base ever
-// more, rising by 0.4 mm. (A spun cone on its base still tips by some 0.1 rad in that time: it stands on one point
-// at the centre of its base and on the seam where the profile closes.)
+// A cylinder and a cone of radius 0.2 and height 0.3, their base 0.1 mm above the plane, for 0.5 s. The cylinder
+// rocked on its base ever more, rising by 0.4 mm; the cone, standing on one point at the centre of its base and on
+// the seam where the profile closes, tipped by 0.1 rad and sank 5 cm.
 TEST_F(SpunSolids, StandOnTheirBase)
 {
     const double lift = 1e-4;
@@ -83,6 +83,8 @@ TEST_F(SpunSolids, StandOnTheirBase)
         double centreHeight;
     } cases[] = {
         {"cylinder", {{0, 0, lift}, {0.2, 0, lift}, {0.2, 0, 0.3 + lift}, {0, 0, 0.3 + lift}}, 0.15 + lift},
+        // The centre of mass of a cone a quarter of its height over its base.
+        {"cone", {{0, 0, lift}, {0.2, 0, lift}, {0, 0, 0.3 + lift}}, 0.075 + lift},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,9 +98,9 @@ TEST_F(SpunSolids, StandOnTheirBase)
             if (frames.times[i] > 0.2)
                 off = std::max(off, std::abs(frames.heights[i] - rest));
         }
-        // The base still rocks a little on the seam where the spun profile closes (some 1e-4 rad, 6e-5 m).
-        EXPECT_LT(turn, 1e-3);
-        EXPECT_LT(off, 1.5e-4);
+        // Held by the whole base, the solid stays upright and rests m g / k deep.
+        EXPECT_LT(turn, 1e-6);
+        EXPECT_LT(off, 1e-6);
     }
 }
 
