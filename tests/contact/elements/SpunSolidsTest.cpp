@@ -37,13 +37,15 @@ struct StandingFrames : RunServices {
 
 class SpunSolids : public KernelContactRun {
 protected:
-    // The profile's corners in the xz plane, from the axis at the base round to the axis at the top.
-    bool Run(const std::vector<Vector3>& corners, double centreHeight, double endTime)
+    // The profile's corners, closed round to the first, spun whole about the axis (model text over the corner points
+    // K0, K1, ...); the centre of mass where it starts.
+    bool Run(const std::vector<Vector3>& corners, const Vector3& centre, double endTime,
+             const std::string& axis = "vector(0, 0, 1)")
     {
         TearDown();
         SetUp();
         frames = StandingFrames{};
-        frames.centreInBody = {0, 0, centreHeight};
+        frames.centreInBody = centre;
         std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
                            "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
         std::string list = "list L = list(";
@@ -53,9 +55,8 @@ protected:
                     kernel_contact_run::Number(corners[i].z) + " [m]);\n";
             list += name + ", ";
         }
-        text += list +
-                "K0);\nline Profile = polyLine(L);\nvector ez = vector(0, 0, 1);\n"
-                "solid S = spin(Profile, ez, mass = 1 [kg]);\nbody B < (S);\n"
+        text += list + "K0);\nline Profile = polyLine(L);\nvector ez = " + axis +
+                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\nbody B < (S);\n"
                 "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
                 "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
                 "template T = contactParameters(Law, frictionParameters = F);\n"
@@ -88,7 +89,7 @@ TEST_F(SpunSolids, StandOnTheirBase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Run(c.corners, c.centreHeight, 0.5)) << Last();
+        ASSERT_TRUE(Run(c.corners, {0, 0, c.centreHeight}, 0.5)) << Last();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
         const double rest = c.centreHeight - lift - kG / 1e5;
@@ -102,6 +103,34 @@ TEST_F(SpunSolids, StandOnTheirBase)
         EXPECT_LT(turn, 1e-6);
         EXPECT_LT(off, 1e-6);
     }
+}
+
+// A cone (radius 0.2, height 0.3, 1 kg) lying on its side, a line of its side from the tip to the rim 0.1 mm above
+// the plane, for 0.5 s; the profile it is spun from lies along that line. The run stopped at landing: the line
+// touching the plane ends at the tip, where the side had no normal. It lands and rests on that line: the centre of
+// mass, on the axis three quarters of the height from the tip, comes to rest (3 h / 4) sin(alpha) over the plane
+// (alpha the half angle) less a compression of m g / k at most.
+TEST_F(SpunSolids, AConeLiesOnItsSide)
+{
+    const double lift = 1e-4, r = 0.2, h = 0.3;
+    const double alpha = std::atan2(r, h);
+    const Vector3 tip{0, 0, lift};
+    const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
+    const Vector3 base = tip + axis * h;
+    const Vector3 rim = base + Vector3{std::sin(alpha), 0, -std::cos(alpha)} * r;
+    ASSERT_TRUE(Run({tip, rim, base}, tip + axis * (0.75 * h), 0.5, "vectorPP(K0, K2)")) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    const double lying = 0.75 * h * std::sin(alpha);
+    double low = lying, high = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        if (frames.times[i] > 0.2) {
+            low = std::min(low, frames.heights[i]);
+            high = std::max(high, frames.heights[i]);
+        }
+    }
+    EXPECT_GT(low, lying - kG / 1e5 - 1e-6);
+    EXPECT_LT(high, lying);
 }
 
 }  // namespace
