@@ -7,6 +7,7 @@
 
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SuperEllipsoid.h"
 #include "contact/geometry/SweptFaces.h"
 #include "contact/topology/TopologyPair.h"
 
@@ -247,7 +248,27 @@ bool FlatOutline::Of(const std::shared_ptr<ContactFace>& face, FlatOutline& out)
 
 std::size_t FlatOutline::CornerCount() const { return corners.empty() ? FacePatch::rimSamples : corners.size(); }
 
-void FlatOutline::Place(std::vector<Vector3>& points, Vector3& origin, Vector3& outer, Vector3& across) const
+namespace {
+
+// The rim of a circle of radius r about c square to the unit normal n, as FacePatch::rimSamples points from the one
+// farthest along `towards`; from the axis u where `towards` runs along n.
+void RimPoints(const Vector3& c, const Vector3& n, const Vector3& u, double r, const Vector3& towards,
+               std::vector<Vector3>& points)
+{
+    Vector3 first = towards - n * dot(towards, n);
+    const double across = length(first);
+    first = across > 1e-12 * length(towards) && across > 0 ? first * (1 / across) : u;
+    const Vector3 second = cross(n, first);
+    for (std::size_t i = 0; i < FacePatch::rimSamples; ++i) {
+        const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(FacePatch::rimSamples);
+        points.push_back(c + (first * std::cos(a) + second * std::sin(a)) * r);
+    }
+}
+
+}  // namespace
+
+void FlatOutline::Place(const Vector3& towards, std::vector<Vector3>& points, Vector3& origin, Vector3& outer,
+                        Vector3& across) const
 {
     points.clear();
     if (!corners.empty()) {
@@ -263,11 +284,7 @@ void FlatOutline::Place(std::vector<Vector3>& points, Vector3& origin, Vector3& 
     origin = Geometry::ToGlobalPoint(placement, centre);
     outer = Geometry::ToGlobalDirection(placement, normal);
     across = Geometry::ToGlobalDirection(placement, axisU);
-    const Vector3 v = Geometry::ToGlobalDirection(placement, axisV);
-    for (std::size_t i = 0; i < FacePatch::rimSamples; ++i) {
-        const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(FacePatch::rimSamples);
-        points.push_back(origin + (across * std::cos(a) + v * std::sin(a)) * radius);
-    }
+    RimPoints(origin, outer, across, radius, towards, points);
 }
 
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out)
@@ -305,9 +322,12 @@ std::unique_ptr<FacePatch> FacePatch::Make(const std::shared_ptr<ContactFace>& a
 bool FacePatch::Apply(TopLevelTopologyPair& top)
 {
     activeCorners = 0;
+    // Each face's rim, where it is a disc, from its point deepest into the other's plane.
     Vector3 oS, nS, acrossS, oL, nL, acrossL;
-    smaller.Place(smallerPoints, oS, nS, acrossS);
-    larger.Place(largerPoints, oL, nL, acrossL);
+    larger.Place(Vector3{}, largerPoints, oL, nL, acrossL);
+    smaller.Place(-nL, smallerPoints, oS, nS, acrossS);
+    if (larger.corners.empty())
+        larger.Place(-nS, largerPoints, oL, nL, acrossL);
     const double facing = std::cos(MaxTilt);
     if (dot(nS, nL) > -facing) {
         engaged = false;
@@ -506,6 +526,100 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
         const PatchCorner& p = ends[i];
         if (!(p.depth < touching))
             continue;
+        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
+        top.contactPairs.push_back(corners[activeCorners - 1]);
+        top.registeredPairs.push_back(corners[activeCorners - 1]);
+    }
+    return true;
+}
+
+std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                         const std::shared_ptr<ContactFace>& face)
+{
+    if (!element || !face || !element->geometry || element->geometry->Kind() != Geometry::GeometryKind::Cylinder)
+        return nullptr;
+    const auto* cylinder = dynamic_cast<const Geometry::SuperEllipsoid*>(element->geometry.get());
+    if (!cylinder || !(cylinder->semiAxes.x > 0) || !(cylinder->semiAxes.z > 0))
+        return nullptr;
+    std::unique_ptr<EndPatch> patch(new EndPatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    patch->element = element;
+    patch->face = face;
+    patch->radius = cylinder->semiAxes.x;
+    patch->halfLength = cylinder->semiAxes.z;
+    patch->size = std::max(diameter, 2.0 * std::hypot(patch->radius, patch->halfLength));
+    // Each end's rim clipped by the face's sides and by the plane: at most two corners more per end.
+    const std::size_t most = 2 * (FacePatch::rimSamples + patch->faceCorners.size() + 2);
+    for (std::size_t i = 0; i < most; ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(element->geometry, face->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    patch->polygon.reserve(most);
+    patch->clipped.reserve(most);
+    patch->touching.reserve(most);
+    return patch;
+}
+
+bool EndPatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    const Vector3 nF = plane->GlobalNormal();
+    const Vector3 oF = plane->GlobalCenter();
+    Vector3 e1, e2;
+    InPlaneAxes(*plane, nF, e1, e2);
+    FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
+    const double turn = TwiceArea(facePolygon) >= 0 ? 1.0 : -1.0;
+
+    const CoordinateFrame& placement = element->geometry->Placement();
+    const Vector3 axis = Geometry::ToGlobalDirection(placement, Vector3{0, 0, 1});
+    const Vector3 across = Geometry::ToGlobalDirection(placement, Vector3{1, 0, 0});
+    const double below = -1e-12 * size;
+    std::vector<Vector3> rim;
+    rim.reserve(FacePatch::rimSamples);
+    touching.clear();
+    for (const double side : {-1.0, 1.0}) {
+        RimPoints(placement.origin + axis * (side * halfLength), axis, across, radius, -nF, rim);
+        polygon.clear();
+        for (const Vector3& p : rim) {
+            const Vector3 d = p - oF;
+            polygon.push_back({dot(d, e1), dot(d, e2), dot(d, nF)});
+        }
+        rim.clear();
+        // Over the face only, then the part below its plane.
+        for (std::size_t i = 0, n = facePolygon.size(); i < n && !polygon.empty(); ++i) {
+            const PatchCorner& p = facePolygon[i];
+            const PatchCorner& q = facePolygon[(i + 1) % n];
+            const double a = -turn * (q.y - p.y), b = turn * (q.x - p.x);
+            ClipPolygon(polygon, a, b, -(a * p.x + b * p.y), clipped);
+            polygon.swap(clipped);
+        }
+        Clip(
+            polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
+        for (const PatchCorner& p : clipped)
+            if (p.depth < below)
+                touching.push_back(p);
+    }
+    double total = 0;
+    for (const PatchCorner& p : touching)
+        total += p.depth;
+    if (!(total < 0))
+        return false;
+
+    // The element's own pairs with the face stand for the same contact.
+    const auto* elementGeometry = element->geometry.get();
+    const auto* faceGeometry = face->geometry.get();
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) {
+        if (!pair)
+            return false;
+        const auto* a = pair->FirstGeometry().get();
+        const auto* b = pair->SecondGeometry().get();
+        return (a == elementGeometry && b == faceGeometry) || (a == faceGeometry && b == elementGeometry);
+    });
+    for (const PatchCorner& p : touching) {
+        if (activeCorners >= corners.size())
+            break;
         Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
         top.contactPairs.push_back(corners[activeCorners - 1]);
         top.registeredPairs.push_back(corners[activeCorners - 1]);

@@ -16,6 +16,7 @@
 #include "contact/pairs/ContactPair.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
+#include "contact/topology/DiscreteElement.h"
 
 namespace Mekvora::Contact::TopologyPair {
 
@@ -70,8 +71,11 @@ struct FlatOutline {
 
     // The outline of a face, or nothing when it is neither a planar, convex polygon of straight edges nor a disc.
     static bool Of(const std::shared_ptr<Topology::ContactFace>& face, FlatOutline& out);
-    // Where the face is now: its corners (a disc's rim points), centre, outer normal and an axis across it.
-    void Place(std::vector<Vector3>& points, Vector3& origin, Vector3& outer, Vector3& across) const;
+    // Where the face is now: its corners, centre, outer normal and an axis across it. A disc's corners lie round
+    // its rim from the point that reaches farthest along `towards` (square to the disc), so that its deepest point
+    // is a corner.
+    void Place(const Vector3& towards, std::vector<Vector3>& points, Vector3& origin, Vector3& outer,
+               Vector3& across) const;
     std::size_t CornerCount() const;
 };
 
@@ -146,6 +150,43 @@ private:
     double size = 0;  // the larger of the edge's length and the face's diameter (metres)
     bool engaged = false;
     std::vector<PatchCorner> facePolygon;
+};
+
+// The ends of an analytic cylinder (a discrete element) on a flat face of a body. The element's surface rounds the
+// cylinder's flat ends and sharp rims into one smooth shape, whose nearest point to a plane moves smoothly across the
+// base as the cylinder tilts: a cylinder standing on its base rocked on it as on a rocker, without the impacts of
+// its rim, and never came to rest. Wherever the rim of an end reaches through the face's plane over the face, the
+// part of each end below that plane carries the contact at its corners (an end taken as the polygon of
+// FacePatch::rimSamples points round its rim, from its deepest point), each with a share of one contact's force in
+// proportion to its depth, in place of the element's own pair with the face.
+class EndPatch {
+public:
+    // The patch of a cylinder element and a face, or nothing when the element is no cylinder or the face is not a
+    // planar, convex polygon of straight edges.
+    static std::unique_ptr<EndPatch> Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                          const std::shared_ptr<Topology::ContactFace>& face);
+
+    // After the children of `top` were evaluated: when some corner of an end is below the face's plane over the
+    // face, takes the element's pairs with the face out of top's contactPairs and lists the corner pairs in their
+    // place. Returns whether the patch is in contact.
+    bool Apply(TopLevelTopologyPair& top);
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    EndPatch() = default;
+
+    std::shared_ptr<Topology::DiscreteElement> element;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    double radius = 0;
+    double halfLength = 0;
+    double size = 0;  // the larger of the face's diameter and the cylinder's (metres)
+    std::vector<PatchCorner> facePolygon;
+    std::vector<PatchCorner> polygon;
+    std::vector<PatchCorner> clipped;
+    std::vector<PatchCorner> touching;  // the corners below the plane of both ends
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

@@ -22,7 +22,9 @@ constexpr double kG = 9.80665;
 struct StandingFrames : RunServices {
     const Part* body = nullptr;
     Vector3 centreInBody;
-    std::vector<double> times, heights, turns;
+    // An axis of the body, and how far it has tilted from the vertical at every frame.
+    Vector3 axisInBody{0, 0, 1};
+    std::vector<double> times, heights, turns, tilts;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
@@ -31,6 +33,7 @@ struct StandingFrames : RunServices {
         times.push_back(currentModelTime);
         heights.push_back((frame.origin + frame.axes * centreInBody).z);
         turns.push_back(TurnAngle(frame.axes));
+        tilts.push_back(std::acos(std::clamp((frame.axes * axisInBody).z, -1.0, 1.0)));
         return true;
     }
 };
@@ -42,12 +45,7 @@ protected:
     bool Run(const std::vector<Vector3>& corners, const Vector3& centre, double endTime,
              const std::string& axis = "vector(0, 0, 1)")
     {
-        TearDown();
-        SetUp();
-        frames = StandingFrames{};
-        frames.centreInBody = centre;
-        std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
+        std::string text;
         std::string list = "list L = list(";
         for (std::size_t i = 0; i < corners.size(); ++i) {
             const std::string name = "K" + std::to_string(i);
@@ -56,13 +54,27 @@ protected:
             list += name + ", ";
         }
         text += list + "K0);\nline Profile = polyLine(L);\nvector ez = " + axis +
-                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\nbody B < (S);\n"
-                "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
-                "template T = contactParameters(Law, frictionParameters = F);\n"
-                "force K = contactGG(S, P, T);\nvector down = vector(0, 0, -1);\n"
-                "gravity earth = parallel(down);\ncommand run = constRK4(" +
-                kernel_contact_run::Number(endTime) + " [s], 0.0001 [s], stepOut = 100);\n";
+                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\n";
+        return RunSolid(text, centre, endTime);
+    }
+
+    // A solid S of 1 kg made by the text, its centre of mass where it starts, on a level plane.
+    bool RunSolid(const std::string& solid, const Vector3& centre, double endTime, const Vector3& axis = {0, 0, 1})
+    {
+        TearDown();
+        SetUp();
+        frames = StandingFrames{};
+        frames.centreInBody = centre;
+        frames.axisInBody = axis;
+        const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                                 "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n" +
+                                 solid +
+                                 "body B < (S);\ntemplate Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                                 "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(Law, frictionParameters = F);\n"
+                                 "force K = contactGG(S, P, T);\nvector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\ncommand run = constRK4(" +
+                                 kernel_contact_run::Number(endTime) + " [s], 0.0001 [s], stepOut = 100);\n";
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
@@ -131,6 +143,43 @@ TEST_F(SpunSolids, AConeLiesOnItsSide)
     }
     EXPECT_GT(low, lying - kG / 1e5 - 1e-6);
     EXPECT_LT(high, lying);
+}
+
+// A cylinder solid (radius 0.2, height 0.3, 1 kg) released tilted on its base, the lowest point of its rim 0.1 mm
+// above the plane, for 1.5 s. Its base rocked as a rounded rocker, the swing undiminished for as long as it ran. A
+// flat base rocks on its rim and loses energy at every impact of the rim (for a rigid block on a rigid base the
+// angular speed falls at each impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies
+// out, and the cylinder comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
+TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
+{
+    const double lift = 1e-4, r = 0.2, h = 0.3;
+    for (const double degrees : {0.2, 1.0, 5.0}) {
+        SCOPED_TRACE(degrees);
+        const double tilt = degrees * M_PI / 180.0;
+        const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
+        const Vector3 bottom{0, 0, r * std::sin(tilt) + lift};
+        const Vector3 top = bottom + axis * h;
+        const std::string solid = "point E1 = point(" + kernel_contact_run::Number(bottom.x) + " [m], 0 [m], " +
+                                  kernel_contact_run::Number(bottom.z) + " [m]);\npoint E2 = point(" +
+                                  kernel_contact_run::Number(top.x) + " [m], 0 [m], " +
+                                  kernel_contact_run::Number(top.z) +
+                                  " [m]);\nsolid S = cylinder(E1, E2, 0.2 [m], mass = 1 [kg]);\n";
+        ASSERT_TRUE(RunSolid(solid, bottom + axis * (0.5 * h), 1.5, axis)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
+        double late = 0, last = 0, off = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] > 0.5)
+                late = std::max(late, frames.tilts[i]);
+            if (frames.times[i] > 1.3) {
+                last = std::max(last, frames.tilts[i]);
+                off = std::max(off, std::abs(frames.heights[i] - (0.5 * h - kG / 1e5)));
+            }
+        }
+        EXPECT_LT(late, 0.1 * tilt);
+        EXPECT_LT(last, 1e-4);
+        EXPECT_LT(off, 2e-6);
+    }
 }
 
 }  // namespace
