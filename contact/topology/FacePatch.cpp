@@ -207,6 +207,55 @@ bool DiscOf(const Geometry::RGKRevolution<K>& face, Vector3& centre, Vector3& no
     return length(normal) > 0.5 && length(rim - centre) > 0;
 }
 
+// A plane face bounded by one edge, a whole circle: its centre, outer normal and a rim point in the face's local
+// coordinates.
+bool CircleOf(const ContactFace& face, const Geometry::RGKPlane& plane, Vector3& centre, Vector3& normal, Vector3& rim)
+{
+    if (face.edges.size() != 1 || !face.edges[0] || !face.edges[0]->geometry)
+        return false;
+    const Geometry::ParameterizedCurve& curve = *face.edges[0]->geometry;
+    const Geometry::ParameterRange& range = curve.range;
+    if (!(std::isfinite(range.lo) && std::isfinite(range.hi) && range.hi > range.lo))
+        return false;
+    const CoordinateFrame& placement = plane.Placement();
+    const auto local = [&](double t) {
+        return Geometry::ToLocalDirection(placement, curve.PointAt(t) - placement.origin);
+    };
+    // Evenly spaced over a whole circle, the samples' mean is its centre.
+    constexpr int samples = 8;
+    Vector3 points[samples];
+    Vector3 mean;
+    try {
+        for (int i = 0; i < samples; ++i) {
+            points[i] = local(range.lo + (range.hi - range.lo) * i / samples);
+            mean = mean + points[i] * (1.0 / samples);
+        }
+        normal = plane.LocalNormalAt(0, 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const double radius = length(points[0] - mean);
+    if (!(radius > 0) || !(length(normal) > 0.5))
+        return false;
+    const double tolerance = 1e-9 * (1.0 + radius);
+    for (const Vector3& q : points) {
+        if (!(std::abs(length(q - mean) - radius) <= tolerance) || !(std::abs(dot(q - mean, normal)) <= tolerance))
+            return false;
+    }
+    // A whole turn: the curve closes on itself.
+    Vector3 end;
+    try {
+        end = local(range.hi);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!(length(end - points[0]) <= tolerance))
+        return false;
+    centre = mean;
+    rim = points[0];
+    return true;
+}
+
 bool DiscOutline(const ContactFace& face, FlatOutline& out)
 {
     const auto* geometry = face.geometry.get();
@@ -218,6 +267,8 @@ bool DiscOutline(const ContactFace& face, FlatOutline& out)
         disc = DiscOf(*r0, centre, normal, rim);
     else if (const auto* r1 = dynamic_cast<const Geometry::RGKRevolution<1>*>(geometry))
         disc = DiscOf(*r1, centre, normal, rim);
+    else if (const auto* plane = PlaneOf(face))
+        disc = CircleOf(face, *plane, centre, normal, rim);
     if (!disc)
         return false;
     out.corners.clear();
@@ -366,13 +417,20 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     // The usual pairs decide when the faces come to touch: at least one of them in contact inside the patch. Once
     // engaged, the patch holds while a corner penetrates (the usual pairs' points wander over the flat faces,
     // and a fresh one may stay out of contact at some depth).
-    const auto covered = [&](const ContactPairPtr& pair) {
-        if (!pair || !pair->inContact || std::abs(dot(pair->normal, nL)) < facing)
+    // A pair lies inside the patch when one of its points lies on the larger face's plane over both faces and the
+    // other on the smaller face's plane, or, past the faces' touching, within the patch's depth (`slack`) of it and
+    // of the larger face's plane. Those of the faces facing each other decide the touching; the patch stands for
+    // all of them, also for those of a face beside the smaller one whose normal runs along the plane (the side of a
+    // cylinder reaching through the plane at its base: measured from the plane's points across its whole end, it
+    // went as deep as the radius).
+    const auto inside = [&](const ContactPairPtr& pair, bool facingOnly, double slack) {
+        if (!pair || !pair->inContact || (facingOnly && std::abs(dot(pair->normal, nL)) < facing))
             return false;
         for (int side = 0; side < 2; ++side) {
             const Vector3& onSmall = side == 0 ? pair->firstPoint : pair->secondPoint;
             const Vector3& onLarge = side == 0 ? pair->secondPoint : pair->firstPoint;
-            if (std::abs(dot(onSmall - oS, nS)) > tolerance || std::abs(dot(onLarge - oL, nL)) > tolerance)
+            if (std::abs(dot(onSmall - oS, nS)) > tolerance + slack || std::abs(dot(onLarge - oL, nL)) > tolerance ||
+                dot(onSmall - oL, nL) > tolerance + slack)
                 continue;
             const Vector3 d = onLarge - oL;
             const double x = dot(d, e1), y = dot(d, e2);
@@ -381,7 +439,8 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
         }
         return false;
     };
-    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), covered))
+    const auto touches = [&](const ContactPairPtr& pair) { return inside(pair, true, 0.0); };
+    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), touches))
         return false;
 
     // The penetrated part.
@@ -389,17 +448,19 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
         polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
     // Corners on the cut carry nothing: those within rounding of it are left out.
     const double touching = -1e-12 * size;
-    double total = 0;
-    for (const PatchCorner& p : clipped)
+    double total = 0, deepest = 0;
+    for (const PatchCorner& p : clipped) {
         if (p.depth < touching)
             total += p.depth;
+        deepest = std::max(deepest, -p.depth);
+    }
     if (!(total < 0)) {
         engaged = false;
         return false;
     }
     engaged = true;
 
-    std::erase_if(top.contactPairs, covered);
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return inside(pair, false, deepest); });
     for (const PatchCorner& p : clipped) {
         if (!(p.depth < touching) || activeCorners >= corners.size())
             continue;

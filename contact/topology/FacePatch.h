@@ -1,12 +1,12 @@
 // The contact patch of two flat faces lying on each other. Two kernel faces that are planar, convex polygons with
-// straight edges, or flat discs of revolution (the end of a spun solid, taken as the polygon of rimSamples points
-// round its rim), touch over an area, not in a point: the nearest-point pairs of the faces, their edges and their
-// vertices then give points anywhere on a parallel edge or face, and forces at those points tip the body. While the
-// faces face each other within a small angle and the usual pairs find them touching, the patch takes the place of
-// every pair inside it: the smaller face's polygon, projected onto the larger face's plane, is clipped against the
-// larger face and against the penetrated half, and each corner of what remains carries a share of one contact's
-// force, in proportion to its depth (a flat face takes the force of one point contact, split over its corners; a
-// lifted corner's share falls continuously to zero).
+// straight edges, or flat discs (the end of a spun solid, a plane face bounded by one whole circle; taken as the
+// polygon of rimSamples points round the rim), touch over an area, not in a point: the nearest-point pairs of the
+// faces, their edges and their vertices then give points anywhere on a parallel edge or face, and forces at those
+// points tip the body. While the faces face each other within a small angle and the usual pairs find them touching, the
+// patch takes the place of every pair inside it: the smaller face's polygon, projected onto the larger face's plane, is
+// clipped against the larger face and against the penetrated half, and each corner of what remains carries a share of
+// one contact's force, in proportion to its depth (a flat face takes the force of one point contact, split over its
+// corners; a lifted corner's share falls continuously to zero).
 #pragma once
 
 #include <memory>
@@ -53,7 +53,8 @@ struct PatchCorner {
 // interpolated linearly along the cut edges. out may not be in.
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out);
 
-// The outline of a flat face: a convex polygon of straight edges, or a flat disc of revolution.
+// The outline of a flat face: a convex polygon of straight edges, or a flat disc (of revolution, or a plane face
+// bounded by one whole circle).
 struct FlatOutline {
     std::shared_ptr<Topology::ContactFace> face;
     // A polygon's corners in the order of its boundary; empty for a disc.
@@ -69,7 +70,7 @@ struct FlatOutline {
     // How far the sides of the polygon that stands for a disc come inside its rim (metres); 0 for a polygon.
     double sag = 0;
 
-    // The outline of a face, or nothing when it is neither a planar, convex polygon of straight edges nor a disc.
+    // The outline of a face, or nothing when it is neither a planar, convex polygon of straight edges nor a flat disc.
     static bool Of(const std::shared_ptr<Topology::ContactFace>& face, FlatOutline& out);
     // Where the face is now: its corners, centre, outer normal and an axis across it. A disc's corners lie round
     // its rim from the point that reaches farthest along `towards` (square to the disc), so that its deepest point
@@ -87,7 +88,7 @@ public:
     static constexpr std::size_t rimSamples = 32;
 
     // The patch of two faces, or nothing when either is neither a planar, convex polygon of straight edges nor a
-    // flat disc of revolution.
+    // flat disc.
     static std::unique_ptr<FacePatch> Make(const std::shared_ptr<Topology::ContactFace>& a,
                                            const std::shared_ptr<Topology::ContactFace>& b);
 

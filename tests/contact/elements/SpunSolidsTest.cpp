@@ -145,40 +145,68 @@ TEST_F(SpunSolids, AConeLiesOnItsSide)
     EXPECT_LT(high, lying);
 }
 
-// A cylinder solid (radius 0.2, height 0.3, 1 kg) released tilted on its base, the lowest point of its rim 0.1 mm
-// above the plane, for 1.5 s. Its base rocked as a rounded rocker, the swing undiminished for as long as it ran. A
-// flat base rocks on its rim and loses energy at every impact of the rim (for a rigid block on a rigid base the
-// angular speed falls at each impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies
-// out, and the cylinder comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
+// A cylinder (radius 0.2, height 0.3, 1 kg) released tilted on its base, the lowest point of its rim 0.1 mm above
+// the plane, for 1.5 s: a cylinder solid, a circle extruded along the axis, a rectangle spun about it. The cylinder
+// solid's base rocked as a rounded rocker, the swing undiminished for as long as it ran. A flat base rocks on its
+// rim and loses energy at every impact of the rim (for a rigid block on a rigid base the angular speed falls at each
+// impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies out, and the cylinder
+// comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
 TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
 {
     const double lift = 1e-4, r = 0.2, h = 0.3;
-    for (const double degrees : {0.2, 1.0, 5.0}) {
-        SCOPED_TRACE(degrees);
-        const double tilt = degrees * M_PI / 180.0;
-        const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
-        const Vector3 bottom{0, 0, r * std::sin(tilt) + lift};
-        const Vector3 top = bottom + axis * h;
-        const std::string solid = "point E1 = point(" + kernel_contact_run::Number(bottom.x) + " [m], 0 [m], " +
-                                  kernel_contact_run::Number(bottom.z) + " [m]);\npoint E2 = point(" +
-                                  kernel_contact_run::Number(top.x) + " [m], 0 [m], " +
-                                  kernel_contact_run::Number(top.z) +
-                                  " [m]);\nsolid S = cylinder(E1, E2, 0.2 [m], mass = 1 [kg]);\n";
-        ASSERT_TRUE(RunSolid(solid, bottom + axis * (0.5 * h), 1.5, axis)) << Last();
-        ASSERT_FALSE(frames.times.empty());
-        EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
-        double late = 0, last = 0, off = 0;
-        for (std::size_t i = 0; i < frames.times.size(); ++i) {
-            if (frames.times[i] > 0.5)
-                late = std::max(late, frames.tilts[i]);
-            if (frames.times[i] > 1.3) {
-                last = std::max(last, frames.tilts[i]);
-                off = std::max(off, std::abs(frames.heights[i] - (0.5 * h - kG / 1e5)));
+    using kernel_contact_run::Number;
+    const auto point = [](const char* name, const Vector3& p) {
+        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
+               Number(p.z) + " [m]);\n";
+    };
+    const struct {
+        const char* name;
+        // The model text of the solid S between the centres E1 and E2 of its ends, E1 at the base; u points from
+        // the axis out along the plane of the tilt.
+        std::string (*text)(const std::string& ends, const std::string& rims);
+    } kinds[] = {
+        {"cylinder solid",
+         [](const std::string& ends, const std::string&) {
+             return ends + "solid S = cylinder(E1, E2, 0.2 [m], mass = 1 [kg]);\n";
+         }},
+        {"extruded circle",
+         [](const std::string& ends, const std::string&) {
+             return ends + "vector along = vectorPP(E1, E2);\nline Ci = circle(E1, along, 0.2 [m]);\n"
+                           "solid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n";
+         }},
+        {"spun rectangle",
+         [](const std::string& ends, const std::string& rims) {
+             return ends + rims +
+                    "list L = list(E1, R1, R2, E2, E1);\nline Profile = polyLine(L);\n"
+                    "vector along = vectorPP(E1, E2);\nsolid S = spin(Profile, along, mass = 1 [kg]);\n";
+         }},
+    };
+    for (const auto& kind : kinds) {
+        for (const double degrees : {0.2, 1.0, 5.0}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(degrees) + " deg");
+            const double tilt = degrees * M_PI / 180.0;
+            const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
+            const Vector3 u{std::cos(tilt), 0, -std::sin(tilt)};
+            const Vector3 bottom{0, 0, r * std::sin(tilt) + lift};
+            const Vector3 top = bottom + axis * h;
+            const std::string solid = kind.text(point("E1", bottom) + point("E2", top),
+                                                point("R1", bottom + u * r) + point("R2", top + u * r));
+            ASSERT_TRUE(RunSolid(solid, bottom + axis * (0.5 * h), 1.5, axis)) << Last();
+            ASSERT_FALSE(frames.times.empty());
+            EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
+            double late = 0, last = 0, off = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                if (frames.times[i] > 0.5)
+                    late = std::max(late, frames.tilts[i]);
+                if (frames.times[i] > 1.3) {
+                    last = std::max(last, frames.tilts[i]);
+                    off = std::max(off, std::abs(frames.heights[i] - (0.5 * h - kG / 1e5)));
+                }
             }
+            EXPECT_LT(late, 0.1 * tilt);
+            EXPECT_LT(last, 1e-4);
+            EXPECT_LT(off, 2e-6);
         }
-        EXPECT_LT(late, 0.1 * tilt);
-        EXPECT_LT(last, 1e-4);
-        EXPECT_LT(off, 2e-6);
     }
 }
 
