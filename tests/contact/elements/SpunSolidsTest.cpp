@@ -145,12 +145,13 @@ TEST_F(SpunSolids, AConeLiesOnItsSide)
     EXPECT_LT(high, lying);
 }
 
-// A cylinder (radius 0.2, height 0.3, 1 kg) released tilted on its base, the lowest point of its rim 0.1 mm above
-// the plane, for 1.5 s: a cylinder solid, a circle extruded along the axis, a rectangle spun about it. The cylinder
-// solid's base rocked as a rounded rocker, the swing undiminished for as long as it ran. A flat base rocks on its
-// rim and loses energy at every impact of the rim (for a rigid block on a rigid base the angular speed falls at each
-// impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies out, and the cylinder
-// comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
+// A cylinder (radius 0.2, height 0.3, 1 kg) released tilted on its base (0.2 to 20 deg), the lowest point of its rim
+// 0.1 mm above the plane, for 1.5 s: a cylinder solid, a circle extruded along the axis, a rectangle spun about it. The
+// cylinder solid's base rocked as a rounded rocker, the swing undiminished for as long as it ran; the side of the
+// other two, reaching through the plane at the base, was measured 0.2 m deep and threw them up and over. A flat base
+// rocks on its rim and loses energy at every impact of the rim (for a rigid block on a rigid base the angular speed
+// falls at each impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies out, and the
+// cylinder comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
 TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
 {
     const double lift = 1e-4, r = 0.2, h = 0.3;
@@ -182,7 +183,7 @@ TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
          }},
     };
     for (const auto& kind : kinds) {
-        for (const double degrees : {0.2, 1.0, 5.0}) {
+        for (const double degrees : {0.2, 1.0, 5.0, 20.0}) {
             SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(degrees) + " deg");
             const double tilt = degrees * M_PI / 180.0;
             const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
