@@ -688,8 +688,7 @@ bool SweptFaceSurface<Face, N>::DeepestPointOfDiscOverPlane()
         // The disc's normal, the same all over it, from the middle of its profile.
         const double middle = 0.5 * (disc.axisEnd + disc.rimEnd);
         const Vector3 n = N == 1 ? kernelSurface->NormalAt(middle, angle) : kernelSurface->NormalAt(angle, middle);
-        if (!(dot(n, frame.normal) < 0.0))
-            return false;
+        const bool facing = dot(n, frame.normal) < 0.0;
         const Vector3 centre =
             N == 1 ? kernelSurface->PointAt(disc.axisEnd, angle) : kernelSurface->PointAt(angle, disc.axisEnd);
         // Across the disc towards the plane: the height over the plane falls along it, to the rim.
@@ -700,7 +699,13 @@ bool SweptFaceSurface<Face, N>::DeepestPointOfDiscOverPlane()
         if (across * disc.radius > 1e-8) {
             deepest = centre + down * (disc.radius / across);
             FaceParameters(deepest, fu, fv);
-            (N == 1 ? fu : fv) = disc.rimEnd;
+            // A disc turned away from the plane touches it with its rim alone: the point is put a part in ten
+            // thousand of the profile past the rim, off the face, so that the contact passes to the rim's edge
+            // there (measured from the plane's points behind the disc, the height fell without bound, and the
+            // point ran off to the far side of the plane face).
+            (N == 1 ? fu : fv) = facing ? disc.rimEnd : disc.rimEnd + 1e-4 * (disc.rimEnd - disc.axisEnd);
+        } else if (!facing) {
+            return false;
         } else {
             (N == 1 ? fu : fv) = disc.axisEnd;
             (N == 1 ? fv : fu) = angle;

@@ -200,7 +200,9 @@ protected:
     // its centre when it lies parallel (across the plane by 1e-8 at its rim at most), else at the point of its rim
     // reaching farthest towards the plane. Over a flat contact the height is the same all over a parallel disc, and
     // the tracked point lay anywhere on it (a spun solid standing on its base rocked on that lever); over a tilted
-    // one it falls linearly to the rim, and the tracking stopped short of it. Whether it took that point.
+    // one it falls linearly to the rim, and the tracking stopped short of it. A disc turned away from the plane, not
+    // parallel to it, takes that rim point just past the rim, so that its rim's edge takes the contact. Whether it
+    // took such a point.
     bool DeepestPointOfDiscOverPlane();
     // The disc's shape, found once: whether the face is such a disc, the profile parameter at the axis, the
     // profile parameter at the rim and the rim's radius.

@@ -118,10 +118,12 @@ TEST_F(SpunSolids, StandOnTheirBase)
 }
 
 // A cone (radius 0.2, height 0.3, 1 kg) lying on its side, a line of its side from the tip to the rim 0.1 mm above
-// the plane, for 0.5 s; the profile it is spun from lies along that line. The run stopped at landing: the line
-// touching the plane ends at the tip, where the side had no normal. It lands and rests on that line: the centre of
-// mass, on the axis three quarters of the height from the tip, comes to rest (3 h / 4) sin(alpha) over the plane
-// (alpha the half angle) less a compression of m g / k at most.
+// the plane, for 0.5 s; the profile it is spun from lies along that line (the seam on it) or along the top. The run
+// stopped at landing: the line touching the plane ends at the tip, where the side had no normal. With the seam on
+// top the cone then fell through the plane: its base, turned away from the plane, was measured from the plane's
+// points behind it, and its rim lost the plane. It lands and rests on that line: the centre of mass, on the axis
+// three quarters of the height from the tip, comes to rest (3 h / 4) sin(alpha) over the plane (alpha the half
+// angle) less a compression of m g / k at most.
 TEST_F(SpunSolids, AConeLiesOnItsSide)
 {
     const double lift = 1e-4, r = 0.2, h = 0.3;
@@ -129,20 +131,30 @@ TEST_F(SpunSolids, AConeLiesOnItsSide)
     const Vector3 tip{0, 0, lift};
     const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
     const Vector3 base = tip + axis * h;
-    const Vector3 rim = base + Vector3{std::sin(alpha), 0, -std::cos(alpha)} * r;
-    ASSERT_TRUE(Run({tip, rim, base}, tip + axis * (0.75 * h), 0.5, "vectorPP(K0, K2)")) << Last();
-    ASSERT_FALSE(frames.times.empty());
-    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
-    const double lying = 0.75 * h * std::sin(alpha);
-    double low = lying, high = 0;
-    for (std::size_t i = 0; i < frames.times.size(); ++i) {
-        if (frames.times[i] > 0.2) {
-            low = std::min(low, frames.heights[i]);
-            high = std::max(high, frames.heights[i]);
+    const Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+    const struct {
+        const char* name;
+        Vector3 rim;  // the profile's corner on the rim
+    } cases[] = {
+        {"seam on the line", base + down * r},
+        {"seam on top", base - down * r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Run({tip, c.rim, base}, tip + axis * (0.75 * h), 0.5, "vectorPP(K0, K2)")) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+        const double lying = 0.75 * h * std::sin(alpha);
+        double low = lying, high = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] > 0.2) {
+                low = std::min(low, frames.heights[i]);
+                high = std::max(high, frames.heights[i]);
+            }
         }
+        EXPECT_GT(low, lying - kG / 1e5 - 1e-6);
+        EXPECT_LT(high, lying);
     }
-    EXPECT_GT(low, lying - kG / 1e5 - 1e-6);
-    EXPECT_LT(high, lying);
 }
 
 // A cylinder (radius 0.2, height 0.3, 1 kg) released tilted on its base (0.2 to 20 deg), the lowest point of its rim
