@@ -619,6 +619,7 @@ std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::Discret
     patch->polygon.reserve(most);
     patch->clipped.reserve(most);
     patch->touching.reserve(most);
+    patch->rim.reserve(FacePatch::rimSamples);
     return patch;
 }
 
@@ -628,17 +629,20 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
     const auto* plane = PlaneOf(*face);
     const Vector3 nF = plane->GlobalNormal();
     const Vector3 oF = plane->GlobalCenter();
+    const CoordinateFrame& placement = element->geometry->Placement();
+    const Vector3 axis = Geometry::ToGlobalDirection(placement, Vector3{0, 0, 1});
+    // The cylinder's lowest point over the face's plane: nothing to do while it stays above.
+    const double along = std::abs(dot(axis, nF));
+    const double reach = halfLength * along + radius * std::sqrt(std::max(0.0, 1.0 - along * along));
+    if (!(dot(placement.origin - oF, nF) < reach))
+        return false;
     Vector3 e1, e2;
     InPlaneAxes(*plane, nF, e1, e2);
     FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
     const double turn = TwiceArea(facePolygon) >= 0 ? 1.0 : -1.0;
 
-    const CoordinateFrame& placement = element->geometry->Placement();
-    const Vector3 axis = Geometry::ToGlobalDirection(placement, Vector3{0, 0, 1});
     const Vector3 across = Geometry::ToGlobalDirection(placement, Vector3{1, 0, 0});
     const double below = -1e-12 * size;
-    std::vector<Vector3> rim;
-    rim.reserve(FacePatch::rimSamples);
     touching.clear();
     for (const double side : {-1.0, 1.0}) {
         RimPoints(placement.origin + axis * (side * halfLength), axis, across, radius, -nF, rim);

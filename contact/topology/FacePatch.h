@@ -188,6 +188,7 @@ private:
     std::vector<PatchCorner> polygon;
     std::vector<PatchCorner> clipped;
     std::vector<PatchCorner> touching;  // the corners below the plane of both ends
+    std::vector<Vector3> rim;
 };
 
 }  // namespace Mekvora::Contact::TopologyPair
