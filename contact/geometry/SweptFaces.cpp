@@ -366,17 +366,17 @@ Vector3 RGKRevolution<K>::LocalNormalAt(double u, double v) const
                       : profileSurface.EvaluateNormal(context, a0, at, n);
     };
     if (normalAt(p) != Success) {
-        // Where a profile square to the axis meets it (the centre of a flat end) the sweep has no normal of its
-        // own: it takes that of the profile a part in a million of its length off the axis, along the axis as the
-        // normal is all over the end. A tip (of a cone) has no normal.
+        // Where the profile meets the axis the sweep has no normal of its own: it takes that of its meridian a
+        // part in a million of the profile's length off the axis, the limit along the profile. At the centre of a
+        // flat end that is along the axis, as all over the end; at a tip (of a cone) it is the normal of the line
+        // the cone's side keeps along that meridian, so a cone lying on its side touches along it up to the tip.
         RGK::Math::Vector3D q;
         const ParameterRange& profile = ProfileRange();
         const bool onAxis = (K == 1 ? profileSurface.EvaluatePoint(context, p, a0, q)
                                     : profileSurface.EvaluatePoint(context, a0, p, q)) == Success &&
                             std::hypot(q.x(), q.y()) <= 1e-9 * (1.0 + std::abs(q.z()));
         const double step = 1e-6 * (profile.hi - profile.lo);
-        if (!onAxis || normalAt(p - profile.lo < profile.hi - p ? p + step : p - step) != Success ||
-            !(std::hypot(n.x(), n.y()) <= 1e-9 * std::abs(n.z())))
+        if (!onAxis || normalAt(p - profile.lo < profile.hi - p ? p + step : p - step) != Success)
             throw RGKTangentEvaluationException();
     }
     const Vector3 unit = Unit(frame.axes * RotateZ(ToVector3(n), a));

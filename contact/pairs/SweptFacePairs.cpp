@@ -574,8 +574,8 @@ bool SweptFaceSurface<Face, N>::TrackParameters()
             CentreOverParallelPlane();
     }
     if constexpr (std::is_same_v<Face<N>, Geometry::RGKRevolution<N>>) {
-        if (ok && surfaceB->Kind() == Geometry::GeometryKind::RGKPlane && CentreOfDiscOverParallelPlane()) {
-            // The plane's point lies straight under the disc's centre, along its normal.
+        if (ok && surfaceB->Kind() == Geometry::GeometryKind::RGKPlane && DeepestPointOfDiscOverPlane()) {
+            // The plane's point lies straight under the disc's deepest point, along the plane's normal.
             EvaluateSignedDistance();
             return true;
         }
@@ -676,7 +676,7 @@ const typename SweptFaceSurface<Face, N>::DiscShape& SweptFaceSurface<Face, N>::
 }
 
 template <template <int> class Face, int N>
-bool SweptFaceSurface<Face, N>::CentreOfDiscOverParallelPlane()
+bool SweptFaceSurface<Face, N>::DeepestPointOfDiscOverPlane()
 {
     if constexpr (std::is_same_v<Face<N>, Geometry::RGKRevolution<N>>) {
         const DiscShape& disc = Disc();
@@ -685,20 +685,38 @@ bool SweptFaceSurface<Face, N>::CentreOfDiscOverParallelPlane()
         const auto* plane = static_cast<const Geometry::RGKPlane*>(surfaceB.get());
         const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
         double& angle = N == 1 ? vA : uA;
-        double& along = N == 1 ? uA : vA;
         // The disc's normal, the same all over it, from the middle of its profile.
         const double middle = 0.5 * (disc.axisEnd + disc.rimEnd);
         const Vector3 n = N == 1 ? kernelSurface->NormalAt(middle, angle) : kernelSurface->NormalAt(angle, middle);
-        if (!(length(cross(n, frame.normal)) * disc.radius <= 1e-8) || !(dot(n, frame.normal) < 0.0))
-            return false;
+        const bool facing = dot(n, frame.normal) < 0.0;
         const Vector3 centre =
             N == 1 ? kernelSurface->PointAt(disc.axisEnd, angle) : kernelSurface->PointAt(angle, disc.axisEnd);
-        const Vector3 offset = centre - frame.centre;
-        const double fu = dot(offset, frame.tangentU), fv = dot(offset, frame.tangentV);
-        if (!(fu >= frame.uLo && fu <= frame.uHi && fv >= frame.vLo && fv <= frame.vHi))
+        // Across the disc towards the plane: the height over the plane falls along it, to the rim.
+        const Vector3 down = frame.normal * -1.0 - n * dot(frame.normal * -1.0, n);
+        const double across = length(down);
+        Vector3 deepest = centre;
+        double fu = uA, fv = vA;
+        if (across * disc.radius > 1e-8) {
+            deepest = centre + down * (disc.radius / across);
+            FaceParameters(deepest, fu, fv);
+            // A disc turned away from the plane touches it with its rim alone: the point is put a part in ten
+            // thousand of the profile past the rim, off the face, so that the contact passes to the rim's edge
+            // there (measured from the plane's points behind the disc, the height fell without bound, and the
+            // point ran off to the far side of the plane face).
+            (N == 1 ? fu : fv) = facing ? disc.rimEnd : disc.rimEnd + 1e-4 * (disc.rimEnd - disc.axisEnd);
+        } else if (!facing) {
             return false;
-        along = disc.axisEnd;
-        Numerics::PlaneClosestParameters(frame, centre, uB, vB);
+        } else {
+            (N == 1 ? fu : fv) = disc.axisEnd;
+            (N == 1 ? fv : fu) = angle;
+        }
+        const Vector3 offset = deepest - frame.centre;
+        const double pu = dot(offset, frame.tangentU), pv = dot(offset, frame.tangentV);
+        if (!(pu >= frame.uLo && pu <= frame.uHi && pv >= frame.vLo && pv <= frame.vHi))
+            return false;
+        uA = fu;
+        vA = fv;
+        Numerics::PlaneClosestParameters(frame, kernelSurface->PointAt(uA, vA), uB, vB);
         return true;
     }
     return false;

@@ -195,12 +195,15 @@ protected:
     // whose middle lies over the face touches it at the middle of its axis, as a sphere-line does: along a line
     // contact the point found lay anywhere, an end mostly, and the solid rocked on it.
     void CentreOverParallelPlane();
-    // A flat disc of revolution (a whole turn of a straight profile out from the axis, square to it) lying parallel
-    // to a plane face (across it by 1e-8 at its rim at most), facing it, its centre over the face, touches it at its
-    // centre, the plane's point straight under it: over a flat contact the height is the same all over the disc, the
-    // tracked point lay anywhere on it, and a spun solid standing on its base rocked on that lever (a spun cone fell
-    // over and through the plane). Whether it took the centre.
-    bool CentreOfDiscOverParallelPlane();
+    // A flat disc of revolution (a whole turn of a straight profile out from the axis, square to it) facing a plane
+    // face touches it at its deepest point, the plane's point straight under it, where that lies over the face: at
+    // its centre when it lies parallel (across the plane by 1e-8 at its rim at most), else at the point of its rim
+    // reaching farthest towards the plane. Over a flat contact the height is the same all over a parallel disc, and
+    // the tracked point lay anywhere on it (a spun solid standing on its base rocked on that lever); over a tilted
+    // one it falls linearly to the rim, and the tracking stopped short of it. A disc turned away from the plane, not
+    // parallel to it, takes that rim point just past the rim, so that its rim's edge takes the contact. Whether it
+    // took such a point.
+    bool DeepestPointOfDiscOverPlane();
     // The disc's shape, found once: whether the face is such a disc, the profile parameter at the axis, the
     // profile parameter at the rim and the rim's radius.
     struct DiscShape {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <numbers>
 
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/geometry/SweptFaces.h"
 #include "contact/topology/TopologyPair.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -164,7 +168,175 @@ bool OrderedCorners(const ContactFace& face, std::vector<std::shared_ptr<Contact
     return true;
 }
 
+// A flat disc of revolution: a whole turn of a straight profile out from the axis, square to it. Its centre, outer
+// normal and rim point at the start angle in the face's local coordinates.
+template <int K>
+bool DiscOf(const Geometry::RGKRevolution<K>& face, Vector3& centre, Vector3& normal, Vector3& rim)
+{
+    const Geometry::ParameterRange& profile = face.ProfileRange();
+    const Geometry::ParameterRange& angles = face.AngleRange();
+    if (!(angles.hi - angles.lo >= 2.0 * std::numbers::pi - 1e-9))
+        return false;
+    const double a0 = angles.lo;
+    const auto at = [&](double p) { return K == 1 ? face.FramePoint(p, a0) : face.FramePoint(a0, p); };
+    // A kernel failure leaves the face as no disc.
+    try {
+        const Vector3 lo = at(profile.lo), hi = at(profile.hi);
+        const double rLo = std::hypot(lo.x, lo.y), rHi = std::hypot(hi.x, hi.y);
+        const double radius = std::max(rLo, rHi);
+        const double tolerance = 1e-9 * (1.0 + radius);
+        if (!(radius > tolerance) || !(std::min(rLo, rHi) <= tolerance))
+            return false;
+        const Vector3 outer = rLo > rHi ? lo : hi;
+        for (int i = 1; i <= 4; ++i) {
+            // The profile keeps the height of its ends and lies on the line out from the axis through the rim.
+            const Vector3 q = at(profile.lo + (profile.hi - profile.lo) * i / 4.0);
+            if (!(std::abs(q.z - lo.z) <= tolerance) ||
+                !(std::abs(q.x * outer.y - q.y * outer.x) <= tolerance * radius))
+                return false;
+        }
+        const double axisEnd = rLo < rHi ? profile.lo : profile.hi;
+        const double rimEnd = rLo < rHi ? profile.hi : profile.lo;
+        const double middle = 0.5 * (axisEnd + rimEnd);
+        centre = K == 1 ? face.LocalPointAt(axisEnd, a0) : face.LocalPointAt(a0, axisEnd);
+        rim = K == 1 ? face.LocalPointAt(rimEnd, a0) : face.LocalPointAt(a0, rimEnd);
+        normal = K == 1 ? face.LocalNormalAt(middle, a0) : face.LocalNormalAt(a0, middle);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return length(normal) > 0.5 && length(rim - centre) > 0;
+}
+
+// A plane face bounded by one edge, a whole circle: its centre, outer normal and a rim point in the face's local
+// coordinates.
+bool CircleOf(const ContactFace& face, const Geometry::RGKPlane& plane, Vector3& centre, Vector3& normal, Vector3& rim)
+{
+    if (face.edges.size() != 1 || !face.edges[0] || !face.edges[0]->geometry)
+        return false;
+    const Geometry::ParameterizedCurve& curve = *face.edges[0]->geometry;
+    const Geometry::ParameterRange& range = curve.range;
+    if (!(std::isfinite(range.lo) && std::isfinite(range.hi) && range.hi > range.lo))
+        return false;
+    const CoordinateFrame& placement = plane.Placement();
+    const auto local = [&](double t) {
+        return Geometry::ToLocalDirection(placement, curve.PointAt(t) - placement.origin);
+    };
+    // Evenly spaced over a whole circle, the samples' mean is its centre.
+    constexpr int samples = 8;
+    Vector3 points[samples];
+    Vector3 mean;
+    try {
+        for (int i = 0; i < samples; ++i) {
+            points[i] = local(range.lo + (range.hi - range.lo) * i / samples);
+            mean = mean + points[i] * (1.0 / samples);
+        }
+        normal = plane.LocalNormalAt(0, 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const double radius = length(points[0] - mean);
+    if (!(radius > 0) || !(length(normal) > 0.5))
+        return false;
+    const double tolerance = 1e-9 * (1.0 + radius);
+    for (const Vector3& q : points) {
+        if (!(std::abs(length(q - mean) - radius) <= tolerance) || !(std::abs(dot(q - mean, normal)) <= tolerance))
+            return false;
+    }
+    // A whole turn: the curve closes on itself.
+    Vector3 end;
+    try {
+        end = local(range.hi);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!(length(end - points[0]) <= tolerance))
+        return false;
+    centre = mean;
+    rim = points[0];
+    return true;
+}
+
+bool DiscOutline(const ContactFace& face, FlatOutline& out)
+{
+    const auto* geometry = face.geometry.get();
+    if (!geometry)
+        return false;
+    Vector3 centre, normal, rim;
+    bool disc = false;
+    if (const auto* r0 = dynamic_cast<const Geometry::RGKRevolution<0>*>(geometry))
+        disc = DiscOf(*r0, centre, normal, rim);
+    else if (const auto* r1 = dynamic_cast<const Geometry::RGKRevolution<1>*>(geometry))
+        disc = DiscOf(*r1, centre, normal, rim);
+    else if (const auto* plane = PlaneOf(face))
+        disc = CircleOf(face, *plane, centre, normal, rim);
+    if (!disc)
+        return false;
+    out.corners.clear();
+    out.centre = centre;
+    out.normal = normal * (1 / length(normal));
+    out.radius = length(rim - centre);
+    out.axisU = (rim - centre) * (1 / out.radius);
+    out.axisV = cross(out.normal, out.axisU);
+    const double n = static_cast<double>(FacePatch::rimSamples);
+    out.area = 0.5 * n * out.radius * out.radius * std::sin(2.0 * std::numbers::pi / n);
+    out.diameter = 2.0 * out.radius;
+    out.sag = out.radius * (1.0 - std::cos(std::numbers::pi / n));
+    return true;
+}
+
 }  // namespace
+
+bool FlatOutline::Of(const std::shared_ptr<ContactFace>& face, FlatOutline& out)
+{
+    if (!face)
+        return false;
+    out = FlatOutline{};
+    out.face = face;
+    if (OrderedCorners(*face, out.corners, out.area, out.diameter))
+        return true;
+    return DiscOutline(*face, out);
+}
+
+std::size_t FlatOutline::CornerCount() const { return corners.empty() ? FacePatch::rimSamples : corners.size(); }
+
+namespace {
+
+// The rim of a circle of radius r about c square to the unit normal n, as FacePatch::rimSamples points from the one
+// farthest along `towards`; from the axis u where `towards` runs along n.
+void RimPoints(const Vector3& c, const Vector3& n, const Vector3& u, double r, const Vector3& towards,
+               std::vector<Vector3>& points)
+{
+    Vector3 first = towards - n * dot(towards, n);
+    const double across = length(first);
+    first = across > 1e-12 * length(towards) && across > 0 ? first * (1 / across) : u;
+    const Vector3 second = cross(n, first);
+    for (std::size_t i = 0; i < FacePatch::rimSamples; ++i) {
+        const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(FacePatch::rimSamples);
+        points.push_back(c + (first * std::cos(a) + second * std::sin(a)) * r);
+    }
+}
+
+}  // namespace
+
+void FlatOutline::Place(const Vector3& towards, std::vector<Vector3>& points, Vector3& origin, Vector3& outer,
+                        Vector3& across) const
+{
+    points.clear();
+    if (!corners.empty()) {
+        const auto* plane = PlaneOf(*face);
+        origin = plane->GlobalCenter();
+        outer = plane->GlobalNormal();
+        across = Geometry::ToGlobalDirection(plane->Placement(), plane->tangentU);
+        for (const auto& corner : corners)
+            points.push_back(corner->geometry->Position());
+        return;
+    }
+    const CoordinateFrame& placement = face->geometry->Placement();
+    origin = Geometry::ToGlobalPoint(placement, centre);
+    outer = Geometry::ToGlobalDirection(placement, normal);
+    across = Geometry::ToGlobalDirection(placement, axisU);
+    RimPoints(origin, outer, across, radius, towards, points);
+}
 
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out)
 {
@@ -177,49 +349,52 @@ std::unique_ptr<FacePatch> FacePatch::Make(const std::shared_ptr<ContactFace>& a
     if (!a || !b)
         return nullptr;
     std::unique_ptr<FacePatch> patch(new FacePatch());
-    std::vector<std::shared_ptr<ContactVertex>> cornersA, cornersB;
-    double areaA = 0, areaB = 0, sizeA = 0, sizeB = 0;
-    if (!OrderedCorners(*a, cornersA, areaA, sizeA) || !OrderedCorners(*b, cornersB, areaB, sizeB))
+    FlatOutline outlineA, outlineB;
+    if (!FlatOutline::Of(a, outlineA) || !FlatOutline::Of(b, outlineB))
         return nullptr;
-    const bool aSmaller = areaA <= areaB;
-    patch->smaller = aSmaller ? a : b;
-    patch->larger = aSmaller ? b : a;
-    patch->smallerCorners = aSmaller ? cornersA : cornersB;
-    patch->largerCorners = aSmaller ? cornersB : cornersA;
-    patch->size = std::max(sizeA, sizeB);
-    const std::size_t most = cornersA.size() + cornersB.size() + 2;
+    const bool aSmaller = outlineA.area <= outlineB.area;
+    patch->smaller = aSmaller ? outlineA : outlineB;
+    patch->larger = aSmaller ? outlineB : outlineA;
+    patch->size = std::max(outlineA.diameter, outlineB.diameter);
+    const std::size_t most = outlineA.CornerCount() + outlineB.CornerCount() + 2;
     patch->corners.reserve(most);
     for (std::size_t i = 0; i < most; ++i)
-        patch->corners.push_back(std::make_shared<PatchCornerPair>(patch->smaller->geometry, patch->larger->geometry));
+        patch->corners.push_back(
+            std::make_shared<PatchCornerPair>(patch->smaller.face->geometry, patch->larger.face->geometry));
     patch->polygon.reserve(most);
     patch->clipped.reserve(most);
     patch->projected.reserve(most);
     patch->largerPolygon.reserve(most);
+    patch->smallerPoints.reserve(most);
+    patch->largerPoints.reserve(most);
     return patch;
 }
 
 bool FacePatch::Apply(TopLevelTopologyPair& top)
 {
     activeCorners = 0;
-    const auto* small = PlaneOf(*smaller);
-    const auto* large = PlaneOf(*larger);
-    const Vector3 nS = small->GlobalNormal();
-    const Vector3 nL = large->GlobalNormal();
+    // Each face's rim, where it is a disc, from its point deepest into the other's plane.
+    Vector3 oS, nS, acrossS, oL, nL, acrossL;
+    larger.Place(Vector3{}, largerPoints, oL, nL, acrossL);
+    smaller.Place(-nL, smallerPoints, oS, nS, acrossS);
+    if (larger.corners.empty())
+        larger.Place(-nS, largerPoints, oL, nL, acrossL);
     const double facing = std::cos(MaxTilt);
     if (dot(nS, nL) > -facing) {
         engaged = false;
         return false;
     }
-    const Vector3 oS = small->GlobalCenter();
-    const Vector3 oL = large->GlobalCenter();
-    Vector3 e1, e2;
-    InPlaneAxes(*large, nL, e1, e2);
+    Vector3 e1 = acrossL - nL * dot(acrossL, nL);
+    e1 = e1 * (1 / length(e1));
+    const Vector3 e2 = cross(nL, e1);
 
     // The larger face's polygon, and the smaller one's projected onto its plane.
-    FlatPolygon(largerCorners, oL, e1, e2, largerPolygon);
+    largerPolygon.clear();
+    for (const Vector3& p : largerPoints)
+        largerPolygon.push_back({dot(p - oL, e1), dot(p - oL, e2), 0.0});
     polygon.clear();
-    for (const auto& corner : smallerCorners) {
-        const Vector3 d = corner->geometry->Position() - oL;
+    for (const Vector3& p : smallerPoints) {
+        const Vector3 d = p - oL;
         polygon.push_back({dot(d, e1), dot(d, e2), dot(d, nL)});
     }
     const double tolerance = 1e-9 + 1e-6 * size;
@@ -242,22 +417,30 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     // The usual pairs decide when the faces come to touch: at least one of them in contact inside the patch. Once
     // engaged, the patch holds while a corner penetrates (the usual pairs' points wander over the flat faces,
     // and a fresh one may stay out of contact at some depth).
-    const auto covered = [&](const ContactPairPtr& pair) {
-        if (!pair || !pair->inContact || std::abs(dot(pair->normal, nL)) < facing)
+    // A pair lies inside the patch when one of its points lies on the larger face's plane over both faces and the
+    // other on the smaller face's plane, or, past the faces' touching, within the patch's depth (`slack`) of it and
+    // of the larger face's plane. Those of the faces facing each other decide the touching; the patch stands for
+    // all of them, also for those of a face beside the smaller one whose normal runs along the plane (the side of a
+    // cylinder reaching through the plane at its base: measured from the plane's points across its whole end, it
+    // went as deep as the radius).
+    const auto inside = [&](const ContactPairPtr& pair, bool facingOnly, double slack) {
+        if (!pair || !pair->inContact || (facingOnly && std::abs(dot(pair->normal, nL)) < facing))
             return false;
         for (int side = 0; side < 2; ++side) {
             const Vector3& onSmall = side == 0 ? pair->firstPoint : pair->secondPoint;
             const Vector3& onLarge = side == 0 ? pair->secondPoint : pair->firstPoint;
-            if (std::abs(dot(onSmall - oS, nS)) > tolerance || std::abs(dot(onLarge - oL, nL)) > tolerance)
+            if (std::abs(dot(onSmall - oS, nS)) > tolerance + slack || std::abs(dot(onLarge - oL, nL)) > tolerance ||
+                dot(onSmall - oL, nL) > tolerance + slack)
                 continue;
             const Vector3 d = onLarge - oL;
             const double x = dot(d, e1), y = dot(d, e2);
-            if (Inside(largerPolygon, x, y, tolerance) && Inside(projected, x, y, tolerance))
+            if (Inside(largerPolygon, x, y, tolerance + larger.sag) && Inside(projected, x, y, tolerance + smaller.sag))
                 return true;
         }
         return false;
     };
-    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), covered))
+    const auto touches = [&](const ContactPairPtr& pair) { return inside(pair, true, 0.0); };
+    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), touches))
         return false;
 
     // The penetrated part.
@@ -265,17 +448,19 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
         polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
     // Corners on the cut carry nothing: those within rounding of it are left out.
     const double touching = -1e-12 * size;
-    double total = 0;
-    for (const PatchCorner& p : clipped)
+    double total = 0, deepest = 0;
+    for (const PatchCorner& p : clipped) {
         if (p.depth < touching)
             total += p.depth;
+        deepest = std::max(deepest, -p.depth);
+    }
     if (!(total < 0)) {
         engaged = false;
         return false;
     }
     engaged = true;
 
-    std::erase_if(top.contactPairs, covered);
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return inside(pair, false, deepest); });
     for (const PatchCorner& p : clipped) {
         if (!(p.depth < touching) || activeCorners >= corners.size())
             continue;
@@ -402,6 +587,104 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
         const PatchCorner& p = ends[i];
         if (!(p.depth < touching))
             continue;
+        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
+        top.contactPairs.push_back(corners[activeCorners - 1]);
+        top.registeredPairs.push_back(corners[activeCorners - 1]);
+    }
+    return true;
+}
+
+std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                         const std::shared_ptr<ContactFace>& face)
+{
+    if (!element || !face || !element->geometry || element->geometry->Kind() != Geometry::GeometryKind::Cylinder)
+        return nullptr;
+    const auto* cylinder = dynamic_cast<const Geometry::SuperEllipsoid*>(element->geometry.get());
+    if (!cylinder || !(cylinder->semiAxes.x > 0) || !(cylinder->semiAxes.z > 0))
+        return nullptr;
+    std::unique_ptr<EndPatch> patch(new EndPatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    patch->element = element;
+    patch->face = face;
+    patch->radius = cylinder->semiAxes.x;
+    patch->halfLength = cylinder->semiAxes.z;
+    patch->size = std::max(diameter, 2.0 * std::hypot(patch->radius, patch->halfLength));
+    // Each end's rim clipped by the face's sides and by the plane: at most two corners more per end.
+    const std::size_t most = 2 * (FacePatch::rimSamples + patch->faceCorners.size() + 2);
+    for (std::size_t i = 0; i < most; ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(element->geometry, face->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    patch->polygon.reserve(most);
+    patch->clipped.reserve(most);
+    patch->touching.reserve(most);
+    patch->rim.reserve(FacePatch::rimSamples);
+    return patch;
+}
+
+bool EndPatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    const Vector3 nF = plane->GlobalNormal();
+    const Vector3 oF = plane->GlobalCenter();
+    const CoordinateFrame& placement = element->geometry->Placement();
+    const Vector3 axis = Geometry::ToGlobalDirection(placement, Vector3{0, 0, 1});
+    // The cylinder's lowest point over the face's plane: nothing to do while it stays above.
+    const double along = std::abs(dot(axis, nF));
+    const double reach = halfLength * along + radius * std::sqrt(std::max(0.0, 1.0 - along * along));
+    if (!(dot(placement.origin - oF, nF) < reach))
+        return false;
+    Vector3 e1, e2;
+    InPlaneAxes(*plane, nF, e1, e2);
+    FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
+    const double turn = TwiceArea(facePolygon) >= 0 ? 1.0 : -1.0;
+
+    const Vector3 across = Geometry::ToGlobalDirection(placement, Vector3{1, 0, 0});
+    const double below = -1e-12 * size;
+    touching.clear();
+    for (const double side : {-1.0, 1.0}) {
+        RimPoints(placement.origin + axis * (side * halfLength), axis, across, radius, -nF, rim);
+        polygon.clear();
+        for (const Vector3& p : rim) {
+            const Vector3 d = p - oF;
+            polygon.push_back({dot(d, e1), dot(d, e2), dot(d, nF)});
+        }
+        rim.clear();
+        // Over the face only, then the part below its plane.
+        for (std::size_t i = 0, n = facePolygon.size(); i < n && !polygon.empty(); ++i) {
+            const PatchCorner& p = facePolygon[i];
+            const PatchCorner& q = facePolygon[(i + 1) % n];
+            const double a = -turn * (q.y - p.y), b = turn * (q.x - p.x);
+            ClipPolygon(polygon, a, b, -(a * p.x + b * p.y), clipped);
+            polygon.swap(clipped);
+        }
+        Clip(
+            polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
+        for (const PatchCorner& p : clipped)
+            if (p.depth < below)
+                touching.push_back(p);
+    }
+    double total = 0;
+    for (const PatchCorner& p : touching)
+        total += p.depth;
+    if (!(total < 0))
+        return false;
+
+    // The element's own pairs with the face stand for the same contact.
+    const auto* elementGeometry = element->geometry.get();
+    const auto* faceGeometry = face->geometry.get();
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) {
+        if (!pair)
+            return false;
+        const auto* a = pair->FirstGeometry().get();
+        const auto* b = pair->SecondGeometry().get();
+        return (a == elementGeometry && b == faceGeometry) || (a == faceGeometry && b == elementGeometry);
+    });
+    for (const PatchCorner& p : touching) {
+        if (activeCorners >= corners.size())
+            break;
         Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
         top.contactPairs.push_back(corners[activeCorners - 1]);
         top.registeredPairs.push_back(corners[activeCorners - 1]);

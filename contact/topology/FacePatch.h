@@ -1,11 +1,12 @@
 // The contact patch of two flat faces lying on each other. Two kernel faces that are planar, convex polygons with
-// straight edges touch over an area, not in a point: the nearest-point pairs of the faces, their edges and their
-// vertices then give points anywhere on a parallel edge or face, and forces at those points tip the body. While the
-// faces face each other within a small angle and the usual pairs find them touching, the patch takes the place of
-// every pair inside it: the smaller face's polygon, projected onto the larger face's plane, is clipped against the
-// larger face and against the penetrated half, and each corner of what remains carries a share of one contact's
-// force, in proportion to its depth (a flat face takes the force of one point contact, split over its corners; a
-// lifted corner's share falls continuously to zero).
+// straight edges, or flat discs (the end of a spun solid, a plane face bounded by one whole circle; taken as the
+// polygon of rimSamples points round the rim), touch over an area, not in a point: the nearest-point pairs of the
+// faces, their edges and their vertices then give points anywhere on a parallel edge or face, and forces at those
+// points tip the body. While the faces face each other within a small angle and the usual pairs find them touching, the
+// patch takes the place of every pair inside it: the smaller face's polygon, projected onto the larger face's plane, is
+// clipped against the larger face and against the penetrated half, and each corner of what remains carries a share of
+// one contact's force, in proportion to its depth (a flat face takes the force of one point contact, split over its
+// corners; a lifted corner's share falls continuously to zero).
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "contact/pairs/ContactPair.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
+#include "contact/topology/DiscreteElement.h"
 
 namespace Mekvora::Contact::TopologyPair {
 
@@ -51,12 +53,42 @@ struct PatchCorner {
 // interpolated linearly along the cut edges. out may not be in.
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out);
 
+// The outline of a flat face: a convex polygon of straight edges, or a flat disc (of revolution, or a plane face
+// bounded by one whole circle).
+struct FlatOutline {
+    std::shared_ptr<Topology::ContactFace> face;
+    // A polygon's corners in the order of its boundary; empty for a disc.
+    std::vector<std::shared_ptr<Topology::ContactVertex>> corners;
+    // A disc's centre, outer normal, two axes across it (in the face's local coordinates) and radius.
+    Vector3 centre;
+    Vector3 normal;
+    Vector3 axisU;
+    Vector3 axisV;
+    double radius = 0;
+    double area = 0;
+    double diameter = 0;
+    // How far the sides of the polygon that stands for a disc come inside its rim (metres); 0 for a polygon.
+    double sag = 0;
+
+    // The outline of a face, or nothing when it is neither a planar, convex polygon of straight edges nor a flat disc.
+    static bool Of(const std::shared_ptr<Topology::ContactFace>& face, FlatOutline& out);
+    // Where the face is now: its corners, centre, outer normal and an axis across it. A disc's corners lie round
+    // its rim from the point that reaches farthest along `towards` (square to the disc), so that its deepest point
+    // is a corner.
+    void Place(const Vector3& towards, std::vector<Vector3>& points, Vector3& origin, Vector3& outer,
+               Vector3& across) const;
+    std::size_t CornerCount() const;
+};
+
 class FacePatch {
 public:
     // Faces whose normals differ from opposite by more than this angle (radians) touch in points, not a patch.
     static constexpr double MaxTilt = 0.1;
+    // The corners of the polygon that stands for a disc: its sides come within 0.5 % of the radius to the rim.
+    static constexpr std::size_t rimSamples = 32;
 
-    // The patch of two faces, or nothing when either is not a planar, convex polygon of straight edges.
+    // The patch of two faces, or nothing when either is neither a planar, convex polygon of straight edges nor a
+    // flat disc.
     static std::unique_ptr<FacePatch> Make(const std::shared_ptr<Topology::ContactFace>& a,
                                            const std::shared_ptr<Topology::ContactFace>& b);
 
@@ -65,8 +97,8 @@ public:
     // pairs out of top's contactPairs and lists the patch's corner pairs in their place. Returns whether the patch is
     // in contact.
     bool Apply(TopLevelTopologyPair& top);
-    const Topology::ContactTopology* SmallerFace() const { return smaller.get(); }
-    const Topology::ContactTopology* LargerFace() const { return larger.get(); }
+    const Topology::ContactTopology* SmallerFace() const { return smaller.face.get(); }
+    const Topology::ContactTopology* LargerFace() const { return larger.face.get(); }
 
     // The patch's corner pairs listed by the last Apply (the first `activeCorners` of `corners`).
     std::size_t activeCorners = 0;
@@ -75,11 +107,8 @@ public:
 private:
     FacePatch() = default;
 
-    std::shared_ptr<Topology::ContactFace> smaller;
-    std::shared_ptr<Topology::ContactFace> larger;
-    // The corners of each face in the order of its boundary.
-    std::vector<std::shared_ptr<Topology::ContactVertex>> smallerCorners;
-    std::vector<std::shared_ptr<Topology::ContactVertex>> largerCorners;
+    FlatOutline smaller;
+    FlatOutline larger;
     double size = 0;  // the larger of the two faces' diameters (metres)
     // In contact at the last Apply: the patch then holds without the usual pairs.
     bool engaged = false;
@@ -88,6 +117,8 @@ private:
     std::vector<PatchCorner> clipped;
     std::vector<PatchCorner> projected;      // the smaller face's polygon on the larger face's plane
     std::vector<PatchCorner> largerPolygon;  // the larger face's polygon in its plane
+    std::vector<Vector3> smallerPoints;
+    std::vector<Vector3> largerPoints;
 };
 
 // The contact of a straight edge lying on a flat face of the other body. The nearest-point pairs of an edge
@@ -120,6 +151,44 @@ private:
     double size = 0;  // the larger of the edge's length and the face's diameter (metres)
     bool engaged = false;
     std::vector<PatchCorner> facePolygon;
+};
+
+// The ends of an analytic cylinder (a discrete element) on a flat face of a body. The element's surface rounds the
+// cylinder's flat ends and sharp rims into one smooth shape, whose nearest point to a plane moves smoothly across the
+// base as the cylinder tilts: a cylinder standing on its base rocked on it as on a rocker, without the impacts of
+// its rim, and never came to rest. Wherever the rim of an end reaches through the face's plane over the face, the
+// part of each end below that plane carries the contact at its corners (an end taken as the polygon of
+// FacePatch::rimSamples points round its rim, from its deepest point), each with a share of one contact's force in
+// proportion to its depth, in place of the element's own pair with the face.
+class EndPatch {
+public:
+    // The patch of a cylinder element and a face, or nothing when the element is no cylinder or the face is not a
+    // planar, convex polygon of straight edges.
+    static std::unique_ptr<EndPatch> Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                          const std::shared_ptr<Topology::ContactFace>& face);
+
+    // After the children of `top` were evaluated: when some corner of an end is below the face's plane over the
+    // face, takes the element's pairs with the face out of top's contactPairs and lists the corner pairs in their
+    // place. Returns whether the patch is in contact.
+    bool Apply(TopLevelTopologyPair& top);
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    EndPatch() = default;
+
+    std::shared_ptr<Topology::DiscreteElement> element;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    double radius = 0;
+    double halfLength = 0;
+    double size = 0;  // the larger of the face's diameter and the cylinder's (metres)
+    std::vector<PatchCorner> facePolygon;
+    std::vector<PatchCorner> polygon;
+    std::vector<PatchCorner> clipped;
+    std::vector<PatchCorner> touching;  // the corners below the plane of both ends
+    std::vector<Vector3> rim;
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

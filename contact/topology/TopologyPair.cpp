@@ -168,13 +168,42 @@ void BodyBody::ApplyPatches()
     }
 }
 
+BodyDiscreteElement::BodyDiscreteElement(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner)
+    : BodyPairBase(std::move(first), std::move(second), std::move(owner))
+{
+}
+
+BodyDiscreteElement::~BodyDiscreteElement() = default;
+
 void BodyDiscreteElement::Update()
 {
     const std::weak_ptr<BaseTopologyPair> self = weak_from_this();
+    const auto element = std::dynamic_pointer_cast<Topology::DiscreteElement>(second);
     for (const auto& s : first->SubTopologies()) {
         children.push_back(Create(s, second, self));
+        if (element && s->Kind() == Topology::TopologyKind::Face)
+            if (auto patch = EndPatch::Make(element, std::static_pointer_cast<Topology::ContactFace>(s)))
+                endPatches.push_back(std::move(patch));
     }
     ReserveStepLists(*this);
+}
+
+bool BodyDiscreteElement::Evaluate()
+{
+    if (!BodyPairBase::Evaluate())
+        return false;
+    for (const auto& patch : endPatches)
+        patch->Apply(*this);
+    return true;
+}
+
+bool BodyDiscreteElement::EvaluateTracked()
+{
+    if (!BodyPairBase::EvaluateTracked())
+        return false;
+    for (const auto& patch : endPatches)
+        patch->Apply(*this);
+    return true;
 }
 
 TopologyPairPtr Root(BaseTopologyPair& pair)

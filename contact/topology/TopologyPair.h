@@ -102,6 +102,7 @@ private:
 
 class FacePatch;
 class EdgePatch;
+class EndPatch;
 
 class BodyBody : public BodyPairBase {
 public:
@@ -127,9 +128,16 @@ private:
 
 class BodyDiscreteElement : public BodyPairBase {
 public:
-    using BodyPairBase::BodyPairBase;
-    // One child per sub-topology of the body with the element.
+    BodyDiscreteElement(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner);
+    ~BodyDiscreteElement() override;
+    // One child per sub-topology of the body with the element; the patch of a cylinder's ends with each flat,
+    // convex face.
     void Update() override;
+    // The children, then the patches of a cylinder's ends in place of its pairs with those faces.
+    bool Evaluate() override;
+    bool EvaluateTracked() override;
+
+    std::vector<std::unique_ptr<EndPatch>> endPatches;
 };
 
 class BodyPoint : public BodyBody {

@@ -22,7 +22,9 @@ constexpr double kG = 9.80665;
 struct StandingFrames : RunServices {
     const Part* body = nullptr;
     Vector3 centreInBody;
-    std::vector<double> times, heights, turns;
+    // An axis of the body, and how far it has tilted from the vertical at every frame.
+    Vector3 axisInBody{0, 0, 1};
+    std::vector<double> times, heights, turns, tilts;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
@@ -31,21 +33,19 @@ struct StandingFrames : RunServices {
         times.push_back(currentModelTime);
         heights.push_back((frame.origin + frame.axes * centreInBody).z);
         turns.push_back(TurnAngle(frame.axes));
+        tilts.push_back(std::acos(std::clamp((frame.axes * axisInBody).z, -1.0, 1.0)));
         return true;
     }
 };
 
 class SpunSolids : public KernelContactRun {
 protected:
-    // The profile's corners in the xz plane, from the axis at the base round to the axis at the top.
-    bool Run(const std::vector<Vector3>& corners, double centreHeight, double endTime)
+    // The profile's corners, closed round to the first, spun whole about the axis (model text over the corner points
+    // K0, K1, ...); the centre of mass where it starts.
+    bool Run(const std::vector<Vector3>& corners, const Vector3& centre, double endTime,
+             const std::string& axis = "vector(0, 0, 1)")
     {
-        TearDown();
-        SetUp();
-        frames = StandingFrames{};
-        frames.centreInBody = {0, 0, centreHeight};
-        std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
+        std::string text;
         std::string list = "list L = list(";
         for (std::size_t i = 0; i < corners.size(); ++i) {
             const std::string name = "K" + std::to_string(i);
@@ -53,15 +53,28 @@ protected:
                     kernel_contact_run::Number(corners[i].z) + " [m]);\n";
             list += name + ", ";
         }
-        text += list +
-                "K0);\nline Profile = polyLine(L);\nvector ez = vector(0, 0, 1);\n"
-                "solid S = spin(Profile, ez, mass = 1 [kg]);\nbody B < (S);\n"
-                "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
-                "template T = contactParameters(Law, frictionParameters = F);\n"
-                "force K = contactGG(S, P, T);\nvector down = vector(0, 0, -1);\n"
-                "gravity earth = parallel(down);\ncommand run = constRK4(" +
-                kernel_contact_run::Number(endTime) + " [s], 0.0001 [s], stepOut = 100);\n";
+        text += list + "K0);\nline Profile = polyLine(L);\nvector ez = " + axis +
+                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\n";
+        return RunSolid(text, centre, endTime);
+    }
+
+    // A solid S of 1 kg made by the text, its centre of mass where it starts, on a level plane.
+    bool RunSolid(const std::string& solid, const Vector3& centre, double endTime, const Vector3& axis = {0, 0, 1})
+    {
+        TearDown();
+        SetUp();
+        frames = StandingFrames{};
+        frames.centreInBody = centre;
+        frames.axisInBody = axis;
+        const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                                 "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n" +
+                                 solid +
+                                 "body B < (S);\ntemplate Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                                 "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(Law, frictionParameters = F);\n"
+                                 "force K = contactGG(S, P, T);\nvector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\ncommand run = constRK4(" +
+                                 kernel_contact_run::Number(endTime) + " [s], 0.0001 [s], stepOut = 100);\n";
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
@@ -71,9 +84,9 @@ protected:
     StandingFrames frames;
 };
 
-// A cylinder of radius 0.2 and height 0.3, its base 0.1 mm above the plane, for 0.5 s. It rocked on its base ever
-// more, rising by 0.4 mm. (A spun cone on its base still tips by some 0.1 rad in that time: it stands on one point
-// at the centre of its base and on the seam where the profile closes.)
+// A cylinder and a cone of radius 0.2 and height 0.3, their base 0.1 mm above the plane, for 0.5 s. The cylinder
+// rocked on its base ever more, rising by 0.4 mm; the cone, standing on one point at the centre of its base and on
+// the seam where the profile closes, tipped by 0.1 rad and sank 5 cm.
 TEST_F(SpunSolids, StandOnTheirBase)
 {
     const double lift = 1e-4;
@@ -83,10 +96,12 @@ TEST_F(SpunSolids, StandOnTheirBase)
         double centreHeight;
     } cases[] = {
         {"cylinder", {{0, 0, lift}, {0.2, 0, lift}, {0.2, 0, 0.3 + lift}, {0, 0, 0.3 + lift}}, 0.15 + lift},
+        // The centre of mass of a cone a quarter of its height over its base.
+        {"cone", {{0, 0, lift}, {0.2, 0, lift}, {0, 0, 0.3 + lift}}, 0.075 + lift},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Run(c.corners, c.centreHeight, 0.5)) << Last();
+        ASSERT_TRUE(Run(c.corners, {0, 0, c.centreHeight}, 0.5)) << Last();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
         const double rest = c.centreHeight - lift - kG / 1e5;
@@ -96,9 +111,115 @@ TEST_F(SpunSolids, StandOnTheirBase)
             if (frames.times[i] > 0.2)
                 off = std::max(off, std::abs(frames.heights[i] - rest));
         }
-        // The base still rocks a little on the seam where the spun profile closes (some 1e-4 rad, 6e-5 m).
-        EXPECT_LT(turn, 1e-3);
-        EXPECT_LT(off, 1.5e-4);
+        // Held by the whole base, the solid stays upright and rests m g / k deep.
+        EXPECT_LT(turn, 1e-6);
+        EXPECT_LT(off, 1e-6);
+    }
+}
+
+// A cone (radius 0.2, height 0.3, 1 kg) lying on its side, a line of its side from the tip to the rim 0.1 mm above
+// the plane, for 0.5 s; the profile it is spun from lies along that line (the seam on it) or along the top. The run
+// stopped at landing: the line touching the plane ends at the tip, where the side had no normal. With the seam on
+// top the cone then fell through the plane: its base, turned away from the plane, was measured from the plane's
+// points behind it, and its rim lost the plane. It lands and rests on that line: the centre of mass, on the axis
+// three quarters of the height from the tip, comes to rest (3 h / 4) sin(alpha) over the plane (alpha the half
+// angle) less a compression of m g / k at most.
+TEST_F(SpunSolids, AConeLiesOnItsSide)
+{
+    const double lift = 1e-4, r = 0.2, h = 0.3;
+    const double alpha = std::atan2(r, h);
+    const Vector3 tip{0, 0, lift};
+    const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
+    const Vector3 base = tip + axis * h;
+    const Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+    const struct {
+        const char* name;
+        Vector3 rim;  // the profile's corner on the rim
+    } cases[] = {
+        {"seam on the line", base + down * r},
+        {"seam on top", base - down * r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Run({tip, c.rim, base}, tip + axis * (0.75 * h), 0.5, "vectorPP(K0, K2)")) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+        const double lying = 0.75 * h * std::sin(alpha);
+        double low = lying, high = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] > 0.2) {
+                low = std::min(low, frames.heights[i]);
+                high = std::max(high, frames.heights[i]);
+            }
+        }
+        EXPECT_GT(low, lying - kG / 1e5 - 1e-6);
+        EXPECT_LT(high, lying);
+    }
+}
+
+// A cylinder (radius 0.2, height 0.3, 1 kg) released tilted on its base (0.2 to 20 deg), the lowest point of its rim
+// 0.1 mm above the plane, for 1.5 s: a cylinder solid, a circle extruded along the axis, a rectangle spun about it. The
+// cylinder solid's base rocked as a rounded rocker, the swing undiminished for as long as it ran; the side of the
+// other two, reaching through the plane at the base, was measured 0.2 m deep and threw them up and over. A flat base
+// rocks on its rim and loses energy at every impact of the rim (for a rigid block on a rigid base the angular speed
+// falls at each impact to 1 - 3/2 sin^2 of the angle of the diagonal, here 0.04 of it): the rocking dies out, and the
+// cylinder comes to rest flat, its centre of mass h / 2 less m g / k over the plane.
+TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
+{
+    const double lift = 1e-4, r = 0.2, h = 0.3;
+    using kernel_contact_run::Number;
+    const auto point = [](const char* name, const Vector3& p) {
+        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
+               Number(p.z) + " [m]);\n";
+    };
+    const struct {
+        const char* name;
+        // The model text of the solid S between the centres E1 and E2 of its ends, E1 at the base; u points from
+        // the axis out along the plane of the tilt.
+        std::string (*text)(const std::string& ends, const std::string& rims);
+    } kinds[] = {
+        {"cylinder solid",
+         [](const std::string& ends, const std::string&) {
+             return ends + "solid S = cylinder(E1, E2, 0.2 [m], mass = 1 [kg]);\n";
+         }},
+        {"extruded circle",
+         [](const std::string& ends, const std::string&) {
+             return ends + "vector along = vectorPP(E1, E2);\nline Ci = circle(E1, along, 0.2 [m]);\n"
+                           "solid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n";
+         }},
+        {"spun rectangle",
+         [](const std::string& ends, const std::string& rims) {
+             return ends + rims +
+                    "list L = list(E1, R1, R2, E2, E1);\nline Profile = polyLine(L);\n"
+                    "vector along = vectorPP(E1, E2);\nsolid S = spin(Profile, along, mass = 1 [kg]);\n";
+         }},
+    };
+    for (const auto& kind : kinds) {
+        for (const double degrees : {0.2, 1.0, 5.0, 20.0}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(degrees) + " deg");
+            const double tilt = degrees * M_PI / 180.0;
+            const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
+            const Vector3 u{std::cos(tilt), 0, -std::sin(tilt)};
+            const Vector3 bottom{0, 0, r * std::sin(tilt) + lift};
+            const Vector3 top = bottom + axis * h;
+            const std::string solid = kind.text(point("E1", bottom) + point("E2", top),
+                                                point("R1", bottom + u * r) + point("R2", top + u * r));
+            ASSERT_TRUE(RunSolid(solid, bottom + axis * (0.5 * h), 1.5, axis)) << Last();
+            ASSERT_FALSE(frames.times.empty());
+            EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
+            double late = 0, last = 0, off = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                if (frames.times[i] > 0.5)
+                    late = std::max(late, frames.tilts[i]);
+                if (frames.times[i] > 1.3) {
+                    last = std::max(last, frames.tilts[i]);
+                    off = std::max(off, std::abs(frames.heights[i] - (0.5 * h - kG / 1e5)));
+                }
+            }
+            EXPECT_LT(late, 0.1 * tilt);
+            EXPECT_LT(last, 1e-4);
+            EXPECT_LT(off, 2e-6);
+        }
     }
 }
 

@@ -749,4 +749,69 @@ TEST_F(SweptFacePairs, AFlatEndOfASpunSolidOnAPlaneTouchesAtItsCentre)
     PairTests::ExpectNear(atAxis, atMiddle, 1e-9);
 }
 
+// The same spun solid tilted by 1 mrad about its base's x axis, lowered through the tracked evaluation until the
+// lowest point of its bottom disc's rim lies 1e-4 deep. Over a tilted flat disc the height falls linearly towards
+// that rim point, where the deepest point lies; the tracking stopped short of it on the disc (here 0.2 m short and
+// 2e-4 above the plane).
+TEST_F(SweptFacePairs, ATiltedFlatEndOfASpunSolidOnAPlaneTouchesAtItsLowestRimPoint)
+{
+    const double r = 0.2, h = 0.3, depth = 1e-4, tilt = 1e-3;
+    RGK::Geometry::Line bottom, side, top;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {0, 0, 0}, {r, 0, 0}, bottom), 0);
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {r, 0, 0}, {r, 0, h}, side), 0);
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {r, 0, h}, {0, 0, h}, top), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body spun;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(
+                  context(), {bottom, side, top},
+                  {RGK::Math::Interval(0, r), RGK::Math::Interval(0, h), RGK::Math::Interval(0, r)}, {0, 0, 0},
+                  {0, 0, 1}, {}, 2 * std::numbers::pi, spun, wireframe),
+              0);
+    const auto box = Box({-2, -2, -1}, {4, 4, 1});
+    GeometryPtr plane;
+    for (const auto& f : box->faces) {
+        auto* p = dynamic_cast<Geometry::RGKPlane*>(f->geometry.get());
+        if (p && length(p->GlobalNormal() - placement.axes * Vector3{0, 0, 1}) < 1e-9)
+            plane = f->geometry;
+    }
+    ASSERT_TRUE(plane);
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    // Turned about the base's x axis: its y axis rises by the tilt, so the rim point at -y is the lowest.
+    const Matrix3 turn{{1, 0, 0, 0, std::cos(tilt), -std::sin(tilt), 0, std::sin(tilt), std::cos(tilt)}};
+    const Vector3 lowest = turn * Vector3{0, -r, 0};
+    // The base's centre at the given height over the top, its axis at local (0.05, -0.1).
+    auto pose = [&](double height) {
+        CoordinateFrame f;
+        f.axes = placement.axes * turn;
+        f.origin = Global({0.05, -0.1, height});
+        return f;
+    };
+    const double last = -lowest.z - depth;
+    const auto solid = Topology::MakeRGKBodyTopology(spun, pose(1e-3));
+    ASSERT_TRUE(solid);
+    GeometryPtr disc;
+    for (const auto& f : solid->faces) {
+        const auto* face = f->geometry->AsParameterizedSurface();
+        const std::int32_t kind = f->geometry->Kind();
+        if ((kind == Kind::RGKRevolution0 || kind == Kind::RGKRevolution1) &&
+            dot(face->NormalAt(0.5 * (face->uRange.lo + face->uRange.hi), 0.5 * (face->vRange.lo + face->vRange.hi)),
+                up) < -0.99)
+            disc = f->geometry;
+    }
+    ASSERT_TRUE(disc);
+    auto p = Create(plane, disc);
+    ASSERT_EQ(p->FirstGeometry(), disc);
+    for (int k = 0; k <= 20; ++k) {
+        solid->SetPlacement(pose(1e-3 - (1e-3 - last) * k / 20));
+        ASSERT_TRUE(p->EvaluateTracked()) << k;
+    }
+    EXPECT_TRUE(p->inContact);
+    // Measured along the disc's normal.
+    EXPECT_NEAR(p->distance, -depth * std::cos(tilt), 1e-15);
+    // The rim's lowest point, and the top's point straight over it.
+    const Vector3 rim = Vector3{0.05, -0.1, last} + lowest;
+    PairTests::ExpectNear(p->firstPoint, Global(rim), 1e-9);
+    PairTests::ExpectNear(p->secondPoint, Global({rim.x, rim.y, 0}), 1e-9);
+}
+
 }  // namespace
