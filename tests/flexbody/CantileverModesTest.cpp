@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/FlexBodyParts.h"
 #include "flexbody/FlexMeshSensors.h"
@@ -1101,4 +1104,388 @@ TEST_F(CantileverModesTest, AWindOnTheTipBendsTheBeamByItsDrag)
     ASSERT_NE(tip, nullptr);
     EXPECT_NEAR(tip->globalFrame().origin.z, -drag * compliance, 1e-6 * drag * compliance);
     store->ReleaseModel();
+}
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// The frequencies, Hz, of the symmetric generalised eigenproblem K x = ω² M x, ascending.
+std::vector<double> ReducedFrequencies(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m)
+{
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(k, m);
+    std::vector<double> f;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        f.push_back(std::sqrt(std::max(0.0, solver.eigenvalues()(i))) / kTwoPi);
+    return f;
+}
+
+// The welded beam's modal stiffness Ω² and the tip's deflection in each mode.
+Eigen::MatrixXd ModalStiffness(const FeBeam& beam)
+{
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a)
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    return k;
+}
+
+Eigen::VectorXd TipDeflections(const FeBeam& beam)
+{
+    Eigen::VectorXd w(kModes);
+    for (int a = 0; a < kModes; ++a)
+        w(a) = beam.w(kElements, a);
+    return w;
+}
+
+// The times at which the samples cross `level`, by linear interpolation, after `from`.
+std::vector<double> Crossings(const std::vector<double>& t, const std::vector<double>& v, double from, double level = 0)
+{
+    std::vector<double> out;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (t[i - 1] > from && (v[i - 1] < level) != (v[i] < level))
+            out.push_back(t[i - 1] + (t[i] - t[i - 1]) * (v[i - 1] - level) / (v[i - 1] - v[i]));
+    return out;
+}
+
+double CrossingFrequency(const std::vector<double>& crossings)
+{
+    return 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+}  // namespace
+
+// Hinged at its root about y (a pinned-free beam swinging as a pendulum). Without gravity the swing is a
+// rigid mode, which the command leaves out, and the elastic frequencies are those of the reduced system in
+// the swing angle θ and the modes q: node j moves along z by Σ w_j q − x_j θ and turns about y by θ − Σ ψ_j q,
+// so M = Σ m (dz dzᵀ + ρ² ds dsᵀ), K = diag(0, Ω²); they meet the pinned-free beam's β L = 3.9266 and 7.0686
+// within the four clamped modes' truncation. Hanging under gravity along the beam (+x), with the mass
+// matrix following the deformation, the potential −g Σ m (x cos θ + u sin θ) adds K_θθ = g Σ m x and
+// K_θq = −g Σ m w: the swing comes back near √(g Σ m x / J) of the compound pendulum.
+TEST_F(CantileverModesTest, HingedAtTheRootTheBeamSwingsAndBendsAsThePinnedBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    const int n = kModes + 1;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n), gravity = k;
+    double first = 0;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = -x;
+        ds(0) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(a + 1) = beam.w(j, a);
+            ds(a + 1) = -beam.psi(j, a);
+            gravity(0, a + 1) -= g * mj * beam.w(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+        first += mj * x;
+    }
+    gravity(0, 0) = g * first;
+    for (int a = 0; a < kModes; ++a) {
+        k(a + 1, a + 1) = beam.omega(a) * beam.omega(a);
+        gravity(a + 1, 0) = gravity(0, a + 1);
+    }
+    const std::vector<double> free = ReducedFrequencies(k, m), hanging = ReducedFrequencies(k + gravity, m);
+    const std::string hinge = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "command modes = normalModes();\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", hinge)) << Last();
+    std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / free[static_cast<std::size_t>(i + 1)], 1.0, 1e-6) << i;
+    EXPECT_NEAR(f[0] / ClosedFormFrequency(3.9266023120479), 1.0, 0.005);
+    EXPECT_NEAR(f[1] / ClosedFormFrequency(7.0685827456), 1.0, 0.008);
+
+    SetUp();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         hinge + "vector along = vector(1, 0, 0);\ngravity earth = parallel(along);\n",
+                         ", massModel = linearMass:"))
+        << Last();
+    f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / hanging[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    EXPECT_NEAR(f[0] / (std::sqrt(g * first / m(0, 0)) / kTwoPi), 1.0, 1e-3);
+}
+
+// A spring of 500 N/m from the tip node to the ground along z: the modes are those of Ω² + k w wᵀ (w the
+// tip's deflection per mode), and a 1 N tip load deflects the tip by P / (3EI/L³ + k) within the modes'
+// truncation, exactly by the reduced system's wᵀ (Ω² + k w wᵀ)⁻¹ w P.
+TEST_F(CantileverModesTest, ASpringFromTheTipToTheGroundStiffensTheBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double spring = 500;
+    const Eigen::VectorXd w = TipDeflections(beam);
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * w * w.transpose();
+    const std::vector<double> expected = ReducedFrequencies(k, Eigen::MatrixXd::Identity(kModes, kModes));
+    const double deflection = -w.dot(k.ldlt().solve(w));
+    EXPECT_NEAR(deflection / (-1.0 / (3 * kEI / (kLength * kLength * kLength) + spring)), 1.0, 1e-3);
+    const std::string lines = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                        "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
+                                        "force F = force(B.ID_21, tip, down, load, list());\n"
+                                        "force K = springTrans(G, tip, ez, B.ID_21, tip, 500 [N/m]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    // The modal forces are within the force goal of 1e-4.
+    EXPECT_NEAR(tip->globalFrame().origin.z, deflection, kModes * 1e-4 / k(0, 0));
+    store->ReleaseModel();
+}
+
+// Every mode damped at ζ = 0.02 and a 1 N harmonic force at the tip: near the first resonance (r = 0.9, 1,
+// 1.1) the tip's amplitude is the reduced system's |Σ_k w_k² / (ω_k² − ω² + 2iζω_kω)|, close to the first
+// mode's P / (k √((1 − r²)² + (2ζr)²)) with k = ω_1² / w_1² (at resonance within 1e-4, beside it within the
+// other modes' static part), and the tip's velocity amplitude is ω times it.
+TEST_F(CantileverModesTest, AHarmonicTipForceNearResonanceGivesTheDampedAmplitude)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.02, f1 = beam.omega(0) / kTwoPi;
+    const double ratios[] = {0.9, 1.0, 1.1};
+    std::string lines = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
+                                  "sensor v = transVelocity(G, ez, B.ID_21, tip);\n";
+    for (int i = 0; i < 3; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "scalar f%d = %.17g [Hz];\n", i, ratios[i] * f1);
+        lines += line;
+    }
+    lines += "command vib = vibrationResponse(list(x, v), list(f0, f1, f2), freqDamping = yesDamping:);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(vib->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(vib->response.size(), 3u);
+    const double k1 = beam.omega(0) * beam.omega(0) / (beam.w(kElements, 0) * beam.w(kElements, 0));
+    for (int i = 0; i < 3; ++i) {
+        const double r = ratios[i], omega = r * beam.omega(0);
+        std::complex<double> reduced = 0;
+        for (int c = 0; c < kModes; ++c) {
+            const double wc = beam.omega(c);
+            reduced += beam.w(kElements, c) * beam.w(kElements, c) /
+                       std::complex<double>(wc * wc - omega * omega, 2 * zeta * wc * omega);
+        }
+        const double oneMode = 1 / (k1 * std::sqrt((1 - r * r) * (1 - r * r) + 4 * zeta * zeta * r * r));
+        const std::vector<double>& response = vib->response[static_cast<std::size_t>(i)];
+        ASSERT_EQ(response.size(), 2u);
+        EXPECT_NEAR(response[0] / std::abs(reduced), 1.0, 1e-6) << r;
+        EXPECT_NEAR(response[0] / oneMode, 1.0, r == 1.0 ? 1e-4 : 0.01) << r;
+        EXPECT_NEAR(response[1] / (omega * std::abs(reduced)), 1.0, 1e-6) << r;
+    }
+}
+
+// Every mode damped at ζ = 0.01, the tip struck by a smooth pulse F0 exp(−((t − t0)/τ)²): the first modal
+// coordinate then swings at ω_d = ω_1 √(1 − ζ²) within the envelope
+// |w_1| F0 τ √π e^(−ω_1²(1 − 2ζ²)τ²/4) e^(−ζω_1(t − t0)) / ω_d, its peaks √(1 − ζ²) of it. Under every
+// method the period and the first peak after 0.95 s meet that, and the displacement and velocity sensors
+// on the tip node read the node's motion.
+TEST_F(CantileverModesTest, EveryMethodKeepsTheTipsPeriodAndDecayAfterOneSecond)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.01, tau = 0.005, t0 = 0.02;
+    const double w1 = beam.omega(0), wd = w1 * std::sqrt(1 - zeta * zeta);
+    const double a0 = std::abs(beam.w(kElements, 0)) * tau * std::sqrt(std::numbers::pi) *
+                      std::exp(-w1 * w1 * (1 - 2 * zeta * zeta) * tau * tau / 4) / wd;
+    for (const char* run :
+         {"constRK4(1.05 [s], 0.0001 [s])", "autoRKF5(1.05 [s], 0.0005 [s], 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "constGear(1.05 [s], 0.0002 [s], 2)", "constPARK(1.05 [s], 0.0002 [s], 2)",
+          "autoPARK(1.05 [s], 0.0002 [s], 4, 0.000001 [s], 0.001 [s], 0.000001, 0.000001)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = kWelded +
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "vector ez = vector(0, 0, 1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
+                                  "sensor v = transVelocity(G, ez, B.ID_21, tip);\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        auto* v = dynamic_cast<dmsSensor*>(store->FindByName("v"));
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_TRUE(x && v && tip);
+        std::vector<double> q1;
+        double sensorError = 0;
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [&] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            double xv = std::nan(""), vv = std::nan("");
+            x->Invalidate();
+            v->Invalidate();
+            if (!x->Value(xv) || !v->Value(vv))
+                sensorError = std::nan("");
+            sensorError =
+                std::max({sensorError, std::abs(xv - tip->globalFrame().origin.z), std::abs(vv - tip->velocity().z)});
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.05, 1e-9);
+        EXPECT_LT(sensorError, 1e-12);
+        const std::vector<double> crossings = Crossings(frames.times, q1, 0.05);
+        ASSERT_GE(crossings.size(), 10u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / (wd / kTwoPi), 1.0, 1e-4);
+        double peak = 0, at = 0;
+        for (std::size_t i = 1; i + 1 < q1.size() && at == 0; ++i)
+            if (frames.times[i] > 0.95 && std::abs(q1[i]) >= std::abs(q1[i - 1]) &&
+                std::abs(q1[i]) >= std::abs(q1[i + 1])) {
+                peak = std::abs(q1[i]);
+                at = frames.times[i];
+            }
+        ASSERT_GT(at, 0.0);
+        EXPECT_NEAR(peak / (a0 * std::exp(-zeta * w1 * (at - t0)) * std::sqrt(1 - zeta * zeta)), 1.0, 3e-4) << at;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A second beam welded by its root to the tip of the first (a 2 m cantilever of two bodies with four
+// clamped modes each): the frequencies are those of the Ritz system in (q1, q2), the second body riding on
+// the first's tip (node j of it at z = W + Θ x_j + w_j q2 with the tip's W = w_tip q1, Θ = ψ_tip q1),
+// M = I ⊕ 0 + Σ m (dz dzᵀ + ρ² ds dsᵀ), K = diag(Ω², Ω²); the first three meet the 2 m cantilever's closed
+// form as far as the Ritz basis goes (its clamped-free tip modes carry no tip shear: 1.5 %, 6 %, 0.5 %).
+TEST_F(CantileverModesTest, TwoBeamsWeldedEndToEndBendAsOneLongBeam)
+{
+    const FeBeam& beam = Clamped();
+    const int n = 2 * kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        for (int a = 0; a < kModes; ++a) {
+            dz(a) = beam.w(kElements, a) + x * beam.psi(kElements, a);
+            ds(a) = beam.psi(kElements, a);
+            dz(kModes + a) = beam.w(j, a);
+            ds(kModes + a) = beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a) {
+        m(a, a) += 1;
+        k(a, a) = k(kModes + a, kModes + a) = beam.omega(a) * beam.omega(a);
+    }
+    const std::vector<double> ritz = ReducedFrequencies(k, m);
+    const std::string lines = kWelded + "point P1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                        "node N1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                        "flexBody B2 = flexBody(T, N1);\n"
+                                        "joint W = rigid(list(B.ID_21, B2.ID_1));\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / ritz[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    const double tolerance[3] = {0.015, 0.06, 0.005};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / (ClosedFormFrequency(kClampedBetaL[i]) / 4), 1.0, tolerance[i])
+            << i;
+}
+
+// Free in space with its clamped-root modes, every mode damped at ζ = 0.02: the damping acts on the modal
+// rates only, while the free modes mix the rigid motion with the modes, so the damped modes are those of the
+// reduced system in the rigid heave Z, pitch θ and the modes q (node j at z = Z − x_j θ + w_j q, turned by
+// θ − ψ_j q; C = diag(0, 0, 2ζΩ)), from the eigenvalues λ of its first-order form: undamped frequency
+// |λ|/2π, damped Im λ/2π and ratio −Re λ/|λ|, none of them 0.02 (the damping is not proportional).
+TEST_F(CantileverModesTest, FreeWithClampedModesTheDampedModesAreTheCoupledSystems)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.02;
+    const int n = 2 + kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n), c = k;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = 1;
+        dz(1) = -x;
+        ds(1) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(2 + a) = beam.w(j, a);
+            ds(2 + a) = -beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a) {
+        k(2 + a, 2 + a) = beam.omega(a) * beam.omega(a);
+        c(2 + a, 2 + a) = 2 * zeta * beam.omega(a);
+    }
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    a.topRightCorner(n, n).setIdentity();
+    a.bottomLeftCorner(n, n) = -m.inverse() * k;
+    a.bottomRightCorner(n, n) = -m.inverse() * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(a);
+    std::vector<std::complex<double>> lambda;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        if (solver.eigenvalues()(i).imag() > 1e-6)
+            lambda.push_back(solver.eigenvalues()(i));
+    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
+
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", "command modes = normalModes(freqDamping = yesDamping:);\n"))
+        << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->dampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->undampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->relativeDamping.size(), lambda.size());
+    for (std::size_t i = 0; i < lambda.size(); ++i) {
+        EXPECT_NEAR(modes->dampedFrequencies[i] / (lambda[i].imag() / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->undampedFrequencies[i] / (std::abs(lambda[i]) / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->relativeDamping[i] / (-lambda[i].real() / std::abs(lambda[i])), 1.0, 1e-6) << i;
+        EXPECT_GT(std::abs(modes->relativeDamping[i] - zeta), 0.01) << i;
+    }
+}
+
+// Welded to a hub that spins up to Ω = 30 rad/s, about y (the bending in z lies in the plane of the turn)
+// or about z (the bending is across it). A real beam stiffens: Southwell's ω² = ω_1² + 0.193 Ω² in the
+// plane (+3 %), ω_1² + 1.193 Ω² across it (+18 %); a first-order code that keeps the centrifugal load of the
+// deflection but not the stiffening of the stretched beam softens in the plane, ω² = ω_1² − Ω² (−18 %).
+// This body's modal equations carry neither: their quadratic velocity terms are the Coriolis coupling
+// 2 q̇ (Σ m φ_i × φ_j)·ω and the deflection-free load ωᵀK_iω, both zero for bending in z about a hub on the
+// beam's axis. So in either plane the beam, set swinging by the spin-up or by a pulse across the plane,
+// swings at its first frequency ω_1 as it spins.
+TEST_F(CantileverModesTest, ASpinningBeamKeepsItsFrequencyWithoutCentrifugalStiffening)
+{
+    const FeBeam& beam = Clamped();
+    for (const char* axis : {"vector(0, 1, 0)", "vector(0, 0, 1)"}) {
+        SCOPED_TRACE(axis);
+        const std::string lines = std::string("vector ax = ") + axis +
+                                  ";\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                                  "function turn(t[s]) = 30 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                                  "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.3 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "command run = constRK4(1 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        std::vector<double> q1;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = [&] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        EXPECT_NEAR(length(frames.angularVelocities.back()), 30.0, 1e-6);
+        const std::vector<double> crossings = Crossings(frames.times, q1, 0.4);
+        ASSERT_GE(crossings.size(), 8u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / (beam.omega(0) / kTwoPi), 1.0, 1e-4);
+        TearDown();
+        SetUp();
+    }
 }
