@@ -1489,3 +1489,74 @@ TEST_F(CantileverModesTest, ASpinningBeamKeepsItsFrequencyWithoutCentrifugalStif
         SetUp();
     }
 }
+
+// The beam with its four modes in z and the same four in y, spun up about its own axis (x) to Ω = 20 rad/s
+// and struck across it. The modes' Coriolis coupling 2 q̇_j ω·Σ m φ_j × φ_i turns the first z- and y-modes
+// into whirls of √(ω_1² + Ω²) ± Ω in the spinning frame (no centrifugal term of the deflection takes Ω² off
+// ω_1², see above), so that in the ground's frame the pair swings in one fixed plane at √(ω_1² + Ω²): the
+// first modes' deflection (q_y, q_z) turned by the spin angle keeps its direction. A coupling of the wrong
+// sign or of transposed modes would turn that plane at 2Ω.
+TEST_F(CantileverModesTest, ASpinningBeamStruckAcrossSwingsInAPlaneFixedInSpace)
+{
+    const FeBeam& beam = Clamped();
+    AtomFlexData d = beam.Record(0);
+    for (int c = 0; c < kModes; ++c) {
+        d.frequencies.push_back(d.frequencies[static_cast<std::size_t>(c)]);
+        d.selectedModes.push_back(kModes + c);
+        for (int i = 0; i <= kElements; ++i) {
+            // Bending in y: a slope turns the axis from x towards y, a rotation about z.
+            d.modeShapeStorage.push_back(Vector6{{0, beam.w(i, c), 0, 0, 0, beam.psi(i, c)}});
+            d.modalStressStorage.push_back(Vector6{});
+        }
+    }
+    d.modeCount = d.selectedModeCount = 2 * kModes;
+    d.UseOwnedModeShapes();
+    d.UseOwnedModalStress();
+    const double spin = 20;
+    const std::string lines = "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                              "function turn(t[s]) = 20 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.4 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command run = constRK4(1.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+    std::vector<double> y, z;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        const double turned = std::atan2(body->orientation.element(2, 1), body->orientation.element(1, 1));
+        const double qy = body->q.count() == 2 * kModes ? body->q[kModes] : std::nan("");
+        const double qz = body->q.count() == 2 * kModes ? body->q[0] : std::nan("");
+        y.push_back(qy * std::cos(turned) - qz * std::sin(turned));
+        z.push_back(qy * std::sin(turned) + qz * std::cos(turned));
+        return 0.0;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
+    EXPECT_NEAR(length(frames.angularVelocities.back()), spin, 1e-6);
+    // The plane of the swing after the strike (its largest deflection), then the deflection along it and
+    // across it.
+    std::size_t first = 0, largest = 0;
+    while (first < y.size() && frames.times[first] < 0.45)
+        ++first;
+    ASSERT_LT(first + 10, y.size());
+    for (std::size_t i = first; i < y.size(); ++i)
+        if (std::hypot(y[i], z[i]) > std::hypot(y[largest], z[largest]))
+            largest = i;
+    const double amplitude = std::hypot(y[largest], z[largest]);
+    ASSERT_GT(amplitude, 1e-5);
+    const double uy = y[largest] / amplitude, uz = z[largest] / amplitude;
+    std::vector<double> along;
+    double across = 0;
+    for (std::size_t i = first; i < y.size(); ++i) {
+        along.push_back(uy * y[i] + uz * z[i]);
+        across = std::max(across, std::abs(uz * y[i] - uy * z[i]));
+    }
+    EXPECT_LT(across, 0.03 * amplitude);
+    const std::vector<double> times(frames.times.begin() + static_cast<std::ptrdiff_t>(first), frames.times.end());
+    const std::vector<double> crossings = Crossings(times, along, 0.0);
+    ASSERT_GE(crossings.size(), 10u);
+    EXPECT_NEAR(CrossingFrequency(crossings) / (std::sqrt(beam.omega(0) * beam.omega(0) + spin * spin) / kTwoPi), 1.0,
+                1e-4);
+}
