@@ -1560,3 +1560,90 @@ TEST_F(CantileverModesTest, ASpinningBeamStruckAcrossSwingsInAPlaneFixedInSpace)
     EXPECT_NEAR(CrossingFrequency(crossings) / (std::sqrt(beam.omega(0) * beam.omega(0) + spin * spin) / kTwoPi), 1.0,
                 1e-4);
 }
+
+// Welded at its root and bent by its own weight alone: the tip rests at the reduced system's
+// Σ_k w_k (−g Σ_j m_j w_jk) / ω_k², within the four modes' truncation the uniform load's q L⁴ / (8EI).
+TEST_F(CantileverModesTest, ItsOwnWeightSagsTheTipByTheUniformLoadsDeflection)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    double reduced = 0;
+    for (int c = 0; c < kModes; ++c) {
+        double weight = 0;
+        for (int j = 0; j <= kElements; ++j)
+            weight += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, c);
+        reduced += beam.w(kElements, c) * (-g * weight) / (beam.omega(c) * beam.omega(c));
+    }
+    EXPECT_NEAR(reduced / (-kRhoA * g * std::pow(kLength, 4) / (8 * kEI)), 1.0, 0.002);
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         kWelded + "vector down = vector(0, 0, -1);\n"
+                                   "gravity earth = parallel(down);\n"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    // The modal forces are within the force goal of 1e-4.
+    EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    store->ReleaseModel();
+}
+
+// Hinged about y at its root, held at its tip by a vertical spring of 1000 N/m and bent by its own weight
+// W = ρA L g: a statically determinate beam, so the hinge and the spring each carry W/2 whatever the beam's
+// stiffness, as the force sensors on the hinge and the spring read at the tip and root nodes, and the tip
+// sinks by W/2k. The middle node sinks by half of that and the simply supported beam's 5 q L⁴ / (384 EI)
+// within the four modes' truncation, exactly by the reduced system in the swing θ and the modes q
+// (node j at z = −x_j θ + w_j q; K = diag(0, Ω²) + k dz_tip dz_tipᵀ, f = −g Σ m_j dz_j).
+TEST_F(CantileverModesTest, HingedAndHeldByATipSpringTheBeamCarriesHalfItsWeightAtEachEnd)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, spring = 1000, weight = kRhoA * kLength * g;
+    const int n = kModes + 1, mid = kElements / 2;
+    const auto dz = [&](int j) {
+        Eigen::VectorXd v(n);
+        v(0) = -kLength * j / kElements;
+        for (int a = 0; a < kModes; ++a)
+            v(a + 1) = beam.w(j, a);
+        return v;
+    };
+    Eigen::MatrixXd k = spring * dz(kElements) * dz(kElements).transpose();
+    Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
+    for (int a = 0; a < kModes; ++a)
+        k(a + 1, a + 1) += beam.omega(a) * beam.omega(a);
+    for (int j = 0; j <= kElements; ++j)
+        f -= g * beam.masses[static_cast<std::size_t>(j)] * dz(j);
+    const Eigen::VectorXd rest = k.fullPivLu().solve(f);
+    const double midSag = dz(mid).dot(rest);
+    EXPECT_NEAR(midSag / (-weight / (4 * spring) - 5 * weight * std::pow(kLength, 3) / (384 * kEI)), 1.0, 0.003);
+    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, tip, ez, B.ID_21, tip, 1000 [N/m]);\n"
+                              "sensor root = projectionF(H, B.ID_1, ez);\nsensor ground = projectionF(H, G, ez);\n"
+                              "sensor held = projectionF(K, B.ID_21, ez);\n"
+                              "sensor_array middle = sensorFLEX(B, 11);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto read = [&](const char* name) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double v = std::nan("");
+        if (!sensor)
+            return v;
+        sensor->Invalidate();
+        return sensor->Value(v) ? v : std::nan("");
+    };
+    // The static equilibrium's force goal is 1e-4.
+    EXPECT_NEAR(read("root"), weight / 2, 1e-4);
+    EXPECT_NEAR(read("ground"), -weight / 2, 1e-4);
+    EXPECT_NEAR(read("held"), weight / 2, 1e-4);
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->globalFrame().origin.z, -weight / (2 * spring), 1e-4 / spring);
+    EXPECT_NEAR(Output("middle", "posZ"), midSag, 1e-4 / spring + kModes * 1e-4 / k(1, 1));
+    store->ReleaseModel();
+}
