@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "flexbody/FlexBodyNodes.h"
@@ -1152,6 +1153,33 @@ double CrossingFrequency(const std::vector<double>& crossings)
     return 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
 }
 
+// The beam hinged about y at its root as the reduced system in the swing θ and the modes q: node j moves
+// along z by Σ w_j q − x_j θ and turns about y by θ − Σ ψ_j q, so M = Σ m (dz dzᵀ + ρ² ds dsᵀ) and
+// K = diag(0, Ω²); gravity g along the beam (+x) adds, from the potential −g Σ m (x cos θ + u sin θ),
+// K_θθ = g Σ m x and K_θq = −g Σ m w.
+void HingedSystem(const FeBeam& beam, double g, Eigen::MatrixXd& m, Eigen::MatrixXd& k)
+{
+    const int n = kModes + 1;
+    m = Eigen::MatrixXd::Zero(n, n);
+    k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = -x;
+        ds(0) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(a + 1) = beam.w(j, a);
+            ds(a + 1) = -beam.psi(j, a);
+            k(0, a + 1) -= g * mj * beam.w(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+        k(0, 0) += g * mj * x;
+    }
+    for (int a = 0; a < kModes; ++a) {
+        k(a + 1, a + 1) = beam.omega(a) * beam.omega(a);
+        k(a + 1, 0) = k(0, a + 1);
+    }
+}
 }  // namespace
 
 // Hinged at its root about y (a pinned-free beam swinging as a pendulum). Without gravity the swing is a
@@ -1166,27 +1194,10 @@ TEST_F(CantileverModesTest, HingedAtTheRootTheBeamSwingsAndBendsAsThePinnedBeam)
     const FeBeam& beam = Clamped();
     const double g = 9.80665;
     const int n = kModes + 1;
-    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n), gravity = k;
-    double first = 0;
-    for (int j = 0; j <= kElements; ++j) {
-        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
-        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
-        dz(0) = -x;
-        ds(0) = 1;
-        for (int a = 0; a < kModes; ++a) {
-            dz(a + 1) = beam.w(j, a);
-            ds(a + 1) = -beam.psi(j, a);
-            gravity(0, a + 1) -= g * mj * beam.w(j, a);
-        }
-        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
-        first += mj * x;
-    }
-    gravity(0, 0) = g * first;
-    for (int a = 0; a < kModes; ++a) {
-        k(a + 1, a + 1) = beam.omega(a) * beam.omega(a);
-        gravity(a + 1, 0) = gravity(0, a + 1);
-    }
-    const std::vector<double> free = ReducedFrequencies(k, m), hanging = ReducedFrequencies(k + gravity, m);
+    Eigen::MatrixXd m, k, mg, kg;
+    HingedSystem(beam, 0, m, k);
+    HingedSystem(beam, g, mg, kg);
+    const std::vector<double> free = ReducedFrequencies(k, m), hanging = ReducedFrequencies(kg, mg);
     const std::string hinge = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
                               "command modes = normalModes();\n";
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", hinge)) << Last();
@@ -1206,7 +1217,7 @@ TEST_F(CantileverModesTest, HingedAtTheRootTheBeamSwingsAndBendsAsThePinnedBeam)
     ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
     for (int i = 0; i < n; ++i)
         EXPECT_NEAR(f[static_cast<std::size_t>(i)] / hanging[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
-    EXPECT_NEAR(f[0] / (std::sqrt(g * first / m(0, 0)) / kTwoPi), 1.0, 1e-3);
+    EXPECT_NEAR(f[0] / (std::sqrt(kg(0, 0) / m(0, 0)) / kTwoPi), 1.0, 1e-3);
 }
 
 // A spring of 500 N/m from the tip node to the ground along z: the modes are those of Ω² + k w wᵀ (w the
@@ -1646,4 +1657,62 @@ TEST_F(CantileverModesTest, HingedAndHeldByATipSpringTheBeamCarriesHalfItsWeight
     EXPECT_NEAR(tip->globalFrame().origin.z, -weight / (2 * spring), 1e-4 / spring);
     EXPECT_NEAR(Output("middle", "posZ"), midSag, 1e-4 / spring + kModes * 1e-4 / k(1, 1));
     store->ReleaseModel();
+}
+
+// A velocity condition on a node of the elastic beam, solved as the program solves initial conditions
+// before a run: the condition model holds the flexible body frozen (no modal motion), so the tip's
+// velocity of −0.1 m/s along z is met by the rigid motion alone, q̇ = 0: hinged at the root about y the
+// beam turns at ω_y = v/L = 0.1 rad/s, free in space it moves so that the tip point has that velocity.
+// The body is elastic again afterwards, and the hinged beam, hanging under gravity along it with the mass
+// matrix following the deformation, swings from there with the amplitude ω_y/Ω of its swing at the
+// reduced system's Ω (0.6100 Hz, HingedSystem).
+TEST_F(CantileverModesTest, AVelocityConditionOnANodeIsMetWithTheBodyFrozen)
+{
+    const FeBeam& beam = Clamped();
+    const std::string hinge = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector along = vector(1, 0, 0);\ngravity earth = parallel(along);\n";
+    for (const bool hinged : {true, false}) {
+        SCOPED_TRACE(hinged ? "hinged" : "free");
+        const std::string lines = (hinged ? hinge : std::string()) +
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                                  "condition v = transVelocity(G, ez, B.ID_21, tip, -0.1 [m/s]);\n"
+                                  "sensor vz = transVelocity(G, ez, B.ID_21, tip);\n"
+                                  "command run = constRK4(3.4 [s], 0.0002 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, ", massModel = linearMass:")) << Last();
+        auto* vz = dynamic_cast<dmsSensor*>(store->FindByName("vz"));
+        ASSERT_NE(vz, nullptr);
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        SetRunServices(&frames);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << ::testing::PrintToString(Logged());
+        EXPECT_EQ(body->ModeCount(), kModes);
+        double v = std::nan("");
+        vz->Invalidate();
+        ASSERT_TRUE(vz->Value(v));
+        EXPECT_NEAR(v, -0.1, 1e-9);
+        for (int i = 0; i < kModes; ++i)
+            EXPECT_EQ(body->qDot[i], 0.0) << i;
+        if (hinged) {
+            EXPECT_NEAR(body->angularVelocity.y, 0.1, 1e-9);
+            ASSERT_TRUE(Dynamics()->Execute()) << ::testing::PrintToString(Logged());
+        }
+        store->ReleaseModel();
+        if (hinged) {
+            // The swing angle, from the recorded angular velocity by trapezoids.
+            double angle = 0, largest = 0;
+            for (std::size_t i = 1; i < frames.times.size(); ++i) {
+                angle += 0.5 * (frames.angularVelocities[i].y + frames.angularVelocities[i - 1].y) *
+                         (frames.times[i] - frames.times[i - 1]);
+                largest = std::max(largest, std::abs(angle));
+            }
+            ASSERT_NEAR(frames.times.back(), 3.4, 1e-9);
+            EXPECT_NEAR(frames.angularVelocities.front().y, 0.1, 1e-9);
+            Eigen::MatrixXd m, k;
+            HingedSystem(beam, 9.80665, m, k);
+            EXPECT_NEAR(largest / (0.1 / (kTwoPi * ReducedFrequencies(k, m)[0])), 1.0, 1e-3);
+        }
+        TearDown();
+        SetUp();
+    }
 }
