@@ -13,6 +13,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/ConsistencySolver.h"
@@ -78,8 +79,15 @@ bool ModelRun::PrepareConditionModel(RunDriver& driver, const std::vector<StateC
     std::vector<BodyGroup> groups;
     BuildBodyGroups(groups);
     CollectAtoms(driver, groups);
-    // Flexible atoms would be frozen here (no modal motion while conditions are solved); this version
-    // builds none.
+    // Conditions are solved without modal motion: every flexible atom not frozen yet is frozen until the
+    // condition model is released.
+    driver.UnfreezeConditionAtoms();
+    for (Atom* atom : driver.atoms)
+        if (atom->kind == Atom::Flexible)
+            if (auto* flexible = static_cast<AtomFlex*>(atom); !flexible->frozen) {
+                flexible->frozen = 1;
+                driver.conditionFrozenAtoms.push_back(flexible);
+            }
     CollectConditionEquations(driver, constraints);
     BindBlocks(driver);
 

@@ -113,6 +113,7 @@ void RunDriver::ReleaseRigidAtoms()
 
 void RunDriver::Release()
 {
+    UnfreezeConditionAtoms();
     ReleaseRigidAtoms();
     kernel.reset();
     if (model)

@@ -18,6 +18,7 @@
 #include "solver/core/DynamicsRunParameters.h"
 
 class Atom;
+class AtomFlex;
 class DoubleArray;
 class AtomRigid;
 class FrequencyModel;
@@ -282,6 +283,11 @@ public:
     // condition model's state (atoms and those objects' buffers) that failed stage runs go back to.
     std::vector<Mekvora::InternalVariable::InternalVariableObject*> internalVariableObjects;
     std::unique_ptr<SystemStateLayout> conditionSnapshot;
+    // The flexible atoms the condition model froze (conditions are solved without modal motion); they
+    // are set free again when the solver model is released.
+    std::vector<AtomFlex*> conditionFrozenAtoms;
+    // Sets every atom of conditionFrozenAtoms free again and empties the list.
+    void UnfreezeConditionAtoms();
     // The program's condition-change command made when a calculation is prepared, owned here (the
     // driver cannot name its class; the deleter comes with it).
     std::shared_ptr<void> initialConditionCommand;

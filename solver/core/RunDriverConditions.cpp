@@ -6,6 +6,7 @@
 
 #include "base/MessageLog.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/core/ConsistencySolver.h"
 #include "solver/core/RunDriver.h"
 #include "solver/core/StateCondition.h"
@@ -207,6 +208,13 @@ bool RunDriver::PrepareConditionModel(const std::vector<StateCondition*>& rigid,
     }
     prepared = model->PrepareConditionModel(*this, rigid, constraints);
     return prepared;
+}
+
+void RunDriver::UnfreezeConditionAtoms()
+{
+    for (AtomFlex* atom : conditionFrozenAtoms)
+        atom->frozen = 0;
+    conditionFrozenAtoms.clear();
 }
 
 void RunDriver::ReleaseConditionModel()

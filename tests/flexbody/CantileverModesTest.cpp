@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/FlexBodyParts.h"
 #include "flexbody/FlexMeshSensors.h"
@@ -1101,4 +1105,614 @@ TEST_F(CantileverModesTest, AWindOnTheTipBendsTheBeamByItsDrag)
     ASSERT_NE(tip, nullptr);
     EXPECT_NEAR(tip->globalFrame().origin.z, -drag * compliance, 1e-6 * drag * compliance);
     store->ReleaseModel();
+}
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// The frequencies, Hz, of the symmetric generalised eigenproblem K x = ω² M x, ascending.
+std::vector<double> ReducedFrequencies(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m)
+{
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(k, m);
+    std::vector<double> f;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        f.push_back(std::sqrt(std::max(0.0, solver.eigenvalues()(i))) / kTwoPi);
+    return f;
+}
+
+// The welded beam's modal stiffness Ω² and the tip's deflection in each mode.
+Eigen::MatrixXd ModalStiffness(const FeBeam& beam)
+{
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a)
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    return k;
+}
+
+Eigen::VectorXd TipDeflections(const FeBeam& beam)
+{
+    Eigen::VectorXd w(kModes);
+    for (int a = 0; a < kModes; ++a)
+        w(a) = beam.w(kElements, a);
+    return w;
+}
+
+// The times at which the samples cross `level`, by linear interpolation, after `from`.
+std::vector<double> Crossings(const std::vector<double>& t, const std::vector<double>& v, double from, double level = 0)
+{
+    std::vector<double> out;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (t[i - 1] > from && (v[i - 1] < level) != (v[i] < level))
+            out.push_back(t[i - 1] + (t[i] - t[i - 1]) * (v[i - 1] - level) / (v[i - 1] - v[i]));
+    return out;
+}
+
+double CrossingFrequency(const std::vector<double>& crossings)
+{
+    return 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+// The beam hinged about y at its root as the reduced system in the swing θ and the modes q: node j moves
+// along z by Σ w_j q − x_j θ and turns about y by θ − Σ ψ_j q, so M = Σ m (dz dzᵀ + ρ² ds dsᵀ) and
+// K = diag(0, Ω²); gravity g along the beam (+x) adds, from the potential −g Σ m (x cos θ + u sin θ),
+// K_θθ = g Σ m x and K_θq = −g Σ m w.
+void HingedSystem(const FeBeam& beam, double g, Eigen::MatrixXd& m, Eigen::MatrixXd& k)
+{
+    const int n = kModes + 1;
+    m = Eigen::MatrixXd::Zero(n, n);
+    k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = -x;
+        ds(0) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(a + 1) = beam.w(j, a);
+            ds(a + 1) = -beam.psi(j, a);
+            k(0, a + 1) -= g * mj * beam.w(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+        k(0, 0) += g * mj * x;
+    }
+    for (int a = 0; a < kModes; ++a) {
+        k(a + 1, a + 1) = beam.omega(a) * beam.omega(a);
+        k(a + 1, 0) = k(0, a + 1);
+    }
+}
+}  // namespace
+
+// Hinged at its root about y (a pinned-free beam swinging as a pendulum). Without gravity the swing is a
+// rigid mode, which the command leaves out, and the elastic frequencies are those of the reduced system in
+// the swing angle θ and the modes q: node j moves along z by Σ w_j q − x_j θ and turns about y by θ − Σ ψ_j q,
+// so M = Σ m (dz dzᵀ + ρ² ds dsᵀ), K = diag(0, Ω²); they meet the pinned-free beam's β L = 3.9266 and 7.0686
+// within the four clamped modes' truncation. Hanging under gravity along the beam (+x), with the mass
+// matrix following the deformation, the potential −g Σ m (x cos θ + u sin θ) adds K_θθ = g Σ m x and
+// K_θq = −g Σ m w: the swing comes back near √(g Σ m x / J) of the compound pendulum.
+TEST_F(CantileverModesTest, HingedAtTheRootTheBeamSwingsAndBendsAsThePinnedBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    const int n = kModes + 1;
+    Eigen::MatrixXd m, k, mg, kg;
+    HingedSystem(beam, 0, m, k);
+    HingedSystem(beam, g, mg, kg);
+    const std::vector<double> free = ReducedFrequencies(k, m), hanging = ReducedFrequencies(kg, mg);
+    const std::string hinge = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "command modes = normalModes();\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", hinge)) << Last();
+    std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / free[static_cast<std::size_t>(i + 1)], 1.0, 1e-6) << i;
+    EXPECT_NEAR(f[0] / ClosedFormFrequency(3.9266023120479), 1.0, 0.005);
+    EXPECT_NEAR(f[1] / ClosedFormFrequency(7.0685827456), 1.0, 0.008);
+
+    SetUp();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         hinge + "vector along = vector(1, 0, 0);\ngravity earth = parallel(along);\n",
+                         ", massModel = linearMass:"))
+        << Last();
+    f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / hanging[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    EXPECT_NEAR(f[0] / (std::sqrt(kg(0, 0) / m(0, 0)) / kTwoPi), 1.0, 1e-3);
+}
+
+// A spring of 500 N/m from the tip node to the ground along z: the modes are those of Ω² + k w wᵀ (w the
+// tip's deflection per mode), and a 1 N tip load deflects the tip by P / (3EI/L³ + k) within the modes'
+// truncation, exactly by the reduced system's wᵀ (Ω² + k w wᵀ)⁻¹ w P.
+TEST_F(CantileverModesTest, ASpringFromTheTipToTheGroundStiffensTheBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double spring = 500;
+    const Eigen::VectorXd w = TipDeflections(beam);
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * w * w.transpose();
+    const std::vector<double> expected = ReducedFrequencies(k, Eigen::MatrixXd::Identity(kModes, kModes));
+    const double deflection = -w.dot(k.ldlt().solve(w));
+    EXPECT_NEAR(deflection / (-1.0 / (3 * kEI / (kLength * kLength * kLength) + spring)), 1.0, 1e-3);
+    const std::string lines = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                        "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
+                                        "force F = force(B.ID_21, tip, down, load, list());\n"
+                                        "force K = springTrans(G, tip, ez, B.ID_21, tip, 500 [N/m]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    // The modal forces are within the force goal of 1e-4.
+    EXPECT_NEAR(tip->globalFrame().origin.z, deflection, kModes * 1e-4 / k(0, 0));
+    store->ReleaseModel();
+}
+
+// Every mode damped at ζ = 0.02 and a 1 N harmonic force at the tip: near the first resonance (r = 0.9, 1,
+// 1.1) the tip's amplitude is the reduced system's |Σ_k w_k² / (ω_k² − ω² + 2iζω_kω)|, close to the first
+// mode's P / (k √((1 − r²)² + (2ζr)²)) with k = ω_1² / w_1² (at resonance within 1e-4, beside it within the
+// other modes' static part), and the tip's velocity amplitude is ω times it.
+TEST_F(CantileverModesTest, AHarmonicTipForceNearResonanceGivesTheDampedAmplitude)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.02, f1 = beam.omega(0) / kTwoPi;
+    const double ratios[] = {0.9, 1.0, 1.1};
+    std::string lines = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
+                                  "sensor v = transVelocity(G, ez, B.ID_21, tip);\n";
+    for (int i = 0; i < 3; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "scalar f%d = %.17g [Hz];\n", i, ratios[i] * f1);
+        lines += line;
+    }
+    lines += "command vib = vibrationResponse(list(x, v), list(f0, f1, f2), freqDamping = yesDamping:);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(vib->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(vib->response.size(), 3u);
+    const double k1 = beam.omega(0) * beam.omega(0) / (beam.w(kElements, 0) * beam.w(kElements, 0));
+    for (int i = 0; i < 3; ++i) {
+        const double r = ratios[i], omega = r * beam.omega(0);
+        std::complex<double> reduced = 0;
+        for (int c = 0; c < kModes; ++c) {
+            const double wc = beam.omega(c);
+            reduced += beam.w(kElements, c) * beam.w(kElements, c) /
+                       std::complex<double>(wc * wc - omega * omega, 2 * zeta * wc * omega);
+        }
+        const double oneMode = 1 / (k1 * std::sqrt((1 - r * r) * (1 - r * r) + 4 * zeta * zeta * r * r));
+        const std::vector<double>& response = vib->response[static_cast<std::size_t>(i)];
+        ASSERT_EQ(response.size(), 2u);
+        EXPECT_NEAR(response[0] / std::abs(reduced), 1.0, 1e-6) << r;
+        EXPECT_NEAR(response[0] / oneMode, 1.0, r == 1.0 ? 1e-4 : 0.01) << r;
+        EXPECT_NEAR(response[1] / (omega * std::abs(reduced)), 1.0, 1e-6) << r;
+    }
+}
+
+// Every mode damped at ζ = 0.01, the tip struck by a smooth pulse F0 exp(−((t − t0)/τ)²): the first modal
+// coordinate then swings at ω_d = ω_1 √(1 − ζ²) within the envelope
+// |w_1| F0 τ √π e^(−ω_1²(1 − 2ζ²)τ²/4) e^(−ζω_1(t − t0)) / ω_d, its peaks √(1 − ζ²) of it. Under every
+// method the period and the first peak after 0.95 s meet that, and the displacement and velocity sensors
+// on the tip node read the node's motion.
+TEST_F(CantileverModesTest, EveryMethodKeepsTheTipsPeriodAndDecayAfterOneSecond)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.01, tau = 0.005, t0 = 0.02;
+    const double w1 = beam.omega(0), wd = w1 * std::sqrt(1 - zeta * zeta);
+    const double a0 = std::abs(beam.w(kElements, 0)) * tau * std::sqrt(std::numbers::pi) *
+                      std::exp(-w1 * w1 * (1 - 2 * zeta * zeta) * tau * tau / 4) / wd;
+    for (const char* run :
+         {"constRK4(1.05 [s], 0.0001 [s])", "autoRKF5(1.05 [s], 0.0005 [s], 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "constGear(1.05 [s], 0.0002 [s], 2)", "constPARK(1.05 [s], 0.0002 [s], 2)",
+          "autoPARK(1.05 [s], 0.0002 [s], 4, 0.000001 [s], 0.001 [s], 0.000001, 0.000001)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = kWelded +
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "vector ez = vector(0, 0, 1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
+                                  "sensor v = transVelocity(G, ez, B.ID_21, tip);\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        auto* v = dynamic_cast<dmsSensor*>(store->FindByName("v"));
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_TRUE(x && v && tip);
+        std::vector<double> q1;
+        double sensorError = 0;
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [&] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            double xv = std::nan(""), vv = std::nan("");
+            x->Invalidate();
+            v->Invalidate();
+            if (!x->Value(xv) || !v->Value(vv))
+                sensorError = std::nan("");
+            sensorError =
+                std::max({sensorError, std::abs(xv - tip->globalFrame().origin.z), std::abs(vv - tip->velocity().z)});
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.05, 1e-9);
+        EXPECT_LT(sensorError, 1e-12);
+        const std::vector<double> crossings = Crossings(frames.times, q1, 0.05);
+        ASSERT_GE(crossings.size(), 10u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / (wd / kTwoPi), 1.0, 1e-4);
+        double peak = 0, at = 0;
+        for (std::size_t i = 1; i + 1 < q1.size() && at == 0; ++i)
+            if (frames.times[i] > 0.95 && std::abs(q1[i]) >= std::abs(q1[i - 1]) &&
+                std::abs(q1[i]) >= std::abs(q1[i + 1])) {
+                peak = std::abs(q1[i]);
+                at = frames.times[i];
+            }
+        ASSERT_GT(at, 0.0);
+        EXPECT_NEAR(peak / (a0 * std::exp(-zeta * w1 * (at - t0)) * std::sqrt(1 - zeta * zeta)), 1.0, 3e-4) << at;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A second beam welded by its root to the tip of the first (a 2 m cantilever of two bodies with four
+// clamped modes each): the frequencies are those of the Ritz system in (q1, q2), the second body riding on
+// the first's tip (node j of it at z = W + Θ x_j + w_j q2 with the tip's W = w_tip q1, Θ = ψ_tip q1),
+// M = I ⊕ 0 + Σ m (dz dzᵀ + ρ² ds dsᵀ), K = diag(Ω², Ω²); the first three meet the 2 m cantilever's closed
+// form as far as the Ritz basis goes (its clamped-free tip modes carry no tip shear: 1.5 %, 6 %, 0.5 %).
+TEST_F(CantileverModesTest, TwoBeamsWeldedEndToEndBendAsOneLongBeam)
+{
+    const FeBeam& beam = Clamped();
+    const int n = 2 * kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        for (int a = 0; a < kModes; ++a) {
+            dz(a) = beam.w(kElements, a) + x * beam.psi(kElements, a);
+            ds(a) = beam.psi(kElements, a);
+            dz(kModes + a) = beam.w(j, a);
+            ds(kModes + a) = beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a) {
+        m(a, a) += 1;
+        k(a, a) = k(kModes + a, kModes + a) = beam.omega(a) * beam.omega(a);
+    }
+    const std::vector<double> ritz = ReducedFrequencies(k, m);
+    const std::string lines = kWelded + "point P1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                        "node N1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                        "flexBody B2 = flexBody(T, N1);\n"
+                                        "joint W = rigid(list(B.ID_21, B2.ID_1));\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / ritz[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    const double tolerance[3] = {0.015, 0.06, 0.005};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / (ClosedFormFrequency(kClampedBetaL[i]) / 4), 1.0, tolerance[i])
+            << i;
+}
+
+// Free in space with its clamped-root modes, every mode damped at ζ = 0.02: the damping acts on the modal
+// rates only, while the free modes mix the rigid motion with the modes, so the damped modes are those of the
+// reduced system in the rigid heave Z, pitch θ and the modes q (node j at z = Z − x_j θ + w_j q, turned by
+// θ − ψ_j q; C = diag(0, 0, 2ζΩ)), from the eigenvalues λ of its first-order form: undamped frequency
+// |λ|/2π, damped Im λ/2π and ratio −Re λ/|λ|, none of them 0.02 (the damping is not proportional).
+TEST_F(CantileverModesTest, FreeWithClampedModesTheDampedModesAreTheCoupledSystems)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.02;
+    const int n = 2 + kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n), c = k;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = 1;
+        dz(1) = -x;
+        ds(1) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(2 + a) = beam.w(j, a);
+            ds(2 + a) = -beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a) {
+        k(2 + a, 2 + a) = beam.omega(a) * beam.omega(a);
+        c(2 + a, 2 + a) = 2 * zeta * beam.omega(a);
+    }
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    a.topRightCorner(n, n).setIdentity();
+    a.bottomLeftCorner(n, n) = -m.inverse() * k;
+    a.bottomRightCorner(n, n) = -m.inverse() * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(a);
+    std::vector<std::complex<double>> lambda;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        if (solver.eigenvalues()(i).imag() > 1e-6)
+            lambda.push_back(solver.eigenvalues()(i));
+    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
+
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", "command modes = normalModes(freqDamping = yesDamping:);\n"))
+        << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->dampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->undampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->relativeDamping.size(), lambda.size());
+    for (std::size_t i = 0; i < lambda.size(); ++i) {
+        EXPECT_NEAR(modes->dampedFrequencies[i] / (lambda[i].imag() / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->undampedFrequencies[i] / (std::abs(lambda[i]) / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->relativeDamping[i] / (-lambda[i].real() / std::abs(lambda[i])), 1.0, 1e-6) << i;
+        EXPECT_GT(std::abs(modes->relativeDamping[i] - zeta), 0.01) << i;
+    }
+}
+
+// Welded to a hub that spins up to Ω = 30 rad/s, about y (the bending in z lies in the plane of the turn)
+// or about z (the bending is across it). A real beam stiffens: Southwell's ω² = ω_1² + 0.193 Ω² in the
+// plane (+3 %), ω_1² + 1.193 Ω² across it (+18 %); a first-order code that keeps the centrifugal load of the
+// deflection but not the stiffening of the stretched beam softens in the plane, ω² = ω_1² − Ω² (−18 %).
+// This body's modal equations carry neither: their quadratic velocity terms are the Coriolis coupling
+// 2 q̇ (Σ m φ_i × φ_j)·ω and the deflection-free load ωᵀK_iω, both zero for bending in z about a hub on the
+// beam's axis. So in either plane the beam, set swinging by the spin-up or by a pulse across the plane,
+// swings at its first frequency ω_1 as it spins.
+TEST_F(CantileverModesTest, ASpinningBeamKeepsItsFrequencyWithoutCentrifugalStiffening)
+{
+    const FeBeam& beam = Clamped();
+    for (const char* axis : {"vector(0, 1, 0)", "vector(0, 0, 1)"}) {
+        SCOPED_TRACE(axis);
+        const std::string lines = std::string("vector ax = ") + axis +
+                                  ";\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                                  "function turn(t[s]) = 30 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                                  "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.3 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "command run = constRK4(1 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        std::vector<double> q1;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = [&] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        EXPECT_NEAR(length(frames.angularVelocities.back()), 30.0, 1e-6);
+        const std::vector<double> crossings = Crossings(frames.times, q1, 0.4);
+        ASSERT_GE(crossings.size(), 8u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / (beam.omega(0) / kTwoPi), 1.0, 1e-4);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The beam with its four modes in z and the same four in y, spun up about its own axis (x) to Ω = 20 rad/s
+// and struck across it. The modes' Coriolis coupling 2 q̇_j ω·Σ m φ_j × φ_i turns the first z- and y-modes
+// into whirls of √(ω_1² + Ω²) ± Ω in the spinning frame (no centrifugal term of the deflection takes Ω² off
+// ω_1², see above), so that in the ground's frame the pair swings in one fixed plane at √(ω_1² + Ω²): the
+// first modes' deflection (q_y, q_z) turned by the spin angle keeps its direction. A coupling of the wrong
+// sign or of transposed modes would turn that plane at 2Ω.
+TEST_F(CantileverModesTest, ASpinningBeamStruckAcrossSwingsInAPlaneFixedInSpace)
+{
+    const FeBeam& beam = Clamped();
+    AtomFlexData d = beam.Record(0);
+    for (int c = 0; c < kModes; ++c) {
+        d.frequencies.push_back(d.frequencies[static_cast<std::size_t>(c)]);
+        d.selectedModes.push_back(kModes + c);
+        for (int i = 0; i <= kElements; ++i) {
+            // Bending in y: a slope turns the axis from x towards y, a rotation about z.
+            d.modeShapeStorage.push_back(Vector6{{0, beam.w(i, c), 0, 0, 0, beam.psi(i, c)}});
+            d.modalStressStorage.push_back(Vector6{});
+        }
+    }
+    d.modeCount = d.selectedModeCount = 2 * kModes;
+    d.UseOwnedModeShapes();
+    d.UseOwnedModalStress();
+    const double spin = 20;
+    const std::string lines = "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                              "function turn(t[s]) = 20 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.4 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command run = constRK4(1.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+    std::vector<double> y, z;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        const double turned = std::atan2(body->orientation.element(2, 1), body->orientation.element(1, 1));
+        const double qy = body->q.count() == 2 * kModes ? body->q[kModes] : std::nan("");
+        const double qz = body->q.count() == 2 * kModes ? body->q[0] : std::nan("");
+        y.push_back(qy * std::cos(turned) - qz * std::sin(turned));
+        z.push_back(qy * std::sin(turned) + qz * std::cos(turned));
+        return 0.0;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
+    EXPECT_NEAR(length(frames.angularVelocities.back()), spin, 1e-6);
+    // The plane of the swing after the strike (its largest deflection), then the deflection along it and
+    // across it.
+    std::size_t first = 0, largest = 0;
+    while (first < y.size() && frames.times[first] < 0.45)
+        ++first;
+    ASSERT_LT(first + 10, y.size());
+    for (std::size_t i = first; i < y.size(); ++i)
+        if (std::hypot(y[i], z[i]) > std::hypot(y[largest], z[largest]))
+            largest = i;
+    const double amplitude = std::hypot(y[largest], z[largest]);
+    ASSERT_GT(amplitude, 1e-5);
+    const double uy = y[largest] / amplitude, uz = z[largest] / amplitude;
+    std::vector<double> along;
+    double across = 0;
+    for (std::size_t i = first; i < y.size(); ++i) {
+        along.push_back(uy * y[i] + uz * z[i]);
+        across = std::max(across, std::abs(uz * y[i] - uy * z[i]));
+    }
+    EXPECT_LT(across, 0.03 * amplitude);
+    const std::vector<double> times(frames.times.begin() + static_cast<std::ptrdiff_t>(first), frames.times.end());
+    const std::vector<double> crossings = Crossings(times, along, 0.0);
+    ASSERT_GE(crossings.size(), 10u);
+    EXPECT_NEAR(CrossingFrequency(crossings) / (std::sqrt(beam.omega(0) * beam.omega(0) + spin * spin) / kTwoPi), 1.0,
+                1e-4);
+}
+
+// Welded at its root and bent by its own weight alone: the tip rests at the reduced system's
+// Σ_k w_k (−g Σ_j m_j w_jk) / ω_k², within the four modes' truncation the uniform load's q L⁴ / (8EI).
+TEST_F(CantileverModesTest, ItsOwnWeightSagsTheTipByTheUniformLoadsDeflection)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    double reduced = 0;
+    for (int c = 0; c < kModes; ++c) {
+        double weight = 0;
+        for (int j = 0; j <= kElements; ++j)
+            weight += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, c);
+        reduced += beam.w(kElements, c) * (-g * weight) / (beam.omega(c) * beam.omega(c));
+    }
+    EXPECT_NEAR(reduced / (-kRhoA * g * std::pow(kLength, 4) / (8 * kEI)), 1.0, 0.002);
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         kWelded + "vector down = vector(0, 0, -1);\n"
+                                   "gravity earth = parallel(down);\n"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    // The modal forces are within the force goal of 1e-4.
+    EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    store->ReleaseModel();
+}
+
+// Hinged about y at its root, held at its tip by a vertical spring of 1000 N/m and bent by its own weight
+// W = ρA L g: a statically determinate beam, so the hinge and the spring each carry W/2 whatever the beam's
+// stiffness, as the force sensors on the hinge and the spring read at the tip and root nodes, and the tip
+// sinks by W/2k. The middle node sinks by half of that and the simply supported beam's 5 q L⁴ / (384 EI)
+// within the four modes' truncation, exactly by the reduced system in the swing θ and the modes q
+// (node j at z = −x_j θ + w_j q; K = diag(0, Ω²) + k dz_tip dz_tipᵀ, f = −g Σ m_j dz_j).
+TEST_F(CantileverModesTest, HingedAndHeldByATipSpringTheBeamCarriesHalfItsWeightAtEachEnd)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, spring = 1000, weight = kRhoA * kLength * g;
+    const int n = kModes + 1, mid = kElements / 2;
+    const auto dz = [&](int j) {
+        Eigen::VectorXd v(n);
+        v(0) = -kLength * j / kElements;
+        for (int a = 0; a < kModes; ++a)
+            v(a + 1) = beam.w(j, a);
+        return v;
+    };
+    Eigen::MatrixXd k = spring * dz(kElements) * dz(kElements).transpose();
+    Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
+    for (int a = 0; a < kModes; ++a)
+        k(a + 1, a + 1) += beam.omega(a) * beam.omega(a);
+    for (int j = 0; j <= kElements; ++j)
+        f -= g * beam.masses[static_cast<std::size_t>(j)] * dz(j);
+    const Eigen::VectorXd rest = k.fullPivLu().solve(f);
+    const double midSag = dz(mid).dot(rest);
+    EXPECT_NEAR(midSag / (-weight / (4 * spring) - 5 * weight * std::pow(kLength, 3) / (384 * kEI)), 1.0, 0.003);
+    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, tip, ez, B.ID_21, tip, 1000 [N/m]);\n"
+                              "sensor root = projectionF(H, B.ID_1, ez);\nsensor ground = projectionF(H, G, ez);\n"
+                              "sensor held = projectionF(K, B.ID_21, ez);\n"
+                              "sensor_array middle = sensorFLEX(B, 11);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    const auto read = [&](const char* name) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double v = std::nan("");
+        if (!sensor)
+            return v;
+        sensor->Invalidate();
+        return sensor->Value(v) ? v : std::nan("");
+    };
+    // The static equilibrium's force goal is 1e-4.
+    EXPECT_NEAR(read("root"), weight / 2, 1e-4);
+    EXPECT_NEAR(read("ground"), -weight / 2, 1e-4);
+    EXPECT_NEAR(read("held"), weight / 2, 1e-4);
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->globalFrame().origin.z, -weight / (2 * spring), 1e-4 / spring);
+    EXPECT_NEAR(Output("middle", "posZ"), midSag, 1e-4 / spring + kModes * 1e-4 / k(1, 1));
+    store->ReleaseModel();
+}
+
+// A velocity condition on a node of the elastic beam, solved as the program solves initial conditions
+// before a run: the condition model holds the flexible body frozen (no modal motion), so the tip's
+// velocity of −0.1 m/s along z is met by the rigid motion alone, q̇ = 0: hinged at the root about y the
+// beam turns at ω_y = v/L = 0.1 rad/s, free in space it moves so that the tip point has that velocity.
+// The body is elastic again afterwards, and the hinged beam, hanging under gravity along it with the mass
+// matrix following the deformation, swings from there with the amplitude ω_y/Ω of its swing at the
+// reduced system's Ω (0.6100 Hz, HingedSystem).
+TEST_F(CantileverModesTest, AVelocityConditionOnANodeIsMetWithTheBodyFrozen)
+{
+    const FeBeam& beam = Clamped();
+    const std::string hinge = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector along = vector(1, 0, 0);\ngravity earth = parallel(along);\n";
+    for (const bool hinged : {true, false}) {
+        SCOPED_TRACE(hinged ? "hinged" : "free");
+        const std::string lines = (hinged ? hinge : std::string()) +
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                                  "condition v = transVelocity(G, ez, B.ID_21, tip, -0.1 [m/s]);\n"
+                                  "sensor vz = transVelocity(G, ez, B.ID_21, tip);\n"
+                                  "command run = constRK4(3.4 [s], 0.0002 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, ", massModel = linearMass:")) << Last();
+        auto* vz = dynamic_cast<dmsSensor*>(store->FindByName("vz"));
+        ASSERT_NE(vz, nullptr);
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        SetRunServices(&frames);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << ::testing::PrintToString(Logged());
+        EXPECT_EQ(body->ModeCount(), kModes);
+        double v = std::nan("");
+        vz->Invalidate();
+        ASSERT_TRUE(vz->Value(v));
+        EXPECT_NEAR(v, -0.1, 1e-9);
+        for (int i = 0; i < kModes; ++i)
+            EXPECT_EQ(body->qDot[i], 0.0) << i;
+        if (hinged) {
+            EXPECT_NEAR(body->angularVelocity.y, 0.1, 1e-9);
+            ASSERT_TRUE(Dynamics()->Execute()) << ::testing::PrintToString(Logged());
+        }
+        store->ReleaseModel();
+        if (hinged) {
+            // The swing angle, from the recorded angular velocity by trapezoids.
+            double angle = 0, largest = 0;
+            for (std::size_t i = 1; i < frames.times.size(); ++i) {
+                angle += 0.5 * (frames.angularVelocities[i].y + frames.angularVelocities[i - 1].y) *
+                         (frames.times[i] - frames.times[i - 1]);
+                largest = std::max(largest, std::abs(angle));
+            }
+            ASSERT_NEAR(frames.times.back(), 3.4, 1e-9);
+            EXPECT_NEAR(frames.angularVelocities.front().y, 0.1, 1e-9);
+            Eigen::MatrixXd m, k;
+            HingedSystem(beam, 9.80665, m, k);
+            EXPECT_NEAR(largest / (0.1 / (kTwoPi * ReducedFrequencies(k, m)[0])), 1.0, 1e-3);
+        }
+        TearDown();
+        SetUp();
+    }
 }
