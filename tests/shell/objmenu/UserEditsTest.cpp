@@ -13,13 +13,16 @@
 #include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "base/VisualSettings.h"
 #include "model/values/ModelValues.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/UnitMenu.h"
+#include "shell/vdManager_5s.h"
 #include "tests/shell/tree/TreeFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -162,6 +165,29 @@ TEST_F(UserEdits, AStiffnessTypedInAnotherUnitReachesTheSpringAndItsPeriod)
     // f = sqrt(k/m) / 2 pi with m = 1 kg: the period 2 pi sqrt(m/k) = 0.1 pi s.
     const double f = RunModes();
     EXPECT_NEAR(1.0 / f, kTwoPi * std::sqrt(1.0 / 400.0), 1e-6) << OutputText();
+}
+
+// The autosave does not write the model while the dialog holds it; the edit the dialog applied is in the
+// autosave file once the dialog has closed.
+TEST_F(UserEdits, TheAutosaveWaitsForTheDialogAndThenHoldsItsEdit)
+{
+    VisualSettings::instance().auto_save = true;
+    Open();
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->AutosavePath().empty());
+    bool writtenWhileOpen = false;
+    const bool changed = EditWith(Object("k"), [&](objmenu::ExpressionDialog& d) {
+        // The dialog is still there (and the modal flag set) when it goes.
+        QObject::connect(&d, &QObject::destroyed, [&] { writtenWhileOpen = !manager->AutosavePath().empty(); });
+        Type(d, "0.4 [kN/m]");
+        Click(d, 300);
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_FALSE(writtenWhileOpen);
+    ASSERT_FALSE(manager->AutosavePath().empty());
+    const std::string saved = mekvora::test::readFile(manager->AutosavePath());
+    EXPECT_NE(saved.find("k = 0.4 [kN/m];"), std::string::npos) << saved;
 }
 
 TEST_F(UserEdits, ALengthTypedInMillimetresIsStoredInMetres)
