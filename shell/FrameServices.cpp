@@ -239,7 +239,7 @@ int vdShell_0E::ProjectMode() const
     return runState_ == 1 ? 2 : 3;
 }
 
-bool vdShell_0E::CanEditModel() const { return editLocks_ == 0 && !IsModalFlagSet(); }
+bool vdShell_0E::CanEditModel() const { return editLocks_ == 0 && !IsModalFlagSet() && !TextEditorHoldsModel(); }
 
 bool vdShell_0E::IsCommandAvailable(int id) const
 {
@@ -251,8 +251,8 @@ bool vdShell_0E::IsCommandAvailable(int id) const
     const bool designDocument = DocumentCount() > 0 && store && !store->IsFixed();
     switch (id) {
     case 1104: return mode == 1;
-    case 1127: return editable && root && ModelFormAvailable();
-    case 1183: return editable && root && CalcFormAvailable();
+    case 1127: return mode == 1 && editable && root && ModelFormAvailable();
+    case 1183: return mode == 1 && editable && root && CalcFormAvailable();
     case 1128: return editable && designDocument;
     case 1129: return editable && designDocument && manager && !manager->ProjectPath().empty();
     case 1213: return (mode == 2 || mode == 4) && editable;
@@ -421,6 +421,8 @@ bool vdShell_0E::ModelTextHoldsUnappliedEdits(bool anyProject)
 {
     return modelTextHooks().holdsUnappliedEdits && modelTextHooks().holdsUnappliedEdits(anyProject);
 }
+
+bool vdShell_0E::TextEditorHoldsModel() { return modelTextHooks().holdsModel && modelTextHooks().holdsModel(); }
 
 bool vdShell_0E::RunCommand(dmsCommand& command, int methodCode)
 {

@@ -156,6 +156,8 @@ bool ManagerEnterResearchMode(vdManager_5s& manager)
     logError(2, 85);
     flushMessages();
     markMode(*frame, 1201);
+    // The commands whose availability follows the mode (the model forms, saving, the results view) first.
+    frame->UpdateCommandStates();
     frame->Broadcast(6028, 0, 0);
     return true;
 }
@@ -173,6 +175,7 @@ void ManagerLeaveResearchMode(vdManager_5s& manager, bool quiet)
     if (frame) {
         frame->SetRunState(0);
         markMode(*frame, 1210);
+        frame->UpdateCommandStates();
         frame->Broadcast(6029, 0, 0);
     }
 }

@@ -16,6 +16,7 @@
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DrawServices.h"
+#include "model/core/EditingServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
@@ -117,6 +118,13 @@ void vdManager_5s::SetWorkbenchFactory(WorkbenchFactory factory) { workbenchFact
 
 vdManager_5s::vdManager_5s()
 {
+    // An autosave that waited for a dialog or a text editor is made once the model is free again.
+    SetModalReleaseObserver([] {
+        if (g_current && g_current->autosaveWaiting_) {
+            g_current->autosaveWaiting_ = false;
+            g_current->Autosave(false);
+        }
+    });
     UpdateSection::Create();
     if (workbenchFactory())
         workbench_ = workbenchFactory()();
@@ -711,8 +719,13 @@ void vdManager_5s::Autosave(bool timed)
     vdShell_0E* frame = shellFrame();
     if (!settings.auto_save || batchMode || !modified_ || !store_ || !store_->Root())
         return;
-    if (store_->IsFixed() || (frame && (frame->RunState() > 1 || frame->IsEditLocked())))
+    if (store_->IsFixed() || (frame && frame->RunState() > 1))
         return;
+    // A dialog or a text editor holds the model: it is written when the hold ends (SetModalFlag false).
+    if (frame && !frame->CanEditModel()) {
+        autosaveWaiting_ = true;
+        return;
+    }
     assembly* root = store_->Root();
     const ProjectFilePath file(projectFileText);
     if (file.IsBinaryKind())

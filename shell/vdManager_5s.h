@@ -78,7 +78,9 @@ public:
     // first autosave of this manager and rewritten by every later one. A project without a file goes to
     // "autosave.mlr" in the user's file folder, a library model or template to "<name>.mlt" there, a
     // structure file to ".mlr"; packed projects and binary files are never autosaved, nor is anything
-    // while the model is fixed or a command runs. With timed, at most once per "auto_save_interval".
+    // while the model is fixed or a command runs. With timed, at most once per "auto_save_interval". While
+    // the model may not be edited (a dialog or a text editor holds it) nothing is written either; the save
+    // is made when the modal flag clears, so that the edit the dialog applied is not left out.
     virtual void Autosave(bool timed);
     // The autosave file of this manager; empty before the first autosave.
     const std::string& AutosavePath() const { return autosavePath_; }
@@ -225,6 +227,8 @@ private:
     bool modified_ = false;
     std::string autosavePath_;
     std::int64_t lastAutosaveNs_ = 0;
+    // An autosave waits for the dialog or text editor that holds the model.
+    bool autosaveWaiting_ = false;
     // The results cache: an archive of its own with one project folder, and the history on it.
     std::unique_ptr<ProjectDirectory> cache_;
     std::unique_ptr<StoreHistoryModel> historyModel_;

@@ -305,12 +305,13 @@ public:
     // ---- project state ----
     // 0 no document or manager; 1 design; 2 fixed, idle; 3 fixed, running; 4 results shown.
     int ProjectMode() const;
-    // Whether the model may be edited now from the interface: no edit lock is set and no modal dialog (an
-    // object's edit dialog, the import wizard) holds the modal flag. The desktop does not count here: it
-    // greys the editing commands itself while it is open, and the objects it finishes are model edits.
+    // Whether the model may be edited now from the interface: no edit lock is set, no modal dialog (an
+    // object's edit dialog, the import wizard) holds the modal flag and no text editor holds the model (the
+    // legacy editor holding it, the project's model text editor with edits not applied). The editors are
+    // asked themselves: a dialog opened and closed meanwhile clears the modal flag they raised. The desktop
+    // does not count here: it greys the editing commands itself while it is open, and the objects it
+    // finishes are model edits.
     bool CanEditModel() const;
-    // Whether an edit lock holds the model (the autosave waits for it; an open dialog does not stop it).
-    bool IsEditLocked() const { return editLocks_ != 0; }
     // The run state: 0 none, 1 idle, 2-9 a command runs, 10 playback.
     int RunState() const { return runState_; }
     void SetRunState(int state);
@@ -328,11 +329,15 @@ public:
         std::function<bool(bool readOnly)> setReadOnly;
         // The text editor of the current project (or of any project) holds edits not applied to its model.
         std::function<bool(bool anyProject)> holdsUnappliedEdits;
+        // A text editor holds the current project's model: the legacy editor holds it, or the project's
+        // model text editor has edits not applied.
+        std::function<bool()> holdsModel;
     };
     static void InstallModelTextHooks(ModelTextHooks hooks);
     static void RefreshModelText();
     static bool SetModelTextReadOnly(bool readOnly);
     static bool ModelTextHoldsUnappliedEdits(bool anyProject = false);
+    static bool TextEditorHoldsModel();
     // A background task exists, or the run state is none of 0, 1, 2 and 5.
     bool IsCalculating() const;
     void StopCalculation();

@@ -14,6 +14,7 @@
 namespace {
 bool g_modal = false;
 ModalFlagObserver g_modalObserver = nullptr;
+ModalReleaseObserver g_releaseObserver = nullptr;
 TypedValueParser g_parser = nullptr;
 
 constexpr std::array<std::uint32_t, 100> kPalette = {
@@ -38,9 +39,12 @@ void SetModalFlag(bool value)
     g_modal = value;
     if (g_modalObserver)
         g_modalObserver(value);
+    if (!value && g_releaseObserver)
+        g_releaseObserver();
 }
 
 void SetModalFlagObserver(ModalFlagObserver observer) { g_modalObserver = observer; }
+void SetModalReleaseObserver(ModalReleaseObserver observer) { g_releaseObserver = observer; }
 bool IsModalActive() { return g_modal || Frame().IsDesktopOpen(); }
 bool IsModalFlagSet() { return g_modal; }
 

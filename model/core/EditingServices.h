@@ -19,6 +19,9 @@ bool IsModalFlagSet();
 // Told of every change of the modal flag (the object editor keeps itself disabled while a dialog is open).
 using ModalFlagObserver = void (*)(bool modal);
 void SetModalFlagObserver(ModalFlagObserver observer);
+// Told each time the modal flag is cleared (the project's autosave writes the edits that waited for it).
+using ModalReleaseObserver = void (*)();
+void SetModalReleaseObserver(ModalReleaseObserver observer);
 void DisableEditCommands(bool disable);
 
 bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed);

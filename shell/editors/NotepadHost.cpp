@@ -701,7 +701,8 @@ bool HoldsUnappliedEdits(bool anyProject)
 
 void InstallEditorCommands()
 {
-    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly, HoldsUnappliedEdits});
+    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly, HoldsUnappliedEdits,
+                                       [] { return legacy::IsNotepadHoldingModel() || HoldsUnappliedEdits(false); }});
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });
     InstallFrameCommandHandler(1301, [](vdFrameWindow&) { legacy::OpenProjectTextEditor(); });
     setSourceErrorHook([](const void* record, int line, int column) {

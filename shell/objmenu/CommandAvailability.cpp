@@ -263,7 +263,9 @@ bool ObjectEditorAvailable(const Query& q)
     if (t == 1038 && E)
         return !P->IsUnnamed();
     const dmsDictionary* dictionary = dmsDictionary::Instance();
-    if ((t == 1038 || t <= 1054) && dictionary && dictionary->GetClassKeyword(t, P->MethodCode()).empty())
+    // A class the dictionary has no caption for has no editor; a class without a keyword of its own (a scalar
+    // or a sensor given by its value) has one.
+    if ((t == 1038 || t <= 1054) && dictionary && dictionary->GetClassTextId(t, P->MethodCode()) == 5005)
         return false;
     if (!E)
         return false;

@@ -538,6 +538,13 @@ void vdFrameWindow::CreateProjectView(bool fill)
         window->setGeometry(QRect(QPoint(0, 0), QSize(std::max(least.width(), area.width() * 3 / 4),
                                                       std::max(least.height(), area.height() * 3 / 4))));
         window->showMaximized();
+        // Maximised while the view of the project opened before gives up its own maximised state, the window
+        // keeps its restored size (three quarters of the area, the rest left grey) though it counts as
+        // maximised: it is maximised once more then.
+        if (window->size() != area) {
+            window->showNormal();
+            window->showMaximized();
+        }
         return;
     }
     window->show();

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -124,6 +125,22 @@ void ExamplesBrowser::populateTree(QTreeWidget* tree, std::span<const GeneratedE
         }
         if (!node.children.empty())
             populateTree(tree, node.children, item);
+    }
+    // The list is never narrower than its longest name (within half the window, leaving the details their room):
+    // at the splitter's first place a long name was cut off ("Кривошипно-ползунный механи...") at any size of the
+    // window.
+    if (!parentItem && tree == ui->treeWidget) {
+        const QFontMetrics metrics(tree->font());
+        const int icon = tree->iconSize().isValid() ? tree->iconSize().width()
+                                                    : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        int widest = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(tree->topLevelItem(i)->text(0)));
+        const int need = widest + icon + tree->indentation() + 16 + 2 * tree->frameWidth() +
+                         tree->verticalScrollBar()->sizeHint().width();
+        const int room = std::min(width() / 2, width() - ui->rightPanelWidget->minimumWidth() - 60);
+        if (need > tree->minimumWidth())
+            tree->setMinimumWidth(std::max(tree->minimumWidth(), std::min(need, room)));
     }
 }
 

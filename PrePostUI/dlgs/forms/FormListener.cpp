@@ -161,6 +161,13 @@ FormListener::FormListener(QDialog* dialog, assembly* model) : QObject(dialog), 
     bind();
     loadValues();
     setEditingObject(assembly_, true);
+    editing_ = true;
+}
+
+FormListener::~FormListener()
+{
+    if (editing_)
+        setEditingObject(assembly_, false);
 }
 
 void FormListener::bind()
@@ -558,7 +565,10 @@ bool FormListener::writeBack()
 
 void FormListener::done(int)
 {
-    setEditingObject(assembly_, false);
+    if (editing_) {
+        editing_ = false;
+        setEditingObject(assembly_, false);
+    }
     dialog_->setParent(nullptr);
     dialog_->deleteLater();
 }

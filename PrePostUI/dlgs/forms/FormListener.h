@@ -57,6 +57,9 @@ public:
     };
 
     FormListener(QDialog* dialog, assembly* model);
+    // A form that goes without being finished (deleted as it stands) ends its editing too: the model is not
+    // left held.
+    ~FormListener() override;
 
     QDialog* dialog() const { return dialog_; }
     assembly* model() const { return assembly_; }
@@ -86,6 +89,7 @@ private:
 
     QDialog* dialog_;
     assembly* assembly_;
+    bool editing_ = false;
     QPointer<QLineEdit> nameEdit_;
     QPointer<QLineEdit> remarkEdit_;
     QList<QPushButton*> guarded_;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -39,6 +40,7 @@
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
 #include "shell/editors/NumericFieldReader.h"
+#include "shell/files/FilesCommands.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -723,6 +725,68 @@ TEST_F(EditorsFrame, LegacyEditorEditsAndApplies)
     frame->action(1301)->trigger();
     ASSERT_NE(legacy::EditorWindow(), nullptr);
     EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText().toStdString(), toUtf8(modelText()));
+}
+
+// Either text editor with changed model text holds the model: it may not be edited, and the save command is
+// greyed, also after another dialog was opened and closed meanwhile (closing clears the modal flag). The
+// edit applied by the editor reaches the autosave file once the editor lets the model go.
+TEST_F(EditorsFrame, AnEditorWithChangedTextHoldsTheModelAcrossAnotherDialog)
+{
+    VisualSettings::instance().auto_save = true;
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    InstallFilesCommands();
+    int choosers = 0;
+    vdwin::setModalHook([&choosers](QDialog& dialog) {
+        choosers += qobject_cast<QFileDialog*>(&dialog) ? 1 : 0;
+        return int(QDialog::Rejected);
+    });
+    const struct {
+        int command;
+        const char* typed;
+    } cases[] = {{1301, "0.8 [m]"}, {1304, "0.7 [m]"}};
+    QString previous = QStringLiteral("0.75 [m]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(shell->CanEditModel());
+        frame->action(c.command)->trigger();
+        QPlainTextEdit* edit = nullptr;
+        if (c.command == 1301) {
+            ASSERT_NE(legacy::EditorWindow(), nullptr);
+            edit = legacy::EditorWindow()->edit();
+        } else {
+            ASSERT_NE(notepad::NotepadWindowOf(manager), nullptr);
+            edit = notepad::NotepadWindowOf(manager)->editorWindow()->editor;
+        }
+        edit->setFocus();
+        QTextCursor cursor(edit->document());
+        const int at = int(edit->toPlainText().indexOf(previous));
+        ASSERT_GE(at, 0);
+        cursor.setPosition(at);
+        cursor.setPosition(at + int(previous.size()), QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_FALSE(shell->CanEditModel());
+        // The results recovery's file chooser, closed at once.
+        const int before = choosers;
+        frame->OnFrameCommand(1187);
+        ASSERT_EQ(choosers, before + 1);
+        EXPECT_FALSE(shell->CanEditModel());
+        shell->UpdateCommandStates();
+        EXPECT_FALSE(frame->action(1128)->isEnabled());
+        // Applied, the model is free again and the autosave holds the applied text.
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_NE(modelText().find(c.typed), std::string::npos) << OutputText();
+        EXPECT_TRUE(shell->CanEditModel());
+        ASSERT_FALSE(manager->AutosavePath().empty());
+        const std::string saved = mekvora::test::readFile(manager->AutosavePath());
+        EXPECT_NE(saved.find(c.typed), std::string::npos) << saved;
+        previous = QString::fromUtf8(c.typed);
+        if (c.command == 1301)
+            legacy::EditorWindow()->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(EditorsFrame, LegacyModalVariantKeepsTheModelessEditor)

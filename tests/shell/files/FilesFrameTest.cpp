@@ -823,6 +823,31 @@ TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuild
     delete calc.data();
 }
 
+// The model's forms are offered in edit mode only: in research mode the model is fixed and neither 1127 nor 1183
+// is available or pressable until the edit mode is back.
+TEST_F(FilesFrameTest, TheModelFormsAreOfferedInEditModeOnly)
+{
+    const fs::path file = writeModel("насос.mlr", "set units = SI;\nscalar m = 2.5 [kg];\n");
+    fs::create_directories(folder / "_forms");
+    for (const char* name : {"насос@_edit.frm", "насос@_calc.frm"})
+        std::ofstream(folder / "_forms" / name) << "<ui version=\"4.0\"/>\n";
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    vdShell_0E* shell = vdShell_0E::Instance();
+    shell->UpdateCommandStates();
+    for (int id : {1127, 1183})
+        EXPECT_TRUE(frame->action(id)->isEnabled()) << id;
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+    for (int id : {1127, 1183}) {
+        EXPECT_FALSE(shell->IsCommandAvailable(id)) << id;
+        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+    }
+    frame->action(1210)->trigger();
+    ASSERT_FALSE(dmsObjectStore::Current()->IsFixed());
+    for (int id : {1127, 1183})
+        EXPECT_TRUE(frame->action(id)->isEnabled()) << id;
+}
+
 TEST_F(FilesFrameTest, TheConverterStartsDetachedOrSaysItIsMissing)
 {
     const fs::path programs = dir.path() / "программа с пробелом";

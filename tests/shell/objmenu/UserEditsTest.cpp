@@ -13,13 +13,19 @@
 #include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "base/VisualSettings.h"
 #include "model/values/ModelValues.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/UnitMenu.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
+#include "shell/vdManager_5s.h"
 #include "tests/shell/tree/TreeFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -162,6 +168,65 @@ TEST_F(UserEdits, AStiffnessTypedInAnotherUnitReachesTheSpringAndItsPeriod)
     // f = sqrt(k/m) / 2 pi with m = 1 kg: the period 2 pi sqrt(m/k) = 0.1 pi s.
     const double f = RunModes();
     EXPECT_NEAR(1.0 / f, kTwoPi * std::sqrt(1.0 / 400.0), 1e-6) << OutputText();
+}
+
+// The autosave does not write the model while the dialog holds it; the edit the dialog applied is in the
+// autosave file once the dialog has closed.
+TEST_F(UserEdits, TheAutosaveWaitsForTheDialogAndThenHoldsItsEdit)
+{
+    VisualSettings::instance().auto_save = true;
+    Open();
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->AutosavePath().empty());
+    bool writtenWhileOpen = false;
+    const bool changed = EditWith(Object("k"), [&](objmenu::ExpressionDialog& d) {
+        // The dialog is still there (and the modal flag set) when it goes.
+        QObject::connect(&d, &QObject::destroyed, [&] { writtenWhileOpen = !manager->AutosavePath().empty(); });
+        Type(d, "0.4 [kN/m]");
+        Click(d, 300);
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_FALSE(writtenWhileOpen);
+    ASSERT_FALSE(manager->AutosavePath().empty());
+    const std::string saved = mekvora::test::readFile(manager->AutosavePath());
+    EXPECT_NE(saved.find("k = 0.4 [kN/m];"), std::string::npos) << saved;
+}
+
+// A scalar given by its value (its class has no keyword of its own) has its editor: the object menu offers it and a
+// double click in the reference book asks the frame to open it in the editor (6049 with the object).
+TEST_F(UserEdits, AScalarOpensItsEditorFromItsMenuAndByADoubleClick)
+{
+    Open();
+    dmsPassport* k = Object("k");
+    EXPECT_TRUE(objmenu::IsCommandAvailable(10006, k, true, objmenu::CurrentAvailabilityState()));
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook::instance().Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    vdtree::ReferenceBook::instance().Open();
+    vdtree::Selector* selector = vdtree::ReferenceBook::instance().selector();
+    ASSERT_NE(selector, nullptr);
+    QTreeWidget* tree = selector->tree();
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+        if (vdtree::ReferenceTree::ItemObject(*it) == k)
+            item = *it;
+    ASSERT_NE(item, nullptr);
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    tree->scrollToItem(item);
+    listener.messages.clear();
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    vdtree::ReferenceBook::instance().Close();
+    vdtree::ReferenceBook::instance().Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
+    EXPECT_EQ(listener.Count(6049, k), 1);
 }
 
 TEST_F(UserEdits, ALengthTypedInMillimetresIsStoredInMetres)

@@ -234,3 +234,26 @@ TEST_F(WorkbenchWindowsTest, AViewOpenedFromTheMenuTakesThreeQuartersOfTheWorkAr
     EXPECT_NE(active, view);
     EXPECT_TRUE(active->isMaximized());
 }
+
+// A second project opened beside the first gets its own view filling the work area, as the first one's did.
+TEST_F(WorkbenchWindowsTest, TheViewOfASecondProjectFillsTheWorkArea)
+{
+    MakeFrame();
+    frame->resize(1366, 738);
+    frame->show();
+    QApplication::processEvents();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMdiSubWindow* first = View();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isMaximized());
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    QApplication::processEvents();
+    QMdiSubWindow* second = nullptr;
+    for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+        if (window->objectName() == QStringLiteral("ProjectView") && window != first)
+            second = window;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->isMaximized());
+    EXPECT_EQ(second->size(), frame->mdiClient()->viewport()->size());
+}

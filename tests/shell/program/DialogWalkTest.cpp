@@ -65,6 +65,7 @@
 #include "shell/ProgramSetup.h"
 #include "shell/ShellRunServices.h"
 #include "shell/desktop/Desktop.h"
+#include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtStartup.h"
@@ -130,6 +131,10 @@ QAbstractButton* CancelButton(QWidget* window)
         for (QAbstractButton* button : box->buttons())
             if (box->buttonRole(button) == QDialogButtonBox::RejectRole && button->isVisible() && button->isEnabled())
                 return button;
+    // The edit dialogs of value objects: their cancel is the pictured button of command 301.
+    if (auto* cancel = window->findChild<QPushButton*>(QStringLiteral("c301"));
+        cancel && cancel->isVisible() && cancel->isEnabled())
+        return cancel;
     for (auto* button : window->findChildren<QPushButton*>()) {
         const QString text = button->text().remove('&');
         if ((text == QStringLiteral("Отмена") || text == QStringLiteral("Отменить") ||
@@ -152,6 +157,9 @@ bool Accepts(QAbstractButton* button)
             return false;
     }
     if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
+        return true;
+    // The OK of the edit dialogs of value objects, a pictured button of command 300.
+    if (button->objectName() == QStringLiteral("c300"))
         return true;
     const QString text = QString::fromStdString(ButtonName(button));
     return text == QStringLiteral("OK") || text == QStringLiteral("ОК") || text.startsWith(QStringLiteral("Примен")) ||
@@ -268,9 +276,12 @@ public:
             return;
         }
         QWidget* top = QApplication::activeModalWidget();
-        // The object editor is not modal, but the object menu's Edit waits until it has closed.
+        // The object editor is not modal, but the object menu's Edit waits until it has closed; so does the edit
+        // dialog of a value object (a scalar, a sensor).
         if (!top && opening && vddesk::Desktop::Instance() && vddesk::Desktop::Instance()->isVisible())
             top = vddesk::Desktop::Instance();
+        if (!top && opening && objmenu::CurrentEditDialog() && objmenu::CurrentEditDialog()->isVisible())
+            top = objmenu::CurrentEditDialog();
         if (!top)
             return;
         auto& [watched, tries] = tries_[top];
@@ -636,6 +647,8 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                 SetStopRequested(true);
                 walker.opening = nullptr;  // everything still open is cancelled
                 vddesk::Desktop::Close();
+                if (QDialog* edit = objmenu::CurrentEditDialog())
+                    edit->close();
             });
             watchdog.start(8000);
             open();

@@ -151,6 +151,34 @@ TEST(ExamplesWindow, MainProgramWindowShowsItsBuiltInExample)
     EXPECT_TRUE(guard.isNull());
 }
 
+// No example name is cut off in the list at the window's first size or at 1366 x 768: the list's column had the
+// splitter's first width, narrower than "Кривошипно-ползунный механизм".
+TEST(ExamplesWindow, TheListShowsEveryExampleNameWhole)
+{
+    // A font of 13 points makes the longest name wider than the splitter's first place with any font family.
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(13);
+    QApplication::setFont(larger);
+    auto* window = new vd::window::ExamplesBrowser(nullptr);
+    QPointer<QDialog> guard(window);
+    auto* tree = child<QTreeWidget>(window, "treeWidget");
+    window->show();
+    for (const QSize size : {window->size(), QSize(1366, 768)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        const QFontMetrics metrics(tree->font());
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            const int textWidth = metrics.horizontalAdvance(item->text(0));
+            EXPECT_GE(tree->visualItemRect(item).width(), textWidth + tree->iconSize().width())
+                << item->text(0).toStdString() << " at " << size.width() << "x" << size.height();
+        }
+    }
+    delete guard.data();
+    QApplication::setFont(before);
+}
+
 TEST(ExamplesWindow, MetaObjectOffersItsNineOperationsByName)
 {
     auto* window = new vd::window::ExamplesBrowser(nullptr);

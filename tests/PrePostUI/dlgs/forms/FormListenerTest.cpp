@@ -24,6 +24,7 @@
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/forms/FormListener.h"
 #include "PrePostUI/dlgs/forms/FormTable.h"
+#include "model/core/EditingServices.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ui/AssemblyForms.h"
@@ -254,6 +255,18 @@ TEST_F(FormListenerTest, ApplyWritesTheChangesRebuildsAndReloads)
     EXPECT_TRUE(dialog.isNull());
     // One mark from opening to closing, rebuilds and all.
     EXPECT_EQ(openEditingCount(), marks);
+}
+
+// A form deleted as it stands (not closed through its buttons) lets the model go: its editing mark ends with it.
+TEST_F(FormListenerTest, AFormDeletedWhileOpenEndsItsEditing)
+{
+    const int marks = openEditingCount();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(openEditingCount(), marks + 1);
+    EXPECT_TRUE(IsModalFlagSet());
+    delete dialog.data();
+    EXPECT_EQ(openEditingCount(), marks);
+    EXPECT_EQ(IsModalFlagSet(), marks > 0);
 }
 
 TEST_F(FormListenerTest, AListIsWrittenWithTheUnitItsColumnHasSelected)
