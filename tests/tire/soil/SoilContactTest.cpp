@@ -78,6 +78,8 @@ protected:
         RegisterSoilClassConstructors();
         Mekvora::Soil::RegisterSoilContactPairs();
         RegisterTireTemplates();
+        RegisterTireSoilElement();
+        InstallSoilContactElements();
         RunFixture::SetUpTestSuite();
     }
 
@@ -737,5 +739,163 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         ASSERT_TRUE(store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces()) << Last();
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
+    }
+}
+
+// A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
+// starts on the surface, and the soil's normal damping (heavy enough that the plate never overshoots) brings it to
+// rest where the first-loading pressure carries its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
+// z = (m g / (A (k_c / 0.5 + k_phi)))^(1/n) = 27.3 mm, beyond z* (about 0.01 m). The same model with its soil,
+// its grid step and its plate given in centimetres and millimetres rests at the same depth.
+TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
+{
+    std::string damped = kLoam;
+    damped.replace(damped.find("bn = 100"), 8, "bn = 150");
+    struct Lengths {
+        const char *soil, *corner, *sides;
+    };
+    for (const auto& [soil, corner, sides] :
+         {Lengths{"2 [m], 1 [m], T, step = 0.02 [m]", "1.01 [m], 0.01 [m], 0 [m]", "l1 = 0.4 [m], l2 = 0.4 [m]"},
+          Lengths{"200 [cm], 1000 [mm], T, step = 2 [cm]", "1010 [mm], 1 [cm], 0 [mm]",
+                  "l1 = 40 [cm], l2 = 400 [mm]"}}) {
+        SCOPED_TRACE(soil);
+        TearDown();
+        SetUp();
+        const std::string loam = (dir.path() / "loam.txt").string();
+        mekvora::test::writeFile(loam, damped);
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0, 0, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "body base < (N, ez);\n"
+                                 "template T = soilMechProps(\"" +
+                                 loam + "\");\nsoil S = plane(N, " + soil +
+                                 ");\n"
+                                 "body plate = body();\n"
+                                 "point Q = point(" +
+                                 corner +
+                                 ");\n"
+                                 "node cm = node(Q, 0, 0, 0);\n"
+                                 "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 2000 [kg], J);\n"
+                                 "plane P = planePV(Q, ez, " +
+                                 sides +
+                                 ");\n"
+                                 "body plate < (Q, cm, m, P);\n"
+                                 "joint slide = translational(base, plate, Q, ez);\n"
+                                 "force E = contactSSoil(S, P);\n"
+                                 "command run = constRK4(2 [s], 0.001 [s]);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        ASSERT_GT(frames.times.size(), 100u);
+        EXPECT_NEAR(frames.times.back(), 2.0, 1e-9);
+        const double W = 2000 * 9.80665, A = 0.4 * 0.4;
+        const double z = std::pow(W / (A * (kC / 0.5 + kPhi)), 1 / kN);
+        double deepest = 0;
+        for (const auto& p : frames.positions)
+            deepest = std::max(deepest, -p.z);
+        EXPECT_NEAR(-frames.positions.back().z, z, 0.002 * z);
+        EXPECT_LT(deepest, 1.001 * -frames.positions.back().z);
+        EXPECT_NEAR(frames.velocities.back().z, 0.0, 1e-4);
+    }
+}
+
+// A wheel rolled slowly at a constant height over a soil of almost no shear strength (c 1 Pa, phi 0), on a fine
+// grid, with a bearing ratio far above any pressure (no slip sinkage). The tread is the profile of the still-wheel
+// test, r(y) at the segment centres and straight between them. In the steady state every strip of the tread at y,
+// sunk by z0 = r(y) - h at its lowest, meets untouched soil ahead: the points under its front arc follow the
+// first-loading curve p(s) up to p(z0), those behind the lowest line spring back along the unloading line
+// k_u (s - z_r), k_u = k0 + k1 z0, z_r = z0 - p(z0) / k_u, until the tread leaves them at s = z_r. The soil holds
+// the wheel up with the plan integral of that pressure (a fine midpoint sum).
+TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundBehindIt)
+{
+    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
+    double lo = 1e-4, hi = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (crossing(mid) > 0 ? lo : hi) = mid;
+    }
+    const double zStar = 0.5 * (lo + hi);
+    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
+    const double R = 0.3, rho = 0.15, B = 0.2;
+    const int n = 11;
+    std::vector<double> ys(n), rs(n);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = (B / n - B) / 2 + i * B / n;
+        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+    }
+    auto radiusAt = [&](double y) {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    };
+    auto expected = [&](double h) {
+        const int cells = 2000;
+        const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
+        double up = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double r = radiusAt(ys[0] + (a + 0.5) * dy), z0 = r - h;
+            if (z0 <= 0)
+                continue;
+            const double ku = kK0 + kK1 * z0, p0 = pressure(z0), zr = z0 - p0 / ku;
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, s = std::sqrt(std::max(0.0, r * r - x * x)) - h;
+                if (x > 0 && s > 0)
+                    up += pressure(s) * dx * dy;
+                if (x < 0 && s > zr)
+                    up += ku * (s - zr) * dx * dy;
+            }
+        }
+        return up;
+    };
+    std::string weak = kLoam;
+    weak.replace(weak.find("c0 = 1000"), 9, "c0 = 1");
+    weak.replace(weak.find("phi0 = 30"), 9, "phi0 = 0");
+    for (const double h : {0.28, 0.27}) {
+        SCOPED_TRACE(h);
+        TearDown();
+        SetUp();
+        const std::string loam = (dir.path() / "weak.txt").string();
+        mekvora::test::writeFile(loam, weak);
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], 0.0025 [m], %.17g [m]);\n", h);
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0, 0, 0);\n"
+                                 "body base < (N);\n"
+                                 "template T = soilMechProps(\"" +
+                                 loam +
+                                 "\");\n"
+                                 "soil S = plane(N, 1.2 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+                                 "set ground = base;\n"
+                                 "body wheel = body();\n" +
+                                 std::string(centre) +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                                 "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* tire = dynamic_cast<dmsMekvoraTireSoil*>(store->FindByName("W"));
+        ASSERT_NE(tire, nullptr);
+        ASSERT_TRUE(store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        // 0.5 m in accepted steps of 1 mm: the wheel leaves its first footprint well behind.
+        for (int i = 1; i <= 500; ++i) {
+            wheel.origin.x = start + 0.001 * i;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+        }
+        const double up = expected(h);
+        EXPECT_NEAR(tire->Block(1).appliedWrench().force.z, up, 0.005 * up);
     }
 }
