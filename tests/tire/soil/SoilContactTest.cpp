@@ -810,9 +810,12 @@ TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
 // test, r(y) at the segment centres and straight between them. In the steady state every strip of the tread at y,
 // sunk by z0 = r(y) - h at its lowest, meets untouched soil ahead: the points under its front arc follow the
 // first-loading curve p(s) up to p(z0), those behind the lowest line spring back along the unloading line
-// k_u (s - z_r), k_u = k0 + k1 z0, z_r = z0 - p(z0) / k_u, until the tread leaves them at s = z_r. The soil holds
-// the wheel up with the plan integral of that pressure (a fine midpoint sum).
-TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundBehindIt)
+// k_u (s - z_r), k_u = k0 + k1 z0, z_r = z0 - p(z0) / k_u, until the tread leaves them at s = z_r (z_r = 0 where z0
+// stays below z*). The soil holds the wheel up with the plan integral of that pressure (a fine midpoint sum) and
+// keeps the rut z_r(y) behind it. Lifted, brought back and rolled again at the same height, the wheel runs in its
+// own rut: every point reloads elastically, k_u (s - z_r) on both arcs, never reaches its old greatest pressure,
+// and the rut stays as it was.
+TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundAndRunsAgainInItsRut)
 {
     auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
     double lo = 1e-4, hi = 0.05;
@@ -835,24 +838,34 @@ TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundB
                 return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
         return 0.0;
     };
+    // The residual sinkage under the tread's line at y (across the wheel's centre plane).
+    auto rut = [&](double y, double h) {
+        const double z0 = radiusAt(y) - h;
+        return z0 < zStar ? 0.0 : z0 - Bekker(z0) / (kK0 + kK1 * z0);
+    };
+    struct Loads {
+        double first = 0, again = 0;
+    };
     auto expected = [&](double h) {
         const int cells = 2000;
         const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
-        double up = 0;
+        Loads loads;
         for (int a = 0; a < cells; ++a) {
-            const double r = radiusAt(ys[0] + (a + 0.5) * dy), z0 = r - h;
+            const double y = ys[0] + (a + 0.5) * dy, r = radiusAt(y), z0 = r - h;
             if (z0 <= 0)
                 continue;
-            const double ku = kK0 + kK1 * z0, p0 = pressure(z0), zr = z0 - p0 / ku;
+            const double ku = z0 < zStar ? kK0 + kK1 * zStar : kK0 + kK1 * z0, zr = rut(y, h);
             for (int b = 0; b < cells; ++b) {
                 const double x = -R + (b + 0.5) * dx, s = std::sqrt(std::max(0.0, r * r - x * x)) - h;
                 if (x > 0 && s > 0)
-                    up += pressure(s) * dx * dy;
+                    loads.first += pressure(s) * dx * dy;
                 if (x < 0 && s > zr)
-                    up += ku * (s - zr) * dx * dy;
+                    loads.first += ku * (s - zr) * dx * dy;
+                if (s > zr)
+                    loads.again += ku * (s - zr) * dx * dy;
             }
         }
-        return up;
+        return loads;
     };
     std::string weak = kLoam;
     weak.replace(weak.find("c0 = 1000"), 9, "c0 = 1");
@@ -888,14 +901,42 @@ TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundB
             << Last();
         CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
         const double start = wheel.origin.x;
-        // 0.5 m in accepted steps of 1 mm: the wheel leaves its first footprint well behind.
-        for (int i = 1; i <= 500; ++i) {
-            wheel.origin.x = start + 0.001 * i;
-            ASSERT_TRUE(tire->ComputeForces());
-            tire->StepNotification(true);
-            tire->StepNotification(false);
-        }
-        const double up = expected(h);
-        EXPECT_NEAR(tire->Block(1).appliedWrench().force.z, up, 0.005 * up);
+        // Rolls the wheel on in accepted steps of 1 mm; answers the soil's force on it along Z.
+        auto roll = [&](int steps) {
+            for (int i = 1; i <= steps; ++i) {
+                wheel.origin.x = start + 0.001 * i;
+                EXPECT_TRUE(tire->ComputeForces());
+                tire->StepNotification(true);
+                tire->StepNotification(false);
+            }
+            return tire->Block(1).appliedWrench().force.z;
+        };
+        // The rut 0.2 m to 0.3 m past the start, where the wheel rolled steadily, is z_r(y) deep; the
+        // transition sinkage's neighbourhood, where z_r grows from zero, is read from the tables.
+        const double deepest = rut(0.0, h);
+        auto checkRut = [&] {
+            int count = 0;
+            for (const auto& p : Soil().geometry->points) {
+                const Vector3& q = p->initialPosition;
+                if (q.x < start + 0.2 || q.x > start + 0.3 || std::abs(q.y - 0.0025) > 0.12)
+                    continue;
+                ++count;
+                const double zr = std::abs(q.y - 0.0025) < ys[n - 1] ? rut(q.y - 0.0025, h) : 0.0;
+                ASSERT_NEAR(q.z - p->position.z, zr, 0.035 * deepest) << q.x << " " << q.y;
+            }
+            EXPECT_GT(count, 500);
+        };
+        // 0.5 m on the untouched soil: the wheel leaves its first footprint well behind.
+        const Loads loads = expected(h);
+        EXPECT_NEAR(roll(500), loads.first, 0.005 * loads.first);
+        checkRut();
+        wheel.origin = {start, 0.0025, h + 0.1};
+        ASSERT_TRUE(tire->ComputeForces());
+        tire->StepNotification(true);
+        tire->StepNotification(false);
+        wheel.origin.z = h;
+        // Stopped 0.3 m on, its front arc lies on the rut left behind the lowest line of the first pass.
+        EXPECT_NEAR(roll(300), loads.again, 0.01 * loads.again);
+        checkRut();
     }
 }
