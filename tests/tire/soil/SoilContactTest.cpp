@@ -378,42 +378,51 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
 TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
 {
     // A patch of radius 0.1 m about (1.01, 0.01) held 50 mm deep: the grid points (0.02 i, 0.02 j) within the radius
-    // are in contact, each carrying the first-loading pressure; nothing outside the radius is touched.
-    const std::string text = SoilText() + "body probe = body();\n"
-                                          "point F = point(1.01 [m], 0.01 [m], 0 [m]);\n"
-                                          "body probe < (F);\n"
-                                          "scalar R = 0.1 [m];\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* element = new dmsContactPSoil();
-    element->SetName("E");
-    root->AddChild(element, true, true);
-    store->objectList.Append(element);
-    element->SetParam(0, store->FindByName("S"));
-    element->SetParam(1, store->FindByName("F"));
-    element->SetParam(2, store->FindByName("R"));
-    ASSERT_TRUE(element->Update()) << Last();
-    ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
-    ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
-    ASSERT_TRUE(element->Fixation()) << Last();
-    ASSERT_EQ(element->Blocks().size(), 2u);
-    const double z = 0.05;
-    element->Block(1).Motion().globalFrame.origin.z -= z;
-    ASSERT_TRUE(element->ComputeForces());
-    int expected = 0;
-    for (int i = 0; i <= 100; ++i)
-        for (int j = -25; j <= 25; ++j) {
-            const double dx = 0.02 * i - 1.01, dy = 0.02 * j - 0.01;
-            expected += dx * dx + dy * dy <= 0.01 ? 1 : 0;
-        }
-    int pressed = 0;
-    for (const auto& p : Soil().geometry->points)
-        if (p->inContact) {
-            ++pressed;
-            EXPECT_NEAR(p->pressure, Bekker(z), 1e-3 * Bekker(z));  // the loading curve is a table
-        }
-    EXPECT_EQ(pressed, expected);
-    EXPECT_GT(element->Block(1).appliedWrench().force.z, 0.0);
-    EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
+    // are in contact, each carrying the first-loading pressure; nothing outside the radius is touched. The radius
+    // and the soil's grid step written in other length units are the same lengths.
+    for (const auto& [radius, step] :
+         {std::pair{"0.1 [m]", "0.02 [m]"}, std::pair{"100 [mm]", "2 [cm]"}, std::pair{"10 [cm]", "20 [mm]"}}) {
+        SCOPED_TRACE(radius);
+        TearDown();
+        SetUp();
+        const std::string text = SoilText("2 [m], 1 [m]", step) +
+                                 "body probe = body();\n"
+                                 "point F = point(1.01 [m], 0.01 [m], 0 [m]);\n"
+                                 "body probe < (F);\n"
+                                 "scalar R = " +
+                                 std::string(radius) + ";\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* element = new dmsContactPSoil();
+        element->SetName("E");
+        root->AddChild(element, true, true);
+        store->objectList.Append(element);
+        element->SetParam(0, store->FindByName("S"));
+        element->SetParam(1, store->FindByName("F"));
+        element->SetParam(2, store->FindByName("R"));
+        ASSERT_TRUE(element->Update()) << Last();
+        ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
+        ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
+        ASSERT_TRUE(element->Fixation()) << Last();
+        ASSERT_EQ(element->Blocks().size(), 2u);
+        const double z = 0.05;
+        element->Block(1).Motion().globalFrame.origin.z -= z;
+        ASSERT_TRUE(element->ComputeForces());
+        int expected = 0;
+        for (int i = 0; i <= 100; ++i)
+            for (int j = -25; j <= 25; ++j) {
+                const double dx = 0.02 * i - 1.01, dy = 0.02 * j - 0.01;
+                expected += dx * dx + dy * dy <= 0.01 ? 1 : 0;
+            }
+        int pressed = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->inContact) {
+                ++pressed;
+                EXPECT_NEAR(p->pressure, Bekker(z), 1e-3 * Bekker(z));  // the loading curve is a table
+            }
+        EXPECT_EQ(pressed, expected);
+        EXPECT_GT(element->Block(1).appliedWrench().force.z, 0.0);
+        EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
+    }
 }
 
 TEST_F(SoilContactTest, AFlexiblePlateTakesThePointLoadsAtItsNodes)
