@@ -949,3 +949,80 @@ TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundA
         checkRut();
     }
 }
+
+// The plate of the let-down test on a soil without damping: it sinks on the first-loading curve until the work of
+// the soil on it equals that of its weight, A integral of p dz over [0, z_m] = m g z_m (p the straight line of
+// slope k0 + k1 z* below z*), then bounces on the unloading line of slope k_u = k0 + k1 z_m as on a spring of
+// stiffness A k_u about z_e = z_m - (A p(z_m) - m g) / (A k_u), up to 2 z_e - z_m and down to z_m again (not
+// beyond: the soil reloads elastically), with the period 2 pi sqrt(m / (A k_u)).
+TEST_F(SoilContactTest, APlateDroppedOnUndampedSoilBouncesOnTheUnloadingLine)
+{
+    std::string free = kLoam;
+    free.replace(free.find("bn = 100"), 8, "bn = 0");
+    const std::string loam = (dir.path() / "loam.txt").string();
+    mekvora::test::writeFile(loam, free);
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node N = node(O, 0, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (N, ez);\n"
+                             "template T = soilMechProps(\"" +
+                             loam +
+                             "\");\n"
+                             "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);\n"
+                             "body plate = body();\n"
+                             "point Q = point(1.01 [m], 0.01 [m], 0 [m]);\n"
+                             "node cm = node(Q, 0, 0, 0);\n"
+                             "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2000 [kg], J);\n"
+                             "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
+                             "body plate < (Q, cm, m, P);\n"
+                             "joint slide = translational(base, plate, Q, ez);\n"
+                             "force E = contactSSoil(S, P);\n"
+                             "command run = constRK4(0.5 [s], 0.0002 [s]);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_GT(frames.times.size(), 100u);
+
+    auto bisect = [](auto f, double lo, double hi) {
+        for (int k = 0; k < 200; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (f(mid) > 0 ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const double zStar = bisect([](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; }, 1e-4, 0.05);
+    const double line = kK0 + kK1 * zStar;
+    auto work = [&](double z) {
+        return z < zStar ? line * z * z / 2
+                         : line * zStar * zStar / 2 +
+                               (kC / 0.5 + kPhi) * (std::pow(z, kN + 1) - std::pow(zStar, kN + 1)) / (kN + 1);
+    };
+    const double W = 2000 * 9.80665, A = 0.4 * 0.4;
+    const double zm = bisect([&](double z) { return W * z - A * work(z); }, 0.03, 0.2);
+    const double ku = kK0 + kK1 * zm, ze = zm - (A * Bekker(zm) - W) / (A * ku);
+    const double period = 2 * std::numbers::pi * std::sqrt(2000 / (A * ku));
+
+    // Sinkage at each recorded time; the deepest points and the shallowest between them.
+    std::vector<double> z(frames.positions.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = -frames.positions[i].z;
+    std::vector<double> deepTimes;
+    double shallowest = 1;
+    for (std::size_t i = 1; i + 1 < z.size(); ++i) {
+        if (z[i] > z[i - 1] && z[i] >= z[i + 1]) {
+            deepTimes.push_back(frames.times[i]);
+            EXPECT_NEAR(z[i], zm, 0.001 * zm) << frames.times[i];
+        }
+        if (!deepTimes.empty())
+            shallowest = std::min(shallowest, z[i]);
+    }
+    ASSERT_GE(deepTimes.size(), 2u);
+    EXPECT_NEAR(shallowest, 2 * ze - zm, 0.005 * (zm - ze));
+    EXPECT_NEAR(deepTimes[1] - deepTimes[0], period, 0.005 * period);
+}
