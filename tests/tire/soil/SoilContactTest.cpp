@@ -216,6 +216,32 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
 
+// Dragged on a soil whose friction limit lies below its strength (soil_mu_s 0.2 or 0.3, soil_k_r 1.3): a point
+// sheared by u follows the exponential law tau(u) = tau_max (1 - exp(-u / K)) while it sticks; once its law value
+// passes the sticking limit mu k_r p (at u1 = -K ln(1 - mu k_r p / tau_max)) it is cut there and slides, and from
+// the next step on carries the sliding limit mu p. The points within u1 behind the leading edge still stick; every
+// other point under the plate slides: the resistance is W (integral of tau over [0, u1] + (L - u1) mu p).
+TEST_F(SoilContactTest, ADraggedPlateOnASlipperySoilResistsWithTheSlidingFriction)
+{
+    for (const double mu : {0.2, 0.3}) {
+        SCOPED_TRACE(mu);
+        TearDown();
+        SetUp();
+        char keys[64];
+        std::snprintf(keys, sizeof keys, ", soil_mu_s = %g", mu);
+        dmsContactSSoil* e = Plate(keys);
+        const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, K = 0.025;
+        ASSERT_TRUE(Drag(*e, z, D));
+        const double p = Bekker(z);
+        const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
+        const double u1 = -K * std::log(1 - mu * 1.3 * p / tauMax);
+        ASSERT_LT(u1, D);
+        const double expected = W * (tauMax * (u1 - K * (1 - std::exp(-u1 / K))) + (L - u1) * mu * p);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
+    }
+}
+
 // The same drag on the loam sheared by the Wong law (K_r 0.6, K_w 0.02 m): its shear curve is the secant from zero
 // to the point j_e where the law's slope has fallen to half its value at zero, and the law beyond it,
 // tau(j) = K_r tau_max (1 + f e^(1 - j / K_w)) (1 - e^(-j / K_w)) with f = 1 / ((1 - 1/e) K_r) - 1. The resistance
