@@ -216,6 +216,35 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
 
+// Dragged by less than the elastic shear limit j_e = K ln 2, every point stays on the straight secant of the shear
+// law, tau = k_t u with k_t = tau_max / (2 K ln 2): a point u behind the leading edge carries k_t u, every other one
+// k_t D, and the resistance is W k_t (D^2 / 2 + (L - D) D), whether the plate is dragged in few steps or many.
+// Disabled while the elastic trial stress adds the committed stress to the whole slip from the anchor: dragged in
+// 10 steps the plate resists with 1.9 times the force it meets when dragged in one.
+TEST_F(SoilContactTest, DISABLED_APlateDraggedWithinTheElasticShearLimitResistsWithTheShearStiffness)
+{
+    for (const int steps : {1, 10, 200}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        dmsContactSSoil* e = Plate();
+        const double z = 0.05, L = 0.4, W = 0.4, D = 0.008, K = 0.025;
+        CoordinateFrame& plate = PlateFrame(*e);
+        const Vector3 start = plate.origin;
+        plate.origin.z = start.z - z;
+        for (int i = 0; i <= steps; ++i) {
+            plate.origin.x = start.x + D * i / steps;
+            ASSERT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        const double p = Bekker(z);
+        const double kt = (1000 + p * std::tan(std::numbers::pi / 6)) / (2 * K * std::log(2.0));
+        const double expected = W * kt * (D * D / 2 + (L - D) * D);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+    }
+}
+
 // Dragged on a soil whose friction limit lies below its strength (soil_mu_s 0.2 or 0.3, soil_k_r 1.3): a point
 // sheared by u follows the exponential law tau(u) = tau_max (1 - exp(-u / K)) while it sticks; once its law value
 // passes the sticking limit mu k_r p (at u1 = -K ln(1 - mu k_r p / tau_max)) it is cut there and slides, and from
