@@ -386,7 +386,7 @@ TEST(SoilPropertyFile, TheModuliOfThePressureSinkageLawConvertFromTheirUnits)
     for (const Case& c :
          {Case{"kBc = 5.3 kN/m^1.7", 5300.0, 0.0}, Case{"kBc = 5300 N/m^1.7", 5300.0, 0.0},
           Case{"kBc = 5.3 kN/m1.7", 5300.0, 0.0}, Case{"kBc = 0.53 kN/cm^1.7", 530.0 / std::pow(0.01, 1.7), 0.0},
-          Case{"kBc = 5.3 kPa/m^0.7", 5300.0, 0.0}, Case{"kBphi = 1515 kN/m^2.7", 0.0, 1.515e6},
+          Case{"kBphi = 1515 kPa/m^0.7", 0.0, 1.515e6}, Case{"kBphi = 1515 kN/m^2.7", 0.0, 1.515e6},
           Case{"kBphi = 1.515 MPa/m^0.7", 0.0, 1.515e6}, Case{"kBphi = 3 kN/m^2", 0.0, 3000.0},
           Case{"kBphi = 1515000 ; frictional modulus", 0.0, 1515000.0}}) {
         SoilMechanicalParameters p;
