@@ -255,6 +255,51 @@ void SoilTables::clear()
     bearingFactorC.clear();
 }
 
+namespace {
+
+// The unit after a pressure-sinkage modulus: a force or a pressure, or either over a length to a power that may
+// be fractional ("kN/m^1.7", "kPa/cm0.7"), gives its SI factor; a unit of another quantity refuses the value; any
+// other text is no unit and is ignored.
+enum class ModulusUnit { none, converted, refused };
+
+ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
+{
+    auto isStress = [](const Unit& u) {
+        const auto& e = u.exponents;
+        return e[kMass] == 1 && e[kTime] == -2 && e[kAngle] == 0 && e[kTemperature] == 0 && e[kCurrent] == 0;
+    };
+    const ParsedUnit whole = parseUnitExpression(text);
+    if (whole.ok) {
+        factor = whole.unit.factor;
+        return isStress(whole.unit) ? ModulusUnit::converted : ModulusUnit::refused;
+    }
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos)
+        return ModulusUnit::none;
+    const ParsedUnit numerator = parseUnitExpression(trimmed(text.substr(0, slash)));
+    std::string_view denominator = trimmed(text.substr(slash + 1));
+    std::size_t letters = 0;
+    while (letters < denominator.size() && std::isalpha(static_cast<unsigned char>(denominator[letters])))
+        ++letters;
+    const ParsedUnit length = parseUnitExpression(denominator.substr(0, letters));
+    std::string_view power = denominator.substr(letters);
+    if (!power.empty() && power.front() == '^')
+        power.remove_prefix(1);
+    double exponent = 0.0;
+    const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), exponent);
+    if (!numerator.ok || !length.ok || error != std::errc{} || end != power.data() + power.size())
+        return ModulusUnit::none;
+    const auto& e = length.unit.exponents;
+    const bool isLength =
+        e[kMass] == 0 && e[kLength] == 1 && e[kTime] == 0 && e[kAngle] == 0 && e[kTemperature] == 0 && e[kCurrent] == 0;
+    if (!isStress(numerator.unit) || std::abs(numerator.unit.exponents[kLength]) != 1 || !isLength || !(exponent > 0))
+        return ModulusUnit::refused;
+    factor = numerator.unit.factor / std::pow(length.unit.factor, exponent);
+    return ModulusUnit::converted;
+}
+
+}  // namespace
+
 bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& parameters)
 {
     const std::size_t equals = line.find('=');
@@ -274,8 +319,8 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         return true;
     }
     // Each value in the unit the file is written in: exponents of mass, length, time and angle, and the unit's SI
-    // factor (degrees for the friction angle). The moduli of the pressure-sinkage law take no unit word, their
-    // unit depending on the exponent n.
+    // factor (degrees for the friction angle). The moduli of the pressure-sinkage law have a unit whose length
+    // exponent depends on n (N/m^(n+1), N/m^(n+2)): they take a force or a pressure over a length to any power.
     struct Field {
         std::string_view key;
         double SoilMechanicalParameters::*place;
@@ -314,6 +359,14 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
             return false;
         // Text after the number is ignored, unless it is a unit: then the value is converted from it (25 mm is
         // 0.025 m), and a unit of another quantity refuses the line.
+        if (!rest.empty() && !field.takesUnit) {
+            double factor = 1.0;
+            const ModulusUnit unit = ModulusUnitFactor(rest, factor);
+            if (unit == ModulusUnit::refused)
+                return false;
+            if (unit == ModulusUnit::converted)
+                number *= factor;
+        }
         if (!rest.empty() && field.takesUnit) {
             const ParsedUnit unit = parseUnitExpression(rest);
             if (unit.ok) {

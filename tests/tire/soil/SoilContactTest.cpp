@@ -78,6 +78,8 @@ protected:
         RegisterSoilClassConstructors();
         Mekvora::Soil::RegisterSoilContactPairs();
         RegisterTireTemplates();
+        RegisterTireSoilElement();
+        InstallSoilContactElements();
         RunFixture::SetUpTestSuite();
     }
 
@@ -212,6 +214,61 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     const double expected = W * tauMax * ((D - K * (1 - std::exp(-D / K))) + (L - D) * (1 - std::exp(-D / K)));
     EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
+}
+
+// Dragged by less than the elastic shear limit j_e = K ln 2, every point stays on the straight secant of the shear
+// law, tau = k_t u with k_t = tau_max / (2 K ln 2): a point u behind the leading edge carries k_t u, every other one
+// k_t D, and the resistance is W k_t (D^2 / 2 + (L - D) D), whether the plate is dragged in few steps or many.
+// Disabled while the elastic trial stress adds the committed stress to the whole slip from the anchor: dragged in
+// 10 steps the plate resists with 1.9 times the force it meets when dragged in one.
+TEST_F(SoilContactTest, DISABLED_APlateDraggedWithinTheElasticShearLimitResistsWithTheShearStiffness)
+{
+    for (const int steps : {1, 10, 200}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        dmsContactSSoil* e = Plate();
+        const double z = 0.05, L = 0.4, W = 0.4, D = 0.008, K = 0.025;
+        CoordinateFrame& plate = PlateFrame(*e);
+        const Vector3 start = plate.origin;
+        plate.origin.z = start.z - z;
+        for (int i = 0; i <= steps; ++i) {
+            plate.origin.x = start.x + D * i / steps;
+            ASSERT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        const double p = Bekker(z);
+        const double kt = (1000 + p * std::tan(std::numbers::pi / 6)) / (2 * K * std::log(2.0));
+        const double expected = W * kt * (D * D / 2 + (L - D) * D);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+    }
+}
+
+// Dragged on a soil whose friction limit lies below its strength (soil_mu_s 0.2 or 0.3, soil_k_r 1.3): a point
+// sheared by u follows the exponential law tau(u) = tau_max (1 - exp(-u / K)) while it sticks; once its law value
+// passes the sticking limit mu k_r p (at u1 = -K ln(1 - mu k_r p / tau_max)) it is cut there and slides, and from
+// the next step on carries the sliding limit mu p. The points within u1 behind the leading edge still stick; every
+// other point under the plate slides: the resistance is W (integral of tau over [0, u1] + (L - u1) mu p).
+TEST_F(SoilContactTest, ADraggedPlateOnASlipperySoilResistsWithTheSlidingFriction)
+{
+    for (const double mu : {0.2, 0.3}) {
+        SCOPED_TRACE(mu);
+        TearDown();
+        SetUp();
+        char keys[64];
+        std::snprintf(keys, sizeof keys, ", soil_mu_s = %g", mu);
+        dmsContactSSoil* e = Plate(keys);
+        const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, K = 0.025;
+        ASSERT_TRUE(Drag(*e, z, D));
+        const double p = Bekker(z);
+        const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
+        const double u1 = -K * std::log(1 - mu * 1.3 * p / tauMax);
+        ASSERT_LT(u1, D);
+        const double expected = W * (tauMax * (u1 - K * (1 - std::exp(-u1 / K))) + (L - u1) * mu * p);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+        EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
+    }
 }
 
 // The same drag on the loam sheared by the Wong law (K_r 0.6, K_w 0.02 m): its shear curve is the secant from zero
@@ -376,42 +433,51 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
 TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
 {
     // A patch of radius 0.1 m about (1.01, 0.01) held 50 mm deep: the grid points (0.02 i, 0.02 j) within the radius
-    // are in contact, each carrying the first-loading pressure; nothing outside the radius is touched.
-    const std::string text = SoilText() + "body probe = body();\n"
-                                          "point F = point(1.01 [m], 0.01 [m], 0 [m]);\n"
-                                          "body probe < (F);\n"
-                                          "scalar R = 0.1 [m];\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* element = new dmsContactPSoil();
-    element->SetName("E");
-    root->AddChild(element, true, true);
-    store->objectList.Append(element);
-    element->SetParam(0, store->FindByName("S"));
-    element->SetParam(1, store->FindByName("F"));
-    element->SetParam(2, store->FindByName("R"));
-    ASSERT_TRUE(element->Update()) << Last();
-    ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
-    ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
-    ASSERT_TRUE(element->Fixation()) << Last();
-    ASSERT_EQ(element->Blocks().size(), 2u);
-    const double z = 0.05;
-    element->Block(1).Motion().globalFrame.origin.z -= z;
-    ASSERT_TRUE(element->ComputeForces());
-    int expected = 0;
-    for (int i = 0; i <= 100; ++i)
-        for (int j = -25; j <= 25; ++j) {
-            const double dx = 0.02 * i - 1.01, dy = 0.02 * j - 0.01;
-            expected += dx * dx + dy * dy <= 0.01 ? 1 : 0;
-        }
-    int pressed = 0;
-    for (const auto& p : Soil().geometry->points)
-        if (p->inContact) {
-            ++pressed;
-            EXPECT_NEAR(p->pressure, Bekker(z), 1e-3 * Bekker(z));  // the loading curve is a table
-        }
-    EXPECT_EQ(pressed, expected);
-    EXPECT_GT(element->Block(1).appliedWrench().force.z, 0.0);
-    EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
+    // are in contact, each carrying the first-loading pressure; nothing outside the radius is touched. The radius
+    // and the soil's grid step written in other length units are the same lengths.
+    for (const auto& [radius, step] :
+         {std::pair{"0.1 [m]", "0.02 [m]"}, std::pair{"100 [mm]", "2 [cm]"}, std::pair{"10 [cm]", "20 [mm]"}}) {
+        SCOPED_TRACE(radius);
+        TearDown();
+        SetUp();
+        const std::string text = SoilText("2 [m], 1 [m]", step) +
+                                 "body probe = body();\n"
+                                 "point F = point(1.01 [m], 0.01 [m], 0 [m]);\n"
+                                 "body probe < (F);\n"
+                                 "scalar R = " +
+                                 std::string(radius) + ";\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* element = new dmsContactPSoil();
+        element->SetName("E");
+        root->AddChild(element, true, true);
+        store->objectList.Append(element);
+        element->SetParam(0, store->FindByName("S"));
+        element->SetParam(1, store->FindByName("F"));
+        element->SetParam(2, store->FindByName("R"));
+        ASSERT_TRUE(element->Update()) << Last();
+        ASSERT_TRUE(store->FindByName("T")->Fixation()) << Last();
+        ASSERT_TRUE(store->FindByName("S")->Fixation()) << Last();
+        ASSERT_TRUE(element->Fixation()) << Last();
+        ASSERT_EQ(element->Blocks().size(), 2u);
+        const double z = 0.05;
+        element->Block(1).Motion().globalFrame.origin.z -= z;
+        ASSERT_TRUE(element->ComputeForces());
+        int expected = 0;
+        for (int i = 0; i <= 100; ++i)
+            for (int j = -25; j <= 25; ++j) {
+                const double dx = 0.02 * i - 1.01, dy = 0.02 * j - 0.01;
+                expected += dx * dx + dy * dy <= 0.01 ? 1 : 0;
+            }
+        int pressed = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->inContact) {
+                ++pressed;
+                EXPECT_NEAR(p->pressure, Bekker(z), 1e-3 * Bekker(z));  // the loading curve is a table
+            }
+        EXPECT_EQ(pressed, expected);
+        EXPECT_GT(element->Block(1).appliedWrench().force.z, 0.0);
+        EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
+    }
 }
 
 TEST_F(SoilContactTest, AFlexiblePlateTakesThePointLoadsAtItsNodes)
@@ -738,4 +804,280 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
     }
+}
+
+// A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
+// starts on the surface, and the soil's normal damping (heavy enough that the plate never overshoots) brings it to
+// rest where the first-loading pressure carries its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
+// z = (m g / (A (k_c / 0.5 + k_phi)))^(1/n) = 27.3 mm, beyond z* (about 0.01 m). The same model with its soil,
+// its grid step and its plate given in centimetres and millimetres rests at the same depth.
+TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
+{
+    std::string damped = kLoam;
+    damped.replace(damped.find("bn = 100"), 8, "bn = 150");
+    struct Lengths {
+        const char *soil, *corner, *sides;
+    };
+    for (const auto& [soil, corner, sides] :
+         {Lengths{"2 [m], 1 [m], T, step = 0.02 [m]", "1.01 [m], 0.01 [m], 0 [m]", "l1 = 0.4 [m], l2 = 0.4 [m]"},
+          Lengths{"200 [cm], 1000 [mm], T, step = 2 [cm]", "1010 [mm], 1 [cm], 0 [mm]",
+                  "l1 = 40 [cm], l2 = 400 [mm]"}}) {
+        SCOPED_TRACE(soil);
+        TearDown();
+        SetUp();
+        const std::string loam = (dir.path() / "loam.txt").string();
+        mekvora::test::writeFile(loam, damped);
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0, 0, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "body base < (N, ez);\n"
+                                 "template T = soilMechProps(\"" +
+                                 loam + "\");\nsoil S = plane(N, " + soil +
+                                 ");\n"
+                                 "body plate = body();\n"
+                                 "point Q = point(" +
+                                 corner +
+                                 ");\n"
+                                 "node cm = node(Q, 0, 0, 0);\n"
+                                 "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 2000 [kg], J);\n"
+                                 "plane P = planePV(Q, ez, " +
+                                 sides +
+                                 ");\n"
+                                 "body plate < (Q, cm, m, P);\n"
+                                 "joint slide = translational(base, plate, Q, ez);\n"
+                                 "force E = contactSSoil(S, P);\n"
+                                 "command run = constRK4(2 [s], 0.001 [s]);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        ASSERT_GT(frames.times.size(), 100u);
+        EXPECT_NEAR(frames.times.back(), 2.0, 1e-9);
+        const double W = 2000 * 9.80665, A = 0.4 * 0.4;
+        const double z = std::pow(W / (A * (kC / 0.5 + kPhi)), 1 / kN);
+        double deepest = 0;
+        for (const auto& p : frames.positions)
+            deepest = std::max(deepest, -p.z);
+        EXPECT_NEAR(-frames.positions.back().z, z, 0.002 * z);
+        EXPECT_LT(deepest, 1.001 * -frames.positions.back().z);
+        EXPECT_NEAR(frames.velocities.back().z, 0.0, 1e-4);
+    }
+}
+
+// A wheel rolled slowly at a constant height over a soil of almost no shear strength (c 1 Pa, phi 0), on a fine
+// grid, with a bearing ratio far above any pressure (no slip sinkage). The tread is the profile of the still-wheel
+// test, r(y) at the segment centres and straight between them. In the steady state every strip of the tread at y,
+// sunk by z0 = r(y) - h at its lowest, meets untouched soil ahead: the points under its front arc follow the
+// first-loading curve p(s) up to p(z0), those behind the lowest line spring back along the unloading line
+// k_u (s - z_r), k_u = k0 + k1 z0, z_r = z0 - p(z0) / k_u, until the tread leaves them at s = z_r (z_r = 0 where z0
+// stays below z*). The soil holds the wheel up with the plan integral of that pressure (a fine midpoint sum) and
+// keeps the rut z_r(y) behind it. Lifted, brought back and rolled again at the same height, the wheel runs in its
+// own rut: every point reloads elastically, k_u (s - z_r) on both arcs, never reaches its old greatest pressure,
+// and the rut stays as it was.
+TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundAndRunsAgainInItsRut)
+{
+    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
+    double lo = 1e-4, hi = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (crossing(mid) > 0 ? lo : hi) = mid;
+    }
+    const double zStar = 0.5 * (lo + hi);
+    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
+    const double R = 0.3, rho = 0.15, B = 0.2;
+    const int n = 11;
+    std::vector<double> ys(n), rs(n);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = (B / n - B) / 2 + i * B / n;
+        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+    }
+    auto radiusAt = [&](double y) {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    };
+    // The residual sinkage under the tread's line at y (across the wheel's centre plane).
+    auto rut = [&](double y, double h) {
+        const double z0 = radiusAt(y) - h;
+        return z0 < zStar ? 0.0 : z0 - Bekker(z0) / (kK0 + kK1 * z0);
+    };
+    struct Loads {
+        double first = 0, again = 0;
+    };
+    auto expected = [&](double h) {
+        const int cells = 2000;
+        const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
+        Loads loads;
+        for (int a = 0; a < cells; ++a) {
+            const double y = ys[0] + (a + 0.5) * dy, r = radiusAt(y), z0 = r - h;
+            if (z0 <= 0)
+                continue;
+            const double ku = z0 < zStar ? kK0 + kK1 * zStar : kK0 + kK1 * z0, zr = rut(y, h);
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, s = std::sqrt(std::max(0.0, r * r - x * x)) - h;
+                if (x > 0 && s > 0)
+                    loads.first += pressure(s) * dx * dy;
+                if (x < 0 && s > zr)
+                    loads.first += ku * (s - zr) * dx * dy;
+                if (s > zr)
+                    loads.again += ku * (s - zr) * dx * dy;
+            }
+        }
+        return loads;
+    };
+    std::string weak = kLoam;
+    weak.replace(weak.find("c0 = 1000"), 9, "c0 = 1");
+    weak.replace(weak.find("phi0 = 30"), 9, "phi0 = 0");
+    for (const double h : {0.28, 0.27}) {
+        SCOPED_TRACE(h);
+        TearDown();
+        SetUp();
+        const std::string loam = (dir.path() / "weak.txt").string();
+        mekvora::test::writeFile(loam, weak);
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], 0.0025 [m], %.17g [m]);\n", h);
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0, 0, 0);\n"
+                                 "body base < (N);\n"
+                                 "template T = soilMechProps(\"" +
+                                 loam +
+                                 "\");\n"
+                                 "soil S = plane(N, 1.2 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+                                 "set ground = base;\n"
+                                 "body wheel = body();\n" +
+                                 std::string(centre) +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                                 "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* tire = dynamic_cast<dmsMekvoraTireSoil*>(store->FindByName("W"));
+        ASSERT_NE(tire, nullptr);
+        ASSERT_TRUE(store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        // Rolls the wheel on in accepted steps of 1 mm; answers the soil's force on it along Z.
+        auto roll = [&](int steps) {
+            for (int i = 1; i <= steps; ++i) {
+                wheel.origin.x = start + 0.001 * i;
+                EXPECT_TRUE(tire->ComputeForces());
+                tire->StepNotification(true);
+                tire->StepNotification(false);
+            }
+            return tire->Block(1).appliedWrench().force.z;
+        };
+        // The rut 0.2 m to 0.3 m past the start, where the wheel rolled steadily, is z_r(y) deep; the
+        // transition sinkage's neighbourhood, where z_r grows from zero, is read from the tables.
+        const double deepest = rut(0.0, h);
+        auto checkRut = [&] {
+            int count = 0;
+            for (const auto& p : Soil().geometry->points) {
+                const Vector3& q = p->initialPosition;
+                if (q.x < start + 0.2 || q.x > start + 0.3 || std::abs(q.y - 0.0025) > 0.12)
+                    continue;
+                ++count;
+                const double zr = std::abs(q.y - 0.0025) < ys[n - 1] ? rut(q.y - 0.0025, h) : 0.0;
+                ASSERT_NEAR(q.z - p->position.z, zr, 0.035 * deepest) << q.x << " " << q.y;
+            }
+            EXPECT_GT(count, 500);
+        };
+        // 0.5 m on the untouched soil: the wheel leaves its first footprint well behind.
+        const Loads loads = expected(h);
+        EXPECT_NEAR(roll(500), loads.first, 0.005 * loads.first);
+        checkRut();
+        wheel.origin = {start, 0.0025, h + 0.1};
+        ASSERT_TRUE(tire->ComputeForces());
+        tire->StepNotification(true);
+        tire->StepNotification(false);
+        wheel.origin.z = h;
+        // Stopped 0.3 m on, its front arc lies on the rut left behind the lowest line of the first pass.
+        EXPECT_NEAR(roll(300), loads.again, 0.01 * loads.again);
+        checkRut();
+    }
+}
+
+// The plate of the let-down test on a soil without damping: it sinks on the first-loading curve until the work of
+// the soil on it equals that of its weight, A integral of p dz over [0, z_m] = m g z_m (p the straight line of
+// slope k0 + k1 z* below z*), then bounces on the unloading line of slope k_u = k0 + k1 z_m as on a spring of
+// stiffness A k_u about z_e = z_m - (A p(z_m) - m g) / (A k_u), up to 2 z_e - z_m and down to z_m again (not
+// beyond: the soil reloads elastically), with the period 2 pi sqrt(m / (A k_u)).
+TEST_F(SoilContactTest, APlateDroppedOnUndampedSoilBouncesOnTheUnloadingLine)
+{
+    std::string free = kLoam;
+    free.replace(free.find("bn = 100"), 8, "bn = 0");
+    const std::string loam = (dir.path() / "loam.txt").string();
+    mekvora::test::writeFile(loam, free);
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node N = node(O, 0, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (N, ez);\n"
+                             "template T = soilMechProps(\"" +
+                             loam +
+                             "\");\n"
+                             "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);\n"
+                             "body plate = body();\n"
+                             "point Q = point(1.01 [m], 0.01 [m], 0 [m]);\n"
+                             "node cm = node(Q, 0, 0, 0);\n"
+                             "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2000 [kg], J);\n"
+                             "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
+                             "body plate < (Q, cm, m, P);\n"
+                             "joint slide = translational(base, plate, Q, ez);\n"
+                             "force E = contactSSoil(S, P);\n"
+                             "command run = constRK4(0.5 [s], 0.0002 [s]);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_GT(frames.times.size(), 100u);
+
+    auto bisect = [](auto f, double lo, double hi) {
+        for (int k = 0; k < 200; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (f(mid) > 0 ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const double zStar = bisect([](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; }, 1e-4, 0.05);
+    const double line = kK0 + kK1 * zStar;
+    auto work = [&](double z) {
+        return z < zStar ? line * z * z / 2
+                         : line * zStar * zStar / 2 +
+                               (kC / 0.5 + kPhi) * (std::pow(z, kN + 1) - std::pow(zStar, kN + 1)) / (kN + 1);
+    };
+    const double W = 2000 * 9.80665, A = 0.4 * 0.4;
+    const double zm = bisect([&](double z) { return W * z - A * work(z); }, 0.03, 0.2);
+    const double ku = kK0 + kK1 * zm, ze = zm - (A * Bekker(zm) - W) / (A * ku);
+    const double period = 2 * std::numbers::pi * std::sqrt(2000 / (A * ku));
+
+    // Sinkage at each recorded time; the deepest points and the shallowest between them.
+    std::vector<double> z(frames.positions.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = -frames.positions[i].z;
+    std::vector<double> deepTimes;
+    double shallowest = 1;
+    for (std::size_t i = 1; i + 1 < z.size(); ++i) {
+        if (z[i] > z[i - 1] && z[i] >= z[i + 1]) {
+            deepTimes.push_back(frames.times[i]);
+            EXPECT_NEAR(z[i], zm, 0.001 * zm) << frames.times[i];
+        }
+        if (!deepTimes.empty())
+            shallowest = std::min(shallowest, z[i]);
+    }
+    ASSERT_GE(deepTimes.size(), 2u);
+    EXPECT_NEAR(shallowest, 2 * ze - zm, 0.005 * (zm - ze));
+    EXPECT_NEAR(deepTimes[1] - deepTimes[0], period, 0.005 * period);
 }

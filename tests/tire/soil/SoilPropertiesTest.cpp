@@ -370,3 +370,38 @@ TEST(SoilBearing, TheClosedFormForAnInclinedLoadMeetsTheTabulatedFactors)
 }
 
 }  // namespace
+
+// The moduli of the pressure-sinkage law, whose unit is a force over a length to the power n + 1 (k_c) or n + 2
+// (k_phi), are converted from a force or pressure unit over a length to a fractional power: kN/m^1.7 is 1000 N/m^1.7,
+// kN/cm^1.7 is 1000 / 0.01^1.7 N/m^1.7. A unit of another quantity refuses the line; text that is no unit is
+// ignored as before.
+TEST(SoilPropertyFile, TheModuliOfThePressureSinkageLawConvertFromTheirUnits)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double kBc, kBphi;
+    };
+    for (const Case& c :
+         {Case{"kBc = 5.3 kN/m^1.7", 5300.0, 0.0}, Case{"kBc = 5300 N/m^1.7", 5300.0, 0.0},
+          Case{"kBc = 5.3 kN/m1.7", 5300.0, 0.0}, Case{"kBc = 0.53 kN/cm^1.7", 530.0 / std::pow(0.01, 1.7), 0.0},
+          Case{"kBphi = 1515 kPa/m^0.7", 0.0, 1.515e6}, Case{"kBphi = 1515 kN/m^2.7", 0.0, 1.515e6},
+          Case{"kBphi = 1.515 MPa/m^0.7", 0.0, 1.515e6}, Case{"kBphi = 3 kN/m^2", 0.0, 3000.0},
+          Case{"kBphi = 1515000 ; frictional modulus", 0.0, 1515000.0}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.kBc, c.kBc, 1e-12 * c.kBc) << c.line;
+        EXPECT_NEAR(p.kBphi, c.kBphi, 1e-12 * c.kBphi) << c.line;
+    }
+    for (const char* text : {"<SoilMechProps>\nkBc = 5.3 kg\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBphi = 1515 kN s/m^2.7\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBc = 5.3 kN/kg^1.7\n</SoilMechProps>\n"}) {
+        SoilMechanicalParameters q;
+        int line = 0;
+        EXPECT_FALSE(PropertiesRead(text, q, line)) << text;
+        EXPECT_EQ(line, 2) << text;
+    }
+}
