@@ -1,0 +1,350 @@
+// What joints carry, in dynamic runs read from model text, against closed forms and hand statics: a
+// pendulum's pin at every point of its swing (m g cos φ + m L ω² along the arm at the bottom and above),
+// a slider under a side load (the force and the moment, also on the axes of a turned node), a shaft with
+// an unbalanced disc in two bearings (m e ω² split by the lever rule) and a nut on a screw held by an
+// axial force against a torque (F = 2π T / p, signs by the hand of the thread).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "mechanics/sensors/arrays/StrengthArrays.h"
+#include "solver/core/RunDriver.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+class JointReactions : public sensorrun::SensorRunTest {
+protected:
+    // The named sensors, and every output of the named strength arrays, recorded at every frame; the
+    // model's initial conditions solved after fixing, as the program does before a run.
+    bool RunRecording(const std::string& text, const std::vector<std::string>& names,
+                      const std::vector<std::string>& arrays = {})
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        for (const std::string& name : arrays) {
+            auto* array = dynamic_cast<dmsStrengthBody*>(store->FindByName(name));
+            if (!array || array->OutputSensors().size() != 8)
+                return false;
+            for (dmsSensor* output : array->OutputSensors())
+                frames.sensors.push_back(output);
+        }
+        dmsComDynamics* run = Dynamics();
+        if (!run)
+            return false;
+        SetRunServices(&frames);
+        if (!store->FixModel())
+            return false;
+        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
+};
+
+// A 2 kg bob (1e-3 kg m² about its centre) L = 0.8 m from a hinge about y, let go φ0 = 60° from the
+// bottom. With J = m L² + 1e-3 and φ = φ0 + γ the angle from the bottom, ω² = 2 m g L (cos φ - cos φ0) / J;
+// the pin pulls the bob along the arm (a direction that turns with it) with m g cos φ + m L ω², which is
+// m g + m v² / L at the bottom, and across it with m g sin φ · 1e-3 / J; in global axes the pin's force is
+// m a + m g ez.
+TEST_F(JointReactions, APendulumsPinHoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ey, ex, ez);\n"
+                             "scalar phi0 = 60 [deg];\n"
+                             "point C = point(-0.8 [m] * sin(phi0), 0 [m], -0.8 [m] * cos(phi0));\n"
+                             "vector inward = vector(sin(phi0) * 1 [m], 0 [m], cos(phi0) * 1 [m]);\n"
+                             "vector ahead = vector(-cos(phi0) * 1 [m], 0 [m], sin(phi0) * 1 [m]);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+                             "body arm < (C, inward, ahead, cm, bob);\n"
+                             "joint hinge = rotational(base, arm, O, ey);\n"
+                             "sensor g = hinge.gamma;\n"
+                             "sensor N = projectionF(hinge, arm, inward);\n"
+                             "sensor T = projectionF(hinge, arm, ahead);\n"
+                             "sensor Rx = projectionF(hinge, arm, ex, fixingVector = unlockVector:);\n"
+                             "sensor Rz = projectionF(hinge, arm, ez, fixingVector = unlockVector:);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"g", "N", "T", "Rx", "Rz"})) << Messages();
+    ExpectAllValid();
+    const double m = 2, L = 0.8, I = 1e-3, J = m * L * L + I, phi0 = std::numbers::pi / 3;
+    bool crossedBottom = false;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double phi = phi0 + At(i, 0);
+        crossedBottom = crossedBottom || std::abs(phi) < 0.05;
+        const double w2 = 2 * m * kG * L * (std::cos(phi) - std::cos(phi0)) / J;
+        const double alpha = -m * kG * L * std::sin(phi) / J;
+        // The bob at (-L sin φ, 0, -L cos φ).
+        const double ax = -L * (std::cos(phi) * alpha - std::sin(phi) * w2);
+        const double az = L * (std::sin(phi) * alpha + std::cos(phi) * w2);
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 1), m * kG * std::cos(phi) + m * L * w2, 1e-6);
+        EXPECT_NEAR(At(i, 2), m * kG * std::sin(phi) * I / J, 1e-6);
+        EXPECT_NEAR(At(i, 3), m * ax, 1e-6);
+        EXPECT_NEAR(At(i, 4), m * az + m * kG, 1e-6);
+    }
+    EXPECT_TRUE(crossedBottom);
+}
+
+// A 2 kg slider on a guide along x at the origin, pushed by 10 N along y at P = (0.3, 0, 0.2) m, with no
+// gravity: it stays at rest and the guide holds it with F = (0, -10, 0) N and, about the origin,
+// M = -(P × (0, 10, 0)) = (2, 0, -3) N m. On a node at Q = (0.1, 0, 0) with its X along y and its Y along
+// z (so Z along x), the moment about Q is M + (O - Q) × F = (2, 0, -2) N m: F = (-10, 0, 0) and
+// M = (0, -2, 2) on the node's axes.
+TEST_F(JointReactions, ASliderUnderASideLoadIsHeldByTheForceAndMomentOfHandStatics)
+{
+    const std::string text = "body base = body();\n"
+                             "body sl = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "point P = point(0.3 [m], 0 [m], 0.2 [m]);\n"
+                             "point Q = point(0.1 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node q = nodeXY(Q, ey, ez);\n"
+                             "tensor t = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.03 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], t);\n"
+                             "body sl < (P, Q, q, cm, m);\n"
+                             "joint guide = translational(base, sl, O, ex);\n"
+                             "force side = force(sl, P, ey, 10 [N], list());\n"
+                             "sensor s = guide.s;\n"
+                             "sensor Fy = projectionF(guide, sl, ey);\n"
+                             "sensor Mx = projectionM(guide, sl, O, ex);\n"
+                             "sensor My = projectionM(guide, sl, O, ey);\n"
+                             "sensor Mz = projectionM(guide, sl, O, ez);\n"
+                             "sensor_array atQ = forces(guide, sl, q);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"s", "Fy", "Mx", "My", "Mz"}, {"atQ"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    // F, Fx, Fy, Fz, M, Mx, My, Mz of the array follow the five sensors.
+    const std::vector<double> expected{0, -10, 2, 0, -3, 10, -10, 0, 0, std::sqrt(8.0), 0, -2, 2};
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-9) << k;
+    }
+}
+
+// A shaft along z in a ball bearing at A = (0, 0, 0) and a bearing at B = (0, 0, 1 m) that holds B on the
+// axis only, carrying a 3 kg disc whose centre is e = 1 cm off the axis at c = 0.3 m (its central axes
+// along the global ones, so no product of inertia about the axis), spun at ω = 50 rad/s with no gravity
+// and no torque: ω stays, and the bearings pull the shaft towards the axis with m e ω² (1 - c) = 52.5 N
+// at A and m e ω² c = 22.5 N at B, along the line to the disc's centre that turns with the shaft, with no
+// axial load.
+TEST_F(JointReactions, AnUnbalancedDiscLoadsItsBearingsByTheLeverRule)
+{
+    const std::string text = "body base = body();\n"
+                             "body shaft = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point B = point(0 [m], 0 [m], 1 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node b = nodeXY(B, ex, ey);\n"
+                             "body base < (A, B, ex, ey, ez, b);\n"
+                             "point G = point(0.01 [m], 0 [m], 0.3 [m]);\n"
+                             "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.04 [kg m2]);\n"
+                             "MIP m = massNode(cm, 3 [kg], t);\n"
+                             "body shaft < (G, cm, m);\n"
+                             "joint ball = spherical(base, shaft, A);\n"
+                             "joint ring = user(base, shaft, b, noX:, noY:, yesZ:, yesFiX:, yesFiY:, yesFiZ:);\n"
+                             "condition spin = rotVelocity(base, ez, shaft, 50 [rad/s]);\n"
+                             "sensor w = rotVelocity(base, ez, shaft);\n"
+                             "sensor FA = magnitudeF(ball, shaft);\n"
+                             "sensor FB = magnitudeF(ring, shaft);\n"
+                             "sensor RA = projectionF(ball, shaft, ex);\n"
+                             "sensor RB = projectionF(ring, shaft, ex);\n"
+                             "sensor ZA = projectionF(ball, shaft, ez);\n"
+                             "sensor ZB = projectionF(ring, shaft, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.0005 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"w", "FA", "FB", "RA", "RB", "ZA", "ZB"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    const double load = 3 * 0.01 * 50 * 50;
+    const std::vector<double> expected{50, load * 0.7, load * 0.3, -load * 0.7, -load * 0.3, 0, 0};
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-6) << k;
+    }
+}
+
+// A pinion shaft (0.01 kg m² about z) in a rack's housing on the ground, turned by 1 N m about z, drives a
+// 4 kg rack along x through R = 5 cm: s = R γ, (J + m R²) γ'' = T gives γ'' = 50 rad/s², and the teeth push
+// the rack with m R γ'' = 10 N along x while they hold the pinion back by -10 N · R = -0.5 N m about z.
+TEST_F(JointReactions, ARackAndPinionPassTheToothForceOfTheTorqueOverTheRadius)
+{
+    const std::string text = "body base = body();\n"
+                             "body pinion = body();\n"
+                             "body bar = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0 [m], -0.05 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, Q, ex, ez);\n"
+                             "node np = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tp = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mp = massNode(np, 1 [kg], tp);\n"
+                             "body pinion < (np, mp);\n"
+                             "node nr = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tr = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mr = massNode(nr, 4 [kg], tr);\n"
+                             "body bar < (nr, mr);\n"
+                             "scalar R = 5 [cm];\n"
+                             "joint teeth = rack(base, pinion, bar, O, ez, Q, ex, R);\n"
+                             "force drive = moment(pinion, O, ez, 1 [N m], list());\n"
+                             "sensor g = teeth.gamma;\n"
+                             "sensor x = transVelocity(base, ex, bar, Q);\n"
+                             "sensor Fx = projectionF(teeth, bar, ex);\n"
+                             "sensor Mz = projectionM(teeth, pinion, O, ez);\n"
+                             "sensor Fp = magnitudeF(teeth, pinion);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"g", "x", "Fx", "Mz", "Fp"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const std::vector<double> expected{25 * t * t, 2.5 * t, 10, -0.5, 0};
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
+    }
+}
+
+// Two shafts on hinges about z, A (0.01 kg m²) at the origin turned by 1 N m and B (0.2 kg m²) 15 cm along
+// x, meshed by a gear of ratio 2 whose second direction is -z (external teeth turn the shafts oppositely):
+// R_A = 5 cm, R_B = 10 cm, (J_A + J_B / 4) α_A = T gives α_A = 50/3 rad/s² and ω_B = -ω_A / 2 about z.
+// The tooth force F = (T - J_A α_A) / R_A = 50/3 N acts at the pitch point along y: on A it holds the
+// shaft back, -F along y and -F R_A about z; on B it drives it, +F along y and -F R_B about z.
+TEST_F(JointReactions, AGearPairPassesTheToothForceAtItsPitchPoint)
+{
+    const std::string text = "body base = body();\n"
+                             "body a = body();\n"
+                             "body b = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector mz = vector(0, 0, -1);\n"
+                             "body base < (PA, PB, ey, ez, mz);\n"
+                             "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body a < (na, ma);\n"
+                             "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 2 [kg], tb);\n"
+                             "body b < (nb, mb);\n"
+                             "joint ha = rotational(base, a, PA, ez);\n"
+                             "joint hb = rotational(base, b, PB, ez);\n"
+                             "scalar two = 2;\n"
+                             "joint mesh = wheelGear(a, PA, ez, b, PB, mz, two);\n"
+                             "force drive = moment(a, PA, ez, 1 [N m], list());\n"
+                             "sensor wa = rotVelocity(base, ez, a);\n"
+                             "sensor wb = rotVelocity(base, ez, b);\n"
+                             "sensor FA = projectionF(mesh, a, ey, fixingVector = unlockVector:);\n"
+                             "sensor MA = projectionM(mesh, a, PA, ez);\n"
+                             "sensor FB = projectionF(mesh, b, ey, fixingVector = unlockVector:);\n"
+                             "sensor MB = projectionM(mesh, b, PB, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"wa", "wb", "FA", "MA", "FB", "MB"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    const double alpha = 50.0 / 3, F = 50.0 / 3;
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const std::vector<double> expected{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-7) << k;
+    }
+}
+
+// A nut on a screw along z with no gravity, turned by T = 0.5 N m about z and pushed along the axis by
+// -2π T / p: a positive step (right-hand) turns a positive turn into a forward slide, so the two balance
+// and the nut stays put. The screw holds it with +2π T / p along z and -T about z; for a left-hand thread
+// the push and the hold change sign.
+struct ScrewCase {
+    double step;  // m, negative for a left-hand thread
+};
+
+class ScrewHeld : public JointReactions, public ::testing::WithParamInterface<ScrewCase> {};
+
+TEST_P(ScrewHeld, ItsAxialForceBalancesTheTorqueByThePitch)
+{
+    const double p = GetParam().step, T = 0.5, F = 2 * std::numbers::pi * T / p;
+    const std::string text = "body base = body();\n"
+                             "body nut = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 2e-3 [kg m2]);\n"
+                             "MIP m = massNode(n, 2 [kg], t);\n"
+                             "body nut < (n, m);\n"
+                             "scalar p = " +
+                             std::to_string(p) +
+                             " [m];\n"
+                             "joint thread = screw(base, nut, O, ez, p);\n"
+                             "force turn = moment(nut, O, ez, 0.5 [N m], list());\n"
+                             "force push = force(nut, O, ez, " +
+                             std::to_string(-F) +
+                             " [N], list());\n"
+                             "sensor s = thread.s;\n"
+                             "sensor w = rotVelocity(base, ez, nut);\n"
+                             "sensor Fz = projectionF(thread, nut, ez);\n"
+                             "sensor Mz = projectionM(thread, nut, O, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"s", "w", "Fz", "Mz"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    // The push is written to 6 significant digits: the nut creeps by far less than these bounds.
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 0), 0, 1e-6);
+        EXPECT_NEAR(At(i, 1), 0, 1e-3);
+        EXPECT_NEAR(At(i, 2), F, 1e-3 * std::abs(F));
+        EXPECT_NEAR(At(i, 3), -T, 1e-3 * T);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, ScrewHeld, ::testing::Values(ScrewCase{0.01}, ScrewCase{-0.004}));
+
+}  // namespace
