@@ -253,46 +253,119 @@ TEST_F(JointReactions, ARackAndPinionPassTheToothForceOfTheTorqueOverTheRadius)
 // shaft back, -F along y and -F R_A about z; on B it drives it, +F along y and -F R_B about z.
 TEST_F(JointReactions, AGearPairPassesTheToothForceAtItsPitchPoint)
 {
+    for (const char* mesh : {"scalar two = 2;\njoint mesh = wheelGear(a, PA, ez, b, PB, mz, two);\n",
+                             "scalar two = -2;\njoint mesh = wheelGear(a, PA, ez, b, PB, ez, two);\n"}) {
+        SCOPED_TRACE(mesh);
+        Fresh();
+        const std::string text = "body base = body();\n"
+                                 "body a = body();\n"
+                                 "body b = body();\n"
+                                 "point PA = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "point PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "vector mz = vector(0, 0, -1);\n"
+                                 "body base < (PA, PB, ey, ez, mz);\n"
+                                 "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                                 "MIP ma = massNode(na, 1 [kg], ta);\n"
+                                 "body a < (na, ma);\n"
+                                 "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor tb = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                                 "MIP mb = massNode(nb, 2 [kg], tb);\n"
+                                 "body b < (nb, mb);\n"
+                                 "joint ha = rotational(base, a, PA, ez);\n"
+                                 "joint hb = rotational(base, b, PB, ez);\n" +
+                                 std::string(mesh) +
+                                 "force drive = moment(a, PA, ez, 1 [N m], list());\n"
+                                 "sensor wa = rotVelocity(base, ez, a);\n"
+                                 "sensor wb = rotVelocity(base, ez, b);\n"
+                                 "sensor FA = projectionF(mesh, a, ey, fixingVector = unlockVector:);\n"
+                                 "sensor MA = projectionM(mesh, a, PA, ez);\n"
+                                 "sensor FB = projectionF(mesh, b, ey, fixingVector = unlockVector:);\n"
+                                 "sensor MB = projectionM(mesh, b, PB, ez);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(RunRecording(text, {"wa", "wb", "FA", "MA", "FB", "MB"})) << Messages();
+        ExpectAllValid();
+        ASSERT_GT(frames.times.size(), 100u);
+        const double alpha = 50.0 / 3, F = 50.0 / 3;
+        for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            const std::vector<double> expected{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                EXPECT_NEAR(At(i, k), expected[k], 1e-7) << k;
+        }
+    }
+}
+
+// A four-bar in the xz plane on four hinges about y (three of the loop's rows repeat others, so only the
+// forces in the plane are settled): crank AB from A = (0, 0, 0) up to B = (0, 0, 1) m held at its design
+// angle by a motion, coupler BC across to C = (1, 0, 1) m, rocker DC down to D = (1, 0, 0); crank and
+// rocker weigh 1 mg, the 2 kg coupler has its centre E halfway and is pushed there by P = 10 N along x;
+// gravity along -z. The rocker carries no load of its own, so it pushes along itself; moments about B on
+// the coupler give that push, m g / 2, and the crank's pin holds the rest: on the coupler at B (-P, m g / 2)
+// and at C (0, m g / 2) in (x, z); on the crank at A (-P, m g / 2), the motion holding it with -P L about y;
+// on the rocker at D (0, m g / 2).
+TEST_F(JointReactions, AFourBarsPinsCarryTheLoadsOfHandStatics)
+{
     const std::string text = "body base = body();\n"
-                             "body a = body();\n"
-                             "body b = body();\n"
-                             "point PA = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+                             "body crank = body();\n"
+                             "body coupler = body();\n"
+                             "body rocker = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point B = point(0 [m], 0 [m], 1 [m]);\n"
+                             "point C = point(1 [m], 0 [m], 1 [m]);\n"
+                             "point D = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point E = point(0.5 [m], 0 [m], 1 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
                              "vector ey = vector(0, 1, 0);\n"
                              "vector ez = vector(0, 0, 1);\n"
-                             "vector mz = vector(0, 0, -1);\n"
-                             "body base < (PA, PB, ey, ez, mz);\n"
-                             "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
-                             "MIP ma = massNode(na, 1 [kg], ta);\n"
-                             "body a < (na, ma);\n"
-                             "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor tb = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
-                             "MIP mb = massNode(nb, 2 [kg], tb);\n"
-                             "body b < (nb, mb);\n"
-                             "joint ha = rotational(base, a, PA, ez);\n"
-                             "joint hb = rotational(base, b, PB, ez);\n"
-                             "scalar two = 2;\n"
-                             "joint mesh = wheelGear(a, PA, ez, b, PB, mz, two);\n"
-                             "force drive = moment(a, PA, ez, 1 [N m], list());\n"
-                             "sensor wa = rotVelocity(base, ez, a);\n"
-                             "sensor wb = rotVelocity(base, ez, b);\n"
-                             "sensor FA = projectionF(mesh, a, ey, fixingVector = unlockVector:);\n"
-                             "sensor MA = projectionM(mesh, a, PA, ez);\n"
-                             "sensor FB = projectionF(mesh, b, ey, fixingVector = unlockVector:);\n"
-                             "sensor MB = projectionM(mesh, b, PB, ez);\n"
+                             "body base < (A, D, ex, ey, ez);\n"
+                             "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+                             "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mc = massNode(nc, 1e-6 [kg], small);\n"
+                             "body crank < (B, Gc, nc, mc);\n"
+                             "node ne = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor te = mainTensor(0.01 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP me = massNode(ne, 2 [kg], te);\n"
+                             "body coupler < (C, E, ne, me);\n"
+                             "point Gr = point(1 [m], 0 [m], 0.5 [m]);\n"
+                             "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mr = massNode(nr, 1e-6 [kg], small);\n"
+                             "body rocker < (Gr, nr, mr);\n"
+                             "joint hA = rotational(base, crank, A, ey);\n"
+                             "joint hB = rotational(crank, coupler, B, ey);\n"
+                             "joint hC = rotational(coupler, rocker, C, ey);\n"
+                             "joint hD = rotational(base, rocker, D, ey);\n"
+                             "function hold(t[s]) = 0 [rad];\n"
+                             "motion drive = ideal2(hold, hA.gamma, time);\n"
+                             "force push = force(coupler, E, ex, 10 [N], list());\n"
+                             "sensor Bx = projectionF(hB, coupler, ex);\n"
+                             "sensor Bz = projectionF(hB, coupler, ez);\n"
+                             "sensor Cx = projectionF(hC, coupler, ex);\n"
+                             "sensor Cz = projectionF(hC, coupler, ez);\n"
+                             "sensor Ax = projectionF(hA, crank, ex);\n"
+                             "sensor Az = projectionF(hA, crank, ez);\n"
+                             "sensor Dx = projectionF(hD, rocker, ex);\n"
+                             "sensor Dz = projectionF(hD, rocker, ez);\n"
+                             "sensor My = projectionM(drive, crank, A, ey);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
-                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"wa", "wb", "FA", "MA", "FB", "MB"})) << Messages();
+                             "command run = constRK4(0.2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz", "My"})) << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 100u);
-    const double alpha = 50.0 / 3, F = 50.0 / 3;
+    const double P = 10, half = 2 * kG / 2;
+    // The light crank and rocker weigh 1e-5 N.
+    const std::vector<double> expected{-P, half, 0, half, -P, half, 0, half, -P};
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        const std::vector<double> expected{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
+        SCOPED_TRACE(frames.times[i]);
         for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-7) << k;
+            EXPECT_NEAR(At(i, k), expected[k], 1e-4) << k;
     }
 }
 
