@@ -369,6 +369,50 @@ TEST_F(JointReactions, AFourBarsPinsCarryTheLoadsOfHandStatics)
     }
 }
 
+// A 5 kg disc centred on a hinge about the horizontal y, turned at 2 rad/s by a motion, rubs in its bearing
+// with the Coulomb moment μ N r of the bearing's load N = m g (μ = 0.1, journal radius r = 2 cm). (A force
+// sensor cannot give the sliding moment itself: forces are not known while the force elements are
+// evaluated.) Once the friction slips (its pre-sliding spring of 100 N m/rad is passed within 2 ms) it
+// holds the disc back by μ m g r and the motion turns it with as much, while the hinge carries m g.
+TEST_F(JointReactions, ABearingRubsWithTheCoulombMomentOfItsOwnLoad)
+{
+    const std::string text = "body base = body();\n"
+                             "body disc = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "body base < (O, ey);\n"
+                             "node cm = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.02 [kg m2], 0.04 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP m = massNode(cm, 5 [kg], t);\n"
+                             "body disc < (cm, m);\n"
+                             "joint hinge = rotational(base, disc, O, ey);\n"
+                             "sensor N = magnitudeF(hinge, disc);\n"
+                             "sensor rub = 0.1 * 0.02 [m] * 5 [kg] * 9.80665 [m/s^2];\n"
+                             "force RF = rotFrict(disc, O, base, ey, rub, 100 [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "sensor w = rotVelocity(base, ey, disc);\n"
+                             "sensor Mf = projectionM(RF, disc, O, ey);\n"
+                             "sensor Md = projectionM(drive, disc, O, ey);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"N", "w", "Mf", "Md"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    const double m = 5, friction = 0.1 * m * kG * 0.02;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 0), m * kG, 1e-9);
+        EXPECT_NEAR(At(i, 1), 2, 1e-9);
+        if (frames.times[i] < 0.01)
+            continue;
+        EXPECT_NEAR(At(i, 2), -friction, 1e-9);
+        EXPECT_NEAR(At(i, 3), friction, 1e-9);
+    }
+}
+
 // A nut on a screw along z with no gravity, turned by T = 0.5 N m about z and pushed along the axis by
 // -2π T / p: a positive step (right-hand) turns a positive turn into a forward slide, so the two balance
 // and the nut stays put. The screw holds it with +2π T / p along z and -T about z; for a left-hand thread
