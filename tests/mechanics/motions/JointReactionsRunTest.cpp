@@ -5,6 +5,7 @@
 // axial force against a torque (F = 2π T / p, signs by the hand of the thread).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -62,11 +63,22 @@ protected:
 };
 
 // A 2 kg bob (1e-3 kg m² about its centre) L = 0.8 m from a hinge about y, let go φ0 = 60° from the
-// bottom. With J = m L² + 1e-3 and φ = φ0 + γ the angle from the bottom, ω² = 2 m g L (cos φ - cos φ0) / J;
-// the pin pulls the bob along the arm (a direction that turns with it) with m g cos φ + m L ω², which is
-// m g + m v² / L at the bottom, and across it with m g sin φ · 1e-3 / J; in global axes the pin's force is
-// m a + m g ez.
-TEST_F(JointReactions, APendulumsPinHoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
+// bottom. With J = m L² + 1e-3 and φ = φ0 + γ the angle from the bottom, the pin pulls the bob along the arm
+// (a direction that turns with it) with m g cos φ + m L ω², which is m g + m v² / L at the bottom, and across
+// it with m g sin φ · 1e-3 / J; in global axes its force is m a + m g ez, with α = -m g L sin φ / J. These
+// hold at every frame for the state the frame records, whatever the integrator; the rate itself follows the
+// energy, ω² = 2 m g L (cos φ - cos φ0) / J, within the integrator's accuracy (explicit Euler's drift
+// carries the bob past its turning points).
+struct SwingCase {
+    const char* name;
+    const char* command;
+    double rateBound;   // rad/s
+    double forceBound;  // N: the corrector of a multistep method settles the forces only to its tolerance
+};
+
+class PendulumPin : public JointReactions, public ::testing::WithParamInterface<SwingCase> {};
+
+TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
 {
     const std::string text = "body base = body();\n"
                              "body arm = body();\n"
@@ -85,6 +97,7 @@ TEST_F(JointReactions, APendulumsPinHoldsTheBobOnItsCircleAtEveryPointOfTheSwing
                              "body arm < (C, inward, ahead, cm, bob);\n"
                              "joint hinge = rotational(base, arm, O, ey);\n"
                              "sensor g = hinge.gamma;\n"
+                             "sensor w = rotVelocity(base, ey, arm);\n"
                              "sensor N = projectionF(hinge, arm, inward);\n"
                              "sensor T = projectionF(hinge, arm, ahead);\n"
                              "sensor Rx = projectionF(hinge, arm, ex, fixingVector = unlockVector:);\n"
@@ -92,27 +105,38 @@ TEST_F(JointReactions, APendulumsPinHoldsTheBobOnItsCircleAtEveryPointOfTheSwing
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
-                             "command run = constRK4(2 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"g", "N", "T", "Rx", "Rz"})) << Messages();
+                             "command run = " +
+                             std::string(GetParam().command) + ";\n";
+    ASSERT_TRUE(RunRecording(text, {"g", "w", "N", "T", "Rx", "Rz"})) << Messages();
     ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
     const double m = 2, L = 0.8, I = 1e-3, J = m * L * L + I, phi0 = std::numbers::pi / 3;
     bool crossedBottom = false;
-    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
-        const double phi = phi0 + At(i, 0);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double phi = phi0 + At(i, 0), w = At(i, 1);
         crossedBottom = crossedBottom || std::abs(phi) < 0.05;
-        const double w2 = 2 * m * kG * L * (std::cos(phi) - std::cos(phi0)) / J;
+        const double energyRate = std::sqrt(std::max(0.0, 2 * m * kG * L * (std::cos(phi) - std::cos(phi0)) / J));
         const double alpha = -m * kG * L * std::sin(phi) / J;
         // The bob at (-L sin φ, 0, -L cos φ).
-        const double ax = -L * (std::cos(phi) * alpha - std::sin(phi) * w2);
-        const double az = L * (std::sin(phi) * alpha + std::cos(phi) * w2);
+        const double ax = -L * (std::cos(phi) * alpha - std::sin(phi) * w * w);
+        const double az = L * (std::sin(phi) * alpha + std::cos(phi) * w * w);
         SCOPED_TRACE(frames.times[i]);
-        EXPECT_NEAR(At(i, 1), m * kG * std::cos(phi) + m * L * w2, 1e-6);
-        EXPECT_NEAR(At(i, 2), m * kG * std::sin(phi) * I / J, 1e-6);
-        EXPECT_NEAR(At(i, 3), m * ax, 1e-6);
-        EXPECT_NEAR(At(i, 4), m * az + m * kG, 1e-6);
+        EXPECT_NEAR(std::abs(w), energyRate, GetParam().rateBound);
+        EXPECT_NEAR(At(i, 2), m * kG * std::cos(phi) + m * L * w * w, GetParam().forceBound);
+        EXPECT_NEAR(At(i, 3), m * kG * std::sin(phi) * I / J, GetParam().forceBound);
+        EXPECT_NEAR(At(i, 4), m * ax, GetParam().forceBound);
+        EXPECT_NEAR(At(i, 5), m * az + m * kG, GetParam().forceBound);
     }
     EXPECT_TRUE(crossedBottom);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Integrators, PendulumPin,
+    ::testing::Values(SwingCase{"constRK4", "constRK4(2 [s], 0.001 [s])", 1e-6, 1e-6},
+                      SwingCase{"autoRKF5", "autoRKF5(2 [s], 0.01 [s], 1e-6 [s], 0.01 [s], 1e-9, 1e-9)", 1e-5, 1e-6},
+                      SwingCase{"constGear", "constGear(2 [s], 0.001 [s], 4)", 1e-3, 2e-5},
+                      SwingCase{"explicitEULER", "explicitEULER(2 [s], 0.0001 [s], stepOut = 100)", 0.3, 1e-6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A 2 kg slider on a guide along x at the origin, pushed by 10 N along y at P = (0.3, 0, 0.2) m, with no
 // gravity: it stays at rest and the guide holds it with F = (0, -10, 0) N and, about the origin,
