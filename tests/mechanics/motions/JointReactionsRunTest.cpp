@@ -66,14 +66,14 @@ protected:
 // bottom. With J = m L² + 1e-3 and φ = φ0 + γ the angle from the bottom, the pin pulls the bob along the arm
 // (a direction that turns with it) with m g cos φ + m L ω², which is m g + m v² / L at the bottom, and across
 // it with m g sin φ · 1e-3 / J; in global axes its force is m a + m g ez, with α = -m g L sin φ / J. These
-// hold at every frame for the state the frame records, whatever the integrator; the rate itself follows the
-// energy, ω² = 2 m g L (cos φ - cos φ0) / J, within the integrator's accuracy (explicit Euler's drift
-// carries the bob past its turning points).
+// hold at every frame for the state the frame records, whatever the integrator; the energy
+// J ω² / 2 + m g L (cos φ0 - cos φ) stays 0 within the integrator's accuracy (the Euler methods gain or
+// lose a little of the 7.8 J of the swing).
 struct SwingCase {
     const char* name;
     const char* command;
-    double rateBound;   // rad/s
-    double forceBound;  // N: the corrector of a multistep method settles the forces only to its tolerance
+    double energyBound;  // J
+    double forceBound;   // N: the corrector of a multistep method settles the forces only to its tolerance
 };
 
 class PendulumPin : public JointReactions, public ::testing::WithParamInterface<SwingCase> {};
@@ -115,13 +115,13 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
         const double phi = phi0 + At(i, 0), w = At(i, 1);
         crossedBottom = crossedBottom || std::abs(phi) < 0.05;
-        const double energyRate = std::sqrt(std::max(0.0, 2 * m * kG * L * (std::cos(phi) - std::cos(phi0)) / J));
+        const double energy = J * w * w / 2 + m * kG * L * (std::cos(phi0) - std::cos(phi));
         const double alpha = -m * kG * L * std::sin(phi) / J;
         // The bob at (-L sin φ, 0, -L cos φ).
         const double ax = -L * (std::cos(phi) * alpha - std::sin(phi) * w * w);
         const double az = L * (std::sin(phi) * alpha + std::cos(phi) * w * w);
         SCOPED_TRACE(frames.times[i]);
-        EXPECT_NEAR(std::abs(w), energyRate, GetParam().rateBound);
+        EXPECT_NEAR(energy, 0, GetParam().energyBound);
         EXPECT_NEAR(At(i, 2), m * kG * std::cos(phi) + m * L * w * w, GetParam().forceBound);
         EXPECT_NEAR(At(i, 3), m * kG * std::sin(phi) * I / J, GetParam().forceBound);
         EXPECT_NEAR(At(i, 4), m * ax, GetParam().forceBound);
@@ -132,10 +132,12 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
 
 INSTANTIATE_TEST_SUITE_P(
     Integrators, PendulumPin,
-    ::testing::Values(SwingCase{"constRK4", "constRK4(2 [s], 0.001 [s])", 1e-6, 1e-6},
-                      SwingCase{"autoRKF5", "autoRKF5(2 [s], 0.01 [s], 1e-6 [s], 0.01 [s], 1e-9, 1e-9)", 1e-5, 1e-6},
-                      SwingCase{"constGear", "constGear(2 [s], 0.001 [s], 4)", 1e-3, 2e-5},
-                      SwingCase{"explicitEULER", "explicitEULER(2 [s], 0.0001 [s], stepOut = 100)", 0.3, 1e-6}),
+    ::testing::Values(SwingCase{"constRK4", "constRK4(2 [s], 0.001 [s])", 1e-9, 1e-6},
+                      SwingCase{"autoRKF5", "autoRKF5(2 [s], 0.01 [s], 1e-6 [s], 0.01 [s], 1e-9, 1e-9)", 1e-7, 1e-6},
+                      SwingCase{"constGear", "constGear(2 [s], 0.001 [s], 4)", 3e-4, 2e-5},
+                      SwingCase{"explicitEULER", "explicitEULER(2 [s], 0.0001 [s], stepOut = 100)", 0.05, 1e-6},
+                      SwingCase{"implicitEULER", "implicitEULER(2 [s], 0.001 [s])", 0.4, 1e-6},
+                      SwingCase{"constPARK", "constPARK(2 [s], 0.001 [s], 2)", 2e-4, 2e-5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 2 kg slider on a guide along x at the origin, pushed by 10 N along y at P = (0.3, 0, 0.2) m, with no
