@@ -15,6 +15,7 @@
 #include "mechanics/sensors/arrays/StrengthArrays.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -438,6 +439,49 @@ TEST_F(JointReactions, ABearingRubsWithTheCoulombMomentOfItsOwnLoad)
         EXPECT_NEAR(At(i, 3), friction, 1e-9);
     }
 }
+
+// The shared pendulum (1 kg 1 m below a hinge about y, 1e-3 kg m² about its centre: J = 1.001 kg m²) driven
+// from rest by a law of its angle γ = (1 - cos 2t) / 2, of its rate ω = sin 2t or of its angular
+// acceleration α = 2 cos 2t, each read from its own sensor: the three give the same swing, and the motion
+// turns the pendulum with J α + m g L sin γ.
+struct HingeLawCase {
+    const char* name;
+    const char* lines;  // the law "law" and the sensor "y" it holds
+};
+
+class DrivenHinge : public JointReactions, public ::testing::WithParamInterface<HingeLawCase> {};
+
+TEST_P(DrivenHinge, TakesTheTorqueOfItsInertiaAndItsWeightsMoment)
+{
+    const std::string text =
+        testmodels::Pendulum()
+            .Extra(std::string(GetParam().lines) + "motion drive = ideal2(law, y, time);\n"
+                                                   "sensor g = hinge.gamma;\n"
+                                                   "sensor torque = projectionM(drive, arm, pivot, axis);\n")
+            .Tail("command run = constRK4(2 [s], 0.001 [s]);\n")
+            .Text();
+    ASSERT_TRUE(RunRecording(text, {"g", "torque"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 1000u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double gamma = (1 - std::cos(2 * t)) / 2, alpha = 2 * std::cos(2 * t);
+        EXPECT_NEAR(At(i, 0), gamma, 1e-8);
+        EXPECT_NEAR(At(i, 1), 1.001 * alpha + kG * std::sin(gamma), 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DrivenHinge,
+    ::testing::Values(
+        HingeLawCase{"angle", "function law(t[s]) = 0.5 [rad] * (1 - cos(2 [rad/s] * #t));\nsensor y = hinge.gamma;\n"},
+        HingeLawCase{
+            "rate",
+            "function law(t[s]) = 1 [rad/s] * sin(2 [rad/s] * #t);\nsensor y = rotVelocity(base, axis, arm);\n"},
+        HingeLawCase{"acceleration", "function law(t[s]) = 2 [rad/s2] * cos(2 [rad/s] * #t);\n"
+                                     "sensor y = rotAcceleration(base, axis, arm);\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A nut on a screw along z with no gravity, turned by T = 0.5 N m about z and pushed along the axis by
 // -2π T / p: a positive step (right-hand) turns a positive turn into a forward slide, so the two balance
