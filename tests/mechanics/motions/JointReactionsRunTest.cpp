@@ -69,7 +69,8 @@ protected:
 // it with m g sin φ · 1e-3 / J; in global axes its force is m a + m g ez, with α = -m g L sin φ / J. These
 // hold at every frame for the state the frame records, whatever the integrator; the energy
 // J ω² / 2 + m g L (cos φ0 - cos φ) stays 0 within the integrator's accuracy (the Euler methods gain or
-// lose a little of the 7.8 J of the swing).
+// lose a little of the 7.8 J of the swing). The moment sensors reduce that force to a point 1 m to the side
+// of the pivot, held where it stands or carried round with the arm.
 struct SwingCase {
     const char* name;
     const char* command;
@@ -87,7 +88,8 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
                              "vector ey = vector(0, 1, 0);\n"
                              "vector ex = vector(1, 0, 0);\n"
                              "vector ez = vector(0, 0, 1);\n"
-                             "body base < (O, ey, ex, ez);\n"
+                             "point side = point(1 [m], 0 [m], 0 [m]);\n"
+                             "body base < (O, side, ey, ex, ez);\n"
                              "scalar phi0 = 60 [deg];\n"
                              "point C = point(-0.8 [m] * sin(phi0), 0 [m], -0.8 [m] * cos(phi0));\n"
                              "vector inward = vector(sin(phi0) * 1 [m], 0 [m], cos(phi0) * 1 [m]);\n"
@@ -103,12 +105,16 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
                              "sensor T = projectionF(hinge, arm, ahead);\n"
                              "sensor Rx = projectionF(hinge, arm, ex, fixingVector = unlockVector:);\n"
                              "sensor Rz = projectionF(hinge, arm, ez, fixingVector = unlockVector:);\n"
+                             "sensor MmL = magnitudeM(hinge, arm, side);\n"
+                             "sensor MmU = magnitudeM(hinge, arm, side, fixingPoint = unlockPoint:);\n"
+                             "sensor MpL = projectionM(hinge, arm, side, ey);\n"
+                             "sensor MpU = projectionM(hinge, arm, side, ey, fixing = unlock:);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = " +
                              std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(RunRecording(text, {"g", "w", "N", "T", "Rx", "Rz"})) << Messages();
+    ASSERT_TRUE(RunRecording(text, {"g", "w", "N", "T", "Rx", "Rz", "MmL", "MmU", "MpL", "MpU"})) << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 100u);
     const double m = 2, L = 0.8, I = 1e-3, J = m * L * L + I, phi0 = std::numbers::pi / 3;
@@ -127,6 +133,14 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
         EXPECT_NEAR(At(i, 3), m * kG * std::sin(phi) * I / J, GetParam().forceBound);
         EXPECT_NEAR(At(i, 4), m * ax, GetParam().forceBound);
         EXPECT_NEAR(At(i, 5), m * az + m * kG, GetParam().forceBound);
+        // About the point 1 m along x from the pivot, where it stands or carried round with the arm to
+        // (cos γ, 0, -sin γ): the pin's force F at the pivot has the moment (O - P) × F, along y only.
+        const double Fx = m * ax, Fz = m * az + m * kG, g = At(i, 0);
+        const double carried = std::sin(g) * Fx + std::cos(g) * Fz;
+        EXPECT_NEAR(At(i, 6), std::abs(carried), GetParam().forceBound);
+        EXPECT_NEAR(At(i, 7), std::abs(Fz), GetParam().forceBound);
+        EXPECT_NEAR(At(i, 8), carried, GetParam().forceBound);
+        EXPECT_NEAR(At(i, 9), Fz, GetParam().forceBound);
     }
     EXPECT_TRUE(crossedBottom);
 }
