@@ -497,6 +497,54 @@ INSTANTIATE_TEST_SUITE_P(
                                      "sensor y = rotAcceleration(base, axis, arm);\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A planet gear of R_B = 5 cm on an arm turned at 2 rad/s about the fixed sun's axis z, meshed with the sun
+// (R_A = 10 cm, on the ground) by a gear of ratio R_B / R_A = 0.5 whose second direction is -z: the line of
+// centres turns with the arm, and the planet turns at 2 (1 + R_A / R_B) = 6 rad/s, 4 rad/s on the arm. At
+// these steady rates the power balance gives the arm's drive 0.3 N m · 6 / 2 = 0.9 N m against a load of
+// -0.3 N m on the planet.
+TEST_F(JointReactions, APlanetGearOnATurningArmRollsRoundTheSun)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "body planet = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector mz = vector(0, 0, -1);\n"
+                             "body base < (O, ez, mz);\n"
+                             "point GA = point(0.075 [m], 0 [m], 0 [m]);\n"
+                             "node na = node(GA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body arm < (PB, na, ma);\n"
+                             "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 0.5 [kg], tb);\n"
+                             "body planet < (nb, mb);\n"
+                             "joint harm = rotational(base, arm, O, ez);\n"
+                             "joint hp = rotational(arm, planet, PB, ez);\n"
+                             "scalar half = 0.5;\n"
+                             "joint mesh = wheelGear(base, O, ez, planet, PB, mz, half);\n"
+                             "force load = moment(planet, PB, ez, -0.3 [N m], list());\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, harm.gamma, time);\n"
+                             "sensor wa = rotVelocity(base, ez, arm);\n"
+                             "sensor wp = rotVelocity(base, ez, planet);\n"
+                             "sensor wr = rotVelocity(arm, ez, planet);\n"
+                             "sensor Md = projectionM(drive, arm, O, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"wa", "wp", "wr", "Md"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 1000u);
+    const std::vector<double> expected{2, 6, 4, 0.9};
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
+    }
+}
+
 // A nut on a screw along z with no gravity, turned by T = 0.5 N m about z and pushed along the axis by
 // -2π T / p: a positive step (right-hand) turns a positive turn into a forward slide, so the two balance
 // and the nut stays put. The screw holds it with +2π T / p along z and -T about z; for a left-hand thread
