@@ -287,6 +287,58 @@ TEST_F(JointReactions, ARackAndPinionPassTheToothForceOfTheTorqueOverTheRadius)
     }
 }
 
+// The same rack and pinion in a 3 kg housing that rolls freely along x (the pinion 1 kg, the rack 4 kg):
+// with M = 4 kg for the housing and pinion and m = 4 kg for the rack, the housing's travel x and the turn γ
+// obey (M + m) x'' + m R γ'' = 0 and m R x'' + (m R² + J) γ'' = T, so γ'' = 200/3 rad/s², x'' = -5/3 m/s²
+// and the rack speeds up at x'' + R γ'' = 5/3 m/s²: the teeth push it with 20/3 N, and the housing's
+// guide carries nothing along x.
+TEST_F(JointReactions, ARackAndPinionInARollingHousingPushTheHousingBack)
+{
+    const std::string text = "body base = body();\n"
+                             "body box = body();\n"
+                             "body pinion = body();\n"
+                             "body bar = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0 [m], -0.05 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (ex, ez);\n"
+                             "point Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+                             "node nb = node(Gb, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 3 [kg], tb);\n"
+                             "body box < (O, Q, nb, mb);\n"
+                             "node np = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tp = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mp = massNode(np, 1 [kg], tp);\n"
+                             "body pinion < (np, mp);\n"
+                             "node nr = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tr = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mr = massNode(nr, 4 [kg], tr);\n"
+                             "body bar < (nr, mr);\n"
+                             "joint rail = translational(base, box, O, ex);\n"
+                             "scalar R = 5 [cm];\n"
+                             "joint teeth = rack(box, pinion, bar, O, ez, Q, ex, R);\n"
+                             "force drive = moment(pinion, O, ez, 1 [N m], list());\n"
+                             "sensor g = teeth.gamma;\n"
+                             "sensor x = rail.s;\n"
+                             "sensor vr = transVelocity(base, ex, bar, Q);\n"
+                             "sensor Fx = projectionF(teeth, bar, ex);\n"
+                             "sensor Rx = projectionF(rail, box, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunRecording(text, {"g", "x", "vr", "Fx", "Rx"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const std::vector<double> expected{100.0 / 3 * t * t, -5.0 / 6 * t * t, 5.0 / 3 * t, 20.0 / 3, 0};
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
+    }
+}
+
 // Two shafts on hinges about z, A (0.01 kg m²) at the origin turned by 1 N m and B (0.2 kg m²) 15 cm along
 // x, meshed by a gear of ratio 2 whose second direction is -z (external teeth turn the shafts oppositely):
 // R_A = 5 cm, R_B = 10 cm, (J_A + J_B / 4) α_A = T gives α_A = 50/3 rad/s² and ω_B = -ω_A / 2 about z.
