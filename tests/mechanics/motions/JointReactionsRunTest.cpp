@@ -597,6 +597,37 @@ TEST_F(JointReactions, APlanetGearOnATurningArmRollsRoundTheSun)
     }
 }
 
+// A nut on a screw of 1 cm step along z, turned by T = 0.05 N m about z and held by a spring of 1000 N/m
+// from a point 1 m above it (free in the design pose), rests where the spring holds the screw's push
+// 2π T / p = 10π N: 10π mm up; the screw holds it with -T about z and, against the spring's push down,
+// with 2π T / p up the axis.
+TEST_F(JointReactions, ANutOnASpringRestsWhereTheSpringHoldsTheScrewsPush)
+{
+    const std::string text = "body base = body();\n"
+                             "body nut = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point top = point(0 [m], 0 [m], 1 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, top, ez);\n"
+                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 2e-3 [kg m2]);\n"
+                             "MIP m = massNode(n, 2 [kg], t);\n"
+                             "body nut < (n, m);\n"
+                             "joint thread = screw(base, nut, O, ez, 1 [cm]);\n"
+                             "force turn = moment(nut, O, ez, 0.05 [N m], list());\n"
+                             "force hold = spring(base, top, nut, O, 1000 [N/m], s0 = 1 [m]);\n"
+                             "sensor s = thread.s;\n"
+                             "sensor Fz = projectionF(thread, nut, ez);\n"
+                             "sensor Mz = projectionM(thread, nut, O, ez);\n"
+                             "set ground = base;\n";
+    const std::vector<double> rest = Statics(text, {"s", "Fz", "Mz"});
+    ASSERT_EQ(rest.size(), 3u) << Messages();
+    const double F = 2 * std::numbers::pi * 0.05 / 0.01;
+    EXPECT_NEAR(rest[0], F / 1000, 1e-9);
+    EXPECT_NEAR(rest[1], F, 1e-6);
+    EXPECT_NEAR(rest[2], -0.05, 1e-8);
+}
+
 // A nut on a screw along z with no gravity, turned by T = 0.5 N m about z and pushed along the axis by
 // -2π T / p: a positive step (right-hand) turns a positive turn into a forward slide, so the two balance
 // and the nut stays put. The screw holds it with +2π T / p along z and -T about z; for a left-hand thread
