@@ -1,8 +1,11 @@
-// What joints carry, in dynamic runs read from model text, against closed forms and hand statics: a
-// pendulum's pin at every point of its swing (m g cos φ + m L ω² along the arm at the bottom and above),
-// a slider under a side load (the force and the moment, also on the axes of a turned node), a shaft with
-// an unbalanced disc in two bearings (m e ω² split by the lever rule) and a nut on a screw held by an
-// axial force against a torque (F = 2π T / p, signs by the hand of the thread).
+// What joints carry, in runs read from model text, against closed forms and hand statics: a pendulum's pin
+// at every point of its swing under every integrator kind (m g cos φ + m L ω² along the arm, m g + m v² / L
+// at the bottom, and its moment about a point beside it); a slider under a side load (force and moment, also
+// on the axes of a turned node); a shaft with an unbalanced disc in two bearings (m e ω² split by the lever
+// rule); a four-bar's pins in statics; a rack and pinion, fixed and in a rolling housing, and gear pairs
+// (tooth force T / R, a planet rolling round a sun); a bearing's Coulomb friction; a hinge driven by a law
+// of its angle, rate or acceleration (J α + m g L sin γ); and a nut on a screw held against a torque
+// (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring).
 #include <gtest/gtest.h>
 
 #include <algorithm>
