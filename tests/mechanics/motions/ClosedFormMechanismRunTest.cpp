@@ -75,7 +75,8 @@ protected:
 };
 
 // Two shafts on hinges meet at the origin, the first along z turned at 2 rad/s, the second bent by β = 30°
-// in the x-z plane; the hinges and the coupling share the centre (three redundant rows).
+// in the x-z plane; the hinges and the coupling share the centre (three redundant rows; the plunging
+// couplings, whose centre may slide along the first shaft, have none).
 std::string ShaftsText(const std::string& coupling)
 {
     return "body base = body();\n"
@@ -134,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     Joints, ShaftCoupling,
     ::testing::Values(CouplingCase{"cardan", "joint cross = cardan(s1, s2, O, ez, a2, ey);\n", true},
                       CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
-                      CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false}),
+                      CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false},
+                      CouplingCase{"transCardan", "joint cross = transCardan(s1, s2, O, ez, a2, ey);\n", true},
+                      CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 2 kg bob 0.8 m from a hinge whose axis rises 30° from the horizontal, let go 0.5 rad from the bottom:
