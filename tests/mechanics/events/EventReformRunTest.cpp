@@ -1005,3 +1005,79 @@ TEST_F(EventReformRun, AnIntervalSwitchCountsEveryEntryAndExitUnderEveryMethod)
 }
 
 }  // namespace
+
+// The spring goes off as the mass passes the middle and on again at 0.5 s: the mass flies on at the speed
+// v1 = -0.01 w it had, then swings about the middle with the amplitude sqrt(x2^2 + (v1 / w)^2) of the state
+// (x2, v1) it was caught in, under every method.
+TEST_F(EventReformRun, ASpringSwitchedOffAndOnAgainCatchesTheMassAtItsState)
+{
+    for (const char* command : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 4)",
+                                "constPARK(1 [s], 0.001 [s], 4)",
+                                "autoRKF5(1 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+                                "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)"}) {
+        SCOPED_TRACE(command);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("reform loose = forcesOff(list(S));\n"
+                               "event mid = reformsBySensor(list(loose), x, 0.5 [m]);\n"
+                               "reform catch = forcesOn(list(S));\n"
+                               "event back = reformsBySensor(list(catch), time, 0.5 [s]);\n",
+                               command),
+                        {"x", "vx"}))
+            << All();
+        ASSERT_EQ(FiringTimes().size(), 2u) << All();
+        const double pi = std::acos(-1.0);
+        const double t1 = pi / (2 * kW1), v1 = -0.01 * kW1;
+        const double x2 = v1 * (0.5 - t1);
+        const double amplitude = std::sqrt(x2 * x2 + v1 * v1 / 50);
+        double flight = 0, swing = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            const double dx = frames.values[i][0] - 0.5, v = frames.values[i][1];
+            if (t > t1 + 1e-6 && t < 0.5 - 1e-6)
+                flight = std::max(flight, std::fabs(dx - v1 * (t - t1)) + std::fabs(v - v1));
+            if (t > 0.5 + 1e-6)
+                swing = std::max(swing, std::fabs(std::sqrt(dx * dx + v * v / 50) - amplitude));
+        }
+        EXPECT_LT(flight, 5e-6);
+        EXPECT_LT(swing, 1e-6);
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        TearDown();
+    }
+}
+
+// A stop by an event ends the first run of a sequence as a stop, not a failure: its frames reach the
+// crossing x = 0.5 at pi / (2 w), taken where x enters the switch band 0.5 +- 1.5e-6 m at the speed 0.01 w,
+// and the second run of the sequence still runs on
+// from there for its 0.1 s.
+TEST_F(EventReformRun, AStopByAnEventEndsOneRunOfASequenceAndTheNextStillRuns)
+{
+    currentModelTime = 0;
+    ASSERT_EQ(Read(Spring("reform halt = stop();\n"
+                          "event mid = reformsBySensor(list(halt), x, 0.5 [m]);\n"
+                          "command first = constRK4(1 [s], 0.01 [s]);\n"
+                          "command second = constRK4(0.1 [s], 0.01 [s]);\n",
+                          "sequence(list(first, second))")),
+              0)
+        << All();
+    frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName("x")));
+    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+    ASSERT_TRUE(run && frames.sensors[0]);
+    SetRunServices(&frames);
+    ASSERT_TRUE(store->FixModel());
+    EXPECT_TRUE(run->Execute()) << All();
+    if (store->IsFixed())
+        store->ReleaseModel();
+    SetRunServices(nullptr);
+    const double t1 = std::acos(-1.0) / (2 * kW1) - 1.5e-6 / (0.01 * kW1);
+    ASSERT_EQ(FiringTimes().size(), 1u) << All();
+    EXPECT_NEAR(FiringTimes()[0], t1, 5e-6);
+    EXPECT_EQ(Messages(2, 34).size(), 1u);
+    EXPECT_TRUE(Messages(2, 114).empty());
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), FiringTimes()[0] + 0.1, 1e-5);
+    double before = 0;
+    for (double t : frames.times)
+        if (t < t1 - 1e-4)
+            before = std::max(before, t);
+    EXPECT_NEAR(before, 0.22, 1e-9);
+}

@@ -691,3 +691,112 @@ TEST_F(EventRun, ATimerSwitchedOffGoesUnlessSomethingUsesIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter period of the link let go from rest at the amplitude (rad): sqrt(I / (m g L)) K(sin(a / 2)),
+// K(k) = pi / (2 AGM(1, sqrt(1 - k^2))).
+double QuarterPeriod(double amplitude)
+{
+    double a = 1, b = std::cos(amplitude / 2);
+    for (int i = 0; i < 30; ++i) {
+        const double m = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = m;
+    }
+    return std::sqrt(1.001 / 9.80665) * std::acos(-1.0) / (2 * a);
+}
+
+const char* kEveryMethod[] = {"constRK4(3 [s], 0.001 [s])",
+                              "autoRKF5(3 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+                              "constGear(3 [s], 0.001 [s], 4)",
+                              "constPARK(3 [s], 0.001 [s], 4)",
+                              "autoPARK(3 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)"};
+
+}  // namespace
+
+// The hinge is frozen by an event at the start and again as the link passes 0.02 rad on its way down, and
+// let go later each time: a frozen link stands still, and let go it swings from rest at the angle it was
+// held at, reaching its lowest point a quarter period of that amplitude later. The lowest point is taken
+// where the angle enters the switch band, (0.05 + 1) 1e-6 rad before it, at the speed a w there.
+TEST_F(EventRun, AFrozenLinkStandsStillAndLetGoSwingsFromWhereItWasHeld)
+{
+    struct Case {
+        const char* lock;
+        double release, amplitude;
+    };
+    const Case cases[] = {{"time, 0 [s]", 0.5, 0.05}, {"hinge.gamma, -0.03 [rad]", 1.0, 0.02}};
+    for (const char* method : kEveryMethod) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(method) + " " + c.lock);
+            SetUp();
+            ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform hold = jointsFreeze(list(hinge));\n"
+                                                       "event lock = reformsBySensor(list(hold), ") +
+                                               c.lock +
+                                               ");\n"
+                                               "reform loose = jointsUnFreeze(list(hinge));\n"
+                                               "event free = reformsBySensor(list(loose), time, " +
+                                               std::to_string(c.release) +
+                                               " [s]);\n"
+                                               "reform halt = stop();\n"
+                                               "event bottom = reformsBySensor(list(halt), hinge.gamma, -0.05 [rad]);\n"
+                                               "command run = " +
+                                               method + ";\n")))
+                << Last();
+            const std::vector<double> times = FiringTimes();
+            ASSERT_EQ(times.size(), 3u) << Last();
+            EXPECT_NEAR(times[1], c.release, 1e-6);
+            const double speed = c.amplitude * std::sqrt(9.80665 / 1.001);
+            EXPECT_NEAR(currentModelTime, c.release + QuarterPeriod(c.amplitude) - 1.05e-6 / speed, 1e-5);
+            TearDown();
+        }
+    }
+}
+
+// Events that meet at one instant fire in the order of the model: two on the time, two on the angle of the
+// lowest point (a quarter period, to the switch band), under every method.
+TEST_F(EventRun, EventsOfOneInstantFireInTheOrderOfTheModel)
+{
+    for (const char* method : kEveryMethod) {
+        SCOPED_TRACE(method);
+        SetUp();
+        ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform noop = eventsOff(list());\n"
+                                                   "event zb = reformsBySensor(list(noop), time, 0.25 [s]);\n"
+                                                   "event ya = reformsBySensor(list(noop), time, 0.25 [s]);\n"
+                                                   "event xc = reformsBySensor(list(noop), hinge.gamma, -0.05 [rad]);\n"
+                                                   "event wd = reformsBySensor(list(noop), hinge.gamma, -0.05 [rad]);\n"
+                                                   "command run = ") +
+                                       method + ";\n")))
+            << Last();
+        const std::vector<LogMessage> fired = Messages(23, 5);
+        ASSERT_EQ(fired.size(), 4u);
+        const char* order[] = {"zb", "ya", "xc", "wd"};
+        const double at[] = {0.25, 0.25, QuarterPeriod(0.05), QuarterPeriod(0.05)};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(fired[i].args[0], order[i]) << i;
+            EXPECT_NEAR(std::stod(fired[i].args[1]), at[i], 2e-5) << i;
+        }
+        TearDown();
+    }
+}
+
+// An event whose trigger holds at the start fires at t = 0 under every method: the angle at its
+// initial value, the time at 0, a regular event starting at 0; its stop ends the run there.
+TEST_F(EventRun, AnEventTrueAtTheStartFiresAtTimeZero)
+{
+    for (const char* method : kEveryMethod) {
+        for (const char* event : {"reformsBySensor(list(halt), hinge.gamma, 0 [rad])",
+                                  "reformsBySensor(list(halt), time, 0 [s])",
+                                  "regularEvent(list(halt), time, 0 [s], 0.5 [s])"}) {
+            SCOPED_TRACE(std::string(method) + " " + event);
+            SetUp();
+            ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform halt = stop();\nevent e0 = ") + event +
+                                               ";\ncommand run = " + method + ";\n")))
+                << Last();
+            EXPECT_EQ(FiringTimes(), std::vector<double>{0.0});
+            EXPECT_EQ(currentModelTime, 0.0);
+            EXPECT_EQ(Messages(2, 34).size(), 1u);
+            TearDown();
+        }
+    }
+}
