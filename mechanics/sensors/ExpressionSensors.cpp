@@ -49,6 +49,8 @@ bool dmsSensorExpression::Verify()
         SetLocked(true);
         double value = 0.0;
         Unit unit;
+        // A trial value: a velocity, acceleration or force read before the run has none, which is no fault.
+        const QuietSensorReads quiet;
         const Answer answer = CalcWithUnits(unit, value);
         if (!answer.completed)
             return false;
@@ -73,7 +75,11 @@ bool dmsSensorExpression::Verify()
         text = referenceText_;
     }
     double value = 0.0;
-    const bool valid = variable->CurrentValue(value);
+    bool valid = false;
+    {
+        const QuietSensorReads quiet;
+        valid = variable->CurrentValue(value);
+    }
     SetComputed(value, valid);
     SetLocked(false);
     SetChannel(static_cast<std::uint64_t>(std::max(0, source_->UpdateLevel())));
@@ -232,7 +238,13 @@ bool dmsConverter::Fixation()
     if (!dmsSensor::Fixation())
         return false;
     double x = 0.0;
-    const bool valid = input_ && input_->CurrentValue(x);
+    bool valid = false;
+    {
+        // The model is fixed before the run knows velocities, accelerations or forces: an input over
+        // them has no value yet, which is no fault.
+        const QuietSensorReads quiet;
+        valid = input_ && input_->CurrentValue(x);
+    }
     SetComputed(x, valid);
     if (valid && order_ > 0) {
         values[0] = x;

@@ -56,7 +56,12 @@ bool dmsSensorRef::Update()
     }
     unit_ = variableTarget_->VariableUnit();
     double value = 0.0;
-    const bool valid = variableTarget_->CurrentValue(value);
+    bool valid = false;
+    {
+        // A trial value: a target that has none before the run (a velocity, say) is no fault.
+        const QuietSensorReads quiet;
+        valid = variableTarget_->CurrentValue(value);
+    }
     SetComputed(value, valid);
     SetChannel(static_cast<std::uint64_t>(std::max(0, variableTarget_->UpdateLevel())));
     return true;

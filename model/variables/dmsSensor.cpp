@@ -18,6 +18,9 @@ void AppendLittleEndian(std::vector<std::uint8_t>& buffer, std::uint64_t bits)
         buffer.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
+// Live QuietSensorReads scopes on this thread.
+thread_local int quietReads = 0;
+
 std::uint64_t ReadLittleEndian(const std::uint8_t* bytes)
 {
     std::uint64_t bits = 0;
@@ -63,9 +66,14 @@ bool dmsSensor::CurrentValue(double& out)
 {
     if (CachedRead(out, false))
         return true;
-    logErrorArg(20, 91, FullDottedName(this));
+    if (quietReads == 0)
+        logErrorArg(20, 91, FullDottedName(this));
     return false;
 }
+
+QuietSensorReads::QuietSensorReads() { ++quietReads; }
+
+QuietSensorReads::~QuietSensorReads() { --quietReads; }
 
 void dmsSensor::Refresh()
 {

@@ -96,6 +96,17 @@ private:
     bool designValid_ = false;
 };
 
+// While one lives on this thread, a sensor read without a value logs nothing: for the trial reads that
+// verification makes while the model is read, when velocities, accelerations and forces are not known
+// yet. The reads give the same values and validity as without it.
+class QuietSensorReads {
+public:
+    QuietSensorReads();
+    ~QuietSensorReads();
+    QuietSensorReads(const QuietSensorReads&) = delete;
+    QuietSensorReads& operator=(const QuietSensorReads&) = delete;
+};
+
 // The run's refresh after an output step (and after force-and-acceleration and equilibrium
 // calculations): every sensor among the objects whose refreshEachStep flag is set is brought up to
 // date; the values are not used.

@@ -206,3 +206,73 @@ TEST_F(ExpressionSensorsRun, AnIntegralOfANamedReferenceHasTheSecondDerivativeOf
 }
 
 }  // namespace
+
+// Sensors over a velocity, an acceleration and a force take a trial value when the model is read (and a
+// converter when the model is fixed), before any of these is known: the trial read has no value and is no
+// fault, so neither reading the model nor starting the run logs (20,91) "sensor has no value". A read at
+// a level that is not valid still reports it, each time, for the sensor read; and the run gives the
+// values of the spring's closed form (v = -0.1 sin 10t m/s, a = -cos 10t m/s², pull on the mass
+// F = -cos 10t N).
+TEST_F(ExpressionSensorsRun, ReadingAModelLogsNoMissingValueForSensorsOverStateBeforeARun)
+{
+    std::vector<LogMessage> flushed;
+    MessageLog::instance().setEntryObserver([&flushed](const LogMessage& entry) { flushed.push_back(entry); });
+    const auto missing = [&flushed] {
+        std::vector<std::string> names;
+        for (const LogMessage& e : flushed)
+            if (e.group == 20 && e.code == 91)
+                names.push_back(e.args.empty() ? std::string() : e.args.front());
+        for (const LogMessage& e : MessageLog::instance().entries())
+            if (e.group == 20 && e.code == 91)
+                names.push_back(e.args.empty() ? std::string() : e.args.front());
+        return names;
+    };
+    truncateMessages(0);
+    const std::string text = sensorrun::SpringText("sensor v = transVelocity(base, ex, mass, end);\n"
+                                                   "sensor a = transAcceleration(base, ex, mass, end);\n"
+                                                   "sensor f = projectionF(S, mass, ex);\n"
+                                                   "sensor p = 3 [kg] * v;\n"
+                                                   "sensor q = a * 2 [kg] - f;\n"
+                                                   "sensor r = v;\n"
+                                                   "sensor g = f;\n"
+                                                   "sensor y = converter(v, 0 [s], 0 [s], 0 [s], 0 [s]);\n"
+                                                   "sensor m = max(a);\n"
+                                                   "sensor dv = derivative(v);\n"
+                                                   "function two(x [N], z [m/s]) = #x + 1 [kg/s] * #z;\n"
+                                                   "list L = list(f, v);\n"
+                                                   "sensor s = processor(two, L);\n");
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    EXPECT_TRUE(missing().empty()) << Messages();
+
+    auto* v = Sensor("v");
+    auto* p = Sensor("p");
+    ASSERT_TRUE(v && p);
+    double value = 1.0;
+    EXPECT_FALSE(v->CurrentValue(value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_FALSE(v->CurrentValue(value));
+    EXPECT_EQ(missing(), (std::vector<std::string>{"v", "v"}));
+    EXPECT_FALSE(p->CurrentValue(value));
+    const std::vector<std::string> afterExpression = missing();
+    ASSERT_FALSE(afterExpression.empty());
+    EXPECT_EQ(afterExpression.back(), "p");
+
+    for (const char* name : {"p", "q", "r", "g", "s"})
+        frames.sensors.push_back(Sensor(name));
+    const std::size_t beforeRun = missing().size();
+    ASSERT_TRUE(RunRecorded()) << Last();
+    EXPECT_EQ(missing().size(), beforeRun) << Messages();
+    MessageLog::instance().setEntryObserver(nullptr);
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double vt = -0.1 * std::sin(10 * t), ft = -std::cos(10 * t);
+        const double expected[] = {3 * vt, 2 * ft - ft, vt, ft, ft + vt};
+        for (std::size_t k = 0; k < 5; ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 2e-5) << k;
+        }
+    }
+}
