@@ -430,6 +430,8 @@ bool ActivateProject(int documentNumber)
     if (manager && manager->Store())
         manager->Store()->MakeCurrent();
     frame->Broadcast(6024, 0, 0);
+    if (manager && frame->WindowHooks().projectActivated)
+        frame->WindowHooks().projectActivated(manager);
     return true;
 }
 

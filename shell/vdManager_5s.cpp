@@ -168,6 +168,23 @@ void vdManager_5s::SetCurrentRaw(vdManager_5s* manager)
         manager->store_->MakeCurrent();
 }
 
+bool vdManager_5s::CanDeactivate() const
+{
+    const vdShell_0E* frame = vdShell_0E::Instance();
+    int refusal = 0;
+    if (inTransition && frame && frame->RunState() == 10)
+        refusal = 322;
+    else if (calculationDepth_ > 0)
+        refusal = 321;
+    if (refusal == 0)
+        return true;
+    std::string text;
+    if (frame)
+        frame->LoadMessage(refusal, text, projectFileText);
+    vdShell_0E::MessageBoxWithCaption(text, kBoxOk, 44);
+    return false;
+}
+
 std::string vdManager_5s::ProjectPath() const
 {
     // A root model named by a library name has no file of its own to save into.

@@ -178,6 +178,9 @@ public:
     // another operation greys only the frame's Close while it lasts. While a calculation runs, the frame does
     // not leave the project for another one.
     void BeginOperation(bool calculation);
+    // Whether the frame may leave this project for another one: not while stored results are being played
+    // back into it (message 322) nor while a calculation is counted (message 321); the refusal is shown.
+    bool CanDeactivate() const;
     void EndOperation(bool calculation);
     int CalculationDepth() const { return calculationDepth_; }
     int OperationDepth() const { return operationDepth_; }

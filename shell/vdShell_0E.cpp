@@ -302,6 +302,12 @@ BroadcastListener* vdShell_0E::FindModelessWindow(std::string_view name) const
     return nullptr;
 }
 
+bool vdShell_0E::IsModelessWindow(const BroadcastListener* listener) const
+{
+    return listener && std::any_of(modeless_.begin(), modeless_.end(),
+                                   [listener](const Modeless& record) { return record.listener == listener; });
+}
+
 void vdShell_0E::AddChildWindow(FrameChildWindow* window)
 {
     if (window && std::find(children_.begin(), children_.end(), window) == children_.end())

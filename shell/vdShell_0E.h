@@ -139,6 +139,14 @@ struct FrameWindowHooks {
     std::function<bool()> hasResources;
     // A project is about to close: its windows go with it.
     std::function<void(const vdManager_5s* manager)> projectClosing;
+    // The frame leaves the project for another one: its windows are hidden and disabled, the visible ones
+    // remembered, and its active MDI child with them.
+    std::function<void(const vdManager_5s* manager)> projectLeaving;
+    // The project becomes current again: before the windows hear 6024 its MDI children are enabled and the
+    // ones that were visible shown; afterwards (projectActivated) its hidden top-level windows come back and
+    // the MDI child that was active is activated.
+    std::function<void(const vdManager_5s* manager)> projectEntering;
+    std::function<void(const vdManager_5s* manager)> projectActivated;
 };
 
 // Answers of message boxes, as the callers compare them.
@@ -206,6 +214,8 @@ public:
     // The window is gone: its record is dropped at the next broadcast.
     void RemoveBroadcastListener(BroadcastListener* listener);
     BroadcastListener* FindModelessWindow(std::string_view name) const;
+    // Whether the listener is in the modeless-window list.
+    bool IsModelessWindow(const BroadcastListener* listener) const;
     // The MDI client's children in their order.
     void AddChildWindow(FrameChildWindow* window);
     void RemoveChildWindow(FrameChildWindow* window);

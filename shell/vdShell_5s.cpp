@@ -56,6 +56,10 @@ MekvoraDoc* vdShell_5s::CreateDocument()
     project->document = std::make_unique<MekvoraDoc>(project->manager.get());
     MekvoraDoc* document = project->document.get();
     vdManager_5s* manager = project->manager.get();
+    // The project opened before steps back: its windows are hidden until it is current again.
+    const vdShell_0E* frame = vdShell_0E::Instance();
+    if (vdManager_5s* previous = vdManager_5s::Current(); previous && frame && frame->WindowHooks().projectLeaving)
+        frame->WindowHooks().projectLeaving(previous);
     documents_.push_back(std::move(project));
     manager->MakeCurrent();
     return document;
@@ -73,11 +77,17 @@ bool vdShell_5s::ActivateDocument(std::int32_t number)
 {
     for (const auto& project : documents_) {
         if (project->document->Number() == number) {
-            // The project of a running calculation is not left.
+            // The project of a running calculation is not left; the one left hides its windows.
             const vdManager_5s* current = vdManager_5s::Current();
-            if (current && current != project->manager.get() && current->CalculationDepth() > 0)
+            const bool switching = current != project->manager.get();
+            if (current && switching && !current->CanDeactivate())
                 return false;
+            const vdShell_0E* frame = vdShell_0E::Instance();
+            if (current && switching && frame && frame->WindowHooks().projectLeaving)
+                frame->WindowHooks().projectLeaving(current);
             project->manager->MakeCurrent();
+            if (switching && frame && frame->WindowHooks().projectEntering)
+                frame->WindowHooks().projectEntering(project->manager.get());
             return project->document->Activated();
         }
     }

@@ -204,6 +204,7 @@ NotepadWindow::NotepadWindow()
     if (frame && frame->mdiClient()) {
         host_ = frame->mdiClient()->addSubWindow(new QWidget, Qt::FramelessWindowHint);
         host_->setObjectName(QStringLiteral("vdNotepad_data"));
+        vdwin::setWindowData(host_, this);
         host_->setWindowTitle(QStringLiteral("Текстовый редактор"));
         host_->setMinimumSize(1, 1);
         host_->setGeometry(0, 0, 1, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,110 @@ int g_startupFailures = 0;
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
 
 // ---- the window menu's arrangements ----
+
+// What the frame keeps of a project it left: the MDI child that was active and the top-level windows it hid.
+struct LeftProject {
+    QPointer<QMdiSubWindow> activeChild;
+    std::vector<QPointer<QWidget>> hiddenWindows;
+};
+
+std::map<const vdManager_5s*, LeftProject>& leftProjects()
+{
+    static std::map<const vdManager_5s*, LeftProject> left;
+    return left;
+}
+
+// A top-level window of the program's own that goes and comes with the project: a visible window with a caption
+// (not the frame, no frameless or pop-up helper) that is registered with the frame as a modeless window.
+bool GoesWithTheProject(QWidget* window, const QWidget* frame, const vdShell_0E& shell)
+{
+    if (window == frame || !window->isWindow() || !window->isVisible())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) ||
+        window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    return shell.IsModelessWindow(dynamic_cast<BroadcastListener*>(window));
+}
+
+void LeaveProjectWindows(const vdManager_5s* manager)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    if (!frame || !frame->mdiClient() || !shell)
+        return;
+    LeftProject& left = leftProjects()[manager];
+    QMdiArea* client = frame->mdiClient();
+    left.activeChild = client->currentSubWindow();
+    left.hiddenWindows.clear();
+    // No child stays active: the area would give a maximised active child its normal state (showing it) when the
+    // next one becomes active.
+    if (left.activeChild)
+        client->setActiveSubWindow(nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!GoesWithTheProject(window, frame, *shell))
+            continue;
+        left.hiddenWindows.emplace_back(window);
+        window->hide();
+    }
+    for (QMdiSubWindow* child : client->subWindowList()) {
+        vdWindow* data = vdwin::windowData(child);
+        if (!data || data->manager != manager)
+            continue;
+        data->wasVisible = !child->isHidden();
+        child->hide();
+        child->setEnabled(false);
+    }
+}
+
+// The children of the projects that were left stay hidden: the area gives a maximised child its normal state, and
+// shows it so, when a sibling shows maximised.
+void KeepLeftChildrenHidden(const vdManager_5s* current)
+{
+    const vdFrameWindow* frame = vdFrameWindow::instance();
+    if (!frame || !frame->mdiClient())
+        return;
+    for (QMdiSubWindow* child : frame->mdiClient()->subWindowList()) {
+        const vdWindow* data = vdwin::windowData(child);
+        if (data && data->manager != current && !child->isEnabled() && !child->isHidden())
+            child->hide();
+    }
+}
+
+void EnterProjectWindows(const vdManager_5s* manager)
+{
+    const vdFrameWindow* frame = vdFrameWindow::instance();
+    if (!frame || !frame->mdiClient())
+        return;
+    for (QMdiSubWindow* child : frame->mdiClient()->subWindowList()) {
+        vdWindow* data = vdwin::windowData(child);
+        if (!data || data->manager != manager)
+            continue;
+        child->setEnabled(true);
+        if (data->wasVisible)
+            child->show();
+    }
+    KeepLeftChildrenHidden(manager);
+}
+
+void ProjectWindowsBack(const vdManager_5s* manager)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    KeepLeftChildrenHidden(manager);
+    const auto found = leftProjects().find(manager);
+    if (!frame || found == leftProjects().end())
+        return;
+    const LeftProject left = std::move(found->second);
+    leftProjects().erase(found);
+    for (const QPointer<QWidget>& window : left.hiddenWindows)
+        if (window)
+            window->show();
+    QMdiArea* client = frame->mdiClient();
+    if (left.activeChild && client && client->subWindowList().contains(left.activeChild.data()) &&
+        !left.activeChild->isHidden())
+        client->setActiveSubWindow(left.activeChild);
+    frame->RefreshWindowMenu();
+}
 
 // The workbench's service window (1 x 1 at the corner, it only takes the broadcasts) is no window of the user's:
 // it is neither listed nor arranged.
@@ -1024,9 +1129,13 @@ bool CreateMainFrame(int showCommand)
     };
     hooks.resourceString = [](int id) { return vdwin::resourceLibrary().String(id); };
     hooks.projectClosing = [](const vdManager_5s* manager) {
+        leftProjects().erase(manager);
         if (vdFrameWindow* frame = vdFrameWindow::instance())
             frame->CloseProjectViews(manager);
     };
+    hooks.projectLeaving = &LeaveProjectWindows;
+    hooks.projectEntering = &EnterProjectWindows;
+    hooks.projectActivated = &ProjectWindowsBack;
     hooks.hasResources = [] { return vdwin::resourceLibrary().IsLoaded(); };
     shell->InstallWindowHooks(std::move(hooks));
     // Qt dialogs outside the shell disable the windows through the nested requests.

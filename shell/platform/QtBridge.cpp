@@ -210,3 +210,22 @@ int showQtMessageBox(unsigned buttons, QWidget* parent)
     const int pressed = vdwin::runModal(box);
     return vdwin::boxResultOf(pressed);
 }
+
+namespace vdwin {
+
+namespace {
+constexpr const char* kWindowDataProperty = "vdWindowData";
+}  // namespace
+
+void setWindowData(QWidget* window, vdWindow* data)
+{
+    if (window)
+        window->setProperty(kWindowDataProperty, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+}
+
+vdWindow* windowData(const QWidget* window)
+{
+    return window ? reinterpret_cast<vdWindow*>(window->property(kWindowDataProperty).value<quintptr>()) : nullptr;
+}
+
+}  // namespace vdwin

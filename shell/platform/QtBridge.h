@@ -12,6 +12,7 @@
 
 class QDialog;
 class dmsPassport;
+class vdWindow;
 
 namespace vd::window {
 
@@ -57,6 +58,10 @@ ShellHooks& shellHooks();
 void installShellHooks(std::function<int(bool)> enableInterface, std::function<void*(void*)> keptWindow);
 
 namespace vdwin {
+
+// The window data of a frame's child window: the native window object the window stands for (null when none).
+void setWindowData(QWidget* window, vdWindow* data);
+vdWindow* windowData(const QWidget* window);
 
 // Enables or disables the frame and every other top-level window of the frame's thread except the kept window
 // (dialogs keep their state: the one being shown must stay usable).

@@ -1,5 +1,7 @@
 #include "shell/platform/WorkbenchWindows.h"
 
+#include "shell/platform/QtBridge.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -94,6 +96,7 @@ ServiceWindow::ServiceWindow(QMdiArea* client, WorkbenchState& workbench) : work
     auto* body = new QWidget;
     window_ = client->addSubWindow(body, Qt::FramelessWindowHint);
     window_->setObjectName(QStringLiteral("MessageHandling"));
+    vdwin::setWindowData(window_, this);
     window_->setWindowTitle(QStringLiteral("Сервисное окно"));
     window_->setGeometry(0, 0, 1, 1);
     QObject::connect(window_, &QObject::destroyed, [this] { windowGone_ = true; });
@@ -317,6 +320,7 @@ ProjectViewWindow::ProjectViewWindow(QMdiArea* client, const std::string& title)
     }
     window_ = client->addSubWindow(body);
     window_->setObjectName(QStringLiteral("ProjectView"));
+    vdwin::setWindowData(window_, this);
     window_->setWindowTitle(QString::fromStdString(toUtf8(title)));
     window_->setAttribute(Qt::WA_DeleteOnClose);
     filter_ = new StateFilter(this);

@@ -900,22 +900,30 @@ TEST_F(FrameTest, TheViewInFrontAndTheCurrentProjectGoTogether)
     QMenu* menu = frame->windowMenu();
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
-    QAction* fourbarItem = nullptr;
+    // The project left behind hides its view: the list names the current project's view only.
     int views = 0;
     for (QAction* item : menu->actions()) {
         if (item->data().toInt() < 45000)
             continue;
-        if (item->text().endsWith(QStringLiteral(" - fourbar.mlr")))
-            fourbarItem = item;
-        if (item->text().endsWith(QStringLiteral(" - pendulum.mlr")) || item == fourbarItem)
+        EXPECT_FALSE(item->text().endsWith(QStringLiteral(" - fourbar.mlr"))) << item->text().toStdString();
+        if (item->text().endsWith(QStringLiteral(" - pendulum.mlr")))
             ++views;
     }
-    ASSERT_EQ(views, 2) << "both views are listed with their projects' names";
-    ASSERT_NE(fourbarItem, nullptr);
-    fourbarItem->trigger();
+    ASSERT_EQ(views, 1) << "the current project's view is listed with its project's name";
+    // The project menu's entry of the four-bar makes it current with its view in front.
+    for (MekvoraDoc* document : shell->Documents())
+        if (document->Manager() == fourbar)
+            frame->OnFrameCommand(document->Number());
     QApplication::processEvents();
     EXPECT_EQ(vdManager_5s::Current(), fourbar);
     EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("fourbar"))) << frame->windowTitle().toStdString();
+    ASSERT_NE(client->currentSubWindow(), nullptr);
+    EXPECT_EQ(client->currentSubWindow()->objectName(), QStringLiteral("ProjectView"));
+    emit menu->aboutToShow();
+    for (QAction* item : menu->actions())
+        if (item->data().toInt() >= 45000 && item->isChecked()) {
+            EXPECT_TRUE(item->text().endsWith(QStringLiteral(" - fourbar.mlr"))) << item->text().toStdString();
+        }
     // The tree shows the four-bar's objects.
     EXPECT_TRUE(treeNames(frame->objectTree()->tree()).contains(QStringLiteral("crankPin")));
 

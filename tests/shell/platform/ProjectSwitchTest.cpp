@@ -1,0 +1,186 @@
+// Two projects in the frame, offscreen: leaving a project hides its MDI children and the modeless windows open
+// with it, coming back shows exactly what was shown and activates the child that was active; a project is not
+// left while it calculates or plays its results back.
+#include "FrameFixture.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "shell/MekvoraDoc.h"
+#include "shell/vdManager_5s.h"
+
+namespace {
+
+// A modeless top-level window of the program's, registered with the frame.
+class ModelessProbe : public QWidget, public BroadcastListener {
+public:
+    explicit ModelessProbe(const QString& title)
+    {
+        setWindowTitle(title);
+        resize(200, 100);
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->AddModelessWindow(this, title.toStdString());
+    }
+    void OnBroadcast(unsigned, std::intptr_t, std::intptr_t) override {}
+};
+
+}  // namespace
+
+class ProjectSwitchTest : public FrameFixture {
+protected:
+    void OpenTwo()
+    {
+        MakeFrame();
+        OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+        ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+        first = vdManager_5s::Current();
+        // A second view of the first project, and the view opened with it made the active one again.
+        firstViews = ViewsOf(first);
+        ASSERT_FALSE(firstViews.empty());
+        frame->CreateProjectView(false);
+        QApplication::processEvents();
+        firstViews = ViewsOf(first);
+        ASSERT_EQ(firstViews.size(), 2u);
+        frame->mdiClient()->setActiveSubWindow(firstViews.front());
+        ASSERT_EQ(frame->mdiClient()->currentSubWindow(), firstViews.front());
+
+        shownProbe = std::make_unique<ModelessProbe>("shown probe");
+        shownProbe->show();
+        // The user closed this one before leaving the project.
+        closedProbe = std::make_unique<ModelessProbe>("closed probe");
+        closedProbe->show();
+        closedProbe->close();
+        // A top-level window the frame does not know of is no window of a project.
+        strayWindow = std::make_unique<QWidget>();
+        strayWindow->setWindowTitle("stray");
+        strayWindow->show();
+
+        OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+        ASSERT_EQ(shell->DocumentCount(), 2u) << OutputText();
+        second = vdManager_5s::Current();
+        ASSERT_NE(first, second);
+        ASSERT_FALSE(ViewsOf(second).empty());
+        QApplication::processEvents();
+    }
+
+    // The MDI children whose window data names the manager (views, service window, editor host).
+    std::vector<QMdiSubWindow*> ChildrenOf(const vdManager_5s* manager) const
+    {
+        std::vector<QMdiSubWindow*> found;
+        for (QMdiSubWindow* child : frame->mdiClient()->subWindowList())
+            if (const vdWindow* data = vdwin::windowData(child); data && data->manager == manager)
+                found.push_back(child);
+        return found;
+    }
+    std::vector<QMdiSubWindow*> ViewsOf(const vdManager_5s* manager) const
+    {
+        std::vector<QMdiSubWindow*> views;
+        for (QMdiSubWindow* child : ChildrenOf(manager))
+            if (child->objectName() == QStringLiteral("ProjectView"))
+                views.push_back(child);
+        return views;
+    }
+    // Every child of the current project is shown and enabled, every child of the other one hidden and disabled.
+    void ExpectOnlyTheWindowsOf(const vdManager_5s* current, const vdManager_5s* other)
+    {
+        ASSERT_EQ(vdManager_5s::Current(), current);
+        const std::vector<QMdiSubWindow*> shown = ChildrenOf(current);
+        const std::vector<QMdiSubWindow*> hidden = ChildrenOf(other);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_FALSE(hidden.empty());
+        for (QMdiSubWindow* child : shown) {
+            EXPECT_TRUE(child->isVisible()) << child->objectName().toStdString();
+            EXPECT_TRUE(child->isEnabled()) << child->objectName().toStdString();
+        }
+        for (QMdiSubWindow* child : hidden) {
+            EXPECT_TRUE(child->isHidden()) << child->objectName().toStdString();
+            EXPECT_FALSE(child->isEnabled()) << child->objectName().toStdString();
+        }
+    }
+    void SwitchTo(const vdManager_5s* manager)
+    {
+        frame->OnFrameCommand(shell->FindDocument(manager)->Number());
+        QApplication::processEvents();
+    }
+
+    vdManager_5s* first = nullptr;
+    vdManager_5s* second = nullptr;
+    std::vector<QMdiSubWindow*> firstViews;
+    std::unique_ptr<ModelessProbe> shownProbe;
+    std::unique_ptr<ModelessProbe> closedProbe;
+    std::unique_ptr<QWidget> strayWindow;
+};
+
+TEST_F(ProjectSwitchTest, OnlyTheCurrentProjectsWindowsAreShown)
+{
+    OpenTwo();
+    // Opening the second project left the first one: its windows went, the modeless one with them.
+    ExpectOnlyTheWindowsOf(second, first);
+    EXPECT_TRUE(shownProbe->isHidden());
+    EXPECT_TRUE(closedProbe->isHidden());
+    EXPECT_TRUE(strayWindow->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SwitchTo(first);
+        ExpectOnlyTheWindowsOf(first, second);
+        // What was shown comes back, what the user had closed stays closed.
+        EXPECT_TRUE(shownProbe->isVisible());
+        EXPECT_TRUE(closedProbe->isHidden());
+        EXPECT_TRUE(strayWindow->isVisible());
+        // The view that was active is active again, not the one that showed itself last.
+        EXPECT_EQ(frame->mdiClient()->currentSubWindow(), firstViews.front());
+
+        SwitchTo(second);
+        ExpectOnlyTheWindowsOf(second, first);
+        EXPECT_TRUE(shownProbe->isHidden());
+        EXPECT_TRUE(strayWindow->isVisible());
+    }
+}
+
+TEST_F(ProjectSwitchTest, AProjectIsNotLeftWhileItCalculatesOrPlaysBack)
+{
+    OpenTwo();
+    struct Case {
+        const char* name;
+        bool calculating;
+        bool inTransition;
+        int runState;
+        const char* text;  // the refusal's text, UTF-8
+    };
+    const Case cases[] = {
+        {"calculation", true, false, 6, "нельзя покинуть: идёт расчёт"},
+        {"results playback", false, true, 10, "нельзя покинуть: идёт показ результатов"},
+        // Playback wins over a counted calculation.
+        {"both", true, true, 10, "нельзя покинуть: идёт показ результатов"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        if (c.calculating)
+            second->BeginOperation(true);
+        second->inTransition = c.inTransition;
+        shell->SetRunState(c.runState);
+        SwitchTo(first);
+        EXPECT_EQ(vdManager_5s::Current(), second);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(c.text), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(toUtf8(second->projectFileText)), std::string::npos) << boxes[0];
+        // Nothing was hidden.
+        ExpectOnlyTheWindowsOf(second, first);
+        if (c.calculating)
+            second->EndOperation(true);
+        second->inTransition = false;
+        shell->SetRunState(0);
+    }
+    // In transition without playback, or another operation, does not hold the project.
+    second->inTransition = true;
+    second->BeginOperation(false);
+    boxes.clear();
+    SwitchTo(first);
+    EXPECT_TRUE(boxes.empty());
+    ExpectOnlyTheWindowsOf(first, second);
+    second->EndOperation(false);
+    second->inTransition = false;
+}
