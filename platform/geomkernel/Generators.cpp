@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -28,6 +29,7 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_Face.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
@@ -400,8 +402,25 @@ Result Boolean::Run(const Common::Context& c, const Data& data, Report& report)
     if (data.target.IsEmpty() || data.tool.IsEmpty())
         return Common::EmptyObject;
     return occ::guarded([&] {
-        const TopoDS_Shape& a = occ::shapeOf(data.target);
-        const TopoDS_Shape& b = occ::shapeOf(data.tool);
+        TopoDS_Shape a = occ::shapeOf(data.target);
+        TopoDS_Shape b = occ::shapeOf(data.tool);
+        // OCCT's Boolean works to absolute distances made for parts of metres: two small solids, such as a
+        // spring's wire of a tenth of a millimetre and the ball closing its end, came out as an empty union.
+        // Below a decimetre the operation is run on copies scaled to a unit size and its result scaled back.
+        double scaleBack = 1.0;
+        {
+            Bnd_Box box;
+            BRepBndLib::Add(a, box);
+            BRepBndLib::Add(b, box);
+            const double size = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+            if (size > 0.0 && size < 0.1) {
+                gp_Trsf up;
+                up.SetScale(gp_Pnt(), 1.0 / size);
+                a = BRepBuilderAPI_Transform(a, up, Standard_True).Shape();
+                b = BRepBuilderAPI_Transform(b, up, Standard_True).Shape();
+                scaleBack = size;
+            }
+        }
         TopoDS_Shape result;
         auto run = [&](BRepAlgoAPI_BooleanOperation& op) {
             TopTools_ListOfShape args, tools;
@@ -419,6 +438,11 @@ Result Boolean::Run(const Common::Context& c, const Data& data, Report& report)
             if (!op.IsDone() || op.HasErrors())
                 return false;
             result = op.Shape();
+            if (scaleBack != 1.0) {
+                gp_Trsf down;
+                down.SetScale(gp_Pnt(), scaleBack);
+                result = BRepBuilderAPI_Transform(result, down, Standard_True).Shape();
+            }
             return true;
         };
         bool ok = false;

@@ -6,11 +6,14 @@
 #include "platform/geomkernel/OcctImpl.h"
 
 #include <BRepAdaptor_CompCurve.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
@@ -36,6 +39,21 @@ gp_Trsf minimalRotation(const gp_Vec& a, const gp_Vec& b, const gp_Pnt& about)
     t.SetRotation(gp_Ax1(about, gp_Dir(axis)), std::atan2(s, c));
     return t;
 }
+
+// The distance within which the pipe's surfaces may stray from the swept profile. OCCT's default of 0.1 mm
+// is no closer than the wire of a small spring is thick (a hairspring's is a few hundredths of a millimetre):
+// its pipe came out fat. It is taken relative to the profile's size, 1e-4 of it for profiles under a metre
+// across, and never finer than the kernel resolves.
+double pipeTolerance(const TopoDS_Shape& profile)
+{
+    constexpr double kDefault = 1e-4;
+    Bnd_Box box;
+    BRepBndLib::Add(profile, box);
+    if (box.IsVoid())
+        return kDefault;
+    const double size = std::sqrt(box.SquareExtent());
+    return std::max(Precision::Confusion(), kDefault * std::min(1.0, size));
+}
 }  // namespace
 
 Result Sweep::Run(const Common::Context& c, const Data& data, Report& report)
@@ -56,6 +74,8 @@ Result Sweep::Run(const Common::Context& c, const Data& data, Report& report)
 
         if (!data.twist && !data.scale) {
             BRepOffsetAPI_MakePipeShell pipe(spine);
+            const double tolerance = pipeTolerance(profile);
+            pipe.SetTolerance(tolerance, tolerance);
             if (data.alignment == 1)
                 pipe.SetMode(gp_Ax2());
             else

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "geometry/solids/Solid.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -188,6 +189,39 @@ TEST(SolidSphereDirectional, CapsuleAndRingVolumes)
         model.ClearCodes();
         model.Read(c.statement);
         EXPECT_TRUE(model.Logged(c.group, c.code)) << c.statement << "\n" << model.Messages();
+    }
+}
+
+// A sphere r swept along a cylindrical spiral of radius R, height H and n turns (length L = √((2πRn)² + H²),
+// pitch angle α with tan α = H / (2πRn), curvature κ = cos²α / R): the tube of section πr² (the section
+// is never folded, κr < 1, and the turns stay apart) and the two half balls past the ends, V = πr²L + 4πr³/3.
+// About the axis each section, tilted by α and weighed by the bend's 1 + κu, adds R² + r²(2 + cos²α)/4 and each
+// half ball R² + 2r²/5; both ends sit over the start at angle 0, so the centre lies off the axis by the balls'
+// share of R, and halfway up. Springs are built alike from a hairspring of 3 mm (a wire of 0.15 mm) to a coil of 1 m.
+TEST(SolidSphereDirectional, TubeAlongASpiralMatchesItsClosedFormAtEverySize)
+{
+    for (double size : {0.003, 0.01, 1.0}) {
+        SCOPED_TRACE(size);
+        const double R = size / 2, H = size, r = size / 40;
+        const int n = 3;
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point B = point(0, 0, 0);\npoint E = point(0, 0, %.17g);\n"
+                      "line Coil = spiral(B, %.17g [m], E, %.17g [m], coils = %d);\n"
+                      "solid Spring = sphereDirectional(Coil, %.17g [m], density = 1);\n",
+                      H, R, R, n, r);
+        VectorPlaneModel model;
+        ASSERT_EQ(model.Read(text), 0) << model.Messages();
+        const MassInertia spring = Global(model.Find<dmsSolid>("Spring"));
+        ASSERT_TRUE(model.Codes().empty()) << model.Messages();
+        const double turn = 2 * M_PI * R * n, L = std::hypot(turn, H), cos2 = turn * turn / (L * L);
+        const double tube = M_PI * r * r * L, balls = 4.0 / 3.0 * M_PI * r * r * r, m = tube + balls;
+        const double off = R * balls / m;
+        const double Izz = tube * (R * R + r * r * (2 + cos2) / 4) + balls * (R * R + 0.4 * r * r) - m * off * off;
+        EXPECT_NEAR(spring.mass, m, 1e-4 * m);
+        EXPECT_NEAR(std::hypot(spring.cx, spring.cy), off, 1e-4 * R);
+        EXPECT_NEAR(spring.cz, H / 2, 1e-5 * H);
+        EXPECT_NEAR(spring.Izz, Izz, 1e-4 * Izz);
     }
 }
 
