@@ -1011,10 +1011,10 @@ TEST_F(EventReformRun, AnIntervalSwitchCountsEveryEntryAndExitUnderEveryMethod)
 // (x2, v1) it was caught in, under every method.
 TEST_F(EventReformRun, ASpringSwitchedOffAndOnAgainCatchesTheMassAtItsState)
 {
-    for (const char* command : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 4)",
-                                "constPARK(1 [s], 0.001 [s], 4)",
-                                "autoRKF5(1 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
-                                "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)"}) {
+    for (const char* command :
+         {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 4)", "constPARK(1 [s], 0.001 [s], 4)",
+          "autoRKF5(1 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+          "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)"}) {
         SCOPED_TRACE(command);
         SetUp();
         ASSERT_TRUE(Run(Spring("reform loose = forcesOff(list(S));\n"

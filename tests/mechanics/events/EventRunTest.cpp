@@ -709,8 +709,7 @@ double QuarterPeriod(double amplitude)
 
 const char* kEveryMethod[] = {"constRK4(3 [s], 0.001 [s])",
                               "autoRKF5(3 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
-                              "constGear(3 [s], 0.001 [s], 4)",
-                              "constPARK(3 [s], 0.001 [s], 4)",
+                              "constGear(3 [s], 0.001 [s], 4)", "constPARK(3 [s], 0.001 [s], 4)",
                               "autoPARK(3 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)"};
 
 }  // namespace
@@ -766,7 +765,7 @@ TEST_F(EventRun, EventsOfOneInstantFireInTheOrderOfTheModel)
                                                    "event xc = reformsBySensor(list(noop), hinge.gamma, -0.05 [rad]);\n"
                                                    "event wd = reformsBySensor(list(noop), hinge.gamma, -0.05 [rad]);\n"
                                                    "command run = ") +
-                                       method + ";\n")))
+                                           method + ";\n")))
             << Last();
         const std::vector<LogMessage> fired = Messages(23, 5);
         ASSERT_EQ(fired.size(), 4u);
@@ -785,9 +784,9 @@ TEST_F(EventRun, EventsOfOneInstantFireInTheOrderOfTheModel)
 TEST_F(EventRun, AnEventTrueAtTheStartFiresAtTimeZero)
 {
     for (const char* method : kEveryMethod) {
-        for (const char* event : {"reformsBySensor(list(halt), hinge.gamma, 0 [rad])",
-                                  "reformsBySensor(list(halt), time, 0 [s])",
-                                  "regularEvent(list(halt), time, 0 [s], 0.5 [s])"}) {
+        for (const char* event :
+             {"reformsBySensor(list(halt), hinge.gamma, 0 [rad])", "reformsBySensor(list(halt), time, 0 [s])",
+              "regularEvent(list(halt), time, 0 [s], 0.5 [s])"}) {
             SCOPED_TRACE(std::string(method) + " " + event);
             SetUp();
             ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform halt = stop();\nevent e0 = ") + event +
