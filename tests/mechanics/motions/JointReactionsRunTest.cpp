@@ -58,11 +58,36 @@ protected:
         return result;
     }
     double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
-    void ExpectAllValid() const
+    // A run recorded as RunRecording does, with every value valid and more than minFrames frames.
+    ::testing::AssertionResult Recorded(const std::string& text, const std::vector<std::string>& names,
+                                        std::size_t minFrames, const std::vector<std::string>& arrays = {})
     {
-        for (const auto& row : frames.valid)
-            for (char valid : row)
-                ASSERT_TRUE(valid);
+        if (!RunRecording(text, names, arrays))
+            return ::testing::AssertionFailure() << "the run failed\n" << Messages();
+        for (std::size_t i = 0; i < frames.valid.size(); ++i)
+            for (std::size_t k = 0; k < frames.valid[i].size(); ++k)
+                if (!frames.valid[i][k])
+                    return ::testing::AssertionFailure() << "frame " << i << " has no value for sensor " << k;
+        if (frames.times.size() <= minFrames)
+            return ::testing::AssertionFailure() << "only " << frames.times.size() << " frames";
+        return ::testing::AssertionSuccess();
+    }
+    // Every step-th frame against the sensors' values expected at its time, within bound.
+    template <class ExpectedAt>
+    void ExpectFrames(std::size_t step, double bound, const ExpectedAt& expectedAt) const
+    {
+        for (std::size_t i = 0; i < frames.times.size(); i += step) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            const std::vector<double> expected = expectedAt(t);
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                EXPECT_NEAR(At(i, k), expected[k], bound) << k;
+        }
+    }
+    // The same for values that hold throughout the run.
+    void ExpectSteadyFrames(std::size_t step, double bound, const std::vector<double>& expected) const
+    {
+        ExpectFrames(step, bound, [&expected](double) { return expected; });
     }
 };
 
@@ -117,9 +142,7 @@ TEST_P(PendulumPin, HoldsTheBobOnItsCircleAtEveryPointOfTheSwing)
                              "set ground = base;\n"
                              "command run = " +
                              std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(RunRecording(text, {"g", "w", "N", "T", "Rx", "Rz", "MmL", "MmU", "MpL", "MpU"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"g", "w", "N", "T", "Rx", "Rz", "MmL", "MmU", "MpL", "MpU"}, 100));
     const double m = 2, L = 0.8, I = 1e-3, J = m * L * L + I, phi0 = std::numbers::pi / 3;
     bool crossedBottom = false;
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
@@ -189,16 +212,10 @@ TEST_F(JointReactions, ASliderUnderASideLoadIsHeldByTheForceAndMomentOfHandStati
                              "sensor_array atQ = forces(guide, sl, q);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.2 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"s", "Fy", "Mx", "My", "Mz"}, {"atQ"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"s", "Fy", "Mx", "My", "Mz"}, 100, {"atQ"}));
     // F, Fx, Fy, Fz, M, Mx, My, Mz of the array follow the five sensors.
     const std::vector<double> expected{0, -10, 2, 0, -3, 10, -10, 0, 0, std::sqrt(8.0), 0, -2, 2};
-    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
-        SCOPED_TRACE(frames.times[i]);
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-9) << k;
-    }
+    ExpectSteadyFrames(20, 1e-9, expected);
 }
 
 // A shaft along z in a ball bearing at A = (0, 0, 0) and a bearing at B = (0, 0, 1 m) that holds B on the
@@ -235,16 +252,10 @@ TEST_F(JointReactions, AnUnbalancedDiscLoadsItsBearingsByTheLeverRule)
                              "sensor ZB = projectionF(ring, shaft, ez);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.0005 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"w", "FA", "FB", "RA", "RB", "ZA", "ZB"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"w", "FA", "FB", "RA", "RB", "ZA", "ZB"}, 100));
     const double load = 3 * 0.01 * 50 * 50;
     const std::vector<double> expected{50, load * 0.7, load * 0.3, -load * 0.7, -load * 0.3, 0, 0};
-    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        SCOPED_TRACE(frames.times[i]);
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-6) << k;
-    }
+    ExpectSteadyFrames(50, 1e-6, expected);
 }
 
 // A pinion shaft (0.01 kg m² about z) in a rack's housing on the ground, turned by 1 N m about z, drives a
@@ -278,16 +289,8 @@ TEST_F(JointReactions, ARackAndPinionPassTheToothForceOfTheTorqueOverTheRadius)
                              "sensor Fp = magnitudeF(teeth, pinion);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"g", "x", "Fx", "Mz", "Fp"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
-    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        const std::vector<double> expected{25 * t * t, 2.5 * t, 10, -0.5, 0};
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
-    }
+    ASSERT_TRUE(Recorded(text, {"g", "x", "Fx", "Mz", "Fp"}, 100));
+    ExpectFrames(50, 1e-8, [&](double t) { return std::vector<double>{25 * t * t, 2.5 * t, 10, -0.5, 0}; });
 }
 
 // The same rack and pinion in a 3 kg housing that rolls freely along x (the pinion 1 kg, the rack 4 kg):
@@ -330,16 +333,10 @@ TEST_F(JointReactions, ARackAndPinionInARollingHousingPushTheHousingBack)
                              "sensor Rx = projectionF(rail, box, ex);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"g", "x", "vr", "Fx", "Rx"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
-    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        const std::vector<double> expected{100.0 / 3 * t * t, -5.0 / 6 * t * t, 5.0 / 3 * t, 20.0 / 3, 0};
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
-    }
+    ASSERT_TRUE(Recorded(text, {"g", "x", "vr", "Fx", "Rx"}, 100));
+    ExpectFrames(50, 1e-8, [&](double t) {
+        return std::vector<double>{100.0 / 3 * t * t, -5.0 / 6 * t * t, 5.0 / 3 * t, 20.0 / 3, 0};
+    });
 }
 
 // Two shafts on hinges about z, A (0.01 kg m²) at the origin turned by 1 N m and B (0.2 kg m²) 15 cm along
@@ -382,17 +379,11 @@ TEST_F(JointReactions, AGearPairPassesTheToothForceAtItsPitchPoint)
                                  "sensor MB = projectionM(mesh, b, PB, ez);\n"
                                  "set ground = base;\n"
                                  "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-        ASSERT_TRUE(RunRecording(text, {"wa", "wb", "FA", "MA", "FB", "MB"})) << Messages();
-        ExpectAllValid();
-        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_TRUE(Recorded(text, {"wa", "wb", "FA", "MA", "FB", "MB"}, 100));
         const double alpha = 50.0 / 3, F = 50.0 / 3;
-        for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-            const double t = frames.times[i];
-            SCOPED_TRACE(t);
-            const std::vector<double> expected{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
-            for (std::size_t k = 0; k < expected.size(); ++k)
-                EXPECT_NEAR(At(i, k), expected[k], 1e-7) << k;
-        }
+        ExpectFrames(50, 1e-7, [&](double t) {
+            return std::vector<double>{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
+        });
     }
 }
 
@@ -452,17 +443,11 @@ TEST_F(JointReactions, AFourBarsPinsCarryTheLoadsOfHandStatics)
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.2 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz", "My"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz", "My"}, 100));
     const double P = 10, half = 2 * kG / 2;
     // The light crank and rocker weigh 1e-5 N.
     const std::vector<double> expected{-P, half, 0, half, -P, half, 0, half, -P};
-    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        SCOPED_TRACE(frames.times[i]);
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-4) << k;
-    }
+    ExpectSteadyFrames(50, 1e-4, expected);
 }
 
 // A 5 kg disc centred on a hinge about the horizontal y, turned at 2 rad/s by a motion, rubs in its bearing
@@ -494,9 +479,7 @@ TEST_F(JointReactions, ABearingRubsWithTheCoulombMomentOfItsOwnLoad)
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"N", "w", "Mf", "Md"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"N", "w", "Mf", "Md"}, 100));
     const double m = 5, friction = 0.1 * m * kG * 0.02;
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
         SCOPED_TRACE(frames.times[i]);
@@ -529,9 +512,7 @@ TEST_P(DrivenHinge, TakesTheTorqueOfItsInertiaAndItsWeightsMoment)
                                                    "sensor torque = projectionM(drive, arm, pivot, axis);\n")
             .Tail("command run = constRK4(2 [s], 0.001 [s]);\n")
             .Text();
-    ASSERT_TRUE(RunRecording(text, {"g", "torque"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 1000u);
+    ASSERT_TRUE(Recorded(text, {"g", "torque"}, 1000));
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);
@@ -589,15 +570,9 @@ TEST_F(JointReactions, APlanetGearOnATurningArmRollsRoundTheSun)
                              "sensor Md = projectionM(drive, arm, O, ez);\n"
                              "set ground = base;\n"
                              "command run = constRK4(3 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"wa", "wp", "wr", "Md"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 1000u);
+    ASSERT_TRUE(Recorded(text, {"wa", "wp", "wr", "Md"}, 1000));
     const std::vector<double> expected{2, 6, 4, 0.9};
-    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
-        SCOPED_TRACE(frames.times[i]);
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(At(i, k), expected[k], 1e-8) << k;
-    }
+    ExpectSteadyFrames(50, 1e-8, expected);
 }
 
 // A nut on a screw of 1 cm step along z, turned by T = 0.05 N m about z and held by a spring of 1000 N/m
@@ -667,9 +642,7 @@ TEST_P(ScrewHeld, ItsAxialForceBalancesTheTorqueByThePitch)
                              "sensor Mz = projectionM(thread, nut, O, ez);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunRecording(text, {"s", "w", "Fz", "Mz"})) << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_TRUE(Recorded(text, {"s", "w", "Fz", "Mz"}, 100));
     // The push is written to 6 significant digits: the nut creeps by far less than these bounds.
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
         SCOPED_TRACE(frames.times[i]);
