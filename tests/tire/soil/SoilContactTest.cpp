@@ -30,6 +30,91 @@ constexpr double kC = 5300, kPhi = 1515000, kN = 0.7, kK0 = 5e6, kK1 = 1e8;
 
 double Bekker(double z) { return (kC / 0.5 + kPhi) * std::pow(z, kN); }
 
+// The root of f between lo, where f > 0, and hi, by 200 halvings.
+template <class F>
+double Bisect(const F& f, double lo, double hi)
+{
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) > 0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// z*: where the pressure-sinkage law meets the unloading line of its own sinkage.
+double TransitionSinkage()
+{
+    return Bisect([](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; }, 1e-4, 0.05);
+}
+
+// The first-loading pressure: the straight line z (k0 + k1 z*) below z*, the pressure-sinkage law above it.
+double FirstLoading(double z, double zStar) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); }
+
+// The rigid tread of the wheel tests (R 0.3, rho 0.15, width 0.2): the circle of the profile across the width,
+// r(y) = sqrt(rho^2 - y^2) + R - rho, at the eleven segment centres y_i and straight between them.
+struct Tread {
+    static constexpr double R = 0.3, rho = 0.15, B = 0.2;
+    static constexpr int n = 11;
+    std::vector<double> ys = std::vector<double>(n), rs = std::vector<double>(n);
+    Tread()
+    {
+        for (int i = 0; i < n; ++i) {
+            ys[i] = (B / n - B) / 2 + i * B / n;
+            rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+        }
+    }
+    double RadiusAt(double y) const
+    {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    }
+};
+
+// The wheel body with its centre on the given line "point C = ...", the axis ey and the tread's geometry G.
+std::string WheelText(const std::string& centre)
+{
+    return "body wheel = body();\n" + centre +
+           "vector ey = vector(0, 1, 0);\n"
+           "body wheel < (C);\n"
+           "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+}
+
+// A 2000 kg plate 0.4 m square (sides as given) on a vertical slider at the corner Q, pressed into the soil S
+// (its size, template and step as given, the template read from loam) under gravity, run by command.
+std::string PlateOnSliderText(const std::string& loam, const std::string& soil, const std::string& corner,
+                              const std::string& sides, const std::string& command)
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "node N = node(O, 0, 0, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (N, ez);\n"
+           "template T = soilMechProps(\"" +
+           loam + "\");\nsoil S = plane(N, " + soil +
+           ");\n"
+           "body plate = body();\n"
+           "point Q = point(" +
+           corner +
+           ");\n"
+           "node cm = node(Q, 0, 0, 0);\n"
+           "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
+           "MIP m = massNode(cm, 2000 [kg], J);\n"
+           "plane P = planePV(Q, ez, " +
+           sides +
+           ");\n"
+           "body plate < (Q, cm, m, P);\n"
+           "joint slide = translational(base, plate, Q, ez);\n"
+           "force E = contactSSoil(S, P);\n"
+           "command run = " +
+           command +
+           ";\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n";
+}
+
 const char* const kLoam = "<SoilMechProps>\n"
                           "typeShear = Janosi_Hanamoto\n"
                           "rho = 1500\nkBc = 5300\nkBphi = 1515000\nmu = 0.7\n"
@@ -338,11 +423,7 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
 {
     // A wheel of free radius 0.3 m with its centre 0.27 m above the soil, rolled 0.6 m along X in accepted steps
     // of 5 mm (turned about its axis by the distance over a rolling radius of 0.29 m) and stopped.
-    const std::string text = SoilText() + "body wheel = body();\n"
-                                          "point C = point(0.5 [m], 0 [m], 0.27 [m]);\n"
-                                          "vector ey = vector(0, 1, 0);\n"
-                                          "body wheel < (C);\n"
-                                          "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+    const std::string text = SoilText() + WheelText("point C = point(0.5 [m], 0 [m], 0.27 [m]);\n");
     ASSERT_EQ(Read(text), 0) << Last();
     dmsMekvoraTireSoil* tire = AddWheelTire();
     ASSERT_TRUE(tire->Update()) << Last();
@@ -692,10 +773,7 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
         Stand out;
         char centre[96];
         std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], %.17g [m], 0.27 [m]);\n", y);
-        const std::string text = SoilText() + "body wheel = body();\n" + centre +
-                                 "vector ey = vector(0, 1, 0);\n"
-                                 "body wheel < (C);\n"
-                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        const std::string text = SoilText() + WheelText(centre);
         EXPECT_EQ(Read(text), 0) << Last();
         dmsMekvoraTireSoil* tire = AddWheelTire();
         if (!tire->Update() || !store->FindByName("T")->Fixation() || !store->FindByName("S")->Fixation() ||
@@ -735,28 +813,13 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
 // is one soil or two that meet under the wheel.
 TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOverItsFootprint)
 {
-    // z*: where the law meets the unloading line of its own sinkage, by bisection.
-    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
-    double lo = 1e-4, hi = 0.05;
-    for (int k = 0; k < 200; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        (crossing(mid) > 0 ? lo : hi) = mid;
-    }
-    const double zStar = 0.5 * (lo + hi);
-    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
-    const double R = 0.3, rho = 0.15, B = 0.2;
-    const int n = 11;
-    std::vector<double> ys(n), rs(n);
-    for (int i = 0; i < n; ++i) {
-        ys[i] = (B / n - B) / 2 + i * B / n;
-        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
-    }
-    auto radiusAt = [&](double y) {
-        for (int i = 0; i + 1 < n; ++i)
-            if (y >= ys[i] && y <= ys[i + 1])
-                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
-        return 0.0;
-    };
+    const double zStar = TransitionSinkage();
+    auto pressure = [&](double z) { return FirstLoading(z, zStar); };
+    const Tread tread;
+    const double R = Tread::R;
+    const int n = Tread::n;
+    const std::vector<double>& ys = tread.ys;
+    auto radiusAt = [&](double y) { return tread.RadiusAt(y); };
     auto expectedLoad = [&](double h) {
         const int cells = 2000;
         const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
@@ -788,10 +851,7 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         SetUp();
         char centre[96];
         std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n", h);
-        const std::string text = soil + "body wheel = body();\n" + centre +
-                                 "vector ey = vector(0, 1, 0);\n"
-                                 "body wheel < (C);\n"
-                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        const std::string text = soil + WheelText(centre);
         ASSERT_EQ(Read(text), 0) << Last();
         dmsMekvoraTireSoil* tire = AddWheelTire();
         ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation()) << Last();
@@ -827,31 +887,7 @@ TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
         SetUp();
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, damped);
-        const std::string text = "body base = body();\n"
-                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "node N = node(O, 0, 0, 0);\n"
-                                 "vector ez = vector(0, 0, 1);\n"
-                                 "body base < (N, ez);\n"
-                                 "template T = soilMechProps(\"" +
-                                 loam + "\");\nsoil S = plane(N, " + soil +
-                                 ");\n"
-                                 "body plate = body();\n"
-                                 "point Q = point(" +
-                                 corner +
-                                 ");\n"
-                                 "node cm = node(Q, 0, 0, 0);\n"
-                                 "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
-                                 "MIP m = massNode(cm, 2000 [kg], J);\n"
-                                 "plane P = planePV(Q, ez, " +
-                                 sides +
-                                 ");\n"
-                                 "body plate < (Q, cm, m, P);\n"
-                                 "joint slide = translational(base, plate, Q, ez);\n"
-                                 "force E = contactSSoil(S, P);\n"
-                                 "command run = constRK4(2 [s], 0.001 [s]);\n"
-                                 "vector down = vector(0, 0, -1);\n"
-                                 "gravity earth = parallel(down);\n"
-                                 "set ground = base;\n";
+        const std::string text = PlateOnSliderText(loam, soil, corner, sides, "constRK4(2 [s], 0.001 [s])");
         ASSERT_EQ(Read(text), 0) << Last();
         BodyFrames frames;
         frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
@@ -881,27 +917,13 @@ TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
 // and the rut stays as it was.
 TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundAndRunsAgainInItsRut)
 {
-    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
-    double lo = 1e-4, hi = 0.05;
-    for (int k = 0; k < 200; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        (crossing(mid) > 0 ? lo : hi) = mid;
-    }
-    const double zStar = 0.5 * (lo + hi);
-    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
-    const double R = 0.3, rho = 0.15, B = 0.2;
-    const int n = 11;
-    std::vector<double> ys(n), rs(n);
-    for (int i = 0; i < n; ++i) {
-        ys[i] = (B / n - B) / 2 + i * B / n;
-        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
-    }
-    auto radiusAt = [&](double y) {
-        for (int i = 0; i + 1 < n; ++i)
-            if (y >= ys[i] && y <= ys[i + 1])
-                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
-        return 0.0;
-    };
+    const double zStar = TransitionSinkage();
+    auto pressure = [&](double z) { return FirstLoading(z, zStar); };
+    const Tread tread;
+    const double R = Tread::R;
+    const int n = Tread::n;
+    const std::vector<double>& ys = tread.ys;
+    auto radiusAt = [&](double y) { return tread.RadiusAt(y); };
     // The residual sinkage under the tread's line at y (across the wheel's centre plane).
     auto rut = [&](double y, double h) {
         const double z0 = radiusAt(y) - h;
@@ -950,13 +972,8 @@ TEST_F(SoilContactTest, AWheelRolledAtAHeightIsHeldUpByItsFrontArcAndTheReboundA
                                  loam +
                                  "\");\n"
                                  "soil S = plane(N, 1.2 [m], 0.4 [m], T, step = 0.005 [m]);\n"
-                                 "set ground = base;\n"
-                                 "body wheel = body();\n" +
-                                 std::string(centre) +
-                                 "vector ey = vector(0, 1, 0);\n"
-                                 "body wheel < (C);\n"
-                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
-                                 "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
+                                 "set ground = base;\n" +
+                                 WheelText(centre) + "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
         ASSERT_EQ(Read(text), 0) << Last();
         auto* tire = dynamic_cast<dmsMekvoraTireSoil*>(store->FindByName("W"));
         ASSERT_NE(tire, nullptr);
@@ -1016,42 +1033,15 @@ TEST_F(SoilContactTest, APlateDroppedOnUndampedSoilBouncesOnTheUnloadingLine)
     free.replace(free.find("bn = 100"), 8, "bn = 0");
     const std::string loam = (dir.path() / "loam.txt").string();
     mekvora::test::writeFile(loam, free);
-    const std::string text = "body base = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "node N = node(O, 0, 0, 0);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (N, ez);\n"
-                             "template T = soilMechProps(\"" +
-                             loam +
-                             "\");\n"
-                             "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);\n"
-                             "body plate = body();\n"
-                             "point Q = point(1.01 [m], 0.01 [m], 0 [m]);\n"
-                             "node cm = node(Q, 0, 0, 0);\n"
-                             "tensor J = mainTensor(30 [kg m2], 30 [kg m2], 60 [kg m2]);\n"
-                             "MIP m = massNode(cm, 2000 [kg], J);\n"
-                             "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
-                             "body plate < (Q, cm, m, P);\n"
-                             "joint slide = translational(base, plate, Q, ez);\n"
-                             "force E = contactSSoil(S, P);\n"
-                             "command run = constRK4(0.5 [s], 0.0002 [s]);\n"
-                             "vector down = vector(0, 0, -1);\n"
-                             "gravity earth = parallel(down);\n"
-                             "set ground = base;\n";
+    const std::string text = PlateOnSliderText(loam, "2 [m], 1 [m], T, step = 0.02 [m]", "1.01 [m], 0.01 [m], 0 [m]",
+                                               "l1 = 0.4 [m], l2 = 0.4 [m]", "constRK4(0.5 [s], 0.0002 [s])");
     ASSERT_EQ(Read(text), 0) << Last();
     BodyFrames frames;
     frames.body = dynamic_cast<const Part*>(store->FindByName("plate"));
     ASSERT_TRUE(RunRecorded(frames)) << Last();
     ASSERT_GT(frames.times.size(), 100u);
 
-    auto bisect = [](auto f, double lo, double hi) {
-        for (int k = 0; k < 200; ++k) {
-            const double mid = 0.5 * (lo + hi);
-            (f(mid) > 0 ? lo : hi) = mid;
-        }
-        return 0.5 * (lo + hi);
-    };
-    const double zStar = bisect([](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; }, 1e-4, 0.05);
+    const double zStar = TransitionSinkage();
     const double line = kK0 + kK1 * zStar;
     auto work = [&](double z) {
         return z < zStar ? line * z * z / 2
@@ -1059,7 +1049,7 @@ TEST_F(SoilContactTest, APlateDroppedOnUndampedSoilBouncesOnTheUnloadingLine)
                                (kC / 0.5 + kPhi) * (std::pow(z, kN + 1) - std::pow(zStar, kN + 1)) / (kN + 1);
     };
     const double W = 2000 * 9.80665, A = 0.4 * 0.4;
-    const double zm = bisect([&](double z) { return W * z - A * work(z); }, 0.03, 0.2);
+    const double zm = Bisect([&](double z) { return W * z - A * work(z); }, 0.03, 0.2);
     const double ku = kK0 + kK1 * zm, ze = zm - (A * Bekker(zm) - W) / (A * ku);
     const double period = 2 * std::numbers::pi * std::sqrt(2000 / (A * ku));
 
