@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
@@ -247,6 +249,25 @@ protected:
         return sensor->Value(v) ? v : std::nan("");
     }
 
+    // Runs "run" with the frames recording the beam's tip node ID_21 and the probe, if any, at every frame.
+    ::testing::AssertionResult RunAtTip(BodyFrames& frames, std::function<double()> probe = {})
+    {
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = std::move(probe);
+        if (RunRecorded(frames))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ::testing::PrintToString(Logged());
+    }
+
+    // A probe that keeps the body's first modal coordinate in q1 (NaN while it has none).
+    std::function<double()> FirstModalCoordinateInto(std::vector<double>& q1) const
+    {
+        return [this, &q1] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        };
+    }
+
     mekvora::test::TempDir dir;
     dmsFlexBody* body = nullptr;
 };
@@ -420,9 +441,7 @@ TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
         const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
         ASSERT_NE(tip, nullptr);
         BodyFrames frames;
-        frames.body = tip;
-        frames.probe = [tip] { return tip->globalFrame().origin.z; };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(RunAtTip(frames, [tip] { return tip->globalFrame().origin.z; }));
         ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
         std::vector<double> crossings;
         const std::vector<double>& z = frames.probes;
@@ -521,16 +540,14 @@ TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
     ASSERT_TRUE(ek && eu && wd);
     std::vector<double> q1, energy, power;
     BodyFrames frames;
-    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-    frames.probe = [&] {
+    ASSERT_TRUE(RunAtTip(frames, [&] {
         q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
         double k = 0, u = 0, p = 0;
         const bool a = ek->Value(k), b = eu->Value(u), c = wd->Value(p);
         energy.push_back(a && b ? k + u : -1.0);
         power.push_back(c ? p : -1.0);
         return 0.0;
-    };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    }));
     ASSERT_EQ(q1.size(), frames.times.size());
     // The peaks of q1 after the push, each refined by a parabola through its three samples.
     std::vector<double> peaks;
@@ -582,12 +599,7 @@ TEST_F(CantileverModesTest, UnfrozenTheBodySwingsOnFromWhereItWasHeld)
         ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
         std::vector<double> q1;
         BodyFrames frames;
-        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-        frames.probe = [&] {
-            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
-            return 0.0;
-        };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(RunAtTip(frames, FirstModalCoordinateInto(q1)));
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
         double held = std::nan("");
         std::vector<double> crossings;
@@ -958,8 +970,7 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
     double largestQ = 0;
     std::vector<double> speeds;
     BodyFrames frames;
-    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-    frames.probe = [&] {
+    ASSERT_TRUE(RunAtTip(frames, [&] {
         for (int k = 0; k < body->ModeCount(); ++k)
             largestQ = std::max(largestQ, std::abs(body->q[k]));
         double v = 0;
@@ -969,8 +980,7 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
         return body->FindChild("ID_21")
                    ? dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"))->globalFrame().origin.z
                    : std::nan("");
-    };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    }));
     const double t = frames.times.back();
     ASSERT_NEAR(t, 0.5, 1e-9);
     EXPECT_NEAR(frames.probes.back(), -g * t * t / 2, 1e-9);
@@ -1010,13 +1020,11 @@ TEST_F(CantileverModesTest, FallingFreelyUnderTheImplicitMethodsTheBeamDoesNotBe
         ASSERT_NE(tip, nullptr);
         double largestQ = 0;
         BodyFrames frames;
-        frames.body = tip;
-        frames.probe = [&] {
+        ASSERT_TRUE(RunAtTip(frames, [&] {
             for (int k = 0; k < body->ModeCount(); ++k)
                 largestQ = std::max(largestQ, std::abs(body->q[k]));
             return tip->globalFrame().origin.z;
-        };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        }));
         ASSERT_EQ(body->ModeCount(), kModes);
         const double t = frames.times.back();
         ASSERT_NEAR(t, 0.5, 1e-9);
@@ -1052,15 +1060,13 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
         ASSERT_TRUE(ek && eu && load && velZ);
         std::vector<double> energy, power;
         BodyFrames frames;
-        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-        frames.probe = [&] {
+        ASSERT_TRUE(RunAtTip(frames, [&] {
             double k = 0, u = 0, f = 0, v = 0;
             const bool a = ek->Value(k), b = eu->Value(u), c = load->Value(f), d = velZ->Value(v);
             energy.push_back(a && b ? k + u : std::nan(""));
             power.push_back(c && d ? -f * v : std::nan(""));
             return 0.0;
-        };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        }));
         double work = 0, low = 1e300, high = -1e300;
         for (std::size_t i = 1; i < frames.times.size(); ++i) {
             work += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
@@ -1331,8 +1337,7 @@ TEST_F(CantileverModesTest, EveryMethodKeepsTheTipsPeriodAndDecayAfterOneSecond)
         std::vector<double> q1;
         double sensorError = 0;
         BodyFrames frames;
-        frames.body = tip;
-        frames.probe = [&] {
+        ASSERT_TRUE(RunAtTip(frames, [&] {
             q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
             double xv = std::nan(""), vv = std::nan("");
             x->Invalidate();
@@ -1342,8 +1347,7 @@ TEST_F(CantileverModesTest, EveryMethodKeepsTheTipsPeriodAndDecayAfterOneSecond)
             sensorError =
                 std::max({sensorError, std::abs(xv - tip->globalFrame().origin.z), std::abs(vv - tip->velocity().z)});
             return 0.0;
-        };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        }));
         ASSERT_NEAR(frames.times.back(), 1.05, 1e-9);
         EXPECT_LT(sensorError, 1e-12);
         const std::vector<double> crossings = Crossings(frames.times, q1, 0.05);
@@ -1485,12 +1489,7 @@ TEST_F(CantileverModesTest, ASpinningBeamKeepsItsFrequencyWithoutCentrifugalStif
         ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
         std::vector<double> q1;
         BodyFrames frames;
-        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-        frames.probe = [&] {
-            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
-            return 0.0;
-        };
-        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(RunAtTip(frames, FirstModalCoordinateInto(q1)));
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
         EXPECT_NEAR(length(frames.angularVelocities.back()), 30.0, 1e-6);
         const std::vector<double> crossings = Crossings(frames.times, q1, 0.4);
@@ -1534,16 +1533,14 @@ TEST_F(CantileverModesTest, ASpinningBeamStruckAcrossSwingsInAPlaneFixedInSpace)
     ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
     std::vector<double> y, z;
     BodyFrames frames;
-    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-    frames.probe = [&] {
+    ASSERT_TRUE(RunAtTip(frames, [&] {
         const double turned = std::atan2(body->orientation.element(2, 1), body->orientation.element(1, 1));
         const double qy = body->q.count() == 2 * kModes ? body->q[kModes] : std::nan("");
         const double qz = body->q.count() == 2 * kModes ? body->q[0] : std::nan("");
         y.push_back(qy * std::cos(turned) - qz * std::sin(turned));
         z.push_back(qy * std::sin(turned) + qz * std::cos(turned));
         return 0.0;
-    };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    }));
     ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
     EXPECT_NEAR(length(frames.angularVelocities.back()), spin, 1e-6);
     // The plane of the swing after the strike (its largest deflection), then the deflection along it and
