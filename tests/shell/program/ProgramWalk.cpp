@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "shell/CommandLine.h"
@@ -129,10 +132,15 @@ void ProgramTest::SetUpTestSuite()
     // The program is walked on the smallest screen it is made for, 1366 x 768, where the offscreen platform's
     // own screen would be 800 x 800.
     if (!QCoreApplication::instance() && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        // Test programs run side by side share the file: each writes its own copy and puts it in place in one
+        // rename, so that a program starting meanwhile never reads a file another has just emptied.
         const auto config = std::filesystem::temp_directory_path() / "mekvora-screen-1366x768.json";
-        std::ofstream(config) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, )"
-                              << R"("screens": [{"name": "s1366", "x": 0, "y": 0, "width": 1366, "height": 768, )"
-                              << R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        auto written = config;
+        written += "." + std::to_string(::getpid());
+        std::ofstream(written) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, )"
+                               << R"("screens": [{"name": "s1366", "x": 0, "y": 0, "width": 1366, "height": 768, )"
+                               << R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        std::filesystem::rename(written, config);
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
     }
     shell_ = new vdShell_0E;
