@@ -344,6 +344,24 @@ void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double 
         in, [&](const PatchCorner& p) { return a * p.x + b * p.y + c; }, out);
 }
 
+namespace {
+
+// Clips the polygon in place against each side of a convex one (either way round), with scratch as the work list.
+void ClipToConvex(std::vector<PatchCorner>& polygon, const std::vector<PatchCorner>& convex,
+                  std::vector<PatchCorner>& scratch)
+{
+    const double turn = TwiceArea(convex) >= 0 ? 1.0 : -1.0;
+    for (std::size_t i = 0, n = convex.size(); i < n && !polygon.empty(); ++i) {
+        const PatchCorner& p = convex[i];
+        const PatchCorner& q = convex[(i + 1) % n];
+        const double a = -turn * (q.y - p.y), b = turn * (q.x - p.x);
+        ClipPolygon(polygon, a, b, -(a * p.x + b * p.y), scratch);
+        polygon.swap(scratch);
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<FacePatch> FacePatch::Make(const std::shared_ptr<ContactFace>& a, const std::shared_ptr<ContactFace>& b)
 {
     if (!a || !b)
@@ -401,14 +419,7 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     projected = polygon;
 
     // Clipped against each edge of the larger face.
-    const double turn = TwiceArea(largerPolygon) >= 0 ? 1.0 : -1.0;
-    for (std::size_t i = 0, n = largerPolygon.size(); i < n && !polygon.empty(); ++i) {
-        const PatchCorner& p = largerPolygon[i];
-        const PatchCorner& q = largerPolygon[(i + 1) % n];
-        const double a = -turn * (q.y - p.y), b = turn * (q.x - p.x);
-        ClipPolygon(polygon, a, b, -(a * p.x + b * p.y), clipped);
-        polygon.swap(clipped);
-    }
+    ClipToConvex(polygon, largerPolygon, clipped);
     if (polygon.empty()) {
         engaged = false;
         return false;
@@ -639,7 +650,6 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
     Vector3 e1, e2;
     InPlaneAxes(*plane, nF, e1, e2);
     FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
-    const double turn = TwiceArea(facePolygon) >= 0 ? 1.0 : -1.0;
 
     const Vector3 across = Geometry::ToGlobalDirection(placement, Vector3{1, 0, 0});
     const double below = -1e-12 * size;
@@ -653,13 +663,7 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
         }
         rim.clear();
         // Over the face only, then the part below its plane.
-        for (std::size_t i = 0, n = facePolygon.size(); i < n && !polygon.empty(); ++i) {
-            const PatchCorner& p = facePolygon[i];
-            const PatchCorner& q = facePolygon[(i + 1) % n];
-            const double a = -turn * (q.y - p.y), b = turn * (q.x - p.x);
-            ClipPolygon(polygon, a, b, -(a * p.x + b * p.y), clipped);
-            polygon.swap(clipped);
-        }
+        ClipToConvex(polygon, facePolygon, clipped);
         Clip(
             polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
         for (const PatchCorner& p : clipped)

@@ -192,8 +192,7 @@ bool BodyDiscreteElement::Evaluate()
 {
     if (!BodyPairBase::Evaluate())
         return false;
-    for (const auto& patch : endPatches)
-        patch->Apply(*this);
+    ApplyEndPatches();
     return true;
 }
 
@@ -201,9 +200,14 @@ bool BodyDiscreteElement::EvaluateTracked()
 {
     if (!BodyPairBase::EvaluateTracked())
         return false;
+    ApplyEndPatches();
+    return true;
+}
+
+void BodyDiscreteElement::ApplyEndPatches()
+{
     for (const auto& patch : endPatches)
         patch->Apply(*this);
-    return true;
 }
 
 TopologyPairPtr Root(BaseTopologyPair& pair)

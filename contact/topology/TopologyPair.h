@@ -138,6 +138,9 @@ public:
     bool EvaluateTracked() override;
 
     std::vector<std::unique_ptr<EndPatch>> endPatches;
+
+private:
+    void ApplyEndPatches();
 };
 
 class BodyPoint : public BodyBody {
