@@ -61,6 +61,19 @@ std::unordered_map<const vdManager_5s*, std::string>& errorEditFiles()
     return map;
 }
 
+// The editor window of a host: a top-level window of the frame's own, registered with it so that it goes and
+// comes with its project as the host does.
+class HostedEditorWindow : public MainWindow, public BroadcastListener {
+public:
+    HostedEditorWindow() : MainWindow(nullptr)
+    {
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->AddModelessWindow(this, "NotepadEditor");
+    }
+    // The host takes the project's broadcasts.
+    void OnBroadcast(unsigned, std::intptr_t, std::intptr_t) override {}
+};
+
 // The process-wide modified-text flag; the scene views read it and add no points while it is set.
 bool& g_modelTextModified = Mekvora::Graphics::WorkbenchCallbacks::model_text_modified();
 // Corrections running (OpenNotepad nests in the reader's error report).
@@ -212,7 +225,7 @@ NotepadWindow::NotepadWindow()
         host_->showNormal();
         host_->setGeometry(0, 0, 1, 1);
     }
-    mainWindow_ = new MainWindow(nullptr);
+    mainWindow_ = new HostedEditorWindow;
     if (frame) {
         // The frame's title is built by the current project's manager: the editor window of that project follows.
         QObject::connect(frame, &QWidget::windowTitleChanged, mainWindow_, [this](const QString& title) {

@@ -32,6 +32,7 @@
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectImages.h"
+#include "shell/vdManager_5s.h"
 
 namespace objmenu {
 namespace {
@@ -79,6 +80,7 @@ ObjectManager::~ObjectManager()
 {
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
+    vdwin::dropWindowData(parentWidget(), this);
     --gCount;
 }
 
@@ -188,6 +190,8 @@ void ObjectManager::RunButton(int index)
 
 void ObjectManager::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam)
 {
+    if (manager && vdManager_5s::Current() != manager)
+        return;
     switch (message) {
     case 6028:
         show();
@@ -331,6 +335,8 @@ ObjectManager* OpenObjectManager()
     manager->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(manager);
+        // The window's project hides and shows it with its other windows.
+        vdwin::setWindowData(sub, manager);
         sub->setWindowTitle(manager->windowTitle());
         sub->show();
     } else {

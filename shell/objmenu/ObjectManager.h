@@ -17,11 +17,15 @@ class dmsPassport;
 
 namespace objmenu {
 
-class ObjectManager : public QWidget, public BroadcastListener {
+// The window belongs to the project current when it was made (`manager`): it hears only that project's
+// broadcasts and goes and comes with it.
+class ObjectManager : public QWidget, public BroadcastListener, public vdWindow {
     Q_OBJECT
 public:
     ObjectManager(const std::vector<dmsPassport*>& objects, const QString& name, QWidget* parent = nullptr);
     ~ObjectManager() override;
+    // The window takes the broadcasts itself.
+    const MessageTableEntry* MessageMap() const override { return nullptr; }
 
     // Rebuilds the buttons from the names (objects no longer there get none).
     void BuildToolbar();

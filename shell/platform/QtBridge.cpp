@@ -228,4 +228,10 @@ vdWindow* windowData(const QWidget* window)
     return window ? reinterpret_cast<vdWindow*>(window->property(kWindowDataProperty).value<quintptr>()) : nullptr;
 }
 
+void dropWindowData(QWidget* window, const vdWindow* data)
+{
+    if (window && data && windowData(window) == data)
+        setWindowData(window, nullptr);
+}
+
 }  // namespace vdwin

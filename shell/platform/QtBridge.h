@@ -62,6 +62,8 @@ namespace vdwin {
 // The window data of a frame's child window: the native window object the window stands for (null when none).
 void setWindowData(QWidget* window, vdWindow* data);
 vdWindow* windowData(const QWidget* window);
+// A window object that goes before its window takes itself off it (nothing when the window carries another).
+void dropWindowData(QWidget* window, const vdWindow* data);
 
 // Enables or disables the frame and every other top-level window of the frame's thread except the kept window
 // (dialogs keep their state: the one being shown must stay usable).

@@ -116,7 +116,7 @@ std::string FormatBoardValue(const ValueFormat& format, double value)
 }
 
 board::board(std::vector<std::string> names_, const std::string& title_, QTableWidget* list)
-    : title(title_), names(std::move(names_)), listView(list), manager(vdManager_5s::Current())
+    : title(title_), names(std::move(names_)), listView(list)
 {
     ++g_boardNumber;
     if (title.empty())
@@ -388,6 +388,7 @@ BoardWindow::~BoardWindow()
     RemoveRunFollower();
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
+    vdwin::dropWindowData(parentWidget(), board_.get());
 }
 
 int BoardWindow::FittingHeight() const
@@ -545,6 +546,8 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
     auto* window = new BoardWindow(names, title);
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The board's project hides and shows it with its other windows.
+    vdwin::setWindowData(sub, &window->Board());
     sub->setWindowTitle(window->windowTitle());
     // 250 wide; tall enough for the rows and one more besides the frame and the caption. The size is given before
     // the window shows as well: beside a maximised window it shows maximised, and restored it takes the size it

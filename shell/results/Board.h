@@ -29,14 +29,17 @@ struct ValueFormat {
     double lastValue = 0.0;
 };
 
-// The object behind a board window.
-class board {
+// The object behind a board window; it belongs to the project current when it was made (`manager`).
+class board : public vdWindow {
 public:
     // An empty title gives text 119 and the next board number (counted over the process, never reset).
     board(std::vector<std::string> names, const std::string& title, QTableWidget* listView);
     ~board();
     board(const board&) = delete;
     board& operator=(const board&) = delete;
+    // The board's window takes the broadcasts itself.
+    const MessageTableEntry* MessageMap() const override { return nullptr; }
+    int WindowKind() const override { return 2; }
 
     std::string title;
     std::vector<std::string> names;
@@ -44,7 +47,6 @@ public:
     std::vector<dmsSensor*> sensors;
     std::vector<double> unitFactors;
     QTableWidget* listView = nullptr;
-    vdManager_5s* manager = nullptr;
 };
 
 // The three columns (texts 126, 82, 122: a third, a half and a sixth of the width), all rows gone.

@@ -44,6 +44,8 @@
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
 
 namespace vdmon {
 
@@ -130,6 +132,7 @@ FunctionMonitor::~FunctionMonitor()
 {
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
+    vdwin::dropWindowData(parentWidget(), this);
 }
 
 void FunctionMonitor::resizeEvent(QResizeEvent* event)
@@ -390,6 +393,8 @@ bool FunctionMonitor::WantsMessageWhileHidden(unsigned message) { return message
 
 void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
+    if (manager && vdManager_5s::Current() != manager)
+        return;
     // A hidden or minimised window hears only the messages that are not posted broadcasts.
     QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if ((!outer->isVisible() || outer->isMinimized()) && !WantsMessageWhileHidden(message))
@@ -471,6 +476,7 @@ FunctionMonitor* OpenFunctionMonitor()
     auto* monitor = new FunctionMonitor;
     QMdiSubWindow* sub = area->addSubWindow(monitor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    vdwin::setWindowData(sub, monitor);
     sub->setWindowTitle(monitor->windowTitle());
     sub->resize(std::max(800, monitor->Pane()->width() + 400), 600);
     auto active = std::make_shared<bool>(false);

@@ -119,10 +119,14 @@ private:
     friend class FunctionMonitor;
 };
 
-class FunctionMonitor : public QWidget, public BroadcastListener {
+// The window belongs to the project current when it was made (`manager`): it hears only that project's
+// broadcasts and goes and comes with it.
+class FunctionMonitor : public QWidget, public BroadcastListener, public vdWindow {
 public:
     explicit FunctionMonitor(QWidget* parent = nullptr);
     ~FunctionMonitor() override;
+    // The window takes the broadcasts itself.
+    const MessageTableEntry* MessageMap() const override { return nullptr; }
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     // Whether a hidden or minimised window is still given the message: those below 6037 and 6062.

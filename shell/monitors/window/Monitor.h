@@ -37,8 +37,9 @@ class vdManager_5s;
 namespace vdmon {
 
 // The object behind a monitor window: its sensors, the diagram of the last build and the counters that
-// number untitled monitors.
-class monitor {
+// number untitled monitors. The window belongs to the project current when it was made (`manager`): it hears
+// only that project's broadcasts and goes and comes with it.
+class monitor : public vdWindow {
 public:
     // title empty: "<text 18> <n>", n counting the live monitors' creations from 1 again once none is left;
     // a title equal to text 274 or 275 gets a blank and the next number of its own counter (never reset).
@@ -50,6 +51,9 @@ public:
     monitor& operator=(const monitor&) = delete;
 
     static int LiveCount();
+    // The monitor's window takes the broadcasts itself.
+    const MessageTableEntry* MessageMap() const override { return nullptr; }
+    int WindowKind() const override { return 1; }
 
     // Resolves the sensors again and makes or keeps the diagram; with a history and no refresh, fills it
     // from the stored frames. False when no sensor is left (the window then closes).
@@ -81,7 +85,6 @@ public:
     std::vector<int> progressSteps;
     // Asked between frames of a fill; true cancels it (the diagram keeps its previous rows).
     std::function<bool()> cancelFill;
-    vdManager_5s* manager = nullptr;
     // Called after every redraw (the window places its scroll bars along the new plot area).
     std::function<void()> afterRedraw;
     // What SaveCurveState keeps for the next refresh: the legend of each value column (emptied for a sensor that

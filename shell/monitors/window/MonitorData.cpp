@@ -55,8 +55,7 @@ using namespace monitor_internal;
 
 monitor::monitor(QWidget* picture, const std::string& title_, const std::string& argument,
                  const std::vector<std::string>& names)
-    : title(title_), argumentName(argument), sensorNames(names), pictureWindow(picture),
-      manager(vdManager_5s::Current())
+    : title(title_), argumentName(argument), sensorNames(names), pictureWindow(picture)
 {
     ++gLive;
     ++gUntitled;

@@ -207,6 +207,8 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The monitor's project hides and shows it with its other windows.
+    vdwin::setWindowData(sub, window->Monitor());
     // 888 at the top of the system menu, then a separator.
     if (QMenu* system = sub->systemMenu()) {
         QAction* first = system->actions().isEmpty() ? nullptr : system->actions().first();

@@ -96,6 +96,7 @@ MonitorWindow::~MonitorWindow()
         shell->RemoveBroadcastListener(this);
     picture_->owner = nullptr;
     monitor_->afterRedraw = nullptr;
+    vdwin::dropWindowData(parentWidget(), monitor_.get());
 }
 
 QWidget* MonitorWindow::Picture() const { return picture_; }
