@@ -137,8 +137,10 @@ bool Desktop::TryEntry(EditEntry& entry)
     if (ok && !entry.isNew)
         ok = ReportObjectChange(o);
     if (ok) {
-        if (entry.isNew)
-            TryStack(entry);
+        // The change took: what the status bar said of an earlier refusal is over (a refusal further down the
+        // stack has just been shown and stays).
+        if (!entry.isNew || TryStack(entry))
+            ResetProgressWindow();
         Send(6051, 0, AsParam(o));
         return true;
     }

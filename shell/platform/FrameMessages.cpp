@@ -186,6 +186,15 @@ void OnFrameMenuSelect()
     progress->ShowStatusText(shell->LoadResourceString(127), false);
 }
 
+void OnFrameSetCursor()
+{
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    ProgressWindow* progress = ProgressWindow::instance();
+    if (!shell || !progress || shell->RunState() >= 2 || progress->messageShown())
+        return;
+    progress->ShowStatusText(shell->LoadResourceString(127), false);
+}
+
 void CenterFileDialog(QDialog& dialog) { dialog.installEventFilter(new CentreOnShow(dialog)); }
 
 dmsPassport* EditRequestTarget(dmsPassport* object)

@@ -35,6 +35,9 @@ QSize FrameMinimumSize(const vdFrameWindow& frame);
 // Moving through the frame's menus brings back the idle hint of the status bar while a project with a model
 // that may be edited is open and nothing runs.
 void OnFrameMenuSelect();
+// The pointer moving over the frame's windows brings back the idle hint of the status bar while nothing runs (the
+// run states below 2); a message shown stays until the status bar is reset.
+void OnFrameSetCursor();
 // The file dialogs of the program open centred on the screen.
 void CenterFileDialog(QDialog& dialog);
 // The brushes the frame's windows share: the button face colour (two uses share one brush) and the button

@@ -439,6 +439,7 @@ vdFrameWindow::vdFrameWindow()
     InstallFrameMessages(*this);
     InstallRunFlushPacer(*this);
     InstallModalFocusReturn(*this);
+    InstallPointerHint(*this);
 }
 
 vdFrameWindow::~vdFrameWindow()
@@ -967,12 +968,37 @@ private:
     QPointer<QWidget> frame_;
 };
 
+// The pointer entering or moving over any of the frame's windows brings back the status bar's idle hint.
+class PointerHint : public QObject {
+public:
+    explicit PointerHint(QWidget& frame) : QObject(&frame), frame_(&frame) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Enter && type != QEvent::MouseMove && type != QEvent::HoverMove)
+            return false;
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && frame_ && widget->window() == frame_)
+            OnFrameSetCursor();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> frame_;
+};
+
 }  // namespace
 
 void InstallModalFocusReturn(QWidget& frame)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(new ModalFocusReturn(frame));
+}
+
+void InstallPointerHint(QWidget& frame)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(new PointerHint(frame));
 }
 
 void InstallRunFlushPacer(QWidget& frame)

@@ -156,6 +156,8 @@ void InstallRunFlushPacer(QWidget& frame);
 // When a modal dialog closes, the frame is made the active window again (and given the focus when none of its
 // widgets holds it) unless another window of the program is active.
 void InstallModalFocusReturn(QWidget& frame);
+// The status bar's idle hint comes back as the pointer moves over the frame's windows.
+void InstallPointerHint(QWidget& frame);
 // The folder of the resource files (empty: the program's folder).
 void SetResourceFolder(const std::string& folder);
 // Tears down what CreateMainFrame made; the steps added here run first, once the projects are closed.

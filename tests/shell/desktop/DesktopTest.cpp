@@ -206,6 +206,51 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
     EXPECT_FALSE(frame->windowTitle().contains(QLatin1Char('*'))) << frame->windowTitle().toStdString();
 }
 
+// The status bar shows the refusal of an entry until a later entry takes: then it is cleared.
+TEST_F(DesktopTest, AnEntryThatTakesClearsTheRefusalFromTheStatusBar)
+{
+    Open();
+    auto movePointerOverTheFrame = [this] {
+        const QPointF at(20, 20);
+        QEnterEvent enter(at, at, frame->mdiClient()->mapToGlobal(at));
+        QApplication::sendEvent(frame->mdiClient(), &enter);
+    };
+    ProgressWindow* progress = ProgressWindow::instance();
+    ASSERT_NE(progress, nullptr);
+    OpenExisting(Object("crankCm"));
+    ASSERT_NE(Desk(), nullptr);
+    struct Case {
+        const char* refused;  // typed first, in the angle cell (1) or the point cell (0)
+        int cell;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"2 [kg]", 1, "0.4 [rad]"},  // a mass where an angle is wanted
+        {"crank", 0, "B"},           // a body where a point is wanted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Desk()->SelectParameter(c.cell);
+        TypeValue(c.refused);
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Desk()->CurrentParameter(), c.cell);
+        ASSERT_TRUE(progress->messageShown()) << OutputText();
+        const QString refusal = progress->part(0)->text();
+        ASSERT_FALSE(refusal.isEmpty());
+        // The pointer moving over the frame leaves a message shown where it is.
+        movePointerOverTheFrame();
+        EXPECT_EQ(progress->part(0)->text(), refusal);
+        TypeValue(c.taken);
+        Key(Qt::Key_Tab);
+        ASSERT_NE(Desk()->CurrentParameter(), c.cell) << OutputText();
+        EXPECT_FALSE(progress->messageShown());
+        // Once the pointer moves, the status bar says what it says while the user edits.
+        movePointerOverTheFrame();
+        EXPECT_NE(progress->part(0)->text(), refusal);
+        EXPECT_EQ(progress->part(0)->text().toStdString(), toUtf8(shell->LoadResourceString(127)));
+    }
+}
+
 // Only refused entries, Enter and Tab alike, then Escape: nothing changed, and the project is not marked modified
 // (markers, points, nodes, solids and a body).
 TEST_F(DesktopTest, RefusedEntriesAndEscapeLeaveTheProjectUnmodified)
