@@ -210,6 +210,8 @@ bool OpenProjectFile(const std::string& path)
     if (!named.isLibraryName && !IsProjectExtension(projectstorage::PathToAnsi(file.extension())))
         return false;
     MekvoraDoc* document = frame->CreateDocument();
+    if (!document)
+        return false;
     vdManager_5s* manager = document->Manager();
     auto store = std::make_unique<dmsObjectStore>();
     store->MakeCurrent();

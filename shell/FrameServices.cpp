@@ -1,6 +1,7 @@
 // The frame's services to every window: command states for menus and the project bar, message texts with
 // arguments, boxes by the frame's flags, the run state and the calculation control.
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cstdio>
 
@@ -219,6 +220,12 @@ void vdShell_0E::SetCommandAvailability(int id, bool wanted)
 
 void vdShell_0E::CheckCommandButton(int id, bool checked)
 {
+    // The project bar's mode buttons (research, edit, results) are one group: pressing one releases the others.
+    constexpr int kModeButtons[] = {1201, 1210, 1213};
+    if (checked && std::find(std::begin(kModeButtons), std::end(kModeButtons), id) != std::end(kModeButtons))
+        for (int other : kModeButtons)
+            if (other != id)
+                CheckCommandButton(other, false);
     CommandState& state = commands_[id];
     if (state.checked == checked)
         return;
@@ -526,7 +533,16 @@ std::function<void(dmsPassport*)>& typeClassChoice()
     static std::function<void(dmsPassport*)> choice;
     return choice;
 }
+std::function<int()>& selectedTypeQuery()
+{
+    static std::function<int()> query;
+    return query;
+}
 }  // namespace
+
+int vdShell_0E::SelectedTypeCode() { return selectedTypeQuery() ? selectedTypeQuery()() : 1; }
+
+void vdShell_0E::SetSelectedTypeQuery(std::function<int()> query) { selectedTypeQuery() = std::move(query); }
 
 bool vdShell_0E::BeginObjectEdit(void* window, dmsPassport* object)
 {

@@ -100,6 +100,8 @@ bool NewProjectFromMenu()
         return false;
     }
     MekvoraDoc* document = frame->CreateDocument();
+    if (!document)
+        return false;
     vdManager_5s* manager = document->Manager();
     auto store = std::make_unique<dmsObjectStore>();
     dmsObjectStore* raw = store.get();
@@ -429,9 +431,21 @@ bool ActivateProject(int documentNumber)
     vdManager_5s* manager = vdManager_5s::Current();
     if (manager && manager->Store())
         manager->Store()->MakeCurrent();
-    frame->Broadcast(6024, 0, 0);
+    // A model fixed for calculation comes back in research mode: the windows hear that it is prepared (its views,
+    // commands and bars take research mode), an editable one that a project became active.
+    const dmsObjectStore* store = manager ? manager->Store() : nullptr;
+    const bool fixed = store && store->IsFixed();
+    // The idle state is the project's own: research (1) for a fixed model, as entering research mode leaves it,
+    // editing (0) otherwise; the status bar and the commands of the mode follow it.
+    if (fixed && frame->RunState() == 0)
+        frame->SetRunState(1);
+    else if (!fixed && frame->RunState() == 1)
+        frame->SetRunState(0);
+    frame->Broadcast(fixed ? 6028 : 6024, 1, 0);
     if (manager && frame->WindowHooks().projectActivated)
         frame->WindowHooks().projectActivated(manager);
+    // The windows that list objects by type show the activated project's objects of the type chosen.
+    frame->Broadcast(6039, frame->SelectedTypeCode(), -1);
     return true;
 }
 

@@ -414,6 +414,9 @@ public:
     // The type bar's class choice for an object (installed by the windows); false without an object.
     virtual bool ShowTypeClassChoice(dmsPassport* object);
     static void SetTypeClassChoice(std::function<void(dmsPassport*)> choice);
+    // The type chosen in the type bar (installed by the bar); 1, every type, without a bar.
+    static int SelectedTypeCode();
+    static void SetSelectedTypeQuery(std::function<int()> query);
 
     // The log listener: stamp and text of every flushed message, kept for the output window.
     void OnLogMessage(std::string_view text, std::string_view stamp);

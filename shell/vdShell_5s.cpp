@@ -51,14 +51,18 @@ std::unique_ptr<vdManager_5s> vdShell_5s::MakeManager() { return std::make_uniqu
 
 MekvoraDoc* vdShell_5s::CreateDocument()
 {
+    // The project opened before is left as a switch leaves it: not while it calculates or plays its results
+    // back (the refusal is shown and no project is made), else its windows are hidden until it is current again.
+    vdManager_5s* previous = vdManager_5s::Current();
+    if (previous && !previous->CanDeactivate())
+        return nullptr;
     auto project = std::make_unique<OpenProject>();
     project->manager = MakeManager();
     project->document = std::make_unique<MekvoraDoc>(project->manager.get());
     MekvoraDoc* document = project->document.get();
     vdManager_5s* manager = project->manager.get();
-    // The project opened before steps back: its windows are hidden until it is current again.
     const vdShell_0E* frame = vdShell_0E::Instance();
-    if (vdManager_5s* previous = vdManager_5s::Current(); previous && frame && frame->WindowHooks().projectLeaving)
+    if (previous && frame && frame->WindowHooks().projectLeaving)
         frame->WindowHooks().projectLeaving(previous);
     documents_.push_back(std::move(project));
     manager->MakeCurrent();

@@ -25,7 +25,7 @@ public:
     vdShell_5s& operator=(const vdShell_5s&) = delete;
 
     // The open projects: a new project manager with its document, appended to the list and made
-    // current.
+    // current; null when the current project may not be left (the refusal is shown).
     MekvoraDoc* CreateDocument();
     MekvoraDoc* FindDocument(const vdManager_5s* manager) const;
     // Makes the numbered document's manager current, then tells the document; false when none.

@@ -458,6 +458,9 @@ void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr
     case 6030:
         if (idle || wParam == 1)
             Update(false);
+        // A project made current in research mode brings its own run fields.
+        if (message == 6028 && wParam == 1)
+            ShowSettings();
         break;
     default: break;
     }

@@ -106,10 +106,12 @@ TypeBar::TypeBar(QWidget* parent) : QWidget(parent)
                               [dictionary](int code) { return dictionary && dictionary->IsTypeCode(code); });
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "ObjectBar");
+    vdShell_0E::SetSelectedTypeQuery([this] { return CurrentType(); });
 }
 
 TypeBar::~TypeBar()
 {
+    vdShell_0E::SetSelectedTypeQuery({});
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
 }

@@ -147,19 +147,30 @@ void ProjectWindowsBack(const vdManager_5s* manager)
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
     KeepLeftChildrenHidden(manager);
-    const auto found = leftProjects().find(manager);
-    if (!frame || found == leftProjects().end())
+    if (!frame)
         return;
-    const LeftProject left = std::move(found->second);
-    leftProjects().erase(found);
-    for (const QPointer<QWidget>& window : left.hiddenWindows)
-        if (window)
-            window->show();
-    QMdiArea* client = frame->mdiClient();
-    if (left.activeChild && client && client->subWindowList().contains(left.activeChild.data()) &&
-        !left.activeChild->isHidden())
-        client->setActiveSubWindow(left.activeChild);
-    frame->RefreshWindowMenu();
+    if (const auto found = leftProjects().find(manager); found != leftProjects().end()) {
+        const LeftProject left = std::move(found->second);
+        leftProjects().erase(found);
+        for (const QPointer<QWidget>& window : left.hiddenWindows)
+            if (window)
+                window->show();
+        QMdiArea* client = frame->mdiClient();
+        if (left.activeChild && client && client->subWindowList().contains(left.activeChild.data()) &&
+            !left.activeChild->isHidden())
+            client->setActiveSubWindow(left.activeChild);
+        frame->RefreshWindowMenu();
+    }
+    // The status bar drops what it showed of the project left (its last message, a run's progress), unless a
+    // test of a project is under way.
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    const std::vector<vdManager_5s*> managers = shell ? shell->Managers() : std::vector<vdManager_5s*>{};
+    if (std::none_of(managers.begin(), managers.end(),
+                     [](const vdManager_5s* open) { return !open->testedProjectPath.empty(); }))
+        ResetProgressWindow();
+    // The messages come back into view with the project.
+    if (OutputWindow* output = OutputWindow::instance(); output && !output->IsVisible())
+        output->Show(true);
 }
 
 // The workbench's service window (1 x 1 at the corner, it only takes the broadcasts) is no window of the user's:
@@ -358,9 +369,14 @@ void ObjectTreeDock::Fill()
     tree_->expandAll();
 }
 
-void ObjectTreeDock::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t)
+void ObjectTreeDock::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t)
 {
     switch (message) {
+    case 6028:
+        // A project made current in research mode (wParam 1) shows its objects.
+        if (wParam == 1)
+            Fill();
+        break;
     case 6024:
     case 6032:
     case 6038: Fill(); break;

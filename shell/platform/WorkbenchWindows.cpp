@@ -147,6 +147,8 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
             window_->hide();
         }
         break;
+    // Prepared for a calculation: every view takes the model's state into its actions as it redraws.
+    case 6028: redrawViews(workbench_); break;
     case 6029: refreshScene(workbench_); break;
     case 6032:
     case 6038:

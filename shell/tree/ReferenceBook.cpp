@@ -373,6 +373,11 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         ShowType(static_cast<int>(wParam) > 1 ? static_cast<int>(wParam) : 1, limit_,
                  reinterpret_cast<bool (*)(dmsPassport*)>(lParam));
         break;
+    case 6028:
+        // wParam 1: a project made current in research mode, as 6024.
+        if (wParam != 1)
+            break;
+        [[fallthrough]];
     case 6024:
         limit_ = -1;
         SelectObjectType(1, -1);

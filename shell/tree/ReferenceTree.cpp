@@ -638,6 +638,11 @@ void ReferenceTree::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
 {
     auto* object = reinterpret_cast<dmsPassport*>(lParam);
     switch (message) {
+    case 6028:
+        // wParam 1: a project made current in research mode, as 6024.
+        if (wParam != 1)
+            break;
+        [[fallthrough]];
     case 6024:
         // Another project became current, or the project's objects were read anew: the container shown is of
         // the objects that go, so the tree starts again at the model.

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/MessageLog.h"
+#include "base/VisualSettings.h"
 #include "model/core/EditingServices.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/language/ObjectFactory.h"
@@ -16,10 +17,12 @@
 #include "shell/bars/TypeBar.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/IFixable.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
@@ -333,6 +336,48 @@ TEST_F(DesktopTest, TheEditOperationWaitsUntilTheEditorCloses)
     EXPECT_TRUE(sawDesktop);
     EXPECT_EQ(Desk(), nullptr);
     EXPECT_GE(listener.Count(6039), 1);
+}
+
+// The type chosen in the type bar stays the reference book's type when another project becomes current: the book
+// shows that project's objects of the type.
+TEST_F(DesktopTest, TheReferenceBookShowsTheChosenTypeOfTheProjectMadeCurrent)
+{
+    Open();
+    MekvoraDoc* fourbar = shell->FindDocument(vdManager_5s::Current());
+    ASSERT_NE(fourbar, nullptr);
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u);
+    MekvoraDoc* pendulum = shell->FindDocument(vdManager_5s::Current());
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    book.Open();
+    vdtree::Selector* selector = book.selector();
+    ASSERT_NE(selector, nullptr);
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->button(typecode::BASE_POINT), nullptr);
+    bar->button(typecode::BASE_POINT)->click();
+    ASSERT_EQ(selector->selectedType(), typecode::BASE_POINT);
+    for (MekvoraDoc* document : {fourbar, pendulum, fourbar}) {
+        frame->OnFrameCommand(document->Number());
+        QApplication::processEvents();
+        ASSERT_EQ(vdManager_5s::Current(), document->Manager());
+        EXPECT_EQ(bar->CurrentType(), typecode::BASE_POINT);
+        EXPECT_EQ(selector->selectedType(), typecode::BASE_POINT);
+        // The book lists the points of the project in front.
+        const char* point = document == fourbar ? "crankCentre" : "pivot";
+        dmsPassport* object = dmsObjectStore::Current()->FindByName(point);
+        ASSERT_NE(object, nullptr) << point;
+        EXPECT_NE(selector->tree()->LocateObjectItem(object), nullptr) << point;
+    }
+    book.Close();
+    book.Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
 }
 
 TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOpensTheDesktop)

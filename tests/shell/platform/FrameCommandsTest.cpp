@@ -1120,8 +1120,9 @@ TEST_F(FrameCommandsTest, TwoProjectsSideBySide)
     UpdateSection::Queue(6038, 7, 0);
     frame->OnFrameCommand(1111);
     EXPECT_EQ(shell->DocumentCount(), 1u);
-    // The frame's own closing message (6025) joined the queue behind the one held back before.
-    EXPECT_EQ(UpdateSection::QueuedCount(), 2u);
+    // The activation of the project that remains (6024, then 6039 with the chosen type) joined the queue behind
+    // the one held back before.
+    EXPECT_EQ(UpdateSection::QueuedCount(), 3u);
     UpdateSection::End();
     EXPECT_EQ(UpdateSection::QueuedCount(), 0u);
     QApplication::processEvents();

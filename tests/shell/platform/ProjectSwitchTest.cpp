@@ -1,11 +1,14 @@
 // Two projects in the frame, offscreen: leaving a project hides its MDI children and the modeless windows open
 // with it, coming back shows exactly what was shown and activates the child that was active; a project is not
-// left while it calculates or plays its results back.
+// left while it calculates or plays its results back, neither for another open one nor for a new one; a project
+// comes back in the mode it was left in, with the status bar cleared and the messages in view.
 #include "FrameFixture.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
@@ -183,4 +186,124 @@ TEST_F(ProjectSwitchTest, AProjectIsNotLeftWhileItCalculatesOrPlaysBack)
     ExpectOnlyTheWindowsOf(first, second);
     second->EndOperation(false);
     second->inTransition = false;
+}
+
+TEST_F(ProjectSwitchTest, AProjectInResearchModeComesBackInResearchMode)
+{
+    OpenTwo();
+    SwitchTo(first);
+    frame->OnFrameCommand(1201);
+    QApplication::processEvents();
+    ASSERT_TRUE(first->Store()->IsFixed()) << OutputText();
+    // Research mode, idle: the results may be shown and the model run, nothing edited.
+    auto expectResearchMode = [this] {
+        EXPECT_EQ(shell->ProjectMode(), 2);
+        EXPECT_EQ(shell->RunState(), 1);
+        EXPECT_TRUE(shell->IsCommandChecked(1201));
+        EXPECT_FALSE(shell->IsCommandChecked(1210));
+        for (int id : {1213, 1204, 1202, 1211})
+            EXPECT_TRUE(shell->IsCommandEnabled(id)) << id;
+        for (int id : {1104, 1413})
+            EXPECT_FALSE(shell->IsCommandEnabled(id)) << id;
+    };
+    expectResearchMode();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SwitchTo(second);
+        ASSERT_FALSE(second->Store()->IsFixed());
+        // Edit mode: its button alone is pressed, and the status bar says nothing of research mode.
+        EXPECT_EQ(shell->ProjectMode(), 1);
+        EXPECT_EQ(shell->RunState(), 0);
+        EXPECT_TRUE(shell->IsCommandChecked(1210));
+        EXPECT_FALSE(shell->IsCommandChecked(1201));
+        EXPECT_FALSE(shell->IsCommandEnabled(1213));
+        SwitchTo(first);
+        ASSERT_TRUE(first->Store()->IsFixed());
+        expectResearchMode();
+        // The tree shows the four-bar's objects, not the pendulum's.
+        QTreeWidget* tree = frame->objectTree()->tree();
+        EXPECT_FALSE(tree->findItems(QStringLiteral("crankPin"), Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
+    }
+}
+
+TEST_F(ProjectSwitchTest, TheStatusBarDropsTheLeftProjectsMessageAndTheMessagesComeBackIntoView)
+{
+    OpenTwo();
+    ProgressWindow* progress = ProgressWindow::instance();
+    OutputWindow* output = OutputWindow::instance();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(output, nullptr);
+    for (const vdManager_5s* manager : {first, second}) {
+        SCOPED_TRACE(manager == first ? "to the four-bar" : "to the pendulum");
+        // The user hid the messages, and the project in front said something went wrong.
+        output->Show(false);
+        ASSERT_FALSE(output->IsVisible());
+        logUtf8Message("E: Проверочная ошибка проекта");
+        flushMessages();
+        ASSERT_TRUE(progress->messageShown());
+        ASSERT_TRUE(progress->part(0)->text().contains(QStringLiteral("Проверочная ошибка")))
+            << progress->part(0)->text().toStdString();
+        SwitchTo(manager);
+        ASSERT_EQ(vdManager_5s::Current(), manager);
+        EXPECT_FALSE(progress->messageShown());
+        EXPECT_FALSE(progress->part(0)->text().contains(QStringLiteral("Проверочная ошибка")));
+        // The output window is back, with every message written so far.
+        EXPECT_TRUE(output->IsVisible());
+        EXPECT_NE(OutputText().find("Проверочная ошибка проекта"), std::string::npos);
+    }
+}
+
+TEST_F(ProjectSwitchTest, ANewOrOpenedProjectDoesNotLeaveOneThatCalculatesOrPlaysBack)
+{
+    OpenTwo();
+    const std::string third = ExampleCopy("fourbar-solids.mlr");
+    struct Case {
+        const char* name;
+        int command;  // 1102 new project, 1101 open a project
+        bool calculating;
+        bool inTransition;
+        int runState;
+        const char* text;  // the refusal's text, UTF-8 (null: refused before)
+    };
+    const Case cases[] = {
+        {"new during a calculation", 1102, true, false, 6, "нельзя покинуть: идёт расчёт"},
+        {"new during playback", 1102, false, true, 10, "нельзя покинуть: идёт показ результатов"},
+        // The frame opens no file while a run goes on (before any project is left).
+        {"open during a calculation", 1101, true, false, 6, nullptr},
+        {"open during playback", 1101, false, true, 10, "нельзя покинуть: идёт показ результатов"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        if (c.calculating)
+            second->BeginOperation(true);
+        second->inTransition = c.inTransition;
+        shell->SetRunState(c.runState);
+        if (c.command == 1101) {
+            OpenThroughMenu(third);
+        } else {
+            frame->OnFrameCommand(1102);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(shell->DocumentCount(), 2u);
+        EXPECT_EQ(vdManager_5s::Current(), second);
+        if (c.text) {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_NE(boxes.back().find(c.text), std::string::npos) << boxes.back();
+        }
+        ExpectOnlyTheWindowsOf(second, first);
+        if (c.calculating)
+            second->EndOperation(true);
+        second->inTransition = false;
+        shell->SetRunState(0);
+    }
+    // Idle, the new project is made and the pendulum's windows go.
+    boxes.clear();
+    frame->OnFrameCommand(1102);
+    QApplication::processEvents();
+    EXPECT_EQ(shell->DocumentCount(), 3u);
+    EXPECT_NE(vdManager_5s::Current(), second);
+    for (QMdiSubWindow* child : ChildrenOf(second))
+        EXPECT_TRUE(child->isHidden()) << child->objectName().toStdString();
 }
