@@ -536,6 +536,29 @@ TEST(SlideTolerance, ConstraintWithAJumpIsRestoredAndTheSearchEnds)
     EXPECT_NEAR(o.objective, 0.5, 0.05);
 }
 
+// Started inside a region where the constraint reports a flat, large shortfall. A shortfall beyond 1e154 was
+// squared to infinity, every point of the region then had the same infinite violation, and the restoration
+// failed though the feasible region lies next to the start. Its minimum (1, 0) lies inside x + y >= 0.5.
+TEST(SlideTolerance, HugeConstraintValuesStillGuideTheRestoration)
+{
+    for (const double depth : {1.0, 1e160, 1e300}) {
+        Model m;
+        m.inequalities = 1;
+        m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1]); };
+        m.inequality = [depth](const std::vector<double>& x, double* g) { g[0] = x[0] + x[1] < 0.5 ? -depth : 1.0; };
+        Settings s;
+        s.epsilon = 1e-8;
+        s.size = 0.1;
+        s.reflection = 1.0;
+        const Outcome o = Solve(m, {-1, -1}, {2, 2}, {0, 0}, s);
+        ASSERT_EQ(o.prev, 0) << depth;
+        EXPECT_EQ(o.last, 1) << depth;
+        EXPECT_NEAR(o.x[0], 1.0, 1e-3) << depth;
+        EXPECT_NEAR(o.x[1], 0.0, 1e-3) << depth;
+        EXPECT_EQ(o.violation, 0.0) << depth;
+    }
+}
+
 TEST(SlideTolerance, StepBeforeAnyPrevFails)
 {
     Model m;
