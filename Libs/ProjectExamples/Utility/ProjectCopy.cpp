@@ -86,7 +86,11 @@ void ExamplesBrowser::onDownloadProjectClicked()
     const GeneratedExamples::ExampleMetadata* m = selectedMetadata();
     if (!m)
         return;
-    const QString source = appDirPath() + fromView(m->project);
+    // A project folder written with a closing separator is the same folder; without it, its name is the
+    // last component, never an empty one.
+    QString source = appDirPath() + fromView(m->project);
+    while (source.size() > 1 && source.endsWith('/'))
+        source.chop(1);
     const QString chosen = chooseFolder(this, "Выберите папку для сохранения проекта", QDir::homePath());
     if (chosen.isEmpty())
         return;

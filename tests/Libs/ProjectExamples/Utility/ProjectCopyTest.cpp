@@ -260,6 +260,29 @@ TEST_F(ProjectCopy, ReplacingTheFolderThatHoldsTheProjectIsRefused)
     EXPECT_EQ(tree(lib / "Engine"), example);
 }
 
+// A metadata file may write the project folder with a closing separator ("project": "Pendulum/"). Its name
+// was then taken as empty and the target was the chosen folder itself: the user was asked about a folder
+// named '', Yes ended in "Не удалось сохранить проект." and No saved the project as a folder named "_1".
+TEST_F(ProjectCopy, ProjectPathWithAClosingSeparatorIsCopiedUnderItsName)
+{
+    const std::string written = source + "/";
+    record.project = written;
+    const fs::path out = dir.path() / "out";
+    examples_test::write(out / "mine.txt", "mine");
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        CopyRun run;
+        run.chosen = path(out);
+        run.answer = answer;
+        copy(run);
+        EXPECT_EQ(run.questions, 0);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+        EXPECT_EQ(tree(out / "Pendulum"), projectTree);
+        EXPECT_EQ(examples_test::read(out / "mine.txt"), "mine");
+        fs::remove_all(out / "Pendulum");
+    }
+}
+
 TEST_F(ProjectCopy, CancelledDialogAndPlainFileInTheWay)
 {
     CopyRun cancelled;
