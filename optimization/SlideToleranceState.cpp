@@ -31,17 +31,33 @@ bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
         return false;
     if (!minimise)
         point.objective = -point.objective;
-    double sum = 0.0;
-    for (std::size_t k = 0; k < equalityCount; ++k) {
-        const double r = point.equalityValues[k] / equalityScale[k];
-        sum += r * r;
-    }
-    for (std::size_t k = 0; k < inequalityCount; ++k)
-        if (point.inequalityValues[k] < 0.0) {
-            const double r = point.inequalityValues[k] / inequalityScale[k];
+    // The scaled residuals of the violated constraints, summed in squares; with a factor taken out first
+    // when the squares overflow, so that residuals beyond 1e154 still give their finite length.
+    const auto sumOfSquares = [&](double factor) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < equalityCount; ++k) {
+            const double r = point.equalityValues[k] / equalityScale[k] / factor;
             sum += r * r;
         }
+        for (std::size_t k = 0; k < inequalityCount; ++k)
+            if (point.inequalityValues[k] < 0.0) {
+                const double r = point.inequalityValues[k] / inequalityScale[k] / factor;
+                sum += r * r;
+            }
+        return sum;
+    };
+    const double sum = sumOfSquares(1.0);
     point.violation = std::sqrt(sum);
+    if (std::isinf(sum)) {
+        double largest = 0.0;
+        for (std::size_t k = 0; k < equalityCount; ++k)
+            largest = std::max(largest, std::fabs(point.equalityValues[k] / equalityScale[k]));
+        for (std::size_t k = 0; k < inequalityCount; ++k)
+            if (point.inequalityValues[k] < 0.0)
+                largest = std::max(largest, std::fabs(point.inequalityValues[k] / inequalityScale[k]));
+        if (std::isfinite(largest))
+            point.violation = largest * std::sqrt(sumOfSquares(largest));
+    }
     return true;
 }
 

@@ -206,6 +206,32 @@ std::vector<OptimumCase> OptimumCases()
     bs.epsilon = 1e-6;
     cases.push_back(
         {"OneBoundActiveOfThree", ball, {-1, -1, -1}, {1, 1, 1}, {0, 0, 0}, bs, {1, 0.3, -0.2}, 4.0, 1e-3, 1e-5});
+
+    // Hock and Schittkowski's problem 71: an equality, an inequality and a bound active together at the published
+    // optimum (1, 4.7429994, 3.8211503, 1.3794082), f = 17.0140173.
+    Model hs71;
+    hs71.equalities = 1;
+    hs71.inequalities = 1;
+    hs71.objective = [](const std::vector<double>& x) { return x[0] * x[3] * (x[0] + x[1] + x[2]) + x[2]; };
+    hs71.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = Sq(x[0]) + Sq(x[1]) + Sq(x[2]) + Sq(x[3]) - 40;
+    };
+    hs71.inequality = [](const std::vector<double>& x, double* g) { g[0] = x[0] * x[1] * x[2] * x[3] - 25; };
+    Settings hs;
+    hs.reflection = 1.0;
+    hs.epsilon = 1e-8;
+    hs.size = 0.1;
+    hs.maxIterations = 20000;
+    cases.push_back({"HockSchittkowski71",
+                     hs71,
+                     {1, 1, 1, 1},
+                     {5, 5, 5, 5},
+                     {1, 5, 5, 1},
+                     hs,
+                     {1, 4.7429994, 3.8211503, 1.3794082},
+                     17.0140173,
+                     2e-3,
+                     1e-5});
     return cases;
 }
 
@@ -534,6 +560,29 @@ TEST(SlideTolerance, ConstraintWithAJumpIsRestoredAndTheSearchEnds)
     EXPECT_EQ(o.violation, 0.0);
     EXPECT_LE(o.x[0] + o.x[1], 2.0);
     EXPECT_NEAR(o.objective, 0.5, 0.05);
+}
+
+// Started inside a region where the constraint reports a flat, large shortfall. A shortfall beyond 1e154 was
+// squared to infinity, every point of the region then had the same infinite violation, and the restoration
+// failed though the feasible region lies next to the start. Its minimum (1, 0) lies inside x + y >= 0.5.
+TEST(SlideTolerance, HugeConstraintValuesStillGuideTheRestoration)
+{
+    for (const double depth : {1.0, 1e160, 1e300}) {
+        Model m;
+        m.inequalities = 1;
+        m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1]); };
+        m.inequality = [depth](const std::vector<double>& x, double* g) { g[0] = x[0] + x[1] < 0.5 ? -depth : 1.0; };
+        Settings s;
+        s.epsilon = 1e-8;
+        s.size = 0.1;
+        s.reflection = 1.0;
+        const Outcome o = Solve(m, {-1, -1}, {2, 2}, {0, 0}, s);
+        ASSERT_EQ(o.prev, 0) << depth;
+        EXPECT_EQ(o.last, 1) << depth;
+        EXPECT_NEAR(o.x[0], 1.0, 1e-3) << depth;
+        EXPECT_NEAR(o.x[1], 0.0, 1e-3) << depth;
+        EXPECT_EQ(o.violation, 0.0) << depth;
+    }
 }
 
 TEST(SlideTolerance, StepBeforeAnyPrevFails)

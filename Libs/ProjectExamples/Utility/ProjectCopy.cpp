@@ -86,7 +86,11 @@ void ExamplesBrowser::onDownloadProjectClicked()
     const GeneratedExamples::ExampleMetadata* m = selectedMetadata();
     if (!m)
         return;
-    const QString source = appDirPath() + fromView(m->project);
+    // A project folder written with a closing separator is the same folder; without it, its name is the
+    // last component, never an empty one.
+    QString source = appDirPath() + fromView(m->project);
+    while (source.size() > 1 && source.endsWith('/'))
+        source.chop(1);
     const QString chosen = chooseFolder(this, "Выберите папку для сохранения проекта", QDir::homePath());
     if (chosen.isEmpty())
         return;
@@ -113,6 +117,17 @@ void ExamplesBrowser::onDownloadProjectClicked()
                                         .arg(folderName),
                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {
+            // The folder to be replaced may hold the project itself (picking the folder above the one that
+            // holds the example): replacing it would delete what is being copied. A link in the target's
+            // place is replaced as a link, and what it leads to is left alone.
+            const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+            const bool holdsSource =
+                isWithin(source, target) || (!canonicalSource.isEmpty() && !canonicalTarget.isEmpty() &&
+                                             isWithin(canonicalSource, canonicalTarget));
+            if (holdsSource && !QFileInfo(target).isSymLink()) {
+                message(this, QMessageBox::Critical, "Ошибка", "Не удалось сохранить проект.");
+                return;
+            }
             replace = true;
         } else if (answer == QMessageBox::No) {
             const QString first = target;

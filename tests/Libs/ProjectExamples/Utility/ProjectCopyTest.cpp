@@ -211,6 +211,78 @@ TEST_F(ProjectCopy, TargetsInsideTheProjectAreRefusedBeforeAnythingIsTouched)
     }
 }
 
+// An example laid out as the delivered one is: the project folder sits in a folder of the same name beside the
+// preview and the annotation. Picking the folder above that one names the example's own folder as the one to
+// replace; answering Yes deleted the example with its project while the copy went in its place.
+TEST_F(ProjectCopy, ReplacingTheFolderThatHoldsTheProjectIsRefused)
+{
+    const fs::path lib = dir.path() / "examples";
+    examples_test::write(lib / "Engine" / "Engine.png", "png");
+    examples_test::write(lib / "Engine" / "Engine" / "Engine.mlr", "// engine\n");
+    fs::create_directory_symlink(lib, dir.path() / "alias");
+    source = (lib / "Engine" / "Engine").generic_string();
+    record.project = source;
+    const std::set<std::string> example = {"Engine.png", "Engine", "Engine/Engine.mlr"};
+    for (const fs::path& chosen : {lib, dir.path() / "alias"}) {
+        CopyRun run;
+        run.chosen = path(chosen);
+        run.answer = QMessageBox::Yes;
+        copy(run);
+        ASSERT_FALSE(run.messages.empty()) << chosen;
+        EXPECT_EQ(run.messages.back().icon, QMessageBox::Critical) << chosen;
+        EXPECT_EQ(run.messages.back().text, "Не удалось сохранить проект.") << chosen;
+        EXPECT_EQ(tree(lib / "Engine"), example) << chosen;
+        EXPECT_EQ(tree(lib),
+                  std::set<std::string>({"Engine", "Engine/Engine.png", "Engine/Engine", "Engine/Engine/Engine.mlr"}))
+            << chosen;
+    }
+    // A link standing where the copy goes is replaced as a link, even when it leads to the example.
+    const fs::path out = dir.path() / "out";
+    fs::create_directory_symlink(lib / "Engine", out / "Engine");
+    CopyRun overLink;
+    overLink.chosen = path(out);
+    overLink.answer = QMessageBox::Yes;
+    copy(overLink);
+    ASSERT_EQ(overLink.messages.size(), 2u);
+    EXPECT_EQ(overLink.messages[1].title, "Успешно");
+    EXPECT_FALSE(fs::is_symlink(out / "Engine"));
+    EXPECT_EQ(tree(out / "Engine"), std::set<std::string>({"Engine.mlr"}));
+    EXPECT_EQ(tree(lib / "Engine"), example);
+
+    // Saving under a new name beside it touches nothing of the example.
+    CopyRun renamed;
+    renamed.chosen = path(lib);
+    renamed.answer = QMessageBox::No;
+    copy(renamed);
+    ASSERT_EQ(renamed.messages.size(), 2u);
+    EXPECT_EQ(renamed.messages[1].text, "Проект \"Маятник\" успешно сохранен\nв папке: Engine_1");
+    EXPECT_EQ(tree(lib / "Engine_1"), std::set<std::string>({"Engine.mlr"}));
+    EXPECT_EQ(tree(lib / "Engine"), example);
+}
+
+// A metadata file may write the project folder with a closing separator ("project": "Pendulum/"). Its name
+// was then taken as empty and the target was the chosen folder itself: the user was asked about a folder
+// named '', Yes ended in "Не удалось сохранить проект." and No saved the project as a folder named "_1".
+TEST_F(ProjectCopy, ProjectPathWithAClosingSeparatorIsCopiedUnderItsName)
+{
+    const std::string written = source + "/";
+    record.project = written;
+    const fs::path out = dir.path() / "out";
+    examples_test::write(out / "mine.txt", "mine");
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        CopyRun run;
+        run.chosen = path(out);
+        run.answer = answer;
+        copy(run);
+        EXPECT_EQ(run.questions, 0);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+        EXPECT_EQ(tree(out / "Pendulum"), projectTree);
+        EXPECT_EQ(examples_test::read(out / "mine.txt"), "mine");
+        fs::remove_all(out / "Pendulum");
+    }
+}
+
 TEST_F(ProjectCopy, CancelledDialogAndPlainFileInTheWay)
 {
     CopyRun cancelled;
