@@ -187,20 +187,26 @@ void dlgUnitSystem::readUnits()
         box->addItem(symbol);
         offered.insert(symbol);
     }
-    for (const auto& system : unitSystemList()) {
-        if (!system)
-            continue;
-        unitSystem->addItem(shownName(system->name()));
+    const auto offer = [&](const UnitSystem& system) {
         for (auto it = boxes.begin(); it != boxes.end(); ++it) {
-            const QString name = QString::fromStdString(toUtf8(system->unitName(it.key())));
+            const QString name = QString::fromStdString(toUtf8(system.unitName(it.key())));
             if (!offered.contains(name)) {
                 it.value()->addItem(name);
                 offered.insert(name);
             }
         }
+    };
+    for (const auto& system : unitSystemList()) {
+        if (!system)
+            continue;
+        unitSystem->addItem(shownName(system->name()));
+        offer(*system);
     }
-    if (const UnitSystem* current = currentUnitSystem())
+    // The current units may hold one that a model's text gave and no listed system has.
+    if (const UnitSystem* current = currentUnitSystem()) {
+        offer(*current);
         setUnits(*current);
+    }
 }
 
 void dlgUnitSystem::setUnits(const UnitSystem& unit_system)

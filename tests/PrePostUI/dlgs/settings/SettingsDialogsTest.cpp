@@ -453,6 +453,27 @@ TEST_F(SettingsDialogsTest, UnitsChosenInTheDialogAreTheModelsOwn)
     manager.MakeCurrent();
 }
 
+// A unit the model text gave that no symbol and no listed system has (N / mm2 for the pressure) is offered and
+// shown: its box showed its first entry, Pa, and accepting the dialog to change the length made it the pressure
+// unit.
+TEST_F(SettingsDialogsTest, UnitSystemShowsAUnitOfTheModelsOwn)
+{
+    UnitSystem own = *currentUnitSystem();
+    own.text(0) = "user";
+    own.text(kQuantityLength) = "mm";
+    own.text(kQuantityPressure) = "N / mm2";
+    setCurrentUnitSystem(own);
+    {
+        dlgUnitSystem dialog;
+        EXPECT_EQ(dialog.quantityBox(kQuantityPressure)->currentText(), QStringLiteral("N / mm2"));
+        EXPECT_EQ(dialog.quantityBox(kQuantityLength)->currentText(), QStringLiteral("mm"));
+        dialog.quantityBox(kQuantityLength)->setCurrentText(QStringLiteral("cm"));
+        dialog.accept();
+    }
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityPressure), "N / mm2");
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "cm");
+}
+
 TEST_F(SettingsDialogsTest, TabOrderFollowsTheRows)
 {
     const auto chain = [](QWidget& dialog, QWidget* first, int count) {
