@@ -24,8 +24,23 @@ void SetModelUnitText(assembly& model, int quantity, const std::string& text)
     UnitSystem* current = currentUnitSystem();
     if (!current || quantity < 1 || quantity > kQuantityCount)
         return;
-    current->text(quantity) = text;
+    if (current->text(quantity) != text) {
+        current->text(quantity) = text;
+        NameCurrentUnitSystemUser();
+    }
     KeepCurrentUnitSystem(model);
+}
+
+void NameCurrentUnitSystemUser()
+{
+    UnitSystem* current = currentUnitSystem();
+    if (!current || current->name() == "user")
+        return;
+    auto& systems = unitSystemList();
+    if (!systems.empty() && systems.back() && systems.back()->name() == "user")
+        systems.pop_back();
+    current->text(0) = "user";
+    systems.push_back(std::make_unique<UnitSystem>(*current));
 }
 
 void KeepCurrentUnitSystem(assembly& model)

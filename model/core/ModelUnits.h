@@ -17,8 +17,14 @@ const UnitSystem* ModelUnitSystemOf(const assembly& model);
 // has that name.
 bool SelectModelUnitSystem(assembly& model, std::string_view name);
 
-// Gives one quantity (1 .. 19) of the current system and of the model's another unit text.
+// Gives one quantity (1 .. 19) of the current system and of the model's another unit text; a system whose
+// unit changes becomes the user's (NameCurrentUnitSystemUser).
 void SetModelUnitText(assembly& model, int quantity, const std::string& text);
+
+// The current system, changed in place, is renamed "user" (unless it is so named already) and a copy of it
+// takes the place of the user's system at the end of the list of systems; the predefined system it was made
+// from keeps its name only in the list, with its own units.
+void NameCurrentUnitSystemUser();
 
 // The model keeps the current system as its own (after the current one was changed in place).
 void KeepCurrentUnitSystem(assembly& model);

@@ -640,13 +640,7 @@ bool dmsObjectStore::SetUserUnit(int quantityCode, std::string_view unitText)
     if (trimmed == current->unitName(quantityCode))
         return true;
     current->text(quantityCode) = trimmed;
-    if (current->name() != "user") {
-        auto& systems = unitSystemList();
-        if (!systems.empty() && systems.back() && systems.back()->name() == "user")
-            systems.pop_back();
-        current->text(0) = "user";
-        systems.push_back(std::make_unique<UnitSystem>(*current));
-    }
+    NameCurrentUnitSystemUser();
     // The current model keeps the units it is shown in.
     if (auto* store = Current(); store && store->Root())
         KeepCurrentUnitSystem(*store->Root());

@@ -815,8 +815,10 @@ void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& d
             nearest = system.get();
         }
     }
+    // The units of a predefined system are written by its name, also when they came back to it through the
+    // user's system, whose name no later session knows.
     if (nearest && fewest == 0) {
-        list.push_back("set units = " + current->name());
+        list.push_back("set units = " + nearest->name());
         return;
     }
     if (nearest && fewest <= 3) {

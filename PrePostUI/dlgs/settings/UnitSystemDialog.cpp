@@ -14,6 +14,8 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/EditingServices.h"
+#include "model/core/ModelUnits.h"
+#include "model/core/dmsObjectStore.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -185,20 +187,26 @@ void dlgUnitSystem::readUnits()
         box->addItem(symbol);
         offered.insert(symbol);
     }
-    for (const auto& system : unitSystemList()) {
-        if (!system)
-            continue;
-        unitSystem->addItem(shownName(system->name()));
+    const auto offer = [&](const UnitSystem& system) {
         for (auto it = boxes.begin(); it != boxes.end(); ++it) {
-            const QString name = QString::fromStdString(toUtf8(system->unitName(it.key())));
+            const QString name = QString::fromStdString(toUtf8(system.unitName(it.key())));
             if (!offered.contains(name)) {
                 it.value()->addItem(name);
                 offered.insert(name);
             }
         }
+    };
+    for (const auto& system : unitSystemList()) {
+        if (!system)
+            continue;
+        unitSystem->addItem(shownName(system->name()));
+        offer(*system);
     }
-    if (const UnitSystem* current = currentUnitSystem())
+    // The current units may hold one that a model's text gave and no listed system has.
+    if (const UnitSystem* current = currentUnitSystem()) {
+        offer(*current);
         setUnits(*current);
+    }
 }
 
 void dlgUnitSystem::setUnits(const UnitSystem& unit_system)
@@ -231,8 +239,12 @@ void dlgUnitSystem::writeUnits()
         setCurrentUnitSystem(*list[static_cast<std::size_t>(row)]);
     for (auto it = boxes.begin(); it != boxes.end(); ++it)
         setCurrentUnit(it.key(), fromUtf8(it.value()->currentText().toStdString()));
-    if (vdManager_5s* manager = vdManager_5s::Current())
+    if (vdManager_5s* manager = vdManager_5s::Current()) {
         manager->SetModified(true);
+        // The open model is written in the units chosen, and shown in them when its project is current again.
+        if (dmsObjectStore* store = manager->Store(); store && store->Root())
+            KeepCurrentUnitSystem(*store->Root());
+    }
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->Broadcast(6042, 0, 0);
 }

@@ -38,9 +38,17 @@ TEST_F(ModelUnits, TheModelKeepsWhatItsStatementsSet)
     SetModelUnitText(*root, kQuantityCount + 1, "m");  // no such quantity: nothing changes
     EXPECT_EQ(ModelUnitSystemOf(*root)->texts(), currentUnitSystem()->texts());
 
+    // A system with a unit of the model's own is the user's; the predefined one keeps its units and its
+    // name, so that choosing it again gives it whole.
+    EXPECT_EQ(ModelUnitSystemOf(*root)->name(), "user");
+    EXPECT_EQ(currentUnitSystem()->name(), "user");
+    ASSERT_TRUE(SelectModelUnitSystem(*root, "CGS"));
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "cm");
+    SetModelUnitText(*root, kQuantityLength, "mm");
+
     // Choosing another working system changes the copy only.
     selectUnitSystem("SI");
-    EXPECT_EQ(ModelUnitSystemOf(*root)->name(), "CGS");
+    EXPECT_EQ(ModelUnitSystemOf(*root)->name(), "user");
     EXPECT_EQ(ModelUnitSystemOf(*root)->unitName(kQuantityLength), "mm");
 }
 

@@ -13,6 +13,7 @@
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
+#include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 
@@ -304,6 +305,51 @@ TEST_F(RootLoading, ModelKeepsItsUnitsAndItsProjectGivesThemBack)
     EXPECT_EQ(currentUnitSystem()->name(), "SI");
     manager.MakeCurrent();
     EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+}
+
+// A model that sets the unit of one quantity reads its numbers in a unit system of its own, named "user": the
+// unit was written into the system in place, which kept its name, so the next model read in the session took
+// that system for the one it starts from (or names) and read its bare lengths in millimetres.
+TEST_F(RootLoading, AModelsOwnUnitIsNotLeftInTheSystemItStartedFrom)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        double expected;  // the x of the second model's point, in metres
+    } cases[] = {
+        {"set length = mm;\r\n", "", 5.0},
+        {"set length = mm;\r\n", "set units = SI;\r\n", 5.0},
+        {"set units = CGS;\r\nset length = mm;\r\n", "set units = CGS;\r\n", 0.05},
+        {"set units = US;\r\nset length = ft;\r\nset force = kN;\r\n", "set units = US;\r\n", 5 * 0.0254},
+    };
+    const std::string point = "point p = point(5, 0, 0);\r\nscalar x = worldX(p);\r\n";
+    auto xOf = [](dmsObjectStore& s) {
+        double x = NAN;
+        auto* variable = s.Root() ? AsVariable(s.Root()->FindChild("x")) : nullptr;
+        return variable && variable->CurrentValue(x) ? x : NAN;
+    };
+    RegisterValueClasses();
+    InstallConstructionFamilies();
+    BuildDictionary(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        writeFile(dir / "first.mlr", c.first + point);
+        writeFile(dir / "second.mlr", c.second + point);
+        store = std::make_unique<dmsObjectStore>();
+        ASSERT_TRUE(LoadRootModel(*store, (dir / "first.mlr").string(), 0, nullptr)) << AllMessages();
+        EXPECT_EQ(currentUnitSystem()->name(), "user");
+        EXPECT_EQ(store->Root()->unitSystem->name(), "user");
+        store = std::make_unique<dmsObjectStore>();
+        ASSERT_TRUE(LoadRootModel(*store, (dir / "second.mlr").string(), 0, nullptr)) << AllMessages();
+        EXPECT_DOUBLE_EQ(xOf(*store), c.expected);
+    }
+    // The predefined systems keep their units.
+    for (const auto& system : unitSystemList())
+        if (system->name() == "SI" || system->name() == "CGS" || system->name() == "US") {
+            Unit length;
+            ASSERT_TRUE(parseUnit(length, system->unitName(1)));
+            EXPECT_NE(length.factor, 0.001) << system->name();
+        }
 }
 
 }  // namespace

@@ -339,6 +339,34 @@ TEST(ModelTextWriter, UnitStatementsAreTheModelsOwn)
     UseUnitSystem("SI");
 }
 
+// Units that went to the user's system and came back to a predefined system's are written by that system's
+// name: "set units = user" named a system that a later session does not have, and the model no longer read.
+TEST(ModelTextWriter, UnitsBackAtAPredefinedSystemAreWrittenByItsName)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"set length = mm; set length = m; scalar a = 1;", "\nset units = SI;"},
+        {"set units = CGS; set force = N; set force = din; scalar a = 1;", "\nset units = CGS;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        ASSERT_EQ(ModelUnitSystemOf(*model.root)->name(), "user") << c.text;
+        const std::string text = model.Write();
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_EQ(text.find("user"), std::string::npos) << text;
+        // A later session knows the predefined systems only.
+        auto& systems = unitSystemList();
+        if (!systems.empty() && systems.back()->name() == "user")
+            systems.pop_back();
+        ReadModel again;
+        EXPECT_EQ(again.Read(text), 0) << text;
+        UseUnitSystem("SI");
+    }
+}
+
 TEST(ModelTextWriter, AppendListItemWrapsAtTheWidth)
 {
     struct Case {

@@ -19,6 +19,7 @@
 #include "model/language/saFile.h"
 #include "model/loading/ModelLoading.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/core/ModelUnits.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/support/TempDir.h"
 

@@ -27,6 +27,9 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
+#include "model/core/ModelUnits.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -410,6 +413,65 @@ TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
     EXPECT_FALSE(setCurrentUnit(1, "zz"));
     EXPECT_TRUE(setCurrentUnit(1, " cm\t"));
     EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+}
+
+// The units chosen in the dialog are the open model's: it is written in them and shown in them again when its
+// project is made current after another. A model read from its file keeps units of its own, and the dialog
+// changed only the working copy, so the file was saved in the units it was read in.
+TEST_F(SettingsDialogsTest, UnitsChosenInTheDialogAreTheModelsOwn)
+{
+    dmsObjectStore store;
+    auto* root = new assembly2();
+    store.SetRoot(root);
+    ASSERT_TRUE(SelectModelUnitSystem(*root, "SI"));  // as the reader leaves a model read from its file
+    manager.SetStore(&store);
+    manager.MakeCurrent();
+    {
+        dlgUnitSystem dialog;
+        child<QComboBox>(dialog, "unitSystem")->setCurrentText(QStringLiteral("CGS"));
+        dialog.quantityBox(1)->setCurrentText(QStringLiteral("mm"));
+        dialog.accept();
+    }
+    ASSERT_NE(ModelUnitSystemOf(*root), nullptr);
+    EXPECT_EQ(ModelUnitSystemOf(*root)->unitName(1), "mm");
+    EXPECT_EQ(ModelUnitSystemOf(*root)->unitName(2), "g");
+    {
+        vdManager_5s other;
+        other.MakeCurrent();
+        EXPECT_EQ(currentUnitSystem()->unitName(1), "m");
+    }
+    manager.MakeCurrent();
+    EXPECT_EQ(currentUnitSystem()->unitName(1), "mm");
+    EXPECT_EQ(currentUnitSystem()->unitName(5), "din");
+    {
+        dlgUnitSystem dialog;
+        child<QComboBox>(dialog, "unitSystem")->setCurrentText(QStringLiteral("US"));
+        dialog.accept();
+    }
+    EXPECT_EQ(ModelUnitSystemOf(*root)->name(), "US");
+    manager.SetStore(nullptr);
+    manager.MakeCurrent();
+}
+
+// A unit the model text gave that no symbol and no listed system has (N / mm2 for the pressure) is offered and
+// shown: its box showed its first entry, Pa, and accepting the dialog to change the length made it the pressure
+// unit.
+TEST_F(SettingsDialogsTest, UnitSystemShowsAUnitOfTheModelsOwn)
+{
+    UnitSystem own = *currentUnitSystem();
+    own.text(0) = "user";
+    own.text(kQuantityLength) = "mm";
+    own.text(kQuantityPressure) = "N / mm2";
+    setCurrentUnitSystem(own);
+    {
+        dlgUnitSystem dialog;
+        EXPECT_EQ(dialog.quantityBox(kQuantityPressure)->currentText(), QStringLiteral("N / mm2"));
+        EXPECT_EQ(dialog.quantityBox(kQuantityLength)->currentText(), QStringLiteral("mm"));
+        dialog.quantityBox(kQuantityLength)->setCurrentText(QStringLiteral("cm"));
+        dialog.accept();
+    }
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityPressure), "N / mm2");
+    EXPECT_EQ(currentUnitSystem()->unitName(kQuantityLength), "cm");
 }
 
 TEST_F(SettingsDialogsTest, TabOrderFollowsTheRows)
