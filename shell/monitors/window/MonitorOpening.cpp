@@ -216,8 +216,17 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
         system->insertSeparator(first);
     }
     sub->setWindowTitle(window->windowTitle());
+    // A client nearly square gives a side 2.5 times the half of the smaller one that the client cannot hold: the
+    // window keeps within the client, so that its border, menu button and scroll bars stay in reach.
+    w = std::min(w, client.width());
+    h = std::min(h, client.height());
     sub->resize(std::max(w, 200), std::max(h, 120));
     sub->show();
+    const QRect placed = sub->geometry();
+    const int x = std::max(0, std::min(placed.x(), client.width() - placed.width()));
+    const int y = std::max(0, std::min(placed.y(), client.height() - placed.height()));
+    if (x != placed.x() || y != placed.y())
+        sub->move(x, y);
     return sub;
 }
 

@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRubberBand>
@@ -473,6 +475,34 @@ TEST_F(MonitorWindowTest, BarAndScrollBarsLayTheWindowOut)
     QApplication::sendEvent(window, &copy);
     EXPECT_EQ(QApplication::clipboard()->image().size(), first.size());
     delete window;
+}
+
+// A new monitor takes half the client's smaller side and 2.5 times that along the other, and stays within the
+// client where that does not fit (a client nearly square, as the frame's at 1366 x 768 with the reference book).
+TEST(MonitorOpeningTest, ANewMonitorTakesItsShareOfTheClientAndStaysWithinIt)
+{
+    app();
+    struct Case {
+        QSize client;
+        QSize expected;
+    };
+    for (const Case& c : {Case{{1200, 400}, {500, 200}}, Case{{400, 1200}, {200, 500}}, Case{{600, 540}, {600, 270}},
+                          Case{{540, 600}, {270, 600}}}) {
+        QMdiArea area;
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(c.client);
+        area.show();
+        ASSERT_EQ(area.viewport()->size(), c.client);
+        // A window placed by the area after others can start off to the right; it is moved back in.
+        for (int k = 0; k < 3; ++k) {
+            QMdiSubWindow* sub = vdmon::AddMonitorSubWindow(new MonitorWindow({}, {}, {}), &area);
+            EXPECT_EQ(sub->size(), c.expected) << c.client.width() << "x" << c.client.height();
+            EXPECT_TRUE(QRect(QPoint(0, 0), c.client).contains(sub->geometry()))
+                << c.client.width() << "x" << c.client.height() << " window " << k;
+        }
+    }
 }
 
 // The zoom-tool buttons exclude each other; the zoom level does not go below 0.
