@@ -52,11 +52,13 @@ void FreeElements(Geometry::EquivalentVolume& volume)
             e.state = 0;
 }
 
-void CommitElements(MekvoraCalcData& d, bool beforeOutput)
+void CommitElements(MekvoraCalcData& d, bool beforeOutput, std::uint64_t body)
 {
     if (beforeOutput || !d.inContact)
         return;
     d.update_elements();
+    d.contactGeometry->backdate_new_contacts(d.contactFrame, d.bodyFrames, d.bodyVelocities, d.bodyAngularVelocities,
+                                             body);
     d.commit_elements();
 }
 
@@ -156,7 +158,7 @@ template <int K>
 void MekvoraM2<K>::acceptStep(bool beforeOutput)
 {
     if constexpr (kTangential)
-        MultiPoint::CommitElements(this->data, beforeOutput);
+        MultiPoint::CommitElements(this->data, beforeOutput, contactBodyIndex);
 }
 
 template <int K>
