@@ -1063,3 +1063,36 @@ TEST_F(TireRunsTest, TheSteadySideForceOfATurnedWheelDoesNotDependOnTheStep)
             }
         }
 }
+
+// The Keldysh wheel towed at 10 m/s, forwards and backwards, cambered by 3 degrees either way (its axis tilted up
+// by the camber) and otherwise straight: rolling straight, its patch settles where both rates vanish, phi = 0 and
+// y = gamma_K gamma / alpha_K = 0.75 gamma m (no slip angle, no turn of its heading), so that it carries
+// F_y = -c_y gamma_K gamma / alpha_K + sigma gamma F_n (within 0.5 %) and no aligning moment, the same rolling
+// backwards, under RK4 and Gear (F_n = 4000 N within 0.1 %). The twist took the spin's part along the road normal,
+// w sin(gamma), for a turn of the wheel: -7.75 kN at 3 degrees forwards (twice the load), +0.6 kN backwards.
+TEST_F(TireRunsTest, ACamberedKeldyshWheelRollingStraightCarriesItsCamberForceForwardsAndBackwards)
+{
+    for (const double camber : {3.0, -3.0})
+        for (const double speed : {10.0, -10.0})
+            for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+                SCOPED_TRACE(Number(camber) + " degrees at " + Number(speed) + " m/s, " + command);
+                const double gamma = camber * M_PI / 180;
+                SensorReadings readings;
+                // The road reaches 500 m behind the start, for the wheel that rolls backwards.
+                std::string model = TowedWheel(kKeldysh, 0, false, false, 0.28,
+                                               std::string("command run = ") + command + ";\n", gamma, speed);
+                const std::string start = "point roadStart = point(-5 [m]";
+                ASSERT_NE(model.find(start), std::string::npos);
+                model.replace(model.find(start), start.size(), "point roadStart = point(-500 [m]");
+                const BodyFrames frames = RunReading(model, {"W.Ry", "W.Rz", "W.Mz"}, readings);
+                ASSERT_GT(frames.times.size(), 100u);
+                ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+                ASSERT_EQ(readings.values.size(), frames.times.size());
+                const std::vector<double>& last = readings.values.back();
+                const double fn = last[1];
+                const double expected = -1e5 * 3 * gamma / 4 + 0.5 * gamma * fn;
+                EXPECT_NEAR(fn, kLoad, 0.001 * kLoad);
+                EXPECT_NEAR(last[0], expected, 0.005 * std::abs(expected));
+                EXPECT_NEAR(last[2], 0.0, 0.005 * 2e4 * std::abs(gamma));
+            }
+}
