@@ -752,7 +752,8 @@ TEST_F(TireRunsTest, AKeldyshWheelRollingAcrossASlopeHoldsAgainstItForwardsAndBa
 // slope's pull 4000 sin(atan 0.2) = 784.5 N on carrier, hub and wheel: alpha = 1.97682 degrees by the PAC89 formula
 // at 3.826 kN (bisection outside the program), v = 0.01 tan(alpha) = 0.345157 mm/s, within 1 %, under RK4 and Gear.
 // The slip angle atan2(v, 0) was +-90 degrees at any sideways speed: the Gear run failed at its first step and
-// RK4 chattered at twice the speed.
+// RK4 chattered at twice the speed. Its slip angle sensor reads the formula's slip angle, where it read 90 degrees
+// (atan2 of the creep over the rolling speed of 0).
 TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideForceHolds)
 {
     const double slope = std::atan(0.2), height = 0.3 - (kLoad - kCarrierMass * kG) * std::cos(slope) / 250000;
@@ -766,6 +767,11 @@ TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideFor
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
         EXPECT_NEAR(frames.velocities.back().y, expected, 0.01 * expected);
         EXPECT_NEAR(frames.probes.back(), -kLoad * std::sin(slope), 0.001 * kLoad * std::sin(slope));
+        const BodyFrames slip = Run(FreeWheel("pacejkaTireParameters(\"" + PacFile() + "\")", 0, std::sin(slope), true,
+                                              "ey", height, 0, std::string("command run = ") + command + ";\n"),
+                                    false, {"W.delta"}, "hub");
+        ASSERT_FALSE(slip.probes.empty());
+        EXPECT_NEAR(std::abs(slip.probes.back()), 1.97682 * M_PI / 180, 0.01 * 1.97682 * M_PI / 180);
     }
 }
 // A Keldysh wheel standing free to turn on a road that slopes sideways by 20 %: sliding straight sideways it slips
