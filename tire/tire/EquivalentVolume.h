@@ -274,6 +274,9 @@ public:
                                const std::vector<const CoordinateFrame*>& bodyFrames,
                                const std::vector<const Vector3*>& bodyVelocities,
                                const std::vector<const Vector3*>& bodyAngularVelocities, std::uint64_t body);
+    // Forgets the turn kept by backdate_new_contacts: the next call, after a time off the road, anchors its new
+    // contacts where they are (a landing wheel does not roll into its contact).
+    void forget_turn() { backdatedAxesKept_ = false; }
     void commit_anchors(const std::vector<const CoordinateFrame*>& bodyFrames);
     // The road with the most elements in contact (the lowest index among equals); the elements take its
     // friction.

@@ -50,12 +50,18 @@ void FreeElements(Geometry::EquivalentVolume& volume)
     for (Geometry::VolumeSection& s : volume.sections)
         for (Geometry::VolumeElement& e : s.elements)
             e.state = 0;
+    volume.forget_turn();
 }
 
 void CommitElements(MekvoraCalcData& d, bool beforeOutput, std::uint64_t body)
 {
-    if (beforeOutput || !d.inContact)
+    if (beforeOutput)
         return;
+    if (!d.inContact) {
+        if (d.contactGeometry)
+            d.contactGeometry->forget_turn();
+        return;
+    }
     d.update_elements();
     d.contactGeometry->backdate_new_contacts(d.contactFrame, d.bodyFrames, d.bodyVelocities, d.bodyAngularVelocities,
                                              body);
