@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "base/DoublePair.h"
+#include "base/Rotation.h"
 #include "tire/road/Road.h"
 #include "tire/road/RoadGeometry.h"
 #include "tire/tire/TireForce.h"
@@ -824,12 +825,69 @@ void EquivalentVolume::accumulate_tangential_wrenches(std::vector<Wrench>& wrenc
 
 void EquivalentVolume::update_states(const CoordinateFrame& contactFrame)
 {
+    wasFree_.clear();
     for (VolumeSection& s : sections)
         for (VolumeElement& e : s.elements) {
+            wasFree_.push_back(e.state == 0 ? 1 : 0);
             if (e.inContact)
                 e.update_state(contactFrame);
             else
                 e.state = 0;
+        }
+}
+
+void EquivalentVolume::backdate_new_contacts(const CoordinateFrame& contactFrame,
+                                             const std::vector<const CoordinateFrame*>& bodyFrames,
+                                             const std::vector<const Vector3*>& bodyVelocities,
+                                             const std::vector<const Vector3*>& bodyAngularVelocities,
+                                             std::uint64_t body)
+{
+    if (!wheelFrame || body >= bodyFrames.size() || body >= bodyVelocities.size() ||
+        body >= bodyAngularVelocities.size())
+        return;
+    const CoordinateFrame& carrier = *wheelFrame;
+    const Vector3 a = carrier.axes.column(1), n = contactFrame.axes.column(2);
+    // The turn about the axis since the last call: no element can have touched down before it.
+    double turned = 0;
+    if (backdatedAxesKept_) {
+        Vector3 rotation;
+        matrixToRotationVector(carrier.axes * backdatedAxes_.transposed(), rotation);
+        turned = std::abs(dot(rotation, a));
+    }
+    backdatedAxes_ = carrier.axes;
+    backdatedAxesKept_ = true;
+    if (!(turned > 0))
+        return;
+    std::size_t k = 0;
+    for (VolumeSection& s : sections)
+        for (VolumeElement& e : s.elements) {
+            const bool wasFree = k < wasFree_.size() && wasFree_[k] != 0;
+            ++k;
+            if (!wasFree || !e.inContact || e.state != 1 || e.roadIndex < 0 ||
+                static_cast<std::size_t>(e.roadIndex) >= bodyFrames.size())
+                continue;
+            const auto road = static_cast<std::size_t>(e.roadIndex);
+            const Vector3 dv = *bodyVelocities[body] - *bodyVelocities[road] -
+                               cross(*bodyAngularVelocities[road], carrier.origin - bodyFrames[road]->origin);
+            const Vector3 dw = *bodyAngularVelocities[body] - *bodyAngularVelocities[road];
+            const double spin = dot(dw, a);
+            // The element's outward ray and its angle from the road's downward normal.
+            const Vector3 out = -s.frame.axes.column(2);
+            const double down = -dot(out, n);
+            // Only an element turning down into the road came in over its edge.
+            if (!(std::abs(spin) > 1e-9) || !(down > 0) || !(-dot(cross(dw, out), n) > 0) || !(e.radius > 0))
+                continue;
+            const double theta = std::acos(std::min(1.0, down));
+            const double touch = std::acos(std::min(1.0, e.depth * down / e.radius));
+            const double angle = std::min(touch - theta, turned);
+            if (!(angle > 0))
+                continue;
+            const double tau = angle / std::abs(spin);
+            // The ray then: the present one turned back about the axis.
+            const double back = spin > 0 ? -angle : angle;
+            const Vector3 then =
+                out * std::cos(back) + cross(a, out) * std::sin(back) + a * (dot(a, out) * (1 - std::cos(back)));
+            e.anchor = e.position - tau * dv + e.radius * then - e.depth * out;
         }
 }
 

@@ -264,6 +264,19 @@ public:
     void accumulate_tangential_wrenches(std::vector<Wrench>& wrenches, const Vector3& roadNormal,
                                         const CoordinateFrame& contactFrame);
     void update_states(const CoordinateFrame& contactFrame);
+    // The elements that update_states has just made sticking from free (new contacts) touched the road at some
+    // moment of the step, as they turned into the contact, and stick from there: each one's anchor is put back
+    // on the road point it touched down on, found from its turn since then (where its ray was as long as the
+    // element itself) and the motion of the wheel over the road in that time; held to the wheel's turn since
+    // the last call. The kinematics are those of the body that carries the volume (wheelFrame) at index body.
+    // Without a turn (the first call, a wheel that does not spin) the anchors stay where the elements are.
+    void backdate_new_contacts(const CoordinateFrame& contactFrame,
+                               const std::vector<const CoordinateFrame*>& bodyFrames,
+                               const std::vector<const Vector3*>& bodyVelocities,
+                               const std::vector<const Vector3*>& bodyAngularVelocities, std::uint64_t body);
+    // Forgets the turn kept by backdate_new_contacts: the next call, after a time off the road, anchors its new
+    // contacts where they are (a landing wheel does not roll into its contact).
+    void forget_turn() { backdatedAxesKept_ = false; }
     void commit_anchors(const std::vector<const CoordinateFrame*>& bodyFrames);
     // The road with the most elements in contact (the lowest index among equals); the elements take its
     // friction.
@@ -297,6 +310,10 @@ private:
     double halfAngleOf_ = 0, halfCos_ = 1, halfSin_ = 0;
     bool halfAngleKept_ = false;
     bool touchedOutOfOrder_ = false;  // a section was touched after one of higher index
+    // The carrying body's axes at the last backdate_new_contacts, and whether there was one.
+    Matrix3 backdatedAxes_;
+    bool backdatedAxesKept_ = false;
+    std::vector<std::uint8_t> wasFree_;  // scratch: the elements free before update_states, in order
 };
 
 }  // namespace Mekvora::Tire::Geometry

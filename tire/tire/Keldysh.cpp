@@ -89,9 +89,25 @@ bool Keldysh::TwistRate(double& rate) const
         return true;
     const KeldyshTireParameters& p = *d.parameters;
     const double speed = length(*d.bodyVelocities[d.wheelIndex] - *d.bodyVelocities[0]);
-    rate = speed * (p.alpha * lateralDeflection - p.beta * twistAngle - p.gammaCoefficient * camber) -
-           dot(*d.bodyAngularVelocities[d.wheelIndex], d.roadNormal);
+    rate = speed * (p.alpha * lateralDeflection - p.beta * twistAngle - p.gammaCoefficient * camber) - HeadingRate();
     return true;
+}
+
+double Keldysh::HeadingRate() const
+{
+    const KeldyshCalcData& d = this->data;
+    const Vector3& w = *d.bodyAngularVelocities[d.wheelIndex];
+    const Vector3& n = d.roadNormal;
+    const Vector3 a = d.bodyFrames[d.wheelIndex]->axes.column(1);
+    Vector3 x, y;
+    ContactAxes(x, y);
+    // The heading x = y x n turns at -w . (a x x) / cos(gamma), with a = cos(gamma) y + sin(gamma) n: w . n less
+    // tan(gamma) times w . y. The wheel's spin about its axis, whose part along the normal is the roll rate times
+    // sin(gamma), turns neither the axis nor the heading.
+    const double c = dot(a, y);
+    if (!(c > 1e-9))
+        return dot(w, n);
+    return dot(w, n) - dot(a, n) / c * dot(w, y);
 }
 
 bool Keldysh::FindContact()

@@ -2,8 +2,13 @@
 // of the contact patch that the run integrates, the patch's lateral deflection y and its twist angle phi. The
 // normal force follows from the one-point contact and the volume the tire displaces. State rates, V the wheel's
 // speed over the road, alpha its slip angle (positive when the wheel moves towards its axis, +y, whether it rolls
-// forwards or backwards: atan(v_y / |v_x|)) and w . n its yaw rate:
-//   dy/dt = V (alpha - phi),  dphi/dt = V (alpha_K y - beta phi - gammaCoefficient gamma) - w . n.
+// forwards or backwards: atan(v_y / |v_x|)):
+//   dy/dt = V (alpha - phi),  dphi/dt = V (alpha_K y - beta phi - gammaCoefficient gamma) - psi',
+// psi' the rate at which the wheel's heading turns about the road normal (w . n for an upright wheel; a
+// cambered wheel's spin, whose part along the normal is w sin(gamma), turns no heading: taken into the twist,
+// it made a wheel rolling straight at 3 degrees of camber carry a side force of twice its load, of the other
+// sign backwards). The camber's own part is the gamma coefficient's: rolling straight, the patch settles at
+// phi = 0, y = gammaCoefficient gamma / alpha_K, forwards and backwards.
 // y grows as the wheel moves to +y over the patch that holds on the road: the patch lies at -y from the wheel's
 // plane, and the carcass pulls the wheel back towards it. phi is the patch's turn against the wheel: it turns
 // back as the wheel turns on it. Force laws:
@@ -43,6 +48,10 @@ public:
     bool TwistRate(double& rate) const;
     // Slip angle of the wheel over road body 0 for the current velocities and wheel axis.
     double SlipAngle() const;
+    // The rate at which the wheel's heading (its rolling direction in the road plane) turns about the road
+    // normal, rad/s: the yaw of the twist rate. For an upright wheel it is w . n; a cambered wheel's spin has a
+    // part along the normal that does not turn it.
+    double HeadingRate() const;
 
     double normalLoad = 0;      // N, tabulated
     double normalForce = 0;     // F_n, damped, N

@@ -1,7 +1,6 @@
 #include "tire/tire/MekvoraM1.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/Rotation.h"
 #include "tire/road/Road.h"
@@ -52,18 +51,37 @@ MekvoraM1<K>::MekvoraM1(const CalcData& common, const std::any& modelData, Senso
 }
 
 template <int K>
+void MekvoraM1<K>::NonSpinningAxes(const Vector3& a, const Vector3& n, Vector3& rolling, Vector3& radial)
+{
+    rolling = cross(a, n);
+    const double l = length(rolling);
+    // A wheel lying flat on the road has no rolling direction: any one across its axis does.
+    if (!(l > 1e-12)) {
+        rolling = std::abs(a.x) < 0.9 ? cross(a, Vector3{1, 0, 0}) : cross(a, Vector3{0, 1, 0});
+        rolling = normalized(rolling);
+    } else {
+        rolling = rolling * (1.0 / l);
+    }
+    radial = cross(rolling, a);
+}
+
+template <int K>
 void MekvoraM1<K>::UpdateWheelFrame()
 {
-    // Made anew only for an offset that differs from the kept one in any bit.
-    if (!offsetFrameKept_ || std::memcmp(offsetFrameOf_.data(), complianceOffset.data(), sizeof offsetFrameOf_) != 0) {
-        CoordinateFrame offset;
-        rotationVectorToMatrix({complianceOffset[0], complianceOffset[1], complianceOffset[2]}, offset.axes);
-        offset.origin = {complianceOffset[3], complianceOffset[4], complianceOffset[5]};
-        offsetFrame_ = offset;
-        offsetFrameOf_ = complianceOffset;
-        offsetFrameKept_ = true;
+    const CoordinateFrame& body = *this->data.bodyFrames[this->data.wheelIndex];
+    CoordinateFrame offset;
+    // The twist turns with the wheel's axis but not with its spin: its rotation vector in the body frame is
+    // made afresh from the axes that do not spin.
+    Vector3 twist{};
+    if (twistAlongRolling_ != 0 || twistAlongRadius_ != 0) {
+        Vector3 rolling, radial;
+        NonSpinningAxes(body.axes.column(1), this->data.roadNormal, rolling, radial);
+        twist = body.axes.transposed() * (twistAlongRolling_ * rolling + twistAlongRadius_ * radial);
+        twist.y = 0;
     }
-    wheelFrame = CoordinateFrame::Compose(*this->data.bodyFrames[this->data.wheelIndex], offsetFrame_);
+    rotationVectorToMatrix(twist, offset.axes);
+    offset.origin = {complianceOffset[3], complianceOffset[4], complianceOffset[5]};
+    wheelFrame = CoordinateFrame::Compose(body, offset);
 }
 
 template <int K>
@@ -262,6 +280,15 @@ void MekvoraM1<K>::acceptStep(bool beforeOutput)
     const MekvoraTireParameters& p = *d.parameters;
     complianceOffset = {m.x / p.torsionStiffness,        0.0, m.z / p.torsionStiffness, 0.0,
                         f.y / p.lateralCarcassStiffness, 0.0};
+    // The same twist along the axes that do not spin, for the calculations of the steps to come: kept in the
+    // body frame it would turn with the rim, by the spin of a step (a tenth of a radian in 5 ms at 10 m/s),
+    // and carry the large twist about the rolling direction (the side force's arm) over into a steer.
+    const CoordinateFrame& body = *d.bodyFrames[d.wheelIndex];
+    const Vector3 twist = body.axes * Vector3{complianceOffset[0], 0.0, complianceOffset[2]};
+    Vector3 rolling, radial;
+    NonSpinningAxes(body.axes.column(1), d.roadNormal, rolling, radial);
+    twistAlongRolling_ = dot(twist, rolling);
+    twistAlongRadius_ = dot(twist, radial);
 }
 
 template <int K>

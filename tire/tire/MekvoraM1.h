@@ -51,6 +51,8 @@ public:
 
 private:
     void UpdateWheelFrame();
+    // The rolling and radial directions of a wheel with the axis a on a road of the normal n (global).
+    static void NonSpinningAxes(const Vector3& a, const Vector3& n, Vector3& rolling, Vector3& radial);
     // Step 5 of the one-point variants: false without contact.
     bool OnePointContactState();
     // The normal force at the contact frame of this state (made before).
@@ -58,10 +60,12 @@ private:
     double EffectiveRadius() const;
     double slipAngle_ = 0;
     double slip_ = 0;
-    // The offset frame of the compliance offset it was made from: the offset changes only between steps.
-    CoordinateFrame offsetFrame_;
-    std::array<double, 6> offsetFrameOf_{};
-    bool offsetFrameKept_ = false;
+    // The carcass twist of the compliance offset along the rolling direction and the wheel's radial direction
+    // towards the road (axes that do not spin with the wheel, made from its axis and the road normal): the
+    // carcass deflects under the contact, whatever part of the rim is down there. The rotation of the offset
+    // is taken from them at every calculation; at the step where it was set it is the one kept above.
+    double twistAlongRolling_ = 0;
+    double twistAlongRadius_ = 0;
 };
 
 extern template class MekvoraM1<0>;

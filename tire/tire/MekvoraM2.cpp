@@ -50,13 +50,21 @@ void FreeElements(Geometry::EquivalentVolume& volume)
     for (Geometry::VolumeSection& s : volume.sections)
         for (Geometry::VolumeElement& e : s.elements)
             e.state = 0;
+    volume.forget_turn();
 }
 
-void CommitElements(MekvoraCalcData& d, bool beforeOutput)
+void CommitElements(MekvoraCalcData& d, bool beforeOutput, std::uint64_t body)
 {
-    if (beforeOutput || !d.inContact)
+    if (beforeOutput)
         return;
+    if (!d.inContact) {
+        if (d.contactGeometry)
+            d.contactGeometry->forget_turn();
+        return;
+    }
     d.update_elements();
+    d.contactGeometry->backdate_new_contacts(d.contactFrame, d.bodyFrames, d.bodyVelocities, d.bodyAngularVelocities,
+                                             body);
     d.commit_elements();
 }
 
@@ -156,7 +164,7 @@ template <int K>
 void MekvoraM2<K>::acceptStep(bool beforeOutput)
 {
     if constexpr (kTangential)
-        MultiPoint::CommitElements(this->data, beforeOutput);
+        MultiPoint::CommitElements(this->data, beforeOutput, contactBodyIndex);
 }
 
 template <int K>

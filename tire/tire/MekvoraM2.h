@@ -34,9 +34,10 @@ void DistributeToRoads(MekvoraCalcData& d, const Vector3& centre);
 double SlidingShare(const Geometry::EquivalentVolume& volume);
 // Every element of every sector free (state 0).
 void FreeElements(Geometry::EquivalentVolume& volume);
-// After an accepted step (not the one before an output) in contact: the elements' states are updated and
-// committed.
-void CommitElements(MekvoraCalcData& d, bool beforeOutput);
+// After an accepted step (not the one before an output) in contact: the elements' states are updated, the new
+// contacts anchored where they touched down during the step, and all committed; body: the index of the body
+// that carries the equivalent volume.
+void CommitElements(MekvoraCalcData& d, bool beforeOutput, std::uint64_t body);
 // On deactivation (on false) every element of the contact geometry, when there is one, becomes free.
 void SetActive(MekvoraCalcData& d, bool on);
 // The eleven outputs of a multi-point tire in contact: slip angle and longitudinal slip of body wheel against

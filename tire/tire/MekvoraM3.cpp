@@ -107,7 +107,7 @@ template <int K>
 void MekvoraM3<K>::acceptStep(bool beforeOutput)
 {
     if constexpr (kTangential)
-        MultiPoint::CommitElements(this->data, beforeOutput);
+        MultiPoint::CommitElements(this->data, beforeOutput, ringIndex);
 }
 
 template <int K>

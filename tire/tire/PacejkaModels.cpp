@@ -152,7 +152,9 @@ bool PacejkaEvaluation::calculate()
 
     if (outputs_) {
         SensorValues& out = *outputs_;
-        out[SensorValues::SlipAngle] = std::atan2(v, std::abs(u));
+        // The slip angle the formulas take, below the smallest rolling speed as well: a wheel standing still
+        // read +-90 degrees at any sideways creep (atan2 over a rolling speed of 0).
+        out[SensorValues::SlipAngle] = std::atan2(v, std::max(std::abs(u), Pacejka::kMinimumRollingSpeed));
         out[SensorValues::Camber] = camber;
         out[SensorValues::LongitudinalSlip] = -inputs.kappa / 100;
         out[SensorValues::ForceX] = dot(force, x);

@@ -17,7 +17,10 @@
 #include "model/core/dmsObjectStore.h"
 #include "tests/support/TireRunFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/tire/tire/StandardTire.h"
 #include "tire/road/dmsRoad.h"
+#include "tire/tire/MekvoraTireParameters.h"
+#include "tire/tire/TireGeometry.h"
 #include "tire/tire/TireFactories.h"
 #include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
@@ -332,21 +335,22 @@ std::string WithRing(std::string text)
     return text;
 }
 
-// A wheel towed along x at 10 m/s by a carrier of 100 t, so heavy that the tire's drag leaves its speed as it is:
-// a hub of 10 kg on a slider along z on the carrier, the wheel (hub and wheel weigh kLoad) turning in the hub
-// about its axis turned by the steer angle about z, or locked to the hub; on its ring as well when asked. Rolling,
-// the wheel starts without slip at its contact. The road's friction coefficient is 0.8; the tire's outputs are
-// not averaged.
+// A wheel towed along x at 10 m/s (or the speed) by a carrier of 100 t, so heavy that the tire's drag leaves its
+// speed as it is: a hub of 10 kg on a slider along z on the carrier, the wheel (hub and wheel weigh kLoad)
+// turning in the hub about its axis turned by the steer angle about z and tilted up by the camber, or locked to
+// the hub; on its ring as well when asked. Rolling, the wheel starts without slip at its contact. The road's
+// friction coefficient is 0.8; the tire's outputs are not averaged.
 std::string TowedWheel(const std::string& parameters, double steer, bool locked, bool ring, double height,
-                       const std::string& command)
+                       const std::string& command, double camber = 0, double speed = 10)
 {
     std::string t =
         std::string(kGround) +
         "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
         "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
         "point centre = point(0 [m], 0 [m], " +
-        Number(height) + " [m]);\nvector steer = vector(" + Number(-std::sin(steer)) + ", " + Number(std::cos(steer)) +
-        ", 0);\n"
+        Number(height) + " [m]);\nvector steer = vector(" + Number(-std::sin(steer) * std::cos(camber)) + ", " +
+        Number(std::cos(steer) * std::cos(camber)) + ", " + Number(std::sin(camber)) +
+        ");\n"
         "body carrier = body();\n"
         "node carrierCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
         "MIP carrierMass = massNode(carrierCm, 100000 [kg], small);\n"
@@ -375,7 +379,8 @@ std::string TowedWheel(const std::string& parameters, double steer, bool locked,
              "condition ringTurn = rotVelocity(wheel, steer, ring, 0 [rad/s]);\n";
     t += "force W = tire(R, centre, steer, " + bodies +
          ", P, valueAveragingSys = 0);\n"
-         "condition drive = transVelocity(base, ex, carrier, centre, 10 [m/s], velComponents = oneComponent:);\n";
+         "condition drive = transVelocity(base, ex, carrier, centre, " +
+         Number(speed) + " [m/s], velComponents = oneComponent:);\n";
     if (!locked)
         t += "condition roll = wheelNoSlip(W);\n";
     return t + "set ground = base;\n" + command;
@@ -747,7 +752,8 @@ TEST_F(TireRunsTest, AKeldyshWheelRollingAcrossASlopeHoldsAgainstItForwardsAndBa
 // slope's pull 4000 sin(atan 0.2) = 784.5 N on carrier, hub and wheel: alpha = 1.97682 degrees by the PAC89 formula
 // at 3.826 kN (bisection outside the program), v = 0.01 tan(alpha) = 0.345157 mm/s, within 1 %, under RK4 and Gear.
 // The slip angle atan2(v, 0) was +-90 degrees at any sideways speed: the Gear run failed at its first step and
-// RK4 chattered at twice the speed.
+// RK4 chattered at twice the speed. Its slip angle sensor reads the formula's slip angle, where it read 90 degrees
+// (atan2 of the creep over the rolling speed of 0).
 TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideForceHolds)
 {
     const double slope = std::atan(0.2), height = 0.3 - (kLoad - kCarrierMass * kG) * std::cos(slope) / 250000;
@@ -761,6 +767,11 @@ TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideFor
         ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
         EXPECT_NEAR(frames.velocities.back().y, expected, 0.01 * expected);
         EXPECT_NEAR(frames.probes.back(), -kLoad * std::sin(slope), 0.001 * kLoad * std::sin(slope));
+        const BodyFrames slip = Run(FreeWheel("pacejkaTireParameters(\"" + PacFile() + "\")", 0, std::sin(slope), true,
+                                              "ey", height, 0, std::string("command run = ") + command + ";\n"),
+                                    false, {"W.delta"}, "hub");
+        ASSERT_FALSE(slip.probes.empty());
+        EXPECT_NEAR(std::abs(slip.probes.back()), 1.97682 * M_PI / 180, 0.01 * 1.97682 * M_PI / 180);
     }
 }
 // A Keldysh wheel standing free to turn on a road that slopes sideways by 20 %: sliding straight sideways it slips
@@ -995,4 +1006,99 @@ TEST_F(TireRunsTest, AKeldyshWheelBouncingOffTheRoadStartsItsPatchAfreshUnderEve
         }
         EXPECT_GE(landings, 2);
     }
+}
+
+// A wheel towed at 10 m/s with its plane turned 0.5 degrees off its heading, under RK4 at steps of 0.2, 1 and
+// 2 ms: its side force, steady after 0.2 s (the mean over the last 0.1 s of 0.3 s), does not depend on the step.
+// The M2 tire carries the force of its sticking elements, each of the stiffness k w r_j per radian of the
+// sector turned, deflected sideways by the wheel's side slip V sin(alpha) over the time since it touched down,
+// (theta_j - theta) / omega, where cos(theta_j) = h / r_j, h the centre's height: F = sum over the segments of
+// k w r_j (V sin(alpha) / omega) 2 theta_j^2 (within 2 %, the sectors passing by ripple it). The M1 tire's
+// carcass yields to the forces of the last step; it yields under the contact, whatever part of the rim is
+// down there, so that its steady force is the same at every step (within 0.1 %). Its elements entering the
+// contact anywhere in a step were anchored where they stood at its end, a loss of the side slip over half a
+// step on average (M2 at 1 ms 6 % short), and the carcass of the M1 tire turned with the rim through a step
+// (the twist about the rolling direction that the side force's arm makes came out as a steer): 3 % short at 1 ms.
+TEST_F(TireRunsTest, TheSteadySideForceOfATurnedWheelDoesNotDependOnTheStep)
+{
+    const double alpha = 0.5 * M_PI / 180;
+    // The segments of the tire's geometry (0.2 m wide, of free radius 0.3 m on the profile of radius 0.15 m,
+    // in 11 segments) and its elements' lateral stiffness per area, k_y c_y, from its cornering stiffness.
+    Mekvora::Tire::MekvoraTireGeometry geometry;
+    Mekvora::Tire::MekvoraTireParameters record;
+    mekvora::test::BuildStandardTireGeometry(geometry);
+    mekvora::test::SetStandardTireParameters(record, geometry);
+    ASSERT_TRUE(record.prepare(1, mekvora::test::StandardTireLaw, true));
+    auto closedForm = [&](double height, double omega) {
+        double sum = 0;
+        for (double r : geometry.segmentRadius)
+            if (r > height) {
+                const double theta = std::acos(height / r);
+                sum += record.lateralElementStiffness * geometry.segmentWidth * r * 2 * theta * theta;
+            }
+        return sum * 10 * std::sin(alpha) / omega;
+    };
+    double m1 = NAN;
+    for (const char* model : {"M1", "M2"})
+        for (const double step : {0.0002, 0.001, 0.002}) {
+            SCOPED_TRACE(std::string(model) + " at " + Number(step));
+            SensorReadings readings;
+            const BodyFrames frames =
+                RunReading(TowedWheel(MekvoraTire(model), alpha, false, false, 0.28,
+                                      "command run = constRK4(0.3 [s], " + Number(step) + " [s]);\n"),
+                           {"W.Ry"}, readings, "wheel");
+            ASSERT_GT(frames.times.size(), 100u);
+            ASSERT_NEAR(frames.times.back(), 0.3, 1e-6);
+            ASSERT_EQ(readings.values.size(), frames.times.size());
+            double force = 0, expected = 0;
+            int count = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i)
+                if (frames.times[i] > 0.2 - 1e-9) {
+                    force += readings.values[i][0];
+                    expected += closedForm(frames.positions[i].z, length(frames.angularVelocities[i]));
+                    ++count;
+                }
+            force /= count;
+            expected /= count;
+            if (std::string(model) == "M2") {
+                EXPECT_NEAR(force, expected, 0.02 * expected);
+            } else {
+                if (std::isnan(m1))
+                    m1 = force;
+                EXPECT_NEAR(force, m1, 0.001 * m1);
+            }
+        }
+}
+
+// The Keldysh wheel towed at 10 m/s, forwards and backwards, cambered by 3 degrees either way (its axis tilted up
+// by the camber) and otherwise straight: rolling straight, its patch settles where both rates vanish, phi = 0 and
+// y = gamma_K gamma / alpha_K = 0.75 gamma m (no slip angle, no turn of its heading), so that it carries
+// F_y = -c_y gamma_K gamma / alpha_K + sigma gamma F_n (within 0.5 %) and no aligning moment, the same rolling
+// backwards, under RK4 and Gear (F_n = 4000 N within 0.1 %). The twist took the spin's part along the road normal,
+// w sin(gamma), for a turn of the wheel: -7.75 kN at 3 degrees forwards (twice the load), +0.6 kN backwards.
+TEST_F(TireRunsTest, ACamberedKeldyshWheelRollingStraightCarriesItsCamberForceForwardsAndBackwards)
+{
+    for (const double camber : {3.0, -3.0})
+        for (const double speed : {10.0, -10.0})
+            for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+                SCOPED_TRACE(Number(camber) + " degrees at " + Number(speed) + " m/s, " + command);
+                const double gamma = camber * M_PI / 180;
+                SensorReadings readings;
+                // The road reaches 500 m behind the start, for the wheel that rolls backwards.
+                std::string model = TowedWheel(kKeldysh, 0, false, false, 0.28,
+                                               std::string("command run = ") + command + ";\n", gamma, speed);
+                const std::string start = "point roadStart = point(-5 [m]";
+                ASSERT_NE(model.find(start), std::string::npos);
+                model.replace(model.find(start), start.size(), "point roadStart = point(-500 [m]");
+                const BodyFrames frames = RunReading(model, {"W.Ry", "W.Rz", "W.Mz"}, readings);
+                ASSERT_GT(frames.times.size(), 100u);
+                ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+                ASSERT_EQ(readings.values.size(), frames.times.size());
+                const std::vector<double>& last = readings.values.back();
+                const double fn = last[1];
+                const double expected = -1e5 * 3 * gamma / 4 + 0.5 * gamma * fn;
+                EXPECT_NEAR(fn, kLoad, 0.001 * kLoad);
+                EXPECT_NEAR(last[0], expected, 0.005 * std::abs(expected));
+                EXPECT_NEAR(last[2], 0.0, 0.005 * 2e4 * std::abs(gamma));
+            }
 }
