@@ -47,7 +47,7 @@ std::string ProjectFileOfCommandLine(const std::string& filePart)
         return filePart;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? filePart : projectstorage::PathToAnsi(absolute);
+    return error ? filePart : projectstorage::PathToAnsi(absolute.lexically_normal());
 }
 
 void SplitObjectPart(const std::string& objectPart, std::string& name, std::string& argument)

@@ -348,6 +348,10 @@ TEST(CommandLine, ARunOfAModelNamedByARelativePathKeepsItsResults)
         const auto caches = CachesIn(dir / "src");
         ASSERT_EQ(caches.size(), 1u) << r.out;
         ExpectWheelRunKept(caches[0], "wheel-pac89", tire);
+        // The model is named by its full path, as a file dialog gives it.
+        EXPECT_NE(r.out.find("I: Модель прочитана: " + (dir / "src" / "wheel-pac89.mlr").string() + " "),
+                  std::string::npos)
+            << r.out;
     }
 }
 
