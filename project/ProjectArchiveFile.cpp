@@ -169,7 +169,14 @@ bool ProjectArchiveFile::ReadContentsTable()
     sha.Reset();
     sha.Add(table.data(), table.size());
     if (sha.Digest() != tableHash) {
-        const std::optional<std::uint64_t> sealed = SealedPrefix(table, tableHash);
+        std::optional<std::uint64_t> sealed = SealedPrefix(table, tableHash);
+        // Bytes past the table the header names are an append that never reached the header. An append of a
+        // kept-whole archive leaves the side table as the opening wrote it; an addition that was never closed has
+        // recorded its file there, and over a table of nothing it overwrote no table byte: still damage.
+        struct stat side {};
+        if (sealed && ::stat(AnsiToPath(path + ".table").c_str(), &side) == 0 &&
+            static_cast<std::uint64_t>(side.st_size) > *sealed)
+            sealed.reset();
         if (!sealed) {
             fail(Damaged, "Control sum of contents table is incorrect\n");
             Release();

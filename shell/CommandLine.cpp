@@ -1,6 +1,10 @@
 #include "shell/CommandLine.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "project/PathText.h"
 
 std::string ParseCommandLine(const std::string& line)
 {
@@ -32,6 +36,18 @@ CommandLine SplitCommandLine(const std::string& line)
     if (const auto at = line.find('@'); at != std::string::npos)
         out.objectPart = line.substr(at + 1);
     return out;
+}
+
+std::string ProjectFileOfCommandLine(const std::string& filePart)
+{
+    if (filePart.empty() || filePart.front() == ':')
+        return filePart;
+    const std::filesystem::path path = projectstorage::AnsiToPath(filePart);
+    if (path.is_absolute())
+        return filePart;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? filePart : projectstorage::PathToAnsi(absolute.lexically_normal());
 }
 
 void SplitObjectPart(const std::string& objectPart, std::string& name, std::string& argument)

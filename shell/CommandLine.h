@@ -19,6 +19,10 @@ struct CommandLine {
 std::string ParseCommandLine(const std::string& line);
 // All three parts of a line.
 CommandLine SplitCommandLine(const std::string& line);
+// The project file a file part names, as the frame's file dialogs would give it: a relative path is taken
+// against the current folder and made absolute, its "." and ".." steps taken, so that the files the model
+// names are found beside the model's file. Library names (a leading ':') and an empty part stay as they are.
+std::string ProjectFileOfCommandLine(const std::string& filePart);
 // The command's name (before the last "@") and argument (after the first "@") of an object part; the
 // whole part is the name when it holds no "@".
 void SplitObjectPart(const std::string& objectPart, std::string& name, std::string& argument);

@@ -183,7 +183,7 @@ int runProject(const CommandLine& line)
     vdManager_5s manager;
     manager.SetStore(&store);
     manager.MakeCurrent();
-    if (!openModel(manager, store, line.filePart))
+    if (!openModel(manager, store, ProjectFileOfCommandLine(line.filePart)))
         return static_cast<int>(BatchResult::OpenFailed);
     // The model read is not taken apart object by object when the job is done: the program ends right after
     // and the system takes its memory back at once, where taking apart a model of millions of objects costs a

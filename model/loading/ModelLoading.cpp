@@ -95,6 +95,12 @@ bool OpenPackedRoot(const ProjectFilePath& file, const std::string& path, Projec
         const auto modelFile = entry->ReadProjectInfo();
         if (!modelFile || modelFile->empty())
             return false;
+        // A model file whose stored bytes fail their control sum reads as nothing: the project must not open as
+        // a model without objects. A library model named by the information is not a file of the archive.
+        if (modelFile->front() != ':' && entry->Read(*modelFile).empty()) {
+            logUtf8Message("E: Файл результатов не удалось открыть");
+            return false;
+        }
         if (manager)
             manager->SetArchiveMode(true, *modelFile);
     }

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -272,9 +273,20 @@ bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, F
     if (!modeltext::WriteRootModelText(model, false))
         return false;
     work[modelPath] = model.str();
-    auto have = [&](const std::string& path) {
+    // A model opened from a packed project reads its files from the archive, under the names its texts give
+    // them, before it looks beside the archive; the snapshot takes them from the same places.
+    const ModelManager* manager = CurrentManager();
+    const auto& packedFile = GetModelSourceServices().packedFile;
+    const bool packed = manager && manager->IsArchiveMode() && packedFile;
+    auto have = [&](const std::string& path, const std::vector<FileReference>& references) {
         if (work.count(path))
             return true;
+        if (packed)
+            for (const auto& reference : references)
+                if (auto bytes = packedFile(reference.writtenName)) {
+                    work[path] = std::move(*bytes);
+                    return true;
+                }
         auto bytes = ReadWholeFile(path);
         if (!bytes)
             return false;
@@ -282,10 +294,10 @@ bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, F
         return true;
     };
     for (const auto& [path, references] : map.Entries()) {
-        if (!have(path))
+        if (!have(path, references))
             return false;
         for (const auto& reference : references) {
-            if (!have(reference.referringFile))
+            if (!have(reference.referringFile, map.ReferencesOf(reference.referringFile)))
                 return false;
             if (reference.newName) {
                 auto& text = work[reference.referringFile];

@@ -27,6 +27,13 @@ public:
     const std::vector<std::pair<std::string, std::vector<FileReference>>>& Entries() const { return entries_; }
     std::vector<std::pair<std::string, std::vector<FileReference>>>& Entries() { return entries_; }
     bool Contains(const std::string& path) const { return index_.count(path) != 0; }
+    // The references to a path; none for a path that is not in the map.
+    const std::vector<FileReference>& ReferencesOf(const std::string& path) const
+    {
+        static const std::vector<FileReference> none;
+        const auto found = index_.find(path);
+        return found == index_.end() ? none : entries_[found->second].second;
+    }
 
 private:
     std::vector<std::pair<std::string, std::vector<FileReference>>> entries_;

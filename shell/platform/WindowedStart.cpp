@@ -61,7 +61,7 @@ int RunWindowedApplication(const CommandLine& line)
         extension();
     if (!line.filePart.empty()) {
         const bool hide = LowerCp1251(line.optionPart) == "hide";
-        if (OpenProjectFile(line.filePart) && !hide)
+        if (OpenProjectFile(ProjectFileOfCommandLine(line.filePart)) && !hide)
             if (vdFrameWindow* frame = vdFrameWindow::instance())
                 frame->OpenNewProjectWindows();
     } else if (startWithoutFile()) {

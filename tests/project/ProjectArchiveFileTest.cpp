@@ -255,4 +255,35 @@ TEST_F(ArchiveFileTest, AStopBetweenAddingAndClosingIsSeenAsDamage)
     EXPECT_EQ(r.errorText, "Control sum of contents table is incorrect\n");
 }
 
+// A new archive takes its first file over a table of nothing: a program that stops before the close leaves the
+// empty archive's header in front of that file, and the side table records the file. Such an archive is damaged
+// like any other whose additions were not finished; an editing open must not take it for an empty archive, which
+// its close would delete together with the file and the side table.
+TEST_F(ArchiveFileTest, AStopAfterTheFirstAdditionToANewArchiveIsSeenAsDamageAndKept)
+{
+    {
+        ProjectArchiveFile a;
+        create(a, at("new.mpp"));
+        ASSERT_TRUE(a.AddFile("car/PROJECT/car.mlr", Bytes(kModel), true, false));
+        ::close(a.archiveFd);
+        a.archiveFd = -1;
+        a.isOpen = false;
+    }
+    const std::string stopped = readFile(at("new.mpp"));
+    const std::string sideTable = readFile(at("new.mpp.table"));
+    ASSERT_EQ(stopped.size(), 46 + kModel.size());
+    ASSERT_EQ(sideTable.size(), 22 + std::string("car/PROJECT/car.mlr").size());
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        {
+            ProjectArchiveFile r;
+            EXPECT_FALSE(open(r, at("new.mpp"), mode));
+            EXPECT_EQ(r.errorCode, ProjectArchiveFile::Damaged);
+            EXPECT_EQ(r.errorText, "Control sum of contents table is incorrect\n");
+        }
+        EXPECT_EQ(readFile(at("new.mpp")), stopped);
+        EXPECT_EQ(readFile(at("new.mpp.table")), sideTable);
+    }
+}
+
 }  // namespace

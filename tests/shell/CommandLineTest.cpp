@@ -30,11 +30,11 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program in a fresh user data folder; argument is shell text.
-Outcome run(const TempDir& dir, const std::string& argument)
+// Runs the program in a fresh user data folder, started in `folder` of it; argument is shell text.
+Outcome run(const TempDir& dir, const std::string& argument, const std::string& folder = {})
 {
     const std::string home = dir.path().string();
-    const std::string command = "cd '" + home + "' && APPDATA='" + home + "' TMPDIR='" + home +
+    const std::string command = "cd '" + (dir / folder).string() + "' && APPDATA='" + home + "' TMPDIR='" + home +
                                 "' '" MEKVORA_PROGRAM "' " + argument + " > '" + home + "/out.txt' 2> '" + home +
                                 "/err.txt'";
     const int status = std::system(command.c_str());
@@ -283,6 +283,100 @@ TEST(CommandLine, BatchFormRunsTheCommandAndKeepsItsResultsBesideTheModel)
         EXPECT_EQ(entry.frameCount, c.frames);
         EXPECT_EQ(entry.type, methodcode::DYNAMICS_CRK4);
     }
+}
+
+// The wheel example with a short run (0.01 s at 0.0005 s: the start and 20 steps) and its tire's property file,
+// in the folder "src" of the test's folder; the text of the property file.
+std::string WriteShortWheelRun(const TempDir& dir)
+{
+    std::filesystem::create_directories(dir / "src");
+    std::string model = readFile(std::filesystem::path(MEKVORA_EXAMPLES) / "wheel-pac89.mlr");
+    const std::string command = "constRK4(2 [s], 0.0005 [s])";
+    const auto at = model.find(command);
+    if (at != std::string::npos)
+        model.replace(at, command.size(), "constRK4(0.01 [s], 0.0005 [s])");
+    writeFile(dir / "src" / "wheel-pac89.mlr", model);
+    const std::string tire = readFile(std::filesystem::path(MEKVORA_EXAMPLES) / "wheel-pac89.tir");
+    writeFile(dir / "src" / "wheel-pac89.tir", tire);
+    return tire;
+}
+
+std::vector<std::filesystem::path> CachesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> caches;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with("vdCache_"))
+            caches.push_back(e.path());
+    return caches;
+}
+
+// The cache of a finished run holds its frames and, under the name the model gives it, the file its tire read.
+void ExpectWheelRunKept(const std::filesystem::path& cache, const std::string& folderName, const std::string& tire)
+{
+    ProjectDirectory saved;
+    ASSERT_TRUE(saved.Open(cache.string(), 1));
+    ProjectFolder* folder = saved.GetFolder(fromUtf8(folderName));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->results.EntryCount(), 21u);
+    const ByteVector stored = folder->Read("wheel-pac89.tir");
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), tire);
+}
+
+// A model named on the command line by a path relative to the current folder, as a user types it, keeps the
+// results of its run when its objects read files beside it: those files were resolved against the relative
+// path to no full path ("E: Внутренняя ошибка при получении полного пути к объекту <wheel-pac89.tir>."), the
+// results cache could not take the model, and the run kept no frames.
+TEST(CommandLine, ARunOfAModelNamedByARelativePathKeepsItsResults)
+{
+    const struct {
+        const char* label;
+        const char* folder;  // where the program starts, within the test's folder
+        const char* argument;
+    } cases[] = {
+        {"named from its folder", "src", "'^wheel-pac89.mlr[hide]@run@1'"},
+        {"named with its folder", "", "'^src/wheel-pac89.mlr[hide]@run@1'"},
+        {"named with steps up and down", "src", "'^../src/wheel-pac89.mlr[hide]@run@1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string tire = WriteShortWheelRun(dir);
+        const Outcome r = run(dir, c.argument, c.folder);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
+        const auto caches = CachesIn(dir / "src");
+        ASSERT_EQ(caches.size(), 1u) << r.out;
+        ExpectWheelRunKept(caches[0], "wheel-pac89", tire);
+        // The model is named by its full path, as a file dialog gives it.
+        EXPECT_NE(r.out.find("I: Модель прочитана: " + (dir / "src" / "wheel-pac89.mlr").string() + " "),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// A packed project keeps the files its model reads inside it: a run of one whose tire reads its property file
+// from the archive records its results like a run of the model file, and the new cache holds that file. (The
+// results snapshot looked for the file beside the archive, no cache was made and the run kept no frames.)
+TEST(CommandLine, ARunOfAPackedProjectWhoseModelReadsAFileKeepsItsResults)
+{
+    TempDir dir;
+    const std::string tire = WriteShortWheelRun(dir);
+    const std::string model = (dir / "src" / "wheel-pac89.mlr").string();
+    const Outcome first = run(dir, "'^" + model + "[hide]@run@1'");
+    ASSERT_EQ(first.code, 0) << first.out << first.err;
+    const auto packed = CachesIn(dir / "src");
+    ASSERT_EQ(packed.size(), 1u) << first.out;
+    // The packed project lies where no file of its model does.
+    const std::filesystem::path project = dir / "колесо.mpp";
+    std::filesystem::copy_file(packed[0], project);
+
+    const Outcome r = run(dir, "'^" + project.string() + "[hide]@run@1'");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
+    const auto caches = CachesIn(dir.path());
+    ASSERT_EQ(caches.size(), 1u) << r.out;
+    ExpectWheelRunKept(caches[0], "колесо", tire);
 }
 
 // The example pendulum declares no command: the batch form runs the model's own system command

@@ -2,6 +2,8 @@
 
 #include "model/language/saFile.h"
 #include "project/ProjectArchiveFile.h"
+#include "model/sources/ModelSource.h"
+#include "shell/FrameProjects.h"
 #include "shell/vdManager_5s.h"
 #include "model/loading/ModelLoading.h"
 #include "project/ProjectDirectory.h"
@@ -163,6 +165,54 @@ TEST_F(RootLoading, PackedProjectOpensIntoTheManagersDirectory)
     EXPECT_FALSE(LoadRootModel(fresh, path, 0, nullptr));
     EXPECT_TRUE(manager.Directory().IsOpen());
     EXPECT_FALSE(Logged("E:")) << AllMessages();
+}
+
+// The model file of a packed project is read from the archive: one whose stored bytes fail their control sum
+// reads as nothing, and the project must be refused, not opened as a model without objects.
+TEST_F(RootLoading, APackedProjectWhoseModelFileIsDamagedIsRefused)
+{
+    const std::string path = (dir / "car.mpp").string();
+    {
+        ProjectDirectory packing;
+        ASSERT_TRUE(packing.Open(path, 2));
+        ASSERT_TRUE(packing.AddFolder("car"));
+        ProjectFolder* folder = packing.GetFolder("car");
+        ASSERT_NE(folder, nullptr);
+        const std::string text = "scalar a = 1;\r\n";
+        ASSERT_TRUE(folder->AddFiles({{"car.mlr", ByteVector(text.begin(), text.end())}}));
+        ASSERT_TRUE(folder->WriteProjectInfo("car.mlr", true));
+        ASSERT_TRUE(packing.Close(true));
+    }
+    const std::string intact = mekvora::test::readFile(path);
+    // The model file is the first file stored, right after the 46 bytes of the header.
+    std::string damaged = intact;
+    damaged[46] = static_cast<char>(damaged[46] ^ 0x01);
+    const ModelSourceServices saved = GetModelSourceServices();
+    InstallPackedProjectSources();
+    const struct {
+        const std::string* bytes;
+        bool loads;
+    } cases[] = {{&intact, true}, {&damaged, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loads ? "intact" : "damaged");
+        writeFile(dir / "car.mpp", *c.bytes);
+        messages.clear();
+        {
+            vdManager_5s manager;
+            manager.MakeCurrent();
+            dmsObjectStore fresh;
+            EXPECT_EQ(LoadRootModel(fresh, path, 0, nullptr), c.loads) << AllMessages();
+            if (c.loads) {
+                ASSERT_NE(fresh.Root(), nullptr);
+                EXPECT_NE(fresh.Root()->FindChild("a"), nullptr);
+            } else {
+                EXPECT_TRUE(Logged("E: Файл результатов не удалось открыть")) << AllMessages();
+            }
+        }
+        EXPECT_EQ(mekvora::test::readFile(path), *c.bytes);
+        EXPECT_FALSE(fs::exists(path + ".lock"));
+    }
+    SetModelSourceServices(saved);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ResultsSnapshot.h"
 #include "model/values/ModelValues.h"
+#include "tests/support/PackedProject.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -179,6 +180,47 @@ TEST(ResultsSnapshot, FilesInFoldersWithCyrillicNamesAreGathered)
     FileContents contents;
     ASSERT_TRUE(GatherFileContents(modelPath, map, contents));
     EXPECT_EQ(contents[table], "1 2 3");
+}
+
+// A model opened from a packed project reads its files from the archive under the names its texts give them;
+// the snapshot of a run gathers them from there too: nothing of them need lie beside the archive.
+TEST(ResultsSnapshot, FilesOfAPackedProjectAreGatheredFromTheArchive)
+{
+    buildUnitSystems();
+    TempDir dir;
+    dmsObjectStore store;
+    auto* root = new assembly2();
+    store.SetRoot(root);
+    root->EnsureModelNameTable();
+    store.objectList.Append(root);
+    const std::string modelPath = G(dir / "fleet.mpp");
+    const std::string tire = fromUtf8("данные/шина 1.tir");
+    writeFile(dir / "beside.tbl", "on disk");
+    writeFile(dir / "both.tbl", "stale copy on disk");
+    const mekvora::test::PackedProject packed(
+        {{"tire.tir", "tire data"}, {tire, "second tire"}, {"both.tbl", "archived"}});
+
+    ModelFileMap map;
+    map[modelPath];
+    const struct {
+        std::string written;
+        std::string expected;
+    } cases[] = {
+        {"tire.tir", "tire data"},
+        {tire, "second tire"},
+        {"both.tbl", "archived"},
+        {"beside.tbl", "on disk"},  // not in the archive: read beside it, as the readers do
+    };
+    for (const auto& c : cases)
+        map[G(dir.path()) + "/" + c.written].push_back({c.written, std::nullopt, modelPath});
+    FileContents contents;
+    ASSERT_TRUE(GatherFileContents(modelPath, map, contents));
+    for (const auto& c : cases)
+        EXPECT_EQ(contents[G(dir.path()) + "/" + c.written], c.expected) << c.written;
+
+    // A file in neither place still fails the snapshot.
+    map[G(dir / "missing.tbl")].push_back({"missing.tbl", std::nullopt, modelPath});
+    EXPECT_FALSE(GatherFileContents(modelPath, map, contents));
 }
 
 struct FakeResults : ResultStoreAccess {

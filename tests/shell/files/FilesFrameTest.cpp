@@ -37,6 +37,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/language/saFile.h"
+#include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "project/ui/StandardModelForm.h"
 #include "shell/FrameCommands.h"
@@ -1038,6 +1039,45 @@ TEST_F(WelcomeStartTest, TheWelcomeDialogShowsOnlyAtAStartWithoutAFile)
         vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
     }
     SetStartWithoutFile(nullptr);
+}
+
+// A file named on the command line relative to the current folder opens as the file dialogs would give it, with
+// its full path: the files its model names are then found beside it (they were resolved against the relative
+// path to nothing, and a run's results could not be kept).
+TEST_F(WelcomeStartTest, AFileNamedRelativeToTheCurrentFolderOpensUnderItsFullPath)
+{
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    InstallFilesStart();
+    vdwin::setModalHook([](QDialog&) { return int(QMessageBox::No); });
+    const fs::path folder = dir.path() / "модели";
+    fs::create_directories(folder);
+    std::ofstream(folder / "колесо.mlr", std::ios::binary) << "scalar a = 1;\n";
+    const fs::path started = fs::current_path();
+    fs::current_path(folder);
+    std::string opened;
+    std::string table;
+    QTimer::singleShot(0, [&] {
+        vdManager_5s* manager = shell->DocumentCount() > 0 ? shell->Documents().front()->Manager() : nullptr;
+        if (manager) {
+            opened = manager->projectFileText;
+            dmsObjectStore* store = manager->Store();
+            dmsPassport* a = store && store->Root() ? store->Root()->FindChild("a") : nullptr;
+            if (a)
+                table = ResolveReferencedFilePath(a, "data.tbl");
+        }
+        vdFrameWindow::instance()->close();
+    });
+    const int code = RunWindowedApplication(SplitCommandLine(fromUtf8("колесо.mlr")));
+    fs::current_path(started);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(opened, fromUtf8((folder / "колесо.mlr").string()));
+    EXPECT_EQ(table, fromUtf8((folder / "data.tbl").generic_string()));
+    startQt();
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
 }
 
 }  // namespace
