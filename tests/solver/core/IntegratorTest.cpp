@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "solver/core/Integrator.h"
@@ -343,6 +344,108 @@ TEST(IntegratorTest, AValueScatteringWithinTheBandIsNotSearched)
     ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, 0.01, 1));
     EXPECT_TRUE(scattering.times.empty());
     EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+}
+
+// The swing of a pendulum, v = 0.05 cos(w t) with w = 2 pi / 2.007726 s, watched for its maxima (at k T) and its
+// minima (at (k + 1/2) T) in the default band 1e-6, which a value that near an extremum moves by 0.05 w^2 s^2 / 2
+// leaves sqrt(2e-6 / (0.05 w^2)) = 2 ms after it: steps of 1 ms and 0.1 ms come back from the extremum by less
+// than the band, steps of 10 ms by more. Every method, at every step, fires once at each extremum within the
+// event time tolerance 1e-6 s, with the value there. The value is the model time's, so the extrema are the
+// closed form's whatever the method's error in its state.
+TEST(IntegratorTest, ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep)
+{
+    const double pi = std::acos(-1.0);
+    const double period = 2.007726;
+    const double w = 2 * pi / period;
+    for (const std::int32_t method :
+         {Integrator::ConstRK4, Integrator::AutoRKF5, Integrator::ExplicitEuler, Integrator::ImplicitEuler,
+          Integrator::Gear, Integrator::Park, Integrator::ParkAuto}) {
+        for (const double step : {1e-2, 1e-3, 1e-4}) {
+            for (const std::int32_t kind : {7, 8}) {
+                SCOPED_TRACE("method " + std::to_string(method) + " step " + std::to_string(step) + " kind " +
+                             std::to_string(kind));
+                ExtremumRun r(kind, 1e-6, [w](double t) { return 0.05 * std::cos(w * t); });
+                r.s.integrator.callbacks.correctImplicit = [](double, DoubleArray&, double, double,
+                                                              std::int32_t& iterations, double*) {
+                    iterations = 1;
+                    return true;
+                };
+                ASSERT_TRUE(r.Run(method, step, 3.2));
+                const std::vector<double> want =
+                    kind == 7 ? std::vector<double>{period} : std::vector<double>{period / 2, 1.5 * period};
+                ASSERT_EQ(r.times.size(), want.size());
+                for (std::size_t i = 0; i < want.size(); ++i) {
+                    EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+                    EXPECT_NEAR(r.values[i], kind == 7 ? 0.05 : -0.05, 1e-12) << i;
+                }
+            }
+        }
+    }
+}
+
+// Values that rise to 0.501 by 0.1 s and from 0.2 s only wiggle within the band 1e-9, by 0.49e-9 sin(w t) on a
+// slow rise or none, at steps short against the wiggle: their local extrema lie on smooth curves, but none comes
+// back from its extremum by the band, so none fires.
+TEST(IntegratorTest, AValueWigglingWithinTheBandDoesNotFire)
+{
+    struct Case {
+        double step, w, rise;
+    };
+    for (const Case c : {Case{1e-3, 50, 0}, Case{1e-3, 150, 0}, Case{1e-4, 1000, 0}, Case{1e-3, 268, 1e-7},
+                         Case{1e-3, 233, 1e-7}, Case{1e-2, 21.6, 1e-8}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " w " + std::to_string(c.w));
+        ExtremumRun r(9, 1e-9, [c](double t) {
+            return 0.5 + 0.01 * std::min(t, 0.1) + (t > 0.2 ? c.rise * (t - 0.2) + 0.49e-9 * std::sin(c.w * t) : 0.0);
+        });
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, c.step, 0.6));
+        EXPECT_TRUE(r.times.empty());
+    }
+}
+
+// As AValueScatteringWithinTheBandIsNotSearched at the steps of 1 ms and 0.1 ms, with a scatter of 1e-10 drawn
+// at random for each instant: the run takes the trial states of the run without it.
+TEST(IntegratorTest, AValueScatteringWithinTheBandAtShortStepsIsNotSearched)
+{
+    const auto rise = [](double t) { return 0.5 + 0.01 * std::min(t, 0.1); };
+    const auto scatter = [](double t) {
+        std::uint64_t x = static_cast<std::uint64_t>(std::llround(t * 1e7)) * 6364136223846793005ULL;
+        x ^= x >> 29;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 32;
+        return 1e-10 * (2.0 * static_cast<double>(x % 1000000) / 1e6 - 1);
+    };
+    for (const double step : {1e-3, 1e-4}) {
+        SCOPED_TRACE(step);
+        ExtremumRun quiet(9, 1e-9, rise);
+        ExtremumRun scattering(9, 1e-9, [&](double t) { return rise(t) + (t > 0.2 ? scatter(t) : 0.0); });
+        ASSERT_TRUE(quiet.Run(Integrator::ConstRK4, step, 0.6));
+        ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, step, 0.6));
+        EXPECT_TRUE(scattering.times.empty());
+        EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+    }
+}
+
+// A maximum, a minimum and a maximum d apart, d from one to eight steps of 1 ms and 0.1 ms: v = -K ((t - m)^2 -
+// d^2)^2 with the maxima 0 at m -+ d and the minimum -K d^4 = -0.01 at m (m off the grid). Each fires at its time.
+TEST(IntegratorTest, ExtremaAFewStepsApartFireEachAtItsTime)
+{
+    for (const double step : {1e-3, 1e-4}) {
+        for (const double steps : {1.0, 2.0, 4.0, 8.0}) {
+            SCOPED_TRACE("step " + std::to_string(step) + " apart " + std::to_string(steps));
+            const double d = steps * step;
+            const double m = 0.5 + 0.37 * step;
+            const double k = 1e-2 / (d * d * d * d);
+            ExtremumRun r(9, 1e-6, [=](double t) {
+                const double q = (t - m) * (t - m) - d * d;
+                return -k * q * q;
+            });
+            ASSERT_TRUE(r.Run(Integrator::ConstRK4, step, 0.6));
+            ASSERT_EQ(r.times.size(), 3u);
+            const double want[] = {m - d, m, m + d};
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+        }
+    }
 }
 
 // A body thrown up at 5 m/s from 2 m: the maximum of its height, a switch on the state, at t = 5 / g and
