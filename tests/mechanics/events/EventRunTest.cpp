@@ -314,6 +314,66 @@ TEST_F(EventRun, ExtremaOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAndStep)
     }
 }
 
+// The same methods at steps of 1 ms and 0.1 ms stop where the angle passes the lowest point (-0.05 rad, T/4 of
+// the method's period) and where its rate passes 0 (T/2, the event switched on at 0.3 s, after the rate at the
+// start): each where the value enters the band, (0.05 + 1)·1e-6 rad before it at the speed
+// sqrt(2 m g L (1 - cos 0.05) / I) and 1e-6 rad/s before it at the acceleration m g L sin 0.05 / I, within the
+// event time tolerance.
+TEST_F(EventRun, CrossingsOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAtShortSteps)
+{
+    struct Case {
+        std::string command;
+        int method;  // for MethodPeriod; -1: the period itself
+        double step;
+        bool adaptive;
+    };
+    std::vector<Case> cases;
+    for (const double h : {1e-3, 1e-4}) {
+        const std::string step = std::to_string(h);
+        cases.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
+        cases.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
+        cases.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
+        cases.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
+        cases.push_back({"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
+    }
+    const double gravity = 9.80665;
+    struct Watch {
+        const char* sensor;
+        const char* level;
+        double share;  // of the period
+        double early;  // the band over the rate of the value
+    };
+    const Watch watches[] = {
+        {"hinge.gamma", "-0.05 [rad]", 0.25, 1.05e-6 / std::sqrt(2 * gravity * (1 - std::cos(0.05)) / 1.001)},
+        {"rate", "0 [rad/s]", 0.5, 1e-6 / (gravity * std::sin(0.05) / 1.001)}};
+    for (const Case& c : cases) {
+        for (const Watch& wch : watches) {
+            SCOPED_TRACE(c.command + " " + wch.sensor);
+            SetUp();
+            ASSERT_TRUE(Run(testmodels::Pendulum()
+                                .Swung(0.05)
+                                .Extra("sensor rate = derivative(hinge.gamma);\n")
+                                .Tail("reform halt = stop();\n"
+                                      "event cross = reformsBySensor(list(halt), " +
+                                      std::string(wch.sensor) + ", " + wch.level +
+                                      ", work = off:);\n"
+                                      "reform wake = eventsOn(list(cross));\n"
+                                      "event start = reformsBySensor(list(wake), time, 0.3 [s]);\n"
+                                      "command run = " +
+                                      c.command + ";\n")
+                                .Text()))
+                << Last();
+            const double period = c.method < 0 ? kPeriod : MethodPeriod(c.method, c.step);
+            if (c.adaptive && c.method == 5)
+                EXPECT_NEAR(currentModelTime, wch.share * (kPeriod + period) / 2 - wch.early,
+                            wch.share * (period - kPeriod) / 2 + 1e-6);
+            else
+                EXPECT_NEAR(currentModelTime, wch.share * period - wch.early, 1e-6);
+            TearDown();
+        }
+    }
+}
+
 // The hinge angle of the 0.05 rad pendulum is gamma(t) = 0.05 (cos(w t) - 1) to the accuracy of the
 // small swing, with w = 2 pi / T: the instant it passes a value on its first way down.
 double FirstPassage(double gamma) { return std::acos(gamma / 0.05 + 1) * kPeriod / (2 * std::acos(-1.0)); }
