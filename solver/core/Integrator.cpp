@@ -873,19 +873,24 @@ void Integrator::RememberCommitted(bool continued)
     if (!continued)
         recentCount = 0;
     if (recentCount == kRecentStates) {
-        // Full: every other one of the older half goes, so that the record reaches back farther the shorter the
-        // steps are, and stays dense where the values are newest.
-        const auto thin = [](double* v) {
-            std::size_t to = 0;
-            for (std::size_t j = 1; j < kRecent / 2; j += 2)
-                v[to++] = v[j];
-            for (std::size_t j = kRecent / 2; j < kRecent; ++j)
-                v[to++] = v[j];
-        };
-        thin(recentTimes.data());
+        // Full: the state whose neighbours lie closest together for their age goes, so that the record
+        // thins out with age (about evenly on a logarithmic scale) and reaches back farther the shorter the
+        // steps are. The oldest state and the newest ones stay.
+        constexpr std::size_t kNewest = 8;
+        std::size_t drop = 1;
+        double closest = HUGE_VAL;
+        for (std::size_t j = 1; j + kNewest < kRecent; ++j) {
+            const double gap = (recentTimes[j + 1] - recentTimes[j - 1]) / (t0 - recentTimes[j - 1]);
+            if (gap < closest) {
+                closest = gap;
+                drop = j;
+            }
+        }
+        const auto remove = [drop](double* v) { std::copy(v + drop + 1, v + kRecent, v + drop); };
+        remove(recentTimes.data());
         for (std::size_t k = 0; k < switchValid.size(); ++k)
-            thin(recentValues.data() + k * kRecent);
-        recentCount = kRecentStates / 4 + kRecentStates / 2;
+            remove(recentValues.data() + k * kRecent);
+        --recentCount;
     }
     const auto last = static_cast<std::size_t>(recentCount++);
     recentTimes[last] = t0;

@@ -348,36 +348,47 @@ TEST(IntegratorTest, AValueScatteringWithinTheBandIsNotSearched)
 
 // The swing of a pendulum, v = 0.05 cos(w t) with w = 2 pi / 2.007726 s, watched for its maxima (at k T) and its
 // minima (at (k + 1/2) T) in the default band 1e-6, which a value that near an extremum moves by 0.05 w^2 s^2 / 2
-// leaves sqrt(2e-6 / (0.05 w^2)) = 2 ms after it: steps of 1 ms and 0.1 ms come back from the extremum by less
-// than the band, steps of 10 ms by more. Every method, at every step, fires once at each extremum within the
-// event time tolerance 1e-6 s, with the value there. The value is the model time's, so the extrema are the
-// closed form's whatever the method's error in its state.
+// leaves sqrt(2e-6 / (0.05 w^2)) = 2 ms after it: steps of 1 ms and 0.1 ms (and 0.01 ms, 200 steps within the
+// band) come back from the extremum by less than the band, steps of 10 ms by more. Every method, at every step,
+// fires once at each extremum within the event time tolerance 1e-6 s, with the value there. The value is the
+// model time's, so the extrema are the closed form's whatever the method's error in its state.
 TEST(IntegratorTest, ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep)
 {
     const double pi = std::acos(-1.0);
     const double period = 2.007726;
     const double w = 2 * pi / period;
+    struct Case {
+        std::int32_t method;
+        double step, duration;
+    };
+    std::vector<Case> cases;
     for (const std::int32_t method :
          {Integrator::ConstRK4, Integrator::AutoRKF5, Integrator::ExplicitEuler, Integrator::ImplicitEuler,
-          Integrator::Gear, Integrator::Park, Integrator::ParkAuto}) {
-        for (const double step : {1e-2, 1e-3, 1e-4}) {
-            for (const std::int32_t kind : {7, 8}) {
-                SCOPED_TRACE("method " + std::to_string(method) + " step " + std::to_string(step) + " kind " +
-                             std::to_string(kind));
-                ExtremumRun r(kind, 1e-6, [w](double t) { return 0.05 * std::cos(w * t); });
-                r.s.integrator.callbacks.correctImplicit = [](double, DoubleArray&, double, double,
-                                                              std::int32_t& iterations, double*) {
-                    iterations = 1;
-                    return true;
-                };
-                ASSERT_TRUE(r.Run(method, step, 3.2));
-                const std::vector<double> want =
-                    kind == 7 ? std::vector<double>{period} : std::vector<double>{period / 2, 1.5 * period};
-                ASSERT_EQ(r.times.size(), want.size());
-                for (std::size_t i = 0; i < want.size(); ++i) {
-                    EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
-                    EXPECT_NEAR(r.values[i], kind == 7 ? 0.05 : -0.05, 1e-12) << i;
-                }
+          Integrator::Gear, Integrator::Park, Integrator::ParkAuto})
+        for (const double step : {1e-2, 1e-3, 1e-4})
+            cases.push_back({method, step, 3.2});
+    cases.push_back({Integrator::ConstRK4, 1e-5, 2.1});
+    for (const Case& c : cases) {
+        for (const std::int32_t kind : {7, 8}) {
+            SCOPED_TRACE("method " + std::to_string(c.method) + " step " + std::to_string(c.step) + " kind " +
+                         std::to_string(kind));
+            ExtremumRun r(kind, 1e-6, [w](double t) { return 0.05 * std::cos(w * t); });
+            r.s.integrator.callbacks.correctImplicit = [](double, DoubleArray&, double, double,
+                                                          std::int32_t& iterations, double*) {
+                iterations = 1;
+                return true;
+            };
+            ASSERT_TRUE(r.Run(c.method, c.step, c.duration));
+            // Maxima at even multiples of T/2, minima at odd ones; the maximum at the start has no direction
+            // before it.
+            std::vector<double> want;
+            for (int k = 1; k * period / 2 < c.duration; ++k)
+                if ((k % 2 == 0) == (kind == 7))
+                    want.push_back(k * period / 2);
+            ASSERT_EQ(r.times.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+                EXPECT_NEAR(r.values[i], kind == 7 ? 0.05 : -0.05, 1e-12) << i;
             }
         }
     }
