@@ -394,6 +394,32 @@ TEST(IntegratorTest, ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep)
     }
 }
 
+// A damped swing, v = a exp(-z w0 t) cos(wd t) with w0 = 2 pi, wd = w0 sqrt(1 - z^2): its extrema, maxima and
+// minima alike (either kind watched), lie at (k pi - atan(z w0 / wd)) / wd, k = 1, 2, ... Its value leaves the band
+// 1e-6 from 2.4 ms (a = 0.01, z = 0.05, at the first extremum) to 31 ms (a = 1e-4, at the fourth) after an
+// extremum, which steps of 1 ms and 0.1 ms come back from by less: each extremum fires at its time within the
+// event time tolerance.
+TEST(IntegratorTest, ExtremaOfADampedSwingFireAtTheExtremum)
+{
+    const double pi = std::acos(-1.0);
+    struct Case {
+        double damping, amplitude, step;
+    };
+    for (const Case c : {Case{0.05, 0.01, 1e-2}, Case{0.05, 0.01, 1e-3}, Case{0.05, 0.01, 1e-4}, Case{0.05, 1e-4, 1e-3},
+                         Case{0.05, 1e-4, 1e-4}, Case{0.3, 0.01, 1e-3}, Case{0.3, 0.01, 1e-4}}) {
+        SCOPED_TRACE("damping " + std::to_string(c.damping) + " amplitude " + std::to_string(c.amplitude) + " step " +
+                     std::to_string(c.step));
+        const double w0 = 2 * pi;
+        const double sigma = c.damping * w0;
+        const double wd = w0 * std::sqrt(1 - c.damping * c.damping);
+        ExtremumRun r(9, 1e-6, [&](double t) { return c.amplitude * std::exp(-sigma * t) * std::cos(wd * t); });
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, c.step, 2.3));
+        ASSERT_EQ(r.times.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(r.times[k], ((static_cast<double>(k) + 1) * pi - std::atan(sigma / wd)) / wd, 1e-6) << k;
+    }
+}
+
 // Values that rise to 0.501 by 0.1 s and from 0.2 s only wiggle within the band 1e-9, by 0.49e-9 sin(w t) on a
 // slow rise or none, at steps short against the wiggle: their local extrema lie on smooth curves, but none comes
 // back from its extremum by the band, so none fires.
