@@ -279,10 +279,13 @@ bool Integrator::Integrate()
             }
             if (!PrepareAfterLayout() || !CommitStep())
                 return false;
-            // The switch values before the events do not show how they go on after them.
-            committedTime = std::numeric_limits<double>::quiet_NaN();
-            TrackExtrema();
+            // The switch values before the events do not show how they go on after them, unless the events only
+            // met time points and left the model as it was: then they go on as if no event had been (the record of
+            // recent values among them, which an extremum of a value sampled at short intervals needs).
             const bool restored = modelKept && timePointsOnly;
+            if (!restored)
+                committedTime = std::numeric_limits<double>::quiet_NaN();
+            TrackExtrema();
             if (restored)
                 RestoreUnfiredTracking(kept);
             NotifyStep(true);

@@ -420,6 +420,46 @@ TEST(IntegratorTest, ExtremaOfADampedSwingFireAtTheExtremum)
     }
 }
 
+// The swing of ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep at steps of 0.1 ms beside a sampler's time
+// points every 1 ms (a switch of kind 0, as a sampled filter has), at which the model stays as it was: the
+// extrema still fire at their time.
+TEST(IntegratorTest, TimePointsBesideASwingLeaveItsExtremaWhereTheyAre)
+{
+    const double pi = std::acos(-1.0);
+    const double period = 2.007726;
+    const double w = 2 * pi / period;
+    PlainSystem s(1, {0, 9}, 1e-6, 1e-6);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    double nextSample = 0;
+    std::vector<double> extrema;
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [&](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled.assign(2, 1);
+        targets[0] = nextSample;
+        targets[1] = 0;
+        return true;
+    };
+    c.evaluateSwitches = [&](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid.assign(2, 1);
+        values[0] = s.time;
+        values[1] = 0.05 * std::cos(w * s.time);
+        return true;
+    };
+    c.handleEvents = [&](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+        if (fired[0])
+            nextSample += 1e-3;
+        if (fired[1])
+            extrema.push_back(s.time);
+        return true;
+    };
+    s.integrator.Configure(Integrator::ConstRK4, 1e-4, 1e-6, 1e-4, 1e-6, 1e-6, 0);
+    s.integrator.runDuration = 2.1;
+    ASSERT_TRUE(s.integrator.Integrate());
+    ASSERT_EQ(extrema.size(), 2u);
+    EXPECT_NEAR(extrema[0], period / 2, 1e-6);
+    EXPECT_NEAR(extrema[1], period, 1e-6);
+}
+
 // Values that rise to 0.501 by 0.1 s and from 0.2 s only wiggle within the band 1e-9, by 0.49e-9 sin(w t) on a
 // slow rise or none, at steps short against the wiggle: their local extrema lie on smooth curves, but none comes
 // back from its extremum by the band, so none fires.
