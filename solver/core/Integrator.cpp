@@ -43,6 +43,8 @@ Integrator::Integrator(std::int32_t count, const std::vector<std::int32_t>& kind
     extremumTimes.assign(size, std::numeric_limits<double>::quiet_NaN());
     extremumPlaced.assign(size, 0);
     turnedFrom.assign(size, 0);
+    recentTimes.assign(kRecentStates, 0);
+    recentValues.assign(size * kRecentStates, std::numeric_limits<double>::quiet_NaN());
     switchTolerances.assign(count, toleranceFactor);
 }
 
@@ -183,6 +185,8 @@ bool Integrator::Integrate()
         return false;
     currentStep = standardStep;
     stepMode = RegularStep;
+    // The switch values of an earlier run do not show how they go on in this one.
+    committedTime = std::numeric_limits<double>::quiet_NaN();
     projectedControl = false;
     parkProjectedControl = false;
     parkFailedStep = 0;
@@ -275,10 +279,13 @@ bool Integrator::Integrate()
             }
             if (!PrepareAfterLayout() || !CommitStep())
                 return false;
-            // The switch values before the events do not show how they go on after them.
-            committedTime = std::numeric_limits<double>::quiet_NaN();
-            TrackExtrema();
+            // The switch values before the events do not show how they go on after them, unless the events only
+            // met time points and left the model as it was: then they go on as if no event had been (the record of
+            // recent values among them, which an extremum of a value sampled at short intervals needs).
             const bool restored = modelKept && timePointsOnly;
+            if (!restored)
+                committedTime = std::numeric_limits<double>::quiet_NaN();
+            TrackExtrema();
             if (restored)
                 RestoreUnfiredTracking(kept);
             NotifyStep(true);
@@ -312,6 +319,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
     if (switchCount > 0) {
         // A second pass at the same committed state follows an event, which may have changed the values.
         olderTime = std::numeric_limits<double>::quiet_NaN();
+        RememberCommitted(t0 != committedTime && !std::isnan(committedTime));
         if (t0 != committedTime) {
             copyInto(committedValues, olderValues);
             olderValid = committedValid;
@@ -862,6 +870,97 @@ bool Integrator::LocateExtremum(std::int32_t i, double end, double endValue, boo
     return true;
 }
 
+void Integrator::RememberCommitted(bool continued)
+{
+    constexpr auto kRecent = static_cast<std::size_t>(kRecentStates);
+    if (!continued)
+        recentCount = 0;
+    if (recentCount == kRecentStates) {
+        // Full: the state whose neighbours lie closest together for their age goes, so that the record
+        // thins out with age (about evenly on a logarithmic scale) and reaches back farther the shorter the
+        // steps are. The oldest state and the newest ones stay.
+        constexpr std::size_t kNewest = 8;
+        std::size_t drop = 1;
+        double closest = HUGE_VAL;
+        for (std::size_t j = 1; j + kNewest < kRecent; ++j) {
+            const double gap = (recentTimes[j + 1] - recentTimes[j - 1]) / (t0 - recentTimes[j - 1]);
+            if (gap < closest) {
+                closest = gap;
+                drop = j;
+            }
+        }
+        const auto remove = [drop](double* v) { std::copy(v + drop + 1, v + kRecent, v + drop); };
+        remove(recentTimes.data());
+        for (std::size_t k = 0; k < switchValid.size(); ++k)
+            remove(recentValues.data() + k * kRecent);
+        --recentCount;
+    }
+    const auto last = static_cast<std::size_t>(recentCount++);
+    recentTimes[last] = t0;
+    for (std::size_t k = 0; k < switchValid.size(); ++k)
+        recentValues[k * kRecent + last] =
+            switchValid[k] ? switchValues[static_cast<std::int32_t>(k)] : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool Integrator::SteadyExtremum(std::int32_t i, double sense, double end, double endValue) const
+{
+    // At least four committed values besides the step's end: three points always lie on a parabola.
+    constexpr std::int32_t kLeast = 4;
+    // The largest distance of a value from the parabola, against the parabola's change over the values' span.
+    constexpr double kFit = 1e-3;
+    const double h = end - t0;
+    if (!(h > 0))
+        return false;
+    const double* values = recentValues.data() + static_cast<std::size_t>(i) * kRecentStates;
+    std::int32_t oldest = recentCount;
+    while (oldest > 0 && !std::isnan(values[oldest - 1]))
+        --oldest;
+    // The widest span first, then narrower ones, where the values farther back have curved another way.
+    for (std::int32_t from = oldest; recentCount - from >= kLeast; ++from) {
+        // value - endValue in the sense sought against s = (time - end) / h: u = a + b s + c s^2 in least
+        // squares, the step's end (s = 0, u = 0) among the points.
+        double s1 = 0, s2 = 0, s3 = 0, s4 = 0, u0 = 0, u1 = 0, u2 = 0;
+        const double count = recentCount - from + 1;
+        for (std::int32_t j = from; j < recentCount; ++j) {
+            const double s = (recentTimes[static_cast<std::size_t>(j)] - end) / h;
+            const double u = sense * (values[j] - endValue);
+            s1 += s;
+            s2 += s * s;
+            s3 += s * s * s;
+            s4 += s * s * s * s;
+            u0 += u;
+            u1 += u * s;
+            u2 += u * s * s;
+        }
+        const auto det3 = [](double a11, double a12, double a13, double a21, double a22, double a23, double a31,
+                             double a32, double a33) {
+            return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
+        };
+        const double det = det3(count, s1, s2, s1, s2, s3, s2, s3, s4);
+        if (!(det > 0))
+            continue;
+        const double a = det3(u0, s1, s2, u1, s2, s3, u2, s3, s4) / det;
+        const double b = det3(count, u0, s2, s1, u1, s3, s2, u2, s4) / det;
+        const double c = det3(count, s1, u0, s1, s2, u1, s2, s3, u2) / det;
+        if (!(c < 0))
+            continue;
+        const double span = (end - recentTimes[static_cast<std::size_t>(from)]) / h;
+        double worst = std::fabs(a);
+        for (std::int32_t j = from; j < recentCount; ++j) {
+            const double s = (recentTimes[static_cast<std::size_t>(j)] - end) / h;
+            worst = std::fmax(worst, std::fabs(sense * (values[j] - endValue) - (a + (b + c * s) * s)));
+        }
+        if (!(worst <= kFit * -c * span * span))
+            continue;
+        // The values came into the vertex by the band at least: a smooth extremum leaves it as it came, and a
+        // value that only wiggles within the band never came so far.
+        const double peak = a - b * b / (4 * c);
+        if (peak - sense * (values[from] - endValue) >= switchTolerances[i])
+            return true;
+    }
+    return false;
+}
+
 bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
 {
     if (switchCount == 0)
@@ -899,8 +998,19 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         // The vertex of the parabola within the step, and the value at the step's end come back from it by a
         // good part of the band (not where the values only scatter within it).
         const double vertex = (olderTime + t0) / 2 - first / (2 * curvature);
-        if (!(vertex > t0 && vertex < end && -curvature * (end - vertex) * (end - vertex) >= switchTolerances[i] / 4))
-            continue;
+        const bool comesBack =
+            vertex > t0 && vertex < end && -curvature * (end - vertex) * (end - vertex) >= switchTolerances[i] / 4;
+        // A step that comes back by less (short steps come back from an extremum by less than the band, and
+        // the step where the value leaves it lies past the extremum) passed one when the recent values lie on
+        // one parabola turning within the step.
+        // (The vertex of the last three values: the wider fit's lies off the extremum by its quartic term.)
+        const bool turnsInStep = vertex > t0 - 4 * eventTimeTolerance && vertex < end;
+        bool steady = false;
+        if (!comesBack) {
+            steady = turnsInStep && SteadyExtremum(i, sense, end, value);
+            if (!steady)
+                continue;
+        }
         if (!looked) {
             looked = true;
             endValues = switchValues;
@@ -925,7 +1035,14 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
             break;
         }
         // An extremum at the step's end is the next step's to find.
-        if (best - sense * endValues[i] >= switchTolerances[i] && at < end - 2 * eventTimeTolerance) {
+        const bool leftBand = best - sense * endValues[i] >= switchTolerances[i];
+        steady = steady || (!leftBand && SteadyExtremum(i, sense, end, endValues[i]));
+        // The trial states of a multistep method at a part of its step may lie off its steps (its velocities
+        // by more than the band): where they put the extremum at the step's end but the committed values turn
+        // within it, the extremum is at their vertex.
+        if (steady && !(at < end - 2 * eventTimeTolerance) && vertex < end - 2 * eventTimeTolerance)
+            at = std::max(vertex, t0 + eventTimeTolerance / 2);
+        if (at < end - 2 * eventTimeTolerance && (leftBand || steady)) {
             extremumTimes[k] = at;
             fired[k] = 1;
             found = needsLocalisation = true;

@@ -166,6 +166,13 @@ public:
     // Per switch: the time of an extremum the step passed that LookForPassedExtrema found (NaN: none).
     std::vector<double> extremumTimes;
     DoubleArray savedEndY, savedEndDy;
+    // The switch values at committed states since the start or the last event that did more than meet time
+    // points, oldest first and thinning out with age, with their times (NaN where a value was not valid): the
+    // fit that tells an extremum passed within the band from values that only scatter in it. recentValues
+    // holds kRecentStates entries per switch.
+    static constexpr std::int32_t kRecentStates = 32;
+    std::vector<double> recentTimes, recentValues;
+    std::int32_t recentCount = 0;
     // Set by LocateEvent for the extrema the event state is placed at: TrackExtrema turns their direction
     // there, so the same extremum does not fire again once the value leaves the band after it.
     std::vector<std::uint8_t> extremumPlaced;
@@ -260,10 +267,20 @@ private:
     bool LocateExtremum(std::int32_t k, double end, double endValue, bool endValid, double& at, double& best);
     // A step that ends within the band of an extremum watched may still have passed it: where the
     // parabola through the last two committed values and the step's end has its vertex within the step
-    // and comes back from it by a good part of the band, the extremum is searched for, and when the step's
-    // end lies the band beyond it, the switch fires there (found and needs localisation are set), as it
-    // would have at the next step. The step's end state is taken back after the search.
+    // and comes back from it by a good part of the band, or where the recent values show a steady
+    // extremum there (SteadyExtremum), the extremum is searched for, and when the step's end lies the band
+    // beyond it or the extremum is steady, the switch fires there (found and needs localisation are set).
+    // The step's end state is taken back after the search.
     bool LookForPassedExtrema(bool& found, bool& needsLocalisation);
+    // Whether the values of switch k at the recent committed states and endValue at the step's end (to end)
+    // lie on one parabola turning with the sense of the extremum sought (as in TrialValue), to a thousandth of
+    // its change over them, and came into its vertex by the band at least: an extremum that the value leaves
+    // as it came, though the step's end has not come back from it by the band yet. Values that scatter or
+    // wiggle within the band lie on no such parabola.
+    bool SteadyExtremum(std::int32_t k, double sense, double end, double endValue) const;
+    // Keeps the switch values of the committed state the next step starts from; continued false starts the
+    // record again (at the start, after an event, at a second pass from the same state).
+    void RememberCommitted(bool continued);
     // The switches read again at the committed state once the step was notified (sensors that take
     // their sample of the accepted step show it only now); the switches that cross there are added to
     // the fired ones and set found. False when the values cannot be read.

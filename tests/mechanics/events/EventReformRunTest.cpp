@@ -523,7 +523,9 @@ TEST_F(EventReformRun, AConditionChangeGivesTheStartForTheRun)
     store->ReleaseModel();
     const auto times = FiringTimes();
     ASSERT_EQ(times.size(), 1u) << All();
-    EXPECT_NEAR(times[0], 5 / kG + 2e-3, 2e-3);
+    // At the top itself, within the event time tolerance and the rounding of the logged time: the height leaves
+    // the band 1e-6 of it 0.45 ms after it, and the step of 1 ms that passes it comes back by less.
+    EXPECT_NEAR(times[0], 5 / kG, 1.5e-6);
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);

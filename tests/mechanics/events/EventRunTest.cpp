@@ -3,6 +3,7 @@
 // firings, an extremum event that fires at the minima of the swing only, and the reforms that reset an
 // integral, freeze a joint, switch a motion off and switch a mass control off in the middle of a run.
 #include <cmath>
+#include <complex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ std::string Pendulum(double angle, const std::string& extra)
 }
 
 // T = 4·sqrt(I/(m·g·L))·K(sin(θ0/2)) with I = 1 + 1e-3 kg m2, m = 1 kg, L = 1 m, θ0 = 0.05 rad.
-constexpr double kPeriod = 2.0077260;
+constexpr double kPeriod = 2.0077259497;
 
 // The link's centre at every recorded frame.
 struct CentreRecorder : RunServices {
@@ -226,6 +227,150 @@ TEST_F(EventRun, TheImplicitMethodsFindTheMinimaOfTheSwingAndGoOn)
         EXPECT_NEAR(times[0], kPeriod / 2, c.tolerance);
         EXPECT_NEAR(times[1], 3 * kPeriod / 2, c.tolerance);
         TearDown();
+    }
+}
+
+// The period of the swing, linearised, as a method with constant step h gives it: 2 pi h / arg(r), r the root of
+// the method's recurrence on y' = i w y that follows exp(i w h): the classic Runge-Kutta method's polynomial,
+// Gear's 1.5 r^2 - 2 r + 0.5 = i w h r^2 and Park's 10 r^3 - 15 r^2 + 6 r - 1 = 6 i w h r^3 (Newton's method
+// from exp(i w h)). Method: 0 Runge-Kutta, 4 Gear, 5 Park.
+double MethodPeriod(int method, double h)
+{
+    const double w = 2 * std::acos(-1.0) / kPeriod;
+    const std::complex<double> z(0, w * h);
+    std::complex<double> r = std::exp(z);
+    if (method == 0) {
+        r = 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0;
+    } else {
+        for (int i = 0; i < 50; ++i) {
+            if (method == 4)
+                r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
+            else
+                r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
+                     (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
+        }
+    }
+    return 2 * std::acos(-1.0) * h / std::arg(r);
+}
+
+// The extrema of the 0.05 rad swing with the default band 1e-6 rad: the angle, 0.05 (cos(w t) - 1), leaves the
+// band sqrt(2e-6 / (0.05 w^2)) = 2 ms after an extremum, and steps of 1 ms and 0.1 ms come back from it by less.
+// Every method stops at the first maximum of the angle (T), at its first minimum (T/2) and at the first minimum
+// of its rate, a sensor of the velocities (T/4, the lowest point), within the event time tolerance 1e-6 s of
+// the method's own period of the swing (above; the adaptive methods at tolerances that leave their error in the
+// period below that at the largest step: Runge-Kutta-Fehlberg's is small, Park's lies between 0 and that of the
+// constant step).
+TEST_F(EventRun, ExtremaOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAndStep)
+{
+    struct Case {
+        std::string command;
+        int method;  // for MethodPeriod; -1: the period itself
+        double step;
+        bool adaptive;
+    };
+    std::vector<Case> cases;
+    for (const double h : {1e-2, 1e-3, 1e-4}) {
+        const std::string step = std::to_string(h);
+        cases.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
+        cases.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
+        // Gear's and Park's error in the period is 6.6e-4 s and 3.3e-4 s at 10 ms, 6.6e-6 s and 3.3e-6 s at 1 ms.
+        if (h < 1e-2) {
+            cases.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
+            cases.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
+            cases.push_back(
+                {"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
+        }
+    }
+    struct Watch {
+        const char* sensor;
+        const char* type;
+        double share;  // of the period
+    };
+    for (const Case& c : cases) {
+        for (const Watch& wch : {Watch{"hinge.gamma", "maximum:", 1.0}, Watch{"hinge.gamma", "minimum:", 0.5},
+                                 Watch{"rate", "minimum:", 0.25}}) {
+            SCOPED_TRACE(c.command + " " + wch.sensor + " " + wch.type);
+            SetUp();
+            ASSERT_TRUE(Run(testmodels::Pendulum()
+                                .Swung(0.05)
+                                .Extra("sensor rate = derivative(hinge.gamma);\n")
+                                .Tail("reform halt = stop();\n"
+                                      "event top = extremum(list(halt), " +
+                                      std::string(wch.sensor) + ", " + wch.type +
+                                      ");\n"
+                                      "command run = " +
+                                      c.command + ";\n")
+                                .Text()))
+                << Last();
+            EXPECT_EQ(FiringTimes().size(), 1u);
+            const double period = c.method < 0 ? kPeriod : MethodPeriod(c.method, c.step);
+            if (c.adaptive && c.method == 5)
+                EXPECT_NEAR(currentModelTime, wch.share * (kPeriod + period) / 2,
+                            wch.share * (period - kPeriod) / 2 + 1e-6);
+            else
+                EXPECT_NEAR(currentModelTime, wch.share * period, 1e-6);
+            TearDown();
+        }
+    }
+}
+
+// The same methods at steps of 1 ms and 0.1 ms stop where the angle passes the lowest point (-0.05 rad, T/4 of
+// the method's period) and where its rate passes 0 (T/2, the event switched on at 0.3 s, after the rate at the
+// start): each where the value enters the band, (0.05 + 1)·1e-6 rad before it at the speed
+// sqrt(2 m g L (1 - cos 0.05) / I) and 1e-6 rad/s before it at the acceleration m g L sin 0.05 / I, within the
+// event time tolerance.
+TEST_F(EventRun, CrossingsOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAtShortSteps)
+{
+    struct Case {
+        std::string command;
+        int method;  // for MethodPeriod; -1: the period itself
+        double step;
+        bool adaptive;
+    };
+    std::vector<Case> cases;
+    for (const double h : {1e-3, 1e-4}) {
+        const std::string step = std::to_string(h);
+        cases.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
+        cases.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
+        cases.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
+        cases.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
+        cases.push_back({"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
+    }
+    const double gravity = 9.80665;
+    struct Watch {
+        const char* sensor;
+        const char* level;
+        double share;  // of the period
+        double early;  // the band over the rate of the value
+    };
+    const Watch watches[] = {
+        {"hinge.gamma", "-0.05 [rad]", 0.25, 1.05e-6 / std::sqrt(2 * gravity * (1 - std::cos(0.05)) / 1.001)},
+        {"rate", "0 [rad/s]", 0.5, 1e-6 / (gravity * std::sin(0.05) / 1.001)}};
+    for (const Case& c : cases) {
+        for (const Watch& wch : watches) {
+            SCOPED_TRACE(c.command + " " + wch.sensor);
+            SetUp();
+            ASSERT_TRUE(Run(testmodels::Pendulum()
+                                .Swung(0.05)
+                                .Extra("sensor rate = derivative(hinge.gamma);\n")
+                                .Tail("reform halt = stop();\n"
+                                      "event cross = reformsBySensor(list(halt), " +
+                                      std::string(wch.sensor) + ", " + wch.level +
+                                      ", work = off:);\n"
+                                      "reform wake = eventsOn(list(cross));\n"
+                                      "event start = reformsBySensor(list(wake), time, 0.3 [s]);\n"
+                                      "command run = " +
+                                      c.command + ";\n")
+                                .Text()))
+                << Last();
+            const double period = c.method < 0 ? kPeriod : MethodPeriod(c.method, c.step);
+            if (c.adaptive && c.method == 5)
+                EXPECT_NEAR(currentModelTime, wch.share * (kPeriod + period) / 2 - wch.early,
+                            wch.share * (period - kPeriod) / 2 + 1e-6);
+            else
+                EXPECT_NEAR(currentModelTime, wch.share * period - wch.early, 1e-6);
+            TearDown();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "solver/core/Integrator.h"
@@ -343,6 +344,185 @@ TEST(IntegratorTest, AValueScatteringWithinTheBandIsNotSearched)
     ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, 0.01, 1));
     EXPECT_TRUE(scattering.times.empty());
     EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+}
+
+// The swing of a pendulum, v = 0.05 cos(w t) with w = 2 pi / 2.007726 s, watched for its maxima (at k T) and its
+// minima (at (k + 1/2) T) in the default band 1e-6, which a value that near an extremum moves by 0.05 w^2 s^2 / 2
+// leaves sqrt(2e-6 / (0.05 w^2)) = 2 ms after it: steps of 1 ms and 0.1 ms (and 0.01 ms, 200 steps within the
+// band) come back from the extremum by less than the band, steps of 10 ms by more. Every method, at every step,
+// fires once at each extremum within the event time tolerance 1e-6 s, with the value there. The value is the
+// model time's, so the extrema are the closed form's whatever the method's error in its state.
+TEST(IntegratorTest, ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep)
+{
+    const double pi = std::acos(-1.0);
+    const double period = 2.007726;
+    const double w = 2 * pi / period;
+    struct Case {
+        std::int32_t method;
+        double step, duration;
+    };
+    std::vector<Case> cases;
+    for (const std::int32_t method :
+         {Integrator::ConstRK4, Integrator::AutoRKF5, Integrator::ExplicitEuler, Integrator::ImplicitEuler,
+          Integrator::Gear, Integrator::Park, Integrator::ParkAuto})
+        for (const double step : {1e-2, 1e-3, 1e-4})
+            cases.push_back({method, step, 3.2});
+    cases.push_back({Integrator::ConstRK4, 1e-5, 2.1});
+    for (const Case& c : cases) {
+        for (const std::int32_t kind : {7, 8}) {
+            SCOPED_TRACE("method " + std::to_string(c.method) + " step " + std::to_string(c.step) + " kind " +
+                         std::to_string(kind));
+            ExtremumRun r(kind, 1e-6, [w](double t) { return 0.05 * std::cos(w * t); });
+            r.s.integrator.callbacks.correctImplicit = [](double, DoubleArray&, double, double,
+                                                          std::int32_t& iterations, double*) {
+                iterations = 1;
+                return true;
+            };
+            ASSERT_TRUE(r.Run(c.method, c.step, c.duration));
+            // Maxima at even multiples of T/2, minima at odd ones; the maximum at the start has no direction
+            // before it.
+            std::vector<double> want;
+            for (int k = 1; k * period / 2 < c.duration; ++k)
+                if ((k % 2 == 0) == (kind == 7))
+                    want.push_back(k * period / 2);
+            ASSERT_EQ(r.times.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+                EXPECT_NEAR(r.values[i], kind == 7 ? 0.05 : -0.05, 1e-12) << i;
+            }
+        }
+    }
+}
+
+// A damped swing, v = a exp(-z w0 t) cos(wd t) with w0 = 2 pi, wd = w0 sqrt(1 - z^2): its extrema, maxima and
+// minima alike (either kind watched), lie at (k pi - atan(z w0 / wd)) / wd, k = 1, 2, ... Its value leaves the band
+// 1e-6 from 2.4 ms (a = 0.01, z = 0.05, at the first extremum) to 31 ms (a = 1e-4, at the fourth) after an
+// extremum, which steps of 1 ms and 0.1 ms come back from by less: each extremum fires at its time within the
+// event time tolerance.
+TEST(IntegratorTest, ExtremaOfADampedSwingFireAtTheExtremum)
+{
+    const double pi = std::acos(-1.0);
+    struct Case {
+        double damping, amplitude, step;
+    };
+    for (const Case c : {Case{0.05, 0.01, 1e-2}, Case{0.05, 0.01, 1e-3}, Case{0.05, 0.01, 1e-4}, Case{0.05, 1e-4, 1e-3},
+                         Case{0.05, 1e-4, 1e-4}, Case{0.3, 0.01, 1e-3}, Case{0.3, 0.01, 1e-4}}) {
+        SCOPED_TRACE("damping " + std::to_string(c.damping) + " amplitude " + std::to_string(c.amplitude) + " step " +
+                     std::to_string(c.step));
+        const double w0 = 2 * pi;
+        const double sigma = c.damping * w0;
+        const double wd = w0 * std::sqrt(1 - c.damping * c.damping);
+        ExtremumRun r(9, 1e-6, [&](double t) { return c.amplitude * std::exp(-sigma * t) * std::cos(wd * t); });
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, c.step, 2.3));
+        ASSERT_EQ(r.times.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(r.times[k], ((static_cast<double>(k) + 1) * pi - std::atan(sigma / wd)) / wd, 1e-6) << k;
+    }
+}
+
+// The swing of ExtremaOfASwingFireAtTheExtremumForEveryMethodAndStep at steps of 0.1 ms beside a sampler's time
+// points every 1 ms (a switch of kind 0, as a sampled filter has), at which the model stays as it was: the
+// extrema still fire at their time.
+TEST(IntegratorTest, TimePointsBesideASwingLeaveItsExtremaWhereTheyAre)
+{
+    const double pi = std::acos(-1.0);
+    const double period = 2.007726;
+    const double w = 2 * pi / period;
+    PlainSystem s(1, {0, 9}, 1e-6, 1e-6);
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+    double nextSample = 0;
+    std::vector<double> extrema;
+    auto& c = s.integrator.callbacks;
+    c.querySwitchTargets = [&](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+        enabled.assign(2, 1);
+        targets[0] = nextSample;
+        targets[1] = 0;
+        return true;
+    };
+    c.evaluateSwitches = [&](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+        valid.assign(2, 1);
+        values[0] = s.time;
+        values[1] = 0.05 * std::cos(w * s.time);
+        return true;
+    };
+    c.handleEvents = [&](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+        if (fired[0])
+            nextSample += 1e-3;
+        if (fired[1])
+            extrema.push_back(s.time);
+        return true;
+    };
+    s.integrator.Configure(Integrator::ConstRK4, 1e-4, 1e-6, 1e-4, 1e-6, 1e-6, 0);
+    s.integrator.runDuration = 2.1;
+    ASSERT_TRUE(s.integrator.Integrate());
+    ASSERT_EQ(extrema.size(), 2u);
+    EXPECT_NEAR(extrema[0], period / 2, 1e-6);
+    EXPECT_NEAR(extrema[1], period, 1e-6);
+}
+
+// Values that rise to 0.501 by 0.1 s and from 0.2 s only wiggle within the band 1e-9, by 0.49e-9 sin(w t) on a
+// slow rise or none, at steps short against the wiggle: their local extrema lie on smooth curves, but none comes
+// back from its extremum by the band, so none fires.
+TEST(IntegratorTest, AValueWigglingWithinTheBandDoesNotFire)
+{
+    struct Case {
+        double step, w, rise;
+    };
+    for (const Case c : {Case{1e-3, 50, 0}, Case{1e-3, 150, 0}, Case{1e-4, 1000, 0}, Case{1e-3, 268, 1e-7},
+                         Case{1e-3, 233, 1e-7}, Case{1e-2, 21.6, 1e-8}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " w " + std::to_string(c.w));
+        ExtremumRun r(9, 1e-9, [c](double t) {
+            return 0.5 + 0.01 * std::min(t, 0.1) + (t > 0.2 ? c.rise * (t - 0.2) + 0.49e-9 * std::sin(c.w * t) : 0.0);
+        });
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, c.step, 0.6));
+        EXPECT_TRUE(r.times.empty());
+    }
+}
+
+// As AValueScatteringWithinTheBandIsNotSearched at the steps of 1 ms and 0.1 ms, with a scatter of 1e-10 drawn
+// at random for each instant: the run takes the trial states of the run without it.
+TEST(IntegratorTest, AValueScatteringWithinTheBandAtShortStepsIsNotSearched)
+{
+    const auto rise = [](double t) { return 0.5 + 0.01 * std::min(t, 0.1); };
+    const auto scatter = [](double t) {
+        std::uint64_t x = static_cast<std::uint64_t>(std::llround(t * 1e7)) * 6364136223846793005ULL;
+        x ^= x >> 29;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 32;
+        return 1e-10 * (2.0 * static_cast<double>(x % 1000000) / 1e6 - 1);
+    };
+    for (const double step : {1e-3, 1e-4}) {
+        SCOPED_TRACE(step);
+        ExtremumRun quiet(9, 1e-9, rise);
+        ExtremumRun scattering(9, 1e-9, [&](double t) { return rise(t) + (t > 0.2 ? scatter(t) : 0.0); });
+        ASSERT_TRUE(quiet.Run(Integrator::ConstRK4, step, 0.6));
+        ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, step, 0.6));
+        EXPECT_TRUE(scattering.times.empty());
+        EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+    }
+}
+
+// A maximum, a minimum and a maximum d apart, d from one to eight steps of 1 ms and 0.1 ms: v = -K ((t - m)^2 -
+// d^2)^2 with the maxima 0 at m -+ d and the minimum -K d^4 = -0.01 at m (m off the grid). Each fires at its time.
+TEST(IntegratorTest, ExtremaAFewStepsApartFireEachAtItsTime)
+{
+    for (const double step : {1e-3, 1e-4}) {
+        for (const double steps : {1.0, 2.0, 4.0, 8.0}) {
+            SCOPED_TRACE("step " + std::to_string(step) + " apart " + std::to_string(steps));
+            const double d = steps * step;
+            const double m = 0.5 + 0.37 * step;
+            const double k = 1e-2 / (d * d * d * d);
+            ExtremumRun r(9, 1e-6, [=](double t) {
+                const double q = (t - m) * (t - m) - d * d;
+                return -k * q * q;
+            });
+            ASSERT_TRUE(r.Run(Integrator::ConstRK4, step, 0.6));
+            ASSERT_EQ(r.times.size(), 3u);
+            const double want[] = {m - d, m, m + d};
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+        }
+    }
 }
 
 // A body thrown up at 5 m/s from 2 m: the maximum of its height, a switch on the state, at t = 5 / g and
