@@ -92,7 +92,9 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
         hi = clampHuge(hi);
     }
 
-    const double s0 = std::max(thinnest(lo, hi), (hi - lo) / n);
+    // The width of a range from -2^1023 to 2^1023 is no double: its n-th part is taken by halves.
+    const double part = std::isfinite(hi - lo) ? (hi - lo) / n : hi / n - lo / n;
+    const double s0 = std::max(thinnest(lo, hi), part);
     const double v = std::log10(s0);
     int p = static_cast<int>(roundAway(v));
     double m = std::pow(10.0, v - p);
@@ -171,6 +173,20 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
             }
         }
     }
+    // Near the ends of the doubles n steps of the first fitting size can reach past the largest double (four
+    // steps of 1e308 about zero end at 2e308): the next finer sizes are taken until the bounds are doubles.
+    while (!std::isfinite(u * d) || !std::isfinite(u * e)) {
+        if (w > 3.5) {
+            w = 2.0;
+        } else if (w > 1.5) {
+            w = 1.0;
+        } else {
+            w = 5.0;
+            --p;
+        }
+        u = std::pow(10.0, p);
+        place(u, w);
+    }
     const double step = u * w;
     lower = u * d;
     upper = u * e;
@@ -221,6 +237,9 @@ void LinearAxisScale::zoomStep(bool outward)
 {
     const int n = intervalCount();
     double d = (upper - lower) / n;
+    // A range from -2^1023 to 2^1023 is wider than the largest double: its step is taken by halves.
+    if (!std::isfinite(d))
+        d = upper / n - lower / n;
     if (outward)
         d = -d;
     const double lo0 = lower;
@@ -230,6 +249,10 @@ void LinearAxisScale::zoomStep(bool outward)
     for (int i = 1; a < b; ++i) {
         rebuild({a, b}, n, 1);
         if (lower != lo0 || upper != hi0)
+            return;
+        // Outward from the ends of the doubles no multiple of the step moves the bounds, which stay at 2^1023:
+        // the search went on for ever (data near 1e308 scaled to the window, then one zoom out).
+        if (a <= -kHuge && b >= kHuge)
             return;
         a = lo0 + (i + 1) * d;
         b = hi0 - (i + 1) * d;

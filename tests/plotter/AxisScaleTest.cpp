@@ -106,6 +106,31 @@ TEST(LinearScale, ZoomStepNarrowsUntilTheBoundsChange)
     EXPECT_GE(hi2, hi);
 }
 
+// A range at the ends of the doubles (data near 1e308 scaled to the window). Its width is no double, so steps
+// are taken by halves, and four steps of 1e308 would end past the largest double (the bounds were infinite):
+// steps of 5e307 hold it. A zoom step outward can move no bound and ends at once (it searched for ever), one
+// inward narrows the range.
+TEST(LinearScale, ZoomStepsAtTheEndsOfTheDoubles)
+{
+    for (int n : {4, 10}) {
+        IndependentAxis axis;
+        axis.setPrecision(4);
+        axis.rebuild({-1.7e308, 1.7e308}, n, 1);
+        const auto wide = axis.range();
+        ASSERT_TRUE(std::isfinite(wide.first) && std::isfinite(wide.second)) << n;
+        axis.zoomStep(true);
+        EXPECT_EQ(axis.range(), wide) << n;
+        axis.zoomStep(false);
+        const auto [lo, hi] = axis.range();
+        EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi) && lo < hi) << n;
+        EXPECT_EQ(axis.labels().size(), n + 1) << n;
+        if (n == 10) {  // four steps of 5e307 round back to the same range
+            EXPECT_GT(lo, wide.first);
+            EXPECT_LT(hi, wide.second);
+        }
+    }
+}
+
 TEST(LinearScale, ShiftZoomAndFitByFractions)
 {
     IndependentAxis axis;
