@@ -92,7 +92,9 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
         hi = clampHuge(hi);
     }
 
-    const double s0 = std::max(thinnest(lo, hi), (hi - lo) / n);
+    // The width of a range from -2^1023 to 2^1023 is no double: its n-th part is taken by halves.
+    const double part = std::isfinite(hi - lo) ? (hi - lo) / n : hi / n - lo / n;
+    const double s0 = std::max(thinnest(lo, hi), part);
     const double v = std::log10(s0);
     int p = static_cast<int>(roundAway(v));
     double m = std::pow(10.0, v - p);
@@ -171,6 +173,20 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
             }
         }
     }
+    // Near the ends of the doubles n steps of the first fitting size can reach past the largest double (four
+    // steps of 1e308 about zero end at 2e308): the next finer sizes are taken until the bounds are doubles.
+    while (!std::isfinite(u * d) || !std::isfinite(u * e)) {
+        if (w > 3.5) {
+            w = 2.0;
+        } else if (w > 1.5) {
+            w = 1.0;
+        } else {
+            w = 5.0;
+            --p;
+        }
+        u = std::pow(10.0, p);
+        place(u, w);
+    }
     const double step = u * w;
     lower = u * d;
     upper = u * e;
@@ -221,6 +237,9 @@ void LinearAxisScale::zoomStep(bool outward)
 {
     const int n = intervalCount();
     double d = (upper - lower) / n;
+    // A range from -2^1023 to 2^1023 is wider than the largest double: its step is taken by halves.
+    if (!std::isfinite(d))
+        d = upper / n - lower / n;
     if (outward)
         d = -d;
     const double lo0 = lower;
@@ -230,6 +249,10 @@ void LinearAxisScale::zoomStep(bool outward)
     for (int i = 1; a < b; ++i) {
         rebuild({a, b}, n, 1);
         if (lower != lo0 || upper != hi0)
+            return;
+        // Outward from the ends of the doubles no multiple of the step moves the bounds, which stay at 2^1023:
+        // the search went on for ever (data near 1e308 scaled to the window, then one zoom out).
+        if (a <= -kHuge && b >= kHuge)
             return;
         a = lo0 + (i + 1) * d;
         b = hi0 - (i + 1) * d;
@@ -290,12 +313,27 @@ void LogAxisScale::setBaseKind(int kind)
     }
 }
 
-int LogAxisScale::nearestExponent(double v) const
+// |multiplier| times the base to the e. The power alone may overflow where the product does not: a multiplier of
+// 2^-52 (what a multiplier of 0 becomes) puts a mark near 1e300 at the power 10^316.
+double LogAxisScale::powerAt(int e) const
 {
     const double m = std::fabs(multiplier);
-    const int k = static_cast<int>(std::floor(std::log(v / m) / lnBase));
-    const double below = m * std::pow(base, k);
-    const double above = m * std::pow(base, k + 1);
+    const double p = std::pow(base, e);
+    if (std::isfinite(p) && p > 0)
+        return m * p;
+    return std::exp(std::log(m) + e * lnBase);
+}
+
+// The logarithm to the base of v / |multiplier|, taken as a difference: the quotient overflowed for a tiny
+// multiplier and a huge v, its infinite logarithm converted to the lowest int, and the search for the powers
+// around the data then counted up from there for ever.
+double LogAxisScale::exponentFor(double v) const { return (std::log(v) - std::log(std::fabs(multiplier))) / lnBase; }
+
+int LogAxisScale::nearestExponent(double v) const
+{
+    const int k = static_cast<int>(std::floor(exponentFor(v)));
+    const double below = powerAt(k);
+    const double above = powerAt(k + 1);
     return std::fabs(above - v) < std::fabs(v - below) ? k + 1 : k;
 }
 
@@ -318,16 +356,19 @@ LogAxisScale::Marks LogAxisScale::markBounds(double lo, double hi, int n, int an
     // The marks reach both ends of the data. Nearest powers and a truncated step can leave a part outside:
     // from a zero (held as 1e-100) up to 100 in ten intervals the truncated step of ten powers ends at 1, and
     // the curve above it is never drawn. Then the step grows (and the first mark goes down) until they do.
-    const double m = std::fabs(multiplier);
     const double tol = 1e-12;
-    const auto at = [&](int e) { return m * std::pow(base, e); };
+    const auto at = [this](int e) { return powerAt(e); };
     if (at(firstExp) > lo * (1 + tol) || at(firstExp + n * s) < hi * (1 - tol)) {
-        int low = static_cast<int>(std::floor(std::log(lo / m) / lnBase));
+        int low = static_cast<int>(std::floor(exponentFor(lo)));
         while (at(low) > lo * (1 + tol))
             --low;
-        int high = static_cast<int>(std::ceil(std::log(hi / m) / lnBase));
+        int high = static_cast<int>(std::ceil(exponentFor(hi)));
         while (at(high) < hi * (1 - tol))
             ++high;
+        // Data at 2^1023 reach beyond the largest power that is a double (e^710 is none): the last mark stands
+        // at the largest one that is.
+        while (high > low && !std::isfinite(at(high)))
+            --high;
         const auto steps = [n](int span) { return std::max(1, (span + n - 1) / n); };
         if (anchor == 2) {
             const int last = std::max(firstExp + n * s, high);
@@ -357,13 +398,11 @@ void LogAxisScale::buildPositive(std::pair<double, double> range, int n, int anc
     upper = marks.last;
     double ratio = marks.ratio;
     if (upper >= kHuge) {
-        const int top = nearestExponent(hi);
-        int s = (top - nearestExponent(lo)) / n;
-        if (s == 0)
-            s = 1;
-        ratio = std::pow(base, s);
-        lower = std::fabs(multiplier) * std::pow(base, top - n * s);
-        upper = std::fabs(multiplier) * std::pow(base, top);
+        // Anchored at the upper end of the data instead, the marks reaching both ends as above.
+        marks = markBounds(lo, hi, n, 2);
+        lower = marks.first;
+        upper = marks.last;
+        ratio = marks.ratio;
     }
     ratioField = ratio;
     const int ea = decimalOrder(lower);
@@ -381,6 +420,12 @@ void LogAxisScale::buildPositive(std::pair<double, double> range, int n, int anc
 void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int anchor)
 {
     const int n = std::max(1, intervals);
+    // Bounds that are no numbers are taken as the linear scale takes them: a NaN gives the range (0, 1) and an
+    // infinity stands at 2^1023. A NaN sent the search for the powers around the data on without end, and an
+    // infinity came to the split across zero with interval counts that are no numbers.
+    if (std::isnan(range.first) || std::isnan(range.second))
+        range = {0.0, 1.0};
+    range = {clampHuge(range.first), clampHuge(range.second)};
     if (range.first * range.second >= 0) {
         const double t = std::max(range.first, range.second);
         const bool negate = t * multiplier <= 0;
@@ -412,7 +457,8 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
         lo = -hi;
         hi = -l;
     }
-    const int h = std::max(1, static_cast<int>(std::ceil(hi / (hi - lo) * n)));
+    // Halves, so that the width of a range from -2^1023 to 2^1023 does not overflow.
+    const int h = std::max(1, static_cast<int>(std::ceil(hi * 0.5 / (hi * 0.5 - lo * 0.5) * n)));
     const int l = std::max(1, n - h);
     --precision;
     buildPositive({0.0, -lo}, l, 2, negativeStepRatio);

@@ -73,6 +73,8 @@ private:
         double ratio;
     };
     Marks markBounds(double lo, double hi, int n, int anchor) const;
+    double powerAt(int e) const;
+    double exponentFor(double v) const;
     void buildPositive(std::pair<double, double> range, int n, int anchor, double& ratioField);
 };
 

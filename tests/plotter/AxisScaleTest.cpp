@@ -106,6 +106,31 @@ TEST(LinearScale, ZoomStepNarrowsUntilTheBoundsChange)
     EXPECT_GE(hi2, hi);
 }
 
+// A range at the ends of the doubles (data near 1e308 scaled to the window). Its width is no double, so steps
+// are taken by halves, and four steps of 1e308 would end past the largest double (the bounds were infinite):
+// steps of 5e307 hold it. A zoom step outward can move no bound and ends at once (it searched for ever), one
+// inward narrows the range.
+TEST(LinearScale, ZoomStepsAtTheEndsOfTheDoubles)
+{
+    for (int n : {4, 10}) {
+        IndependentAxis axis;
+        axis.setPrecision(4);
+        axis.rebuild({-1.7e308, 1.7e308}, n, 1);
+        const auto wide = axis.range();
+        ASSERT_TRUE(std::isfinite(wide.first) && std::isfinite(wide.second)) << n;
+        axis.zoomStep(true);
+        EXPECT_EQ(axis.range(), wide) << n;
+        axis.zoomStep(false);
+        const auto [lo, hi] = axis.range();
+        EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi) && lo < hi) << n;
+        EXPECT_EQ(axis.labels().size(), n + 1) << n;
+        if (n == 10) {  // four steps of 5e307 round back to the same range
+            EXPECT_GT(lo, wide.first);
+            EXPECT_LT(hi, wide.second);
+        }
+    }
+}
+
 TEST(LinearScale, ShiftZoomAndFitByFractions)
 {
     IndependentAxis axis;
@@ -217,6 +242,71 @@ TEST(LogScale, ARangeAcrossZeroReachesBothEnds)
     EXPECT_GE(axis.range().second, 7.0);
     axis.rebuild({0, 100}, 10, 0);
     EXPECT_GE(axis.range().second, 100.0);
+}
+
+// A logarithmic scale absorbs bounds that are no numbers as a linear one does: a NaN bound gives the range
+// (0, 1) and an infinite one stands at 2^1023. A range of (NaN, NaN) sent the search for the powers around the
+// data on without end (a NaN exponent converts to the lowest int), and (0, inf) came to the split across zero
+// with interval counts that were no numbers.
+TEST(LogScale, BoundsThatAreNoNumbersAreAbsorbed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double huge = 8.988465674311579e307;  // 2^1023
+    struct Case {
+        const char* what;
+        double a, b;
+        std::pair<double, double> like;
+    };
+    const Case cases[] = {
+        {"both NaN", nan, nan, {0, 1}},
+        {"lower NaN", nan, 5, {0, 1}},
+        {"upper NaN", 5, nan, {0, 1}},
+        {"zero to infinity", 0, inf, {0, huge}},
+        {"minus infinity to 5", -inf, 5, {-huge, 5}},
+        {"both infinite", -inf, inf, {-huge, huge}},
+    };
+    for (const Case& c : cases)
+        for (int baseKind : {0, 1, 2, 3})
+            for (double multiplier : {1.0, -1.0}) {
+                IndependentAxis axis, reference;
+                axis.setLogScale(baseKind, multiplier);
+                reference.setLogScale(baseKind, multiplier);
+                axis.setPrecision(5);
+                reference.setPrecision(5);
+                axis.rebuild({c.a, c.b}, 10, 0);
+                reference.rebuild(c.like, 10, 0);
+                const auto [lo, hi] = axis.range();
+                EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi) && lo < hi)
+                    << c.what << " base " << baseKind << " multiplier " << multiplier << ": " << lo << " " << hi;
+                EXPECT_EQ(axis.range(), reference.range()) << c.what << " base " << baseKind << " " << multiplier;
+                EXPECT_EQ(axis.labels().join(QLatin1Char(' ')).toStdString(),
+                          reference.labels().join(QLatin1Char(' ')).toStdString())
+                    << c.what << " base " << baseKind << " " << multiplier;
+                EXPECT_EQ(axis.labels().size(), 11) << c.what;
+            }
+}
+
+// A multiplier of 0 is held as 2^-52; with data up to 1e300 the quotient of the data by the multiplier overflows.
+// Its infinite logarithm became the lowest int and the search for the power above the data counted up from
+// there: auto-scaling such a curve froze the window. The marks reach the data and stay finite.
+TEST(LogScale, ATinyMultiplierWithHugeDataFindsItsMarks)
+{
+    // The same with a huge multiplier and data near 1e-100, where the quotient underflows to 0.
+    for (const double multiplier : {0.0, 1e300})
+        for (int baseKind : {1, 2, 3})
+            for (int anchor : {0, 1, 2}) {
+                IndependentAxis axis;
+                axis.setLogScale(baseKind, multiplier);
+                axis.setPrecision(5);
+                axis.rebuild({0, 1e300}, 2, anchor);
+                const auto [lo, hi] = axis.range();
+                EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi))
+                    << multiplier << " " << baseKind << " " << anchor << ": " << lo << " " << hi;
+                EXPECT_LE(lo, 1e-100 * (1 + 1e-9)) << multiplier << " " << baseKind << " " << anchor;
+                EXPECT_GE(hi, 1e300 * (1 - 1e-9)) << multiplier << " " << baseKind << " " << anchor;
+                EXPECT_EQ(axis.labels().size(), 3) << multiplier << " " << baseKind << " " << anchor;
+            }
 }
 
 TEST(LogScale, NegativeRangeRunsFromMostNegative)

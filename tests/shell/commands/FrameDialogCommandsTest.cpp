@@ -6,16 +6,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
@@ -28,6 +32,8 @@
 #include "analysis/commands/CommandEditors.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/Unit.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/core/KernelSession.h"
 #include "cosim/objects/dmsCosimulation.h"
 #include "model/core/EditingServices.h"
 #include "model/core/RealTimePacing.h"
@@ -459,6 +465,95 @@ TEST_F(FrameDialogCommands, TheObjectDialogStartsWithTheChosenObject)
     EXPECT_NEAR(shown.mass, 1.0, 1e-12);
     EXPECT_NEAR(shown.cx, 0.15, 1e-12);
     EXPECT_NEAR(shown.cz, 0.2, 1e-12);
+}
+
+// A box solid opened from a project file, picked in the object dialog and shown in four ways. The box is
+// 1 x 2 x 3 m of 2 kg/m3 (m = 12 kg) in a node at P = (1, 2, 3) turned 90 degrees about z. About its centre in
+// its own axes J = m/12 (b^2 + c^2, a^2 + c^2, a^2 + b^2) = (13, 10, 5); in global axes x and y change places:
+// (10, 13, 5). About the global origin each moment gains m (|P|^2 - P_i^2) and each product -m P_i P_j:
+// (10 + 156, 13 + 120, 5 + 60), xy -24, xz -36, yz -72. In CGS the mass is in g, lengths in cm and moments in
+// g cm2 (1 kg m2 = 1e7 g cm2).
+TEST_F(FrameDialogCommands, TheObjectDialogShowsABoxSolidAsItsClosedForm)
+{
+    // Solids need a kernel session; later tests read models without one.
+    ru::install_kernel_session_factory();
+    struct WithoutKernelAfterwards {
+        ~WithoutKernelAfterwards() { SetKernelSessionFactory(nullptr); }
+    } withoutKernelAfterwards;
+    OpenFourbar();
+    const auto path = dir.path() / "box.mlr";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "set modelName = \"box\";\nset units = SI;\n"
+               "body G \"ground\" = body();\nset ground = G;\n"
+               "point P = point(1 [m], 2 [m], 3 [m]);\n"
+               "node NP = node(P, 0 [rad], 0 [rad], 90 [deg]);\n"
+               "solid S1 = box(NP, 1 [m], 2 [m], 3 [m], density = 2 [kg/m3]);\n"
+               "body A = body();\nbody A < (P, NP, S1);\n";
+    }
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    dmsPassport* solid = store->FindByName("S1");
+    ASSERT_NE(solid, nullptr) << OutputText();
+
+    struct Shown {
+        double m, c[3], j[6];  // xx, yy, zz, xy, xz, yz
+    };
+    auto read = [](const MassInertia& mic) {
+        return Shown{mic.mass, {mic.cx, mic.cy, mic.cz}, {mic.Ixx, mic.Iyy, mic.Izz, mic.Ixy, mic.Ixz, mic.Iyz}};
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> listed;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* object = qobject_cast<vd::window::MIC_objectDialog*>(&dialog);
+        if (!object)
+            return int(QDialog::Rejected);
+        if (auto* list = object->findChild<QListWidget*>(QStringLiteral("listWidget_out")))
+            for (int i = 0; i < list->count(); ++i)
+                listed.push_back(list->item(i)->text().toStdString());
+        auto* about = object->findChild<QRadioButton*>(QStringLiteral("radioButton_relativeCoordinateSystem"));
+        auto* systems = object->findChild<QComboBox*>(QStringLiteral("comboBox_coordinateSystem"));
+        auto* mode = object->findChild<QComboBox*>(QStringLiteral("comboBox_objectOrNode"));
+        shown.push_back(read(object->shown()));
+        about->setChecked(true);
+        shown.push_back(read(object->shown()));
+        // The node as the system: double-clicked in the tree of coordinate systems.
+        mode->setCurrentIndex(1);
+        const QModelIndex node = object->treeModel()->findItemByFullName(QStringLiteral("NP"));
+        EXPECT_TRUE(node.isValid());
+        auto* tree = object->findChild<QTreeView*>(QStringLiteral("treeView"));
+        emit tree->doubleClicked(object->proxyModel()->mapFromSource(node));
+        EXPECT_EQ(systems->currentText(), QStringLiteral("NP"));
+        shown.push_back(read(object->shown()));
+        object->findChild<QRadioButton*>(QStringLiteral("radioButton_relativeMassCenter"))->setChecked(true);
+        shown.push_back(read(object->shown()));
+        return int(QDialog::Rejected);
+    });
+    const Shown expected[4] = {
+        {12, {1, 2, 3}, {10, 13, 5, 0, 0, 0}},
+        {12, {1, 2, 3}, {166, 133, 65, -24, -36, -72}},
+        {12, {0, 0, 0}, {13, 10, 5, 0, 0, 0}},
+        {12, {0, 0, 0}, {13, 10, 5, 0, 0, 0}},
+    };
+    for (const char* system : {"SI", "CGS"}) {
+        selectUnitSystem(system);
+        const bool cgs = std::string_view(system) == "CGS";
+        const double kg = cgs ? 1e3 : 1, m = cgs ? 1e2 : 1;
+        shown.clear();
+        listed.clear();
+        vdtree::ShellViewMIC(solid);
+        EXPECT_EQ(listed, std::vector<std::string>{"S1"}) << system;
+        ASSERT_EQ(shown.size(), 4u) << system;
+        for (int k = 0; k < 4; ++k) {
+            const double tol = 1e-9 * kg * m * m * 200;
+            EXPECT_NEAR(shown[k].m, expected[k].m * kg, 1e-9 * kg) << system << " case " << k;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(shown[k].c[i], expected[k].c[i] * m, 1e-9 * m) << system << " case " << k << " c" << i;
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(shown[k].j[i], expected[k].j[i] * kg * m * m, tol) << system << " case " << k << " J" << i;
+        }
+    }
+    selectUnitSystem("SI");
 }
 
 // 1415: the filter dialog shows the project's filter; its switch reaches the model only through OK.
