@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "model/core/EditingServices.h"
@@ -30,6 +31,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/journal/JournalCommands.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
@@ -38,6 +40,7 @@
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultThinning.h"
 #include "shell/vdManager_5s.h"
+#include "solver/atoms/Part.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 namespace {
@@ -324,6 +327,73 @@ TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
             {6035, 50}, {6035, 100}, {6035, 150}, {6035, 200}, {6035, 200}};
         EXPECT_EQ(fast.frames, expected);
     }
+}
+
+// The link swings as φ(t) = φ0 cos ωt with ω² = m g L / (I + m L²) = 9.81 / 1.001 (small swings: the period's
+// growth by φ0² / 16 moves the bob by under 1e-4 m in 2 s), so its centre is at (-L sin φ, 0, -L cos φ). Every
+// stored frame the user walks to puts the link back where the run had it at that time: by the trackbar, the
+// first and last frame commands and the end of a replay.
+TEST_F(ResultsFrame, AChosenFramePutsTheLinkWhereTheRunHadIt)
+{
+    const auto* arm = dynamic_cast<const Part*>(vdManager_5s::Current()->Store()->FindByName("arm"));
+    ASSERT_NE(arm, nullptr);
+    const double omega = std::sqrt(9.81 / 1.001);
+    // The centre as the model gives it, in the link's own frame (the link's frame is the world's at the design pose).
+    const Vector3 centre{-std::sin(0.05), 0.0, -std::cos(0.05)};
+    auto swing = [omega](double t) {
+        const double phi = 0.05 * std::cos(omega * t);
+        return Vector3{-std::sin(phi), 0.0, -std::cos(phi)};
+    };
+    // The link's centre at every output frame of the run, by its model time.
+    struct Recorder : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034)
+                at[static_cast<int>(std::lround(currentModelTime / 0.01))] = part->globalFrame().toGlobal(centre);
+        }
+        const Part* part = nullptr;
+        Vector3 centre;
+        std::map<int, Vector3> at;
+    } recorder;
+    recorder.centre = centre;
+    recorder.part = arm;
+    shell->AddBroadcastListener(&recorder);
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle"}, "");
+    Run();
+    board->CloseBoard();
+    shell->RemoveBroadcastListener(&recorder);
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    ASSERT_TRUE(recorder.at.count(37) && recorder.at.count(150) && recorder.at.count(200));
+
+    auto expectAt = [&](int frame, const char* how) {
+        EXPECT_NEAR(currentModelTime, frame * 0.01, 1e-9) << how;
+        const Vector3 shown = arm->globalFrame().toGlobal(centre);
+        const Vector3 closed = swing(frame * 0.01);
+        EXPECT_NEAR(shown.x, closed.x, 2e-4) << how << " frame " << frame;
+        EXPECT_NEAR(shown.z, closed.z, 2e-4) << how << " frame " << frame;
+        if (recorder.at.count(frame)) {
+            const Vector3 run = recorder.at[frame];
+            EXPECT_NEAR(shown.x, run.x, 1e-12) << how << " frame " << frame;
+            EXPECT_NEAR(shown.z, run.z, 1e-12) << how << " frame " << frame;
+        }
+    };
+    vdjournal::InstallJournalCommands();
+    frame->action(1115)->trigger();
+    vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+    ASSERT_NE(journal, nullptr);
+    const std::unique_ptr<vdjournal::JournalWindow> closing(journal);
+    for (int k : {37, 150, 0, 200, 37}) {
+        journal->trackbar()->setValue(k);
+        expectAt(k, "trackbar");
+    }
+    frame->action(546)->trigger();
+    expectAt(0, "first frame");
+    frame->action(547)->trigger();
+    expectAt(200, "last frame");
+    // A replay from the first frame ends with the last one shown.
+    frame->action(546)->trigger();
+    frame->OnFrameCommand(1206);
+    expectAt(200, "replay");
 }
 
 TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
