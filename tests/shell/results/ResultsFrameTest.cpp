@@ -786,6 +786,43 @@ TEST(ThinnedFrames, PlainAndEventFrames)
     EXPECT_TRUE(vdresults::ThinnedFrameList({0.0, 1.0}, 1, true).empty());
 }
 
+// Going back to design (6029) closes the window and ends the pacing; the next entry into the results (6028)
+// opens it again with the scale text and the place it had. Closed by the user, it stays closed.
+TEST_F(ResultsFrame, TheTimeMachineClosedByLeavingTheResultsReopensOnReturn)
+{
+    vdtime::TimeMachineWindow* window = OpenMachine();
+    ASSERT_NE(window, nullptr);
+    window->ScaleField()->setText(QStringLiteral("2.5"));
+    window->move(137, 91);
+    const QPoint place = window->pos();
+    frame->action(1210)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+
+    frame->action(1201)->trigger();
+    QApplication::processEvents();
+    window = vdtime::OpenTimeMachine();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(CurrentTimeMachine(), nullptr);
+    EXPECT_EQ(window->ScaleField()->text(), "2.5");
+    EXPECT_EQ(window->pos(), place);
+    EXPECT_TRUE(shell->IsCommandChecked(1322));
+    double scale = 0;
+    EXPECT_TRUE(vdtime::ReadTimeScale(scale));
+    EXPECT_EQ(scale, 2.5);
+
+    // Closed by its own command, a return to the results leaves it closed.
+    frame->action(1322)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    frame->action(1210)->trigger();
+    frame->action(1201)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
+}
+
 TEST_F(ResultsFrame, TheTimeMachineLayouts)
 {
     vdtime::TimeMachineWindow* window = OpenMachine();
