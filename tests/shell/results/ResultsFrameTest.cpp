@@ -217,6 +217,30 @@ TEST_F(ResultsFrame, ABadScaleRefusesTheRun)
     EXPECT_EQ(vdtime::ReadScaleText("phi0", scale), vdtime::ScaleReading::NotDimensionless);
     EXPECT_EQ(vdtime::ReadScaleText("1.5", scale), vdtime::ScaleReading::Taken);
     EXPECT_EQ(scale, 1.5);
+    // An expression of the model's scalars that comes out dimensionless is a scale, one with a unit is refused;
+    // either way the objects made for the text go again: each paced run reads the field anew, and the model
+    // grew by the expression's parts at every run.
+    const auto objects = vdManager_5s::Current()->Store()->objectList.Size();
+    const struct {
+        const char* text;
+        vdtime::ScaleReading reading;
+        double value;
+    } expressions[] = {{"0.5 * 3", vdtime::ScaleReading::Taken, 1.5},
+                       {"phi0 / (0.01 [rad])", vdtime::ScaleReading::Taken, 5.0},
+                       {"2 * phi0 / (0.01 [rad]) + 0.5", vdtime::ScaleReading::Taken, 10.5},
+                       {"phi0 / (0.01 [m])", vdtime::ScaleReading::NotDimensionless, 0.0},
+                       {"0.5 - 3", vdtime::ScaleReading::OutOfRange, 0.0}};
+    for (const auto& e : expressions) {
+        scale = 0;
+        EXPECT_EQ(vdtime::ReadScaleText(e.text, scale), e.reading) << e.text;
+        if (e.reading == vdtime::ScaleReading::Taken)
+            EXPECT_NEAR(scale, e.value, 1e-12) << e.text;
+        EXPECT_EQ(vdManager_5s::Current()->Store()->objectList.Size(), objects) << e.text;
+    }
+    // The model still runs, paced by a scale of the model's own scalar.
+    window->ScaleField()->setText(QStringLiteral("phi0 / (0.05 [rad])"));
+    Run();
+    EXPECT_EQ(History()->FrameCount(), 201u);
 }
 
 TEST_F(ResultsFrame, TheLoadBarsFollowTheirFormula)
