@@ -311,6 +311,14 @@ void TimeMachineWindow::SetBars(int lag, int load, int skip)
         skip_->setValue(skip);
 }
 
+void TimeMachineWindow::CloseWhileRunning()
+{
+    running_ = false;
+    // No longer the current time machine: the pacing tests it after every step.
+    machine_.reset();
+    close();
+}
+
 void TimeMachineWindow::closeEvent(QCloseEvent* event)
 {
     // The Close item is greyed while a run goes on.
@@ -325,15 +333,16 @@ void TimeMachineWindow::OnBroadcast(unsigned message, std::intptr_t, std::intptr
 {
     if (message == 6025 || message == 6029) {
         g_closedByBroadcast = true;
-        running_ = false;
-        close();
+        CloseWhileRunning();
     }
 }
 
 void ToggleTimeMachine(bool reopenOnly)
 {
+    // An open window goes whatever the argument, also while a replay is paced by it (only its title bar's
+    // Close is greyed then).
     if (g_window) {
-        g_window->close();
+        g_window->CloseWhileRunning();
         return;
     }
     if (reopenOnly && !g_closedByBroadcast)

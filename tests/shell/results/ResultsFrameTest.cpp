@@ -420,6 +420,43 @@ TEST_F(ResultsFrame, AChosenFramePutsTheLinkWhereTheRunHadIt)
     expectAt(200, "replay");
 }
 
+// The time machine's own command closes it during a paced replay of the stored frames (the command stays
+// offered meanwhile): the window goes and the replay ends at its next step instead of pacing all 2 s.
+TEST_F(ResultsFrame, TheTimeMachinesCommandClosesItDuringAReplay)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    ASSERT_NE(OpenMachine(), nullptr);
+    struct Closer : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message != 6035)
+                return;
+            if (++shown == 20) {
+                offered = frame->action(1322)->isEnabled();
+                frame->action(1322)->trigger();
+            }
+        }
+        vdFrameWindow* frame = nullptr;
+        int shown = 0;
+        bool offered = false;
+    } closer;
+    closer.frame = frame;
+    History()->SeekFrame(0);
+    clock.napped = 0;
+    shell->AddBroadcastListener(&closer);
+    frame->OnFrameCommand(1206);
+    shell->RemoveBroadcastListener(&closer);
+    QApplication::processEvents();
+    EXPECT_TRUE(closer.offered);
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+    EXPECT_LT(closer.shown, 25);
+    EXPECT_LT(clock.napped, 0.5);
+    EXPECT_EQ(shell->RunState(), 1);
+}
+
 TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
 {
     Run();
