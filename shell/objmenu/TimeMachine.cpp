@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -58,6 +61,30 @@ void onWindow(const QPointer<TimeMachineWindow>& window, Work work)
 }
 
 bool withinZero(double value) { return std::fabs(value) <= zeroTolerance(); }
+
+// Deletes the unnamed objects that reading a text listed beyond the ones before it (the scalar, its
+// expression and the expression's numbers), users before what they use.
+void DeleteMadeForText(dmsObjectStore& store, const std::unordered_set<const dmsPassport*>& before)
+{
+    std::vector<dmsPassport*> made;
+    for (dmsPassport* object : store.objectList.ToVector())
+        if (!before.count(object) && object->IsUnnamed())
+            made.push_back(object);
+    for (bool progress = true; progress && !made.empty();) {
+        progress = false;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            dmsPassport* object = *it;
+            const bool live = store.dependencyGraph.IsLive(object);
+            if (live && !store.dependencyGraph.DependentsOf(object).empty())
+                continue;
+            if (live && object->IsListed())
+                store.DeleteObject(object);
+            made.erase(std::next(it).base());
+            progress = true;
+            break;
+        }
+    }
+}
 
 QLabel* legend(QWidget* parent, const char* name, const QString& text, const char* colour)
 {
@@ -114,18 +141,20 @@ ScaleReading ReadScaleText(const std::string& raw, double& scale)
         value = number;
     } else if (store && store->Root()) {
         const std::uint64_t before = messageCount();
+        const std::vector<dmsPassport*> present = store->objectList.ToVector();
+        const std::unordered_set<const dmsPassport*> listed(present.begin(), present.end());
         dmsPassport* object = ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
         auto* variable = object ? dynamic_cast<dmsBaseVariable*>(TargetOf(object)) : nullptr;
         if (!variable) {
+            DeleteMadeForText(*store, listed);
             if (messageCount() == before)
                 logError(3, 36);
             return ScaleReading::NoScalar;
         }
-        const bool temporary = object->IsUnnamed();
         const bool dimensionless = variable->VariableUnit().isDimensionless();
         const bool computed = dimensionless && variable->Value(value);
-        if (temporary)
-            store->DeleteObject(object);
+        // Every run reads the field anew: what was made for the text goes, not only the scalar.
+        DeleteMadeForText(*store, listed);
         if (!dimensionless) {
             logError(3, 36);
             return ScaleReading::NotDimensionless;
@@ -282,6 +311,14 @@ void TimeMachineWindow::SetBars(int lag, int load, int skip)
         skip_->setValue(skip);
 }
 
+void TimeMachineWindow::CloseWhileRunning()
+{
+    running_ = false;
+    // No longer the current time machine: the pacing tests it after every step.
+    machine_.reset();
+    close();
+}
+
 void TimeMachineWindow::closeEvent(QCloseEvent* event)
 {
     // The Close item is greyed while a run goes on.
@@ -296,15 +333,16 @@ void TimeMachineWindow::OnBroadcast(unsigned message, std::intptr_t, std::intptr
 {
     if (message == 6025 || message == 6029) {
         g_closedByBroadcast = true;
-        running_ = false;
-        close();
+        CloseWhileRunning();
     }
 }
 
 void ToggleTimeMachine(bool reopenOnly)
 {
+    // An open window goes whatever the argument, also while a replay is paced by it (only its title bar's
+    // Close is greyed then).
     if (g_window) {
-        g_window->close();
+        g_window->CloseWhileRunning();
         return;
     }
     if (reopenOnly && !g_closedByBroadcast)

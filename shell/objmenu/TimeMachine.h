@@ -60,6 +60,9 @@ public:
     void ApplyRunStarted();
     void ApplyRunEnded();
     void SetBars(int lag, int load, int skip);
+    // Closes the window even while a run or replay is paced (its own command, a broadcast): the pacing ends
+    // at once, the running calculation or replay at its next step.
+    void CloseWhileRunning();
 
     QLineEdit* ScaleField() const { return scale_; }
     QProgressBar* LagBar() const { return lag_; }

@@ -231,6 +231,75 @@ TEST_F(NonlinearViewersCgs, TheSensorGraphsShowTheProjectsUnits)
     EXPECT_LT(worst, 1e-4);
 }
 
+// The oscillator read with angles in degrees: the phase column is arg H in degrees under "[deg]", and the
+// decibel form of the amplitude on the logarithmic argument is lg f against 20 lg(|H(f)| / |H(2 Hz)|).
+class NonlinearViewersDegrees : public NonlinearOscillatorRun {
+protected:
+    void SetUp() override
+    {
+        startQt();
+        NonlinearOscillatorRun::SetUp();
+        ASSERT_EQ(Read("set units = SI;\nset angle = deg;\n" + kNonlinearOscillator), 0) << Last();
+        command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        ASSERT_TRUE(command->Execute()) << Last();
+        vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string&) {
+            for (auto& table : tables)
+                shown.push_back(std::move(table));
+            return true;
+        });
+        vdresp::RegisterCommandViewers();
+    }
+    void TearDown() override
+    {
+        vdresp::SetResultTableDisplay({});
+        vdwin::setModalHook(nullptr);
+        NonlinearOscillatorRun::TearDown();
+        selectUnitSystem("SI");
+    }
+    std::vector<std::unique_ptr<TableD>> shown;
+};
+
+TEST_F(NonlinearViewersDegrees, ThePhaseInDegreesAndTheAmplitudeInDecibels)
+{
+    auto unitText = [](const TableD& table, int column) {
+        std::string text;
+        if (table.ColumnUnit(column))
+            formatUnit(*table.ColumnUnit(column), text);
+        text.erase(0, text.find_first_not_of(' '));
+        return text;
+    };
+    // The default choices: logarithmic scales, hertz.
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(command->HasResults());
+    ASSERT_TRUE(command->ShowAmplitudeResponse());
+    ASSERT_TRUE(command->ShowPhaseResponse());
+    ASSERT_EQ(shown.size(), 2u);
+    const TableD& amplitude = *shown[0];
+    const TableD& phase = *shown[1];
+    ASSERT_EQ(phase.ColumnCount(), 2);
+    ASSERT_EQ(phase.RowCount(), 2);
+    EXPECT_EQ(phase.ColumnName(0), "lg(f [Hz])");
+    EXPECT_EQ(unitText(phase, 1), "[deg]");
+    ASSERT_EQ(amplitude.ColumnCount(), 2);
+    ASSERT_EQ(amplitude.RowCount(), 2);
+    EXPECT_EQ(amplitude.ColumnName(0), "lg(f [Hz])");
+    EXPECT_EQ(amplitude.ColumnName(1), "x [dB]");
+    EXPECT_EQ(unitText(amplitude, 1), "");
+    for (std::int64_t r = 0; r < 2; ++r) {
+        const double f = r == 0 ? 2.0 : 4.0;
+        EXPECT_NEAR(phase.Cell(0, r), std::log10(f), 1e-12);
+        EXPECT_NEAR(phase.Cell(1, r), std::arg(Transfer(f)) * 180 / kPi, 0.6) << f;
+        EXPECT_NEAR(amplitude.Cell(0, r), std::log10(f), 1e-12);
+    }
+    EXPECT_EQ(amplitude.Cell(1, 0), 0.0);
+    EXPECT_NEAR(amplitude.Cell(1, 1), 20 * std::log10(std::abs(Transfer(4)) / std::abs(Transfer(2))), 0.02);
+}
+
 TEST_F(NonlinearViewers, ThePopupMenuCommandsRunTheOperations)
 {
     ChooseLinear(true);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "model/core/EditingServices.h"
@@ -30,6 +31,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/journal/JournalCommands.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
@@ -38,6 +40,7 @@
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultThinning.h"
 #include "shell/vdManager_5s.h"
+#include "solver/atoms/Part.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 namespace {
@@ -214,6 +217,30 @@ TEST_F(ResultsFrame, ABadScaleRefusesTheRun)
     EXPECT_EQ(vdtime::ReadScaleText("phi0", scale), vdtime::ScaleReading::NotDimensionless);
     EXPECT_EQ(vdtime::ReadScaleText("1.5", scale), vdtime::ScaleReading::Taken);
     EXPECT_EQ(scale, 1.5);
+    // An expression of the model's scalars that comes out dimensionless is a scale, one with a unit is refused;
+    // either way the objects made for the text go again: each paced run reads the field anew, and the model
+    // grew by the expression's parts at every run.
+    const auto objects = vdManager_5s::Current()->Store()->objectList.Size();
+    const struct {
+        const char* text;
+        vdtime::ScaleReading reading;
+        double value;
+    } expressions[] = {{"0.5 * 3", vdtime::ScaleReading::Taken, 1.5},
+                       {"phi0 / (0.01 [rad])", vdtime::ScaleReading::Taken, 5.0},
+                       {"2 * phi0 / (0.01 [rad]) + 0.5", vdtime::ScaleReading::Taken, 10.5},
+                       {"phi0 / (0.01 [m])", vdtime::ScaleReading::NotDimensionless, 0.0},
+                       {"0.5 - 3", vdtime::ScaleReading::OutOfRange, 0.0}};
+    for (const auto& e : expressions) {
+        scale = 0;
+        EXPECT_EQ(vdtime::ReadScaleText(e.text, scale), e.reading) << e.text;
+        if (e.reading == vdtime::ScaleReading::Taken)
+            EXPECT_NEAR(scale, e.value, 1e-12) << e.text;
+        EXPECT_EQ(vdManager_5s::Current()->Store()->objectList.Size(), objects) << e.text;
+    }
+    // The model still runs, paced by a scale of the model's own scalar.
+    window->ScaleField()->setText(QStringLiteral("phi0 / (0.05 [rad])"));
+    Run();
+    EXPECT_EQ(History()->FrameCount(), 201u);
 }
 
 TEST_F(ResultsFrame, TheLoadBarsFollowTheirFormula)
@@ -324,6 +351,110 @@ TEST_F(ResultsFrame, TheReplayWalksTheStoredFrames)
             {6035, 50}, {6035, 100}, {6035, 150}, {6035, 200}, {6035, 200}};
         EXPECT_EQ(fast.frames, expected);
     }
+}
+
+// The link swings as φ(t) = φ0 cos ωt with ω² = m g L / (I + m L²) = 9.81 / 1.001 (small swings: the period's
+// growth by φ0² / 16 moves the bob by under 1e-4 m in 2 s), so its centre is at (-L sin φ, 0, -L cos φ). Every
+// stored frame the user walks to puts the link back where the run had it at that time: by the trackbar, the
+// first and last frame commands and the end of a replay.
+TEST_F(ResultsFrame, AChosenFramePutsTheLinkWhereTheRunHadIt)
+{
+    const auto* arm = dynamic_cast<const Part*>(vdManager_5s::Current()->Store()->FindByName("arm"));
+    ASSERT_NE(arm, nullptr);
+    const double omega = std::sqrt(9.81 / 1.001);
+    // The centre as the model gives it, in the link's own frame (the link's frame is the world's at the design pose).
+    const Vector3 centre{-std::sin(0.05), 0.0, -std::cos(0.05)};
+    auto swing = [omega](double t) {
+        const double phi = 0.05 * std::cos(omega * t);
+        return Vector3{-std::sin(phi), 0.0, -std::cos(phi)};
+    };
+    // The link's centre at every output frame of the run, by its model time.
+    struct Recorder : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034)
+                at[static_cast<int>(std::lround(currentModelTime / 0.01))] = part->globalFrame().toGlobal(centre);
+        }
+        const Part* part = nullptr;
+        Vector3 centre;
+        std::map<int, Vector3> at;
+    } recorder;
+    recorder.centre = centre;
+    recorder.part = arm;
+    shell->AddBroadcastListener(&recorder);
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle"}, "");
+    Run();
+    board->CloseBoard();
+    shell->RemoveBroadcastListener(&recorder);
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    ASSERT_TRUE(recorder.at.count(37) && recorder.at.count(150) && recorder.at.count(200));
+
+    auto expectAt = [&](int frame, const char* how) {
+        EXPECT_NEAR(currentModelTime, frame * 0.01, 1e-9) << how;
+        const Vector3 shown = arm->globalFrame().toGlobal(centre);
+        const Vector3 closed = swing(frame * 0.01);
+        EXPECT_NEAR(shown.x, closed.x, 2e-4) << how << " frame " << frame;
+        EXPECT_NEAR(shown.z, closed.z, 2e-4) << how << " frame " << frame;
+        if (recorder.at.count(frame)) {
+            const Vector3 run = recorder.at[frame];
+            EXPECT_NEAR(shown.x, run.x, 1e-12) << how << " frame " << frame;
+            EXPECT_NEAR(shown.z, run.z, 1e-12) << how << " frame " << frame;
+        }
+    };
+    vdjournal::InstallJournalCommands();
+    frame->action(1115)->trigger();
+    vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+    ASSERT_NE(journal, nullptr);
+    const std::unique_ptr<vdjournal::JournalWindow> closing(journal);
+    for (int k : {37, 150, 0, 200, 37}) {
+        journal->trackbar()->setValue(k);
+        expectAt(k, "trackbar");
+    }
+    frame->action(546)->trigger();
+    expectAt(0, "first frame");
+    frame->action(547)->trigger();
+    expectAt(200, "last frame");
+    // A replay from the first frame ends with the last one shown.
+    frame->action(546)->trigger();
+    frame->OnFrameCommand(1206);
+    expectAt(200, "replay");
+}
+
+// The time machine's own command closes it during a paced replay of the stored frames (the command stays
+// offered meanwhile): the window goes and the replay ends at its next step instead of pacing all 2 s.
+TEST_F(ResultsFrame, TheTimeMachinesCommandClosesItDuringAReplay)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    ASSERT_NE(OpenMachine(), nullptr);
+    struct Closer : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message != 6035)
+                return;
+            if (++shown == 20) {
+                offered = frame->action(1322)->isEnabled();
+                frame->action(1322)->trigger();
+            }
+        }
+        vdFrameWindow* frame = nullptr;
+        int shown = 0;
+        bool offered = false;
+    } closer;
+    closer.frame = frame;
+    History()->SeekFrame(0);
+    clock.napped = 0;
+    shell->AddBroadcastListener(&closer);
+    frame->OnFrameCommand(1206);
+    shell->RemoveBroadcastListener(&closer);
+    QApplication::processEvents();
+    EXPECT_TRUE(closer.offered);
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+    EXPECT_LT(closer.shown, 25);
+    EXPECT_LT(clock.napped, 0.5);
+    EXPECT_EQ(shell->RunState(), 1);
 }
 
 TEST_F(ResultsFrame, TheReplayAsksAndRefusesWhatItCannotShow)
@@ -714,6 +845,43 @@ TEST(ThinnedFrames, PlainAndEventFrames)
     EXPECT_EQ(vdresults::ThinnedFrameList(events, 3, true), (std::vector<std::uint64_t>{1, 2, 4, 5, 7, 8}));
     EXPECT_TRUE(vdresults::ThinnedFrameList(ten, 0, true).empty());
     EXPECT_TRUE(vdresults::ThinnedFrameList({0.0, 1.0}, 1, true).empty());
+}
+
+// Going back to design (6029) closes the window and ends the pacing; the next entry into the results (6028)
+// opens it again with the scale text and the place it had. Closed by the user, it stays closed.
+TEST_F(ResultsFrame, TheTimeMachineClosedByLeavingTheResultsReopensOnReturn)
+{
+    vdtime::TimeMachineWindow* window = OpenMachine();
+    ASSERT_NE(window, nullptr);
+    window->ScaleField()->setText(QStringLiteral("2.5"));
+    window->move(137, 91);
+    const QPoint place = window->pos();
+    frame->action(1210)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    EXPECT_EQ(CurrentTimeMachine(), nullptr);
+    EXPECT_FALSE(shell->IsCommandChecked(1322));
+
+    frame->action(1201)->trigger();
+    QApplication::processEvents();
+    window = vdtime::OpenTimeMachine();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(CurrentTimeMachine(), nullptr);
+    EXPECT_EQ(window->ScaleField()->text(), "2.5");
+    EXPECT_EQ(window->pos(), place);
+    EXPECT_TRUE(shell->IsCommandChecked(1322));
+    double scale = 0;
+    EXPECT_TRUE(vdtime::ReadTimeScale(scale));
+    EXPECT_EQ(scale, 2.5);
+
+    // Closed by its own command, a return to the results leaves it closed.
+    frame->action(1322)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdtime::OpenTimeMachine(), nullptr);
+    frame->action(1210)->trigger();
+    frame->action(1201)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdtime::OpenTimeMachine(), nullptr);
 }
 
 TEST_F(ResultsFrame, TheTimeMachineLayouts)
