@@ -21,6 +21,19 @@ double clampHuge(double v) { return std::clamp(v, -kHuge, kHuge); }
 // pressed curves of values near 1e-20 into the bottom row of a range ending at 5e-15.
 double thinnest(double lo, double hi) { return kEps * std::max({std::fabs(lo), std::fabs(hi), 1e-280}); }
 
+// The next finer step of the 1, 2, 5 sequence: mantissa w of the power 10^p.
+void finerStep(double& w, int& p)
+{
+    if (w > 3.5) {
+        w = 2.0;
+    } else if (w > 1.5) {
+        w = 1.0;
+    } else {
+        w = 5.0;
+        --p;
+    }
+}
+
 // A mark text that reads as negative zero loses its sign.
 QString dropNegativeZero(QString text)
 {
@@ -113,16 +126,8 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
             break;
         }
     }
-    for (int k = 0; k < finer; ++k) {
-        if (w > 3.5) {
-            w = 2.0;
-        } else if (w > 1.5) {
-            w = 1.0;
-        } else {
-            w = 5.0;
-            --p;
-        }
-    }
+    for (int k = 0; k < finer; ++k)
+        finerStep(w, p);
     // Fitted to an end of the range, the bounds hold the whole range: n steps of the first fitting size
     // can end short of the other end where the rounded end lies almost a step beyond the range's own end
     // (0.199 to 1.199 on ten steps of 0.1 gave 0.1 to 1.1, and the top of an auto-scaled curve left the
@@ -176,14 +181,7 @@ void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int inter
     // Near the ends of the doubles n steps of the first fitting size can reach past the largest double (four
     // steps of 1e308 about zero end at 2e308): the next finer sizes are taken until the bounds are doubles.
     while (!std::isfinite(u * d) || !std::isfinite(u * e)) {
-        if (w > 3.5) {
-            w = 2.0;
-        } else if (w > 1.5) {
-            w = 1.0;
-        } else {
-            w = 5.0;
-            --p;
-        }
+        finerStep(w, p);
         u = std::pow(10.0, p);
         place(u, w);
     }

@@ -253,6 +253,34 @@ double MethodPeriod(int method, double h)
     return 2 * std::acos(-1.0) * h / std::arg(r);
 }
 
+// The runs of the swing over 2.1 s with every method at the steps given: the adaptive ones start and end at
+// the step, at tolerances that leave their error in the period below that of the constant step. Gear's and
+// Park's error in the period is 6.6e-4 s and 3.3e-4 s at 10 ms (6.6e-6 s and 3.3e-6 s at 1 ms): they run at
+// steps under 10 ms only.
+struct SwingRun {
+    std::string command;
+    int method;  // for MethodPeriod; -1: the period itself
+    double step;
+    bool adaptive;
+};
+
+std::vector<SwingRun> SwingRuns(const std::vector<double>& steps)
+{
+    std::vector<SwingRun> runs;
+    for (const double h : steps) {
+        const std::string step = std::to_string(h);
+        runs.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
+        runs.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
+        if (h < 1e-2) {
+            runs.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
+            runs.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
+            runs.push_back(
+                {"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
+        }
+    }
+    return runs;
+}
+
 // The extrema of the 0.05 rad swing with the default band 1e-6 rad: the angle, 0.05 (cos(w t) - 1), leaves the
 // band sqrt(2e-6 / (0.05 w^2)) = 2 ms after an extremum, and steps of 1 ms and 0.1 ms come back from it by less.
 // Every method stops at the first maximum of the angle (T), at its first minimum (T/2) and at the first minimum
@@ -262,31 +290,13 @@ double MethodPeriod(int method, double h)
 // constant step).
 TEST_F(EventRun, ExtremaOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAndStep)
 {
-    struct Case {
-        std::string command;
-        int method;  // for MethodPeriod; -1: the period itself
-        double step;
-        bool adaptive;
-    };
-    std::vector<Case> cases;
-    for (const double h : {1e-2, 1e-3, 1e-4}) {
-        const std::string step = std::to_string(h);
-        cases.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
-        cases.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
-        // Gear's and Park's error in the period is 6.6e-4 s and 3.3e-4 s at 10 ms, 6.6e-6 s and 3.3e-6 s at 1 ms.
-        if (h < 1e-2) {
-            cases.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
-            cases.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
-            cases.push_back(
-                {"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
-        }
-    }
+    const std::vector<SwingRun> cases = SwingRuns({1e-2, 1e-3, 1e-4});
     struct Watch {
         const char* sensor;
         const char* type;
         double share;  // of the period
     };
-    for (const Case& c : cases) {
+    for (const SwingRun& c : cases) {
         for (const Watch& wch : {Watch{"hinge.gamma", "maximum:", 1.0}, Watch{"hinge.gamma", "minimum:", 0.5},
                                  Watch{"rate", "minimum:", 0.25}}) {
             SCOPED_TRACE(c.command + " " + wch.sensor + " " + wch.type);
@@ -321,21 +331,7 @@ TEST_F(EventRun, ExtremaOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAndStep)
 // event time tolerance.
 TEST_F(EventRun, CrossingsOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAtShortSteps)
 {
-    struct Case {
-        std::string command;
-        int method;  // for MethodPeriod; -1: the period itself
-        double step;
-        bool adaptive;
-    };
-    std::vector<Case> cases;
-    for (const double h : {1e-3, 1e-4}) {
-        const std::string step = std::to_string(h);
-        cases.push_back({"constRK4(2.1 [s], " + step + " [s])", 0, h, false});
-        cases.push_back({"autoRKF5(2.1 [s], " + step + " [s], 1e-7 [s], " + step + " [s], 1e-10, 1e-10)", -1, h, true});
-        cases.push_back({"constGear(2.1 [s], " + step + " [s], 4)", 4, h, false});
-        cases.push_back({"constPARK(2.1 [s], " + step + " [s], 4)", 5, h, false});
-        cases.push_back({"autoPARK(2.1 [s], " + step + " [s], 4, 1e-7 [s], " + step + " [s], 1e-9, 1e-9)", 5, h, true});
-    }
+    const std::vector<SwingRun> cases = SwingRuns({1e-3, 1e-4});
     const double gravity = 9.80665;
     struct Watch {
         const char* sensor;
@@ -346,7 +342,7 @@ TEST_F(EventRun, CrossingsOfTheSwingStopTheRunAtTheirTimeWithEveryMethodAtShortS
     const Watch watches[] = {
         {"hinge.gamma", "-0.05 [rad]", 0.25, 1.05e-6 / std::sqrt(2 * gravity * (1 - std::cos(0.05)) / 1.001)},
         {"rate", "0 [rad/s]", 0.5, 1e-6 / (gravity * std::sin(0.05) / 1.001)}};
-    for (const Case& c : cases) {
+    for (const SwingRun& c : cases) {
         for (const Watch& wch : watches) {
             SCOPED_TRACE(c.command + " " + wch.sensor);
             SetUp();

@@ -171,13 +171,14 @@ TEST_F(NonlinearViewers, TheSensorGraphsOfTheLastRunAndTheRefusals)
 // The oscillator read as a CGS project: the sensor graphs show the slider's displacement in centimetres and the
 // input in cm/s², as their axes name them: 100 sin(2π·4·t) for the input, and the displacement from the
 // anchor (0.5 m) in the 50 cm range. They showed the SI numbers under the CGS units.
-class NonlinearViewersCgs : public NonlinearOscillatorRun {
+// The oscillator read under the unit statements given and run; the tables its views show are kept.
+class NonlinearViewersInUnits : public NonlinearOscillatorRun {
 protected:
-    void SetUp() override
+    void ReadAndRun(const std::string& units)
     {
         startQt();
         NonlinearOscillatorRun::SetUp();
-        ASSERT_EQ(Read("set units = CGS;\n" + kNonlinearOscillator), 0) << Last();
+        ASSERT_EQ(Read(units + kNonlinearOscillator), 0) << Last();
         command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
         ASSERT_NE(command, nullptr);
         ASSERT_TRUE(command->Verify()) << Last();
@@ -196,6 +197,11 @@ protected:
         selectUnitSystem("SI");
     }
     std::vector<std::unique_ptr<TableD>> shown;
+};
+
+class NonlinearViewersCgs : public NonlinearViewersInUnits {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ReadAndRun("set units = CGS;\n")); }
 };
 
 TEST_F(NonlinearViewersCgs, TheSensorGraphsShowTheProjectsUnits)
@@ -233,32 +239,13 @@ TEST_F(NonlinearViewersCgs, TheSensorGraphsShowTheProjectsUnits)
 
 // The oscillator read with angles in degrees: the phase column is arg H in degrees under "[deg]", and the
 // decibel form of the amplitude on the logarithmic argument is lg f against 20 lg(|H(f)| / |H(2 Hz)|).
-class NonlinearViewersDegrees : public NonlinearOscillatorRun {
+class NonlinearViewersDegrees : public NonlinearViewersInUnits {
 protected:
     void SetUp() override
     {
-        startQt();
-        NonlinearOscillatorRun::SetUp();
-        ASSERT_EQ(Read("set units = SI;\nset angle = deg;\n" + kNonlinearOscillator), 0) << Last();
-        command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
-        ASSERT_NE(command, nullptr);
-        ASSERT_TRUE(command->Verify()) << Last();
-        ASSERT_TRUE(command->Execute()) << Last();
-        vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string&) {
-            for (auto& table : tables)
-                shown.push_back(std::move(table));
-            return true;
-        });
+        ASSERT_NO_FATAL_FAILURE(ReadAndRun("set units = SI;\nset angle = deg;\n"));
         vdresp::RegisterCommandViewers();
     }
-    void TearDown() override
-    {
-        vdresp::SetResultTableDisplay({});
-        vdwin::setModalHook(nullptr);
-        NonlinearOscillatorRun::TearDown();
-        selectUnitSystem("SI");
-    }
-    std::vector<std::unique_ptr<TableD>> shown;
 };
 
 TEST_F(NonlinearViewersDegrees, ThePhaseInDegreesAndTheAmplitudeInDecibels)
