@@ -496,4 +496,52 @@ TEST_F(SavedResultsTest, TheSaveCommandsOfResearchModeSaveTheRunAsAPackedProject
     ExpectTraceIn(direct);
 }
 
+TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    const fs::path packed = dir.path() / "пакет.mpp";
+    chosen = packed;
+    frame->OnFrameCommand(1105);
+    ASSERT_TRUE(fs::exists(packed)) << OutputText();
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+
+    // The packed project runs the trace again and saves it where it came from.
+    model = fromUtf8(packed.string());
+    vdManager_5s* reopened = RunTrace();
+    ASSERT_NE(reopened, nullptr) << OutputText();
+    ASSERT_TRUE(reopened->archiveMode);
+    ASSERT_NE(reopened->History(), nullptr) << OutputText();
+    ASSERT_EQ(reopened->History()->FrameCount(), 6u) << OutputText();
+    // Its own lock does not stop the save as over its own file, nor the save in place.
+    ASSERT_TRUE(fs::exists(dir.path() / "пакет.mpp.lock"));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::ofstream(packed, std::ios::binary | std::ios::app) << "tail";
+        const std::string spoiled = readBytes(packed);
+        boxes.clear();
+        fileDialogs.clear();
+        std::string name;
+        if (pass == 0) {
+            frame->OnFrameCommand(1105);
+            ASSERT_EQ(fileDialogs.size(), 1u);
+        } else {
+            EXPECT_TRUE(shell->FindDocument(reopened)->SaveResults(name)) << OutputText();
+            EXPECT_EQ(name, fromUtf8(packed.string()));
+            EXPECT_TRUE(fileDialogs.empty());
+        }
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(readBytes(packed) != spoiled) << pass;
+    }
+    answer = QMessageBox::Yes;
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    ExpectTraceIn(packed);
+}
+
 }  // namespace
