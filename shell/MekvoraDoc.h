@@ -30,7 +30,11 @@ public:
     virtual bool Save(bool silent);
     // The name receives the file saved to; empty when nothing was saved.
     virtual void SaveAs(std::string& fileName, bool silent);
+    // The results of the run (the save commands in research mode): a packed project saves them under its own
+    // file, any other project asks for the packed project to save them in, as SaveResultsAs.
     virtual bool SaveResults(std::string& fileName);
+    // Asks for the packed project ("Сохранить результаты расчёта") and saves the results there; the name
+    // receives the file, empty when nothing was saved.
     virtual void SaveResultsAs(std::string& fileName);
 
     // Whether the object may be deleted now; with the ask flag the user confirms. Makes this

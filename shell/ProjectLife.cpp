@@ -511,9 +511,13 @@ bool SavePackedProject(vdManager_5s& manager, const std::string& name)
     std::error_code error;
     const bool ownArchive = !manager.CachePath().empty() &&
                             fs::equivalent(targetPath, projectstorage::AnsiToPath(manager.CachePath()), error);
+    // The packed project this project was opened from holds its own lock: saving over it is no clash.
+    const ProjectDirectory& opened = manager.Directory();
+    const bool ownPacked = !manager.IsUnpackedProject() && opened.IsOpen() && !opened.archive.path.empty() &&
+                           fs::equivalent(targetPath, projectstorage::AnsiToPath(opened.archive.path), error);
     fs::path lock = targetPath;
     lock += ".lock";
-    if (!ownArchive && fs::exists(lock, error))
+    if (!ownArchive && !ownPacked && fs::exists(lock, error))
         return false;
     if (ownArchive)
         return manager.SaveResults(target);

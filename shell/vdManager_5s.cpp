@@ -32,6 +32,7 @@
 #include "project/ResultsHistory.h"
 #include "project/StepProjectFile.h"
 #include "shell/FrameSwitches.h"
+#include "shell/ProjectLife.h"
 #include "shell/StoreHistoryModel.h"
 #include "shell/vdShell_0E.h"
 #include "shell/UpdateSection.h"
@@ -415,9 +416,25 @@ bool vdManager_5s::SaveResults(const std::string& fileName)
     if (fileName.empty() || fileName == cachePath_)
         return true;
     std::error_code ec;
-    if (fs::equivalent(projectstorage::AnsiToPath(fileName), projectstorage::AnsiToPath(cachePath_), ec))
+    const fs::path target = projectstorage::AnsiToPath(fileName);
+    if (fs::equivalent(target, projectstorage::AnsiToPath(cachePath_), ec))
         return true;
-    return cache_->SaveCopyAs(fileName);
+    if (!fs::exists(target, ec))
+        return cache_->SaveCopyAs(fileName);
+    // A file of that name is replaced, but only by a complete copy: the copy is written beside it first.
+    fs::path temporary = target;
+    temporary += ".saving~";
+    fs::remove(temporary, ec);
+    if (!cache_->SaveCopyAs(projectstorage::PathToAnsi(temporary))) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
 }
 
 void vdManager_5s::CloseResults()
@@ -867,24 +884,44 @@ bool vdManager_5s::SaveProject(bool silent)
     return SaveProjectAsWithDialog(name, SaveFilterKind(), silent);
 }
 
+namespace {
+
+// Whether another open project holds the chosen file ((0,58) shown then); the project's own file passes.
+bool heldByAnotherProject(const vdShell_0E* frame, const vdManager_5s* self, const std::string& chosen)
+{
+    if (!frame || chosen == self->projectFileText)
+        return false;
+    for (vdManager_5s* other : frame->Managers()) {
+        if (other != self && other->projectFileText == chosen) {
+            logError(0, 58);
+            addMessageArg(chosen);
+            showMessageBox(0, nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool vdManager_5s::SaveResultsAsWithDialog(std::string& fileName)
+{
+    const vdShell_0E* frame = shellFrame();
+    const std::string chosen = frame ? frame->ChooseFile({}, {}, 4, "Сохранить результаты расчёта") : std::string();
+    if (chosen.empty() || heldByAnotherProject(frame, this, chosen) || !SavePackedProject(*this, chosen))
+        return false;
+    fileName = chosen;
+    return true;
+}
+
 bool vdManager_5s::SaveProjectAsWithDialog(std::string& fileName, int kind, bool /*silent*/)
 {
     vdShell_0E* frame = shellFrame();
     // The document asks with kind 1 (a project); the project's own file type decides the choice.
     const int filter = kind == 1 || kind == 3 ? SaveFilterKind() : kind;
     const std::string chosen = frame ? frame->ChooseFile({}, {}, filter) : std::string();
-    if (chosen.empty())
+    if (chosen.empty() || heldByAnotherProject(frame, this, chosen))
         return false;
-    if (chosen != projectFileText && frame) {
-        for (vdManager_5s* other : frame->Managers()) {
-            if (other != this && other->projectFileText == chosen) {
-                logError(0, 58);
-                addMessageArg(chosen);
-                showMessageBox(0, nullptr);
-                return false;
-            }
-        }
-    }
     if (!SaveAsCallback(chosen))
         return false;
     fileName = chosen;

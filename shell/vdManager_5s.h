@@ -86,9 +86,13 @@ public:
     const std::string& AutosavePath() const { return autosavePath_; }
     // Stores the recorded results as they stand: the command list into "results.info" and the frames
     // into the cache file. An empty name, or the cache's own path, saves in place; another name also
-    // writes a copy there. False without results or when a write fails.
+    // writes a copy there, in place of a file of that name once the copy is complete. False without
+    // results or when a write fails.
     virtual bool SaveResults(const std::string& fileName);
-    virtual bool SaveResultsAsWithDialog(std::string& /*fileName*/) { return false; }
+    // Asks for the packed project to save the results in ("Сохранить результаты расчёта", kind 4) and
+    // saves the project with its results there; the name receives the chosen file. A file that another
+    // open project holds is refused with (0,58); the project keeps its own name.
+    virtual bool SaveResultsAsWithDialog(std::string& fileName);
     // True unless the project was opened from a packed project file.
     bool IsUnpackedProject() const { return !archiveMode; }
 

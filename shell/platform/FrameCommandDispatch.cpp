@@ -95,7 +95,18 @@ void saveProject(vdShell_0E& shell, bool withChoice)
         showMessageBox(0, nullptr);
         return;
     }
-    if (withChoice) {
+    // In research mode with the results of a run recorded, the save commands save those results: the
+    // packed project with the model and its results (a packed project itself saves in place).
+    const ResultsHistory* history = manager->History();
+    const bool recorded = manager->Store() && manager->Store()->IsFixed() && history && history->FrameCount() > 0 &&
+                          !manager->HasOpenedStoredResults();
+    if (recorded) {
+        std::string name;
+        if (withChoice)
+            document->SaveResultsAs(name);
+        else
+            document->SaveResults(name);
+    } else if (withChoice) {
         std::string name;
         manager->SaveProjectAsWithDialog(name, 3, false);
     } else {

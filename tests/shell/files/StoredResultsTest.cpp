@@ -2,12 +2,16 @@
 // project, and caches that are damaged or missing.
 #include "FrameFixture.h"
 
+#include <QFileDialog>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "base/PathSettings.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsSensor.h"
 #include "project/PathText.h"
 #include "project/ProjectArchiveFile.h"
 #include "project/ResultsHistory.h"
@@ -339,6 +343,205 @@ TEST_F(StoredResultsTest, ResultsWithoutRecordedCommandsGreyTheJournalAndNoHisto
     EXPECT_NE(boxes[0].find("отключена запись результатов расчета в буфер"), std::string::npos) << boxes[0];
     EXPECT_TRUE(shell->IsCommandChecked(1201));
     EXPECT_FALSE(manager->resultsView);
+}
+
+// The save commands in research mode save the results of the run as a packed project chosen in the file dialog
+// ("Сохранить результаты расчёта"). The run is a position trace of a pendulum in five equal steps from its
+// starting angle 0.05 rad to the goal 0.45 rad: six frames, the angle 0.05 + 0.09 k at frame k.
+class SavedResultsTest : public StoredResultsTest {
+protected:
+    void SetUp() override
+    {
+        StoredResultsTest::SetUp();
+        vdwin::setModalHook([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(answer);
+            }
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                fileDialogs.push_back(files->windowTitle().toStdString());
+                if (chosen.empty())
+                    return int(QDialog::Rejected);
+                files->selectFile(QString::fromStdString(chosen.string()));
+                return int(QDialog::Accepted);
+            }
+            return int(QMessageBox::Ok);
+        });
+        const fs::path file = dir.path() / "маятник.mlr";
+        std::ofstream(file) << "set units = SI;\n"
+                               "body base = body();\nbody arm = body();\n"
+                               "point pivot = point(0 [m], 0 [m], 0 [m]);\nvector axis = vector(0, 1, 0);\n"
+                               "body base < (pivot, axis);\nscalar phi0 = 0.05 [rad];\n"
+                               "point centre = point(-1 [m] * sin(phi0), 0 [m], -1 [m] * cos(phi0));\n"
+                               "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                               "MIP bob = massNode(cm, 1 [kg], inertia);\nbody arm < (centre, cm, bob);\n"
+                               "joint hinge = rotational(base, arm, pivot, axis);\n"
+                               "sensor angle = phi0 + hinge.gamma;\nsensor gam = hinge.gamma;\n"
+                               "condition hold = sensorValue(gam, 1 [rad], work = off:);\n"
+                               "scalar goal = 0.45 [rad];\ncom_condition item = condValue(hold, goal);\n"
+                               "list items = list(item);\ncommand trace = posTrace(5, items);\n"
+                               "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                               "set ground = base;\n";
+        model = fromUtf8(file.string());
+    }
+
+    // Runs the trace in research mode; the manager.
+    vdManager_5s* RunTrace()
+    {
+        OpenThroughMenu(model);
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (!manager)
+            return nullptr;
+        // Opening through the menu took the program's file dialog away; the save commands need it back.
+        InstallFilesCommands();
+        frame->OnFrameCommand(1201);
+        frame->OnFrameCommand(1211);
+        return manager;
+    }
+
+    // Opens the packed project and checks its stored results against the trace's closed form.
+    void ExpectTraceIn(const fs::path& packed)
+    {
+        OpenThroughMenu(fromUtf8(packed.string()));
+        vdManager_5s* reopened = vdManager_5s::Current();
+        ASSERT_NE(reopened, nullptr) << OutputText();
+        ASSERT_TRUE(reopened->archiveMode) << packed;
+        ASSERT_TRUE(OpenResults(*reopened)) << OutputText();
+        ResultsHistory* history = reopened->History();
+        ASSERT_NE(history, nullptr);
+        ASSERT_EQ(history->FrameCount(), 6u) << packed;
+        auto* angle = dynamic_cast<dmsSensor*>(reopened->Store()->FindByName("angle"));
+        ASSERT_NE(angle, nullptr);
+        for (std::uint64_t k : {0u, 2u, 5u}) {
+            history->SeekFrame(k);
+            std::int32_t view = 0;
+            ASSERT_TRUE(history->ShowFrame(view)) << k;
+            angle->Invalidate();
+            double value = -1;
+            ASSERT_TRUE(angle->CurrentValue(value)) << k;
+            EXPECT_NEAR(value, 0.05 + 0.09 * double(k), 1e-9) << packed << " frame " << k;
+        }
+        answer = QMessageBox::No;
+        frame->OnFrameCommand(1111);
+        answer = QMessageBox::Ok;
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path chosen;
+    std::vector<std::string> fileDialogs;
+};
+
+TEST_F(SavedResultsTest, TheSaveCommandsOfResearchModeSaveTheRunAsAPackedProject)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    ASSERT_NE(manager->History(), nullptr) << OutputText();
+    ASSERT_EQ(manager->History()->FrameCount(), 6u) << OutputText();
+    const std::string ownFile = manager->projectFileText;
+
+    // Cancelling the dialog writes nothing and changes nothing.
+    const std::vector<std::string> before = Files();
+    chosen.clear();
+    frame->OnFrameCommand(1105);
+    ASSERT_EQ(fileDialogs, std::vector<std::string>{"Сохранить результаты расчёта"}) << OutputText();
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(manager->projectFileText, ownFile);
+    EXPECT_TRUE(manager->Store()->IsFixed());
+
+    // Saved under a new name, and over a file of the name chosen (the old file gives way); the project keeps
+    // its own file and stays in research mode.
+    const fs::path fresh = dir.path() / "результаты прогона.mpp";
+    const fs::path taken = dir.path() / "старые результаты.mpp";
+    std::ofstream(taken, std::ios::binary) << "old results";
+    for (const fs::path& target : {fresh, taken}) {
+        fileDialogs.clear();
+        chosen = target;
+        frame->OnFrameCommand(1105);
+        ASSERT_EQ(fileDialogs.size(), 1u) << target;
+        EXPECT_TRUE(fs::exists(target)) << target << "\n" << OutputText();
+        EXPECT_EQ(manager->projectFileText, ownFile);
+        EXPECT_TRUE(manager->Store()->IsFixed());
+    }
+    EXPECT_NE(readBytes(taken), "old results");
+    // The manager's own save of the results under a name replaces a file of that name too (the document of a
+    // project without a file saves through it).
+    const fs::path direct = dir.path() / "копия.mpp";
+    std::ofstream(direct, std::ios::binary) << "old results";
+    EXPECT_TRUE(manager->SaveResults(fromUtf8(direct.string())));
+    EXPECT_NE(readBytes(direct), "old results");
+    for (const std::string& name : Files())
+        EXPECT_EQ(name.find("saving~"), std::string::npos) << name;
+
+    // An unpacked project leaves research mode without a question; what was saved stays.
+    boxes.clear();
+    frame->OnFrameCommand(1210);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_FALSE(manager->Store()->IsFixed());
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+
+    ExpectTraceIn(fresh);
+    ExpectTraceIn(taken);
+    ExpectTraceIn(direct);
+}
+
+TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    const fs::path packed = dir.path() / "пакет.mpp";
+    chosen = packed;
+    frame->OnFrameCommand(1105);
+    ASSERT_TRUE(fs::exists(packed)) << OutputText();
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+
+    // The packed project runs the trace again and saves it where it came from.
+    model = fromUtf8(packed.string());
+    vdManager_5s* reopened = RunTrace();
+    ASSERT_NE(reopened, nullptr) << OutputText();
+    ASSERT_TRUE(reopened->archiveMode);
+    ASSERT_NE(reopened->History(), nullptr) << OutputText();
+    ASSERT_EQ(reopened->History()->FrameCount(), 6u) << OutputText();
+    // Its own lock does not stop the save as over its own file, nor the save in place.
+    ASSERT_TRUE(fs::exists(dir.path() / "пакет.mpp.lock"));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::ofstream(packed, std::ios::binary | std::ios::app) << "tail";
+        const std::string spoiled = readBytes(packed);
+        boxes.clear();
+        fileDialogs.clear();
+        std::string name;
+        if (pass == 0) {
+            frame->OnFrameCommand(1105);
+            ASSERT_EQ(fileDialogs.size(), 1u);
+        } else {
+            EXPECT_TRUE(shell->FindDocument(reopened)->SaveResults(name)) << OutputText();
+            EXPECT_EQ(name, fromUtf8(packed.string()));
+            EXPECT_TRUE(fileDialogs.empty());
+        }
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(readBytes(packed) != spoiled) << pass;
+    }
+    answer = QMessageBox::Yes;
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    ExpectTraceIn(packed);
 }
 
 }  // namespace
