@@ -142,9 +142,9 @@ struct FrameWindowHooks {
     // The frame leaves the project for another one: its windows are hidden and disabled, the visible ones
     // remembered, and its active MDI child with them.
     std::function<void(const vdManager_5s* manager)> projectLeaving;
-    // The project becomes current again: before the windows hear 6024 its MDI children are enabled and the
-    // ones that were visible shown; afterwards (projectActivated) its hidden top-level windows come back and
-    // the MDI child that was active is activated.
+    // The project becomes current again: before the windows hear 6024 (6028 for a fixed model) its MDI children
+    // are enabled and the ones that were visible shown; afterwards (projectActivated) its hidden top-level windows
+    // come back, each sent 6024 (1, 0) once it is shown, and the MDI child that was active is activated.
     std::function<void(const vdManager_5s* manager)> projectEntering;
     std::function<void(const vdManager_5s* manager)> projectActivated;
 };

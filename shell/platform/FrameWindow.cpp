@@ -146,15 +146,23 @@ void EnterProjectWindows(const vdManager_5s* manager)
 void ProjectWindowsBack(const vdManager_5s* manager)
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
+    const vdShell_0E* shell = vdShell_0E::Instance();
     KeepLeftChildrenHidden(manager);
     if (!frame)
         return;
     if (const auto found = leftProjects().find(manager); found != leftProjects().end()) {
         const LeftProject left = std::move(found->second);
         leftProjects().erase(found);
-        for (const QPointer<QWidget>& window : left.hiddenWindows)
-            if (window)
-                window->show();
+        // Each window comes back and is then told that its project is active again: what it did on the
+        // project's broadcast while still hidden, it does now that it is in view.
+        for (const QPointer<QWidget>& window : left.hiddenWindows) {
+            if (!window)
+                continue;
+            window->show();
+            auto* listener = dynamic_cast<BroadcastListener*>(window.data());
+            if (shell && shell->IsModelessWindow(listener))
+                listener->OnBroadcast(6024, 1, 0);
+        }
         QMdiArea* client = frame->mdiClient();
         if (left.activeChild && client && client->subWindowList().contains(left.activeChild.data()) &&
             !left.activeChild->isHidden())
@@ -163,7 +171,6 @@ void ProjectWindowsBack(const vdManager_5s* manager)
     }
     // The status bar drops what it showed of the project left (its last message, a run's progress), unless a
     // test of a project is under way.
-    const vdShell_0E* shell = vdShell_0E::Instance();
     const std::vector<vdManager_5s*> managers = shell ? shell->Managers() : std::vector<vdManager_5s*>{};
     if (std::none_of(managers.begin(), managers.end(),
                      [](const vdManager_5s* open) { return !open->testedProjectPath.empty(); }))

@@ -1,7 +1,8 @@
 // Two projects in the frame, offscreen: leaving a project hides its MDI children and the modeless windows open
 // with it, coming back shows exactly what was shown and activates the child that was active; a project is not
 // left while it calculates or plays its results back, neither for another open one nor for a new one; a project
-// comes back in the mode it was left in, with the status bar cleared and the messages in view.
+// comes back in the mode it was left in, with the status bar cleared and the messages in view, and a modeless
+// window that comes back with it is told, once in view, that its project is active.
 #include "FrameFixture.h"
 
 #include <QMdiArea>
@@ -10,14 +11,25 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 
 namespace {
 
-// A modeless top-level window of the program's, registered with the frame.
+// A modeless top-level window of the program's, registered with the frame; it notes what it hears and whether it
+// was in view then.
 class ModelessProbe : public QWidget, public BroadcastListener {
 public:
+    struct Heard {
+        unsigned message;
+        std::intptr_t wParam;
+        std::intptr_t lParam;
+        bool visible;
+    };
     explicit ModelessProbe(const QString& title)
     {
         setWindowTitle(title);
@@ -25,7 +37,11 @@ public:
         if (vdShell_0E* shell = vdShell_0E::Instance())
             shell->AddModelessWindow(this, title.toStdString());
     }
-    void OnBroadcast(unsigned, std::intptr_t, std::intptr_t) override {}
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override
+    {
+        heard.push_back(Heard{message, wParam, lParam, isVisible()});
+    }
+    std::vector<Heard> heard;
 };
 
 }  // namespace
@@ -306,4 +322,63 @@ TEST_F(ProjectSwitchTest, ANewOrOpenedProjectDoesNotLeaveOneThatCalculatesOrPlay
     EXPECT_NE(vdManager_5s::Current(), second);
     for (QMdiSubWindow* child : ChildrenOf(second))
         EXPECT_TRUE(child->isHidden()) << child->objectName().toStdString();
+}
+
+TEST_F(ProjectSwitchTest, AWindowThatComesBackIsToldItsProjectIsActiveOnceInView)
+{
+    OpenTwo();
+    struct Case {
+        const char* name;
+        bool research;             // the project left in research mode (its model fixed)
+        unsigned broadcast;        // what all windows hear first, the hidden ones too
+        int closedProbeHears6024;  // the window the user closed hears only that broadcast
+    };
+    const Case cases[] = {
+        {"edit mode", false, 6024, 1},
+        {"research mode", true, 6028, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitchTo(first);
+        if (c.research) {
+            frame->OnFrameCommand(1201);
+            QApplication::processEvents();
+            ASSERT_TRUE(first->Store()->IsFixed()) << OutputText();
+        }
+        SwitchTo(second);
+        ASSERT_TRUE(shownProbe->isHidden());
+        shownProbe->heard.clear();
+        closedProbe->heard.clear();
+        SwitchTo(first);
+        ASSERT_TRUE(shownProbe->isVisible());
+
+        // The project's broadcast reaches the window while it is still hidden; once shown it is sent 6024 (1, 0),
+        // once, before the chosen type is broadcast.
+        const auto& heard = shownProbe->heard;
+        const auto broadcast = std::find_if(heard.begin(), heard.end(), [&c](const ModelessProbe::Heard& h) {
+            return h.message == c.broadcast && h.wParam == 1;
+        });
+        ASSERT_NE(broadcast, heard.end());
+        EXPECT_FALSE(broadcast->visible);
+        const auto inView =
+            std::find_if(heard.begin(), heard.end(), [](const ModelessProbe::Heard& h) { return h.visible; });
+        ASSERT_NE(inView, heard.end());
+        EXPECT_GT(inView, broadcast);
+        EXPECT_EQ(inView->message, 6024u);
+        EXPECT_EQ(inView->wParam, 1);
+        EXPECT_EQ(inView->lParam, 0);
+        EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                                [](const ModelessProbe::Heard& h) { return h.visible && h.message == 6024; }),
+                  1);
+        const auto type =
+            std::find_if(heard.begin(), heard.end(), [](const ModelessProbe::Heard& h) { return h.message == 6039; });
+        ASSERT_NE(type, heard.end());
+        EXPECT_GT(type, inView);
+
+        // The window the user had closed stays closed and is sent nothing of its own.
+        EXPECT_TRUE(closedProbe->isHidden());
+        EXPECT_EQ(std::count_if(closedProbe->heard.begin(), closedProbe->heard.end(),
+                                [](const ModelessProbe::Heard& h) { return h.message == 6024; }),
+                  c.closedProbeHears6024);
+    }
 }
