@@ -1,6 +1,7 @@
 // The journal window on a recorded history: toggling with 1115, walking with the trackbar, the spin and the
 // keys, marking intervals, deleting and thinning with their questions and limits, 6046, and a thinning of
-// 100,000 frames behind its progress dialog (progress, cancel, a responsive frame, the end closing it).
+// 100,000 frames behind its progress dialog (progress, cancel, a responsive frame, the end closing it), and its
+// button when the journal comes back with its project.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -450,6 +451,26 @@ TEST_F(JournalWindowTest, TimesFollowTheUnitSystemAndTheWindowClosesWithTheResul
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(JournalWindowInstance(), nullptr);
     EXPECT_FALSE(shell->IsCommandChecked(1115));
+}
+
+TEST_F(JournalWindowTest, TheButtonIsPressedWhenTheJournalComesBackWithItsProject)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const FrameWindowHooks& hooks = shell->WindowHooks();
+    ASSERT_TRUE(hooks.projectLeaving && hooks.projectActivated);
+    // The frame leaves the project (the journal goes with it) and comes back: the windows hear that the project
+    // is active while the journal is still hidden, then its hidden windows are shown again.
+    hooks.projectLeaving(&manager);
+    ASSERT_TRUE(window->isHidden());
+    shell->Broadcast(6024, 1, 0);
+    hooks.projectActivated(&manager);
+    QApplication::processEvents();
+    ASSERT_EQ(JournalWindowInstance(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shell->IsCommandChecked(1115));
+    EXPECT_EQ(window->frameList()->count(), 10);
 }
 
 TEST_F(JournalWindowTest, CancellingTheListBuildingRemovesTheList)
