@@ -9,6 +9,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/ProjectLife.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -146,7 +147,10 @@ void MekvoraDoc::SaveResultsAs(std::string& fileName)
     }
     fileName = chosen;
     WaitCursor wait;
-    if (!manager_->SaveResults(fileName))
+    // Recorded results go into a packed project as from the manager's dialog: a file another instance
+    // holds (its ".lock" beside it) is refused.
+    const bool saved = manager_->History() ? SavePackedProject(*manager_, fileName) : manager_->SaveResults(fileName);
+    if (!saved)
         fileName.clear();
 }
 

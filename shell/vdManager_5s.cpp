@@ -365,9 +365,11 @@ bool vdManager_5s::PrepareCalculation()
     pointFileName = CurrentStepProjectFile();
     if (pointFileName && !BeginStepRecording(*pointFileName))
         pointFileName.reset();
-    // A project without a cache still runs; it only keeps no frames.
+    // A project without a cache still runs; it only keeps no frames. The recording is tried once for the
+    // prepared model: the commands of the run do not try again (nor warn again).
+    recordingRefused_ = false;
     if (!pointFileName)
-        StartResultRecording();
+        recordingRefused_ = VisualSettings::instance().write_cache && !StartResultRecording();
     // The model's initial conditions are solved before the calculation runs.
     auto solveInitial = RunModels().SolveInitialConditions;
     if (store_->runDriver && solveInitial && !solveInitial(*store_->runDriver)) {
@@ -381,6 +383,7 @@ bool vdManager_5s::PrepareCalculation()
 
 void vdManager_5s::EndCalculation()
 {
+    recordingRefused_ = false;
     if (parked_)
         EndStepRecording(true);
     if (store_ && store_->IsFixed())
@@ -389,7 +392,10 @@ void vdManager_5s::EndCalculation()
 
 bool vdManager_5s::BeginCommandRecord(const dmsPassport* command)
 {
-    // A run started without the research mode records as well, when recording is on.
+    // A run started without the research mode records as well, when recording is on; a model prepared for the
+    // calculation has had its try.
+    if (!history_ && recordingRefused_ && store_ && store_->IsFixed())
+        return true;
     if ((!history_ || storedOpened_) && !StartResultRecording())
         return true;
     HistoryCommand record;
@@ -406,9 +412,22 @@ bool vdManager_5s::RecordFrame() { return !history_ || history_->RecordFrame(); 
 
 bool vdManager_5s::EndCommandRecord() { return !history_ || history_->EndCommand(); }
 
+void vdManager_5s::PrepareResultsName(const std::string& fileName)
+{
+    resultsSourcePath = fileName.empty() ? projectFileText : fileName;
+    resultsSourceName = projectstorage::PathToAnsi(projectstorage::AnsiToPath(resultsSourcePath).filename());
+    // A model prepared for a calculation without a history gets one, unless its recording was refused already.
+    if (store_ && store_->IsFixed() && !history_ && !recordingRefused_)
+        StartResultRecording();
+}
+
 bool vdManager_5s::SaveResults(const std::string& fileName)
 {
-    if (!history_ || !cache_ || storedOpened_)
+    if (!history_) {
+        PrepareResultsName(fileName);
+        return true;
+    }
+    if (!cache_ || storedOpened_)
         return false;
     if (!history_->Flush() || !history_->SaveToStore() || !cache_->Save())
         return false;

@@ -86,9 +86,14 @@ public:
     const std::string& AutosavePath() const { return autosavePath_; }
     // Stores the recorded results as they stand: the command list into "results.info" and the frames
     // into the cache file. An empty name, or the cache's own path, saves in place; another name also
-    // writes a copy there, in place of a file of that name once the copy is complete. False without
-    // results or when a write fails.
+    // writes a copy there, in place of a file of that name once the copy is complete. Without a history
+    // nothing is written: PrepareResultsName and true. False for stored results that were opened, or when
+    // a write fails.
     virtual bool SaveResults(const std::string& fileName);
+    // Makes the file (the project's own file for an empty name) the results source: resultsSourcePath and
+    // its file name resultsSourceName. A model fixed for a calculation without a history starts its
+    // recording (StartResultRecording), unless that was refused for this calculation already.
+    void PrepareResultsName(const std::string& fileName);
     // Asks for the packed project to save the results in ("Сохранить результаты расчёта", kind 4) and
     // saves the project with its results there; the name receives the chosen file. A file that another
     // open project holds is refused with (0,58); the project keeps its own name.
@@ -243,6 +248,8 @@ private:
     std::string cachePath_;
     bool resultsSaved_ = false;
     bool storedOpened_ = false;
+    // Set when PrepareCalculation could not start the recording; cleared when the calculation ends.
+    bool recordingRefused_ = false;
 
 public:
     // ---- the project of every run of a series ----

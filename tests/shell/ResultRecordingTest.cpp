@@ -310,6 +310,77 @@ TEST_F(RecordingTest, ACacheThatCannotBeMadeIsReportedAndNothingIsRecorded)
         EXPECT_EQ(entry.path().filename().string().find("vdCache_"), std::string::npos) << entry.path();
 }
 
+// A calculation whose cache cannot be made warns once: the commands of the run record nothing and do not try
+// again. A run begun without a prepared calculation has its own try.
+TEST_F(RecordingTest, ACalculationWhoseCacheCannotBeMadeWarnsOnce)
+{
+    mekvora::test::writeFile(dir / "folder", "a file");
+    manager.SetProjectFileName((dir / "folder" / "car.mlr").string());
+    ::setenv("TMPDIR", (dir / "none").c_str(), 1);
+    manager.batchMode = true;
+    const std::string warning = "W: \xcd\xe5 \xf3\xe4\xe0\xeb\xee\xf1\xfc \xf1\xee\xe7\xe4\xe0\xf2\xfc "
+                                "\xe1\xf3\xf4\xe5\xf0 \xe4\xeb\xff \xe7\xe0\xef\xe8\xf1\xe8 "
+                                "\xf0\xe5\xe7\xf3\xeb\xfc\xf2\xe0\xf2\xee\xe2";
+    const auto warnings = [&] {
+        flushMessages();
+        return std::count_if(logged.begin(), logged.end(), [&](const LogMessage& m) { return m.text == warning; });
+    };
+    logged.clear();
+    ASSERT_TRUE(manager.PrepareCalculation());
+    ASSERT_TRUE(store.IsFixed());
+    EXPECT_EQ(warnings(), 1);
+    // Two runs in the prepared model, and a save of the results that are not there.
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_TRUE(manager.BeginCommandRecord(nullptr));
+        EXPECT_TRUE(manager.RecordFrame());
+        EXPECT_TRUE(manager.EndCommandRecord());
+    }
+    EXPECT_TRUE(manager.SaveResults(""));
+    EXPECT_EQ(manager.History(), nullptr);
+    EXPECT_EQ(warnings(), 1);
+    manager.EndCalculation();
+    EXPECT_TRUE(manager.BeginCommandRecord(nullptr));
+    EXPECT_EQ(warnings(), 2);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("vdCache_"), std::string::npos) << entry.path();
+}
+
+// Without recorded results nothing is saved: the file named becomes the results source (the project's own file
+// for an empty name) and the save succeeds; a model fixed for a calculation without a history starts recording.
+TEST_F(RecordingTest, SavingWithoutResultsMakesTheFileTheResultsSource)
+{
+    const fs::path project = dir / "car.mlr";
+    const fs::path named = dir / "прогон.mpp";
+    const struct {
+        const char* label;
+        fs::path name;
+        bool fixed;
+        fs::path source;
+        bool recording;
+    } cases[] = {
+        {"editing, named", named, false, named, false},
+        {"editing, own file", {}, false, project, false},
+        {"fixed, named", named, true, named, true},
+    };
+    for (const auto& c : cases) {
+        manager.resultsSourcePath = "old";
+        manager.resultsSourceName = "old";
+        if (c.fixed)
+            ASSERT_TRUE(store.FixModel()) << c.label;
+        EXPECT_TRUE(manager.SaveResults(c.name.string())) << c.label;
+        EXPECT_EQ(manager.resultsSourcePath, c.source.string()) << c.label;
+        EXPECT_EQ(manager.resultsSourceName, c.source.filename().string()) << c.label;
+        ASSERT_EQ(manager.History() != nullptr, c.recording) << c.label;
+        if (c.recording) {
+            EXPECT_EQ(manager.History()->FrameCount(), 0u) << c.label;
+            EXPECT_EQ(fs::path(manager.CachePath()).parent_path(), dir.path()) << c.label;
+        }
+        EXPECT_FALSE(fs::exists(named)) << c.label;
+        manager.EndCalculation();
+        manager.CloseResults();
+    }
+}
+
 TEST_F(RecordingTest, ACacheMadeInTheTemporaryFolderIsAWarningNamingBothFolders)
 {
     // A regular file where the project's folder should be refuses the cache even to root.

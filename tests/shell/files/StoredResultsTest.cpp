@@ -544,4 +544,45 @@ TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
     ExpectTraceIn(packed);
 }
 
+// A project that has no file of its own yet saves the results of its run into the packed project chosen in the
+// file dialog; a packed project that another instance holds (its ".lock" beside it) is left as it is.
+TEST_F(SavedResultsTest, AProjectWithoutAFileSavesItsResultsOnlyIntoAPackedProjectNobodyHolds)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    ASSERT_NE(manager->History(), nullptr) << OutputText();
+    ASSERT_EQ(manager->History()->FrameCount(), 6u) << OutputText();
+    manager->projectFileText.clear();
+    ASSERT_TRUE(manager->ProjectPath().empty());
+    MekvoraDoc* document = shell->FindDocument(manager);
+    ASSERT_NE(document, nullptr);
+
+    const fs::path held = dir.path() / "чужой.mpp";
+    std::ofstream(held, std::ios::binary) << "another instance's results";
+    std::ofstream(dir.path() / "чужой.mpp.lock", std::ios::binary) << "held";
+    const fs::path free = dir.path() / "свободный.mpp";
+    const struct {
+        fs::path target;
+        bool saved;
+    } cases[] = {{held, false}, {free, true}};
+    for (const auto& c : cases) {
+        chosen = c.target;
+        fileDialogs.clear();
+        std::string name = "before";
+        document->SaveResultsAs(name);
+        ASSERT_EQ(fileDialogs, std::vector<std::string>{"Сохранить результаты расчёта"}) << c.target;
+        EXPECT_EQ(name, c.saved ? fromUtf8(c.target.string()) : std::string()) << c.target << "\n" << OutputText();
+    }
+    EXPECT_TRUE(readBytes(held) == "another instance's results");
+    for (const std::string& name : Files())
+        EXPECT_EQ(name.find("saving~"), std::string::npos) << name;
+
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    ExpectTraceIn(free);
+}
+
 }  // namespace
