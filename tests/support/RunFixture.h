@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/commands/RunServices.h"
@@ -82,17 +83,11 @@ protected:
 
     // Fixes the model read, executes the dynamics command with `services` recording its frames and
     // releases the model; false when there is no such command, the model does not fix or the run fails.
-    bool RunRecorded(RunServices& services, const char* name = "run")
+    bool RunRecorded(RunServices& services, const char* name = "run") { return Recorded(services, name, false); }
+    // As RunRecorded, with the model's initial conditions solved after fixing, as the program does before a run.
+    bool RunRecordedWithConditions(RunServices& services, const char* name = "run")
     {
-        dmsComDynamics* run = Dynamics(name);
-        if (!run)
-            return false;
-        SetRunServices(&services);
-        if (!store->FixModel())
-            return false;
-        const bool result = run->Execute();
-        store->ReleaseModel();
-        return result;
+        return Recorded(services, name, true);
     }
 
     // The (group, code) of the last message logged; (0, 0) when there is none.
@@ -100,5 +95,19 @@ protected:
     {
         const auto& entries = MessageLog::instance().entries();
         return entries.empty() ? std::pair{0, 0} : std::pair{entries.back().group, entries.back().code};
+    }
+
+private:
+    bool Recorded(RunServices& services, const char* name, bool conditions)
+    {
+        dmsComDynamics* run = Dynamics(name);
+        if (!run)
+            return false;
+        SetRunServices(&services);
+        if (!store->FixModel())
+            return false;
+        const bool result = (!conditions || SolveInitialConditions(*store->runDriver)) && run->Execute();
+        store->ReleaseModel();
+        return result;
     }
 };

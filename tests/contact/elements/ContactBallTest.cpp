@@ -119,16 +119,10 @@ protected:
         recorder.delta = Sensor("delta");
         recorder.gap = Sensor("gap");
         recorder.normalForce = Sensor("Fn");
-        dmsComDynamics* run = Dynamics();
-        if (!recorder.ball || !run || !recorder.delta || !recorder.gap || !recorder.normalForce)
-            return false;
-        SetRunServices(&recorder);
-        if (!store->FixModel())
+        if (!recorder.ball || !recorder.delta || !recorder.gap || !recorder.normalForce)
             return false;
         // The initial velocity is a condition, solved before the run as the program does.
-        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecordedWithConditions(recorder);
     }
 
     // Times of the first entry into and exit from contact, linearly interpolated on the ball's height.

@@ -60,15 +60,9 @@ protected:
         EXPECT_EQ(Read(text), 0) << Last();
         last.a = dynamic_cast<const Part*>(store->FindByName("A"));
         last.b = dynamic_cast<const Part*>(store->FindByName("B"));
-        dmsComDynamics* run = Dynamics();
-        if (!last.a || !last.b || !run)
+        if (!last.a || !last.b)
             return false;
-        SetRunServices(&last);
-        if (!store->FixModel())
-            return false;
-        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecordedWithConditions(last);
     }
 
     LastVelocities last;

@@ -55,15 +55,7 @@ protected:
                 return false;
             frames.sensors.push_back(sensor);
         }
-        dmsComDynamics* run = Dynamics();
-        if (!run)
-            return false;
-        SetRunServices(&frames);
-        if (!store->FixModel())
-            return false;
-        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecordedWithConditions(frames);
     }
     double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     void ExpectAllValid() const

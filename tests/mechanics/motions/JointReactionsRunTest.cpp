@@ -47,15 +47,7 @@ protected:
             for (dmsSensor* output : array->OutputSensors())
                 frames.sensors.push_back(output);
         }
-        dmsComDynamics* run = Dynamics();
-        if (!run)
-            return false;
-        SetRunServices(&frames);
-        if (!store->FixModel())
-            return false;
-        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
-        store->ReleaseModel();
-        return result;
+        return RunRecordedWithConditions(frames);
     }
     double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     // A run recorded as RunRecording does, with every value valid and more than minFrames frames.
