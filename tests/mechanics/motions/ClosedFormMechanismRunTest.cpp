@@ -834,3 +834,88 @@ TEST_P(StartedSlider, MovesAtTheSpeedItsConditionSets)
 INSTANTIATE_TEST_SUITE_P(Sensors, StartedSlider, ::testing::Values("v", "vr"));
 
 }  // namespace
+
+namespace {
+
+// Two sliders on guides along x: A (2 kg) driven through s_A = 0.1 sin 3t, B (3 kg) held by a motion whose
+// argument is a sensor of A at a level at or below that of B's regulated sensor, with the affine law
+// f = 2 X + 0.05. B follows the law at its level and the motion pushes it with 3 a_B; an argument read
+// before the run's accelerations are known (an acceleration of A for an acceleration of B) is taken as
+// such, so the log holds no sensor without a value.
+struct CoupledCase {
+    const char* name;
+    const char* lines;  // the law "f" and the motion "drive" on B
+    double (*velocityB)(double t);
+    double (*accelerationB)(double t);
+};
+
+class CoupledSliders : public ClosedFormMechanism, public ::testing::WithParamInterface<CoupledCase> {};
+
+TEST_P(CoupledSliders, FollowsTheLawOfTheOtherSlidersSensor)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "point Q = point(0 [m], 1 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, Q, ex);\n"
+                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                         "body a = body();\n"
+                                         "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "node nA = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "MIP mA = massNode(nA, 2 [kg], t);\n"
+                                         "body a < (A, nA, mA);\n"
+                                         "body b = body();\n"
+                                         "point B = point(0 [m], 1 [m], 0 [m]);\n"
+                                         "node nB = node(B, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "MIP mB = massNode(nB, 3 [kg], t);\n"
+                                         "body b < (B, nB, mB);\n"
+                                         "joint gA = translational(base, a, O, ex);\n"
+                                         "joint gB = translational(base, b, Q, ex);\n"
+                                         "sensor xA = gA.s;\n"
+                                         "sensor vA = transVelocity(base, ex, a, A);\n"
+                                         "sensor aA = transAcceleration(base, ex, a, A);\n"
+                                         "sensor vB = transVelocity(base, ex, b, B);\n"
+                                         "sensor aB = transAcceleration(base, ex, b, B);\n"
+                                         "function lawA(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
+                                         "motion driveA = ideal2(lawA, gA.s, time);\n") +
+                             GetParam().lines +
+                             "sensor R = projectionF(drive, b, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    const std::size_t before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(text, {"vB", "aB", "R"})) << Last();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        if (GetParam().velocityB)
+            EXPECT_NEAR(At(i, 0), GetParam().velocityB(t), 1e-8);
+        EXPECT_NEAR(At(i, 1), GetParam().accelerationB(t), 1e-7);
+        EXPECT_NEAR(At(i, 2), 3 * GetParam().accelerationB(t), 1e-6);
+    }
+    const auto& entries = MessageLog::instance().entries();
+    int unvalued = 0;
+    for (std::size_t i = before; i < entries.size(); ++i)
+        unvalued += entries[i].group == 20 && entries[i].code == 91 ? 1 : 0;
+    EXPECT_EQ(unvalued, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CoupledSliders,
+    ::testing::Values(
+        CoupledCase{
+            "velocityOnPosition", "function f(x[m]) = 2 [1/s] * #x + 0.05 [m/s];\nmotion drive = ideal2(f, vB, xA);\n",
+            [](double t) { return 0.2 * std::sin(3 * t) + 0.05; }, [](double t) { return 0.6 * std::cos(3 * t); }},
+        CoupledCase{"accelerationOnPosition",
+                    "function f(x[m]) = 2 [1/s2] * #x + 0.05 [m/s2];\nmotion drive = ideal2(f, aB, xA);\n", nullptr,
+                    [](double t) { return 0.2 * std::sin(3 * t) + 0.05; }},
+        CoupledCase{
+            "velocityOnVelocity", "function f(x[m/s]) = 2 * #x + 0.05 [m/s];\nmotion drive = ideal2(f, vB, vA);\n",
+            [](double t) { return 0.6 * std::cos(3 * t) + 0.05; }, [](double t) { return -1.8 * std::sin(3 * t); }},
+        CoupledCase{"accelerationOnAcceleration",
+                    "function f(x[m/s2]) = 2 * #x + 0.05 [m/s2];\nmotion drive = ideal2(f, aB, aA);\n", nullptr,
+                    [](double t) { return -1.8 * std::sin(3 * t) + 0.05; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
