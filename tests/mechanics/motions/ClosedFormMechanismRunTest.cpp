@@ -919,3 +919,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A model with no conditions but a motion at position level is solved for the motion's start before the run,
+// as with conditions: a slider whose law starts at 0.2 m is placed there with (2,99) and (2,12) logged, and a
+// motion on the slide between two bodies welded into one is left out with (2,9) naming it, rather than dropped
+// from the run without a word.
+using MotionStart = ClosedFormMechanism;
+
+TEST_F(MotionStart, IsSolvedBeforeTheRunAndAMotionWithinOneBodyIsNamed)
+{
+    const std::string slider = std::string(kPushedSlider) + "sensor s = guide.s;\n"
+                                                            "function law(t[s]) = 0.2 [m] + 0.3 [m/s] * #t;\n"
+                                                            "motion drive = ideal2(law, guide.s, time);\n"
+                                                            "set ground = base;\n"
+                                                            "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    const auto logged = [](std::size_t from, int group, int code) {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = from; i < entries.size(); ++i)
+            if (entries[i].group == group && entries[i].code == code)
+                return true;
+        return false;
+    };
+    std::size_t before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(slider, {"s"})) << Last();
+    EXPECT_NEAR(At(0, 0), 0.2, 1e-12);
+    EXPECT_NEAR(frames.values.back()[0], 0.23, 1e-12);
+    EXPECT_TRUE(logged(before, 2, 99));
+    EXPECT_TRUE(logged(before, 2, 12));
+
+    Fresh();
+    const std::string welded = std::string(kPushedSlider) + "body top = body();\n"
+                                                            "point T = point(0 [m], 1 [m], 0 [m]);\n"
+                                                            "node nT = node(T, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                            "MIP mT = massNode(nT, 1 [kg], t);\n"
+                                                            "body top < (T, nT, mT);\n"
+                                                            "joint rail = translational(sl, top, T, ex);\n"
+                                                            "joint weld = rigid(list(sl, top));\n"
+                                                            "sensor s = guide.s;\n"
+                                                            "function law(t[s]) = 0.2 [m] + 0.3 [m/s] * #t;\n"
+                                                            "motion drive = ideal2(law, rail.s, time);\n"
+                                                            "set ground = base;\n"
+                                                            "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(welded, {"s"})) << Last();
+    EXPECT_TRUE(logged(before, 2, 9)) << Messages();
+    EXPECT_NE(Messages().find("объекта < drive > включают звенья"), std::string::npos) << Messages();
+    // The weld carries the 5 N push on 3 kg: s = 5/6 t².
+    EXPECT_NEAR(frames.values.back()[0], 5.0 / 6 * 0.01, 1e-12);
+}
+
+}  // namespace
