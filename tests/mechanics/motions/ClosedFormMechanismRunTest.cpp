@@ -7,8 +7,9 @@
 // acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
 // turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
 // axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
-// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; and a slider
-// on a second-order servo channel.
+// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider
+// on a second-order servo channel; a slider held by a motion on a sensor of another driven slider, at each
+// pair of levels; and the start of a motion solved before a run that has no conditions.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
