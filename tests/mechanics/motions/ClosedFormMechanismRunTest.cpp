@@ -890,8 +890,9 @@ TEST_P(CoupledSliders, FollowsTheLawOfTheOtherSlidersSensor)
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);
-        if (GetParam().velocityB)
+        if (GetParam().velocityB) {
             EXPECT_NEAR(At(i, 0), GetParam().velocityB(t), 1e-8);
+        }
         EXPECT_NEAR(At(i, 1), GetParam().accelerationB(t), 1e-7);
         EXPECT_NEAR(At(i, 2), 3 * GetParam().accelerationB(t), 1e-6);
     }
