@@ -7,6 +7,7 @@
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "mechanics/conditions/ConditionElements.h"
 #include "mechanics/conditions/dmsCondition.h"
+#include "mechanics/motions/dmsMotion.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,6 +26,20 @@ bool FlagOn(const dmsPassport& command, int key)
 {
     const std::optional<int> flag = ConditionFlag(command, key);
     return flag && *flag != dmsFlag::flagNO;
+}
+
+// A prescribed motion that is on and works at position or velocity level: the model's start must then be
+// solved for it even when no condition asks for anything.
+bool MotionNeedsStartSolve()
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return false;
+    for (dmsPassport* object : store->modelLists.motions)
+        if (const auto* motion = dynamic_cast<const dmsMotion*>(object);
+            motion && motion->IsEnabled() && (motion->UsesPositionLevel() || motion->UsesVelocityLevel()))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -129,6 +144,6 @@ bool SolveInitialConditions(RunDriver& driver)
     if (!command)
         command = createInitialConditionCommand(driver);
     if (command->conditions.empty())
-        return true;
+        return !MotionNeedsStartSolve() || driver.SolveConditions({});
     return command->Execute();
 }

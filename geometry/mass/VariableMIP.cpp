@@ -74,7 +74,7 @@ bool dmsMIPVariable::BindParameters()
             return false;
     }
     double m = 0;
-    if (!ReadPointValue(mass, m) || !CheckGivenMass(*this, m))
+    if (!ReadPointValue(mass, m))
         return false;
     designMass_ = mass_ = m;
     return true;

@@ -52,7 +52,7 @@ bool ReadMass(const dmsPassport& owner, dmsPassport* value, double& out)
         addMessageArg(UnitText(variable->VariableUnit()));
         return false;
     }
-    return ReadPointValue(value, out) && CheckGivenMass(owner, out);
+    return ReadPointValue(value, out);
 }
 
 BaseGeom* GeomParam(const dmsPassport& owner, int i)
@@ -68,14 +68,6 @@ dmsMIP* MipParam(const dmsPassport& owner, int i)
 }
 
 }  // namespace
-
-bool CheckGivenMass(const dmsPassport& owner, double mass)
-{
-    if (!(mass < -1e-8))
-        return true;
-    logErrorArg(5, 3, FullDottedName(&owner));
-    return false;
-}
 
 // ---- dmsMIP ----
 

@@ -134,10 +134,6 @@ private:
     double designMass_ = 0;
 };
 
-// A mass given by the parameters may not be negative: below −1e-8 kg, (5,3) with the object's full name and
-// false, so the statement that declares it is the one refused.
-bool CheckGivenMass(const dmsPassport& owner, double mass);
-
 // The mass objects' maker for type 1025: massPoint, massNode, mirror, varMIP_1, varMIP_2, the reference and
 // the expression.
 dmsPassport* CreateMipObject(int typeCode, int methodCode);

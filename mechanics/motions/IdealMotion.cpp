@@ -114,12 +114,18 @@ bool dmsIdealMotion::ComputeJacobian()
     if (!WriteSensorRow(*x_, nY))
         return Fail(37);
     double xv = 0, df = 0;
-    if (!x_->CurrentValue(xv)) {
+    bool read = false;
+    if (level_ == 4) {
         // An acceleration has no value before the run's first solve of the accelerations: the slope is
-        // then taken where the acceleration term puts X with no acceleration, as that term is formed.
-        if (level_ != 4 || !SensorAccelerationTerm(*x_, nY, xv, false))
-            return Fail(38);
+        // then taken where the acceleration term puts X with no acceleration, as that term is formed. The
+        // missing value is expected there and is not reported.
+        const QuietSensorReads quiet;
+        read = x_->CurrentValue(xv) || SensorAccelerationTerm(*x_, nY, xv, false);
+    } else {
+        read = x_->CurrentValue(xv);
     }
+    if (!read)
+        return Fail(38);
     if (!provider_.Derivative(df, 0, xv))
         return false;
     for (int k = nY; k < BodyCount(); ++k)

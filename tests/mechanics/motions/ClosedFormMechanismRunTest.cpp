@@ -7,8 +7,9 @@
 // acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
 // turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
 // axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
-// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; and a slider
-// on a second-order servo channel.
+// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider
+// on a second-order servo channel; a slider held by a motion on a sensor of another driven slider, at each
+// pair of levels; and the start of a motion solved before a run that has no conditions.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
@@ -832,5 +833,143 @@ TEST_P(StartedSlider, MovesAtTheSpeedItsConditionSets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, StartedSlider, ::testing::Values("v", "vr"));
+
+}  // namespace
+
+namespace {
+
+// Two sliders on guides along x: A (2 kg) driven through s_A = 0.1 sin 3t, B (3 kg) held by a motion whose
+// argument is a sensor of A at a level at or below that of B's regulated sensor, with the affine law
+// f = 2 X + 0.05. B follows the law at its level and the motion pushes it with 3 a_B; an argument read
+// before the run's accelerations are known (an acceleration of A for an acceleration of B) is taken as
+// such, so the log holds no sensor without a value.
+struct CoupledCase {
+    const char* name;
+    const char* lines;  // the law "f" and the motion "drive" on B
+    double (*velocityB)(double t);
+    double (*accelerationB)(double t);
+};
+
+class CoupledSliders : public ClosedFormMechanism, public ::testing::WithParamInterface<CoupledCase> {};
+
+TEST_P(CoupledSliders, FollowsTheLawOfTheOtherSlidersSensor)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "point Q = point(0 [m], 1 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, Q, ex);\n"
+                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                         "body a = body();\n"
+                                         "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "node nA = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "MIP mA = massNode(nA, 2 [kg], t);\n"
+                                         "body a < (A, nA, mA);\n"
+                                         "body b = body();\n"
+                                         "point B = point(0 [m], 1 [m], 0 [m]);\n"
+                                         "node nB = node(B, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "MIP mB = massNode(nB, 3 [kg], t);\n"
+                                         "body b < (B, nB, mB);\n"
+                                         "joint gA = translational(base, a, O, ex);\n"
+                                         "joint gB = translational(base, b, Q, ex);\n"
+                                         "sensor xA = gA.s;\n"
+                                         "sensor vA = transVelocity(base, ex, a, A);\n"
+                                         "sensor aA = transAcceleration(base, ex, a, A);\n"
+                                         "sensor vB = transVelocity(base, ex, b, B);\n"
+                                         "sensor aB = transAcceleration(base, ex, b, B);\n"
+                                         "function lawA(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
+                                         "motion driveA = ideal2(lawA, gA.s, time);\n") +
+                             GetParam().lines +
+                             "sensor R = projectionF(drive, b, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    const std::size_t before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(text, {"vB", "aB", "R"})) << Last();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        if (GetParam().velocityB) {
+            EXPECT_NEAR(At(i, 0), GetParam().velocityB(t), 1e-8);
+        }
+        EXPECT_NEAR(At(i, 1), GetParam().accelerationB(t), 1e-7);
+        EXPECT_NEAR(At(i, 2), 3 * GetParam().accelerationB(t), 1e-6);
+    }
+    const auto& entries = MessageLog::instance().entries();
+    int unvalued = 0;
+    for (std::size_t i = before; i < entries.size(); ++i)
+        unvalued += entries[i].group == 20 && entries[i].code == 91 ? 1 : 0;
+    EXPECT_EQ(unvalued, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CoupledSliders,
+    ::testing::Values(
+        CoupledCase{
+            "velocityOnPosition", "function f(x[m]) = 2 [1/s] * #x + 0.05 [m/s];\nmotion drive = ideal2(f, vB, xA);\n",
+            [](double t) { return 0.2 * std::sin(3 * t) + 0.05; }, [](double t) { return 0.6 * std::cos(3 * t); }},
+        CoupledCase{"accelerationOnPosition",
+                    "function f(x[m]) = 2 [1/s2] * #x + 0.05 [m/s2];\nmotion drive = ideal2(f, aB, xA);\n", nullptr,
+                    [](double t) { return 0.2 * std::sin(3 * t) + 0.05; }},
+        CoupledCase{
+            "velocityOnVelocity", "function f(x[m/s]) = 2 * #x + 0.05 [m/s];\nmotion drive = ideal2(f, vB, vA);\n",
+            [](double t) { return 0.6 * std::cos(3 * t) + 0.05; }, [](double t) { return -1.8 * std::sin(3 * t); }},
+        CoupledCase{"accelerationOnAcceleration",
+                    "function f(x[m/s2]) = 2 * #x + 0.05 [m/s2];\nmotion drive = ideal2(f, aB, aA);\n", nullptr,
+                    [](double t) { return -1.8 * std::sin(3 * t) + 0.05; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A model with no conditions but a motion at position level is solved for the motion's start before the run,
+// as with conditions: a slider whose law starts at 0.2 m is placed there with (2,99) and (2,12) logged, and a
+// motion on the slide between two bodies welded into one is left out with (2,9) naming it, rather than dropped
+// from the run without a word.
+using MotionStart = ClosedFormMechanism;
+
+TEST_F(MotionStart, IsSolvedBeforeTheRunAndAMotionWithinOneBodyIsNamed)
+{
+    const std::string slider = std::string(kPushedSlider) + "sensor s = guide.s;\n"
+                                                            "function law(t[s]) = 0.2 [m] + 0.3 [m/s] * #t;\n"
+                                                            "motion drive = ideal2(law, guide.s, time);\n"
+                                                            "set ground = base;\n"
+                                                            "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    const auto logged = [](std::size_t from, int group, int code) {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = from; i < entries.size(); ++i)
+            if (entries[i].group == group && entries[i].code == code)
+                return true;
+        return false;
+    };
+    std::size_t before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(slider, {"s"})) << Last();
+    EXPECT_NEAR(At(0, 0), 0.2, 1e-12);
+    EXPECT_NEAR(frames.values.back()[0], 0.23, 1e-12);
+    EXPECT_TRUE(logged(before, 2, 99));
+    EXPECT_TRUE(logged(before, 2, 12));
+
+    Fresh();
+    const std::string welded = std::string(kPushedSlider) + "body top = body();\n"
+                                                            "point T = point(0 [m], 1 [m], 0 [m]);\n"
+                                                            "node nT = node(T, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                            "MIP mT = massNode(nT, 1 [kg], t);\n"
+                                                            "body top < (T, nT, mT);\n"
+                                                            "joint rail = translational(sl, top, T, ex);\n"
+                                                            "joint weld = rigid(list(sl, top));\n"
+                                                            "sensor s = guide.s;\n"
+                                                            "function law(t[s]) = 0.2 [m] + 0.3 [m/s] * #t;\n"
+                                                            "motion drive = ideal2(law, rail.s, time);\n"
+                                                            "set ground = base;\n"
+                                                            "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    before = MessageLog::instance().entries().size();
+    ASSERT_TRUE(RunWithConditions(welded, {"s"})) << Last();
+    EXPECT_TRUE(logged(before, 2, 9)) << Messages();
+    EXPECT_NE(Messages().find("объекта < drive > включают звенья"), std::string::npos) << Messages();
+    // The weld carries the 5 N push on 3 kg: s = 5/6 t².
+    EXPECT_NEAR(frames.values.back()[0], 5.0 / 6 * 0.01, 1e-12);
+}
 
 }  // namespace
