@@ -7,6 +7,7 @@
 #include <set>
 
 #include "model/core/ModelObjectList.h"
+#include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -250,6 +251,23 @@ TEST_F(ObjectMenuTest, AvailabilityTable)
     EXPECT_FALSE(IsCommandAvailable(10023, Object("crank"), false, pick));
     pick.desktopLast = Object("holder");
     EXPECT_TRUE(IsCommandAvailable(10023, Object("crank"), false, pick));
+
+    // The tree view of an object: of a template only for the elastic body's model, of a body unless it is a
+    // node of one, of anything else always.
+    struct TreeView {
+        int type, method;
+        bool available;
+    };
+    const TreeView views[] = {{dmsType::BASE_TEMPLATE, dmsMethod::FEMMODEL_T, true},
+                              {dmsType::BASE_TEMPLATE, dmsMethod::FEMMODEL_T + 1, false},
+                              {dmsType::BODY, dmsMethod::NODE_P, false},
+                              {dmsType::BODY, 1, true},
+                              {dmsType::SOLID, 1, true}};
+    for (const TreeView& v : views) {
+        dmsPassport object(v.type, v.method, 0, std::string("o"), nullptr);
+        EXPECT_EQ(IsCommandAvailable(10015, &object, false, AvailabilityState{}), v.available)
+            << v.type << " " << v.method;
+    }
 }
 
 TEST_F(ObjectMenuTest, SwitchingAJointOffThroughTheProjectTree)
