@@ -180,8 +180,9 @@ TEST_F(ReferenceTreeTest, TypedNamesRenameOrAreRefused)
         const char* text;
         bool applied;
     };
-    // Refused: not a name (1x, a-b, empty) or a name another object holds.
-    const Case cases[] = {{"1x", false}, {"a-b", false}, {"", false}, {"coupler", false}, {"arm", true}};
+    // Refused: not a name (1x, a-b, empty) or a name another object holds. A Russian name is a name.
+    const Case cases[] = {{"1x", false},      {"a-b", false},     {"", false},
+                          {"coupler", false}, {"кривошип", true}, {"arm", true}};
     for (const Case& c : cases) {
         const std::size_t before = OutputText().size();
         EXPECT_EQ(tree->ApplyLabel(crank, QString::fromUtf8(c.text)), c.applied) << c.text;
@@ -195,6 +196,9 @@ TEST_F(ReferenceTreeTest, TypedNamesRenameOrAreRefused)
             ASSERT_NE(editor, nullptr) << c.text;
             EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
             tree->closePersistentEditor(crank, 0);
+        } else {
+            EXPECT_EQ(crank->text(0), QString::fromUtf8(c.text));
+            EXPECT_EQ(store->FindByName(fromUtf8(c.text)), object) << c.text;
         }
     }
     EXPECT_EQ(crank->text(0), QStringLiteral("arm"));
