@@ -1162,3 +1162,40 @@ TEST_F(DesktopKeyDefaults, ANamedNewObjectTakesTheDefaultsOfItsKeyParameters)
 }
 
 }  // namespace
+
+namespace {
+
+// Russian names in the object editor: the cells and the fields show them as they read, a typed one is found,
+// and the object takes a Russian name.
+TEST_F(DesktopTest, RussianNamesShowAsTheyReadAndTypedOnesAreTaken)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    const auto path = dir.path() / "russian.mlr";
+    std::ofstream(path) << "set units = SI;\nscalar длина = 0.25 [m];\nscalar ширина = 0.5 [m];\n"
+                           "point центр = point(длина, 0 [m], 0 [m]);\n";
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    dmsPassport* point = store->FindByName(fromUtf8("центр"));
+    ASSERT_NE(point, nullptr) << OutputText();
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->nameEdit()->text().toStdString(), "центр");
+    ASSERT_TRUE(Desk()->SelectParameter(0));
+    EXPECT_EQ(Value(), "длина");
+    EXPECT_NE(Desk()->cells()->item(0)->text().toStdString().find("длина"), std::string::npos)
+        << Desk()->cells()->item(0)->text().toStdString();
+    TypeValue("ширина");
+    EXPECT_TRUE(Desk()->ApplyParameterText(0)) << OutputText();
+    Desk()->nameEdit()->setText(QString::fromUtf8("опора"));
+    Desk()->nameEdit()->setModified(true);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
+    EXPECT_EQ(store->FindByName(fromUtf8("опора")), point);
+    EXPECT_NE(toUtf8(Dump()).find("point опора = point(ширина, 0 [m], 0 [m]);"), std::string::npos) << toUtf8(Dump());
+}
+
+}  // namespace
