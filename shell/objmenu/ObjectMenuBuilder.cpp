@@ -338,7 +338,8 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
                 menu.push_back(PlainItem(0, "x(" + std::to_string(k) + ") " +
                                                 UnitTextOr(function->ArgumentUnit(static_cast<unsigned>(k - 1)))));
         } else if (object->TypeCode() == 1015) {
-            menu.push_back(PlainItem(0, "[]"));
+            const dmsBaseVariable* sensor = AsVariable(object->GetTarget());
+            menu.push_back(PlainItem(0, UnitTextOr(sensor ? sensor->VariableUnit() : Unit{})));
         }
         break;
     }

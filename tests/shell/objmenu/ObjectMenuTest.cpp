@@ -4,6 +4,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "model/core/ModelObjectList.h"
@@ -181,6 +182,32 @@ TEST_F(ObjectMenuTest, AFlagRowOnlyWhileTheModelIsNotFixed)
 
 // The value submenu of a scalar shows its value with its unit, in the edited model and in the fixed one alike
 // ("m = значение не определено" stood there for the pendulum's bob mass of 2.5 kg).
+// The units submenu: a function's value and argument units, a sensor's own unit.
+TEST_F(ObjectMenuTest, TheUnitsSubmenuShowsTheUnitsOfAFunctionAndOfASensor)
+{
+    const auto path = dir.path() / "units.mlr";
+    std::ofstream(path) << "set units = SI;\nsensor pull = 10 [N];\nsensor turn = 2 [rad/s];\n"
+                           "function push(x[m], t[s]) = 2 [N/m] * #x;\n";
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(Object("turn"), nullptr) << OutputText();
+    const auto texts = [](const Menu& menu) {
+        std::vector<std::string> out;
+        for (const MenuItem& item : menu)
+            out.push_back(item.text);
+        return out;
+    };
+    const std::vector<std::string> function = texts(BuildObjectSubmenu(-10005, Object("push"), {}));
+    ASSERT_EQ(function.size(), 3u);
+    EXPECT_EQ(function[0].rfind("push() ", 0), 0u) << function[0];
+    EXPECT_EQ(function[1], "x(1) [m]");
+    EXPECT_EQ(function[2], "x(2) [s]");
+    EXPECT_EQ(texts(BuildObjectSubmenu(-10005, Object("pull"), {})), (std::vector<std::string>{"[N]"}));
+    // A composed unit is written after a blank.
+    EXPECT_EQ(texts(BuildObjectSubmenu(-10005, Object("turn"), {})), (std::vector<std::string>{" [rad/s]"}));
+}
+
 TEST_F(ObjectMenuTest, TheValueOfAScalarIsShownWithItsUnit)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
