@@ -535,6 +535,7 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     int shownBefore = -1;
     int shownAfter = -2;
     bool lateListed = true;
+    std::string tip;
     vdwin::setModalHook([&](QDialog& dialog) {
         auto* select = dynamic_cast<objmenu::SelectObjectDialog*>(&dialog);
         if (!select)
@@ -549,8 +550,11 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
         lateListed = late && !late->isHidden();
         QTreeWidgetItem* g = objmenu::FindTreeItemByObject(select->tree(), Object("g"), false);
         EXPECT_NE(g, nullptr);
-        if (g)
+        if (g) {
+            // The tip of a function: its value unit, then the unit of each argument.
+            tip = g->toolTip(0).toStdString();
             select->tree()->setCurrentItem(g);
+        }
         return select->result();
     });
     std::string text;
@@ -567,6 +571,12 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     EXPECT_FALSE(lateListed);
     EXPECT_EQ(text, "1 + g( , , )");
     EXPECT_EQ(caret, 7);
+    EXPECT_EQ(tip, "Значение - [m];\nАргументы:\n1) [m];\n2) [m];\n3) [m];\n");
+    // A squared length is a composed unit, written after a blank; a commented function shows its comment first.
+    dmsPassport* f = Object("f");
+    f->SetCaption(fromUtf8("квадрат"));
+    EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(f)), "квадрат;\nЗначение -  [m2];\nАргументы:\n1) [m];\n");
+    EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(Object("L"))), "");
 }
 
 }  // namespace
