@@ -208,6 +208,34 @@ TEST_F(ObjectMenuTest, TheUnitsSubmenuShowsTheUnitsOfAFunctionAndOfASensor)
     EXPECT_EQ(texts(BuildObjectSubmenu(-10005, Object("turn"), {})), (std::vector<std::string>{" [rad/s]"}));
 }
 
+// A formal parameter of a model placed in the root and bound there offers to clear its binding (10022) while the
+// project is edited, not when the project comes from a file of a kind that is not edited in place (a template).
+TEST_F(ObjectMenuTest, ClearingABindingIsOfferedOnlyInAProjectEditedInPlace)
+{
+    const auto sub = dir.path() / "part.mlt";
+    std::ofstream(sub) << "scalar typeM = 1;\nset parameters = ( typeM );\n";
+    const std::string model = "set units = SI;\nscalar k = 3;\nstring st = \"" + sub.generic_string() +
+                              "\";\nassembly a2 = assembly2( st, #scalar typeM = k );\n";
+    for (const char* name : {"bound.mlr", "bound.mlf"}) {
+        const auto path = dir.path() / name;
+        std::ofstream(path) << model;
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_EQ(vdManager_5s::Current()->projectFileText, fromUtf8(path.string())) << OutputText();
+        dmsPassport* a2 = Object("a2");
+        ASSERT_NE(a2, nullptr) << name << "\n" << OutputText();
+        dmsPassport* typeM = a2->GetTarget()->FindChild("typeM");
+        ASSERT_NE(typeM, nullptr) << name;
+        ASSERT_TRUE(typeM->IsAssemblyParameter() && typeM->Partner()) << name;
+        AvailabilityState state;
+        state.canEditModel = true;
+        const std::set<int> ids = Ids(MenuOf(typeM, {}, state));
+        EXPECT_EQ(ids.count(10022), std::string(name) == "bound.mlr" ? 1u : 0u)
+            << name << " " << DescribeMenu(MenuOf(typeM, {}, state));
+    }
+}
+
 TEST_F(ObjectMenuTest, TheValueOfAScalarIsShownWithItsUnit)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
