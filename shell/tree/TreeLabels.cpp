@@ -87,7 +87,9 @@ LabelEditResult ReplaceLiteral(dmsPassport* o, dmsPassport* p, dmsObjectStore& s
 {
     store.objectList.Renumber();
     store.objectList.SetInsertionAnchor(o);
-    dmsPassport* x = ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
+    // The value may only name what is defined before the literal it replaces.
+    int line = 0, column = 0;
+    dmsPassport* x = ParseInModel(typecode::SCALAR, o->ListOrdinal(), text, line, column, nullptr, -1);
     store.objectList.SetInsertionAnchor(nullptr);
     if (!x)
         return Reopen();
