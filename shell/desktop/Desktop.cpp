@@ -607,8 +607,13 @@ void Desktop::ShowUnits(int index)
         return;
     const int kind = SlotType(t->object, index);
     if (d->ParamHasUnit(t->object->TypeCode(), t->object->MethodCode(), index)) {
-        unit_->setText(
-            objmenu::FieldString(d->GetParamUnitText(t->object->TypeCode(), t->object->MethodCode(), index)));
+        // The parameter's unit as the model's unit system writes it: a bare number typed beside it is read so.
+        Unit own;
+        d->GetParamUnit(t->object->TypeCode(), t->object->MethodCode(), index, own);
+        std::string text;
+        formatUnit(own, text);
+        text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+        unit_->setText(objmenu::FieldString(text.empty() ? std::string("[  ]") : text));
         unit_->show();
         unitButton_->show();
     } else if (Vocabulary().IsValueLikeType(kind)) {

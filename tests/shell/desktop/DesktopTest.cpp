@@ -15,6 +15,7 @@
 #include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "geometry/construction/Point.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/IFixable.h"
 #include "shell/MekvoraDoc.h"
@@ -1196,6 +1197,44 @@ TEST_F(DesktopTest, RussianNamesShowAsTheyReadAndTypedOnesAreTaken)
     EXPECT_EQ(Desk(), nullptr) << OutputText();
     EXPECT_EQ(store->FindByName(fromUtf8("опора")), point);
     EXPECT_NE(toUtf8(Dump()).find("point опора = point(ширина, 0 [m], 0 [m]);"), std::string::npos) << toUtf8(Dump());
+}
+
+}  // namespace
+
+namespace {
+
+// The unit shown beside the value is the parameter's unit in the model's unit system, the one a bare number
+// typed there is read in: centimetres in a CGS model, metres in an SI one.
+TEST_F(DesktopTest, TheValuesUnitIsShownInTheModelsUnitSystem)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    struct Case {
+        const char* system;
+        const char* unit;
+        double x;  // 5 of the unit, in metres
+    };
+    for (const Case& c : {Case{"CGS", "[cm]", 0.05}, Case{"SI", "[m]", 5.0}}) {
+        const auto path = dir.path() / (std::string(c.system) + ".mlr");
+        std::ofstream(path) << "set units = " << c.system << ";\npoint p = point(1 [cm], 0 [cm], 0 [cm]);\n";
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        dmsPassport* point = Object("p");
+        ASSERT_NE(point, nullptr) << OutputText();
+        OpenExisting(point);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(0));
+        EXPECT_EQ(Desk()->unitLabel()->text().toStdString(), c.unit) << c.system;
+        TypeValue("5");
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Desk(), nullptr) << OutputText();
+        auto* base = dynamic_cast<BasePoint*>(point);
+        ASSERT_NE(base, nullptr);
+        EXPECT_NEAR(base->PositionRef().x, c.x, 1e-12) << c.system;
+    }
 }
 
 }  // namespace
