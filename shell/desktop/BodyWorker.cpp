@@ -23,7 +23,9 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "base/TextCodec.h"
 #include "shell/desktop/Desktop.h"
+#include "shell/objmenu/DialogItems.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
@@ -155,15 +157,15 @@ void BodyWorkerDialog::FillBodies()
         return;
     std::string rootName = FullDottedName(store->Root());
     if (rootName.empty() || rootName == "[*]")
-        rootName = QString::fromUtf8("модель").toStdString();
-    auto* root = new QTreeWidgetItem(tree_, QStringList(QString::fromUtf8("[" + rootName + "]")));
+        rootName = fromUtf8("модель");
+    auto* root = new QTreeWidgetItem(tree_, QStringList(objmenu::FieldString("[" + rootName + "]")));
     root->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(store->Root())));
     std::vector<dmsPassport*> bodies;
     store->objectList.CollectByType(typecode::BODY, store->Root(), false, bodies);
     for (dmsPassport* body : bodies) {
         if (body->TypeCode() == typecode::DMS_ALIAS || body->IsInternal() || body->IsUnnamed())
             continue;
-        auto* item = new QTreeWidgetItem(root, QStringList(QString::fromUtf8(FullDottedName(body))));
+        auto* item = new QTreeWidgetItem(root, QStringList(objmenu::FieldString(FullDottedName(body))));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(body)));
     }
     root->setExpanded(true);
@@ -184,7 +186,7 @@ void BodyWorkerDialog::FillFixed()
         const bool direct = type == typecode::REF_TO_ELEM || type == typecode::DMS_ALIAS || type == typecode::dmsSHELL;
         if (!direct && !Listable(o))
             continue;
-        auto* item = new QListWidgetItem(QString::fromUtf8(FullDottedName(o)), list_);
+        auto* item = new QListWidgetItem(objmenu::FieldString(FullDottedName(o)), list_);
         item->setData(Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(o)));
     }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
@@ -134,14 +135,14 @@ void Write(const std::string& text)
         item = new QTableWidgetItem;
         s.table->setItem(s.row, s.column, item);
     }
-    item->setText(QString::fromUtf8(text));
+    item->setText(QString::fromStdString(toUtf8(text)));
 }
 
 std::string CellTextNow()
 {
     InlineInputState& s = State();
     const QTableWidgetItem* item = s.table ? s.table->item(s.row, s.column) : nullptr;
-    return item ? item->text().left(255).toStdString() : std::string();
+    return item ? fromUtf8(item->text().left(255).toStdString()) : std::string();
 }
 
 // Deletes the unnamed objects a commit parsed (named objects the text referred to stay).
@@ -193,7 +194,7 @@ void InsertListColumns(QTableWidget* table, int count, const int* captionIds)
         std::string caption;
         if (vdShell_0E* shell = vdShell_0E::Instance())
             shell->LoadMessage(captionIds[i], caption);
-        table->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(caption)));
+        table->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromStdString(toUtf8(caption))));
         table->setColumnWidth(i, width);
     }
 }
@@ -257,7 +258,7 @@ int RunInlineInput(QTableWidget* table, const std::vector<int>& kinds, bool noti
     box->show();
     box->setFocus();
     if (cellText)
-        *cellText = text.toStdString();
+        *cellText = fromUtf8(text.toStdString());
     return column;
 }
 
@@ -382,7 +383,7 @@ bool CommitInlineInput()
     if (!s.box || s.column < 0 || s.column >= static_cast<int>(s.kinds.size()))
         return false;
     const int kind = s.kinds[s.column];
-    const std::string text = s.box->text().toStdString();
+    const std::string text = fromUtf8(s.box->text().toStdString());
     if (text.empty() && kind != CellUnitChange) {
         if (kind != CellNone && kind != CellReadOnly && kind <= CellReadOnly)
             Write({});

@@ -29,7 +29,8 @@ enum CellKind {
 };
 
 // The commit notice (message 6052) the table's parent gets before a value is taken: it may refuse it by
-// clearing accept, and for sensor and function cells put another text in its place.
+// clearing accept, and for sensor and function cells put another text in its place. Texts are in the model's code
+// page, as the names they may hold.
 struct InlineCellText {
     std::string text;
     bool accept = true;

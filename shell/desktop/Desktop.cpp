@@ -49,6 +49,7 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/platform/ProgressWindow.h"
+#include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -377,9 +378,9 @@ void Desktop::FillCells()
     if (EditEntry* t = Top(); t && !t->bindingMode) {
         for (int i = 0; i < t->SlotCount(); ++i) {
             const std::string caption = ParameterCaption(t->object, i);
-            auto* item = new QListWidgetItem(QString::fromUtf8(caption) + "\n" +
-                                             QString::fromUtf8(ValueText(*t, i, t->params[i])));
-            item->setToolTip(QString::fromUtf8(caption));
+            auto* item = new QListWidgetItem(objmenu::FieldString(caption) + "\n" +
+                                             objmenu::FieldString(ValueText(*t, i, t->params[i])));
+            item->setToolTip(objmenu::FieldString(caption));
             cells_->addItem(item);
         }
     }
@@ -442,7 +443,7 @@ void Desktop::RefreshCell(int index)
     if (!t || index < 0 || index >= cells_->count())
         return;
     const QString caption = cells_->item(index)->toolTip();
-    cells_->item(index)->setText(caption + "\n" + QString::fromUtf8(ValueText(*t, index, t->params[index])));
+    cells_->item(index)->setText(caption + "\n" + objmenu::FieldString(ValueText(*t, index, t->params[index])));
 }
 
 void Desktop::ShowTop()
@@ -452,15 +453,16 @@ void Desktop::ShowTop()
     for (std::size_t i = 0; i < stack_.size(); ++i) {
         const auto& e = stack_[i];
         if (!e->separator.empty()) {
-            auto* separator = new QListWidgetItem(QStringLiteral("› ") + QString::fromUtf8(e->separator), stackList_);
+            auto* separator =
+                new QListWidgetItem(QStringLiteral("› ") + objmenu::FieldString(e->separator), stackList_);
             separator->setData(Qt::UserRole, -1);
         }
-        auto* item = new QListWidgetItem(QString::fromUtf8(e->Caption()), stackList_);
+        auto* item = new QListWidgetItem(objmenu::FieldString(e->Caption()), stackList_);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
     if (stackList_->count())
         stackList_->setCurrentRow(stackList_->count() - 1);
-    name_->setText(t ? QString::fromUtf8(t->Caption() + t->argumentText) : QString());
+    name_->setText(t ? objmenu::FieldString(t->Caption() + t->argumentText) : QString());
     const bool editable = t && IsItemEditable(*t);
     name_->setReadOnly(!editable || !t->object->IsModifiable() || t->object->TypeCode() == typecode::LIST ||
                        t->object->IsInternal());
@@ -482,17 +484,17 @@ void Desktop::ShowTop()
     newObject_ = t ? t->isNew : true;
     FillCells();
     setWindowTitle(QString::fromUtf8("Редактор объектов") +
-                   (t ? QStringLiteral(" — ") + QString::fromUtf8(t->Caption()) : QString()));
+                   (t ? QStringLiteral(" — ") + objmenu::FieldString(t->Caption()) : QString()));
 }
 
 void Desktop::PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser)
 {
     EditEntry* previous = Top();
     if (previous && fromUser && !previous->isNew && !name_->isReadOnly())
-        previous->nameText = name_->text().toStdString();
+        previous->nameText = objmenu::CodePageText(name_->text());
     dmsPassport* o = entry->object;
     if (previous && previous->current < previous->SlotCount()) {
-        entry->separator = assemblyParameter_->isChecked() ? assemblyParameter_->text().toStdString()
+        entry->separator = assemblyParameter_->isChecked() ? objmenu::CodePageText(assemblyParameter_->text())
                                                            : ParameterCaption(previous->object, previous->current);
     }
     if (previous && o->IsUnnamed()) {
@@ -524,8 +526,8 @@ bool Desktop::SelectParameter(int index)
         // The value field names the binding; the parameter is overridden by an object of its own type.
         value_->setReadOnly(false);
         value_->setText(t->bindingTarget
-                            ? QString::fromUtf8(t->bindingTarget->IsUnnamed() ? t->bindingTarget->GetRefText()
-                                                                              : FullDottedName(t->bindingTarget))
+                            ? objmenu::FieldString(t->bindingTarget->IsUnnamed() ? t->bindingTarget->GetRefText()
+                                                                                 : FullDottedName(t->bindingTarget))
                             : QString());
         unit_->hide();
         unitButton_->hide();
@@ -558,7 +560,7 @@ bool Desktop::SelectParameter(int index)
                         (v && v->IsVerified() && index < DeclaredCount(t->object)));
     if (kind == typecode::FLAG) {
         // Flags are set through their own commands; the units are left as they are.
-        value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
+        value_->setText(objmenu::FieldString(ValueText(*t, index, v)));
         Send(6039, typecode::FLAG, OrderLimit());
         button(419)->setEnabled(editable);
         button(414)->setEnabled(!t->object->IsUnnamed());
@@ -583,7 +585,7 @@ bool Desktop::SelectParameter(int index)
     if (const int held = Ordinal(HeldList(*t, index)); held >= 0)
         limit = std::min(limit, held);
     Send(6039, kind, limit);
-    value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
+    value_->setText(objmenu::FieldString(ValueText(*t, index, v)));
     const bool opens = v && !v->IsVerified() && v->TypeCode() != typecode::VALUE &&
                        v->TypeCode() != typecode::EXPRESSION && (!v->IsUnnamed() || !v->IsInternal());
     button(414)->setEnabled(opens &&
@@ -605,7 +607,13 @@ void Desktop::ShowUnits(int index)
         return;
     const int kind = SlotType(t->object, index);
     if (d->ParamHasUnit(t->object->TypeCode(), t->object->MethodCode(), index)) {
-        unit_->setText(QString::fromUtf8(d->GetParamUnitText(t->object->TypeCode(), t->object->MethodCode(), index)));
+        // The parameter's unit as the model's unit system writes it: a bare number typed beside it is read so.
+        Unit own;
+        d->GetParamUnit(t->object->TypeCode(), t->object->MethodCode(), index, own);
+        std::string text;
+        formatUnit(own, text);
+        text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+        unit_->setText(objmenu::FieldString(text.empty() ? std::string("[  ]") : text));
         unit_->show();
         unitButton_->show();
     } else if (Vocabulary().IsValueLikeType(kind)) {
@@ -623,10 +631,10 @@ void Desktop::SetDisplayUnit(const std::string& unitText)
     if (!t || t->current >= t->SlotCount())
         return;
     displayUnit_ = unitText;
-    unit_->setText(QString::fromUtf8(unitText));
+    unit_->setText(objmenu::FieldString(unitText));
     const std::string shown = ValueInUnit(t->params[t->current], unitText);
     if (!shown.empty())
-        value_->setText(QString::fromUtf8(shown));
+        value_->setText(objmenu::FieldString(shown));
 }
 
 int Desktop::OrderLimit() const
@@ -740,8 +748,8 @@ bool Desktop::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Escape:
         // Escape first puts the cell's text back, then cancels the level.
         if (t && watched == value_ && t->current < t->SlotCount() &&
-            value_->text().toStdString() != ValueText(*t, t->current, t->params[t->current])) {
-            value_->setText(QString::fromUtf8(ValueText(*t, t->current, t->params[t->current])));
+            objmenu::CodePageText(value_->text()) != ValueText(*t, t->current, t->params[t->current])) {
+            value_->setText(objmenu::FieldString(ValueText(*t, t->current, t->params[t->current])));
             value_->selectAll();
             return true;
         }

@@ -50,6 +50,7 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/platform/ProgressWindow.h"
+#include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -235,7 +236,7 @@ bool Desktop::TryStack(const EditEntry& entry)
 bool Desktop::ApplyDefinitionText(EditEntry& t, int index, const std::string& text)
 {
     dmsPassport* o = t.object;
-    const std::string head = Trimmed(name_->text().toStdString());
+    const std::string head = Trimmed(objmenu::CodePageText(name_->text()));
     if (text == DefinitionBody(o) && head == t.Caption() + t.argumentText)
         return true;
     // Read under the object's own name; a new name in the head is given when the entry is finished.
@@ -262,7 +263,7 @@ bool Desktop::DropEmptiedElement(EditEntry& t, int index)
         return ListEdit(204);
     }
     truncateMessages(messageCount() - 1);
-    value_->setText(QString::fromUtf8(ValueText(t, index, v)));
+    value_->setText(objmenu::FieldString(ValueText(t, index, v)));
     return false;
 }
 
@@ -327,7 +328,7 @@ bool Desktop::ApplyParameterText(int index)
     const int y = SlotType(o, index);
     if (y == typecode::FLAG && o->TypeCode() != typecode::FLAG && value_->text().isEmpty())
         return true;
-    std::string text = value_->text().trimmed().toStdString();
+    std::string text = objmenu::CodePageText(value_->text().trimmed());
     dmsPassport* v = t->params[index];
     const bool declared = index < DeclaredCount(o);
     if (TakesArgumentList(o))
@@ -416,7 +417,7 @@ bool Desktop::ApplyBindingText()
     EditEntry* t = Top();
     if (!t || !t->bindingMode)
         return true;
-    const std::string text = value_->text().trimmed().toStdString();
+    const std::string text = objmenu::CodePageText(value_->text().trimmed());
     if (text.empty())
         return true;
     if (text.find(';') != std::string::npos) {
@@ -481,7 +482,7 @@ bool Desktop::ApplyObjectName()
     dmsPassport* o = t->object;
     if (name_->isReadOnly() || (!name_->isModified() && !t->IsChanged() && !t->isNew))
         return true;
-    std::string name = name_->text().trimmed().toStdString();
+    std::string name = objmenu::CodePageText(name_->text().trimmed());
     if (TakesArgumentList(o))
         name = Trimmed(name.substr(0, name.find('(')));
     if (!name.empty() && !vdtree::IsValidObjectName(name)) {
@@ -586,7 +587,7 @@ bool Desktop::SetParameterValue(dmsPassport* object)
     if (i < 0 || i >= t->SlotCount())
         return true;
     const bool ok = SetCellValue(i, object, true);
-    value_->setText(QString::fromUtf8(ValueText(*t, i, t->params[i])));
+    value_->setText(objmenu::FieldString(ValueText(*t, i, t->params[i])));
     button(414)->setEnabled(object && object->TypeCode() != typecode::VALUE &&
                             object->TypeCode() != typecode::EXPRESSION);
     return ok;

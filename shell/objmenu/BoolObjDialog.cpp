@@ -19,6 +19,7 @@
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
 #include "shell/objmenu/CommandAvailability.h"
+#include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/QtTextField.h"
@@ -116,7 +117,7 @@ BoolObjDialog::BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent
     editor_->setFont(font);
     layout->addWidget(editor_, 1);
     InstallUnitMenu(editor_);
-    editor_->setPlainText(QString::fromStdString(ConditionOf(object)));
+    editor_->setPlainText(FieldString(ConditionOf(object)));
     editor_->moveCursor(QTextCursor::End);
     editor_->setReadOnly(!RootLetsEdit(object) || object->IsInternal());
     setWindowTitle(QString::fromUtf8("Условие"));
@@ -155,7 +156,7 @@ bool BoolObjDialog::Accept()
         Finish();
         return true;
     }
-    const std::string text = editor_->toPlainText().toStdString();
+    const std::string text = CodePageText(editor_->toPlainText());
     if (text.empty()) {
         logError(4, 45);
         showMessageBox(0, this);
@@ -218,7 +219,7 @@ void BoolObjDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t l
     const int type = object->TypeCode();
     const std::string text = (type == 84 || type == 85) ? object->GetRefText() : FullDottedName(object);
     PlainTextField field(editor_);
-    field.ReplaceSelection(ToU16(text));
+    field.ReplaceSelection(FieldString(text).toStdU16String());
 }
 
 void BoolObjDialog::closeEvent(QCloseEvent* event)

@@ -501,6 +501,8 @@ bool IsCommandAvailable(int command, dmsPassport* object, bool fromMenu, const A
     case 10013: return F && !V && T == 1013 && AskClassTest(object, command);
     case 10014: return F && !V && T == 1019 && (M != 5160 || s.runState != 6);
     case 10015:
+        if (T == dmsType::BASE_TEMPLATE)
+            return M == dmsMethod::FEMMODEL_T;
         if (T == 1012)
             return M != 908;
         return true;

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/dmsPassport.h"
 #include "project/TryParseDouble.h"
 
@@ -76,8 +77,12 @@ std::string FieldText(QWidget* field)
         text = combo->currentText();
     else if (auto* label = qobject_cast<QLabel*>(field))
         text = label->text();
-    return text.toStdString();
+    return CodePageText(text);
 }
+
+QString FieldString(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+
+std::string CodePageText(const QString& text) { return fromUtf8(text.toStdString()); }
 
 bool ApplyNameFromDlgItem(QWidget* dialog, int id, dmsPassport* object, bool& changed)
 {

@@ -7,6 +7,7 @@
 #include "base/Unit.h"
 
 class QLineEdit;
+class QString;
 class QWidget;
 class dmsPassport;
 
@@ -26,9 +27,12 @@ bool ReadValueText(const std::string& text, const Unit& expected, double& value)
 bool ApplyNameFromDlgItem(QWidget* dialog, int id, dmsPassport* object, bool& changed);
 bool ReadDlgItemValue(QWidget* dialog, int id, const Unit& expected, double& value);
 void GetDlgItemString(QWidget* dialog, int id, std::string& out);
-// The whole text of a field (a line edit, a plain-text or rich-text editor, a combo box, a label) as UTF-8;
-// empty for a missing field.
+// The whole text of a field (a line edit, a plain-text or rich-text editor, a combo box, a label) in the model's
+// code page, as names and texts are kept there; empty for a missing field.
 std::string FieldText(QWidget* field);
 QWidget* DlgItem(QWidget* dialog, int id);
+// A model text (a name, a definition, a reference) as a field shows it, and a field's text as the model keeps it.
+QString FieldString(const std::string& codePageText);
+std::string CodePageText(const QString& text);
 
 }  // namespace objmenu

@@ -39,7 +39,7 @@ namespace objmenu {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt(const std::string& codePageText) { return FieldString(codePageText); }
 
 void Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
@@ -365,11 +365,11 @@ bool ExpressionDialog::Accept()
     } else if (!parameter_->isChecked() && wasParameter_) {
         changed = true;
     }
-    if (!ApplyNameFromText(name_->text().toStdString(), object_, changed)) {
+    if (!ApplyNameFromText(CodePageText(name_->text()), object_, changed)) {
         flushMessages();
         return false;
     }
-    const std::string text = editor_->toPlainText().toStdString();
+    const std::string text = CodePageText(editor_->toPlainText());
     if (expression_ && !text.empty() && text == OpeningText(object_, expression_)) {
         if (changed)
             MarkProjectModified(true);
@@ -481,7 +481,7 @@ bool ExpressionDialog::TakePick(dmsPassport* object)
     else
         text = ObjectReferenceText(object);
     PlainTextField field(editor_);
-    field.ReplaceSelection(ToU16(text));
+    field.ReplaceSelection(FieldString(text).toStdU16String());
     editor_->setFocus();
     return true;
 }

@@ -112,10 +112,10 @@ FunctionDialog::FunctionDialog(ObjectEditRequest& request, QWidget* parent)
     if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->Root())
         fresh = store->MakeUniqueName(store->Root()->GetNameTable(), typecode::FUNCTION);
     ShowFunctionDefinition(opening_, fields, fresh);
-    name_->setText(QString::fromStdString(fields.name));
+    name_->setText(FieldString(fields.name));
     for (int i = 0; i < 5; ++i)
-        arguments_[i]->setText(QString::fromStdString(fields.arguments[i]));
-    body_->setPlainText(QString::fromStdString(fields.body));
+        arguments_[i]->setText(FieldString(fields.arguments[i]));
+    body_->setPlainText(FieldString(fields.body));
 
     readOnly_ = !RootLetsEdit(object_) || object_->IsInternal() || IsModelFixedOrRunning();
     if (readOnly_) {
@@ -164,10 +164,10 @@ FunctionDialog::~FunctionDialog()
 std::string FunctionDialog::Definition() const
 {
     FunctionFields fields;
-    fields.name = name_->text().toStdString();
+    fields.name = CodePageText(name_->text());
     for (int i = 0; i < 5; ++i)
-        fields.arguments[i] = arguments_[i]->text().toStdString();
-    fields.body = body_->toPlainText().toStdString();
+        fields.arguments[i] = CodePageText(arguments_[i]->text());
+    fields.body = CodePageText(body_->toPlainText());
     return ReadFunctionDefinition(fields);
 }
 
@@ -232,7 +232,7 @@ bool FunctionDialog::Accept()
         Finish(false);
         return true;
     }
-    if (!ApplyNameFromText(name_->text().toStdString(), object_, changed)) {
+    if (!ApplyNameFromText(CodePageText(name_->text()), object_, changed)) {
         flushMessages();
         return false;
     }
@@ -284,16 +284,16 @@ void FunctionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t 
     if (object->IsUnnamed() && object->TypeCode() == typecode::FUNCTION && object->MethodCode() == 5) {
         FunctionFields fields;
         for (int i = 0; i < 5; ++i)
-            fields.arguments[i] = arguments_[i]->text().toStdString();
-        ShowFunctionDefinition(object->GetRefText(), fields, name_->text().toStdString());
-        name_->setText(QString::fromStdString(fields.name));
+            fields.arguments[i] = CodePageText(arguments_[i]->text());
+        ShowFunctionDefinition(object->GetRefText(), fields, CodePageText(name_->text()));
+        name_->setText(FieldString(fields.name));
         for (int i = 0; i < 5; ++i)
-            arguments_[i]->setText(QString::fromStdString(fields.arguments[i]));
-        body_->setPlainText(QString::fromStdString(fields.body));
+            arguments_[i]->setText(FieldString(fields.arguments[i]));
+        body_->setPlainText(FieldString(fields.body));
         return;
     }
     PlainTextField field(body_);
-    field.ReplaceSelection(ToU16(ObjectReferenceText(object)));
+    field.ReplaceSelection(FieldString(ObjectReferenceText(object)).toStdU16String());
 }
 
 void FunctionDialog::closeEvent(QCloseEvent* event)

@@ -78,10 +78,9 @@ IndexColourDialog::IndexColourDialog(dmsPassport* colour, QWidget* parent) : QDi
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!colour->IsUnnamed()) {
         name_at_opening_ = colour->GetName();
-        name_->setText(QString::fromStdString(name_at_opening_));
+        name_->setText(FieldString(name_at_opening_));
     } else if (store && store->Root()) {
-        name_->setText(
-            QString::fromStdString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::dmsCOLOR)));
+        name_->setText(FieldString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::dmsCOLOR)));
     }
     parameter_->setEnabled(Editable(colour));
     parameter_->setChecked(wasParameter_);
@@ -113,7 +112,7 @@ void IndexColourDialog::accept()
     if (!store)
         return;
     bool changed = false;
-    if (!ApplyNameFromText(name_->text().toStdString(), colour_, changed))
+    if (!ApplyNameFromText(CodePageText(name_->text()), colour_, changed))
         return;  // the rename's message is shown; the dialog stays
     if (wasParameter_ && !parameter_->isChecked()) {
         changed = true;

@@ -1,5 +1,6 @@
 #include "shell/objmenu/ObjectInsertion.h"
 
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
@@ -24,7 +25,7 @@ bool InsertChosenObject(TextField& field, dmsPassport* object, int requiredType,
         return false;
     const int start = field.SelectionStart();
     if (callForm && object->TypeCode() == typecode::FUNCTION) {
-        const std::u16string name = ToU16(FullDottedName(object));
+        const std::u16string name = ToU16(toUtf8(FullDottedName(object)));
         const int count = FunctionArgumentCount(object);
         std::u16string text = name + u"( ";
         for (int i = 1; i < count; ++i)
@@ -39,7 +40,7 @@ bool InsertChosenObject(TextField& field, dmsPassport* object, int requiredType,
     const dmsDictionary* d = dmsDictionary::Instance();
     if (!d || !d->IsCompatible(requiredType, object->TypeCode(), object))
         return false;
-    field.ReplaceSelection(ToU16(ObjectReferenceText(object)));
+    field.ReplaceSelection(ToU16(toUtf8(ObjectReferenceText(object))));
     field.Focus();
     return true;
 }

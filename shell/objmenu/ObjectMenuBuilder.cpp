@@ -14,7 +14,9 @@
 #include "model/values/dmsImage.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "project/ProjectFilePath.h"
 #include "shell/objmenu/ObjectMenuTables.h"
+#include "shell/vdManager_5s.h"
 
 namespace objmenu {
 namespace {
@@ -338,7 +340,8 @@ Menu BuildObjectSubmenu(int submenu, dmsPassport* object, const AvailabilityStat
                 menu.push_back(PlainItem(0, "x(" + std::to_string(k) + ") " +
                                                 UnitTextOr(function->ArgumentUnit(static_cast<unsigned>(k - 1)))));
         } else if (object->TypeCode() == 1015) {
-            menu.push_back(PlainItem(0, "[]"));
+            const dmsBaseVariable* sensor = AsVariable(object->GetTarget());
+            menu.push_back(PlainItem(0, UnitTextOr(sensor ? sensor->VariableUnit() : Unit{})));
         }
         break;
     }
@@ -477,8 +480,11 @@ Menu BuildObjectMenu(const MenuBuildInput& input)
             AddMenuRow(menu, rows[0], P->IsAssemblyParameter() ? 1 : 2, object, state);
         }
         dmsPassport* owner = P->GetOwner();
+        // A model read from a file of a kind that is not edited in place keeps its bindings.
+        const vdManager_5s* manager = vdManager_5s::Current();
+        const bool readOnly = manager && ProjectFilePath(manager->projectFileText).IsReadOnlyKind();
         if (!state.frameLocked && P->IsAssemblyParameter() && P->Partner() && owner && owner->GetOwner() == Root() &&
-            state.canEditModel) {
+            state.canEditModel && !readOnly) {
             menu.push_back(Separator());
             AddMenuRow(menu, rows[1], 0, object, state);
         }

@@ -261,7 +261,7 @@ PointDialog::PointDialog(PointDialogRequest& request, QWidget* parent)
         if (vdShell_0E* shell = vdShell_0E::Instance())
             shell->LoadMessage(titles[i], caption);
         list_->setHorizontalHeaderItem(
-            i, new QTableWidgetItem(QString::fromUtf8(caption.empty() ? fallback[i] : caption.c_str())));
+            i, new QTableWidgetItem(FieldString(caption.empty() ? std::string(fallback[i]) : caption)));
     }
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
@@ -286,10 +286,9 @@ PointDialog::PointDialog(PointDialogRequest& request, QWidget* parent)
     dmsObjectStore* store = dmsObjectStore::Current();
     if (function_->IsUnnamed() && !(f && f->ArgumentCount() > 0)) {
         if (store && store->Root())
-            name_->setText(
-                QString::fromStdString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::FUNCTION)));
+            name_->setText(FieldString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::FUNCTION)));
     } else if (!function_->IsUnnamed()) {
-        const QString full = QString::fromStdString(FullDottedName(function_));
+        const QString full = FieldString(FullDottedName(function_));
         if (IsIdentifier(full))
             name_->setText(full);
     }
@@ -382,8 +381,8 @@ int PointDialog::AddPointRow(dmsPassport* pair)
         x = ObjectText(pair->GetParamRaw(0));
         y = ObjectText(pair->GetParamRaw(1));
     }
-    list_->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(x)));
-    list_->setItem(row, 2, new QTableWidgetItem(QString::fromUtf8(y)));
+    list_->setItem(row, 1, new QTableWidgetItem(FieldString(x)));
+    list_->setItem(row, 2, new QTableWidgetItem(FieldString(y)));
     return row;
 }
 
@@ -492,7 +491,7 @@ bool PointDialog::ReadPointUnits()
         Unit unit;
         if (!ParseUnitText(unitField(axis)->text().toStdString(), unit)) {
             (axis == 1 ? xKnown_ : yKnown_) = false;
-            logErrorArg(3, 53, unitField(axis)->text().toStdString());
+            logErrorArg(3, 53, CodePageText(unitField(axis)->text()));
             ShowLast();
             return false;
         }
@@ -528,7 +527,7 @@ bool PointDialog::ApplyPointRows(dmsPassport* holder, dmsPassport* function)
         };
         for (int axis = 1; axis <= 2; ++axis) {
             const QTableWidgetItem* item = list_->item(row, axis);
-            const std::string text = item ? item->text().trimmed().toStdString() : std::string();
+            const std::string text = item ? CodePageText(item->text().trimmed()) : std::string();
             if (text.empty()) {
                 logError(4, 3);
                 return failRow();
@@ -592,8 +591,8 @@ bool PointDialog::OrderRows()
             list_->setRowCount(0);
             for (const auto& [x, y] : rows) {
                 const int row = AddPointRow(nullptr);
-                list_->item(row, 1)->setText(QString::fromUtf8(ObjectText(x)));
-                list_->item(row, 2)->setText(QString::fromUtf8(ObjectText(y)));
+                list_->item(row, 1)->setText(FieldString(ObjectText(x)));
+                list_->item(row, 2)->setText(FieldString(ObjectText(y)));
             }
             ordered = true;
         }
@@ -614,7 +613,7 @@ void PointDialog::ParseUnitOnLeave(int axis)
         (axis == 1 ? xUnitValue_ : yUnitValue_) = unit;
         (axis == 1 ? xKnown_ : yKnown_) = true;
     } else {
-        logErrorArg(3, 53, unitField(axis)->text().toStdString());
+        logErrorArg(3, 53, CodePageText(unitField(axis)->text()));
         ShowLast();
     }
 }
@@ -675,7 +674,7 @@ void PointDialog::accept()
         return;
     }
     bool renamed = false;
-    if (!ApplyNameFromText(name_->text().toStdString(), function_, renamed))
+    if (!ApplyNameFromText(CodePageText(name_->text()), function_, renamed))
         return;
     if (function_->SlotCount() > 1) {
         int code = 0;

@@ -11,9 +11,12 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/core/assembly.h"
+#include "model/functions/dmsFunction.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/ObjectInsertion.h"
+#include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/platform/FrameWindow.h"
@@ -58,7 +61,34 @@ std::vector<Unit> SystemUnits()
     return units;
 }
 
+// A unit written for the info tip: its text when it has brackets, else an empty pair.
+std::string TipUnit(const Unit& unit)
+{
+    std::string text;
+    formatUnit(unit, text);
+    return text.find('[') != std::string::npos ? text : std::string("[  ]");
+}
+
 }  // namespace
+
+std::string SelectObjectInfoTip(dmsPassport* object)
+{
+    if (!object)
+        return {};
+    std::string tip = object->Caption();
+    auto* function = dynamic_cast<dmsFunction*>(object);
+    if (!function || object->TypeCode() != 1020)
+        return tip;
+    if (!tip.empty())
+        tip += ";\n";
+    tip += MenuText(359) + " - " + TipUnit(function->ValueUnit()) + ";\n";
+    if (function->ArgumentCount() > 0) {
+        tip += MenuText(360) + ":\n";
+        for (int i = 0; i < function->ArgumentCount(); ++i)
+            tip += std::to_string(i + 1) + ") " + TipUnit(function->ArgumentUnit(static_cast<unsigned>(i))) + ";\n";
+    }
+    return tip;
+}
 
 SelectObjectDialog::SelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,
                                        QWidget* parent)
@@ -126,6 +156,8 @@ void SelectObjectDialog::Refill()
                 if (dmsBaseVariable* variable = AsVariable(object))
                     hidden = !variable->VariableUnit().sameDimension(units[chosen]);
             child->setHidden(hidden);
+            if (object)
+                child->setToolTip(0, FieldString(SelectObjectInfoTip(object)));
             walk(child);
         }
     };

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "base/Unit.h"
 #include "shell/objmenu/TextField.h"
 
@@ -39,6 +41,10 @@ private:
     QToolButton* filter_ = nullptr;  // 200
     QComboBox* units_ = nullptr;     // 201
 };
+
+// The info tip of an object in the dialog's tree: a function's comment, value unit and argument units; the
+// comment of any other object.
+std::string SelectObjectInfoTip(dmsPassport* object);
 
 // Runs the dialog modally for the field; the field gets the focus again afterwards.
 void ShowSelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,

@@ -73,10 +73,9 @@ public:
         hadName_ = !object->IsUnnamed();
         if (hadName_) {
             oldName_ = object->GetName();
-            name_->setText(QString::fromStdString(oldName_));
+            name_->setText(FieldString(oldName_));
         } else if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->Root()) {
-            name_->setText(
-                QString::fromStdString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::dmsCOLOR)));
+            name_->setText(FieldString(store->MakeUniqueName(store->Root()->GetNameTable(), typecode::dmsCOLOR)));
         }
         wasParameter_ = object->IsAssemblyParameter();
         parameter_->setChecked(wasParameter_);
@@ -93,7 +92,7 @@ public:
     {
         if (RootLetsEdit(object_)) {
             bool changed = false;
-            if (!ApplyNameFromText(name_->text().toStdString(), object_, changed)) {
+            if (!ApplyNameFromText(CodePageText(name_->text()), object_, changed)) {
                 flushMessages();
                 return;
             }

@@ -87,7 +87,9 @@ LabelEditResult ReplaceLiteral(dmsPassport* o, dmsPassport* p, dmsObjectStore& s
 {
     store.objectList.Renumber();
     store.objectList.SetInsertionAnchor(o);
-    dmsPassport* x = ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
+    // The value may only name what is defined before the literal it replaces.
+    int line = 0, column = 0;
+    dmsPassport* x = ParseInModel(typecode::SCALAR, o->ListOrdinal(), text, line, column, nullptr, -1);
     store.objectList.SetInsertionAnchor(nullptr);
     if (!x)
         return Reopen();
@@ -105,6 +107,16 @@ LabelEditResult ReplaceLiteral(dmsPassport* o, dmsPassport* p, dmsObjectStore& s
     return Applied(x->GetRefText(), p);
 }
 
+// A function written as text carries its name at the head of the text: "old(x) = ..." becomes "name(x) = ...".
+void RewriteHead(dmsPassport* object, const std::string& name)
+{
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(object)) {
+        std::string& source = function->expression.text;
+        if (const std::size_t open = source.find('('); open != std::string::npos)
+            source = name + source.substr(open);
+    }
+}
+
 LabelEditResult Rename(dmsPassport* o, const std::string& text)
 {
     if (!o->IsModifiable())
@@ -116,12 +128,7 @@ LabelEditResult Rename(dmsPassport* o, const std::string& text)
     // The rename keeps the old name when the table refuses the new one and reports why.
     if (!o->Rename(text))
         return Reopen();
-    // A function written as text carries its name at the head of the text: "old(x) = ..." becomes "new(x) = ...".
-    if (auto* function = dynamic_cast<dmsFuncExpression*>(o)) {
-        std::string& source = function->expression.text;
-        if (const std::size_t open = source.find('('); open != std::string::npos)
-            source = text + source.substr(open);
-    }
+    RewriteHead(o, text);
     return Applied(text, o);
 }
 
@@ -172,8 +179,12 @@ LabelEditResult Redefine(dmsPassport* p, dmsObjectStore& store, std::string text
                 logErrorArg(4, 52, head);
                 return Reopen();
             }
-            if (!p->Rename(head))
+            if (!p->Rename(head)) {
+                // The name stays, and so must the head of the text: a text under another object's name would
+                // be written out as a second definition of that name.
+                RewriteHead(p, p->GetName());
                 return Reopen();
+            }
         }
     }
     return Applied(label, p);

@@ -15,6 +15,7 @@
 #include "model/values/ModelValues.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "geometry/construction/Point.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/IFixable.h"
 #include "shell/MekvoraDoc.h"
@@ -1159,6 +1160,81 @@ TEST_F(DesktopKeyDefaults, ANamedNewObjectTakesTheDefaultsOfItsKeyParameters)
     }
     EXPECT_GT(filled, 0);
     EXPECT_NE(Dump().find("P7"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Russian names in the object editor: the cells and the fields show them as they read, a typed one is found,
+// and the object takes a Russian name.
+TEST_F(DesktopTest, RussianNamesShowAsTheyReadAndTypedOnesAreTaken)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    const auto path = dir.path() / "russian.mlr";
+    std::ofstream(path) << "set units = SI;\nscalar длина = 0.25 [m];\nscalar ширина = 0.5 [m];\n"
+                           "point центр = point(длина, 0 [m], 0 [m]);\n";
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    dmsPassport* point = store->FindByName(fromUtf8("центр"));
+    ASSERT_NE(point, nullptr) << OutputText();
+    OpenExisting(point);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->nameEdit()->text().toStdString(), "центр");
+    ASSERT_TRUE(Desk()->SelectParameter(0));
+    EXPECT_EQ(Value(), "длина");
+    EXPECT_NE(Desk()->cells()->item(0)->text().toStdString().find("длина"), std::string::npos)
+        << Desk()->cells()->item(0)->text().toStdString();
+    TypeValue("ширина");
+    EXPECT_TRUE(Desk()->ApplyParameterText(0)) << OutputText();
+    Desk()->nameEdit()->setText(QString::fromUtf8("опора"));
+    Desk()->nameEdit()->setModified(true);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
+    EXPECT_EQ(store->FindByName(fromUtf8("опора")), point);
+    EXPECT_NE(toUtf8(Dump()).find("point опора = point(ширина, 0 [m], 0 [m]);"), std::string::npos) << toUtf8(Dump());
+}
+
+}  // namespace
+
+namespace {
+
+// The unit shown beside the value is the parameter's unit in the model's unit system, the one a bare number
+// typed there is read in: centimetres in a CGS model, metres in an SI one.
+TEST_F(DesktopTest, TheValuesUnitIsShownInTheModelsUnitSystem)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    struct Case {
+        const char* system;
+        const char* unit;
+        double x;  // 5 of the unit, in metres
+    };
+    for (const Case& c : {Case{"CGS", "[cm]", 0.05}, Case{"SI", "[m]", 5.0}}) {
+        const auto path = dir.path() / (std::string(c.system) + ".mlr");
+        std::ofstream(path) << "set units = " << c.system << ";\npoint p = point(1 [cm], 0 [cm], 0 [cm]);\n";
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        dmsPassport* point = Object("p");
+        ASSERT_NE(point, nullptr) << OutputText();
+        OpenExisting(point);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(0));
+        EXPECT_EQ(Desk()->unitLabel()->text().toStdString(), c.unit) << c.system;
+        TypeValue("5");
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Desk(), nullptr) << OutputText();
+        auto* base = dynamic_cast<BasePoint*>(point);
+        ASSERT_NE(base, nullptr);
+        EXPECT_NEAR(base->PositionRef().x, c.x, 1e-12) << c.system;
+    }
 }
 
 }  // namespace

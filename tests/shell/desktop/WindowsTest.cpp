@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "base/MessageLog.h"
@@ -71,6 +72,26 @@ TEST_F(WindowsTest, ScreenshotsOfTheDesktopTheUnitDialogAndTheBodyWorker)
     ASSERT_NE(BodyWorkerDialog::Instance(), nullptr);
     Screenshot(BodyWorkerDialog::Instance(), "body-worker");
     BodyWorkerDialog::Instance()->close();
+}
+
+// The object editor over a model with Russian names, for a person to read them.
+TEST_F(WindowsTest, ScreenshotsOfTheDesktopWithRussianNames)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    const auto path = dir.path() / "russian.mlr";
+    std::ofstream(path) << "set units = SI;\nscalar длина \"длина рычага\" = 0.25 [m];\n"
+                           "point центр = point(длина, 0 [m], 0 [m]);\n";
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    vddesk::EditInDesktop(store->FindByName(fromUtf8("центр")));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    Screenshot(Desk(), "desktop-russian");
+    Desk()->CancelCommand();
 }
 
 TEST_F(WindowsTest, TheUnitDialogSetsTheUnitOfATypedValueAndRefusesANonUnit)

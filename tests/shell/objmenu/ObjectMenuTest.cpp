@@ -4,9 +4,11 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "model/core/ModelObjectList.h"
+#include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -180,6 +182,60 @@ TEST_F(ObjectMenuTest, AFlagRowOnlyWhileTheModelIsNotFixed)
 
 // The value submenu of a scalar shows its value with its unit, in the edited model and in the fixed one alike
 // ("m = значение не определено" stood there for the pendulum's bob mass of 2.5 kg).
+// The units submenu: a function's value and argument units, a sensor's own unit.
+TEST_F(ObjectMenuTest, TheUnitsSubmenuShowsTheUnitsOfAFunctionAndOfASensor)
+{
+    const auto path = dir.path() / "units.mlr";
+    std::ofstream(path) << "set units = SI;\nsensor pull = 10 [N];\nsensor turn = 2 [rad/s];\n"
+                           "function push(x[m], t[s]) = 2 [N/m] * #x;\n";
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(Object("turn"), nullptr) << OutputText();
+    const auto texts = [](const Menu& menu) {
+        std::vector<std::string> out;
+        for (const MenuItem& item : menu)
+            out.push_back(item.text);
+        return out;
+    };
+    const std::vector<std::string> function = texts(BuildObjectSubmenu(-10005, Object("push"), {}));
+    ASSERT_EQ(function.size(), 3u);
+    EXPECT_EQ(function[0].rfind("push() ", 0), 0u) << function[0];
+    EXPECT_EQ(function[1], "x(1) [m]");
+    EXPECT_EQ(function[2], "x(2) [s]");
+    EXPECT_EQ(texts(BuildObjectSubmenu(-10005, Object("pull"), {})), (std::vector<std::string>{"[N]"}));
+    // A composed unit is written after a blank.
+    EXPECT_EQ(texts(BuildObjectSubmenu(-10005, Object("turn"), {})), (std::vector<std::string>{" [rad/s]"}));
+}
+
+// A formal parameter of a model placed in the root and bound there offers to clear its binding (10022) while the
+// project is edited, not when the project comes from a file of a kind that is not edited in place (a template).
+TEST_F(ObjectMenuTest, ClearingABindingIsOfferedOnlyInAProjectEditedInPlace)
+{
+    const auto sub = dir.path() / "part.mlt";
+    std::ofstream(sub) << "scalar typeM = 1;\nset parameters = ( typeM );\n";
+    const std::string model = "set units = SI;\nscalar k = 3;\nstring st = \"" + sub.generic_string() +
+                              "\";\nassembly a2 = assembly2( st, #scalar typeM = k );\n";
+    for (const char* name : {"bound.mlr", "bound.mlf"}) {
+        const auto path = dir.path() / name;
+        std::ofstream(path) << model;
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_EQ(vdManager_5s::Current()->projectFileText, fromUtf8(path.string())) << OutputText();
+        dmsPassport* a2 = Object("a2");
+        ASSERT_NE(a2, nullptr) << name << "\n" << OutputText();
+        dmsPassport* typeM = a2->GetTarget()->FindChild("typeM");
+        ASSERT_NE(typeM, nullptr) << name;
+        ASSERT_TRUE(typeM->IsAssemblyParameter() && typeM->Partner()) << name;
+        AvailabilityState state;
+        state.canEditModel = true;
+        const std::set<int> ids = Ids(MenuOf(typeM, {}, state));
+        EXPECT_EQ(ids.count(10022), std::string(name) == "bound.mlr" ? 1u : 0u)
+            << name << " " << DescribeMenu(MenuOf(typeM, {}, state));
+    }
+}
+
 TEST_F(ObjectMenuTest, TheValueOfAScalarIsShownWithItsUnit)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
@@ -250,6 +306,23 @@ TEST_F(ObjectMenuTest, AvailabilityTable)
     EXPECT_FALSE(IsCommandAvailable(10023, Object("crank"), false, pick));
     pick.desktopLast = Object("holder");
     EXPECT_TRUE(IsCommandAvailable(10023, Object("crank"), false, pick));
+
+    // The tree view of an object: of a template only for the elastic body's model, of a body unless it is a
+    // node of one, of anything else always.
+    struct TreeView {
+        int type, method;
+        bool available;
+    };
+    const TreeView views[] = {{dmsType::BASE_TEMPLATE, dmsMethod::FEMMODEL_T, true},
+                              {dmsType::BASE_TEMPLATE, dmsMethod::FEMMODEL_T + 1, false},
+                              {dmsType::BODY, dmsMethod::NODE_P, false},
+                              {dmsType::BODY, 1, true},
+                              {dmsType::SOLID, 1, true}};
+    for (const TreeView& v : views) {
+        dmsPassport object(v.type, v.method, 0, std::string("o"), nullptr);
+        EXPECT_EQ(IsCommandAvailable(10015, &object, false, AvailabilityState{}), v.available)
+            << v.type << " " << v.method;
+    }
 }
 
 TEST_F(ObjectMenuTest, SwitchingAJointOffThroughTheProjectTree)

@@ -4,6 +4,7 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,18 +37,18 @@ int NoUnitChoice(QWidget*, QPoint) { return 0; }
 
 class PointDialogs : public TreeFixture {
 protected:
-    void OpenPoints()
+    void OpenPoints(const char* model = kPointModel, const char* name = "pl")
     {
         MakeFrame();
         objmenu::InstallObjectMenuCommands();
         objmenu::SetUnitMenuChooser(&NoUnitChoice);
         objmenu::SetPointCellInput(&vddesk::RunInlineInput);
         const auto path = dir.path() / "points.mlr";
-        std::ofstream(path) << kPointModel;
+        std::ofstream(path) << model;
         OpenThroughMenu(fromUtf8(path.string()));
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText();
-        function = dynamic_cast<dmsPieceLineF*>(Object("pl"));
+        function = dynamic_cast<dmsPieceLineF*>(Object(fromUtf8(name).c_str()));
         ASSERT_NE(function, nullptr) << OutputText();
         shell->AddBroadcastListener(&listener);
     }
@@ -105,7 +106,12 @@ protected:
         if (!box)
             return false;
         box->selectAll();
-        QTest::keyClicks(box, QString::fromUtf8(text));
+        const QString typed = QString::fromUtf8(text);
+        // Key clicks stand only for Latin characters; other letters go in as typed text.
+        if (std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            QTest::keyClicks(box, typed);
+        else
+            box->insert(typed);
         QTest::keyClick(box, Qt::Key_Return);
         if (QLineEdit* still = vddesk::InlineInputBox(); still && still->isVisible()) {
             QTest::keyClick(still, Qt::Key_Escape);
@@ -536,6 +542,36 @@ TEST_F(PointDialogs, ADestroyedModelessWindowLeavesTheFramesList)
     EXPECT_EQ(shell->FindModelessWindow("counting"), nullptr);
     shell->Broadcast(6055, 1, 0);
     EXPECT_EQ(heard[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Russian names show in the name field and the cells as they read, and one typed into a cell is found.
+TEST_F(PointDialogs, RussianNamesShowAsTheyReadAndATypedOneIsFound)
+{
+    OpenPoints("set units = SI;\nscalar ширина = 0.25 [m];\n"
+               "function кривая = pieceLine(list((0 [m], 0 [N]), (ширина, 1 [N]), (2 [m], 4 [N])));\n",
+               "кривая");
+    std::string name, shown;
+    bool typed = false;
+    EXPECT_TRUE(EditWith(function, [&](objmenu::PointDialog& d) {
+        name = d.nameField()->text().toStdString();
+        shown = Cell(d, 1, 1).toStdString();
+        typed = TypeCell(d, 2, 1, "ширина * 4");
+        Click(d, 1);
+    })) << OutputText();
+    EXPECT_EQ(name, "кривая");
+    EXPECT_EQ(shown, "ширина");
+    EXPECT_TRUE(typed) << OutputText();
+    EXPECT_EQ(store->FindByName(fromUtf8("кривая")), function);
+    const std::string after = toUtf8(Dump());
+    EXPECT_NE(after.find("ширина * 4"), std::string::npos) << after;
+    double x = 0;
+    ASSERT_EQ(function->OrderedPoints().size(), 3u);
+    ASSERT_TRUE(function->OrderedPoints()[2].x->CurrentValue(x));
+    EXPECT_DOUBLE_EQ(x, 1.0);  // 0.25 m * 4
 }
 
 }  // namespace

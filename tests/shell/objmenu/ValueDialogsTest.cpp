@@ -7,17 +7,20 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <functional>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/values/ReferenceObjects.h"
 #include "model/values/dmsColor.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/ColourChooser.h"
@@ -74,17 +77,17 @@ int NoUnit(QWidget*, QPoint) { return 0; }
 
 class ValueDialogs : public TreeFixture {
 protected:
-    void OpenValues()
+    void OpenValues(const char* model = kModel)
     {
         MakeFrame();
         objmenu::InstallObjectMenuCommands();
         objmenu::SetUnitMenuChooser(&NoUnit);  // no real popup in a test
         const auto path = dir.path() / "values.mlr";
-        std::ofstream(path) << kModel;
+        std::ofstream(path) << model;
         OpenThroughMenu(fromUtf8(path.string()));
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText();
-        ASSERT_NE(Object("e"), nullptr) << OutputText();
+        ASSERT_NE(Object(model == kModel ? "e" : "k"), nullptr) << OutputText();
 
         shell->AddBroadcastListener(&listener);
     }
@@ -120,11 +123,24 @@ protected:
     {
         d.editor()->selectAll();
         QTest::keyClick(d.editor(), Qt::Key_Delete);
-        QTest::keyClicks(d.editor(), QString::fromUtf8(text));
+        const QString typed = QString::fromUtf8(text);
+        // Key clicks stand only for Latin characters; other letters go in as typed text.
+        if (std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            QTest::keyClicks(d.editor(), typed);
+        else
+            d.editor()->insertPlainText(typed);
     }
     static void Click(objmenu::ExpressionDialog& d, int id)
     {
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    }
+    // A dialog still open after OK refused what it was given: the refusal is a failure, and Cancel closes it.
+    static void CancelIfRefused(QDialog& d)
+    {
+        if (!d.isVisible())
+            return;
+        ADD_FAILURE() << "refused:\n" << OutputText();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c301")), Qt::LeftButton);
     }
 };
 
@@ -519,6 +535,7 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     int shownBefore = -1;
     int shownAfter = -2;
     bool lateListed = true;
+    std::string tip;
     vdwin::setModalHook([&](QDialog& dialog) {
         auto* select = dynamic_cast<objmenu::SelectObjectDialog*>(&dialog);
         if (!select)
@@ -533,8 +550,11 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
         lateListed = late && !late->isHidden();
         QTreeWidgetItem* g = objmenu::FindTreeItemByObject(select->tree(), Object("g"), false);
         EXPECT_NE(g, nullptr);
-        if (g)
+        if (g) {
+            // The tip of a function: its value unit, then the unit of each argument.
+            tip = g->toolTip(0).toStdString();
             select->tree()->setCurrentItem(g);
+        }
         return select->result();
     });
     std::string text;
@@ -551,6 +571,12 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     EXPECT_FALSE(lateListed);
     EXPECT_EQ(text, "1 + g( , , )");
     EXPECT_EQ(caret, 7);
+    EXPECT_EQ(tip, "Значение - [m];\nАргументы:\n1) [m];\n2) [m];\n3) [m];\n");
+    // A squared length is a composed unit, written after a blank; a commented function shows its comment first.
+    dmsPassport* f = Object("f");
+    f->SetCaption(fromUtf8("квадрат"));
+    EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(f)), "квадрат;\nЗначение -  [m2];\nАргументы:\n1) [m];\n");
+    EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(Object("L"))), "");
 }
 
 }  // namespace
@@ -1008,3 +1034,82 @@ TEST_F(ValueDialogs, TheToolButtonsShowTheLibrarysPictures)
     for (const auto& [id, picture] : shown)
         EXPECT_TRUE(picture) << id;
 }
+
+namespace {
+
+constexpr const char* kRussianModel = R"(set units = SI;
+scalar длина "длина рычага" = 0.75 [m];
+scalar k = длина * 2;
+function сила(x[m]) = длина * #x;
+)";
+
+// Names and texts in Russian go through the dialogs' fields as they read: the model keeps them in its code
+// page, the fields show them as letters, and what is typed back reaches the model unchanged.
+TEST_F(ValueDialogs, RussianNamesAndTextsGoThroughTheFieldsAsTheyRead)
+{
+    OpenValues(kRussianModel);
+    const std::string lengthName = fromUtf8("длина");
+    dmsPassport* length = store->FindByName(lengthName);
+    dmsPassport* k = Object("k");
+    ASSERT_NE(length, nullptr) << OutputText();
+    std::string opening, name;
+    EXPECT_TRUE(EditWith(k, [&](objmenu::ExpressionDialog& d) {
+        opening = d.editor()->toPlainText().toStdString();
+        Type(d, "длина * 3");
+        Click(d, 300);
+        CancelIfRefused(d);
+    })) << OutputText();
+    EXPECT_EQ(opening, "длина * 2");
+    double value = 0;
+    ASSERT_TRUE(AsVariable(k)->CurrentValue(value));
+    EXPECT_NEAR(value, 2.25, 1e-12);  // 0.75 m * 3
+    EXPECT_NE(toUtf8(Dump()).find("k = длина * 3;"), std::string::npos) << toUtf8(Dump());
+
+    // The object's own Russian name stays when only its value changes.
+    EXPECT_TRUE(EditWith(length, [&](objmenu::ExpressionDialog& d) {
+        name = d.nameField()->text().toStdString();
+        Type(d, "0.5 [m]");
+        Click(d, 300);
+        CancelIfRefused(d);
+    })) << OutputText();
+    EXPECT_EQ(name, "длина");
+    EXPECT_EQ(length->GetName(), lengthName);
+    EXPECT_EQ(store->FindByName(lengthName), length);
+    ASSERT_TRUE(AsVariable(length)->CurrentValue(value));
+    EXPECT_NEAR(value, 0.5, 1e-12);
+
+    // A picked Russian name goes into the text as it reads.
+    std::string picked;
+    EditWith(k, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "");
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(length));
+        picked = d.editor()->toPlainText().toStdString();
+        Click(d, 301);
+    });
+    EXPECT_EQ(picked, "длина");
+
+    // The function dialog: the Russian name and body show as they read and a new body is taken.
+    dmsPassport* force = store->FindByName(fromUtf8("сила"));
+    ASSERT_NE(force, nullptr);
+    std::string body;
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<objmenu::FunctionDialog*>(objmenu::CurrentEditDialog());
+        if (!d)
+            return;
+        acted = true;
+        name = d->nameField()->text().toStdString();
+        body = d->body()->toPlainText().toStdString();
+        d->body()->setPlainText(QString::fromUtf8("2 * длина * #x"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("c300")), Qt::LeftButton);
+        CancelIfRefused(*d);
+    });
+    EXPECT_TRUE(force->Edit()) << OutputText();
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(name, "сила");
+    EXPECT_NE(body.find("длина * #x"), std::string::npos) << body;
+    EXPECT_EQ(store->FindByName(fromUtf8("сила")), force);
+    EXPECT_NE(toUtf8(Dump()).find("2 * длина * #x"), std::string::npos) << toUtf8(Dump());
+}
+
+}  // namespace

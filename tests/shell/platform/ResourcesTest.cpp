@@ -17,8 +17,8 @@
 namespace {
 
 // The ids the frame, the output window and the status bar use.
-constexpr int kStringIds[] = {8,   21,  319, 532, 14,  16,  44,  45,  46,  47,  100, 101, 103,
-                              104, 109, 120, 121, 125, 127, 135, 170, 205, 416, 523, 541, 640};
+constexpr int kStringIds[] = {8,   21,  319, 532, 14,  16,  44,  45,  46,  47,  100, 101, 103, 104,
+                              109, 120, 121, 125, 127, 135, 170, 205, 416, 523, 541, 640, 359, 360};
 constexpr int kMenuIds[] = {1000, 1001, 1010, 1040};
 constexpr int kBitmapIds[] = {209, 239, 163, 181};
 // Commands the frame handles itself: each is in a menu or on the bar.

@@ -14,6 +14,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/loading/ModelLoading.h"
+#include "model/writer/ModelTextWriter.h"
 #include "shell/tree/TreeLabels.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ObjectNames.h"
@@ -180,8 +181,9 @@ TEST_F(ReferenceTreeTest, TypedNamesRenameOrAreRefused)
         const char* text;
         bool applied;
     };
-    // Refused: not a name (1x, a-b, empty) or a name another object holds.
-    const Case cases[] = {{"1x", false}, {"a-b", false}, {"", false}, {"coupler", false}, {"arm", true}};
+    // Refused: not a name (1x, a-b, empty) or a name another object holds. A Russian name is a name.
+    const Case cases[] = {{"1x", false},      {"a-b", false},     {"", false},
+                          {"coupler", false}, {"кривошип", true}, {"arm", true}};
     for (const Case& c : cases) {
         const std::size_t before = OutputText().size();
         EXPECT_EQ(tree->ApplyLabel(crank, QString::fromUtf8(c.text)), c.applied) << c.text;
@@ -195,6 +197,9 @@ TEST_F(ReferenceTreeTest, TypedNamesRenameOrAreRefused)
             ASSERT_NE(editor, nullptr) << c.text;
             EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
             tree->closePersistentEditor(crank, 0);
+        } else {
+            EXPECT_EQ(crank->text(0), QString::fromUtf8(c.text));
+            EXPECT_EQ(store->FindByName(fromUtf8(c.text)), object) << c.text;
         }
     }
     EXPECT_EQ(crank->text(0), QStringLiteral("arm"));
@@ -449,3 +454,46 @@ TEST_F(ReferenceTreeTest, ANumberOverALiteralReplacesTheValue)
     EXPECT_NEAR(point->PositionRef().x, 0.5, 1e-12);
     EXPECT_NEAR(point->PositionRef().z, 0.2, 1e-12);
 }
+
+namespace {
+
+// A name typed over a literal of a point names a scalar: one defined before the point takes the literal's place,
+// one defined after it is refused, as the point may not refer to what comes later.
+TEST_F(ParameterLabels, ANameOverALiteralMayOnlyNameAnEarlierScalar)
+{
+    MakeFrame();
+    const auto model = dir.path() / "model.mlr";
+    std::ofstream(model) << "set units = SI;\nscalar early = 0.5 [m];\npoint P = point(0.1 [m], 0 [m], 0 [m]);\n"
+                            "scalar late = 0.7 [m];\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr);
+    dmsPassport* point = Object("P");
+    ASSERT_NE(point, nullptr) << OutputText();
+    ReferenceTree tree;
+    tree.FillRelationTree(point, kUsage);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GE(root->childCount(), 1);
+    QTreeWidgetItem* x = root->child(0);
+    ASSERT_NE(ReferenceTree::ItemObject(x), nullptr);
+    SetTypedValueParser(&ParseTypedValueText);
+    const bool late = tree.ApplyLabel(x, QStringLiteral("late"));
+    auto* base = dynamic_cast<BasePoint*>(point);
+    ASSERT_NE(base, nullptr);
+    EXPECT_FALSE(late);
+    EXPECT_NEAR(base->PositionRef().x, 0.1, 1e-12);
+    tree.closePersistentEditor(x, 0);
+    tree.FillRelationTree(point, kUsage);
+    x = tree.topLevelItem(0)->child(0);
+    ASSERT_NE(ReferenceTree::ItemObject(x), nullptr);
+    const bool early = tree.ApplyLabel(x, QStringLiteral("early"));
+    SetTypedValueParser(nullptr);
+    EXPECT_TRUE(early) << OutputText();
+    EXPECT_NEAR(base->PositionRef().x, 0.5, 1e-12);
+    std::string text;
+    modeltext::WriteModelText(text, *store->Root(), false);
+    EXPECT_NE(text.find("point P = point(early, 0 [m], 0 [m]);"), std::string::npos) << text;
+}
+
+}  // namespace

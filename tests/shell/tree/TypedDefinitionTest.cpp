@@ -8,6 +8,7 @@
 
 #include "base/TextCodec.h"
 #include "model/core/TypeCodes.h"
+#include "model/writer/ModelTextWriter.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
 
@@ -85,6 +86,26 @@ TEST_F(TypedDefinition, ANewDefinitionIsReadAndAFaultyOneLeavesTheFunction)
     ASSERT_TRUE(tree->ApplyLabel(item, QStringLiteral("twist(phi[rad]) = 3 [N m] * sin(#phi)")));
     EXPECT_EQ(store->FindByName("twist"), torque);
     EXPECT_EQ(store->FindByName("torque"), nullptr);
+}
+
+// A head naming another object: the name table refuses it, and the function keeps its name and the head of its
+// text, so that the model is not written out with two definitions of that name.
+TEST_F(TypedDefinition, AHeadNamingAnotherObjectIsRefusedAndTheTextKeepsItsOwnHead)
+{
+    dmsPassport* torque = Object("torque");
+    ASSERT_NE(torque, nullptr);
+    QTreeWidgetItem* item = DefinitionItem(torque);
+    ASSERT_NE(item, nullptr);
+    const std::size_t logged = OutputText().size();
+    EXPECT_FALSE(tree->ApplyLabel(item, QStringLiteral("title(phi[rad]) = 3 [N m] * sin(#phi)")));
+    EXPECT_GT(OutputText().size(), logged);
+    EXPECT_EQ(tree->reopenedText(), QStringLiteral("title(phi[rad]) = 3 [N m] * sin(#phi)"));
+    EXPECT_EQ(Object("torque"), torque);
+    EXPECT_EQ(Text(torque).rfind("torque(", 0), 0u) << Text(torque);
+    std::string model;
+    modeltext::WriteModelText(model, *store->Root(), false);
+    EXPECT_EQ(model.find("function title("), std::string::npos) << model;
+    EXPECT_NE(model.find("function torque("), std::string::npos) << model;
 }
 
 TEST_F(TypedDefinition, RenamingAFunctionRewritesTheHeadOfItsText)
