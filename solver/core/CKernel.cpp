@@ -25,6 +25,7 @@
 #include "solver/core/EquationLoops.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/linalg/GMGSolverBase.h"
+#include "solver/linalg/GMGSolvers.h"
 
 namespace {
 
@@ -925,6 +926,27 @@ bool CKernel::SolveVelocities(std::int32_t& count)
                 return false;
             ++count;
         }
+        // Rows taken as dependent by their geometry (near a singular position) take no multiplier, and their
+        // velocity equations hold only as far as the kept rows imply them: the velocity the iterate carries
+        // across them stays, an error that does not fall with the step. The velocity equations are linear, so
+        // a remainder above the goal is no rounding the kept rows leave: those rows are solved for once more by
+        // the pivots of G alone, which keep them.
+        if (x > velocityGoal)
+            if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(&solver); eigen && eigen->JudgesGeometricDependence()) {
+                const std::vector<VDCBase*>* objects = &constraints_;
+                const double share = eigen->GeometricShare();
+                eigen->JudgeGeometricDependence(nullptr, share);
+                FillRightHandSide(solver, &VDCBase::velocityError);
+                const bool solved = solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_);
+                eigen->JudgeGeometricDependence(objects, share);
+                if (!solved)
+                    return false;
+                CorrectVelocities();
+                MarkVelocities(marks_);
+                if (!MaxVelocityError(x))
+                    return false;
+                ++count;
+            }
         if (x > velocityLimit)
             return false;
     }

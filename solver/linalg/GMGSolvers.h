@@ -284,6 +284,7 @@ public:
     // judgement out only where it drops no row.
     void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
     bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
+    double GeometricShare() const { return geometricShare_; }
     // Whether the last factorisation left the judgement out, its bound met.
     bool SkippedGeometricJudgement() const { return judgementSkipped_; }
     // Judges every factorisation, whatever G's pivots show (to compare the two ways).

@@ -158,6 +158,30 @@ TEST(NearDependentRows, GearFollowsTwoThinLoopsThroughTheirFlatPositions)
     EXPECT_LT(coarse / fine, 6) << coarse << " " << fine;
 }
 
+// Two loops started 2e-4 rad above their flat position, turning at 1 rad/s towards it, run by Gear at 1e-5 s
+// through it: a few steps land where the rows that close the loops in their plane count as dependent by
+// their geometry. Those rows' constraints still hold: the hinges' velocity equations J·v = 0 are met to the
+// velocity goal at every step (dropped and left unmet they kept the iterate's error of a few 1e-7 m/s).
+TEST(NearDependentRows, DroppedRowsStillMeetTheirVelocityEquationsAcrossTheFlatPosition)
+{
+    ThinLoops m(2, 1e-3, -1, 1e-8);
+    ASSERT_TRUE(m.PrepareRods());
+    m.integrator.Configure(Integrator::Gear, 5e-5, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    m.integrator.runDuration = 2e-3;
+    double largest = 0;
+    double lowest = 1;
+    m.onStep = [&] {
+        double x = 0;
+        EXPECT_TRUE(m.kernel->MaxVelocityError(x));
+        largest = std::max(largest, x);
+        lowest = std::min(lowest, std::fabs(std::remainder(m.CrankAngle(), std::numbers::pi)));
+    };
+    ASSERT_TRUE(m.integrator.Integrate());
+    // The run passed the flat position within the range where the rows are dropped.
+    EXPECT_LT(lowest, 3e-5);
+    EXPECT_LE(largest, m.settings.goalPrecisionVel) << lowest;
+}
+
 // Two loops at φ from their flat position. Besides the three rows of each loop that repeat others out of
 // the plane, the rows that close a loop in its plane meet at an angle of about φ: from 3e-5 rad they count as
 // dependent by their geometry, although their pivots in G are still above its share of 1e-10, and the
