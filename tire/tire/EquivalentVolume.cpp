@@ -145,7 +145,11 @@ template <bool Keep = true>
     const double* const lateralOf = layout.segmentLateral.data();
     const std::size_t lateralCount = layout.segmentLateral.size();
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
-    double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
+    // The totals in parts every element of the section shares the factors of: over the elements, the squared
+    // radii, the ray distances times the neighbours' reaches, the penetrations and their products with the
+    // lateral coordinate and with the radius plus the distance (the strip's area is the penetration times the
+    // width, its radial coordinate minus half that sum).
+    double sumSquares = 0, sumReaches = 0, sumDepth = 0, sumLateral = 0, sumRadial = 0;
     const double twiceCos = halfCos * 2;
     VolumeElement* const element = section.elements.data();
     // The span narrows to the elements from the first to the last in contact; a dense span is that already.
@@ -179,23 +183,20 @@ template <bool Keep = true>
         const std::array<double, 3> parts =
             segment < within ? reachesAndLateral(std::false_type{}) : reachesAndLateral(std::true_type{});
         const double f = parts[0], g = parts[1];
-        const double elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
-        const double stripArea = (r - t) * w;
         const double lateral = parts[2];
-        const double radial = -(r + t) / 2;
         const double penetration = r - t;
         if constexpr (Keep) {
-            e.elementVolume = elementVolume;
-            e.stripArea = stripArea;
+            e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+            e.stripArea = penetration * w;
             e.lateral = lateral;
-            e.radial = radial;
+            e.radial = -(r + t) / 2;
             e.penetration = penetration;
         }
-        sumVolume += elementVolume;
-        sumArea += stripArea;
-        sumLateral += lateral * stripArea;
-        sumRadial += radial * stripArea;
+        sumSquares += r * r;
+        sumReaches += t * (f + g);
         sumDepth += penetration;
+        sumLateral += lateral * penetration;
+        sumRadial += penetration * (r + t);
     };
     if (dense) {
         for (std::size_t k = begin; k < end; ++k)
@@ -205,16 +206,14 @@ template <bool Keep = true>
             if (element[k].inContact)
                 part(element[k]);
     }
-    section.volume = sumVolume;
-    section.area = sumArea;
-    section.lateralCentroid = sumLateral;
-    section.radialCentroid = sumRadial;
+    section.volume = (sumSquares * dtheta - halfSin * sumReaches) * 0.5 * w;
+    section.area = sumDepth * w;
     section.depthSum = sumDepth;
     if (section.volume - 1e-14 > 0) {
-        // One quotient for both centroids.
-        const double perArea = 1.0 / section.area;
-        section.lateralCentroid *= perArea;
-        section.radialCentroid *= perArea;
+        // The centroids weighted by the strips' areas, the width shared by all: one quotient for both.
+        const double perDepth = 1.0 / sumDepth;
+        section.lateralCentroid = sumLateral * perDepth;
+        section.radialCentroid = -0.5 * sumRadial * perDepth;
         section.active = true;
     } else {
         section.volume = section.area = section.lateralCentroid = section.radialCentroid = section.depthSum = 0;
