@@ -47,15 +47,22 @@ struct GridCellPlanes {
 // (row % side) * side + column % side, so that as many cells side by side never share a slot.
 inline constexpr std::size_t kGridCellSlotSide = 16;
 
+// A ray's coordinates across a grid cell, in steps of the cells: u0 and v0 those of its origin from the cell's
+// corner ((origin - corner) x and y times the reciprocals of the steps), du and dv their change per unit of the
+// ray parameter (the direction's x and y times the same). A caller with many rays from one origin over one
+// cell, or along one direction, keeps their parts.
+struct GridCellSpan {
+    double u0, v0, du, dv;
+};
+
 // The ray's hit on one triangle of a grid cell (half 0 below the diagonal u = v, 1 above it), from the cell's
-// planes (ix and iy: the reciprocals of the steps): hit in [tMin, tMax] and the point at least `diagonal` on the
-// triangle's side of the diagonal, within the tolerances of the road's facet test. r: the ray's origin less the
-// cell's corner; offset(half): dot(r, normal[half]), worked out when asked or given.
+// planes: hit in [tMin, tMax] and the point at least `diagonal` on the triangle's side of the diagonal, within
+// the tolerances of the road's facet test. offset(half): dot(origin - corner, normal[half]), worked out when
+// asked or given.
 template <class Offset>
-[[gnu::always_inline]] inline bool IntersectGridHalf(const GridCellPlanes& planes, int half, const Vector3& r,
+[[gnu::always_inline]] inline bool IntersectGridHalf(const GridCellPlanes& planes, int half, const GridCellSpan& span,
                                                      const Offset& offset, const Vector3& direction, double dd,
-                                                     double ix, double iy, double tMin, double tMax, double diagonal,
-                                                     double& hit)
+                                                     double tMin, double tMax, double diagonal, double& hit)
 {
     if (!planes.tested[half])
         return false;
@@ -67,37 +74,37 @@ template <class Offset>
     hit = -offset(half) / m;
     if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))
         return false;
-    const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
+    const double u = span.u0 + hit * span.du, v = span.v0 + hit * span.dv;
     return half == 0 ? u - v >= diagonal && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
                      : v - u >= diagonal && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
 }
 
-// IntersectGridPlanes for a ray given by its origin's offset r from the cell's corner (origin - corner) and
-// offset(half) = dot(r, normal[half]): the same operations on the same numbers, for a caller that keeps them
-// while its ray stays over the cell.
+// IntersectGridPlanes for a ray given by its coordinates across the cell (span), with u0 - v0 and du - dv
+// (side0, sideRate), and offset(half) = dot(origin - corner, normal[half]): the same operations on the same
+// numbers, for a caller that keeps them while its ray stays over the cell.
 template <class Offset>
 [[gnu::always_inline]] inline bool
-IntersectGridPlanesAt(const GridCellPlanes& planes, double ix, double iy, const Vector3& r, const Offset& offset,
-                      const Vector3& direction, double dd, double tMin, double tMax, double& t)
+IntersectGridPlanesAt(const GridCellPlanes& planes, const GridCellSpan& span, double side0, double sideRate,
+                      const Offset& offset, const Vector3& direction, double dd, double tMin, double tMax, double& t)
 {
     // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
     // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
     // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
     constexpr double margin = 2.0 * kRoadTolerance;
-    const double start = tMin - kRoadTolerance;
-    const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
+    const double side = side0 + (tMin - kRoadTolerance) * sideRate;
     double hit = 0;
-    // |side| > margin as one test (false for a side that is not a number, as either comparison is): the side
-    // falls either way from one ray to the next.
+    // |side| > margin as one test (false for a side that is not a number, as either comparison is); each side's
+    // test in a version of its own, taken on the branch, so that the triangle's planes need not wait for the side.
     if (std::abs(side) > margin &&
-        IntersectGridHalf(planes, side > 0 ? 0 : 1, r, offset, direction, dd, ix, iy, tMin, tMax, margin, hit)) {
+        (side > 0 ? IntersectGridHalf(planes, 0, span, offset, direction, dd, tMin, tMax, margin, hit)
+                  : IntersectGridHalf(planes, 1, span, offset, direction, dd, tMin, tMax, margin, hit))) {
         t = hit;
         return true;
     }
     bool found = false;
     double best = tMax;
     for (int half = 0; half < 2; ++half)
-        if (IntersectGridHalf(planes, half, r, offset, direction, dd, ix, iy, tMin, best, -kRoadTolerance, hit) &&
+        if (IntersectGridHalf(planes, half, span, offset, direction, dd, tMin, best, -kRoadTolerance, hit) &&
             (!found || hit < best)) {
             best = hit;
             found = true;
@@ -107,8 +114,8 @@ IntersectGridPlanesAt(const GridCellPlanes& planes, double ix, double iy, const 
     return found;
 }
 
-// The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax]. In line: the tire's ray
-// pass calls it for most of its rays.
+// The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax], for the reciprocals ix
+// and iy of the steps. In line: the tire's ray pass calls it for most of its rays.
 // dd: the squared length of the direction, dot(direction, direction), as a caller with many rays along one
 // direction works it out once.
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
@@ -117,7 +124,9 @@ IntersectGridPlanesAt(const GridCellPlanes& planes, double ix, double iy, const 
 {
     const Vector3 r = origin - planes.corner;
     const auto offset = [&](int half) { return dot(r, planes.normal[half]); };
-    return IntersectGridPlanesAt(planes, ix, iy, r, offset, direction, dd, tMin, tMax, t);
+    const GridCellSpan span{r.x * ix, r.y * iy, direction.x * ix, direction.y * iy};
+    return IntersectGridPlanesAt(planes, span, span.u0 - span.v0, span.du - span.dv, offset, direction, dd, tMin, tMax,
+                                 t);
 }
 
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,

@@ -60,7 +60,7 @@ void VolumeElement::update_volume(double dtheta, double halfCos, double halfSin,
         const auto& elements = sections[neighbour].elements;
         if (segment < elements.size() && elements[segment].inContact) {
             const double tn = elements[segment].depth;
-            return halfCos * 2 * tn * t / (tn + t);
+            return halfCos * 2 * (tn * t / (tn + t));
         }
         return r;
     };
@@ -145,8 +145,12 @@ template <bool Keep = true>
     const double* const lateralOf = layout.segmentLateral.data();
     const std::size_t lateralCount = layout.segmentLateral.size();
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
-    double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
-    const double twiceCos = halfCos * 2;  // exact: the products below round as before
+    // The totals in parts every element of the section shares the factors of: over the elements, the squared
+    // radii, the ray distances times the neighbours' reaches, the penetrations and their products with the
+    // lateral coordinate and with the radius plus the distance (the strip's area is the penetration times the
+    // width, its radial coordinate minus half that sum).
+    double sumSquares = 0, sumReaches = 0, sumDepth = 0, sumLateral = 0, sumRadial = 0;
+    const double twiceCos = halfCos * 2;
     VolumeElement* const element = section.elements.data();
     // The span narrows to the elements from the first to the last in contact; a dense span is that already.
     std::size_t begin = section.contactBegin, end = section.contact_end();
@@ -169,7 +173,7 @@ template <bool Keep = true>
             auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
                 if ((!tested || segment < count) && neighbours[segment].inContact) {
                     const double tn = neighbours[segment].depth;
-                    return twiceCos * tn * t / (tn + t);
+                    return twiceCos * (tn * t / (tn + t));
                 }
                 return r;
             };
@@ -179,23 +183,20 @@ template <bool Keep = true>
         const std::array<double, 3> parts =
             segment < within ? reachesAndLateral(std::false_type{}) : reachesAndLateral(std::true_type{});
         const double f = parts[0], g = parts[1];
-        const double elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
-        const double stripArea = (r - t) * w;
         const double lateral = parts[2];
-        const double radial = -(r + t) / 2;
         const double penetration = r - t;
         if constexpr (Keep) {
-            e.elementVolume = elementVolume;
-            e.stripArea = stripArea;
+            e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+            e.stripArea = penetration * w;
             e.lateral = lateral;
-            e.radial = radial;
+            e.radial = -(r + t) / 2;
             e.penetration = penetration;
         }
-        sumVolume += elementVolume;
-        sumArea += stripArea;
-        sumLateral += lateral * stripArea;
-        sumRadial += radial * stripArea;
+        sumSquares += r * r;
+        sumReaches += t * (f + g);
         sumDepth += penetration;
+        sumLateral += lateral * penetration;
+        sumRadial += penetration * (r + t);
     };
     if (dense) {
         for (std::size_t k = begin; k < end; ++k)
@@ -205,14 +206,14 @@ template <bool Keep = true>
             if (element[k].inContact)
                 part(element[k]);
     }
-    section.volume = sumVolume;
-    section.area = sumArea;
-    section.lateralCentroid = sumLateral;
-    section.radialCentroid = sumRadial;
+    section.volume = (sumSquares * dtheta - halfSin * sumReaches) * 0.5 * w;
+    section.area = sumDepth * w;
     section.depthSum = sumDepth;
     if (section.volume - 1e-14 > 0) {
-        section.lateralCentroid /= section.area;
-        section.radialCentroid /= section.area;
+        // The centroids weighted by the strips' areas, the width shared by all: one quotient for both.
+        const double perDepth = 1.0 / sumDepth;
+        section.lateralCentroid = sumLateral * perDepth;
+        section.radialCentroid = -0.5 * sumRadial * perDepth;
         section.active = true;
     } else {
         section.volume = section.area = section.lateralCentroid = section.radialCentroid = section.depthSum = 0;
@@ -355,6 +356,19 @@ using Lanes = Mekvora::DoublePair;
     to.z = z;
 }
 
+// smoothSign(v, 0.05) of the normal damping, its quotients by the band and by twice the band taken as products
+// by their reciprocals.
+[[gnu::always_inline]] inline double BandSign(double v)
+{
+    if (v - 1e-8 <= -0.05)
+        return -1.0;
+    if (v < 0.05 - 1e-8) {
+        const double w = v * 20.0;
+        return v * (3.0 - w * w) * 10.0;
+    }
+    return 1.0;
+}
+
 // The pass of compute_normal_wrenches over sections of one wheel: what depends on the wheel alone, worked out
 // once, and the wrench of the road of the element before, summed in place and written back when the road
 // changes or the pass ends (Finish), so that sections in a row whose elements meet one road keep its sum.
@@ -367,8 +381,9 @@ struct NormalWrenchPass {
                      std::vector<Wrench>& sums, bool keepElements = true)
         : bodyFrames(frames), bodyVelocities(velocities), bodyAngularVelocities(angularVelocities), wrenches(sums),
           n(normal), centre(wheelFrame.origin), spinAcross(cross(normal, wheelAngularVelocity)),
-          speedAlong(dot(normal, wheelVelocity)), speedSquaredFactor(c2 * 39.0 * 0.0024), dampingFactor(c1 * 0.064),
-          lateral(layout.segmentLateral.data()), lateralCount(layout.segmentLateral.size()), keep(keepElements)
+          speedAlong(dot(normal, wheelVelocity)), dampingFactor(c1 * 0.064),
+          dampingSquaredFactor(c1 * 0.064 * (c2 * 39.0 * 0.0024)), lateral(layout.segmentLateral.data()),
+          lateralCount(layout.segmentLateral.size()), keep(keepElements)
     {
     }
 
@@ -409,8 +424,8 @@ struct NormalWrenchPass {
     // Along the road normal n the wheel's material at arm a moves at n . v + n . (w x a) = n . v + a . (n x w).
     const Vector3 spinAcross;
     const double speedAlong;
-    // The damping's factors on the speed, as normalDampingFactor forms them.
-    const double speedSquaredFactor, dampingFactor;
+    // The damping's factors on the smooth sign of the speed and on its product with the speed squared.
+    const double dampingFactor, dampingSquaredFactor;
     const double* const lateral;
     const std::size_t lateralCount;
     const bool keep;
@@ -429,7 +444,11 @@ struct NormalWrenchPass {
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const double across = s * halfTilt.y - c * halfTilt.z;
-    return {halfTilt.y / across, 0.5 / static_cast<double>(section.contactCount), 0.5 / section.depthSum};
+    // The load's even and penetration shares from one quotient: half the load over the count times the sum of
+    // the penetrations.
+    const double count = static_cast<double>(section.contactCount), depthSum = section.depthSum;
+    const double part = 0.5 * section.normalForce / (count * depthSum);
+    return {halfTilt.y / across, part * depthSum, part * count};
 }
 
 [[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section, const Shares& shares)
@@ -437,12 +456,12 @@ struct NormalWrenchPass {
     const Vector3& tiltedNormal = section.tiltedNormal;
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(section.elements.size(), lateralCount);
-    const double evenShare = shares.evenShare;
+    const double evenLoad = shares.evenLoad;
     // What depends on the sector and the wheel alone, worked out once. An element's contact point lies in the
     // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame,
     // its speed along n n . v + ly (y . (n x w)) + lz (z . (n x w)), and the element's force f along the sector
     // normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
-    const double drop = shares.drop, halfShare = shares.halfShare, load = section.normalForce;
+    const double drop = shares.drop, penetrationLoad = shares.penetrationLoad;
     const Vector3 axisY = section.frame.axes.column(1), axisZ = section.frame.axes.column(2);
     const Vector3 sectorNormal = section.normal;
     const double spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
@@ -491,7 +510,7 @@ struct NormalWrenchPass {
             // update_contact's store only where it made one.
             penetration = plain || keep ? e.penetration : e.radius - e.depth;
         }
-        const double frictionLoad = (evenShare + penetration * halfShare) * load;
+        const double frictionLoad = evenLoad + penetration * penetrationLoad;
         if constexpr (kept)
             e.frictionLoad = frictionLoad;
         double speed = speedAlong + y * spinY + z * spinZ;
@@ -503,8 +522,9 @@ struct NormalWrenchPass {
                 speed -= dot(n, *bodyVelocities[road] +
                                     cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
         }
-        // normalDampingFactor(speed, c1, c2), its factors formed once.
-        const double d = 1.0 - (1.0 + speedSquaredFactor * speed * speed) * dampingFactor * smoothSign(speed, 0.05);
+        // normalDampingFactor(speed, c1, c2), its factors formed once and the smooth sign's quotients by its
+        // band taken as products.
+        const double d = 1.0 - (dampingFactor + dampingSquaredFactor * speed * speed) * BandSign(speed);
         const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
         const double fy = force * y, fz = force * z;
         if constexpr (plain) {

@@ -192,9 +192,10 @@ struct alignas(64) VolumeSection {
 };
 
 // What the elements of an active section share in the normal pass, once its frame and force are known: the
-// drop of a contact point off the ray per unit of penetration, and the even and penetration shares of the load.
+// drop of a contact point off the ray per unit of penetration, and the load's even share of an element and its
+// share per unit of the element's penetration.
 struct SectionShares {
-    double drop = 0, evenShare = 0, halfShare = 0;
+    double drop = 0, evenLoad = 0, penetrationLoad = 0;
 };
 
 class EquivalentVolume : public TireContact {

@@ -543,8 +543,13 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             listedDropZ[sectorRays_.size()] = direction.z;
             listedTop[sectorRays_.size()] = top;
             shortest = std::min(shortest, count);
+            double du = 0, dv = 0;
+            if constexpr (K == 3) {
+                du = direction.x * road->axisX.scale;
+                dv = direction.y * road->axisY.scale;
+            }
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
-                                   count, c, 0, SectorRays::kNone, 0});
+                                   count, c, 0, SectorRays::kNone, 0, 0, du, dv, du - dv});
         }
 
     // Each ray along the sectors in turn: its origin, and on a grid road the cell it lies over, stay with it.
@@ -565,6 +570,8 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             [[maybe_unused]] const rg::GridCellPlanes* offsetCell = nullptr;
             [[maybe_unused]] Vector3 offset;
             [[maybe_unused]] double offsetAlong[2] = {0, 0};
+            // The origin's coordinates across that cell, in steps of the cells, and their difference.
+            [[maybe_unused]] double offsetU = 0, offsetV = 0, offsetSide = 0;
             [[maybe_unused]] double ix = 0, iy = 0;
 #if defined(__SSE2__)
             [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
@@ -655,6 +662,9 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                             offset = from0 - planes->corner;
                             offsetAlong[0] = dot(offset, planes->normal[0]);
                             offsetAlong[1] = dot(offset, planes->normal[1]);
+                            offsetU = offset.x * ix;
+                            offsetV = offset.y * iy;
+                            offsetSide = offsetU - offsetV;
                             offsetCell = planes;
                         }
                     }
@@ -664,8 +674,9 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                         const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
                         if (from <= radius && bottom <= planes->top) {
                             const auto along = [&](int half) { return offsetAlong[half]; };
-                            hit = rg::IntersectGridPlanesAt(*planes, ix, iy, offset, along, direction, squared, from,
-                                                            radius, t);
+                            const rg::GridCellSpan span{offsetU, offsetV, listed.du, listed.dv};
+                            hit = rg::IntersectGridPlanesAt(*planes, span, offsetSide, listed.sideRate, along,
+                                                            direction, squared, from, radius, t);
                         }
                     } else if (!answered) {
                         // The walk may fill slots anew, that of the offset kept included.

@@ -65,6 +65,9 @@ struct SectorRays {
     // j below 64.
     std::size_t first = kNone, end = 0;
     std::uint64_t met = 0;
+    // Grid roads: the direction's x and y in steps of the cells per unit of the ray parameter, and their
+    // difference (the rate at which a ray crosses the cells' diagonals).
+    double du = 0, dv = 0, sideRate = 0;
 };
 
 template <int RoadKind, int ContactKind>
