@@ -62,13 +62,16 @@ void redrawViews(WorkbenchState& workbench)
     }
 }
 
-// Brings the drawing up to date with the model and repaints the views.
+// Brings the drawing up to date with the model and repaints the views. The model moved, not the view: the views
+// keep their trace images, so that the bodies of a run or a replay leave their trails.
 void refreshScene(WorkbenchState& workbench)
 {
     ++workbench.scene_updates;
-    if (graphicsOf(workbench))
+    ++workbench.redraws;
+    if (graphicsOf(workbench)) {
         workbench.graphics->update_draw_objects();
-    redrawViews(workbench);
+        workbench.graphics->redraw();
+    }
     if (graphicsOf(workbench))
         workbench.graphics->update_flexbody_views();
     QCoreApplication::processEvents();
