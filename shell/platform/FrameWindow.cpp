@@ -869,6 +869,7 @@ void RefreshScene()
 void RefreshRunScene()
 {
     if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench()) {
+        workbench->update_status_bar_frames();
         workbench->update_draw_objects();
         workbench->redraw();
     }
@@ -1064,6 +1065,7 @@ void refreshSceneFromWorker(BackgroundTask& task)
     if (!workbench || !sceneRefreshDue() || !task.HoldAtPausePoint(std::chrono::milliseconds(50)))
         return;
     drawRunPicture([&] {
+        workbench->update_status_bar_frames();
         workbench->update_draw_objects();
         task.ReleaseHold();
         workbench->redraw();

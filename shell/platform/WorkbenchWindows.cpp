@@ -69,6 +69,7 @@ void refreshScene(WorkbenchState& workbench)
     ++workbench.scene_updates;
     ++workbench.redraws;
     if (graphicsOf(workbench)) {
+        workbench.graphics->update_status_bar_frames();
         workbench.graphics->update_draw_objects();
         workbench.graphics->redraw();
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/ConstructionDrawObjects.h"
+#include "graphics/CoordinateStatusBar.h"
 #include "graphics/SceneView.h"
 #include "graphics/ViewportNavigation.h"
 #include "model/core/dmsObjectStore.h"
@@ -317,4 +318,58 @@ TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
     const QImage plain = viewport->grabFramebuffer();
     EXPECT_GT(inkAround(plain, last), 10);
     EXPECT_EQ(inkAround(plain, earlier), 0);
+}
+
+// A view shown in the frame of the swinging link's node (chosen in the coordinate bar) follows the node through
+// the replay: after it, the view's frame is the node's at the last frame: turned with the link about
+// the hinge axis y by phi - 30 degrees with its origin at (-sin phi, 0, -cos phi), so the node's origin is the
+// view's origin and the node's x axis the view's.
+TEST_F(ReplayPlacementGlTest, AViewInTheFrameOfTheSwingingNodeFollowsItThroughTheReplay)
+{
+    currentModelTime = 0;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    vdresults::InstallResultCommands();
+    const auto file = dir.path() / "swing.mlr";
+    {
+        std::ofstream out(file);
+        out << kPendulum;
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    SceneView* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
+    CS_StatusBar* bar = view->status_bar();
+    ASSERT_NE(bar, nullptr);
+    bar->select_node(QStringLiteral("cm"));
+    ASSERT_NE(bar->node(), nullptr);
+    ASSERT_TRUE(viewport->cs_transform_enabled());
+
+    FrameWatcher watcher;
+    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+    ASSERT_NE(bob, nullptr);
+    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+    ASSERT_NE(watcher.marker, nullptr);
+    shell->AddBroadcastListener(&watcher);
+    frame->action(1206)->trigger();
+    shell->RemoveBroadcastListener(&watcher);
+    watcher.note();
+    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    ASSERT_NEAR(watcher.times.back(), 1.0, 1e-9);
+
+    const double phi = swing({1.0}).front();
+    const double turn = phi - kPi / 6;
+    const osg::Vec3d origin(-std::sin(phi), 0, -std::cos(phi));
+    const osg::Vec3d x_axis(std::cos(turn), 0, -std::sin(turn));  // x turned about y by the link's turn
+    const osg::Matrixd& into_node = viewport->cs_transform()->getMatrix();
+    EXPECT_NEAR((origin * into_node).length(), 0.0, 1e-4) << "the view stayed in the node's frame of the first frame";
+    EXPECT_NEAR(((origin + x_axis) * into_node - osg::Vec3d(1, 0, 0)).length(), 0.0, 1e-4);
 }
