@@ -186,6 +186,13 @@ void GraphicsWorkbench::update_status_bar_frames()
             bar->update_node_frame();
 }
 
+void GraphicsWorkbench::check_status_bar_bases()
+{
+    for (const auto& view : scene_views_->views())
+        if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
+            bar->revalidate_node();
+}
+
 void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
 {
     if (SceneView* view = scene_views_->current_view())

@@ -62,6 +62,9 @@ public:
     // Every view's coordinate bar places its reference node's frame again, so that a view shown in the frame of a
     // node on a moving body follows the node through a run or a replay.
     void update_status_bar_frames();
+    // Every view's coordinate bar looks its reference node up again by name: a node that is gone (deleted or
+    // renamed) gives the view back the project frame.
+    void check_status_bar_bases();
     // An object is about to be deleted: the selection, the pick candidates and the reference nodes of the
     // views' status bars let it go.
     void object_deleted(const dmsPassport* object);

@@ -153,11 +153,24 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         break;
     // Prepared for a calculation: every view takes the model's state into its actions as it redraws.
     case 6028: redrawViews(workbench_); break;
-    case 6029: refreshScene(workbench_); break;
+    case 6027:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->check_status_bar_bases();
+        break;
+    case 6029:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->check_status_bar_bases();
+        refreshScene(workbench_);
+        break;
+    // The model changed: a view shown in the frame of a node that went takes the project frame back.
     case 6032:
     case 6038:
     case 6043:
-    case 6051: redrawViews(workbench_); break;
+    case 6051:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->check_status_bar_bases();
+        redrawViews(workbench_);
+        break;
     case 6031:
     case 6034:
     case 6035:
