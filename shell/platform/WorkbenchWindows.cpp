@@ -238,8 +238,11 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         redrawViews(workbench_);
         lastResult_ = 1;
         break;
+    // The scene's drawing changed (an object hidden or shown in the scene, a colour chosen): the views repaint.
     case 6053:
         ++workbench_.redraws;
+        if (graphicsOf(workbench_))
+            workbench_.graphics->redraw();
         lastResult_ = 1;
         break;
     default: break;
