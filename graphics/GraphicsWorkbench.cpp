@@ -193,6 +193,13 @@ void GraphicsWorkbench::check_status_bar_bases()
             bar->revalidate_node();
 }
 
+void GraphicsWorkbench::update_scene_views_state()
+{
+    for (const auto& view : scene_views_->views())
+        if (view)
+            view->update_model_state();
+}
+
 void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
 {
     if (SceneView* view = scene_views_->current_view())

@@ -152,14 +152,20 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         }
         break;
     // Prepared for a calculation: every view takes the model's state into its actions as it redraws.
-    case 6028: redrawViews(workbench_); break;
+    case 6028:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->update_scene_views_state();
+        redrawViews(workbench_);
+        break;
     case 6027:
         if (graphicsOf(workbench_))
             workbench_.graphics->check_status_bar_bases();
         break;
     case 6029:
-        if (graphicsOf(workbench_))
+        if (graphicsOf(workbench_)) {
             workbench_.graphics->check_status_bar_bases();
+            workbench_.graphics->update_scene_views_state();
+        }
         refreshScene(workbench_);
         break;
     // The model changed: a view shown in the frame of a node that went takes the project frame back.

@@ -18,6 +18,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
 #include "graphics/SceneView.h"
+#include "graphics/ViewportModes.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
@@ -168,6 +169,29 @@ TEST_F(ConstructionGlTest, DeletingTheViewsReferenceNodeGivesTheProjectFrameBack
     EXPECT_FALSE(view->viewport()->cs_transform_enabled()) << "the view is still drawn in the deleted node's frame";
     EXPECT_EQ(box->count(), 1);
     EXPECT_EQ(box->currentText(), QString::fromLatin1(CS_StatusBar::kProjectFrame));
+}
+
+// Entering research mode, and leaving it, puts a view in a point mode back into plain selection: a click of the
+// point-adding mode would add a point to the model fixed for calculation.
+TEST_F(ConstructionGlTest, ResearchModeEndsTheViewsPointModes)
+{
+    SceneView* view = Open("pendulum.mlr");
+    ASSERT_NE(view, nullptr);
+    OSGViewportModeManager* modes = view->mode_manager();
+    ASSERT_NE(modes, nullptr);
+    for (const int mode : {int(SceneView::AddPoint), int(SceneView::MovePoint)}) {
+        modes->set_current_mode(mode);
+        ASSERT_EQ(modes->current_index(), mode);
+        frame->action(1201)->trigger();
+        ASSERT_TRUE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+        EXPECT_EQ(modes->current_index(), int(SceneView::SelectSingle)) << mode << " stayed on the fixed model";
+        EXPECT_FALSE(view->action("action_AddPoint")->isEnabled());
+        modes->set_current_mode(int(SceneView::ZoomBox));
+        frame->action(1210)->trigger();
+        ASSERT_FALSE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+        EXPECT_EQ(modes->current_index(), int(SceneView::SelectSingle)) << "back in edit mode";
+        EXPECT_TRUE(view->action("action_AddPoint")->isEnabled());
+    }
 }
 
 TEST_F(ConstructionGlTest, AThickDotMarkerIsTintedByItsPointsColour)
