@@ -179,6 +179,27 @@ void GraphicsWorkbench::update_status_bar_units()
             bar->units_changed();
 }
 
+void GraphicsWorkbench::update_status_bar_frames()
+{
+    for (const auto& view : scene_views_->views())
+        if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
+            bar->update_node_frame();
+}
+
+void GraphicsWorkbench::check_status_bar_bases()
+{
+    for (const auto& view : scene_views_->views())
+        if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
+            bar->revalidate_node();
+}
+
+void GraphicsWorkbench::update_scene_views_state()
+{
+    for (const auto& view : scene_views_->views())
+        if (view)
+            view->update_model_state();
+}
+
 void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
 {
     if (SceneView* view = scene_views_->current_view())

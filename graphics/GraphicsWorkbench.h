@@ -59,6 +59,15 @@ public:
     void repaint_views();
     // Every view's coordinate bar reads the units of the current unit system again and shows its point in them.
     void update_status_bar_units();
+    // Every view's coordinate bar places its reference node's frame again, so that a view shown in the frame of a
+    // node on a moving body follows the node through a run or a replay.
+    void update_status_bar_frames();
+    // Every view's coordinate bar looks its reference node up again by name: a node that is gone (deleted or
+    // renamed) gives the view back the project frame.
+    void check_status_bar_bases();
+    // Every view takes the host's model state into its actions and goes back to plain selection (the model was
+    // fixed for a calculation or released).
+    void update_scene_views_state();
     // An object is about to be deleted: the selection, the pick candidates and the reference nodes of the
     // views' status bars let it go.
     void object_deleted(const dmsPassport* object);

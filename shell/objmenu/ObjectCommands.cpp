@@ -351,6 +351,9 @@ bool SceneVisibility(dmsPassport* object, bool show)
     if (image->cachedVisible != show) {
         image->cachedVisible = show;
         image->OnVisibilityChanged();
+        // The object's own drawing leaves the scene or comes back, as its drawable children's do.
+        if (auto* drawing = image->DrawObject())
+            drawing->attach();
     }
     Broadcast(6053, nullptr);
     return true;

@@ -214,14 +214,14 @@ bool DispatchFrameCommand(vdFrameWindow& frame, int id)
         DisableCommandsForRun();
         RunDefaultDynamics();
         // The drawing shows where the run left the model.
-        RefreshScene();
+        RefreshRunScene();
         EnableCommandsAfterRun();
         WarningBeep();
         return true;
     case 1203:
         DisableCommandsForRun();
         runNamedCommand(*shell, "comForceAndAccelerate", 5);
-        RefreshScene();
+        RefreshRunScene();
         EnableCommandsAfterRun();
         WarningBeep();
         return true;

@@ -732,7 +732,7 @@ void vdFrameWindow::OnFrameCommand(int id)
     case 1210: EnterEditMode(); break;
     case 1204:
         RunDefaultDynamics();
-        RefreshScene();
+        RefreshRunScene();
         QApplication::beep();
         break;
     case 1212: shell->RequestStopByRunState(); break;
@@ -862,6 +862,15 @@ void RefreshScene()
     if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench()) {
         workbench->update_draw_objects();
         workbench->invalidate_views();
+        workbench->redraw();
+    }
+}
+
+void RefreshRunScene()
+{
+    if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench()) {
+        workbench->update_status_bar_frames();
+        workbench->update_draw_objects();
         workbench->redraw();
     }
 }
@@ -1056,9 +1065,9 @@ void refreshSceneFromWorker(BackgroundTask& task)
     if (!workbench || !sceneRefreshDue() || !task.HoldAtPausePoint(std::chrono::milliseconds(50)))
         return;
     drawRunPicture([&] {
+        workbench->update_status_bar_frames();
         workbench->update_draw_objects();
         task.ReleaseHold();
-        workbench->invalidate_views();
         workbench->redraw();
     });
 }
@@ -1068,7 +1077,7 @@ void refreshSceneFromWorker(BackgroundTask& task)
 void RefreshSceneThrottled()
 {
     if (sceneRefreshDue())
-        drawRunPicture([] { RefreshScene(); });
+        drawRunPicture([] { RefreshRunScene(); });
 }
 
 bool SceneRefreshDue() { return sceneRefreshDue(); }

@@ -144,6 +144,9 @@ bool CreateMainFrame(int showCommand);
 // does so at most every 40 ms, and less often when a frame takes long to draw (during a run).
 void RefreshScene();
 void RefreshSceneThrottled();
+// The same after a run moved the model: the views keep their trace images, so that the moving bodies leave
+// their trails (an edit of the model or a change of the view clears them).
+void RefreshRunScene();
 // Whether a picture of a run's scene is due now, by the throttle above (true takes the turn). The windows that
 // follow a run draw the scene only then: a run's frames come faster than a view paints them.
 bool SceneRefreshDue();

@@ -62,13 +62,17 @@ void redrawViews(WorkbenchState& workbench)
     }
 }
 
-// Brings the drawing up to date with the model and repaints the views.
+// Brings the drawing up to date with the model and repaints the views. The model moved, not the view: the views
+// keep their trace images, so that the bodies of a run or a replay leave their trails.
 void refreshScene(WorkbenchState& workbench)
 {
     ++workbench.scene_updates;
-    if (graphicsOf(workbench))
+    ++workbench.redraws;
+    if (graphicsOf(workbench)) {
+        workbench.graphics->update_status_bar_frames();
         workbench.graphics->update_draw_objects();
-    redrawViews(workbench);
+        workbench.graphics->redraw();
+    }
     if (graphicsOf(workbench))
         workbench.graphics->update_flexbody_views();
     QCoreApplication::processEvents();
@@ -148,12 +152,31 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         }
         break;
     // Prepared for a calculation: every view takes the model's state into its actions as it redraws.
-    case 6028: redrawViews(workbench_); break;
-    case 6029: refreshScene(workbench_); break;
+    case 6028:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->update_scene_views_state();
+        redrawViews(workbench_);
+        break;
+    case 6027:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->check_status_bar_bases();
+        break;
+    case 6029:
+        if (graphicsOf(workbench_)) {
+            workbench_.graphics->check_status_bar_bases();
+            workbench_.graphics->update_scene_views_state();
+        }
+        refreshScene(workbench_);
+        break;
+    // The model changed: a view shown in the frame of a node that went takes the project frame back.
     case 6032:
     case 6038:
     case 6043:
-    case 6051: redrawViews(workbench_); break;
+    case 6051:
+        if (graphicsOf(workbench_))
+            workbench_.graphics->check_status_bar_bases();
+        redrawViews(workbench_);
+        break;
     case 6031:
     case 6034:
     case 6035:
@@ -221,8 +244,11 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         redrawViews(workbench_);
         lastResult_ = 1;
         break;
+    // The scene's drawing changed (an object hidden or shown in the scene, a colour chosen): the views repaint.
     case 6053:
         ++workbench_.redraws;
+        if (graphicsOf(workbench_))
+            workbench_.graphics->redraw();
         lastResult_ = 1;
         break;
     default: break;

@@ -14,10 +14,13 @@
 #include "geometry/construction/Node.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/ConstructionDrawObjects.h"
+#include "graphics/CoordinateStatusBar.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
 #include "graphics/SceneView.h"
+#include "graphics/ViewportModes.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 #include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -138,6 +141,56 @@ TEST_F(ConstructionGlTest, TheFourBarIsPhotographedAtBothSizes)
         picture.save(QString::fromStdString(
             (screens() / ("fourbar-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png"))
                 .string()));
+    }
+}
+
+// A view shown in the frame of a node takes the project frame back when the node is deleted: the coordinate
+// bar's list loses the node's entry and the view is no longer drawn relative to the node.
+TEST_F(ConstructionGlTest, DeletingTheViewsReferenceNodeGivesTheProjectFrameBack)
+{
+    SceneView* view = Open("pendulum.mlr");
+    ASSERT_NE(view, nullptr);
+    CS_StatusBar* bar = view->status_bar();
+    ASSERT_NE(bar, nullptr);
+    auto* box = bar->findChild<QComboBox*>(QStringLiteral("node_cbox"));
+    ASSERT_NE(box, nullptr);
+    dmsPassport* cm = object("cm");
+    ASSERT_NE(cm, nullptr);
+    bar->select_node(QStringLiteral("cm"));
+    ASSERT_EQ(bar->node(), cm);
+    ASSERT_TRUE(view->viewport()->cs_transform_enabled());
+    ASSERT_EQ(box->count(), 2);
+
+    MekvoraDoc doc(vdManager_5s::Current());
+    ASSERT_TRUE(doc.DeleteObject(cm, true));
+    ASSERT_EQ(object("cm"), nullptr);
+    EXPECT_EQ(bar->node(), nullptr);
+    EXPECT_EQ(bar->node_name(), QString::fromLatin1(CS_StatusBar::kProjectFrame));
+    EXPECT_FALSE(view->viewport()->cs_transform_enabled()) << "the view is still drawn in the deleted node's frame";
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(box->currentText(), QString::fromLatin1(CS_StatusBar::kProjectFrame));
+}
+
+// Entering research mode, and leaving it, puts a view in a point mode back into plain selection: a click of the
+// point-adding mode would add a point to the model fixed for calculation.
+TEST_F(ConstructionGlTest, ResearchModeEndsTheViewsPointModes)
+{
+    SceneView* view = Open("pendulum.mlr");
+    ASSERT_NE(view, nullptr);
+    OSGViewportModeManager* modes = view->mode_manager();
+    ASSERT_NE(modes, nullptr);
+    for (const int mode : {int(SceneView::AddPoint), int(SceneView::MovePoint)}) {
+        modes->set_current_mode(mode);
+        ASSERT_EQ(modes->current_index(), mode);
+        frame->action(1201)->trigger();
+        ASSERT_TRUE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+        EXPECT_EQ(modes->current_index(), int(SceneView::SelectSingle)) << mode << " stayed on the fixed model";
+        EXPECT_FALSE(view->action("action_AddPoint")->isEnabled());
+        modes->set_current_mode(int(SceneView::ZoomBox));
+        frame->action(1210)->trigger();
+        ASSERT_FALSE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+        EXPECT_EQ(modes->current_index(), int(SceneView::SelectSingle)) << "back in edit mode";
+        EXPECT_TRUE(view->action("action_AddPoint")->isEnabled());
     }
 }
 

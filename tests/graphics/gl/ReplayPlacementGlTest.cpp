@@ -1,7 +1,8 @@
 // The replay of a run's results in the real frame: a pendulum link with its mass marker, run for 1 s and
 // replayed. At every frame the replay shows, the marker is drawn where the pendulum's equation puts the link at
 // that frame's time, and the 3-D view's picture of a frame has the marker there (1366x768). The view of the last
-// results opens on the first frame: the marker is drawn where the link was let go.
+// results opens on the first frame: the marker is drawn where the link was let go. With the view's trace on, the
+// replay leaves the marker's trail.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "graphics/ConstructionDrawObjects.h"
+#include "graphics/CoordinateStatusBar.h"
 #include "graphics/SceneView.h"
 #include "graphics/ViewportNavigation.h"
 #include "model/core/dmsObjectStore.h"
@@ -84,6 +86,8 @@ struct FrameWatcher : BroadcastListener {
         QApplication::processEvents();
         times.push_back(last_time);
         places.push_back(marker->transform->getMatrix().getTrans());
+        if (paint_every_frame && viewport)
+            viewport->repaint();
         if (picture.isNull() && last_time > 0.4 && viewport) {
             viewport->repaint();
             QApplication::processEvents();
@@ -94,6 +98,7 @@ struct FrameWatcher : BroadcastListener {
     }
     MipDrawObject* marker = nullptr;
     OSGViewport* viewport = nullptr;
+    bool paint_every_frame = false;  // as a screen does: every frame's state is painted once
     double last_time = -1;
     std::vector<double> times;
     std::vector<osg::Vec3d> places;
@@ -235,4 +240,136 @@ TEST_F(ReplayPlacementGlTest, TheLastResultsOpenWithTheMarkerWhereTheFirstFrameP
             ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
         }
     EXPECT_GT(ink, 10);
+}
+
+// The trace of a replay: each frame's state is painted over the faded pictures of the frames before, so the
+// marker's earlier places stay in the picture (at the default fade a place 20 frames back keeps 0.9534^20, about
+// 39 %, of its ink), and switching the trace off leaves only the last frame's picture.
+TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
+{
+    currentModelTime = 0;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    vdresults::InstallResultCommands();
+    const auto file = dir.path() / "swing.mlr";
+    {
+        std::ofstream out(file);
+        out << kPendulum;
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    SceneView* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Bottom);
+    viewport->fit_in();
+    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
+    QAction* trace = view->action("action_Trace");
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(trace->isEnabled());
+    trace->trigger();
+    ASSERT_TRUE(viewport->trace_enabled());
+
+    FrameWatcher watcher;
+    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+    ASSERT_NE(bob, nullptr);
+    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+    ASSERT_NE(watcher.marker, nullptr);
+    watcher.viewport = viewport;
+    watcher.paint_every_frame = true;
+    shell->AddBroadcastListener(&watcher);
+    frame->action(1206)->trigger();
+    shell->RemoveBroadcastListener(&watcher);
+    watcher.note();
+    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    const QImage traced = viewport->grabFramebuffer();
+    std::filesystem::create_directories(GlTest::screens());
+    traced.save(QString::fromStdString((GlTest::screens() / "replay-trace-1366.png").string()));
+
+    // Where the pendulum's equation puts the marker 20 frames before the end, away from its last place.
+    const std::size_t back = watcher.times.size() - 1 - 20;
+    const std::vector<double> phi = swing({watcher.times[back], watcher.times.back()});
+    const QPointF earlier = viewport->project({-std::sin(phi[0]), 0, -std::cos(phi[0])});
+    const QPointF last = viewport->project({-std::sin(phi[1]), 0, -std::cos(phi[1])});
+    ASSERT_GT((earlier - last).manhattanLength(), 30.0);
+    const auto inkAround = [](const QImage& picture, QPointF at) {
+        int ink = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QPoint p = at.toPoint() + QPoint(dx, dy);
+                ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
+            }
+        return ink;
+    };
+    EXPECT_GT(inkAround(traced, last), 10);
+    EXPECT_GT(inkAround(traced, earlier), 10) << "no trail where the marker was 20 frames before the end";
+
+    trace->trigger();
+    ASSERT_FALSE(trace->isChecked());
+    viewport->repaint();
+    viewport->repaint();
+    const QImage plain = viewport->grabFramebuffer();
+    EXPECT_GT(inkAround(plain, last), 10);
+    EXPECT_EQ(inkAround(plain, earlier), 0);
+}
+
+// A view shown in the frame of the swinging link's node (chosen in the coordinate bar) follows the node through
+// the replay: after it, the view's frame is the node's at the last frame: turned with the link about
+// the hinge axis y by phi - 30 degrees with its origin at (-sin phi, 0, -cos phi), so the node's origin is the
+// view's origin and the node's x axis the view's.
+TEST_F(ReplayPlacementGlTest, AViewInTheFrameOfTheSwingingNodeFollowsItThroughTheReplay)
+{
+    currentModelTime = 0;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    vdresults::InstallResultCommands();
+    const auto file = dir.path() / "swing.mlr";
+    {
+        std::ofstream out(file);
+        out << kPendulum;
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    SceneView* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
+    CS_StatusBar* bar = view->status_bar();
+    ASSERT_NE(bar, nullptr);
+    bar->select_node(QStringLiteral("cm"));
+    ASSERT_NE(bar->node(), nullptr);
+    ASSERT_TRUE(viewport->cs_transform_enabled());
+
+    FrameWatcher watcher;
+    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+    ASSERT_NE(bob, nullptr);
+    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+    ASSERT_NE(watcher.marker, nullptr);
+    shell->AddBroadcastListener(&watcher);
+    frame->action(1206)->trigger();
+    shell->RemoveBroadcastListener(&watcher);
+    watcher.note();
+    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    ASSERT_NEAR(watcher.times.back(), 1.0, 1e-9);
+
+    const double phi = swing({1.0}).front();
+    const double turn = phi - kPi / 6;
+    const osg::Vec3d origin(-std::sin(phi), 0, -std::cos(phi));
+    const osg::Vec3d x_axis(std::cos(turn), 0, -std::sin(turn));  // x turned about y by the link's turn
+    const osg::Matrixd& into_node = viewport->cs_transform()->getMatrix();
+    EXPECT_NEAR((origin * into_node).length(), 0.0, 1e-4) << "the view stayed in the node's frame of the first frame";
+    EXPECT_NEAR(((origin + x_axis) * into_node - osg::Vec3d(1, 0, 0)).length(), 0.0, 1e-4);
 }

@@ -6,9 +6,11 @@
 #include <QtWidgets>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "graphics/TopologySelection.h"
@@ -95,6 +97,66 @@ TEST_F(SceneEditingGl, TheEditingModesShowTheCornersEdgesAndFacesOfASolid)
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(view->topology_scene(), nullptr);
     EXPECT_TRUE(view->root()->containsNode(workbench->scene().root()));
+}
+
+// Hiding a solid from the scene through its menu's command repaints the views, which then draw it no more; showing it
+// again repaints them with it.
+TEST_F(SceneEditingGl, HidingAndShowingASolidInTheSceneRepaintsTheView)
+{
+    MakeFrame();
+    objmenu::InstallObjectMenuCommands();
+    frame->resize(1366, 738);
+    frame->show();
+    const auto model = dir.path() / "cube.mlr";
+    std::ofstream(model) << "set modelName = \"cube\";\nset units = SI;\nbody G = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
+                            "solid A = box(C, 1 [m], 1 [m], 1 [m]);\nset ground = G;\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    dmsPassport* solid = manager->Store()->FindByName("A");
+    ASSERT_NE(solid, nullptr) << OutputText();
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    Mekvora::Graphics::OSGViewport* viewport = view->viewport();
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTest::qWait(100);
+    auto* drawing = dynamic_cast<Mekvora::Graphics::DrawObjectCommon*>(dynamic_cast<dmsImage*>(solid)->DrawObject());
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_TRUE(drawing->attached);
+    viewport->fit_in();
+    // The box's wireframe edges: the picture's inked pixels outside a square around the origin's glyphs and
+    // outside the orientation indicator's square in the top-right corner.
+    const auto boxInk = [viewport] {
+        const QImage picture = viewport->grabFramebuffer();
+        const QPointF centre = viewport->project({0, 0, 0});
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const bool inked = qRed(p) < 245 || qGreen(p) < 245 || qBlue(p) < 245;
+                const bool corner = x >= picture.width() - 110 && y < 110;
+                ink += inked && !corner && (std::abs(x - centre.x()) > 120 || std::abs(y - centre.y()) > 120);
+            }
+        return ink;
+    };
+    const int shownInk = boxInk();
+    EXPECT_GT(shownInk, 200);
+    int paints = 0;
+    QObject::connect(viewport, &Mekvora::Graphics::OSGViewport::paint, [&paints] { ++paints; });
+    for (const bool show : {false, true}) {
+        paints = 0;
+        const int command = show ? 10021 : 10020;
+        ASSERT_TRUE(objmenu::RunObjectCommandFor(command, solid)) << show;
+        EXPECT_EQ(drawing->attached, show);
+        QTest::qWait(100);
+        EXPECT_GT(paints, 0) << (show ? "shown" : "hidden") << " in the scene, not repainted in the view";
+        if (show)
+            EXPECT_EQ(boxInk(), shownInk);
+        else
+            EXPECT_LT(boxInk(), shownInk / 20) << "the hidden box is still drawn";
+    }
 }
 
 // The object editor finished with Enter gives the keys back to the frame: without a window manager the input
