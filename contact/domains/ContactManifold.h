@@ -84,6 +84,18 @@ using Mekvora::LoadAwareThreadLimit;
 // of the pair evaluation.
 inline int ContactLoopThreadCount(std::size_t n) { return TeamLoopThreadCount(n); }
 
+// The fewest bodies a loop over the bodies (their motions, their topologies' placements and filing, their blocks'
+// forces) shares out: the solver's loops over fewer atoms run on the calling thread, which then holds the bodies'
+// motions in its cache, and on the team each such loop of a pile of 100 spheres took several times its work on one
+// thread in hand-offs and lines fetched from the other processors.
+inline constexpr std::size_t kSmallestSharedBodies = 128;
+
+// The threads a loop over n bodies takes: ForEachChunkThreads(n, smallestChunk) from kSmallestSharedBodies on, else 1.
+inline int BodyLoopThreads(std::size_t n, std::size_t smallestChunk = 4)
+{
+    return n < kSmallestSharedBodies ? 1 : ForEachChunkThreads(n, smallestChunk);
+}
+
 // Evaluate behind a guard: an exception of any type is caught, its text (or a fixed text for one that is not a
 // standard exception) written to `error`, and the answer is false.
 bool EvaluateManifold(ContactManifold& manifold, std::string& error);

@@ -187,7 +187,7 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
     const std::vector<FiledTopology>& filed = table.InListOrder();
     const bool sameCount = filed.size() == list.size();
     std::atomic<bool> moved{!sameCount};
-    ForEachChunk(list.size(), [&](std::size_t begin, std::size_t end) {
+    ForEachChunk(list.size(), BodyLoopThreads(list.size()), nullptr, [&](std::size_t begin, std::size_t end) {
         bool chunkMoved = false;
         for (std::size_t position = begin; position < end; ++position) {
             PlacedCell& placed = placedCells[position];

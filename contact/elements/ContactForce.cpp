@@ -344,7 +344,7 @@ void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints)
                                        [](const RefreshedBody& entry) { return entry.part != nullptr; });
     const std::size_t items = std::max(count, blockPoints);
     if (partsOnly)
-        ct::ForEachChunk(items, refresh, 32);
+        ct::ForEachChunk(items, ct::BodyLoopThreads(items, 32), nullptr, refresh, 32);
     else
         refresh(0, items);
 }

@@ -252,7 +252,7 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     if (!moved.load(std::memory_order_relaxed)) {
         // Each topology's placement on one thread where none shares another's.
         if (ownPlacements)
-            ForEachChunk(placedTopologies.size(), update);
+            ForEachChunk(placedTopologies.size(), BodyLoopThreads(placedTopologies.size()), nullptr, update);
         else
             update(0, placedTopologies.size());
         if (!moved.load(std::memory_order_relaxed))
@@ -639,7 +639,7 @@ bool ForceCalculator<I, J>::ComputePairForces()
         if (regather.load(std::memory_order_relaxed))
             BuildGatherLists();
         const std::size_t blocks = blockList.size();
-        const int threads = ForEachChunkThreads(blocks);
+        const int threads = BodyLoopThreads(blocks);
         // One thread lists the summed items first and adds those alone; on a team each block's thread steps over
         // the pairs of its own gather list that are not summed, where listing them would be a pass on one thread.
         // Both add the same sums in the same order.

@@ -29,10 +29,15 @@ constexpr std::size_t kSmallestShare = 32;
 constexpr std::size_t kSmallestShared = 4 * kSmallestShare;
 
 // Calls each(begin, end) over the chunks of [0, n) on the team (the atoms of a loop, or of the integrator history's
-// copies and prediction).
+// copies and prediction); fewer than kSmallestShared atoms on the calling thread, as ForEach takes them.
 template <class F>
 void OnTeam(std::size_t n, const F& each)
 {
+    if (n < kSmallestShared) {
+        if (n > 0)
+            each(std::size_t{0}, n);
+        return;
+    }
     Mekvora::ForEachChunk(n, Mekvora::ForEachChunkThreads(n, kSmallestShare), nullptr, each, kSmallestChunk);
 }
 

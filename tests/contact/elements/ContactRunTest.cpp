@@ -590,8 +590,9 @@ protected:
 // Ninety-one spheres (a regular mesh), by RK4 and by the implicit method with its force derivatives: the positions
 // and velocities are the same to the bit on one thread and on four. The search, the pair evaluation, the laws and
 // the force derivatives share their work out by pairs, and the forces and derivatives are added up in one order;
-// the implicit step's per-atom loops (the prediction, the states set, the residuals, the corrections) and the
-// couples' atom blocks share theirs out by atoms and couples (91 atoms: three chunks on the team).
+// the couples' atom blocks share theirs out by couples. The loops over the 91 bodies and atoms (their motions and
+// placements, the blocks' gather, the prediction, the states set, the residuals, the corrections) run on the calling
+// thread below 128 of them; the piles below take them on the team.
 // Its test waits passively, like the scene above.
 TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
 {
