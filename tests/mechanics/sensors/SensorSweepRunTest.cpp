@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageLog.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
@@ -628,6 +629,26 @@ TEST_F(SensorSweepRun, ADerivativeOverTwoStepsBesideASampledFilterWaitsForTwoSte
                    "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
                    "sensor nd3 = numDerivative(z, stepsN = 2);\n"),
           {{"nd3", [](double t) { return t < 0.015 ? none : -g * (t - 0.01); }, 1e-7}});
+}
+
+}  // namespace
+
+namespace {
+
+// A variable updated to the derivative of its own integral, y := d/dt (integral of y): the derivative reads y
+// while y is being computed, a loop that no dependency set shows. The run stops with the integral's message that
+// its input has no value; it recursed until the stack ran out.
+TEST_F(SensorSweepRun, AVariableUpdatedFromItselfThroughAnIntegralStopsTheRunWithAMessage)
+{
+    const std::string text = FallText("sensor y = var(1 [m]);\n"
+                                      "sensor i = integral(y);\n"
+                                      "sensor d = derivative(i);\n"
+                                      "sensor c = currentValue(y, d);\n");
+    EXPECT_FALSE(Run(text, {"y", "d"}));
+    const auto& entries = MessageLog::instance().entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogMessage& e) {
+        return e.group == 20 && e.code == 120;
+    })) << Messages();
 }
 
 }  // namespace
