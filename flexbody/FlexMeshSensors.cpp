@@ -15,7 +15,9 @@ namespace {
 
 std::vector<OutputDescriptor> VarTable()
 {
-    const Unit m = UnitFromExponents(0, 1, 0), v = UnitFromExponents(0, 1, -1), a = UnitFromExponents(0, 1, -2);
+    Unit m = UnitFromExponents(0, 1, 0);
+    m.quantityCode = kQuantityLength;
+    const Unit v = UnitFromExponents(0, 1, -1), a = UnitFromExponents(0, 1, -2);
     return {
         {m, 2, "posX", "Проекция радиус-вектора на ось X"},
         {m, 2, "posY", "Проекция радиус-вектора на ось Y"},

@@ -54,6 +54,7 @@ AngleSensor::AngleSensor(int methodCode) : dmsSensor(methodCode, 3)
 {
     Unit unit;
     unit.exponents[kAngle] = 1;
+    unit.quantityCode = kQuantityAngle;
     SetVariableUnit(unit);
     SetChannel(2);
 }

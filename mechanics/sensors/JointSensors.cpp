@@ -56,6 +56,11 @@ JointSensor::JointSensor(dmsPassport* owner, const std::string& name, int length
     Unit unit;
     unit.exponents[kLength] = lengthExponent;
     unit.exponents[kAngle] = angleExponent;
+    // A joint's displacement is a length and its turn an angle, shown in the unit system's units of those.
+    if (lengthExponent == 1 && angleExponent == 0)
+        unit.quantityCode = kQuantityLength;
+    else if (lengthExponent == 0 && angleExponent == 1)
+        unit.quantityCode = kQuantityAngle;
     SetVariableUnit(unit);
     SetChannel(2);
     MarkInternal();

@@ -22,6 +22,9 @@ dmsSensorForceBase::dmsSensorForceBase(int methodCode, int parameterCount, bool 
     unit.exponents[kMass] = 1;
     unit.exponents[kLength] = moment ? 2 : 1;
     unit.exponents[kTime] = -2;
+    // A force in newtons (the force quantity); a moment in N m has no quantity of its own.
+    if (!moment)
+        unit.quantityCode = kQuantityForce;
     SetVariableUnit(unit);
     SetChannel(5);
     SetUpAveraging(0);

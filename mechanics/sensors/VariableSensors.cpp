@@ -274,7 +274,9 @@ bool dmsCurrentValue::Check()
 bool dmsCurrentValue::UpdateDependencies()
 {
     SetGraphDependencies(this, {GetParamRaw(1)});
-    return Check();
+    // The variable takes this object as its source here already, so that a value that reads the variable
+    // itself closes a cycle the reader's search finds: computed, such a loop recursed without end.
+    return Verify();
 }
 
 bool dmsCurrentValue::Verify()

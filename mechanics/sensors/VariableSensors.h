@@ -86,7 +86,8 @@ public:
     dmsCurrentValue();
     ~dmsCurrentValue() override;
 
-    // The dependency set becomes {V}; then the check.
+    // The dependency set becomes {V}; then the check and, when it passes, the variable's source as in
+    // Verify.
     bool UpdateDependencies() override;
     bool Update() override { return Verify(); }
     // (20,44) when parameter 0 is no variable, (20,35) when it has another source or is driven by a

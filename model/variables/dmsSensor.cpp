@@ -36,13 +36,32 @@ dmsSensor::dmsSensor(int methodCode, int parameterCount)
 {
 }
 
+bool dmsSensor::ComputeOnce()
+{
+    // A read from within the sensor's own computation is a loop of sensors that no dependency set shows
+    // (a derivative of an integral whose input is the derivative): it has no value, and computing again
+    // would never end.
+    if (computing_)
+        return false;
+    struct Computing {
+        bool& flag;
+        explicit Computing(bool& f) : flag(f) { flag = true; }
+        ~Computing() { flag = false; }
+    } computing{computing_};
+    Compute();
+    return true;
+}
+
 bool dmsSensor::CachedRead(double& out, bool anyStamp)
 {
     const CalcStamps* stamps = CurrentCalcStamps();
     const int level = static_cast<int>(std::min<std::uint64_t>(level_, 6));
     if (!stamps) {
         // Without a calculation state every read computes.
-        Compute();
+        if (!ComputeOnce()) {
+            out = 0.0;
+            return false;
+        }
         out = valid_ ? value_ : 0.0;
         return valid_;
     }
@@ -53,7 +72,10 @@ bool dmsSensor::CachedRead(double& out, bool anyStamp)
     }
     const std::uint64_t stamp = stamps->counters[level];
     if (cacheStamp_ != stamp && !(anyStamp && refreshEachStep_)) {
-        Compute();
+        if (!ComputeOnce()) {
+            out = 0.0;
+            return false;
+        }
         cacheStamp_ = stamp;
     }
     out = value_;

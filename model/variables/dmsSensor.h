@@ -85,6 +85,8 @@ protected:
 
 private:
     bool CachedRead(double& out, bool anyStamp);
+    // Compute, unless the sensor is computing already (then false, and nothing is computed).
+    bool ComputeOnce();
 
     std::uint64_t level_ = 0;
     // A new sensor has computed nothing, so its first read computes even at a stamp that is still 0.
@@ -94,6 +96,7 @@ private:
     bool valid_ = false;
     bool refreshEachStep_ = false;
     bool designValid_ = false;
+    bool computing_ = false;
 };
 
 // While one lives on this thread, a sensor read without a value logs nothing: for the trial reads that

@@ -314,6 +314,32 @@ TEST(CantileverBeam, ModalNeutralFileRoundTripsThroughAnMfbFile)
     }
 }
 
+// A mesh node's position outputs are lengths ("[m]", the unit system's length unit), its velocities and
+// accelerations composed units; the positions were composed, written " [m]".
+TEST_F(CantileverTest, TheMeshNodesPositionsAreLengths)
+{
+    ASSERT_TRUE(ReadModel(0, "sensor load = 0 [N];\n", "command run = constRK4(0.01 [s], 0.001 [s]);\n")) << Last();
+    dmsPassport* mesh = store->FindByName("tipMesh");
+    ASSERT_NE(mesh, nullptr);
+    const struct {
+        const char* name;
+        int quantity;
+        const char* text;
+    } outputs[] = {{"posX", kQuantityLength, "[m]"},
+                   {"posZ", kQuantityLength, "[m]"},
+                   {"velY", 0, " [m/s]"},
+                   {"accZ", 0, " [m/s2]"}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.name);
+        auto* sensor = dynamic_cast<dmsBaseVariable*>(mesh->FindChild(o.name));
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(sensor->VariableUnit().quantityCode, o.quantity);
+        std::string text;
+        formatUnit(sensor->VariableUnit(), text);
+        EXPECT_EQ(text, o.text);
+    }
+}
+
 TEST_F(CantileverTest, ModalStiffnessGivesTheNormalModes)
 {
     ASSERT_TRUE(ReadModel(0, "sensor load = 0 [N];\n", "command run = constRK4(0.01 [s], 0.001 [s]);\n")) << Last();

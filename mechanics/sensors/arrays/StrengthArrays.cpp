@@ -16,7 +16,10 @@ namespace {
 
 std::vector<OutputDescriptor> StrengthTable()
 {
-    const Unit force = UnitFromExponents(1, 1, -2), moment = UnitFromExponents(1, 2, -2);
+    // Forces in newtons (the force quantity); a moment in N m has no quantity of its own.
+    Unit force = UnitFromExponents(1, 1, -2);
+    force.quantityCode = kQuantityForce;
+    const Unit moment = UnitFromExponents(1, 2, -2);
     return {
         {force, 5, "F", "Модуль вектора силы", true},
         {force, 5, "Fx", "Проекция вектора силы на ось X", true},

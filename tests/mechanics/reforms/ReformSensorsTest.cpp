@@ -76,7 +76,8 @@ TEST_F(ReformSensors, ObjectsTheSensorReformsDoNotApplyToAreRefused)
         {"reform r = updateSensor(e, in);\n", 6},
         {"reform r = updateSensor(in, t2);\n", 7},
         {"sensor d = diff(in, in / 2 [s]);\nreform r = updateSensor(in, e);\n", 0},
-        {"sensor u = currentValue(in, e);\nreform r = updateSensor(in, e);\n", 14},
+        // A value of the variable itself (in := 2 in + 1 m) would be a cycle of its own.
+        {"sensor u = currentValue(in, time * 1 [m/s]);\nreform r = updateSensor(in, e);\n", 14},
     };
     const std::string scene = "sensor in = var(4 [m]);\nsensor e = 2 * in + 1 [m];\nsensor t2 = time * 2;\n";
     for (const Case& c : cases) {

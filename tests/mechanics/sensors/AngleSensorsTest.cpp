@@ -10,6 +10,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/Unit.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/sensors/AngleSensors.h"
 #include "model/core/CalcStamps.h"
@@ -233,6 +234,32 @@ TEST_F(AngleSensors, RatesMatchCentralDifferencesAlongSkewTurns)
         EXPECT_NEAR(a2, d2, 1e-5) << t;
     }
     s->ReleaseFixation();
+}
+
+}  // namespace
+
+namespace {
+
+// The angle sensors' value is an angle, shown in the unit system's angle unit ("[rad]" in SI); the rate of a
+// signed one is a composed unit. The angles carried a composed unit without the quantity, written " [rad]".
+TEST_F(AngleSensors, TheValueIsAnAngle)
+{
+    ASSERT_EQ(Read(Vectors() + "body A < (ex);\nbody B < (ey);\n"
+                               "sensor u = angleVV(ex, w);\nsensor s = angleVV(ex, ey, axisDirection = ez);\n"
+                               "sensor p = angleVP(up, pz);\nsensor ds = derivative(s);\n"),
+              0);
+    for (const char* name : {"u", "s", "p", "ds"}) {
+        SCOPED_TRACE(name);
+        auto* sensor = dynamic_cast<dmsSensor*>(Find(name));
+        ASSERT_NE(sensor, nullptr);
+        const bool rate = std::string(name) == "ds";
+        EXPECT_EQ(sensor->VariableUnit().quantityCode, rate ? 0 : kQuantityAngle);
+        EXPECT_EQ(sensor->VariableUnit().exponents[kAngle], 1);
+        EXPECT_EQ(sensor->VariableUnit().exponents[kTime], rate ? -1 : 0);
+        std::string text;
+        formatUnit(sensor->VariableUnit(), text);
+        EXPECT_EQ(text, rate ? " [rad/s]" : "[rad]");
+    }
 }
 
 }  // namespace

@@ -288,6 +288,40 @@ TEST_F(ExpressionSensors, DeletingTheEquationFreesItsVariable)
     EXPECT_EQ(static_cast<dmsPassport*>(y->Source()), Find("cv"));
 }
 
+// A value that reads the variable it updates, straight or through other sensors, closes a cycle: the
+// reader refuses the statement with (5,108). Such a model was read, and the first read of the variable
+// (an edit check after it, a shown value) recursed until the stack ran out. Feedback through a previous value or an
+// integral, whose values come from earlier steps, is read.
+TEST_F(ExpressionSensors, AValueOfItsOwnVariableIsACycle)
+{
+    const char* cycles[] = {
+        "sensor cv = currentValue(z, z * 2);\n",
+        "sensor w = z + time;\nsensor cv = currentValue(z, w);\n",
+        "sensor s = sumList(list(time, z), 1, 2);\nsensor cv = currentValue(z, s);\n",
+        "sensor cv = currentValue(z, z);\ncheck c = onEdit(\"z > 0 [s]\");\n",
+    };
+    bool first = true;
+    for (const char* text : cycles) {
+        SCOPED_TRACE(text);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        EXPECT_EQ(Refusal(text), std::make_pair(5, 108));
+    }
+    for (const char* text : {"sensor p = prevValue(z);\nsensor cv = currentValue(z, p + 1 [s]);\n",
+                             "sensor i = integral(z);\nsensor cv = currentValue(z, i / 1 [s]);\n"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Refusal(text), std::make_pair(0, 0));
+        auto* z = dynamic_cast<dmsSensorVar*>(Find("z"));
+        ASSERT_NE(z, nullptr);
+        EXPECT_EQ(static_cast<dmsPassport*>(z->Source()), Find("cv"));
+    }
+}
+
 // A restored frame puts the converter at rest at the restored value: Y from the record, Y' = 0.
 TEST_F(ExpressionSensors, ARestoredConverterRestsAtTheRestoredValue)
 {

@@ -10,6 +10,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/Unit.h"
 #include "mechanics/sensors/JointSensors.h"
 #include "model/core/CalcStamps.h"
 #include "tests/mechanics/joints/JointFixture.h"
@@ -325,3 +326,36 @@ TEST_F(JointSensors, ASensorFixedBeforeItsJointAttachesItMeasuresFromTheJointFra
         SetUp();
     }
 }
+
+namespace {
+
+// A joint's slide is a length and its turns are angles: they are shown in the unit system's length and
+// angle units ("[m]", "[rad]" in SI). They carried composed units without their quantity, written " [m]" and
+// " [rad]".
+TEST_F(JointSensors, SlidesAreLengthsAndTurnsAreAngles)
+{
+    const struct {
+        const char* joint;
+        const char* sensor;
+        int quantity;
+        const char* text;
+    } cases[] = {
+        {"translational(A, B, P, ez)", "s", kQuantityLength, "[m]"},
+        {"rotational(A, B, P, ez)", "gamma", kQuantityAngle, "[rad]"},
+        {"spherical(A, B, P)", "fiX", kQuantityAngle, "[rad]"},
+        {"spherical(A, B, P)", "fiZ", kQuantityAngle, "[rad]"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.joint) + " " + c.sensor);
+        dmsSensor* sensor = CaseSensor(c.joint, c.sensor, first);
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(sensor->VariableUnit().quantityCode, c.quantity);
+        EXPECT_EQ(sensor->VariableUnit().factor, 1.0);
+        std::string text;
+        formatUnit(sensor->VariableUnit(), text);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Unit.h"
 #include "mechanics/sensors/LinkForceSensors.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -198,6 +199,35 @@ TEST_F(LinkForceSensors, RefusesLinksThatAreNoEquationsOrDoNotTouchTheBody)
     ASSERT_EQ(Read(SpringText("body other = body();\nsensor s = magnitudeF(S, other);\n")), 0);
     EXPECT_FALSE(store->FixModel());
     EXPECT_EQ(LastCode(), (std::pair{20, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// The force sensors give a force, in the unit system's force unit ("[N]" in SI), the moment sensors N m, a
+// composed unit. The forces carried a composed unit without the quantity, written " [kg m/s2]" (in US units
+// lb in/s2 where lbf belongs).
+TEST_F(LinkForceSensors, ForcesAreInNewtonsAndMomentsInNewtonMetres)
+{
+    ASSERT_EQ(Read(PendulumText("sensor weight = magnitudeF(hinge, arm);\n"
+                                "sensor lift = projectionF(hinge, arm, up);\n"
+                                "sensor aside = magnitudeM(hinge, arm, side);\n"
+                                "sensor aboutAxis = projectionM(hinge, arm, side, axis);\n")),
+              0)
+        << Last();
+    for (const char* name : {"weight", "lift", "aside", "aboutAxis"}) {
+        SCOPED_TRACE(name);
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_NE(sensor, nullptr);
+        const bool force = name[0] == 'w' || name[0] == 'l';
+        const Unit unit = sensor->VariableUnit();
+        EXPECT_EQ(unit.quantityCode, force ? kQuantityForce : 0);
+        EXPECT_EQ(unit.exponents[kLength], force ? 1 : 2);
+        std::string text;
+        formatUnit(unit, text);
+        EXPECT_EQ(text, force ? "[N]" : " [kg m2/s2]");
+    }
 }
 
 }  // namespace

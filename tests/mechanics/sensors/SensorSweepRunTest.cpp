@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageLog.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
@@ -628,6 +629,112 @@ TEST_F(SensorSweepRun, ADerivativeOverTwoStepsBesideASampledFilterWaitsForTwoSte
                    "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
                    "sensor nd3 = numDerivative(z, stepsN = 2);\n"),
           {{"nd3", [](double t) { return t < 0.015 ? none : -g * (t - 0.01); }, 1e-7}});
+}
+
+}  // namespace
+
+namespace {
+
+// A variable updated to the derivative of its own integral, y := d/dt (integral of y): the derivative reads y
+// while y is being computed, a loop that no dependency set shows. The run stops with the integral's message that
+// its input has no value; it recursed until the stack ran out.
+TEST_F(SensorSweepRun, AVariableUpdatedFromItselfThroughAnIntegralStopsTheRunWithAMessage)
+{
+    const std::string text = FallText("sensor y = var(1 [m]);\n"
+                                      "sensor i = integral(y);\n"
+                                      "sensor d = derivative(i);\n"
+                                      "sensor c = currentValue(y, d);\n");
+    EXPECT_FALSE(Run(text, {"y", "d"}));
+    const auto& entries = MessageLog::instance().entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogMessage& e) {
+        return e.group == 20 && e.code == 120;
+    })) << Messages();
+}
+
+}  // namespace
+
+namespace {
+
+// A frame turned about z at W = 1.5 rad/s carries a disc spun about the frame's x axis at p = 4 rad/s; the
+// disc's point P lies r = 0.3 m off that axis, along the frame's y at the start. The disc turns at
+// w = W ez + p exF and accelerates at W p eyF; its z axis is Rz(Wt) (0, -sin pt, cos pt). Seen from the
+// ground along ex, w reads p cos Wt; seen from the disc along its own z, the ground turns at -W cos pt, whose
+// rate is W p sin pt, as is the plain difference of the angular accelerations along that axis. The frame
+// seen from the disc turns about the disc's z not at all: the difference of the angular accelerations,
+// W p sin pt along it, is cancelled by the transport term of the turning disc in the rate. P moves on a circle in the
+// frame: across the plane of the frame's x and y at r p cos pt, which along the disc's z (carried by the disc) is r p
+// throughout. The disc's z axis rises over that plane at pt + pi/2 about the frame's x, turning at p.
+TEST_F(SensorSweepRun, ADiscSpunInATurningFrame)
+{
+    const std::string text = "body base = body();\n"
+                             "body frame = body();\n"
+                             "body disc = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "point F = point(0.2 [m], 0 [m], 0 [m]);\n"
+                             "vector exF = vector(1, 0, 0);\n"
+                             "vector ezF = vector(0, 0, 1);\n"
+                             "plane across = planePV(F, ezF);\n"
+                             "node cf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mf = massNode(cf, 1 [kg], inertia);\n"
+                             "body frame < (F, exF, ezF, across, cf, mf);\n"
+                             "point D = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "point P = point(0.5 [m], 0.3 [m], 0 [m]);\n"
+                             "vector ezD = vector(0, 0, 1);\n"
+                             "node cd = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP md = massNode(cd, 2 [kg], inertia);\n"
+                             "body disc < (D, P, ezD, cd, md);\n"
+                             "joint outer = rotational(base, frame, O, ez);\n"
+                             "joint inner = rotational(frame, disc, D, exF);\n"
+                             "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
+                             "function spin(t[s]) = 4 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, outer.gamma, time);\n"
+                             "motion drive2 = ideal2(spin, inner.gamma, time);\n"
+                             "sensor wx = rotVelocity(base, ex, disc);\n"
+                             "sensor dwx = derivative(wx);\n"
+                             "sensor back = rotVelocity(disc, ezD, base);\n"
+                             "sensor dback = derivative(back);\n"
+                             "sensor rel = rotVelocity(disc, ezD, frame);\n"
+                             "sensor drel = derivative(rel);\n"
+                             "sensor ey1 = rotAcceleration(base, ey, disc);\n"
+                             "sensor eback = rotAcceleration(disc, ezD, base);\n"
+                             "sensor emean = rotAcceleration(base, ey, disc, valueAveraging = 2);\n"
+                             "sensor up = transVelocity(frame, ezF, disc, P);\n"
+                             "sensor along = transVelocity(frame, ezF, disc, P, bodyFixVector = secondBody:);\n"
+                             "sensor dalong = derivative(along);\n"
+                             "sensor rise = angleVP(ezD, across, axisDirection = exF);\n"
+                             "sensor drise = derivative(rise);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const double W = 1.5, p = 4, r = 0.3, h = 0.001;
+    Check(text,
+          {
+              {"wx", [=](double t) { return p * std::cos(W * t); }, 1e-6},
+              {"dwx", [=](double t) { return -p * W * std::sin(W * t); }, 1e-6},
+              {"back", [=](double t) { return -W * std::cos(p * t); }, 1e-6},
+              {"dback", [=](double t) { return W * p * std::sin(p * t); }, 1e-6},
+              {"rel", [=](double) { return 0.0; }, 1e-6},
+              {"drel", [=](double) { return 0.0; }, 1e-6},
+              {"ey1", [=](double t) { return W * p * std::cos(W * t); }, 1e-6},
+              {"eback", [=](double t) { return W * p * std::sin(p * t); }, 1e-6},
+              // The mean over the last two steps, over the one step there is at first.
+              {"emean",
+               [=](double t) {
+                   const double span = std::min(t, 2 * h);
+                   return t < h / 2 ? W * p : p * (std::sin(W * t) - std::sin(W * (t - span))) / span;
+               },
+               1e-6},
+              {"up", [=](double t) { return r * p * std::cos(p * t); }, 1e-6},
+              {"along", [=](double) { return r * p; }, 1e-6},
+              {"dalong", [=](double) { return 0.0; }, 1e-6},
+              {"rise", [=](double t) { return std::remainder(p * t + std::numbers::pi / 2, 2 * std::numbers::pi); },
+               1e-6},
+              {"drise", [=](double) { return p; }, 1e-6},
+          });
 }
 
 }  // namespace

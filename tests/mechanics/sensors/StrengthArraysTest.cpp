@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Unit.h"
 #include "mechanics/sensors/arrays/StrengthArrays.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
@@ -197,6 +198,34 @@ TEST_F(StrengthArrays, RefusesWrongLinksBodiesAndAveraging)
                                   ");\n")),
                   0)
             << averaging;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The force outputs carry the force quantity, so that they are written in the unit system's force unit
+// ("[N]" in SI, as the link-force sensors' readers and the unit tables expect); the moments are N m,
+// composed. The force outputs were composed units, written " [kg m/s2]" (and in US units as lb in/s2).
+TEST_F(StrengthArrays, TheOutputsAreForcesInNewtonsAndMomentsInNewtonMetres)
+{
+    ASSERT_EQ(Read(PendulumText("sensor_array w = forces(hinge, arm, aside);\n")), 0) << Last();
+    auto* array = dynamic_cast<dmsStrengthBody*>(store->FindByName("w"));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->OutputSensors().size(), kOutputs.size());
+    for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+        SCOPED_TRACE(kOutputs[k]);
+        const Unit& unit = array->OutputSensors()[k]->VariableUnit();
+        const bool force = k < 4;
+        EXPECT_EQ(unit.factor, 1.0);
+        EXPECT_EQ(unit.exponents[kMass], 1);
+        EXPECT_EQ(unit.exponents[kLength], force ? 1 : 2);
+        EXPECT_EQ(unit.exponents[kTime], -2);
+        EXPECT_EQ(unit.quantityCode, force ? kQuantityForce : 0);
+        std::string text;
+        formatUnit(unit, text);
+        EXPECT_EQ(text, force ? "[N]" : " [kg m2/s2]");
     }
 }
 

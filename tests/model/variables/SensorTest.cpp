@@ -146,6 +146,61 @@ TEST_F(SensorTest, AFailedComputationIsNotRetriedWithinItsStampAndEveryFailedCur
     EXPECT_EQ(sensor->computed, 1);
 }
 
+// A sensor whose value reads another sensor, or itself, when it computes.
+class ReadingSensor : public dmsSensor {
+public:
+    explicit ReadingSensor(int level) : dmsSensor(5) { SetChannel(level); }
+    void Compute() override
+    {
+        ++computed;
+        double x = 0;
+        const bool ok = source && source->CurrentValue(x);
+        SetComputed(ok ? x + 1 : 0.0, ok);
+    }
+    dmsSensor* source = nullptr;
+    int computed = 0;
+};
+
+// Sensors that read each other while they compute, through links no dependency set shows, have no value:
+// each computes once and the read that comes back to a sensor being computed gives nothing. The reads
+// recursed until the stack ran out.
+TEST_F(SensorTest, SensorsThatReadThemselvesWhileComputingHaveNoValue)
+{
+    auto* a = Make<ReadingSensor>(2);
+    auto* b = Make<ReadingSensor>(2);
+    auto* c = Make<ReadingSensor>(2);
+    a->source = b;
+    b->source = a;
+    c->source = c;
+    Stamps().MarkLevelChanged(2);
+    double v = -1;
+    EXPECT_FALSE(a->CurrentValue(v));
+    EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(a->computed, 1);
+    EXPECT_EQ(b->computed, 1);
+    EXPECT_FALSE(b->Value(v));
+    EXPECT_FALSE(c->CurrentValue(v));
+    EXPECT_EQ(c->computed, 1);
+    // At the next state the loop again gives nothing, computing each sensor once more.
+    Stamps().MarkLevelChanged(2);
+    a->Invalidate();
+    b->Invalidate();
+    EXPECT_FALSE(b->CurrentValue(v));
+    EXPECT_EQ(b->computed, 2);
+    // Once the loop is open the values follow.
+    b->source = nullptr;
+    c->source = b;
+    Stamps().MarkLevelChanged(2);
+    EXPECT_FALSE(b->CurrentValue(v));
+    auto* d = Make<CountingSensor>(2);
+    b->source = d;
+    Stamps().MarkLevelChanged(2);
+    EXPECT_TRUE(c->CurrentValue(v));
+    EXPECT_EQ(v, 1.5 + 2);
+    EXPECT_TRUE(a->CurrentValue(v));
+    EXPECT_EQ(v, 1.5 + 2);
+}
+
 TEST_F(SensorTest, ASensorRefreshedEachStepAnswersItsCacheToPlainReads)
 {
     auto* sensor = Make<CountingSensor>(1);
