@@ -20,6 +20,43 @@ namespace Mekvora::Contact::GeometryPair {
 
 // A general face and a sphere
 
+namespace {
+
+// Near a pole of the face's parameters (a sphere's), where one tangent vanishes, the local search cannot turn about
+// the pole: a centre moving off it away from the meridian it came in along keeps a point at the pole, its depth and
+// its normal, and the contact passes to the vertex there. Where the point found there is no foot of the centre (the
+// centre does not lie along its normal), the kernel's nearest point of the centre, or else a fresh start search, is
+// taken when it lies nearer.
+template <class Minimizers>
+void LeavePole(Minimizers& minimizers, const Geometry::ParameterizedSurface& surface, const Vector3& centre, double& u,
+               double& v)
+{
+    Vector3 tu, tv;
+    surface.LocalTangentsAt(u, v, tu, tv);
+    const double a = length(tu), b = length(tv);
+    if (!(std::min(a, b) < 1e-2 * std::max(a, b)))
+        return;
+    const Vector3 off = centre - surface.PointAt(u, v);
+    const double reach = length(off);
+    if (!(reach > 0) || length(cross(off, surface.NormalAt(u, v))) <= 1e-6 * reach)
+        return;
+    const auto distance = [&](double pu, double pv) { return length(surface.PointAt(pu, pv) - centre); };
+    const auto take = [&](double pu, double pv) {
+        if (distance(pu, pv) < distance(u, v)) {
+            u = pu;
+            v = pv;
+        }
+    };
+    double nu = u, nv = v;
+    NearestParametersInRanges(surface, centre, nu, nv);
+    take(nu, nv);
+    double su = u, sv = v;
+    if (Numerics::StartParameters(minimizers, surface, centre, su, sv))
+        take(su, sv);
+}
+
+}  // namespace
+
 ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
     : SphereTypePair(a, b)
 {
@@ -32,7 +69,10 @@ ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, con
 
 bool ParameterizedSurfaceSphere::LocalFaceParameters(const Vector3& centre)
 {
-    return Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA);
+    if (!Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA))
+        return false;
+    LeavePole(searchMinimizers, *surface, centre, uA, vA);
+    return true;
 }
 
 bool ParameterizedSurfaceSphere::FindStartPoint()
@@ -65,7 +105,10 @@ bool ParameterizedSurfaceSphere::SignedLocalSearch()
     // The oriented local step of every sphere pair searches with the normal-angle check.
     return Numerics::SurfaceSphereSignedParameters(
         *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
-            return Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v);
+            if (!Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v))
+                return false;
+            LeavePole(searchMinimizers, *surface, c, u, v);
+            return true;
         });
 }
 
