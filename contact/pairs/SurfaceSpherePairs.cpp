@@ -191,8 +191,10 @@ bool ParameterizedSurfaceSphereLine::FindStartPoint()
     if (superEllipsoid && SuperEllipsoidAxisSearch())
         return true;
     const bool ok = Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
-    if (!superEllipsoid)
+    if (!superEllipsoid) {
         TakeDeepestAxisPoint();
+        TakeDeeperAxisEnd();
+    }
     return ok;
 }
 
@@ -201,9 +203,42 @@ bool ParameterizedSurfaceSphereLine::LocalSearch()
     if (superEllipsoid && SuperEllipsoidAxisSearch())
         return true;
     const bool ok = Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
-    if (!superEllipsoid)
+    if (!superEllipsoid) {
         TakeDeepestAxisPoint();
+        TakeDeeperAxisEnd();
+    }
     return ok;
+}
+
+void ParameterizedSurfaceSphereLine::TakeDeeperAxisEnd()
+{
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    const double tolerance = 1e-12 * (range.hi - range.lo);
+    const bool atLow = s <= range.lo + tolerance, atHigh = s >= range.hi - tolerance;
+    if (atLow == atHigh)
+        return;
+    // The heights of the two ends over the face, each along the normal at its foot.
+    const auto height = [this](double t, double u, double v) {
+        const Vector3 n = surface->NormalAt(u, v);
+        const double nn = length(n);
+        return nn > 0.0 ? dot(sphereLine->AxisPointAt(t) - surface->PointAt(u, v), n) / nn
+                        : std::numeric_limits<double>::infinity();
+    };
+    const double other = atLow ? range.hi : range.lo;
+    const Vector3 end = sphereLine->AxisPointAt(other);
+    double fu = uA, fv = vA;
+    if (!Numerics::ClosestParameters(footMinimizers, *surface, end, fu, fv))
+        return;
+    // Only a foot of the end: the end lies along the face's normal there.
+    const Vector3 off = end - surface->PointAt(fu, fv);
+    const Vector3 n = surface->NormalAt(fu, fv);
+    if (length(cross(off, n)) > 1e-6 * length(off) * length(n))
+        return;
+    if (height(other, fu, fv) < height(s, uA, vA)) {
+        s = other;
+        uA = fu;
+        vA = fv;
+    }
 }
 
 void ParameterizedSurfaceSphereLine::TakeDeepestAxisPoint()
