@@ -76,10 +76,15 @@ bool SystemSensors::Measure()
     const auto* first = dynamic_cast<const Contact::TopologyPair::TopLevelTopologyPair*>(entries.front().get());
     if (!first || first->contactPairs.empty())
         return false;
+    // The first pair in contact: the pairs of a solid's faces, edges and vertices come in the order of its topology,
+    // and the first of them may be far off while another touches (a box lying on a plane measured its top face,
+    // 0.1 m above the plane, and no force).
     const auto& pairs = first->contactPairs;
-    if (std::none_of(pairs.begin(), pairs.end(), [](const auto& pair) { return pair->inContact; }))
+    const auto touching =
+        std::find_if(pairs.begin(), pairs.end(), [](const auto& pair) { return pair && pair->inContact; });
+    if (touching == pairs.end())
         return false;
-    const Contact::TopologyPair::ContactPairPtr& pair = pairs.front();
+    const Contact::TopologyPair::ContactPairPtr& pair = *touching;
     const double d = pair->distance;
     gap = d;
     depth = d < -1e-8 ? std::abs(d) : 0.0;

@@ -20,6 +20,43 @@ namespace Mekvora::Contact::GeometryPair {
 
 // A general face and a sphere
 
+namespace {
+
+// Near a pole of the face's parameters (a sphere's), where one tangent vanishes, the local search cannot turn about
+// the pole: a centre moving off it away from the meridian it came in along keeps a point at the pole, its depth and
+// its normal, and the contact passes to the vertex there. Where the point found there is no foot of the centre (the
+// centre does not lie along its normal), the kernel's nearest point of the centre, or else a fresh start search, is
+// taken when it lies nearer.
+template <class Minimizers>
+void LeavePole(Minimizers& minimizers, const Geometry::ParameterizedSurface& surface, const Vector3& centre, double& u,
+               double& v)
+{
+    Vector3 tu, tv;
+    surface.LocalTangentsAt(u, v, tu, tv);
+    const double a = length(tu), b = length(tv);
+    if (!(std::min(a, b) < 1e-2 * std::max(a, b)))
+        return;
+    const Vector3 off = centre - surface.PointAt(u, v);
+    const double reach = length(off);
+    if (!(reach > 0) || length(cross(off, surface.NormalAt(u, v))) <= 1e-6 * reach)
+        return;
+    const auto distance = [&](double pu, double pv) { return length(surface.PointAt(pu, pv) - centre); };
+    const auto take = [&](double pu, double pv) {
+        if (distance(pu, pv) < distance(u, v)) {
+            u = pu;
+            v = pv;
+        }
+    };
+    double nu = u, nv = v;
+    NearestParametersInRanges(surface, centre, nu, nv);
+    take(nu, nv);
+    double su = u, sv = v;
+    if (Numerics::StartParameters(minimizers, surface, centre, su, sv))
+        take(su, sv);
+}
+
+}  // namespace
+
 ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
     : SphereTypePair(a, b)
 {
@@ -32,7 +69,10 @@ ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, con
 
 bool ParameterizedSurfaceSphere::LocalFaceParameters(const Vector3& centre)
 {
-    return Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA);
+    if (!Numerics::ClosestParameters(searchMinimizers, *surface, centre, uA, vA))
+        return false;
+    LeavePole(searchMinimizers, *surface, centre, uA, vA);
+    return true;
 }
 
 bool ParameterizedSurfaceSphere::FindStartPoint()
@@ -65,7 +105,10 @@ bool ParameterizedSurfaceSphere::SignedLocalSearch()
     // The oriented local step of every sphere pair searches with the normal-angle check.
     return Numerics::SurfaceSphereSignedParameters(
         *surface, *sphere, uA, vA, uB, vB, [this](const Vector3& c, double& u, double& v) {
-            return Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v);
+            if (!Numerics::ClosestParameters(searchMinimizers, *surface, c, u, v))
+                return false;
+            LeavePole(searchMinimizers, *surface, c, u, v);
+            return true;
         });
 }
 
@@ -148,8 +191,10 @@ bool ParameterizedSurfaceSphereLine::FindStartPoint()
     if (superEllipsoid && SuperEllipsoidAxisSearch())
         return true;
     const bool ok = Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
-    if (!superEllipsoid)
+    if (!superEllipsoid) {
         TakeDeepestAxisPoint();
+        TakeDeeperAxisEnd();
+    }
     return ok;
 }
 
@@ -158,9 +203,42 @@ bool ParameterizedSurfaceSphereLine::LocalSearch()
     if (superEllipsoid && SuperEllipsoidAxisSearch())
         return true;
     const bool ok = Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
-    if (!superEllipsoid)
+    if (!superEllipsoid) {
         TakeDeepestAxisPoint();
+        TakeDeeperAxisEnd();
+    }
     return ok;
+}
+
+void ParameterizedSurfaceSphereLine::TakeDeeperAxisEnd()
+{
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    const double tolerance = 1e-12 * (range.hi - range.lo);
+    const bool atLow = s <= range.lo + tolerance, atHigh = s >= range.hi - tolerance;
+    if (atLow == atHigh)
+        return;
+    // The heights of the two ends over the face, each along the normal at its foot.
+    const auto height = [this](double t, double u, double v) {
+        const Vector3 n = surface->NormalAt(u, v);
+        const double nn = length(n);
+        return nn > 0.0 ? dot(sphereLine->AxisPointAt(t) - surface->PointAt(u, v), n) / nn
+                        : std::numeric_limits<double>::infinity();
+    };
+    const double other = atLow ? range.hi : range.lo;
+    const Vector3 end = sphereLine->AxisPointAt(other);
+    double fu = uA, fv = vA;
+    if (!Numerics::ClosestParameters(footMinimizers, *surface, end, fu, fv))
+        return;
+    // Only a foot of the end: the end lies along the face's normal there.
+    const Vector3 off = end - surface->PointAt(fu, fv);
+    const Vector3 n = surface->NormalAt(fu, fv);
+    if (length(cross(off, n)) > 1e-6 * length(off) * length(n))
+        return;
+    if (height(other, fu, fv) < height(s, uA, vA)) {
+        s = other;
+        uA = fu;
+        vA = fv;
+    }
 }
 
 void ParameterizedSurfaceSphereLine::TakeDeepestAxisPoint()

@@ -99,6 +99,11 @@ protected:
     // Where the axis found pierces another surface (the distance searched is zero along the piercing curve),
     // the axis point farthest behind the surface, over the face points nearest each axis point.
     void TakeDeepestAxisPoint();
+    // A sphere-line lying in a hollow reaches it with both ends of its axis, and the search follows the one it
+    // found: the other end sank deep into the face unseen (a capsule rocking in a spherical hollow, 5 mm), and the
+    // contact then jumped to it with its whole depth. Where the axis point found is an end, the other end is taken
+    // when it lies deeper, over its own foot on the face.
+    void TakeDeeperAxisEnd();
 
 private:
     // The axis parameter of the least signed distance from a super-ellipsoid and the foot parameters there;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <numbers>
 
 #include "contact/geometry/RGKCurve.h"
@@ -505,14 +506,30 @@ std::unique_ptr<EdgePatch> EdgePatch::Make(const std::shared_ptr<Topology::Conta
     return patch;
 }
 
-bool EdgePatch::Apply(TopLevelTopologyPair& top)
+namespace {
+
+// The state a straight line lying on a flat face keeps between evaluations.
+struct LineOnFaceState {
+    bool& engaged;
+    std::vector<PatchCorner>& facePolygon;
+    std::vector<std::shared_ptr<PatchCornerPair>>& corners;
+    std::size_t& activeCorners;
+};
+
+// The contact of the straight line from a to b of one body (its corner pairs in `state`) with a flat, convex face of
+// the other: while the line lies along the face within the patch's tilt and the usual pairs find it touching, the
+// part of it over the face and below its plane carries the contact at its two ends, each with a share of one
+// contact's force in proportion to its depth, in place of the pairs on the line and the face. The pairs of `whole`
+// (a surface the line lies on, touching the face along it) with the face are in its place as well.
+bool LineOnFace(TopLevelTopologyPair& top, const Vector3& a, const Vector3& b, const ContactFace& faceTopology,
+                const std::vector<std::shared_ptr<ContactVertex>>& faceCorners, double size, LineOnFaceState state,
+                const Geometry::ContactGeometry* whole = nullptr)
 {
-    activeCorners = 0;
-    const auto* plane = PlaneOf(*face);
+    bool& engaged = state.engaged;
+    std::vector<PatchCorner>& facePolygon = state.facePolygon;
+    const auto* plane = PlaneOf(faceTopology);
     const Vector3 nF = plane->GlobalNormal();
     const Vector3 oF = plane->GlobalCenter();
-    const Vector3 a = edge->startVertex->geometry->Position();
-    const Vector3 b = edge->endVertex->geometry->Position();
     const Vector3 along = b - a;
     const double edgeLength = length(along);
     if (!(edgeLength > 0) || std::abs(dot(along, nF)) > std::sin(FacePatch::MaxTilt) * edgeLength) {
@@ -525,8 +542,8 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
     const PatchCorner pa{dot(a - oF, e1), dot(a - oF, e2), dot(a - oF, nF)};
     const PatchCorner pb{dot(b - oF, e1), dot(b - oF, e2), dot(b - oF, nF)};
 
-    // The part of the edge over the face and below its plane: t in [t0, t1] along a to b. Each bound is where a
-    // value linear along the edge, va at a and vb at b, stops being non-negative.
+    // The part of the line over the face and below its plane: t in [t0, t1] along a to b. Each bound is where a
+    // value linear along the line, va at a and vb at b, stops being non-negative.
     double t0 = 0, t1 = 1;
     const auto keep = [&](double va, double vb) {
         if (va < 0 && vb < 0) {
@@ -558,6 +575,12 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
     const auto covered = [&](const ContactPairPtr& pair) {
         if (!pair || !pair->inContact || std::abs(dot(pair->normal, nF)) < facing)
             return false;
+        if (whole) {
+            const auto* g0 = pair->FirstGeometry().get();
+            const auto* g1 = pair->SecondGeometry().get();
+            if ((g0 == whole && g1 == plane) || (g0 == plane && g1 == whole))
+                return true;
+        }
         for (int side = 0; side < 2; ++side) {
             const Vector3& onE = side == 0 ? pair->firstPoint : pair->secondPoint;
             const Vector3& onF = side == 0 ? pair->secondPoint : pair->firstPoint;
@@ -598,11 +621,141 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
         const PatchCorner& p = ends[i];
         if (!(p.depth < touching))
             continue;
-        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
-        top.contactPairs.push_back(corners[activeCorners - 1]);
-        top.registeredPairs.push_back(corners[activeCorners - 1]);
+        Touch(*state.corners[state.activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
+        top.contactPairs.push_back(state.corners[state.activeCorners - 1]);
+        top.registeredPairs.push_back(state.corners[state.activeCorners - 1]);
     }
     return true;
+}
+
+}  // namespace
+
+bool EdgePatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    return LineOnFace(top, edge->startVertex->geometry->Position(), edge->endVertex->geometry->Position(), *face,
+                      faceCorners, size, {engaged, facePolygon, corners, activeCorners});
+}
+
+std::unique_ptr<SidePatch> SidePatch::Make(const std::shared_ptr<ContactFace>& side,
+                                           const std::shared_ptr<ContactFace>& face)
+{
+    if (!side || !face || side == face || !side->geometry)
+        return nullptr;
+    std::unique_ptr<SidePatch> patch(new SidePatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    // The profile in the face frame at angle 0, the ranges of its parameter and of the angle.
+    std::function<Vector3(double)> profile;
+    const Geometry::ParameterRange* along = nullptr;
+    const Geometry::ParameterRange* angle = nullptr;
+    const auto* geometry = side->geometry.get();
+    if (const auto* r1 = dynamic_cast<const Geometry::RGKRevolution<1>*>(geometry)) {
+        profile = [r1](double p) { return r1->FramePoint(p, 0.0); };
+        along = &r1->ProfileRange();
+        angle = &r1->AngleRange();
+        patch->angleIndex = 1;
+        patch->frameOrigin = r1->frame.origin;
+        patch->frameAxes = r1->frame.axes;
+    } else if (const auto* r0 = dynamic_cast<const Geometry::RGKRevolution<0>*>(geometry)) {
+        profile = [r0](double p) { return r0->FramePoint(0.0, p); };
+        along = &r0->ProfileRange();
+        angle = &r0->AngleRange();
+        patch->frameOrigin = r0->frame.origin;
+        patch->frameAxes = r0->frame.axes;
+    } else if (const auto* c1 = dynamic_cast<const Geometry::RGKCylinder<1>*>(geometry)) {
+        profile = [c1](double p) { return Vector3{c1->radialPoint.x, c1->radialPoint.y, p}; };
+        along = &c1->AxialRange();
+        angle = &c1->AngleRange();
+        patch->angleIndex = 1;
+        patch->frameOrigin = c1->frame.origin;
+        patch->frameAxes = c1->frame.axes;
+    } else if (const auto* c0 = dynamic_cast<const Geometry::RGKCylinder<0>*>(geometry)) {
+        profile = [c0](double p) { return Vector3{c0->radialPoint.x, c0->radialPoint.y, p}; };
+        along = &c0->AxialRange();
+        angle = &c0->AngleRange();
+        patch->frameOrigin = c0->frame.origin;
+        patch->frameAxes = c0->frame.axes;
+    } else {
+        return nullptr;
+    }
+    // A whole turn about the axis, so that every line of the side is on the face.
+    if (!std::isfinite(along->lo) || !std::isfinite(along->hi) || !(along->hi > along->lo) ||
+        !(angle->hi - angle->lo >= 2 * std::numbers::pi * (1 - 1e-9)) || !std::isfinite(angle->lo))
+        return nullptr;
+    // A straight profile in a half-plane through the axis.
+    Vector3 samples[5];
+    try {
+        for (int i = 0; i < 5; ++i)
+            samples[i] = profile(along->lo + 0.25 * i * (along->hi - along->lo));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    const Vector3 start = samples[0], end = samples[4];
+    const double profileLength = length(end - start);
+    if (!(profileLength > 0))
+        return nullptr;
+    const Vector3 direction = (end - start) * (1 / profileLength);
+    const double straight = 1e-9 + 1e-7 * profileLength;
+    for (const Vector3& q : samples) {
+        const Vector3 d = q - start;
+        if (length(d - direction * dot(d, direction)) > straight)
+            return nullptr;
+    }
+    const Vector3& middle = samples[2];
+    if (!(std::hypot(middle.x, middle.y) > straight))
+        return nullptr;
+    const double profileAngle = std::atan2(middle.y, middle.x);
+    const Vector3 radial{std::cos(profileAngle), std::sin(profileAngle), 0};
+    for (const Vector3& q : {start, end})
+        if (dot(q, radial) < -straight || std::abs(q.x * radial.y - q.y * radial.x) > straight)
+            return nullptr;
+    patch->side = side;
+    patch->face = face;
+    patch->profileStart = start;
+    patch->profileEnd = end;
+    patch->profileAngle = profileAngle;
+    patch->profileMiddle = 0.5 * (along->lo + along->hi);
+    patch->angleLow = angle->lo;
+    patch->size = std::max(diameter, profileLength);
+    for (int i = 0; i < 2; ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(side->geometry, face->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    return patch;
+}
+
+bool SidePatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    const auto* surface = side->geometry->AsParameterizedSurface();
+    if (!plane || !surface) {
+        engaged = false;
+        return false;
+    }
+    const Vector3 nF = plane->GlobalNormal();
+    const CoordinateFrame& placement = side->geometry->Placement();
+    // The line of the side nearest the plane: the one whose outer side faces against the plane's normal.
+    const Vector3 n = frameAxes.transposed() * Geometry::ToLocalDirection(placement, nF);
+    if (!(std::hypot(n.x, n.y) > 1e-12)) {
+        engaged = false;
+        return false;
+    }
+    const double turn = 2 * std::numbers::pi;
+    double a = std::atan2(-n.y, -n.x) - profileAngle;
+    a = angleLow + (a - angleLow - turn * std::floor((a - angleLow) / turn));
+    const double u = angleIndex == 1 ? profileMiddle : a;
+    const double v = angleIndex == 1 ? a : profileMiddle;
+    if (!(dot(surface->NormalAt(u, v), nF) < -std::cos(FacePatch::MaxTilt))) {
+        engaged = false;
+        return false;
+    }
+    const auto global = [&](const Vector3& q) {
+        return Geometry::ToGlobalPoint(placement, frameAxes * Geometry::RotateZ(q, a) + frameOrigin);
+    };
+    return LineOnFace(top, global(profileStart), global(profileEnd), *face, faceCorners, size,
+                      {engaged, facePolygon, corners, activeCorners}, side->geometry.get());
 }
 
 std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,

@@ -153,6 +153,49 @@ private:
     std::vector<PatchCorner> facePolygon;
 };
 
+// The contact of the side of a cone or a cylinder of revolution lying on a flat face of the other body. Its nearest
+// points to a plane it lies along are anywhere on the straight line of the side that touches it (and at the ends of
+// that line, on the tip or the rim), so the lone forces there leave the body free to turn about them: a cone lying
+// on its side turned ever faster about its tip. While that line lies along the face within the patch's tilt and the
+// usual pairs find it touching, the part of it over the face and below its plane carries the contact at its two
+// ends, each with a share of one contact's force in proportion to its depth, as an edge lying on a face does.
+class SidePatch {
+public:
+    // The patch of a face and a flat face, or nothing when the first is not a whole face of revolution with a
+    // straight profile (a cone, a cylinder) or the second is not a planar, convex polygon of straight edges.
+    static std::unique_ptr<SidePatch> Make(const std::shared_ptr<Topology::ContactFace>& side,
+                                           const std::shared_ptr<Topology::ContactFace>& face);
+
+    // As FacePatch::Apply, for the pairs whose points lie on the touching line and on the face.
+    bool Apply(TopLevelTopologyPair& top);
+    const Topology::ContactFace* Side() const { return side.get(); }
+    const Topology::ContactFace* Face() const { return face.get(); }
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    SidePatch() = default;
+
+    std::shared_ptr<Topology::ContactFace> side;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    // The side's profile in its face frame at angle 0 (the point at angle a is turned by a about the frame's z):
+    // its two ends, and the angle of the profile about z.
+    Vector3 profileStart;
+    Vector3 profileEnd;
+    double profileAngle = 0;
+    double profileMiddle = 0;  // the profile parameter half way along it
+    double angleLow = 0;       // the start of the angle range
+    int angleIndex = 0;        // which surface parameter is the angle
+    // The face frame in the body's local coordinates: its origin and axes (the columns).
+    Vector3 frameOrigin;
+    Matrix3 frameAxes;
+    double size = 0;  // the larger of the profile's length and the face's diameter (metres)
+    bool engaged = false;
+    std::vector<PatchCorner> facePolygon;
+};
+
 // The ends of an analytic cylinder (a discrete element) on a flat face of a body. The element's surface rounds the
 // cylinder's flat ends and sharp rims into one smooth shape, whose nearest point to a plane moves smoothly across the
 // base as the cylinder tilts: a cylinder standing on its base rocked on it as on a rocker, without the impacts of

@@ -62,7 +62,15 @@ void BodyBody::Update()
                 if (auto patch = FacePatch::Make(std::static_pointer_cast<Topology::ContactFace>(x),
                                                  std::static_pointer_cast<Topology::ContactFace>(y))) {
                     patches.push_back(std::move(patch));
-                    usedFaces.reserve(2 * patches.size());
+                    usedFaces.reserve(2 * (patches.size() + sidePatches.size()));
+                }
+                const auto fx = std::static_pointer_cast<Topology::ContactFace>(x);
+                const auto fy = std::static_pointer_cast<Topology::ContactFace>(y);
+                for (const bool swapped : {false, true}) {
+                    if (auto patch = swapped ? SidePatch::Make(fy, fx) : SidePatch::Make(fx, fy)) {
+                        sidePatches.push_back(std::move(patch));
+                        usedFaces.reserve(2 * (patches.size() + sidePatches.size()));
+                    }
                 }
             }
         }
@@ -155,7 +163,18 @@ void BodyBody::ApplyPatches()
             usedFaces.push_back(patch->LargerFace());
         }
     }
-    // An edge of a face lying flat on another is part of that face's patch.
+    // A side lies along a face apart from the faces lying flat on each other.
+    for (const auto& patch : sidePatches) {
+        patch->activeCorners = 0;
+        const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
+            return f == patch->Side() || f == patch->Face();
+        });
+        if (!used && patch->Apply(*this)) {
+            usedFaces.push_back(patch->Side());
+            usedFaces.push_back(patch->Face());
+        }
+    }
+    // An edge of a face lying flat on another, or of a side lying along one, is part of that patch.
     const auto used = [&](const Topology::ContactTopology* f) {
         return std::find(usedFaces.begin(), usedFaces.end(), f) != usedFaces.end();
     };

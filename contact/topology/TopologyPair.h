@@ -103,21 +103,24 @@ private:
 class FacePatch;
 class EdgePatch;
 class EndPatch;
+class SidePatch;
 
 class BodyBody : public BodyPairBase {
 public:
     BodyBody(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner);
     ~BodyBody() override;
     // One child per (sub-topology of the first, sub-topology of the second), the first body's outer; a contact
-    // patch for each couple of flat, convex faces and for each straight edge with a flat, convex face of the other.
+    // patch for each couple of flat, convex faces, for each straight edge with a flat, convex face of the other and
+    // for each side of a cone or a cylinder of revolution with a flat, convex face of the other.
     void Update() override;
-    // The children, then the patches of flat faces lying on each other and of edges lying on faces in place of
-    // the pairs inside them.
+    // The children, then the patches of flat faces lying on each other, of sides and of edges lying on faces in
+    // place of the pairs inside them.
     bool Evaluate() override;
     bool EvaluateTracked() override;
 
     std::vector<std::unique_ptr<FacePatch>> patches;
     std::vector<std::unique_ptr<EdgePatch>> edgePatches;
+    std::vector<std::unique_ptr<SidePatch>> sidePatches;
 
 private:
     // Keeps one of the pairs in contactPairs that measure the same two geometries.

@@ -96,4 +96,48 @@ TEST_F(HeadOnImpact, MomentumIsKeptAndTheRelativeSpeedReturnsByTheRestitution)
     }
 }
 
+// Two spheres overlapping by 2 cm on bodies welded into one by a rigid joint: their contact is left out, by both
+// elements. The run goes on, the pair moves on at its starting speed and the two-object element measures no
+// contact (its "Fn" has no value; the multibody element has no sensors).
+TEST_F(HeadOnImpact, SpheresOnWeldedBodiesAreNoContact)
+{
+    const struct {
+        const char* element;
+        bool sensors;
+    } cases[] = {{"force impact = contactGG(SA, SB, contact);\n", true},
+                 {"list bodies = list(A, B);\nforce impact = contactMB(bodies, contact);\n", false}};
+    for (const auto& [element, sensors] : cases) {
+        SCOPED_TRACE(element);
+        TearDown();
+        SetUp();
+        last = LastVelocities{};
+        const std::string text =
+            std::string("body G = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nbody G < (O);\n") +
+            "body A = body();\npoint CA = point(-0.04 [m], 0 [m], 0 [m]);\n"
+            "solid SA = sphere(CA, 0.05 [m], mass = 1 [kg]);\nbody A < (SA);\n"
+            "body B = body();\npoint CB = point(0.04 [m], 0 [m], 0 [m]);\n"
+            "solid SB = sphere(CB, 0.05 [m], mass = 1 [kg]);\nbody B < (SB);\njoint W = rigid(list(A, B));\n"
+            "template law = kelvinVoigt2(100000 [N/m], 0.5 [kg], 0.5);\ntemplate contact = contactParameters(law);\n" +
+            element +
+            "vector ex = vector(1, 0, 0);\ncondition v0 = transVelocity(G, ex, A, CA, 1 [m/s]);\nset ground = G;\n"
+            "command run = constRK4(0.02 [s], 0.00001 [s]);\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        last.a = dynamic_cast<const Part*>(store->FindByName("A"));
+        last.b = dynamic_cast<const Part*>(store->FindByName("B"));
+        ASSERT_TRUE(last.a && last.b);
+        ASSERT_TRUE(RunRecordedWithConditions(last)) << Last();
+        EXPECT_NEAR(last.va, 1.0, 1e-12);
+        EXPECT_NEAR(last.vb, 1.0, 1e-12);
+        if (!sensors)
+            continue;
+        dmsPassport* impact = store->FindByName("impact");
+        auto* normal = impact ? dynamic_cast<dmsSensor*>(impact->FindChild("Fn")) : nullptr;
+        ASSERT_NE(normal, nullptr);
+        normal->Invalidate();
+        double value = 0;
+        EXPECT_FALSE(normal->Value(value));
+    }
+}
+
 }  // namespace

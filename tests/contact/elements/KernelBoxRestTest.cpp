@@ -142,4 +142,58 @@ TEST_F(KernelBoxRest, SlidesFlatByTheFrictionLaw)
     }
 }
 
+// The static equilibrium of the box lying on the level plane: its centre sinks by m g / k, the four corners of its
+// bottom face sharing one contact's force equally, and the element's sensors measure a touching pair: "gap" -m g / k,
+// "delta" m g / k and "Fn" the corner's m g / 4. The sensors measured the first of the solid's pairs, its top face
+// 0.1 m above the plane, and read a gap of 0.1 m and no force.
+TEST_F(KernelBoxRest, InStaticsItSinksByTheWeightAndItsSensorsReadATouchingCorner)
+{
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.name);
+        TearDown();
+        SetUp();
+        const std::string text =
+            "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+            "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
+            "point O = point(" +
+            Number(p.centre.x) + " [m], " + Number(p.centre.y) + " [m], " + Number(p.centre.z - 1) +
+            " [m]);\nnode N = node(O, 0 [rad], 0 [rad], " + Number(p.turnDegrees) +
+            " [deg]);\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+            "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\ntemplate Law = kelvinVoigt2(" +
+            Number(kStiffness) +
+            " [N/m], 1 [kg], 0.5);\ntemplate F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            "template T = contactParameters(Law, frictionParameters = F);\nforce K = contactGG(S, P, T);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        const auto* body = dynamic_cast<const Part*>(store->FindByName("B"));
+        dmsPassport* contact = store->FindByName("K");
+        ASSERT_TRUE(body && contact);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const CoordinateFrame& frame = body->globalFrame();
+        const Vector3 centre = frame.origin + frame.axes * p.centre;
+        const double sink = kG / kStiffness;
+        // The equilibrium's force goal is 1e-4 N per coordinate: 1e-9 m of depth.
+        EXPECT_NEAR(centre.z, p.centre.z - sink, 1e-8);
+        EXPECT_LT(TurnAngle(frame.axes), 1e-6);
+        const struct {
+            const char* name;
+            double expected, tolerance;
+        } sensors[] = {{"gap", -sink, 1e-8}, {"delta", sink, 1e-8}, {"Fn", kG / 4, 1e-3}};
+        for (const auto& s : sensors) {
+            auto* sensor = dynamic_cast<dmsSensor*>(contact->FindChild(s.name));
+            ASSERT_NE(sensor, nullptr) << s.name;
+            sensor->Invalidate();
+            double value = std::nan("");
+            EXPECT_TRUE(sensor->Value(value)) << s.name;
+            // The force's sign follows the pair's normal: its size is the corner's share.
+            EXPECT_NEAR(s.expected > 0 ? std::abs(value) : value, s.expected, s.tolerance) << s.name;
+        }
+        store->ReleaseModel();
+    }
+}
+
 }  // namespace

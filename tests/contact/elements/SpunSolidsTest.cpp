@@ -25,6 +25,9 @@ struct StandingFrames : RunServices {
     // An axis of the body, and how far it has tilted from the vertical at every frame.
     Vector3 axisInBody{0, 0, 1};
     std::vector<double> times, heights, turns, tilts;
+    // Where the axis points in the level plane (radians from the x axis), and the centre of mass.
+    std::vector<double> headings;
+    std::vector<Vector3> centres;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
@@ -34,6 +37,9 @@ struct StandingFrames : RunServices {
         heights.push_back((frame.origin + frame.axes * centreInBody).z);
         turns.push_back(TurnAngle(frame.axes));
         tilts.push_back(std::acos(std::clamp((frame.axes * axisInBody).z, -1.0, 1.0)));
+        const Vector3 axis = frame.axes * axisInBody;
+        headings.push_back(std::atan2(axis.y, axis.x));
+        centres.push_back(frame.origin + frame.axes * centreInBody);
         return true;
     }
 };
@@ -43,7 +49,8 @@ protected:
     // The profile's corners, closed round to the first, spun whole about the axis (model text over the corner points
     // K0, K1, ...); the centre of mass where it starts.
     bool Run(const std::vector<Vector3>& corners, const Vector3& centre, double endTime,
-             const std::string& axis = "vector(0, 0, 1)")
+             const std::string& axis = "vector(0, 0, 1)", const std::string& more = "",
+             const Vector3& axisInBody = {0, 0, 1})
     {
         std::string text;
         std::string list = "list L = list(";
@@ -54,12 +61,14 @@ protected:
             list += name + ", ";
         }
         text += list + "K0);\nline Profile = polyLine(L);\nvector ez = " + axis +
-                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\n";
-        return RunSolid(text, centre, endTime);
+                ";\nsolid S = spin(Profile, ez, mass = 1 [kg]);\n" + more;
+        return RunSolid(text, centre, endTime, axisInBody, !more.empty());
     }
 
-    // A solid S of 1 kg made by the text, its centre of mass where it starts, on a level plane.
-    bool RunSolid(const std::string& solid, const Vector3& centre, double endTime, const Vector3& axis = {0, 0, 1})
+    // A solid S of 1 kg made by the text, its centre of mass where it starts, on a level plane; the initial
+    // conditions in the text solved first when `conditions`.
+    bool RunSolid(const std::string& solid, const Vector3& centre, double endTime, const Vector3& axis = {0, 0, 1},
+                  bool conditions = false)
     {
         TearDown();
         SetUp();
@@ -78,7 +87,7 @@ protected:
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        return frames.body && RunRecorded(frames);
+        return frames.body && (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames));
     }
 
     StandingFrames frames;
@@ -220,6 +229,47 @@ TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
             EXPECT_LT(last, 1e-4);
             EXPECT_LT(off, 2e-6);
         }
+    }
+}
+
+// The same cone lying on its side, the seam of its profile on the line that touches, at rest or rolling: turning
+// about the line that touches at w, it rolls about its tip, which stays put, and its axis turns about the vertical
+// through the tip at w tan(alpha) (the turn about the vertical and the spin about the axis add up to a turn about
+// the touching line), the centre of mass on a circle of radius (3 h / 4) cos(alpha) round the tip. Lying still, it
+// keeps its heading. The side touched the plane in its tip, its rim and a point that wandered off the touching line
+// round the side: the cone lying still turned about its tip ever faster (by 2 mrad in 0.5 s).
+TEST_F(SpunSolids, AConeRollsOnItsSideAboutItsTip)
+{
+    const double lift = 1e-4, r = 0.2, h = 0.3;
+    const double alpha = std::atan2(r, h);
+    const Vector3 tip{0, 0, lift};
+    const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
+    const Vector3 base = tip + axis * h;
+    const Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+    const Vector3 centre = tip + axis * (0.75 * h);
+    for (const double w : {0.0, 1.5}) {
+        SCOPED_TRACE("w = " + std::to_string(w));
+        using kernel_contact_run::Number;
+        // Turning at w about the x axis through the tip: the centre of mass moves at w x (c - tip).
+        const std::string start = "point C = point(" + Number(centre.x) + " [m], " + Number(centre.y) + " [m], " +
+                                  Number(centre.z) +
+                                  " [m]);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                                  "condition spin = rotVelocity(G, ex, B, " +
+                                  Number(w) + " [rad/s]);\ncondition move = transVelocity(G, ey, B, C, " +
+                                  Number(-w * (centre.z - tip.z)) + " [m/s]);\n";
+        ASSERT_TRUE(Run({tip, base + down * r, base}, centre, 0.6, "vectorPP(K0, K2)", start, axis)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+        const double radius = 0.75 * h * std::cos(alpha);
+        double offHeading = 0, offRadius = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            const Vector3& c = frames.centres[i];
+            offHeading = std::max(offHeading, std::abs(frames.headings[i] + w * std::tan(alpha) * t));
+            offRadius = std::max(offRadius, std::abs(std::hypot(c.x, c.y) - radius));
+        }
+        EXPECT_LT(offHeading, w == 0 ? 1e-6 : 1e-3);
+        EXPECT_LT(offRadius, 1e-4);
     }
 }
 
