@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -48,7 +49,9 @@ QString OpenDialogText()
     std::string text;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->LoadMessage(358, text);
-    return text.empty() || text.rfind("(", 0) == 0 ? QString::fromUtf8("Ввести единицы...") : QString::fromUtf8(text);
+    // Message texts are in the code page.
+    return text.empty() || text.rfind("(", 0) == 0 ? QString::fromUtf8("Ввести единицы...")
+                                                   : QString::fromStdString(toUtf8(text));
 }
 
 }  // namespace

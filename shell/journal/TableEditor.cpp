@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
@@ -197,7 +198,7 @@ bool TableEditor::ExportTo(const std::string& path)
         written = table_->Write(native, textLines_);
     }
     if (written)
-        PathSettings::instance().data_export_dir = std::filesystem::path(native).parent_path().string();
+        PathSettings::instance().data_export_dir = textFromPath(std::filesystem::path(native).parent_path());
     QGuiApplication::restoreOverrideCursor();
     return written;
 }
@@ -209,11 +210,12 @@ bool TableEditor::Export()
         return false;
     const std::string title = frame->LoadResourceString(288);
     const std::string filter = frame->LoadResourceString(26) + "|*.tbl";
-    std::string folder = PathSettings::instance().data_export_dir;
+    // The remembered folder is in the code page, as the picture export of the monitors leaves it too.
+    std::filesystem::path folder = pathFromText(PathSettings::instance().data_export_dir);
     std::error_code error;
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         folder = AppDocumentsFolder();
-    std::string start = fromUtf8((std::filesystem::path(folder) / "").string());
+    std::string start = textFromPath(folder / "");
     for (;;) {
         const std::string chosen = frame->ChooseFile(start, filter, 2, title);
         if (chosen.empty())

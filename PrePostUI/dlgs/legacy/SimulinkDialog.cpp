@@ -448,7 +448,7 @@ void SimulinkDialog::ShowLibraryInfo()
 
 void SimulinkDialog::SelectLibrary()
 {
-    const QString start = QString::fromLocal8Bit(defaultFileFolder());
+    const QString start = shown(defaultFileFolder());
     const QString caption = IsSimInTech() ? tr8("Выбор модели SimInTech") : tr8("Выбор модели MATLAB/Simulink");
     // Shared libraries here are "*.so". The dialog runs through the modal hook.
     QFileDialog chooser(this, caption, start, tr8("Динамическая библиотека (*.so)"));

@@ -362,7 +362,8 @@ void FunctionMonitor::Paint(QPaintDevice* device)
         }
         e.SetViewport(0, 0, W, H);
         const double L = std::clamp(bottom + (ys[n] - yMin) / (yMax - yMin) * (top - bottom), bottom, top);
-        e.DrawTextDiagramFont(FullDottedName(f).c_str(), colour, s, d, right + d, L + s, 0);
+        // The easel writes UTF-8; the function's name is the model's, in the code page.
+        e.DrawTextDiagramFont(toUtf8(FullDottedName(f)).c_str(), colour, s, d, right + d, L + s, 0);
         for (int k = 0; count > 1 && k < count; ++k) {
             const std::string text = k == varied ? std::string(" ****") : FormatCurveArgument(*curve, k);
             e.DrawTextDiagramFont(text.c_str(), colour, s, d, right, L - (k + 0) * s, 0);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -55,7 +56,8 @@ bool PlotterCheckUnits(const std::string& name, const std::string& units, std::s
     message.clear();
     dmsObjectStore* store = hasProject() ? vdManager_5s::Current()->Store() : nullptr;
     assembly* root = store ? store->Root() : nullptr;
-    dmsPassport* object = root ? static_cast<dmsPassport*>(root)->FindChild(name) : nullptr;
+    // The library names the curve in UTF-8, as its fields show it; the model keeps its names in the code page.
+    dmsPassport* object = root ? static_cast<dmsPassport*>(root)->FindChild(fromUtf8(name)) : nullptr;
     if (!object)
         return false;
     Unit parsed;

@@ -16,8 +16,9 @@ bool PlotterUnitsEqual(const std::string& units1, const std::string& units2);
 // value in fromUnits expressed in toUnits; false without a project, for a unit text that does not read, or for
 // units of different dimensions.
 bool PlotterConvertValue(double value, const std::string& fromUnits, const std::string& toUnits, double& result);
-// Whether the named model object's value is measured in units of this dimension; otherwise (5, 12) with the
-// object's unit and the normalised units is logged and told to the message listener; message stays empty.
+// Whether the model object named (in UTF-8, as the library has it) is measured in units of this dimension;
+// otherwise (5, 12) with the object's unit and the normalised units is logged and told to the message listener;
+// message stays empty.
 bool PlotterCheckUnits(const std::string& name, const std::string& units, std::string& message);
 // The window around the plotting view is resized so that its client area is width × height.
 void PlotterResizeRequest(vdPlotter::Window* window, int width, int height);

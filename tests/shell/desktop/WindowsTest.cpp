@@ -2,15 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/IFixable.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/desktop/UnitSelector.h"
+#include "shell/vdShell_0E.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -109,6 +112,28 @@ TEST_F(WindowsTest, TheUnitDialogSetsTheUnitOfATypedValueAndRefusesANonUnit)
     dialog.text()->setPlainText("[qqq]");
     EXPECT_FALSE(dialog.Accept());
     EXPECT_EQ(unit.factor, kept.factor);
+}
+
+// The opening entry of the unit list comes from the message texts, which are in the code page: a Russian text
+// there reads as it is written.
+TEST_F(WindowsTest, TheUnitSelectorShowsItsOpeningEntryFromTheMessageTexts)
+{
+    Open();
+    vdShell_0E* shell = vdShell_0E::Instance();
+    ASSERT_NE(shell, nullptr);
+    const FrameWindowHooks kept = shell->WindowHooks();
+    FrameWindowHooks hooks = kept;
+    hooks.resourceString = [previous = kept.resourceString](int id) -> std::optional<std::string> {
+        if (id == 358)
+            return fromUtf8("Ввести единицы измерения...");
+        return previous ? previous(id) : std::nullopt;
+    };
+    shell->InstallWindowHooks(hooks);
+    QComboBox list;
+    UnitSelector selector(nullptr, &list);
+    shell->InstallWindowHooks(kept);
+    ASSERT_GE(list.count(), 1);
+    EXPECT_EQ(list.itemText(0).toStdString(), "Ввести единицы измерения...");
 }
 
 TEST_F(WindowsTest, TheUnitSelectorRemembersTypedUnitsAcrossSelectors)

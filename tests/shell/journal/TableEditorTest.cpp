@@ -11,10 +11,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/PathSettings.h"
+#include "base/TextCodec.h"
 #include "model/language/saFile.h"
 #include "model/tables/Table.h"
 #include "shell/journal/JournalCommands.h"
@@ -206,6 +208,28 @@ TEST_F(TableEditorTest, ExportWritesTheHeadLinesAndReadsBackToTheSameNumbers)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_DOUBLE_EQ(back.Cell(c, r), table->Cell(c, r)) << r << "," << c;
+}
+
+// The remembered export folder is kept in the code page, as the monitors' picture export keeps it: a folder with
+// a Russian name is where the file chooser starts, and the folder of the written file is remembered so.
+TEST_F(TableEditorTest, ExportStartsInARememberedFolderWithARussianName)
+{
+    auto table = MakeTable();
+    TableEditor* editor = OpenTableEditor(*table, "t");
+    const auto folder = dir.path() / "таблицы";
+    const auto later = dir.path() / "итоги";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(later);
+    PathSettings::instance().data_export_dir = fromUtf8(folder.string());
+    std::string start;
+    setFileChooserHook([&](std::string_view name, std::string_view, int, std::string_view) {
+        start = std::string(name);
+        return fromUtf8((later / "out.tbl").string());
+    });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("105"))->click();
+    EXPECT_EQ(toUtf8(start), folder.string() + "/");
+    ASSERT_TRUE(std::filesystem::exists(later / "out.tbl"));
+    EXPECT_EQ(toUtf8(PathSettings::instance().data_export_dir), later.string());
 }
 
 // A Russian column name as the model's tables hold it (code page) and as the diagrams do (UTF-8): the editor

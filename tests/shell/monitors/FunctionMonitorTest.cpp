@@ -107,11 +107,11 @@ bool HasColourNear(const QImage& image, QPoint at, QRgb colour, int radius = 2)
 
 class FunctionMonitors : public FrameFixture {
 protected:
-    void OpenFunctions()
+    void OpenFunctions(const char* model = kFunctions)
     {
         MakeFrame();
         const auto path = dir.path() / "functions.mlr";
-        std::ofstream(path) << kFunctions;
+        std::ofstream(path) << model;
         OpenThroughMenu(fromUtf8(path.string()));
         ASSERT_NE(dmsObjectStore::Current(), nullptr) << OutputText();
         frame->showNormal();
@@ -412,6 +412,33 @@ TEST_F(FunctionMonitors, PicturesAndTheClipboard)
     EXPECT_TRUE(svg.contains("<polyline"));
     const QColor first = monitors::ColourFromRef(vdmon::FunctionMonitorColours()[0]);
     EXPECT_TRUE(svg.contains(("stroke=\"" + first.name() + "\"").toLatin1()));
+}
+
+// A function with a Russian name is offered in the box and labels its curve in its own letters, as an ASCII
+// name does: the copied vector picture writes the label as text.
+TEST_F(FunctionMonitors, ACurveIsLabelledWithItsFunctionsRussianName)
+{
+    OpenFunctions(R"(set modelName = "functions";
+set units = SI;
+function f(x[m]) = #x * #x;
+function сила(x[m]) = 2 * #x;
+)");
+    for (const char* name : {"f", "сила"}) {
+        vdmon::FunctionMonitor* m = Open();
+        ASSERT_NE(m, nullptr);
+        AddCurve(*m, name, "0", "2");
+        QApplication::processEvents();
+        QApplication::clipboard()->clear();
+        m->setFocus();
+        QTest::keyClick(m, Qt::Key_Insert, Qt::ControlModifier);
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        const QByteArray svg = copied->data("image/svg+xml");
+        EXPECT_TRUE(svg.contains(QByteArray(">") + name + "<")) << name;
+        EXPECT_FALSE(svg.contains("\xEF\xBF\xBD")) << name;  // no replacement mark
+        frame->mdiClient()->closeActiveSubWindow();
+        QApplication::processEvents();
+    }
 }
 
 // The menus follow the activation: the function monitor shows the menu of its window class whatever was shown

@@ -1325,6 +1325,31 @@ TEST_F(MonitorWindowTest, ThePlotterUnitHooks)
     EXPECT_NE(toUtf8(lastMessageText(true)).find("Несовместимые единицы измерения"), std::string::npos);
 }
 
+// The library asks about a curve by the name its axis shows, in UTF-8: a sensor with a Russian name in metres
+// per second is found and checked as an ASCII-named one is: an incompatible unit logs (5, 12), a compatible one
+// passes.
+TEST_F(MonitorWindowTest, ThePlotterChecksTheUnitsOfARussianNamedSensor)
+{
+    auto* speed = new dmsSensorConst();
+    Add(fromUtf8("скорость"), speed);
+    Unit metresPerSecond;
+    ASSERT_TRUE(parseUnit(metresPerSecond, "m/s"));
+    speed->SetVariableUnit(metresPerSecond);
+    struct Case {
+        std::string name;
+        const char* units;
+        bool accepted;
+        bool logged;
+    };
+    for (const Case& c : {Case{"скорость", "km/h", true, false}, Case{"скорость", "N", false, true}}) {
+        const std::uint64_t mark = messageCount();
+        std::string message = "x";
+        EXPECT_EQ(vdmon::PlotterCheckUnits(c.name, c.units, message), c.accepted) << c.units;
+        EXPECT_TRUE(message.empty());
+        EXPECT_EQ(messageCount() > mark, c.logged) << c.units;
+    }
+}
+
 }  // namespace
 
 #include <QHelpEvent>

@@ -16,6 +16,7 @@
 
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "shell/platform/QtBridge.h"
+#include "base/AppPaths.h"
 #include "base/PathSettings.h"
 #include "PrePostUI/dlgs/legacy/ObjectTable.h"
 #include "PrePostUI/dlgs/legacy/SimulinkDialog.h"
@@ -433,6 +434,33 @@ TEST_F(SimulinkDialogTest, TheLibraryChooserShowsThePathRelativeToItsFolder)
         EXPECT_EQ(d.libraryField()->text(), QDir(start).relativeFilePath(chosen));
     });
     vdwin::setModalHook(nullptr);
+}
+
+// The default file folder is the model's text of a path: a folder with a Russian name opens the chooser in it,
+// and the chosen library shows relative to it.
+TEST_F(SimulinkDialogTest, TheLibraryChooserOpensInAFolderWithARussianName)
+{
+    const std::filesystem::path models = folder.path() / "модели";
+    std::filesystem::create_directories(models);
+    auto& recent = PathSettings::instance().recent_files;
+    const auto kept = recent;
+    recent = {textFromPath(models / "model.mlr")};
+    QString directory;
+    vdwin::setModalHook([&](QDialog& d) {
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        directory = chooser->directory().absolutePath();
+        chooser->selectFile(QString::fromStdString((folder.path() / "sml_model.so").string()));
+        return int(QDialog::Accepted);
+    });
+    Edit([&](SimulinkDialog& d) {
+        d.SelectLibrary();
+        EXPECT_EQ(directory.toStdString(), models.string());
+        EXPECT_EQ(d.libraryField()->text().toStdString(), "../sml_model.so");
+    });
+    vdwin::setModalHook(nullptr);
+    recent = kept;
 }
 
 TEST_F(SimulinkDialogTest, Pictures)
