@@ -609,6 +609,59 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTwoDampedMassesAreTheLengthsOfThe
     EXPECT_EQ(vib->table.curveNames, (std::vector<std::string>{"x1", "x2"}));
 }
 
+// The undamped chain ground–k1–m1–k2–m2 (m1 = 2 kg, m2 = 1 kg, k1 = 2000 N/m, k2 = 1000 N/m) driven at m1 alone by
+// k1's preload of 1 N: x1 = F·(k2 − m2·ω²)/D and x2 = F·k2/D with D = (k1 + k2 − m1·ω²)(k2 − m2·ω²) − k2², whose
+// roots ω² = 500 and 2000 s⁻² are the resonances; at the antiresonance ω² = k2/m2 the driven mass stands still
+// and the other moves by F/k2, on both sides of each resonance.
+TEST_F(FrequencyCommands, TheDrivenMassOfATwoMassChainStandsStillAtItsAntiresonance)
+{
+    const double m1 = 2, m2 = 1, k1 = 2000, k2 = 1000, F = 1;
+    const double fa = std::sqrt(k2 / m2) / (2 * std::numbers::pi);
+    char antiresonance[64];
+    std::snprintf(antiresonance, sizeof antiresonance, "%.17g", fa);
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m1 = massNode(n1, 2 [kg], inertia);\n"
+                             "body s1 < (p1, n1, m1);\n"
+                             "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
+                             "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                             "body s2 < (p2, n2, m2);\n"
+                             "joint j1 = translational(base, s1, p1, ez);\n"
+                             "joint j2 = translational(base, s2, p2, ez);\n"
+                             "force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], F01 = 1 [N]);\n"
+                             "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], s01 = 0.5 [m]);\n"
+                             "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
+                             "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n"
+                             "scalar fa = " +
+                             std::string(antiresonance) +
+                             " [Hz];\n"
+                             "set ground = base;\n"
+                             "command vib = vibrationResponse(list(x1, x2), list(1 [Hz], 3.5 [Hz], 3.6 [Hz], fa, "
+                             "7 [Hz], 7.2 [Hz], 10 [Hz]), freqDamping = noDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double D = (k1 + k2 - m1 * w * w) * (k2 - m2 * w * w) - k2 * k2;
+        const double x1 = std::fabs(F * (k2 - m2 * w * w) / D), x2 = std::fabs(F * k2 / D);
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        EXPECT_NEAR(vib->response[i][0], x1, 1e-6 * x1 + 1e-9 * x2) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], x2, 1e-6 * x2) << vib->frequencies[i];
+    }
+    EXPECT_NEAR(vib->response[3][0], 0.0, 1e-9 * F / k2);
+    EXPECT_NEAR(vib->response[3][1], F / k2, 1e-9 * F / k2);
+}
+
 // A 2 kg slider on a spring of 800 N/m and a damper of 8 N·s/m, loaded by its weight: the displacement's
 // amplitude is X = m·g / |k − m·ω² + i·c·ω| (m·g / |k − m·ω²| without damping), a velocity sensor's ω·X.
 TEST_F(FrequencyCommands, VelocitySensorsRespondWithOmegaTimesTheDisplacement)
@@ -680,6 +733,40 @@ TEST_F(FrequencyCommands, ResponsesNearAResonanceAreTheLinearisedAmplitudesOfEve
     EXPECT_FALSE(Logs("превысило допустимое значение"));
     EXPECT_NEAR(arm->globalFrame().origin.x, before.x, 1e-12);
     EXPECT_NEAR(arm->globalFrame().origin.z, before.z, 1e-12);
+}
+
+// The pendulum (m·g·L = 9.80665 N·m, J = 1.001 kg·m² about the hinge) pushed towards −x at its centre by F = 2 N of
+// fixed direction. Hanging, the push is the load and gravity alone the stiffness (the push's own stiffness
+// F·L·sin φ vanishes there): Θ = F·L / |m·g·L − J·ω²|, the centre moving by L·Θ. Held still at tan φ0 = F / (m·g),
+// where the push balances the weight, nothing is left to drive it and every amplitude is zero.
+TEST_F(FrequencyCommands, APendulumRespondsToTheLoadLeftAtThePoseItIsLinearisedAbout)
+{
+    const double F = 2, mgl = 9.80665, J = 1.001;
+    for (const double phi : {0.0, std::atan2(F, mgl)}) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(
+            testmodels::Pendulum()
+                .Swung(phi)
+                .Extra("vector ex = vector(1, 0, 0);\n"
+                       "vector back = vector(-1, 0, 0);\n"
+                       "scalar F = 2 [N];\n"
+                       "force push = force(arm, centre, back, F, list(), fixing = unlock:);\n"
+                       "sensor bx = bodyDisplacement(base, pivot, ex, arm, centre);\n")
+                .Tail("command vib = vibrationResponse(list(hinge.gamma, bx), list(0.2 [Hz], 0.45 [Hz], 0.6 [Hz]));\n")
+                .Text(),
+            "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double theta = phi == 0.0 ? F / std::fabs(mgl - J * w * w) : 0.0;
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], theta, 1e-6 * theta + 1e-12) << vib->frequencies[i] << " at " << phi;
+            EXPECT_NEAR(vib->response[i][1], theta, 1e-6 * theta + 1e-12) << vib->frequencies[i] << " at " << phi;
+        }
+        TearDown();
+    }
 }
 
 // A 1 kg slider on k = (2π)² N/m excited at exactly 1 Hz without damping: K − ω²M is singular and the

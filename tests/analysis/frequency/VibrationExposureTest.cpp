@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/frequency/VibrationExposure.h"
+#include "analysis/frequency/VibrationExposureSensors.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "tests/analysis/frequency/LoggedCodes.h"
@@ -182,6 +183,42 @@ TEST_F(ExposureTest, LimitCurvesScaleTheBoundary)
     untouched.AddRow({1.0, 1.0});
     MakeLimitCurve(record, untouched, kProficiencyBoundary, nullptr, nullptr, nullptr, 6);
     EXPECT_EQ(untouched.RowCount(), 1);
+}
+
+// The norms the sensors evaluate with, band by band: a unit sine at the centre 0.8·2^(i/3) Hz of band i, over a whole
+// number of its periods, has the RMS 1/√2 there alone; its weighted RMS is that times the band's weight and its
+// proficiency ratio that over the band's boundary, vertically and horizontally (the weights and boundaries of the
+// sensors' table of third-octave norms).
+TEST_F(ExposureTest, TheSensorsNormsWeighAndBoundEachBand)
+{
+    const struct {
+        int band;
+        double weightXY, weightZ, limitXY, limitZ;
+    } cases[] = {{1, 1.0, 0.5, 0.224, 0.63},   {5, 0.8, 0.8, 0.28, 0.4},  {6, 0.63, 0.9, 0.365, 0.355},
+                 {9, 0.315, 1.0, 0.71, 0.315}, {11, 0.2, 0.8, 1.12, 0.4}, {16, 0.063, 0.25, 3.55, 1.25},
+                 {20, 0.025, 0.1, 9.0, 3.15}};
+    const double rms = 1.0 / std::sqrt(2.0);
+    for (const auto& c : cases) {
+        const double f = 0.8 * std::pow(2.0, c.band / 3.0);
+        const SpectrumTable sine = Sine(1.0, f, std::round(10 * f) / f, 100001);
+        for (const bool vertical : {true, false}) {
+            VibrationExposureData record = VibrationNorms();
+            const SpectrumTable* z = vertical ? &sine : nullptr;
+            const SpectrumTable* x = vertical ? nullptr : &sine;
+            const int n = ChooseFftLength(8, 90.0, x, nullptr, z);
+            ASSERT_GT(n, 0);
+            WholeBodyVibrationResult result;
+            EvaluateWholeBodyVibration(record, n, x, nullptr, z, result);
+            const double weighted = vertical ? result.weightedZ : result.weightedX;
+            const double plain = vertical ? result.rmsZ : result.rmsX;
+            const double fatigue = vertical ? result.fatigueRatioZ : result.fatigueRatioX;
+            const double weight = vertical ? c.weightZ : c.weightXY, limit = vertical ? c.limitZ : c.limitXY;
+            EXPECT_NEAR(plain, rms, 1e-3 * rms) << c.band << (vertical ? " z" : " x");
+            EXPECT_NEAR(weighted, weight * rms, 1e-3 * weight * rms) << c.band << (vertical ? " z" : " x");
+            EXPECT_NEAR(fatigue, rms / limit, 1e-3 * rms / limit) << c.band << (vertical ? " z" : " x");
+            EXPECT_NEAR(result.total, (vertical ? 1.0 : 1.4) * weight * rms, 1e-3 * weight * rms) << c.band;
+        }
+    }
 }
 
 // The view tables label their columns in the current system's units, each in one pair of brackets (a label
