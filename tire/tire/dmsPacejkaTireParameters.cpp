@@ -10,6 +10,7 @@
 
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ObjectMaker.h"
 #include "model/sources/ModelSource.h"
@@ -31,10 +32,11 @@ void LogNamingTemplate(int group, int code, const dmsPassport& owner)
 }
 
 // The reader's own line (line number, reason, excerpt) after the path of the file it read.
+// path is a text of the model (8-bit), the diagnostic UTF-8 (its excerpt keeps the file's characters).
 void LogReaderLine(const std::string& path, const std::string& diagnostic)
 {
     if (!diagnostic.empty())
-        logUtf8Message("E: " + path + ": " + diagnostic);
+        logUtf8Message("E: " + toUtf8(path) + ": " + diagnostic);
 }
 
 // (33,91) naming the template, the file's quantity and its value (SI).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/CoreServices.h"
@@ -59,6 +60,87 @@ protected:
         const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
+    }
+    // Runs the towed wheel of the test below on the property file tir and checks its forces.
+    void ExpectTowedWheelForces(const std::string& tir)
+    {
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "vector heading = vector(0.999390827019096, 0.034899496702501, 0);\n"
+                                 "point roadStart = point(-5 [m], -5 [m], 0 [m]);\n"
+                                 "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (O, ex, ey, N);\n"
+                                 "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+                                 "body carrier = body();\n"
+                                 "point carrierCentre = point(0 [m], 0 [m], 0.28 [m]);\n"
+                                 "node carrierCm = node(carrierCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP carrierMass = massNode(carrierCm, 10 [kg], disc);\n"
+                                 "body carrier < (carrierCentre, carrierCm, carrierMass);\n"
+                                 "body wheel = body();\n"
+                                 "point centre = point(0 [m], 0 [m], 0.28 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP mass = massNode(cm, 509.858106 [kg], disc);\n"
+                                 "body wheel < (centre, cm, mass);\n"
+                                 "joint tow = translational(base, carrier, carrierCentre, heading);\n"
+                                 "joint slide = translational(carrier, wheel, centre, ez);\n"
+                                 "condition drive = transVelocity(base, heading, carrier, carrierCentre, 5 [m/s], "
+                                 "velComponents = oneComponent:);\n"
+                                 "road R = plane(N, 100 [m], 20 [m]);\n"
+                                 "template P = pacejkaTireParameters(\"" +
+                                 tir +
+                                 "\");\n"
+                                 "force W = tire(R, centre, ey, list(wheel), P);\n"
+                                 "command run = constRK4(1.5 [s], 0.0005 [s]);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* ry = dynamic_cast<dmsSensor*>(store->FindByName("W.Ry"));
+        auto* rz = dynamic_cast<dmsSensor*>(store->FindByName("W.Rz"));
+        auto* mz = dynamic_cast<dmsSensor*>(store->FindByName("W.Mz"));
+        ASSERT_TRUE(ry && rz && mz);
+        std::vector<double> fz, fy, turn;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+        frames.probe = [&] {
+            double y = NAN, z = NAN, m = NAN;
+            ry->Value(y);
+            rz->Value(z);
+            mz->Value(m);
+            fy.push_back(y);
+            fz.push_back(z);
+            turn.push_back(m);
+            return y;
+        };
+        // As the program does before a run: the initial conditions first (the carrier's speed).
+        dmsComDynamics* run = Dynamics("run");
+        ASSERT_NE(run, nullptr);
+        SetRunServices(&frames);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+        ASSERT_TRUE(run->Execute()) << Last();
+        store->ReleaseModel();
+        ASSERT_GT(frames.times.size(), 100u);
+        // Still moving along the line 2° off its heading (the force's share along it slows the carrier a little).
+        EXPECT_GT(frames.velocities.back().x, 4.5);
+        EXPECT_NEAR(frames.velocities.back().y / frames.velocities.back().x, 0.034920769491747934, 1e-6);  // tan 2°
+        double sumY = 0, sumZ = 0, sumM = 0;
+        int count = 0;
+        for (std::size_t i = 0; i < frames.times.size() && i < fy.size(); ++i) {
+            if (frames.times[i] < 0.5)
+                continue;
+            sumY += fy[i];
+            sumZ += fz[i];
+            sumM += turn[i];
+            ++count;
+        }
+        ASSERT_GT(count, 0);
+        EXPECT_NEAR(sumZ / count, 5000, 0.01 * 5000);
+        EXPECT_NEAR(sumY / count, -1032.04, 0.01 * 1032.04);
+        EXPECT_GT(sumM / count, 0.0);
     }
     static int CountContaining(const std::string& fragment)
     {
@@ -110,83 +192,63 @@ TEST_F(PacWheelExampleTest, TheWheelSettlesWhereTheTireCarriesItsWeight)
 TEST_F(PacWheelExampleTest, AWheelTowedAtTwoDegreesSettlesAtTheTablesLateralForce)
 {
     const std::string tir = Variant("USE_MODE = 4", "USE_MODE = 2", "wheel-lateral.tir");
-    const std::string text = "body base = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "vector ey = vector(0, 1, 0);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "vector heading = vector(0.999390827019096, 0.034899496702501, 0);\n"
-                             "point roadStart = point(-5 [m], -5 [m], 0 [m]);\n"
-                             "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "body base < (O, ex, ey, N);\n"
-                             "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
-                             "body carrier = body();\n"
-                             "point carrierCentre = point(0 [m], 0 [m], 0.28 [m]);\n"
-                             "node carrierCm = node(carrierCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP carrierMass = massNode(carrierCm, 10 [kg], disc);\n"
-                             "body carrier < (carrierCentre, carrierCm, carrierMass);\n"
-                             "body wheel = body();\n"
-                             "point centre = point(0 [m], 0 [m], 0.28 [m]);\n"
-                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mass = massNode(cm, 509.858106 [kg], disc);\n"
-                             "body wheel < (centre, cm, mass);\n"
-                             "joint tow = translational(base, carrier, carrierCentre, heading);\n"
-                             "joint slide = translational(carrier, wheel, centre, ez);\n"
-                             "condition drive = transVelocity(base, heading, carrier, carrierCentre, 5 [m/s], "
-                             "velComponents = oneComponent:);\n"
-                             "road R = plane(N, 100 [m], 20 [m]);\n"
-                             "template P = pacejkaTireParameters(\"" +
-                             tir +
-                             "\");\n"
-                             "force W = tire(R, centre, ey, list(wheel), P);\n"
-                             "command run = constRK4(1.5 [s], 0.0005 [s]);\n"
-                             "vector down = vector(0, 0, -1);\n"
-                             "gravity earth = parallel(down);\n"
-                             "set ground = base;\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* ry = dynamic_cast<dmsSensor*>(store->FindByName("W.Ry"));
-    auto* rz = dynamic_cast<dmsSensor*>(store->FindByName("W.Rz"));
-    auto* mz = dynamic_cast<dmsSensor*>(store->FindByName("W.Mz"));
-    ASSERT_TRUE(ry && rz && mz);
-    std::vector<double> fz, fy, turn;
-    BodyFrames frames;
-    frames.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
-    frames.probe = [&] {
-        double y = NAN, z = NAN, m = NAN;
-        ry->Value(y);
-        rz->Value(z);
-        mz->Value(m);
-        fy.push_back(y);
-        fz.push_back(z);
-        turn.push_back(m);
-        return y;
+    ExpectTowedWheelForces(tir);
+}
+
+// The same tire as a user's file written by another tool: millimetres and kilonewtons in capitals, CR LF, tabs,
+// every comment form, numbers with exponents and bare points, an unknown section and key, the sections in
+// another order, under a Cyrillic file name. Its lengths and stiffnesses reach the tire in SI: the wheel
+// settles at the same load and lateral force, D sin(C atan(Bx - E (Bx - atan Bx))) at x = 2° and Fz = 5 kN
+// from the file's coefficients: 1032.04 N.
+TEST_F(PacWheelExampleTest, AUsersFileInMillimetresAndKilonewtonsGivesTheSameWheel)
+{
+    std::string lines[] = {
+        "! exported by a test rig",
+        "[MODEL]",
+        "\tPROPERTY_FILE_FORMAT\t= 'PAC89'\t$ format",
+        "\tUSE_MODE = 2.0E+00",
+        "\tTYRESIDE = 'RIGHT'",
+        "[LATERAL_COEFFICIENTS]",
+        "{ coefficient  value }",
+        "a0 = 1.49975356208205\ta1 = -4.84987524731462",
+        "a2 = 8.12449795340733e2",
+        "a3 = 2.61392367840654E+03",
+        "a4 = 48.857910109076 ( load curvature",
+        "a6 = -.00879541881020228",
+        "a7 = 0.376999015041155",
+        "a8 = -0",
+        "[VERTICAL]",
+        "FREQUENCY = 12.5",
+        "[DIMENSION]",
+        "UNLOADED_RADIUS = 3.E+02",
+        "RIM_RADIUS = 190",
+        "WIDTH = 200.",
+        "ASPECT_RATIO = .5",
+        "[PARAMETER]",
+        "VERTICAL_STIFFNESS = 0.25\t$ kN/mm",
+        "VERTICAL_DAMPING = 1e-3",
+        "LATERAL_STIFFNESS = 0.19",
+        "ROLLING_RESISTANCE = 0.01",
+        "[UNITS]",
+        "LENGTH = 'MM'",
+        "FORCE = 'kN'",
+        "ANGLE = 'Deg'",
+        "MASS = 'KG'",
+        "TIME = 'Sec'",
+        "[ALIGNING_COEFFICIENTS]",
+        "c0 = 2.34\tc1 = 0.990427\tc2 = 2.96848\tc3 = -0.277098\tc4 = -0.944859",
+        "c6 = 2.7699E-3\tc7 = -1.151e-4\tc8 = .10\tc9 = -1.3329",
+        "[SHAPE]",
+        "1.0 0.0",
+        "1.0 0.5",
+        "0.95 1.0",
     };
-    // As the program does before a run: the initial conditions first (the carrier's speed).
-    dmsComDynamics* run = Dynamics("run");
-    ASSERT_NE(run, nullptr);
-    SetRunServices(&frames);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    ASSERT_TRUE(run->Execute()) << Last();
-    store->ReleaseModel();
-    ASSERT_GT(frames.times.size(), 100u);
-    // Still moving along the line 2° off its heading (the force's share along it slows the carrier a little).
-    EXPECT_GT(frames.velocities.back().x, 4.5);
-    EXPECT_NEAR(frames.velocities.back().y / frames.velocities.back().x, 0.034920769491747934, 1e-6);  // tan 2°
-    double sumY = 0, sumZ = 0, sumM = 0;
-    int count = 0;
-    for (std::size_t i = 0; i < frames.times.size() && i < fy.size(); ++i) {
-        if (frames.times[i] < 0.5)
-            continue;
-        sumY += fy[i];
-        sumZ += fz[i];
-        sumM += turn[i];
-        ++count;
-    }
-    ASSERT_GT(count, 0);
-    EXPECT_NEAR(sumZ / count, 5000, 0.01 * 5000);
-    EXPECT_NEAR(sumY / count, -1032.04, 0.01 * 1032.04);
-    EXPECT_GT(sumM / count, 0.0);
+    std::string file;
+    for (const std::string& line : lines)
+        file += line + "\r\n";
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "шина-мм.tir";
+    std::ofstream(path, std::ios::binary) << file;
+    ExpectTowedWheelForces(textFromPath(path));
 }
 
 TEST_F(PacWheelExampleTest, WhatTheModelsLeaveOutIsSaidOncePerElement)

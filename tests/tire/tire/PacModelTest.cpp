@@ -537,6 +537,35 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     EXPECT_EQ(t->ParameterSet(), first);
 }
 
+// A refused file under a Cyrillic name, as Russian users keep them: the line after (33,90) names the file as
+// written and the refusal with its line, whatever the line ends.
+TEST_F(PacTemplateTest, ARefusedFileIsNamedAsWrittenWithTheLineOfItsRefusal)
+{
+    const std::string model = "[MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC89'\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"units", model + "[UNITS]\r\nLENGTH = 'km/h'\r\n", "line 4: Unknown units: LENGTH = 'km/h'"},
+        {"index", model + "[LATERAL_COEFFICIENTS]\r\na0 = 1\r\n\r\na14 = 2 $ last\r\n",
+         "line 6: Wrong coefficient index: a14 = 2 $ last"},
+        {"strayWord", "$ title\n" + model + "[DIMENSION]\nWIDTH = 0.2\nwidth", "line 6: expected end of input: width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = folder / "шина 205-55.tir";
+        std::ofstream(path, std::ios::binary) << c.text;
+        const std::string written = fromUtf8(path.string());
+        const dmsPacejkaTireParameters* t = Template(written);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->ParameterSet(), nullptr);
+        EXPECT_EQ(FirstCode(), Message(33, 90));
+        ASSERT_GE(Entries().size(), mark + 2);
+        EXPECT_EQ(Entries()[mark + 1].text, "E: " + written + ": " + c.refusal);
+    }
+}
+
 // Values no tire can have are refused when the template is checked, with (33,91) naming the template, the file's
 // quantity and its value (SI): a radius of 0 or so large that the section height (0.1 m) vanishes against it, a
 // section as high as the radius, a stiffness that is not a number or negative, a negative damping, a deflection
