@@ -560,3 +560,51 @@ TEST(OpenCrgTest, ChannelScalesRotationCentreAndBorderOffsets)
         EXPECT_NEAR(road.z(c.u, c.v), c.z, 1e-12);
     }
 }
+
+TEST(OpenCrgTest, AFileNamedInCyrillicWithSpacesIsReadOnItsOffsetGrid)
+{
+    // u from 10 to 14 by 1, v from -0.5 to 1.5 by 0.5 (not centred on the line), the line from (3, 0) along x;
+    // heights 0.1 i + 0.01 j. The u axis given by the keys, then by an independent channel, in text and binary.
+    mekvora::test::TempDir dir;
+    std::filesystem::create_directories(dir / "мои дороги");
+    auto height = [](int i, int j) { return 0.1 * i + 0.01 * j; };
+    const char* kinds[] = {"LDFI", "KRBI"};
+    for (int variant = 0; variant < 4; ++variant) {
+        SCOPED_TRACE(variant);
+        mekvora::test::CrgFile f;
+        f.kind = kinds[variant % 2];
+        f.road = {"LONG_SECTION_V_RIGHT = -0.5", "LONG_SECTION_V_LEFT = 1.5", "LONG_SECTION_V_INCREMENT = 0.5",
+                  "REFERENCE_LINE_START_X = 3"};
+        if (variant < 2)
+            f.road.insert(f.road.end(),
+                          {"REFERENCE_LINE_START_U = 10", "REFERENCE_LINE_END_U = 14", "REFERENCE_LINE_INCREMENT = 1"});
+        else
+            f.channels.push_back("U:reference line u,m,10,1");
+        for (int j = 0; j < 5; ++j)
+            f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+        for (int i = 0; i < 5; ++i) {
+            f.records.emplace_back();
+            for (int j = 0; j < 5; ++j)
+                f.records.back().push_back(height(i, j));
+        }
+        const LoadedRoad road(f.write(dir, "мои дороги/участок " + std::to_string(variant) + ".crg"));
+        ASSERT_GT(road.id, 0) << crgLastError();
+        double a = 0, b = 0;
+        ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+        EXPECT_NEAR(a, 10, 1e-12);
+        EXPECT_NEAR(b, 14, 1e-12);
+        ASSERT_NE(crgDataSetGetVRange(road.id, &a, &b), 0);
+        EXPECT_NEAR(a, -0.5, 1e-12);
+        EXPECT_NEAR(b, 1.5, 1e-12);
+        // A node, and the middle of a cell: the mean of its four corners (floats in KRBI).
+        EXPECT_NEAR(road.z(13, 1), height(3, 3), 1e-6);
+        EXPECT_NEAR(road.z(12.5, 0.25), (height(2, 1) + height(3, 1) + height(2, 2) + height(3, 2)) / 4, 1e-6);
+        double x = 0, y = 0, u = 0, v = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, 12, 0.5, &x, &y), 0);
+        EXPECT_NEAR(x, 5, 1e-9);
+        EXPECT_NEAR(y, 0.5, 1e-9);
+        ASSERT_NE(crgEvalxy2uv(road.cp, 5.5, 0.75, &u, &v), 0);
+        EXPECT_NEAR(u, 12.5, 1e-9);
+        EXPECT_NEAR(v, 0.75, 1e-9);
+    }
+}

@@ -300,4 +300,35 @@ TEST_F(TireFlatRoadsTest, CompositeAndMicroProfileRoadsCarryTheLoadAtTheirTopSur
     }
 }
 
+// A road on a node turned by 0.1 rad about its Y axis (the wheel's axle), so that it climbs along x with the normal
+// n = (sin 0.1, 0, cos 0.1) through the node's origin (-5, 0, 0): the wheel carries its nominal load 4000 N at its
+// nominal deflection 0.02 m where its centre (0, 0, h) stands 0.28 m above the road along n, 5 sin 0.1 + h cos 0.1
+// = 0.28 plus the road's height above the node's XY plane: the plane road, a micro-profile of constant height
+// 0.1 m (a scalar, a profile along x and one over x and y) and a flat OpenCRG road.
+TEST_F(TireFlatRoadsTest, AWheelOnASlopedRoadStandsOnItAlongTheRoadsNormal)
+{
+    mekvora::test::TempDir dir;
+    const double slope = 0.1;
+    const std::string prelude = "node NT = node(roadStart, 0 [rad], 0.1 [rad], 0 [rad]);\nbody base < (NT);\n"
+                                "function fx(x[m]) = 0.1 [m] + 0 * #x;\n"
+                                "function fxy(x[m], y[m]) = 0.1 [m] + 0 * #x + 0 * #y;\n"
+                                "string F = \"" +
+                                FlatCrg().write(dir, "flat.crg").string() + "\";\n";
+    const struct {
+        const char* road;
+        double lift;
+    } roads[] = {{"plane(NT, 10 [m], 4 [m])", 0.0},
+                 {"microprofile(NT, 10 [m], 4 [m], 0.1 [m])", 0.1},
+                 {"microprofile(NT, 10 [m], 4 [m], fx)", 0.1},
+                 {"microprofile(NT, 10 [m], 4 [m], fxy)", 0.1},
+                 {"openCRG(NT, F)", 0.0}};
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        const double h = (0.28 + r.lift - 5 * std::sin(slope)) / std::cos(slope);
+        const Loads loads = Measure(prelude, r.road, kM1Parameters, h);
+        EXPECT_NEAR(loads.rz, 4000.0, 0.005 * 4000.0);
+        EXPECT_NEAR(loads.hzR, 0.02, 0.01 * 0.02);
+    }
+}
+
 }  // namespace
