@@ -17,14 +17,16 @@ constexpr double kDegree = 0.017453292519943295;
 
 // (30,3) names the template only: the line of the file that did not read, or the key whose value the tables
 // cannot use, is said first in a line of its own.
+// The file's name is a text of the model (8-bit); the line is UTF-8.
 void LogUnreadable(const dmsSoilMechanicalProperties& self, const std::string& where)
 {
+    const std::string file = toUtf8(self.fileName);
     if (where.empty())
-        logUtf8Message("E: " + self.fileName + ": файл не найден или не открывается");
+        logUtf8Message("E: " + file + ": файл не найден или не открывается");
     else if (where == "0")
-        logUtf8Message("E: " + self.fileName + ": файл пуст");
+        logUtf8Message("E: " + file + ": файл пуст");
     else
-        logUtf8Message("E: " + self.fileName + ": " +
+        logUtf8Message("E: " + file + ": " +
                        (where.find_first_not_of("0123456789") == std::string::npos ? "строка " + where
                                                                                    : "недопустимое значение " + where));
     logError(30, 3);

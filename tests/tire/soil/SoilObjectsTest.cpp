@@ -170,6 +170,28 @@ TEST_F(SoilObjectsTest, AFileThatDoesNotReadIsReportedWithItsLineAndTheOldValues
     EXPECT_EQ(std::make_pair(message.group, message.code), std::make_pair(30, 2));
 }
 
+// A file under a Cyrillic name is named in the line before (30,3) as written (the model keeps the name 8-bit).
+TEST_F(SoilObjectsTest, AFileUnderACyrillicNameIsNamedAsWritten)
+{
+    const std::filesystem::path path = std::filesystem::path(loam).parent_path() / "глина 1.txt";
+    const struct {
+        const char* text;  // null: no file
+        const char* said;
+    } cases[] = {{nullptr, ": файл не найден или не открывается"},
+                 {"<SoilMechProps>\nrho = +1\n</SoilMechProps>\n", ": строка 2"}};
+    for (const auto& c : cases) {
+        if (c.text)
+            mekvora::test::writeFile(path.string(), c.text);
+        const std::uint64_t mark = Mark();
+        auto [object, message] = Define("template", "soilMechProps(\"" + fromUtf8(path.string()) + "\")");
+        EXPECT_EQ(object, nullptr);
+        ASSERT_TRUE(Logged(mark, 30, 3));
+        const std::string said =
+            toUtf8(MessageLog::instance().messageText(MessageLog::instance().messageCount() - 2, true));
+        EXPECT_NE(said.find(path.string() + c.said), std::string::npos) << said;
+    }
+}
+
 TEST_F(SoilObjectsTest, APackedProjectReadsTheFileFromItsArchive)
 {
     const ModelSourceServices saved = GetModelSourceServices();
