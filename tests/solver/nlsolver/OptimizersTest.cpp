@@ -40,7 +40,7 @@ TEST(Optimizers, EachKindReachesTheMinimumGslFinds)
 {
     SeedRandomSource(7, 11);
     const UnconstrainedCase cases[] = {
-        {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
+        {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
         {"booth", &Problems::Booth, Eigen::Vector2d(0, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1e-4, 1e-3},
         {"powell", &Problems::PowellSingular, Eigen::Vector4d(3, -1, 0, 1), {2, 4, 5, 6, 7, 8, 10}, 1e-4, 0.05},
     };
