@@ -37,11 +37,18 @@ OptimizerResult CovarianceMatrixAdaptation::MinimizeScaled(const ScaledObjective
     const double cMu = std::min(1.0 - c1, 2.0 * (muEff - 2.0 + 1.0 / muEff) / ((dn + 2.0) * (dn + 2.0) + muEff));
     const double chiN = std::sqrt(dn) * (1.0 - 1.0 / (4.0 * dn) + 1.0 / (21.0 * dn * dn));
 
-    // The bounds are in the caller's units and the samples are scaled, so the clamp uses bounds / scale.
+    // The bounds are in the caller's units and the samples are scaled, so the clamp uses bounds / scale. A
+    // periodic variable's range is one period, not a limit: its samples are left as drawn and the evaluation
+    // shifts them into the period.
     Eigen::VectorXd lower(n), upper(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const VariableBound b =
             static_cast<std::size_t>(i) < bounds.size() ? bounds[static_cast<std::size_t>(i)] : VariableBound{};
+        if (b.kind == 2) {
+            lower[i] = -std::numeric_limits<double>::infinity();
+            upper[i] = std::numeric_limits<double>::infinity();
+            continue;
+        }
         lower[i] = std::min(b.lower / scale[i], b.upper / scale[i]);
         upper[i] = std::max(b.lower / scale[i], b.upper / scale[i]);
     }

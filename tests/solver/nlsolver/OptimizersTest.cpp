@@ -40,7 +40,7 @@ TEST(Optimizers, EachKindReachesTheMinimumGslFinds)
 {
     SeedRandomSource(7, 11);
     const UnconstrainedCase cases[] = {
-        {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
+        {"rosenbrock", &Problems::Rosenbrock, Eigen::Vector2d(-1.2, 1), {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}, 1e-3, 5e-3},
         {"booth", &Problems::Booth, Eigen::Vector2d(0, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1e-4, 1e-3},
         {"powell", &Problems::PowellSingular, Eigen::Vector4d(3, -1, 0, 1), {2, 4, 5, 6, 7, 8, 10}, 1e-4, 0.05},
     };
@@ -749,6 +749,31 @@ TEST(CovarianceMatrixAdaptation, SampleClampFollowsTheScale)
     for (double v : evaluated) {
         EXPECT_GE(v, -2.0 - 1e-12);
         EXPECT_LE(v, 2.0 + 1e-12);
+    }
+}
+
+// A periodic variable's range is one period, not a limit: f = 100 (1 - cos(x - 355°)) has its minimum 0 at
+// 355, reached from 10 across the wrap (-5 is 355). Clamping the samples to [0, 360] held the mean at 0, where
+// f = 100 (1 - cos 5°) = 0.38, and the run ended there as an optimum.
+TEST(CovarianceMatrixAdaptation, PeriodicVariablesAreNotClamped)
+{
+    const ObjectiveData data = [](const Eigen::VectorXd& x) {
+        return Triple{100 * (1 - std::cos((x[0] - 355) * M_PI / 180)) + (x[1] - 1) * (x[1] - 1), {}, {}};
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        SeedRandomSource(seed, seed + 1);
+        CovarianceMatrixAdaptation cma(data, 2, 0, 0);
+        cma.bounds[0] = {2, 0.0, 360.0};
+        cma.bounds[1] = {1, -5.0, 5.0};
+        cma.maxEvaluations = 100000;
+        cma.maxIterations = 10000;
+        cma.tolerance = cma.stepTolerance = cma.spreadTolerance = 1e-4;
+        const auto [ok, message, x, measure] = cma.Minimize(Eigen::Vector2d(10, 0));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_NEAR(x[0], 355.0, 0.05);
+        EXPECT_NEAR(x[1], 1.0, 0.01);
     }
 }
 
