@@ -759,3 +759,185 @@ TEST_F(AeroFile, ReferenceAreasAndLengthsAboveZeroAreCheckedWithTheElement)
     // The same elements with sizes above zero are taken.
     EXPECT_EQ(Read("force good = aerodynamics1(air, ball, P, axis, 0.1 [m2], c, c, xa, none);\n"), 0) << Last();
 }
+
+namespace {
+
+// Element 5 on a node turned a quarter turn about x (ey = Z, ez = −Y), moving through still air at
+// V·(cos a ex + sin a ey): αS = a, M = V/340 between the table's rows at M 0 and 2, so Cx = 0.3 + 0.1 M;
+// n = −ey (the flow across the axis), b = ex × n; damping on Ω = −ω.
+TEST_F(AeroFile, ElementFiveOnATurnedNodeMovingThroughStillAir)
+{
+    const std::string s1 = "<Aero_S1 La=\"2 [m]\" Sa=\"0.5 [m2]\">\n"
+                           "10 M[ ] Cx[ ] Cxb[ ] mxw[ ] mbw[ ] cna[1/rad] cn90[ ] mX[ ] mba[1/rad] mb90[ ]\n"
+                           "0 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n"
+                           "2 0.5 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n</Aero_S1>\n";
+    struct Case {
+        double V, a;
+    };
+    for (const Case c : {Case{136, 0.3}, Case{272, 1.1}}) {
+        SCOPED_TRACE(testing::Message() << c.V << " " << c.a);
+        SetUp();
+        ASSERT_EQ(Read(Air(0) + Ball(std::numbers::pi / 2) + "force aero = aerodynamics5(air, ball, N, \"" +
+                       Write("s1.xml", s1) + "\");\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics5>();
+        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        const Vector3 ex{1, 0, 0}, ey{0, 0, 1};
+        const Vector3 u = (ex * std::cos(c.a) + ey * std::sin(c.a)) * c.V;
+        const Vector3 omega{0.5, 0.3, 2};
+        const Wrench w = Load(*aero, u, omega);
+        const double M = c.V / 340;
+        EXPECT_NEAR(aero->Output(0), c.a, 1e-12);
+        EXPECT_NEAR(aero->Mach(), M, 1e-12);
+        const double q = 0.5 * 1.225 * c.V * c.V * 0.5, K = q * 4 / c.V;
+        const double s = std::sin(c.a), Cx = 0.3 + 0.1 * M, Cn = 2 * s - 0.5 * s * s, mB = 0.5 * s - 0.1 * s * s;
+        const Vector3 n = ey * -1.0, b = cross(ex, n);
+        ExpectNear(w.force, ex * (-Cx * q * std::cos(c.a)) + n * (q * Cn), 1e-8);
+        const Vector3 Omega = -omega;
+        const double Mx = q * 2 * 0.01 - K * -0.05 * dot(Omega, ex);
+        const double Mb = -K * -0.2 * dot(Omega, b);
+        ExpectNear(w.moment, ex * Mx + b * (Mb + q * 2 * mB), 1e-8);
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
+
+namespace {
+
+// The forms a hand-written file takes: comments of the table text and of the XML, a declaration, the
+// reference quantities in other units, Mach rows out of order (sorted by the table functions), CR LF line
+// ends; a row short of one column is refused with (19,160).
+TEST_F(AeroFile, HandWrittenFileForms)
+{
+    const std::string head = "10 M[ ] Cx[ ] Cxb[ ] mxw[ ] mbw[ ] cna[1/rad] cn90[ ] mX[ ] mba[1/rad] mb90[ ]\n";
+    const std::string r0 = "0 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n",
+                      r2 = "2 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n";
+    struct Case {
+        std::string name, text;
+        bool ok;
+        std::pair<int, int> code;
+    };
+    const std::string open = "<Aero_S1 La=\"2 [m]\" Sa=\"0.5 [m2]\">";
+    for (const Case& c : std::vector<Case>{
+             {"lexer comments",
+              open + "// the Mach table\n" + head + "/* first */ " + r0 + r2 + "</Aero_S1>",
+              true,
+              {}},
+             {"xml comment",
+              "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n" + open + "<!-- note -->\n" + head + r0 + r2 +
+                  "</Aero_S1>",
+              true,
+              {}},
+             {"mm units", "<Aero_S1 La=\"2000 [mm]\" Sa=\"5000 [cm2]\">" + head + r0 + r2 + "</Aero_S1>", true, {}},
+             {"unsorted", open + head + "2 0.5 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n" + r0 + "</Aero_S1>", true, {}},
+             {"missing column",
+              open + head + "0 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5\n" + r2 + "</Aero_S1>",
+              false,
+              {19, 160}},
+             {"crlf", open + "\r\n" + head + r0 + r2 + "</Aero_S1>\r\n", true, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const int rc = Read(Air(20, "-0.8, -0.6, 0") + Ball() + "force aero = aerodynamics5(air, ball, N, \"" +
+                            Write("s1.xml", c.text) + "\");\n");
+        auto* aero = Element<dmsAerodynamics5>();
+        if (!c.ok) {
+            EXPECT_NE(rc, 0);
+            EXPECT_EQ(LastCode(), c.code) << Last();
+            TearDown();
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << Last();
+        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        const Wrench w = Load(*aero);
+        const double s = 0.6, Cn = 2 * s - 0.5 * s * s;
+        const double Cx = c.name == "unsorted" ? 0.3 + 0.1 * 20 / 340 : 0.3;
+        ExpectNear(w.force, Vector3{-Cx * qS * 0.8, -qS * Cn, 0}, 1e-9);
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
+
+namespace {
+
+// A fin count of 2.7 is two fins; no fins with an empty list is accepted and sums no deflection.
+TEST_F(AeroFile, ElementSixFinCountIsTruncatedAndMayBeZero)
+{
+    const std::string noRoll = "<Aero_SR La=\"2 [m]\" Sa=\"0.5 [m2]\">\n"
+                               "<CxmW>\n4 M[ ] Cxb[ ] mxw[ ] mw[ ]\n0 0.1 -0.05 -0.2\n2 0.1 -0.05 -0.2\n</CxmW>\n" +
+                               Flat("Cx", "", 0.4) + Flat("Cn", "", 0) + Flat("Cb", "", 0) + Flat("mx", "", 0) +
+                               Flat("mn", "", 0) + Flat("mb", "", 0) + Flat("Cx", " dX=\"0.1 [rad]\"", 0.6) +
+                               Flat("Cn", " dN=\"0.1 [rad]\"", 0.5) + Flat("Cb", " dB=\"0.1 [rad]\"", 0.5) +
+                               Flat("mx", " dX=\"0.1 [rad]\"", 0.02) + Flat("mn", " dB=\"0.1 [rad]\"", 0.03) +
+                               Flat("mb", " dN=\"0.1 [rad]\"", 0.04) + "</Aero_SR>\n";
+    struct Case {
+        std::string fins, list;
+        int n;
+    };
+    for (const Case& c : {Case{"2.7", "list( time, time )", 2}, Case{"0", "list( time )", 0}}) {
+        SCOPED_TRACE(c.fins);
+        SetUp();
+        ASSERT_EQ(Read(Air(20, "-0.8, 0, 0.6") + Ball() + "list d = " + c.list + ";\n" +
+                       "force aero = aerodynamics6(air, ball, N, \"" + Write("sr.xml", noRoll) + "\", 0 [rad], " +
+                       c.fins + ", " + (c.n ? "d" : "list()") + ");\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics6>();
+        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        EXPECT_EQ(aero->FinCount(), c.n);
+        const Wrench w = Load(*aero);
+        EXPECT_EQ(aero->Sums()[0], 0.0);
+        ExpectNear(w.force, Vector3{-0.4 * qS, 0, 0}, 1e-9);
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
+
+namespace {
+
+// Tables over the roll angle 0..π hold for either sign of φS: a body moving through still air with its
+// velocity across the axis at −π/2, −2π/3 and π/3 from ey gets Cy = |φS| (the Cy table is φS itself).
+TEST_F(AeroFile, ElementEightFoldsANegativeRollAngleMovingThroughStillAir)
+{
+    const std::string pi = "3.14159265358979";
+    std::string text = "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n";
+    for (const char* tag : {"Cx", "Cy", "Cz", "mx", "my", "mz"}) {
+        const bool cy = std::string(tag) == "Cy";
+        text += std::string("<") + tag + " M=\"0.5\">\n2 c [] alphaS [rad] 0 " + pi + " phiS [rad]\n" +
+                (cy ? "0 0 0\n" + pi + " " + pi + " " + pi + "\n" : "0 0 0\n" + pi + " 0 0\n") + "</" + tag + ">\n";
+    }
+    text += "</Aero_XYZ>\n";
+    struct Case {
+        Vector3 across;  // unit, normal to x: the body's velocity across its axis
+        double phiS;
+    };
+    const double s3 = std::sqrt(3.0) / 2, kPi = std::numbers::pi;
+    for (const Case c : {Case{{0, 0, -1}, -kPi / 2}, Case{{0, 0.5, -s3}, -2 * kPi / 3}, Case{{0, -0.5, s3}, kPi / 3}}) {
+        SCOPED_TRACE(c.phiS);
+        SetUp();
+        ASSERT_EQ(
+            Read(Air(0) + Ball() + "force aero = aerodynamics8(air, ball, N, \"" + Write("xyz.xml", text) + "\");\n"),
+            0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics8>();
+        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        const double a = 0.4, V = 30;
+        const Vector3 u = (Vector3{1, 0, 0} * std::cos(a) + c.across * std::sin(a)) * V;
+        const Wrench w = Load(*aero, u);
+        EXPECT_NEAR(aero->Output(0), a, 1e-12);
+        EXPECT_NEAR(aero->Output(1), c.phiS, 1e-12);
+        const double q = 0.5 * 1.225 * V * V * 0.5;
+        ExpectNear(w.force, Vector3{0, q * std::abs(c.phiS), 0}, 1e-8);
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
