@@ -915,16 +915,23 @@ bool CKernel::SolveVelocities(std::int32_t& count)
         // The velocity equations are linear: one correction makes them hold, and it is made whatever the
         // error. Skipping errors below the goal would make the corrected velocities jump with the goal
         // between the stages of a step, and the integrator's order would not survive that.
-        while (count < velocityIterationLimit && (x > velocityGoal || (count == 0 && x > 0))) {
-            ComputationPump::Point();
+        // One solve of the velocity equations for a correction, and the correction taken with the error it leaves.
+        const auto solve = [&] {
             FillRightHandSide(solver, &VDCBase::velocityError);
-            if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
-                return false;
+            return solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_);
+        };
+        const auto correct = [&] {
             CorrectVelocities();
             MarkVelocities(marks_);
             if (!MaxVelocityError(x))
                 return false;
             ++count;
+            return true;
+        };
+        while (count < velocityIterationLimit && (x > velocityGoal || (count == 0 && x > 0))) {
+            ComputationPump::Point();
+            if (!solve() || !correct())
+                return false;
         }
         // Rows taken as dependent by their geometry (near a singular position) take no multiplier, and their
         // velocity equations hold only as far as the kept rows imply them: the velocity the iterate carries
@@ -936,16 +943,10 @@ bool CKernel::SolveVelocities(std::int32_t& count)
                 const std::vector<VDCBase*>* objects = &constraints_;
                 const double share = eigen->GeometricShare();
                 eigen->JudgeGeometricDependence(nullptr, share);
-                FillRightHandSide(solver, &VDCBase::velocityError);
-                const bool solved = solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_);
+                const bool solved = solve();
                 eigen->JudgeGeometricDependence(objects, share);
-                if (!solved)
+                if (!solved || !correct())
                     return false;
-                CorrectVelocities();
-                MarkVelocities(marks_);
-                if (!MaxVelocityError(x))
-                    return false;
-                ++count;
             }
         if (x > velocityLimit)
             return false;

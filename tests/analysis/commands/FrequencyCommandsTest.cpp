@@ -49,6 +49,16 @@ std::string Slider(const std::string& extra, const std::string& spring = "s01 = 
            extra;
 }
 
+// The sliders s1 (2 kg) and s2 (1 kg) of a chain from the ground with the given loads, their displacement sensors x1
+// and x2, and the rest of the model.
+std::string TwoMassChain(const std::string& loads, const std::string& tail)
+{
+    return sensorforces::TwoSliders("2 [kg]") + loads +
+           "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
+           "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n" +
+           tail;
+}
+
 const char* const kDamper = "scalar cd = 2 [N s/m];\n"
                             "force D = damperTrans(base, anchor, ez, slider, centre, cd);\n";
 
@@ -562,34 +572,16 @@ TEST_F(FrequencyCommands, VibrationFrequenciesWrittenInPlaceAreTaken)
 // amplitude is |[(K − ω²M + iωC)⁻¹F]_i|, by the explicit inverse of the complex 2x2 matrix.
 TEST_F(FrequencyCommands, VibrationAmplitudesOfTwoDampedMassesAreTheLengthsOfTheComplexResponse)
 {
-    const std::string text = "body base = body();\n"
-                             "body s1 = body();\n"
-                             "body s2 = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (anchor, ez);\n"
-                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                             "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
-                             "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP m1 = massNode(n1, 2 [kg], inertia);\n"
-                             "body s1 < (p1, n1, m1);\n"
-                             "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
-                             "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
-                             "body s2 < (p2, n2, m2);\n"
-                             "joint j1 = translational(base, s1, p1, ez);\n"
-                             "joint j2 = translational(base, s2, p2, ez);\n"
-                             "force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], s01 = 0.5 [m]);\n"
-                             "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], F01 = 1 [N]);\n"
-                             "scalar cd = 3 [N s/m];\n"
-                             "force D = damperTrans(s1, p1, ez, s2, p2, cd);\n"
-                             "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
-                             "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n"
-                             "scalar fa = 1 [Hz];\nscalar fb = 3.5 [Hz];\nscalar fc = 7.1 [Hz];\n"
-                             "scalar fd = 12 [Hz];\n"
-                             "set ground = base;\n"
-                             "command vib = vibrationResponse(list(x1, x2), list(fa, fb, fc, fd), "
-                             "freqDamping = yesDamping:);\n";
+    const std::string text =
+        TwoMassChain("force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], s01 = 0.5 [m]);\n"
+                     "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], F01 = 1 [N]);\n"
+                     "scalar cd = 3 [N s/m];\n"
+                     "force D = damperTrans(s1, p1, ez, s2, p2, cd);\n",
+                     "scalar fa = 1 [Hz];\nscalar fb = 3.5 [Hz];\nscalar fc = 7.1 [Hz];\n"
+                     "scalar fd = 12 [Hz];\n"
+                     "set ground = base;\n"
+                     "command vib = vibrationResponse(list(x1, x2), list(fa, fb, fc, fd), "
+                     "freqDamping = yesDamping:);\n");
     auto* vib = Fixed<dmsComVibration>(text, "vib");
     ASSERT_TRUE(vib && vib->Verify()) << Last();
     ASSERT_TRUE(vib->Execute()) << Last();
@@ -619,33 +611,14 @@ TEST_F(FrequencyCommands, TheDrivenMassOfATwoMassChainStandsStillAtItsAntiresona
     const double fa = std::sqrt(k2 / m2) / (2 * std::numbers::pi);
     char antiresonance[64];
     std::snprintf(antiresonance, sizeof antiresonance, "%.17g", fa);
-    const std::string text = "body base = body();\n"
-                             "body s1 = body();\n"
-                             "body s2 = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (anchor, ez);\n"
-                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                             "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
-                             "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP m1 = massNode(n1, 2 [kg], inertia);\n"
-                             "body s1 < (p1, n1, m1);\n"
-                             "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
-                             "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
-                             "body s2 < (p2, n2, m2);\n"
-                             "joint j1 = translational(base, s1, p1, ez);\n"
-                             "joint j2 = translational(base, s2, p2, ez);\n"
-                             "force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], F01 = 1 [N]);\n"
-                             "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], s01 = 0.5 [m]);\n"
-                             "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"
-                             "sensor x2 = bodyDisplacement(base, anchor, ez, s2, p2);\n"
-                             "scalar fa = " +
-                             std::string(antiresonance) +
-                             " [Hz];\n"
-                             "set ground = base;\n"
-                             "command vib = vibrationResponse(list(x1, x2), list(1 [Hz], 3.5 [Hz], 3.6 [Hz], fa, "
-                             "7 [Hz], 7.2 [Hz], 10 [Hz]), freqDamping = noDamping:);\n";
+    const std::string text =
+        TwoMassChain("force K1 = springTrans(base, anchor, ez, s1, p1, 2000 [N/m], F01 = 1 [N]);\n"
+                     "force K2 = springTrans(s1, p1, ez, s2, p2, 1000 [N/m], s01 = 0.5 [m]);\n",
+                     "scalar fa = " + std::string(antiresonance) +
+                         " [Hz];\n"
+                         "set ground = base;\n"
+                         "command vib = vibrationResponse(list(x1, x2), list(1 [Hz], 3.5 [Hz], 3.6 [Hz], fa, "
+                         "7 [Hz], 7.2 [Hz], 10 [Hz]), freqDamping = noDamping:);\n");
     auto* vib = Fixed<dmsComVibration>(text, "vib");
     ASSERT_TRUE(vib && vib->Verify()) << Last();
     ASSERT_TRUE(vib->Execute()) << Last();

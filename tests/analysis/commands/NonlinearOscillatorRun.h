@@ -71,11 +71,16 @@ protected:
     void RunOscillator()
     {
         ASSERT_EQ(Read(kNonlinearOscillator), 0) << Last();
+        ASSERT_NO_FATAL_FAILURE(RunCommand());
+        ASSERT_TRUE(command->HasResults());
+    }
+    // Verifies and runs the command "nl" of the model read.
+    void RunCommand()
+    {
         command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
         ASSERT_NE(command, nullptr);
         ASSERT_TRUE(command->Verify()) << Last();
         ASSERT_TRUE(command->Execute()) << Last();
-        ASSERT_TRUE(command->HasResults());
     }
 
     mekvora::test::TempDir dir;

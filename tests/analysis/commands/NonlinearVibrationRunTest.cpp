@@ -12,14 +12,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-using NonlinearVibrationRun = NonlinearOscillatorRun;
+class NonlinearVibrationRun : public NonlinearOscillatorRun {
+protected:
+    // The results of a run at 2 and 4 Hz with the one sensor x.
+    void TwoRatiosOfOneSensor()
+    {
+        ASSERT_EQ(command->Frequencies(), (std::vector<double>{2, 4}));
+        ASSERT_EQ(command->AmplitudeRatios().size(), 1u);
+        ASSERT_EQ(command->AmplitudeRatios()[0].size(), 2u);
+    }
+};
 
 TEST_F(NonlinearVibrationRun, AmplitudeAndPhaseFollowTheTransferFunction)
 {
     ASSERT_NO_FATAL_FAILURE(RunOscillator());
-    ASSERT_EQ(command->Frequencies(), (std::vector<double>{2, 4}));
-    ASSERT_EQ(command->AmplitudeRatios().size(), 1u);
-    ASSERT_EQ(command->AmplitudeRatios()[0].size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
     // The displacement over the force (1 kg · the probe's acceleration): 1/(k - mω² + icω).
     const double m = 1, c = 2, k = 1000;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -64,13 +71,8 @@ TEST_F(NonlinearVibrationRun, ABaseMotionIsPassedOnByTheTransmissibility)
                              "sensor u = lift(time);\n"
                              "motion drive = direct(carry.s, u);\n";
     ASSERT_EQ(Read(text), 0) << Last();
-    command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Verify()) << Last();
-    ASSERT_TRUE(command->Execute()) << Last();
-    ASSERT_EQ(command->Frequencies(), (std::vector<double>{2, 4}));
-    ASSERT_EQ(command->AmplitudeRatios().size(), 1u);
-    ASSERT_EQ(command->AmplitudeRatios()[0].size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(RunCommand());
+    ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
     const double m = 1, c = 2, k = 1000;
     for (std::size_t i = 0; i < 2; ++i) {
         const double w = 2 * kPi * command->Frequencies()[i];
@@ -92,13 +94,8 @@ TEST_F(NonlinearVibrationRun, ACubicSpringStiffensTheResponseByHarmonicBalance)
                                           "force C = force(slider, centre, ex, cubic, list(u));\n"),
               0)
         << Last();
-    command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Verify()) << Last();
-    ASSERT_TRUE(command->Execute()) << Last();
-    ASSERT_EQ(command->Frequencies(), (std::vector<double>{2, 4}));
-    ASSERT_EQ(command->AmplitudeRatios().size(), 1u);
-    ASSERT_EQ(command->AmplitudeRatios()[0].size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(RunCommand());
+    ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
     const double m = 1, c = 2, k = 1000, k3 = 4e7, F0 = 1;
     for (std::size_t i = 0; i < 2; ++i) {
         const double w = 2 * kPi * command->Frequencies()[i];

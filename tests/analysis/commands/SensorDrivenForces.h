@@ -154,7 +154,9 @@ struct PairCase {
     double a, b;
 };
 
-inline std::string Pair(const std::string& extra, const std::string& tail)
+// The two sliders along z on their translational joints, s1 (of the given mass) at 0.5 m and s2 (1 kg) at 1 m, with
+// no loads.
+inline std::string TwoSliders(const std::string& m1)
 {
     return "body base = body();\n"
            "body s1 = body();\n"
@@ -165,14 +167,21 @@ inline std::string Pair(const std::string& extra, const std::string& tail)
            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
            "point p1 = point(0 [m], 0 [m], 0.5 [m]);\n"
            "node n1 = node(p1, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "MIP m1 = massNode(n1, 1 [kg], inertia);\n"
+           "MIP m1 = massNode(n1, " +
+           m1 +
+           ", inertia);\n"
            "body s1 < (p1, n1, m1);\n"
            "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
            "node n2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
            "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
            "body s2 < (p2, n2, m2);\n"
            "joint j1 = translational(base, s1, p1, ez);\n"
-           "joint j2 = translational(base, s2, p2, ez);\n"
+           "joint j2 = translational(base, s2, p2, ez);\n";
+}
+
+inline std::string Pair(const std::string& extra, const std::string& tail)
+{
+    return TwoSliders("1 [kg]") +
            "force K1 = springTrans(base, anchor, ez, s1, p1, 200 [N/m], s01 = 0.5 [m]);\n"
            "force K2 = springTrans(base, anchor, ez, s2, p2, 200 [N/m], s01 = 1 [m]);\n"
            "sensor x1 = bodyDisplacement(base, anchor, ez, s1, p1);\n"

@@ -35,7 +35,51 @@ struct BallFrames : RunServices {
     }
 };
 
-class HollowRun : public KernelContactRun {};
+// The ground block with the hollow of radius 0.2 cut out of it, and the run: 4 s under gravity, every step a frame.
+const std::string kHollow = "body G = body();\nbody B = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "node NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "solid Block = box(NO, 0.6 [m], 0.6 [m], 0.6 [m], density = 1);\n"
+                            "solid Cut = sphere(O, 0.2 [m], density = 1);\n"
+                            "solid H = subtraction(Block, Cut, density = 1);\nbody G < (H);\nset ground = G;\n";
+const std::string kLaw = "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n";
+const std::string kRun = "force K = contactGG(S, H, T);\nvector down = vector(0, 0, -1);\n"
+                         "gravity earth = parallel(down);\ncommand run = constRK4(4 [s], 0.0001 [s], stepOut = 1);\n";
+
+// The passes of the body B's centre through the bottom (x = 0, interpolated between frames) and its reach from the
+// axis over the whole run and after the first pass.
+struct Swing {
+    std::vector<double> passes;
+    double reach = 0, reachAfterFirstPass = 0;
+};
+
+Swing Measure(const BallFrames& frames)
+{
+    Swing swing;
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        const double a = frames.xs[i - 1], b = frames.xs[i];
+        if ((a > 0) != (b > 0))
+            swing.passes.push_back(frames.times[i - 1] + (frames.times[i] - frames.times[i - 1]) * a / (a - b));
+        swing.reach = std::max(swing.reach, std::abs(b));
+        if (!swing.passes.empty())
+            swing.reachAfterFirstPass = std::max(swing.reachAfterFirstPass, std::abs(b));
+    }
+    return swing;
+}
+
+class HollowRun : public KernelContactRun {
+protected:
+    // Reads the model and runs it for 4 s, recording the place of the body B at every frame.
+    void RunSwing(const std::string& text, BallFrames& frames)
+    {
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        frames.ball = dynamic_cast<const Part*>(store->FindByName("B"));
+        ASSERT_NE(frames.ball, nullptr);
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 4.0, 1e-9);
+    }
+};
 
 // The ball's face search stopped at the pole of the hollow's sphere face as the ball passed the bottom and kept it
 // once the ball had passed on: the contact went to the pole's vertex, whose normal from the pole to the ball's
@@ -63,36 +107,13 @@ TEST_F(HollowRun, ABallSwingsThroughTheBottomOfAHollowKeepingItsReach)
         TearDown();
         SetUp();
         const std::string text =
-            "body G = body();\nbody B = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
-            "node NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "solid Block = box(NO, 0.6 [m], 0.6 [m], 0.6 [m], density = 1);\n"
-            "solid Cut = sphere(O, 0.2 [m], density = 1);\nsolid H = subtraction(Block, Cut, density = 1);\n"
-            "body G < (H);\nset ground = G;\npoint C = point(" +
-            Number(x0) + " [m], 0 [m], " + Number(-start * std::cos(theta0)) +
-            " [m]);\nsolid S = sphere(C, 0.05 [m], mass = 0.1 [kg]);\nbody B < (S);\n"
-            "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n" +
-            c.contact +
-            "force K = contactGG(S, H, T);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-            "command run = constRK4(4 [s], 0.0001 [s], stepOut = 1);\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Last();
+            kHollow + "point C = point(" + Number(x0) + " [m], 0 [m], " + Number(-start * std::cos(theta0)) +
+            " [m]);\nsolid S = sphere(C, 0.05 [m], mass = 0.1 [kg]);\nbody B < (S);\n" + kLaw + c.contact + kRun;
         BallFrames frames;
-        frames.ball = dynamic_cast<const Part*>(store->FindByName("B"));
-        ASSERT_NE(frames.ball, nullptr);
-        ASSERT_TRUE(RunRecorded(frames)) << Last();
-        ASSERT_FALSE(frames.times.empty());
-        EXPECT_NEAR(frames.times.back(), 4.0, 1e-9);
-        // The passes through the bottom (x = 0, interpolated between frames) and the reach of each swing after the
-        // first pass.
-        std::vector<double> passes;
-        double reach = 0;
-        for (std::size_t i = 1; i < frames.times.size(); ++i) {
-            const double a = frames.xs[i - 1], b = frames.xs[i];
-            if ((a > 0) != (b > 0))
-                passes.push_back(frames.times[i - 1] + (frames.times[i] - frames.times[i - 1]) * a / (a - b));
-            if (!passes.empty())
-                reach = std::max(reach, std::abs(b));
-        }
+        ASSERT_NO_FATAL_FAILURE(RunSwing(text, frames));
+        const Swing swing = Measure(frames);
+        const std::vector<double>& passes = swing.passes;
+        const double reach = swing.reachAfterFirstPass;
         ASSERT_GE(passes.size(), 8u);
         const double half = (passes.back() - passes.front()) / static_cast<double>(passes.size() - 1);
         EXPECT_NEAR(2 * half, c.period, 2e-3 * c.period);
@@ -116,33 +137,14 @@ TEST_F(HollowRun, ACapsuleSwingsInAHollowOnTheEndsOfItsAxis)
         return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
                " [m]);\n";
     };
-    const std::string text = "body G = body();\nbody B = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "node NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "solid Block = box(NO, 0.6 [m], 0.6 [m], 0.6 [m], density = 1);\n"
-                             "solid Cut = sphere(O, 0.2 [m], density = 1);\n"
-                             "solid H = subtraction(Block, Cut, density = 1);\nbody G < (H);\nset ground = G;\n" +
-                             point("C1", x0, -half, z0) + point("C2", x0, half, z0) +
-                             "solid S = sphereLine(C1, C2, 0.03 [m], mass = 0.1 [kg]);\nbody B < (S);\n"
-                             "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
-                             "template T = contactParameters(law);\nforce K = contactGG(S, H, T);\n"
-                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "command run = constRK4(4 [s], 0.0001 [s], stepOut = 1);\n";
-    currentModelTime = 0;
-    ASSERT_EQ(Read(text), 0) << Last();
+    const std::string text = kHollow + point("C1", x0, -half, z0) + point("C2", x0, half, z0) +
+                             "solid S = sphereLine(C1, C2, 0.03 [m], mass = 0.1 [kg]);\nbody B < (S);\n" + kLaw +
+                             "template T = contactParameters(law);\n" + kRun;
     BallFrames frames;
-    frames.ball = dynamic_cast<const Part*>(store->FindByName("B"));
-    ASSERT_NE(frames.ball, nullptr);
-    ASSERT_TRUE(RunRecorded(frames)) << Last();
-    ASSERT_FALSE(frames.times.empty());
-    EXPECT_NEAR(frames.times.back(), 4.0, 1e-9);
-    std::vector<double> passes;
-    double reach = 0;
-    for (std::size_t i = 1; i < frames.times.size(); ++i) {
-        const double a = frames.xs[i - 1], b = frames.xs[i];
-        if ((a > 0) != (b > 0))
-            passes.push_back(frames.times[i - 1] + (frames.times[i] - frames.times[i - 1]) * a / (a - b));
-        reach = std::max(reach, std::abs(b));
-    }
+    ASSERT_NO_FATAL_FAILURE(RunSwing(text, frames));
+    const Swing measured = Measure(frames);
+    const std::vector<double>& passes = measured.passes;
+    const double reach = measured.reach;
     ASSERT_GE(passes.size(), 8u);
     const double period = 2 * std::numbers::pi * std::sqrt(L / kG) * (1 + theta0 * theta0 / 16);
     const double swing = 2 * (passes.back() - passes.front()) / static_cast<double>(passes.size() - 1);

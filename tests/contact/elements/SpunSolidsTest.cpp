@@ -126,6 +126,18 @@ TEST_F(SpunSolids, StandOnTheirBase)
     }
 }
 
+// A cone of radius r and height h (half angle alpha) lying on its side, the line of its side from the tip to the rim
+// along x, lift over the plane: its tip, its axis, the centre of its base and the direction across the axis down to
+// that line.
+struct LyingCone {
+    double lift = 1e-4, r = 0.2, h = 0.3;
+    double alpha = std::atan2(r, h);
+    Vector3 tip{0, 0, lift};
+    Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
+    Vector3 base = tip + axis * h;
+    Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+};
+
 // A cone (radius 0.2, height 0.3, 1 kg) lying on its side, a line of its side from the tip to the rim 0.1 mm above
 // the plane, for 0.5 s; the profile it is spun from lies along that line (the seam on it) or along the top. The run
 // stopped at landing: the line touching the plane ends at the tip, where the side had no normal. With the seam on
@@ -135,12 +147,9 @@ TEST_F(SpunSolids, StandOnTheirBase)
 // angle) less a compression of m g / k at most.
 TEST_F(SpunSolids, AConeLiesOnItsSide)
 {
-    const double lift = 1e-4, r = 0.2, h = 0.3;
-    const double alpha = std::atan2(r, h);
-    const Vector3 tip{0, 0, lift};
-    const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
-    const Vector3 base = tip + axis * h;
-    const Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+    const LyingCone cone;
+    const double r = cone.r, h = cone.h, alpha = cone.alpha;
+    const Vector3 &tip = cone.tip, &axis = cone.axis, &base = cone.base, &down = cone.down;
     const struct {
         const char* name;
         Vector3 rim;  // the profile's corner on the rim
@@ -240,12 +249,9 @@ TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
 // round the side: the cone lying still turned about its tip ever faster (by 2 mrad in 0.5 s).
 TEST_F(SpunSolids, AConeRollsOnItsSideAboutItsTip)
 {
-    const double lift = 1e-4, r = 0.2, h = 0.3;
-    const double alpha = std::atan2(r, h);
-    const Vector3 tip{0, 0, lift};
-    const Vector3 axis{std::cos(alpha), 0, std::sin(alpha)};
-    const Vector3 base = tip + axis * h;
-    const Vector3 down{std::sin(alpha), 0, -std::cos(alpha)};
+    const LyingCone cone;
+    const double r = cone.r, h = cone.h, alpha = cone.alpha;
+    const Vector3 &tip = cone.tip, &axis = cone.axis, &base = cone.base, &down = cone.down;
     const Vector3 centre = tip + axis * (0.75 * h);
     for (const double w : {0.0, 1.5}) {
         SCOPED_TRACE("w = " + std::to_string(w));

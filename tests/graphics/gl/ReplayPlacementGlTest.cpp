@@ -107,7 +107,67 @@ struct FrameWatcher : BroadcastListener {
     QPointF picture_place;
 };
 
-class ReplayPlacementGlTest : public FrameFixture {};
+class ReplayPlacementGlTest : public FrameFixture {
+protected:
+    // Opens the swinging link's model through the menu in a frame whose 3-D view is 1366x768.
+    void OpenSwing()
+    {
+        currentModelTime = 0;
+        MakeFrame();
+        ASSERT_TRUE(OpenGLAvailable());
+        vdresults::InstallResultCommands();
+        const auto file = dir.path() / "swing.mlr";
+        {
+            std::ofstream out(file);
+            out << kPendulum;
+        }
+        OpenThroughMenu(fromUtf8(file.string()));
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+        view = frame->findChild<SceneView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+        viewport = view->viewport();
+    }
+    // The view from below, fitted to the model and zoomed in twice about its middle.
+    void LookFromBelow()
+    {
+        viewport->set_projection(Bottom);
+        viewport->fit_in();
+        viewport->zoom_at(true, QPointF(683, 384), 2.0);
+    }
+    // The draw object of the link's mass.
+    static void FindMarker(MipDrawObject*& marker)
+    {
+        auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+        ASSERT_NE(bob, nullptr);
+        marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+        ASSERT_NE(marker, nullptr);
+    }
+    // Watches a replay of the last results: the marker of the link's mass, its places at every frame.
+    void Replay(FrameWatcher& watcher)
+    {
+        ASSERT_NO_FATAL_FAILURE(FindMarker(watcher.marker));
+        shell->AddBroadcastListener(&watcher);
+        frame->action(1206)->trigger();
+        shell->RemoveBroadcastListener(&watcher);
+        watcher.note();
+        ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    }
+    SceneView* view = nullptr;
+    OSGViewport* viewport = nullptr;
+};
+
+// The pixels with ink in the 7x7 square about a place of a picture.
+int inkAround(const QImage& picture, QPointF at)
+{
+    int ink = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p = at.toPoint() + QPoint(dx, dy);
+            ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
+        }
+    return ink;
+}
 
 QPointF markerOnScreen(const MipDrawObject& marker, OSGViewport& viewport)
 {
@@ -118,24 +178,8 @@ QPointF markerOnScreen(const MipDrawObject& marker, OSGViewport& viewport)
 
 TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
 {
-    currentModelTime = 0;
-    MakeFrame();
-    ASSERT_TRUE(OpenGLAvailable());
-    vdresults::InstallResultCommands();
-    const auto file = dir.path() / "swing.mlr";
-    {
-        std::ofstream out(file);
-        out << kPendulum;
-    }
-    OpenThroughMenu(fromUtf8(file.string()));
-    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
-    SceneView* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
-    viewport->set_projection(Bottom);
-    viewport->fit_in();
-    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+    ASSERT_NO_FATAL_FAILURE(OpenSwing());
+    LookFromBelow();
 
     frame->action(1201)->trigger();
     ASSERT_TRUE(frame->action(1204)->isEnabled()) << OutputText();
@@ -146,16 +190,8 @@ TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
     ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
 
     FrameWatcher watcher;
-    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
-    ASSERT_NE(bob, nullptr);
-    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
-    ASSERT_NE(watcher.marker, nullptr);
     watcher.viewport = viewport;
-    shell->AddBroadcastListener(&watcher);
-    frame->action(1206)->trigger();
-    shell->RemoveBroadcastListener(&watcher);
-    watcher.note();
-    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    ASSERT_NO_FATAL_FAILURE(Replay(watcher));
     EXPECT_NEAR(watcher.times.back(), 1.0, 1e-9);
 
     const std::vector<double> phi = swing(watcher.times);
@@ -172,44 +208,20 @@ TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
     const double mid = swing({watcher.picture_time}).front();
     const QPointF expected = viewport->project({-std::sin(mid), 0, -std::cos(mid)});
     EXPECT_LT((watcher.picture_place - expected).manhattanLength(), 1.0);
-    int drawn = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-            const QPoint p = expected.toPoint() + QPoint(dx, dy);
-            drawn += watcher.picture.rect().contains(p) && !GlTest::blank(watcher.picture.pixel(p));
-        }
-    EXPECT_GT(drawn, 10);
+    EXPECT_GT(inkAround(watcher.picture, expected), 10);
 }
 
 TEST_F(ReplayPlacementGlTest, TheLastResultsOpenWithTheMarkerWhereTheFirstFramePutsIt)
 {
-    currentModelTime = 0;
-    MakeFrame();
-    ASSERT_TRUE(OpenGLAvailable());
-    vdresults::InstallResultCommands();
-    const auto file = dir.path() / "swing.mlr";
-    {
-        std::ofstream out(file);
-        out << kPendulum;
-    }
-    OpenThroughMenu(fromUtf8(file.string()));
-    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
-    SceneView* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
-    viewport->set_projection(Bottom);
-    viewport->fit_in();
-    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+    ASSERT_NO_FATAL_FAILURE(OpenSwing());
+    LookFromBelow();
 
     frame->action(1201)->trigger();
     frame->action(1204)->trigger();
     ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
     ASSERT_GT(vdManager_5s::Current()->History()->FrameCount(), 50u);
-    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
-    ASSERT_NE(bob, nullptr);
-    auto* marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
-    ASSERT_NE(marker, nullptr);
+    MipDrawObject* marker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FindMarker(marker));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     // The run ends with the link where its equation puts it at 1 s.
@@ -233,13 +245,7 @@ TEST_F(ReplayPlacementGlTest, TheLastResultsOpenWithTheMarkerWhereTheFirstFrameP
     const QImage picture = viewport->grabFramebuffer();
     const QPointF place = viewport->project(start);
     EXPECT_LT((markerOnScreen(*marker, *viewport) - place).manhattanLength(), 1.0);
-    int ink = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-            const QPoint p = place.toPoint() + QPoint(dx, dy);
-            ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
-        }
-    EXPECT_GT(ink, 10);
+    EXPECT_GT(inkAround(picture, place), 10);
 }
 
 // The trace of a replay: each frame's state is painted over the faded pictures of the frames before, so the
@@ -247,24 +253,8 @@ TEST_F(ReplayPlacementGlTest, TheLastResultsOpenWithTheMarkerWhereTheFirstFrameP
 // 39 %, of its ink), and switching the trace off leaves only the last frame's picture.
 TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
 {
-    currentModelTime = 0;
-    MakeFrame();
-    ASSERT_TRUE(OpenGLAvailable());
-    vdresults::InstallResultCommands();
-    const auto file = dir.path() / "swing.mlr";
-    {
-        std::ofstream out(file);
-        out << kPendulum;
-    }
-    OpenThroughMenu(fromUtf8(file.string()));
-    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
-    SceneView* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
-    viewport->set_projection(Bottom);
-    viewport->fit_in();
-    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+    ASSERT_NO_FATAL_FAILURE(OpenSwing());
+    LookFromBelow();
 
     frame->action(1201)->trigger();
     frame->action(1204)->trigger();
@@ -278,17 +268,9 @@ TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
     ASSERT_TRUE(viewport->trace_enabled());
 
     FrameWatcher watcher;
-    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
-    ASSERT_NE(bob, nullptr);
-    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
-    ASSERT_NE(watcher.marker, nullptr);
     watcher.viewport = viewport;
     watcher.paint_every_frame = true;
-    shell->AddBroadcastListener(&watcher);
-    frame->action(1206)->trigger();
-    shell->RemoveBroadcastListener(&watcher);
-    watcher.note();
-    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    ASSERT_NO_FATAL_FAILURE(Replay(watcher));
     const QImage traced = viewport->grabFramebuffer();
     std::filesystem::create_directories(GlTest::screens());
     traced.save(QString::fromStdString((GlTest::screens() / "replay-trace-1366.png").string()));
@@ -299,15 +281,6 @@ TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
     const QPointF earlier = viewport->project({-std::sin(phi[0]), 0, -std::cos(phi[0])});
     const QPointF last = viewport->project({-std::sin(phi[1]), 0, -std::cos(phi[1])});
     ASSERT_GT((earlier - last).manhattanLength(), 30.0);
-    const auto inkAround = [](const QImage& picture, QPointF at) {
-        int ink = 0;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) {
-                const QPoint p = at.toPoint() + QPoint(dx, dy);
-                ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
-            }
-        return ink;
-    };
     EXPECT_GT(inkAround(traced, last), 10);
     EXPECT_GT(inkAround(traced, earlier), 10) << "no trail where the marker was 20 frames before the end";
 
@@ -326,21 +299,7 @@ TEST_F(ReplayPlacementGlTest, TheTraceOfAReplayKeepsTheMarkersEarlierPlaces)
 // view's origin and the node's x axis the view's.
 TEST_F(ReplayPlacementGlTest, AViewInTheFrameOfTheSwingingNodeFollowsItThroughTheReplay)
 {
-    currentModelTime = 0;
-    MakeFrame();
-    ASSERT_TRUE(OpenGLAvailable());
-    vdresults::InstallResultCommands();
-    const auto file = dir.path() / "swing.mlr";
-    {
-        std::ofstream out(file);
-        out << kPendulum;
-    }
-    OpenThroughMenu(fromUtf8(file.string()));
-    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
-    SceneView* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
+    ASSERT_NO_FATAL_FAILURE(OpenSwing());
 
     frame->action(1201)->trigger();
     frame->action(1204)->trigger();
@@ -354,15 +313,7 @@ TEST_F(ReplayPlacementGlTest, AViewInTheFrameOfTheSwingingNodeFollowsItThroughTh
     ASSERT_TRUE(viewport->cs_transform_enabled());
 
     FrameWatcher watcher;
-    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
-    ASSERT_NE(bob, nullptr);
-    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
-    ASSERT_NE(watcher.marker, nullptr);
-    shell->AddBroadcastListener(&watcher);
-    frame->action(1206)->trigger();
-    shell->RemoveBroadcastListener(&watcher);
-    watcher.note();
-    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    ASSERT_NO_FATAL_FAILURE(Replay(watcher));
     ASSERT_NEAR(watcher.times.back(), 1.0, 1e-9);
 
     const double phi = swing({1.0}).front();

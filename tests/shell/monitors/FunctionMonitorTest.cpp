@@ -79,6 +79,17 @@ void AddCurve(vdmon::FunctionMonitor& m, const char* name, const char* from, con
     Click(m, 334);
 }
 
+// Ctrl+Insert in the monitor: the vector drawing of its picture put on the clipboard.
+void CopyVectorPicture(vdmon::FunctionMonitor& m, QByteArray& svg)
+{
+    QApplication::clipboard()->clear();
+    m.setFocus();
+    QTest::keyClick(&m, Qt::Key_Insert, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    svg = copied->data("image/svg+xml");
+}
+
 std::string Trimmed(const std::string& text)
 {
     const auto a = text.find_first_not_of(' ');
@@ -401,12 +412,8 @@ TEST_F(FunctionMonitors, PicturesAndTheClipboard)
     EXPECT_GT(curvePixels, 50);
     EXPECT_EQ(page.pixel(600, 450), QColor(Qt::red).rgb());  // outside the target nothing is drawn
     // Ctrl+Insert: the picture as a vector drawing, the curve one line of the first curve colour.
-    QApplication::clipboard()->clear();
-    m->setFocus();
-    QTest::keyClick(m, Qt::Key_Insert, Qt::ControlModifier);
-    const QMimeData* copied = QApplication::clipboard()->mimeData();
-    ASSERT_NE(copied, nullptr);
-    const QByteArray svg = copied->data("image/svg+xml");
+    QByteArray svg;
+    ASSERT_NO_FATAL_FAILURE(CopyVectorPicture(*m, svg));
     ASSERT_FALSE(svg.isEmpty());
     EXPECT_TRUE(svg.contains("<svg"));
     EXPECT_TRUE(svg.contains("<polyline"));
@@ -428,12 +435,8 @@ function сила(x[m]) = 2 * #x;
         ASSERT_NE(m, nullptr);
         AddCurve(*m, name, "0", "2");
         QApplication::processEvents();
-        QApplication::clipboard()->clear();
-        m->setFocus();
-        QTest::keyClick(m, Qt::Key_Insert, Qt::ControlModifier);
-        const QMimeData* copied = QApplication::clipboard()->mimeData();
-        ASSERT_NE(copied, nullptr);
-        const QByteArray svg = copied->data("image/svg+xml");
+        QByteArray svg;
+        ASSERT_NO_FATAL_FAILURE(CopyVectorPicture(*m, svg));
         EXPECT_TRUE(svg.contains(QByteArray(">") + name + "<")) << name;
         EXPECT_FALSE(svg.contains("\xEF\xBF\xBD")) << name;  // no replacement mark
         frame->mdiClient()->closeActiveSubWindow();

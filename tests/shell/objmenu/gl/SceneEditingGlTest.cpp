@@ -53,24 +53,33 @@ protected:
         objmenu::SetPopupHook({});
         return chosen;
     }
+    // Opens through the menu the model of the 1 m cube A about the origin, with the given further lines: its
+    // manager, the cube and the frame's 3-D view.
+    void OpenCube(const char* extra)
+    {
+        const auto model = dir.path() / "cube.mlr";
+        std::ofstream(model) << "set modelName = \"cube\";\nset units = SI;\nbody G = body();\n"
+                                "point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
+                                "solid A = box(C, 1 [m], 1 [m], 1 [m]);\n"
+                             << extra << "set ground = G;\n";
+        OpenThroughMenu(fromUtf8(model.string()));
+        manager = vdManager_5s::Current();
+        ASSERT_NE(manager, nullptr) << OutputText();
+        solid = manager->Store()->FindByName("A");
+        ASSERT_NE(solid, nullptr) << OutputText();
+        view = frame->findChild<SceneView*>();
+        ASSERT_NE(view, nullptr);
+    }
+    vdManager_5s* manager = nullptr;
+    dmsPassport* solid = nullptr;
+    SceneView* view = nullptr;
 };
 
 TEST_F(SceneEditingGl, TheEditingModesShowTheCornersEdgesAndFacesOfASolid)
 {
     MakeFrame();
     objmenu::InstallObjectMenuCommands();
-    const auto model = dir.path() / "cube.mlr";
-    std::ofstream(model) << "set modelName = \"cube\";\nset units = SI;\nbody G = body();\n"
-                            "point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
-                            "solid A = box(C, 1 [m], 1 [m], 1 [m]);\npoint P = point(2 [m], 0 [m], 0 [m]);\n"
-                            "set ground = G;\n";
-    OpenThroughMenu(fromUtf8(model.string()));
-    vdManager_5s* manager = vdManager_5s::Current();
-    ASSERT_NE(manager, nullptr) << OutputText();
-    dmsPassport* solid = manager->Store()->FindByName("A");
-    ASSERT_NE(solid, nullptr) << OutputText();
-    auto* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenCube("point P = point(2 [m], 0 [m], 0 [m]);\n"));
     Mekvora::Graphics::GraphicsWorkbench* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     ASSERT_NE(workbench, nullptr);
     ASSERT_EQ(workbench->scene_views().current_view(), view);
@@ -107,17 +116,7 @@ TEST_F(SceneEditingGl, HidingAndShowingASolidInTheSceneRepaintsTheView)
     objmenu::InstallObjectMenuCommands();
     frame->resize(1366, 738);
     frame->show();
-    const auto model = dir.path() / "cube.mlr";
-    std::ofstream(model) << "set modelName = \"cube\";\nset units = SI;\nbody G = body();\n"
-                            "point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
-                            "solid A = box(C, 1 [m], 1 [m], 1 [m]);\nset ground = G;\n";
-    OpenThroughMenu(fromUtf8(model.string()));
-    vdManager_5s* manager = vdManager_5s::Current();
-    ASSERT_NE(manager, nullptr) << OutputText();
-    dmsPassport* solid = manager->Store()->FindByName("A");
-    ASSERT_NE(solid, nullptr) << OutputText();
-    auto* view = frame->findChild<SceneView*>();
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenCube(""));
     Mekvora::Graphics::OSGViewport* viewport = view->viewport();
     ASSERT_NE(viewport, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
