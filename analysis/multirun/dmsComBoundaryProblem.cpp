@@ -304,17 +304,26 @@ bool dmsComBoundaryProblem::Execute()
         solver->maxIterations = n == 0 ? 0 : static_cast<std::int64_t>(std::min(iterationLimit, largest));
         solver->callbackData = MakeCallbackData();
         solver->callbackStop = MakeCallbackStopFunction();
-        auto result = vectorrun::SolveFrom(*solver, startPoint);
-        ok = std::get<0>(result);
-        code = std::get<1>(result);
+        // The solver also counts a step below the step tolerance as success, whatever the residual: on a
+        // system without a root it settles at the least-squares point by ever shorter steps. Only a
+        // residual within the outputs' tolerances solves the problem the user set.
+        const auto solve = [&](const std::vector<double>& start) {
+            auto run = vectorrun::SolveFrom(*solver, start);
+            ok = std::get<0>(run);
+            code = std::get<1>(run);
+            if (ok && !(std::get<3>(run) - 1e-8 <= residualTolerance)) {
+                ok = false;
+                code = NL::NLSolverMessages::SystemAccuracyNotReached;
+            }
+            return run;
+        };
+        auto result = solve(startPoint);
         // The solver does not keep to the design variables' ranges: a root it finds outside them
         // solves no problem the user set, like one that breaks a constraint.
         if ((!ok || !WithinRanges(std::get<2>(result)) || !ConstraintsSatisfied()) && randomStarts) {
             std::vector<double> start = startPoint;
             FindRandomStart(start);
-            result = vectorrun::SolveFrom(*solver, start);
-            ok = std::get<0>(result);
-            code = std::get<1>(result);
+            result = solve(start);
         }
         if (ok && !WithinRanges(std::get<2>(result))) {
             ok = false;

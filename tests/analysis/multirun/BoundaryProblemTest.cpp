@@ -176,6 +176,52 @@ TEST_F(BoundaryProblem, ARootOutsideTheRangesIsNoSolution)
     EXPECT_NEAR(bp->points.back()[0], kGravity / 0.004, 1e-3 * kGravity / 0.004);
 }
 
+// Two sensors that both read z = -m g / k, varied through k and the mass: the Jacobian has two equal
+// rows. Targets -0.01 m and -0.02 m leave no root; the solver settles at the least-squares point
+// z = -0.015 m, residual 0.005 sqrt(2) m, by ever shorter steps. That is no solution within the
+// tolerances and must not be reported as one. The same target twice is a curve of roots.
+TEST_F(BoundaryProblem, ASystemWithoutARootIsNotReportedSolved)
+{
+    const std::string twoByTwo = std::string(kProblem) +
+                                 "scalar m0 = 1 [kg];\nscalar mlo = 0.5 [kg];\nscalar mhi = 2 [kg];\n"
+                                 "variable dm = designVariable(mass, m0, sc, lowerBound = mlo, upperBound = mhi);\n"
+                                 "list dvs2 = list(dk, dm);\nlist outs2 = list(z, z);\nlist tols2 = list(tz, tz);\n"
+                                 "scalar zt2 = -0.02 [m];\nlist apart = list(zt, zt2);\nlist same = list(zt, zt);\n";
+    ASSERT_TRUE(Load(twoByTwo));
+    dmsComBoundaryProblem* bp = MakeProblem({{0, "dvs2"}, {1, "outs2"}, {2, "apart"}, {3, "tols2"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    EXPECT_FALSE(bp->Execute());
+    ASSERT_FALSE(bp->residualNorms.empty());
+    EXPECT_NEAR(bp->residualNorms.back(), 0.005 * std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(bp->outputHistory.back()[0], -0.015, 1e-6);
+    EXPECT_TRUE(LoggedCode(37, 168));
+    EXPECT_FALSE(bp->HasCurrentResult());
+    EXPECT_NE(Table("Bp").find("// Результат: E: "), std::string::npos) << Table("Bp");
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    EXPECT_DOUBLE_EQ(ScalarValue("mass"), 1.0);
+
+    // With random starts the failed solve is retried, and fails again.
+    Fresh();
+    ASSERT_TRUE(Load(twoByTwo + "scalar nr = 2;\n"));
+    bp = MakeProblem({{0, "dvs2"}, {1, "outs2"}, {2, "apart"}, {3, "tols2"}, {7, "nr"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    EXPECT_FALSE(bp->Execute());
+    EXPECT_EQ(CountOf(Table("Bp"), "+inf"), 2) << Table("Bp");
+    EXPECT_TRUE(LoggedCode(37, 168));
+
+    // The same target twice: m / k = 0.01 / g is met, and that is a solution.
+    Fresh();
+    ASSERT_TRUE(Load(twoByTwo));
+    bp = MakeProblem({{0, "dvs2"}, {1, "outs2"}, {2, "same"}, {3, "tols2"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_TRUE(LoggedCode(37, 167));
+    EXPECT_LE(bp->residualNorms.back(), std::sqrt(2.0) * 1e-7 + 1e-8);
+    EXPECT_NEAR(bp->points.back()[1] / bp->points.back()[0], 0.01 / kGravity, 1e-8);
+    EXPECT_TRUE(bp->HasCurrentResult());
+}
+
 TEST_F(BoundaryProblem, WithoutDesignVariablesTheSystemHoldsAtTheStartOrNotAtAll)
 {
     // k stays 1000 N/m: z = -g / 1000 = -0.00980665 m, which misses -0.01 m and meets -0.00980665 m.

@@ -176,6 +176,39 @@ TEST(NLSystemSolver, ResidualThatIsNotANumberIsAFailure)
     }
 }
 
+// x + y = c1 and x + y = c2 with the least-squares steps of the SVD: from (x0, y0) the first step lands on
+// the projection of the start onto the line x + y = (c1 + c2) / 2, and the next step is zero. With c1 = c2
+// that is a root; with c1 = 2, c2 = 3 it is the least-squares point, residual |c1 - c2| / 2 = 1/sqrt(2).
+// Both end on the short step with message 5: only the residual norm tells them apart, so it must be the
+// true norm at the returned point.
+TEST(NLSystemSolver, SingularSystemEndsAtTheLeastSquaresPointWithItsResidual)
+{
+    struct Case {
+        double c1, c2;
+    };
+    const Eigen::Vector2d start(3, 0);
+    for (const Case c : {Case{2, 2}, Case{2, 3}}) {
+        const double mean = (c.c1 + c.c2) / 2;
+        const Eigen::Vector2d expected = start - (start.sum() - mean) / 2 * Eigen::Vector2d::Ones();
+        const double residual = std::fabs(c.c1 - c.c2) / 2 * std::sqrt(2.0);
+        for (int kind : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << kind << " " << c.c2);
+            auto solver = CreateNLSystemSolver(
+                kind, 5,
+                [&](const Eigen::VectorXd& x, Eigen::VectorXd& F) {
+                    F.resize(2);
+                    F << x[0] + x[1] - c.c1, x[0] + x[1] - c.c2;
+                },
+                2, 2);
+            const auto [ok, message, x, r] = solver->Solve(start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::Success);
+            EXPECT_LT((x - expected).norm(), 1e-6);
+            EXPECT_NEAR(r, residual, 1e-6);
+        }
+    }
+}
+
 TEST(NLSystemSolver, StopAndResidualExceptionsLeaveSolve)
 {
     auto solver = CreateNLSystemSolver(1, 5, &RosenbrockSystem, 2, 2);
