@@ -210,6 +210,60 @@ TEST_F(FlowVisionObject, CouplesThroughATurnedExchangeFrame)
     calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
 }
 
+// A body whose attachment axes are (ey, ez, ex), seen from the exchange frame with axes (ey, -ex, ez): the two
+// turns do not commute, so the orientation sent is told apart from its transpose and from the product taken the
+// other way round. By hand, with A (columns ey, ez, ex) and R (columns ey, -ex, ez): A·Rᵀ row by row is
+// (0, 0, 1), (0, 1, 0), (-1, 0, 0); Rᵀ·A would be (1, 0, 0), (0, 0, -1), (0, 1, 0).
+TEST_F(FlowVisionObject, AnOrientationTurnedInSpaceGoesOutAsTheBodyAxesTimesTheFrameAxesTransposed)
+{
+    ASSERT_EQ(Read(Scene() + "vector mx = vector(-1, 0, 0);\nnode E = nodeXY(O, ey, mx);\n"
+                             "node M2 = nodeXY(P, ey, ez);\nforce F2 = forceOutRigid(A, M2);\nscalar dt = 0.01 [s];\n"
+                             "gravity earth = parallel(mz);\nset ground = G;\n"
+                             "cosimulation C = flowVision(\"\", E, list(F2), dt);\n"),
+              0)
+        << MessageLog::instance().lastMessageText(true);
+    dmsFlowVision* c = Object();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    calcSettings().FlowVisionCosim_port = 0;
+    calcSettings().FlowVisionCosim_answerLimit = 20;
+    std::vector<double> position(3), orientation(9);
+    std::thread peerThread([&] {
+        LoopbackPeer peer;
+        std::uint16_t port = 0;
+        for (int i = 0; i < 2000 && !(port = c->driver.ListeningPort()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!peer.Connect(port))
+            return;
+        peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
+        peer.ReadLine();
+        const std::string array = peer.Read(136);
+        if (array.size() == 136) {
+            std::memcpy(position.data(), array.data() + 32, 24);
+            std::memcpy(orientation.data(), array.data() + 64, 72);
+        }
+        peer.ReadLine();
+        peer.Send("MBC_CONTINUE 0.01 0 0\n");
+        peer.ReadToEnd();
+    });
+    const bool connected = c->WaitForConnection();
+    const bool stepped = connected && c->ExchangeStep();
+    store->ReleaseModel();
+    if (!connected)
+        c->driver.Terminate();
+    peerThread.join();
+    ASSERT_TRUE(stepped) << MessageLog::instance().lastMessageText(true);
+    // The attachment point P = (1, 2, 3) in the frame's axes, as with an unturned body.
+    EXPECT_NEAR(position[0], 2, 1e-12);
+    EXPECT_NEAR(position[1], -1, 1e-12);
+    EXPECT_NEAR(position[2], 3, 1e-12);
+    const double expected[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(orientation[i], expected[i], 1e-12) << i;
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
+}
+
 // A solver command that ends without connecting ("false" ends at once with code 1) ends the wait at once, with
 // the code; before that the log says what the run waits for and where.
 TEST_F(FlowVisionObject, ASolverThatEndsBeforeConnectingEndsTheWaitWithItsCode)

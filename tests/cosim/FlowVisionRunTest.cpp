@@ -2,6 +2,8 @@
 // its connection inside a payload. The run stops with the driver's message, and what it recorded up to the last
 // accepted exchange stays: the frames before the fault were recorded and the run's record was closed, not
 // thrown away.
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -132,6 +134,75 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
     EXPECT_LE(frameTimes.back(), 0.03 + 1e-9);
     EXPECT_EQ(services.entries, entriesBefore + 1);
     EXPECT_EQ(services.closed, services.entries);
+}
+
+// A peer that falls silent in the middle of a run, its connection still open: the answer limit of the settings
+// ends the wait for the third answer, the run stops with the driver's time-out named in the log, the peer is told
+// of the error, and the frames up to the last answered exchange stay.
+TEST_F(FlowVisionRun, APeerFallingSilentStopsTheRunAtTheAnswerLimitOfTheSettings)
+{
+    const std::string text =
+        testmodels::Pendulum()
+            .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                   "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
+                   "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
+                   "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
+            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+            .Text();
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
+    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+    ASSERT_TRUE(c && run);
+    calcSettings().FlowVisionCosim_answerLimit = 0.4;
+    std::vector<double> frameTimes;
+    services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
+
+    int answered = 0;
+    std::string ended;
+    std::thread peerThread([&] {
+        LoopbackPeer peer;
+        std::uint16_t port = 0;
+        for (int i = 0; i < 5000 && !(port = c->driver.ListeningPort()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!peer.Connect(port))
+            return;
+        peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
+        for (; answered < 3; ++answered) {
+            if (peer.ReadLine().empty())
+                return;
+            peer.Read(136);
+            peer.ReadLine();
+            if (answered < 2)
+                peer.Send("MBC_CONTINUE 0.01 0 0\n");
+        }
+        // Silent from the third step on, until the program ends the connection; should the limit not act, the
+        // peer gives up after ten seconds, so that the run fails with an end of file rather than hanging.
+        pollfd wait{peer.Fd(), POLLIN, 0};
+        if (poll(&wait, 1, 10000) == 1)
+            ended = peer.ReadToEnd();
+    });
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool connected = SolveInitialConditions(*store->runDriver);
+    frameTimes.clear();
+    SetRunningCommand(run);
+    const bool ok = connected && run->Execute();
+    store->ReleaseModel();
+    peerThread.join();
+
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(answered, 3);
+    EXPECT_EQ(ended, "MBC_ERROR 0 0\n");
+    bool named = false;
+    for (const std::string& line : Logged())
+        named = named || (line.rfind("E: Ошибка обмена при косимуляции с FlowVision: read_until: ", 0) == 0 &&
+                          line.find("timed out") != std::string::npos);
+    EXPECT_TRUE(named) << Last();
+    // Exchanges at 0 and 0.01 were answered; the one after the step to 0.02 was not.
+    ASSERT_GE(frameTimes.size(), 2u);
+    EXPECT_NEAR(frameTimes[0], 0.0, 1e-9);
+    EXPECT_NEAR(frameTimes[1], 0.01, 1e-9);
+    EXPECT_LE(frameTimes.back(), 0.02 + 1e-9);
 }
 
 // A mass on a slider whose only force comes from the peer: the peer reads the region's position x at each

@@ -33,8 +33,8 @@ protected:
         outside = folder.path() / "outside";
         std::filesystem::create_directories(project);
         std::filesystem::create_directories(outside);
-        for (const char* name :
-             {"sml_model", "sml_marker", "sml_no_deltat", "sml_init_fails", "sit_model", "sit_unknown_kind"}) {
+        for (const char* name : {"sml_model", "sml_marker", "sml_no_deltat", "sml_init_fails", "sit_model",
+                                 "sit_unknown_kind", "sml_gain"}) {
             for (const auto& to : {project, outside})
                 std::filesystem::copy_file(Library(name), to / (std::string(name) + ".so"),
                                            std::filesystem::copy_options::overwrite_existing);
@@ -153,6 +153,34 @@ TEST_F(LibraryPaths, InputsAndOutputsInTheUnitsOfTheirTexts)
         double value = 0;
         ASSERT_TRUE(y->CurrentValue(value)) << t;
         EXPECT_NEAR(value, 3.0 * 36.0 * (1.0 - std::exp(-t)) / 3.6, 1e-5) << t;
+    }
+}
+
+// A gain block of two inputs, three outputs and two parameters (y0 = Ka·u0, y1 = Kb·u1, y2 = u0 - u1): each input
+// goes to its own port in the unit of its text, each parameter is taken by its name whatever the order of the
+// text, and each output reaches the sensor of its own name, from the unit of its text to SI. By hand, with
+// ua = 1.5 m handed over in millimetres (1500) and ub = 4: Ka = 3, Kb = 7 give y0 = 4500 mm = 4.5 m, y1 = 28 and
+// y2 = 1496, a length in millimetres, 1.496 m.
+TEST_F(LibraryPaths, AGainBlockMapsEachInputParameterAndOutputByItsPlace)
+{
+    ASSERT_EQ(Read("scalar la = 1.5 [m];\nsensor ua = outside(la);\nscalar lb = 4;\nsensor ub = outside(lb);\n"
+                   "scalar ka = 3;\nscalar kb = 7;\n"
+                   "sensor_array g = simulink(\"sml_gain.so\", \"ua [mm],ub [ ];\", \"p [mm],q [ ],r [mm];\", "
+                   "\"Kb=kb [ ],Ka=ka [ ];\", 0.01 [s]);\n"),
+              0)
+        << MessageLog::instance().lastMessageText(true);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    const std::pair<const char*, double> outputs[] = {{"g.p", 4.5}, {"g.q", 28.0}, {"g.r", 1.496}};
+    for (const double t : {0.0, 0.5}) {
+        currentModelTime = t;
+        store->MarkLevelChanged(1);
+        for (const auto& [name, expected] : outputs) {
+            auto* sensor = dynamic_cast<dmsSensor*>(root->FindChild(name));
+            ASSERT_NE(sensor, nullptr) << name;
+            double value = 0;
+            ASSERT_TRUE(sensor->CurrentValue(value)) << name << " at " << t;
+            EXPECT_NEAR(value, expected, 1e-12) << name << " at " << t;
+        }
     }
 }
 
