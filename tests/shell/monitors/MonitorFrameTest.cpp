@@ -1113,6 +1113,68 @@ TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
     }
 }
 
+// The CGS slider's displacement against itself, exported from the monitor's table (2321) and read back (2333):
+// the file names its argument "[cm ]", the unit the diagram's argument is shown in, and its curve comes in over
+// that argument with the file's numbers.
+TEST_F(MonitorFrame, AnExportedTableOverADisplacementReadsBack)
+{
+    vdjournal::InstallTableViewHooks();
+    OpenThroughMenu(FixtureCopy("hanging-mass-cgs.mlr"));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "z");
+        PickInDialog(dialog, "c111", "z");
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.ArgumentAxis().unitText, "[cm]");
+    ASSERT_EQ(d.RowCount(), 201);
+
+    ASSERT_TRUE(window->OnCommand(2321));
+    ASSERT_FALSE(TableEditor::Registry().empty());
+    TableEditor* editor = TableEditor::Registry().back();
+    const auto path = dir.path() / "z.tbl";
+    setFileChooserHook(
+        [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(path.string()); });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("105"))->click();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u + 201u);
+    EXPECT_EQ(lines[2].rfind("z[cm ]\t", 0), 0u) << lines[2];
+
+    vdwin::setModalHook([this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QMessageBox::Ok);
+    });
+    boxes.clear();
+    ASSERT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 3) << OutputText();
+    ASSERT_EQ(d.ColumnRowCount(2), 201);
+    auto printed = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%13.5e", v);
+        return std::strtod(text, nullptr);
+    };
+    for (std::int64_t r = 0; r < 201; r += 20) {
+        EXPECT_EQ(*d.ArgumentPtr(2, r), printed(*d.ArgumentPtr(1, r))) << r;
+        EXPECT_EQ(*d.ValuePtr(2, r), printed(*d.ValuePtr(1, r))) << r;
+    }
+}
+
 // The same run in graph monitors: the plotting window of one that followed the run and of one opened after it
 // holds z = -(m g / k)(1 - cos ω t) in centimetres at every recorded time, on an ordinate in centimetres, and the
 // values table of the second shows those numbers with six significant digits and a decimal point.
