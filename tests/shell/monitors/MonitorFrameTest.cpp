@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/tables/Table.h"
 #include "shell/monitors/core/CurveSet.h"
@@ -287,6 +288,46 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
             EXPECT_EQ(*rebuilt.ValuePtr(curve, r), *live.ValuePtr(curve, r))
                 << "curve " << curve << ", t = " << *live.ArgumentPtr(1, r);
     }
+}
+
+// A project whose hinge is driven over time, γ = 5 t², taken into research mode after a run of 2 s of another
+// project: its initial conditions are solved at its own start, t = 0 (γ = 0), and its monitor starts at the
+// angle φ0 = 0.05 rad. They were solved at the 2 s the other run left (γ = 20 rad against a start of 0), which
+// failed, and the project stayed out of research mode.
+TEST_F(MonitorFrame, AProjectDrivenOverTimeAssemblesAtItsStartAfterAnotherProjectsRun)
+{
+    OpenThroughMenu(FixtureCopy());
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NEAR(currentModelTime, 2.0, 1e-9) << OutputText();
+
+    std::ifstream in(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sensor = "sensor angle = phi0 + hinge.gamma;";
+    ASSERT_NE(text.find(sensor), std::string::npos);
+    text.replace(text.find(sensor), sensor.size(),
+                 sensor + "\nfunction turn(t[s]) = 5 [rad/s2] * #t * #t;\n"
+                          "motion drive = ideal2(turn, hinge.gamma, time);");
+    const auto path = dir.path() / "driven.mlr";
+    std::ofstream(path) << text;
+    OpenThroughMenu(fromUtf8(path.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    ASSERT_NE(dmsObjectStore::Current(), nullptr);
+    EXPECT_TRUE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+    EXPECT_EQ(currentModelTime, 0.0);
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr) << OutputText();
+    frame->action(1204)->trigger();
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201) << OutputText();
+    EXPECT_NEAR(*d.ValuePtr(1, 0), 0.05, 1e-9);
+    // γ = 5 t² at 1 s and at 2 s.
+    EXPECT_NEAR(*d.ValuePtr(1, 100), 0.05 + 5.0, 1e-6);
+    EXPECT_NEAR(*d.ValuePtr(1, 200), 0.05 + 20.0, 1e-6);
 }
 
 // After a run of 2 s the monitor shows the run: a resize of the window keeps the axes it ended on, and the
