@@ -127,6 +127,12 @@ bool ManagerEnterResearchMode(vdManager_5s& manager)
     frame->Broadcast(6027, 0, 0);
     logError(2, 82);
     flushMessages();
+    // The initial conditions are solved at this project's time as well (the start, for a model not yet run): at
+    // the time a run of another project left, a motion given over time put the model where it cannot assemble.
+    if (!store->IsFixed()) {
+        const Integrator* integrator = store->runDriver ? store->runDriver->GetIntegrator() : nullptr;
+        currentModelTime = integrator ? integrator->t : 0.0;
+    }
     bool fixed = store->IsFixed() || store->FixModel();
     if (fixed) {
         logError(2, 101);

@@ -235,8 +235,10 @@ bool SetBoardRowUnit(board& b, dmsSensor* sensor, const std::string& typed, int 
     Unit unit;
     if (!parseUnit(unit, typed))
         return false;
+    // Units are compared by their exponents: a sensor's unit made up of others (a body's displacement) names
+    // no quantity, and a length typed for it is still a length.
     const Unit own = sensor->VariableUnit();
-    if (!unit.sameDimension(own) || unit.quantityCode != own.quantityCode) {
+    if (!unit.sameDimension(own)) {
         logErrorArgs2(5, 12, unitText(own), typed);
         return false;
     }

@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/tables/Table.h"
 #include "shell/monitors/core/CurveSet.h"
@@ -287,6 +288,46 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
             EXPECT_EQ(*rebuilt.ValuePtr(curve, r), *live.ValuePtr(curve, r))
                 << "curve " << curve << ", t = " << *live.ArgumentPtr(1, r);
     }
+}
+
+// A project whose hinge is driven over time, γ = 5 t², taken into research mode after a run of 2 s of another
+// project: its initial conditions are solved at its own start, t = 0 (γ = 0), and its monitor starts at the
+// angle φ0 = 0.05 rad. They were solved at the 2 s the other run left (γ = 20 rad against a start of 0), which
+// failed, and the project stayed out of research mode.
+TEST_F(MonitorFrame, AProjectDrivenOverTimeAssemblesAtItsStartAfterAnotherProjectsRun)
+{
+    OpenThroughMenu(FixtureCopy());
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NEAR(currentModelTime, 2.0, 1e-9) << OutputText();
+
+    std::ifstream in(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sensor = "sensor angle = phi0 + hinge.gamma;";
+    ASSERT_NE(text.find(sensor), std::string::npos);
+    text.replace(text.find(sensor), sensor.size(),
+                 sensor + "\nfunction turn(t[s]) = 5 [rad/s2] * #t * #t;\n"
+                          "motion drive = ideal2(turn, hinge.gamma, time);");
+    const auto path = dir.path() / "driven.mlr";
+    std::ofstream(path) << text;
+    OpenThroughMenu(fromUtf8(path.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    ASSERT_NE(dmsObjectStore::Current(), nullptr);
+    EXPECT_TRUE(dmsObjectStore::Current()->IsFixed()) << OutputText();
+    EXPECT_EQ(currentModelTime, 0.0);
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr) << OutputText();
+    frame->action(1204)->trigger();
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201) << OutputText();
+    EXPECT_NEAR(*d.ValuePtr(1, 0), 0.05, 1e-9);
+    // γ = 5 t² at 1 s and at 2 s.
+    EXPECT_NEAR(*d.ValuePtr(1, 100), 0.05 + 5.0, 1e-6);
+    EXPECT_NEAR(*d.ValuePtr(1, 200), 0.05 + 20.0, 1e-6);
 }
 
 // After a run of 2 s the monitor shows the run: a resize of the window keeps the axes it ended on, and the
@@ -1110,6 +1151,68 @@ TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
         EXPECT_EQ(d.CurveAxis(1).unitText, "[cm]");
         for (std::int64_t r = 0; r < d.RowCount(); r += 40)
             EXPECT_NEAR(*d.ValuePtr(2, r), 0.5, 1e-12) << r;
+    }
+}
+
+// The CGS slider's displacement against itself, exported from the monitor's table (2321) and read back (2333):
+// the file names its argument "[cm ]", the unit the diagram's argument is shown in, and its curve comes in over
+// that argument with the file's numbers.
+TEST_F(MonitorFrame, AnExportedTableOverADisplacementReadsBack)
+{
+    vdjournal::InstallTableViewHooks();
+    OpenThroughMenu(FixtureCopy("hanging-mass-cgs.mlr"));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "z");
+        PickInDialog(dialog, "c111", "z");
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.ArgumentAxis().unitText, "[cm]");
+    ASSERT_EQ(d.RowCount(), 201);
+
+    ASSERT_TRUE(window->OnCommand(2321));
+    ASSERT_FALSE(TableEditor::Registry().empty());
+    TableEditor* editor = TableEditor::Registry().back();
+    const auto path = dir.path() / "z.tbl";
+    setFileChooserHook(
+        [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(path.string()); });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("105"))->click();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u + 201u);
+    EXPECT_EQ(lines[2].rfind("z[cm ]\t", 0), 0u) << lines[2];
+
+    vdwin::setModalHook([this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QMessageBox::Ok);
+    });
+    boxes.clear();
+    ASSERT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 3) << OutputText();
+    ASSERT_EQ(d.ColumnRowCount(2), 201);
+    auto printed = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%13.5e", v);
+        return std::strtod(text, nullptr);
+    };
+    for (std::int64_t r = 0; r < 201; r += 20) {
+        EXPECT_EQ(*d.ArgumentPtr(2, r), printed(*d.ArgumentPtr(1, r))) << r;
+        EXPECT_EQ(*d.ValuePtr(2, r), printed(*d.ValuePtr(1, r))) << r;
     }
 }
 

@@ -36,6 +36,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/results/Board.h"
+#include "model/variables/dmsSensor.h"
 #include "shell/results/ResultCommands.h"
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultThinning.h"
@@ -713,6 +714,47 @@ TEST_F(ResultsFrame, TheSystemMenuPlacesTheBoard)
     vdwin::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
     place->trigger();
     EXPECT_EQ(sub->pos(), QPoint(30, 40));
+}
+
+// A CGS project's board: a 1 kg slider on 1000 N/m let go unstretched, z = -(m g / k)(1 - cos(ω t)) with
+// ω = √(k / m), shown in centimetres at the frame chosen, and in millimetres once "mm" is typed for its row. The
+// displacement's unit is made up of others and names no quantity: the millimetres were refused with (5,12) as
+// incompatible with "[cm]", though both are lengths. A time typed for a length is refused.
+TEST_F(ResultsFrame, ACgsBoardShowsCentimetresAndTakesMillimetres)
+{
+    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
+    std::filesystem::copy_file(std::filesystem::path(RESULTS_TEST_DATA) / "../monitors/hanging-mass-cgs.mlr", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(copy.string()));
+    frame->action(1201)->trigger();
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u) << OutputText();
+    frame->action(1213)->trigger();
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"z", "gap"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 2);
+    int kind = 0;
+    ASSERT_TRUE(vdjournal::ShowJournalFrame(100, kind));
+    vdjournal::AnnounceJournalFrame(kind, 100);
+    const double centimetres = -100 * 9.80665 / 1000 * (1 - std::cos(std::sqrt(1000.0) * 0.1));
+    EXPECT_NEAR(list->item(0, 1)->text().toDouble(), centimetres, 1e-3);
+    EXPECT_EQ(list->item(0, 2)->text().trimmed(), "[cm]");
+    EXPECT_EQ(list->item(1, 1)->text(), "  5.0000e-01");
+    EXPECT_EQ(list->item(1, 2)->text(), "[cm]");
+
+    auto sensorOf = [list](int row) {
+        return static_cast<dmsSensor*>(list->item(row, 0)->data(Qt::UserRole).value<void*>());
+    };
+    for (int row : {0, 1})
+        EXPECT_TRUE(vdboard::SetBoardRowUnit(board->Board(), sensorOf(row), "mm", row)) << row;
+    EXPECT_NEAR(list->item(0, 1)->text().toDouble(), 10 * centimetres, 1e-2);
+    EXPECT_EQ(list->item(0, 2)->text(), "mm");
+    EXPECT_EQ(list->item(1, 1)->text(), "  5.0000e+00");
+    EXPECT_FALSE(vdboard::SetBoardRowUnit(board->Board(), sensorOf(0), "s", 0));
+    EXPECT_EQ(MessageLog::instance().entries().back().group, 5);
+    EXPECT_EQ(MessageLog::instance().entries().back().code, 12);
+    EXPECT_EQ(list->item(0, 2)->text(), "mm");
 }
 
 // A name bound to another sensor is shown as "name=target"; the value is the target's.
