@@ -59,35 +59,50 @@ protected:
         CommandTest::TearDown();
     }
 
+    // The pendulum whose arm takes its force from the flow solver through the object C, run for 1 s at 0.01 s.
+    void ReadCoupledPendulum()
+    {
+        const std::string text =
+            testmodels::Pendulum()
+                .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                       "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
+                       "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
+                       "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
+                .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+                .Text();
+        ASSERT_EQ(Read(text), 0) << Last();
+        c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
+        run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        ASSERT_TRUE(c && run);
+    }
+    // Connects the peer once the object listens and reads the program's region and start lines.
+    static bool Greet(LoopbackPeer& peer, dmsFlowVision& object)
+    {
+        std::uint16_t port = 0;
+        for (int i = 0; i < 5000 && !(port = object.driver.ListeningPort()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!peer.Connect(port))
+            return false;
+        peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
+        return true;
+    }
+
     CountingServices services;
+    dmsFlowVision* c = nullptr;
+    dmsCommand* run = nullptr;
 };
 
 TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecorded)
 {
-    const std::string text =
-        testmodels::Pendulum()
-            .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-                   "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
-                   "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
-                   "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
-            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
-            .Text();
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
-    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
-    ASSERT_TRUE(c && run);
+    ASSERT_NO_FATAL_FAILURE(ReadCoupledPendulum());
     std::vector<double> frameTimes;
     services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
 
     int answered = 0;
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        std::uint16_t port = 0;
-        for (int i = 0; i < 5000 && !(port = c->driver.ListeningPort()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!peer.Connect(port))
+        if (!Greet(peer, *c))
             return;
-        peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         for (;;) {
             if (peer.ReadLine().empty())
                 return;
@@ -141,18 +156,7 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
 // of the error, and the frames up to the last answered exchange stay.
 TEST_F(FlowVisionRun, APeerFallingSilentStopsTheRunAtTheAnswerLimitOfTheSettings)
 {
-    const std::string text =
-        testmodels::Pendulum()
-            .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-                   "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
-                   "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
-                   "cosimulation C = flowVision(\"\", E, list(F1), dt);\n")
-            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
-            .Text();
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
-    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
-    ASSERT_TRUE(c && run);
+    ASSERT_NO_FATAL_FAILURE(ReadCoupledPendulum());
     calcSettings().FlowVisionCosim_answerLimit = 0.4;
     std::vector<double> frameTimes;
     services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
@@ -161,12 +165,8 @@ TEST_F(FlowVisionRun, APeerFallingSilentStopsTheRunAtTheAnswerLimitOfTheSettings
     std::string ended;
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        std::uint16_t port = 0;
-        for (int i = 0; i < 5000 && !(port = c->driver.ListeningPort()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!peer.Connect(port))
+        if (!Greet(peer, *c))
             return;
-        peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         for (; answered < 3; ++answered) {
             if (peer.ReadLine().empty())
                 return;
