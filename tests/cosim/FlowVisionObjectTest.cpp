@@ -147,10 +147,7 @@ TEST_F(FlowVisionObject, CouplesThroughATurnedExchangeFrame)
     std::string ended;
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        std::uint16_t port = 0;
-        for (int i = 0; i < 2000 && !(port = c->driver.ListeningPort()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!peer.Connect(port))
+        if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
             return;
         peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         // Step 1: the kinematics, then loads.
@@ -230,10 +227,7 @@ TEST_F(FlowVisionObject, AnOrientationTurnedInSpaceGoesOutAsTheBodyAxesTimesTheF
     std::vector<double> position(3), orientation(9);
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        std::uint16_t port = 0;
-        for (int i = 0; i < 2000 && !(port = c->driver.ListeningPort()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!peer.Connect(port))
+        if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
             return;
         peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         peer.ReadLine();
@@ -392,10 +386,7 @@ TEST_F(FlowVisionObject, AMalformedAnswerIsNamedAndTheSolverToldOfTheError)
         std::string ended;
         std::thread peerThread([&] {
             LoopbackPeer peer;
-            std::uint16_t port = 0;
-            for (int i = 0; i < 2000 && !(port = c->driver.ListeningPort()); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!peer.Connect(port))
+            if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
                 return;
             peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
             peer.ReadLine();

@@ -78,10 +78,7 @@ protected:
     // Connects the peer once the object listens and reads the program's region and start lines.
     static bool Greet(LoopbackPeer& peer, dmsFlowVision& object)
     {
-        std::uint16_t port = 0;
-        for (int i = 0; i < 5000 && !(port = object.driver.ListeningPort()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!peer.Connect(port))
+        if (!cosimtest::ConnectWhenListening(peer, object.driver))
             return false;
         peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         return true;
@@ -240,10 +237,7 @@ std::array<double, 6> SpringLaw(const double* position, const double*)
 void ServeSpring(dmsFlowVision* c, PeerRecord& out, const LoadLaw& law = SpringLaw)
 {
     LoopbackPeer peer;
-    std::uint16_t port = 0;
-    for (int i = 0; i < 5000 && !(port = c->driver.ListeningPort()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!peer.Connect(port))
+    if (!cosimtest::ConnectWhenListening(peer, c->driver))
         return;
     for (std::string line = peer.ReadLine(); line != "MBC_INITDONE 0\n"; line = peer.ReadLine()) {
         if (line != "MBC_REGIONNAME " + std::to_string(out.regionNames.size()) + " " + line.substr(line.rfind(' ') + 1))

@@ -99,6 +99,17 @@ struct Block {
     std::vector<double> values;  // three for force and moment, none for the body type
 };
 
+// Connects the peer to the driver's port once the driver listens (waiting up to `waitMs` ms); false when it never
+// listened or the connection failed.
+template <class Driver>
+bool ConnectWhenListening(LoopbackPeer& peer, const Driver& driver, int waitMs = 5000)
+{
+    std::uint16_t port = 0;
+    for (int i = 0; i < waitMs && !(port = driver.ListeningPort()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return peer.Connect(port);
+}
+
 inline std::string LoadsArray(const std::vector<Block>& blocks, std::uint8_t version = 1, std::uint32_t count = 3)
 {
     std::string out(8, '\0');

@@ -23,6 +23,16 @@ using mekvora::test::writeFile;
 
 std::string G(const fs::path& p) { return p.generic_string(); }
 
+// An empty root model with its name table, placed in the store.
+assembly2* PlaceEmptyRoot(dmsObjectStore& store)
+{
+    auto* root = new assembly2();
+    store.SetRoot(root);
+    root->EnsureModelNameTable();
+    store.objectList.Append(root);
+    return root;
+}
+
 TEST(ResultsSnapshot, SnapshotNamesInsideAndOutsideTheModelFolder)
 {
     TempDir dir;
@@ -132,10 +142,7 @@ TEST(ResultsSnapshot, GatheredTextsNameTheStoredFiles)
     buildUnitSystems();
     TempDir dir;
     dmsObjectStore store;
-    auto* root = new assembly2();
-    store.SetRoot(root);
-    root->EnsureModelNameTable();
-    store.objectList.Append(root);
+    PlaceEmptyRoot(store);
     const std::string modelPath = G(dir / "m" / "model.mlr");
     const std::string sub = G(dir / "m" / "sub.mlt");
     const std::string table = G(dir / "o" / "t.tbl");
@@ -165,10 +172,7 @@ TEST(ResultsSnapshot, FilesInFoldersWithCyrillicNamesAreGathered)
     buildUnitSystems();
     TempDir dir;
     dmsObjectStore store;
-    auto* root = new assembly2();
-    store.SetRoot(root);
-    root->EnsureModelNameTable();
-    store.objectList.Append(root);
+    PlaceEmptyRoot(store);
     const fs::path folder = dir / "Модель";
     const std::string modelPath = fromUtf8(G(folder / "model.mlr"));
     const std::string table = fromUtf8(G(folder / "таблицы" / "t.tbl"));
@@ -189,10 +193,7 @@ TEST(ResultsSnapshot, FilesOfAPackedProjectAreGatheredFromTheArchive)
     buildUnitSystems();
     TempDir dir;
     dmsObjectStore store;
-    auto* root = new assembly2();
-    store.SetRoot(root);
-    root->EnsureModelNameTable();
-    store.objectList.Append(root);
+    PlaceEmptyRoot(store);
     const std::string modelPath = G(dir / "fleet.mpp");
     const std::string tire = fromUtf8("данные/шина 1.tir");
     writeFile(dir / "beside.tbl", "on disk");
@@ -253,10 +254,7 @@ protected:
     {
         buildUnitSystems();
         dmsDictionary::Prepare(false);
-        root = new assembly2();
-        store.SetRoot(root);
-        root->EnsureModelNameTable();
-        store.objectList.Append(root);
+        root = PlaceEmptyRoot(store);
     }
     TempDir dir;
     dmsObjectStore store;

@@ -142,6 +142,18 @@ protected:
             return dialog.result();
         });
     }
+    // The new-monitor dialog answered with the sensor of that name as its curve and as its argument.
+    static void ChooseAgainstItself(const QString& name)
+    {
+        vdwin::setModalHook([name](QDialog& dialog) {
+            if (dialog.objectName() != "MonitorDialog")
+                return int(QMessageBox::Ok);
+            PickInDialog(dialog, "c103", name);
+            PickInDialog(dialog, "c111", name);
+            dialog.accept();
+            return dialog.result();
+        });
+    }
     // The sensors a tree of "MonitorDialog" offers, its branches opened.
     static std::vector<std::string> TreeLeaves(QDialog& dialog, const char* treeName)
     {
@@ -1112,14 +1124,7 @@ TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
     vdmon::MonitorWindow* live = ActiveMonitor();
     ASSERT_NE(live, nullptr);
     frame->action(1204)->trigger();
-    vdwin::setModalHook([](QDialog& dialog) {
-        if (dialog.objectName() != "MonitorDialog")
-            return int(QMessageBox::Ok);
-        PickInDialog(dialog, "c103", "z");
-        PickInDialog(dialog, "c111", "z");
-        dialog.accept();
-        return dialog.result();
-    });
+    ChooseAgainstItself("z");
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* against = ActiveMonitor();
     ASSERT_NE(against, nullptr);
@@ -1164,14 +1169,7 @@ TEST_F(MonitorFrame, AnExportedTableOverADisplacementReadsBack)
     ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
     frame->action(1201)->trigger();
     frame->action(1204)->trigger();
-    vdwin::setModalHook([](QDialog& dialog) {
-        if (dialog.objectName() != "MonitorDialog")
-            return int(QMessageBox::Ok);
-        PickInDialog(dialog, "c103", "z");
-        PickInDialog(dialog, "c111", "z");
-        dialog.accept();
-        return dialog.result();
-    });
+    ChooseAgainstItself("z");
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* window = ActiveMonitor();
     ASSERT_NE(window, nullptr);
