@@ -225,10 +225,9 @@ bool dmsComSensitivity::Execute()
             stepped[k] = x[k] + r * s * delta;
             std::vector<double> y2;
             lastStepOk = EvaluateVariedPoint(varied, stepped, outputs, inner, y2);
-            if (services.SeriesStopRequested(true)) {
-                stopped = true;
-                break;
-            }
+            // A stop asked for during the step run ends the loop after its effect is kept: the run that
+            // completes the last counter still gives complete results.
+            stopped = services.SeriesStopRequested(true);
             if (lastStepOk && y2.size() == y.size()) {
                 std::vector<double> e(y.size());
                 for (std::size_t o = 0; o < y.size(); ++o)
@@ -239,6 +238,8 @@ bool dmsComSensitivity::Execute()
                 lastStepOk = false;
                 ++failedStep;
             }
+            if (stopped)
+                break;
         }
         if (!stopped && lastStepOk)
             sampler.Accept();

@@ -193,6 +193,28 @@ TEST_F(Sensitivity, AStopBeforeTheEffectsAreCompleteGivesNoResults)
     EXPECT_DOUBLE_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
 }
 
+// One base point for one k in [500, 1500] N/m: the base run at the centre 1000 N/m and the step of 0.375 of
+// the range up to 1375 N/m complete the only counter. A stop asked for after that step run (the second
+// question) still leaves the complete results, μ* = |y(1375) − y(1000)| / 0.375 with y = -m g / k and σ = 0,
+// and their file.
+TEST_F(Sensitivity, AStopAfterTheRunThatCompletesTheEffectsKeepsThem)
+{
+    ASSERT_TRUE(Load("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\n"));
+    dmsComSensitivity* s = Command({Find("k")}, {Find("kLo")}, {Find("kHi")}, {Find("z")}, 1);
+    ASSERT_TRUE(s->Verify()) << Last();
+    services.remaining = 1;
+    EXPECT_TRUE(s->Execute()) << Last();
+    EXPECT_EQ(services.asked, 2);
+    EXPECT_TRUE(s->HasResults());
+    const double effect = (-kG / 1375 + kG / 1000) / 0.375;
+    ASSERT_EQ(s->muStar.size(), 1u);
+    ASSERT_EQ(s->muStar[0].size(), 1u);
+    EXPECT_NEAR(s->muStar[0][0], std::fabs(effect), 1e-9 * std::fabs(effect));
+    EXPECT_NEAR(s->sigma[0][0], 0, 1e-12);
+    EXPECT_EQ(CountOf(Written("S1.tbl"), "\t\r\n"), 1);
+    EXPECT_DOUBLE_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
+}
+
 TEST_F(Sensitivity, CheckRefusesBadParameters)
 {
     enum Fault {
