@@ -379,11 +379,22 @@ void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& name
                                             std::vector<std::vector<double>>& values, std::vector<double>& times,
                                             std::uint64_t firstFrame)
 {
+    std::vector<FrameValueReader> readers;
+    readers.reserve(names.size());
+    for (const std::string& name : names)
+        readers.emplace_back([this, &name](double& value) { return model_.SensorValue(name, value); });
+    CollectHistories(readers, values, times, firstFrame);
+}
+
+void ResultsHistory::CollectHistories(const std::vector<FrameValueReader>& readers,
+                                      std::vector<std::vector<double>>& values, std::vector<double>& times,
+                                      std::uint64_t firstFrame)
+{
     const std::uint64_t n = FrameCount();
     const std::uint64_t kept = currentFrame;
     model_.CollectLists();
     times.clear();
-    values.assign(names.size(), {});
+    values.assign(readers.size(), {});
     for (auto& v : values)
         v.reserve(n);
     std::int32_t view = 0;
@@ -392,9 +403,9 @@ void ResultsHistory::CollectSensorHistories(const std::vector<std::string>& name
         if (!ShowFrame(view))
             continue;
         times.push_back(model_.CurrentTime());
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
             double value = 0;
-            if (!model_.SensorValue(names[i], value))
+            if (!readers[i] || !readers[i](value))
                 value = 0;
             values[i].push_back(value);
         }

@@ -130,6 +130,11 @@ public:
     // invalid) and the frames' times; the model shows the current frame again afterwards.
     void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,
                                 std::vector<double>& times, std::uint64_t firstFrame = 0);
+    // The same with one reader per series, called with the model at each frame (0 where it answers false):
+    // a caller that holds the objects themselves reads those, whatever their names.
+    using FrameValueReader = std::function<bool(double&)>;
+    void CollectHistories(const std::vector<FrameValueReader>& readers, std::vector<std::vector<double>>& values,
+                          std::vector<double>& times, std::uint64_t firstFrame = 0);
     struct SensorSeries {
         std::string name;
         std::vector<double> values;

@@ -278,9 +278,15 @@ bool dmsComParametricSweep::Execute()
         finalOutputs.push_back(std::move(values));
         if (writeCache) {
             if (ResultsHistory* history = ActiveResultsHistory()) {
+                // Each output is read itself at every frame: an output written in place has no name of its
+                // own to be found by (every such one is "[*]").
+                std::vector<ResultsHistory::FrameValueReader> readers;
+                for (dmsPassport* output : outputs)
+                    readers.emplace_back(
+                        [variable = AsVariable(output)](double& value) { return variable && variable->Value(value); });
                 std::vector<std::vector<double>> values;
                 std::vector<double> times;
-                history->CollectSensorHistories(outputNames, values, times, history == before ? firstFrame : 0);
+                history->CollectHistories(readers, values, times, history == before ? firstFrame : 0);
                 trajectories.push_back(std::move(values));
                 frameTimes.push_back(std::move(times));
             }

@@ -317,5 +317,34 @@ TEST_F(StepProjects, EachPointKeepsTheTrajectoryOfItsOwnRun)
     }
 }
 
+// Two outputs written in place, so both unnamed: the slider's height z(t) = -m g / k (1 - cos(t sqrt(k / m))) and
+// its height below the anchor 1 m up, z(t) - 1 m. Each point's trajectories are those of its own two outputs.
+TEST_F(StepProjects, OutputsWrittenInPlaceKeepTheirOwnTrajectories)
+{
+    ASSERT_TRUE(Load("scalar k0 = 1000 [N/m];\nscalar dk = 1000 [N/m];\nscalar nk = 2;\n"
+                     "command dyn = constRK4(0.1 [s], 0.0005 [s]);\n"
+                     "command Sweep1 = parametricSweep(list(k), list(k0), list(dk), list(nk), "
+                     "list(bodyDisplacement(base, origin, ez, slider, centre), "
+                     "bodyDisplacement(base, anchor, ez, slider, centre)), dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_TRUE(sweep->HasTrajectories());
+    for (std::size_t n = 0; n < 2; ++n) {
+        const double k = 1000.0 + 1000.0 * static_cast<double>(n);
+        const std::vector<double>& times = sweep->frameTimes[n];
+        ASSERT_EQ(sweep->trajectories[n].size(), 2u);
+        ASSERT_EQ(sweep->trajectories[n][0].size(), times.size());
+        ASSERT_EQ(sweep->trajectories[n][1].size(), times.size());
+        ASSERT_GT(times.size(), 100u);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double z = -kG / k * (1 - std::cos(times[i] * std::sqrt(k)));
+            EXPECT_NEAR(sweep->trajectories[n][0][i], z, 1e-6) << n << " " << times[i];
+            EXPECT_NEAR(sweep->trajectories[n][1][i], z - 1, 1e-6) << n << " " << times[i];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace seriestest
