@@ -303,15 +303,10 @@ void dmsComIdentification::CollectInputs()
         record.argumentUnit = VariableUnitText(f->argument);
         record.lo = f->lo;
         record.hi = f->hi;
-        series_[record.outputName];
-        series_[record.argumentName];
-        // The first sensor of a name gives its series, as the results history would.
-        for (const auto& [name, sensor] :
-             {std::pair{record.outputName, f->output}, {record.argumentName, f->argument}}) {
-            const std::string& seriesName = name;
-            if (std::none_of(seriesSensors_.begin(), seriesSensors_.end(),
-                             [&seriesName](const auto& entry) { return entry.first == seriesName; }))
-                seriesSensors_.emplace_back(seriesName, sensor);
+        for (dmsBaseVariable* sensor : {f->output, f->argument}) {
+            series_[sensor];
+            if (std::find(seriesSensors_.begin(), seriesSensors_.end(), sensor) == seriesSensors_.end())
+                seriesSensors_.push_back(sensor);
         }
     }
 
@@ -345,20 +340,14 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
 {
     return [this](const Eigen::VectorXd& x) -> std::tuple<double, std::vector<double>, std::vector<double>> {
         const std::vector<double> point(x.data(), x.data() + x.size());
-        std::vector<std::string> names;
-        std::vector<dmsBaseVariable*> sensors;
-        for (const auto& [name, sensor] : seriesSensors_) {
-            names.push_back(name);
-            sensors.push_back(sensor);
-        }
         std::vector<double> computed;
         // The series come from the frames of the run itself, taken as it goes: they need no results history.
         {
-            multirun::TrialRunServices capture(CurrentRunServices(), std::move(sensors));
+            multirun::TrialRunServices capture(CurrentRunServices(), seriesSensors_);
             if (!EvaluateVariedPoint(varied_, point, valueSensors_, study_, computed))
                 throw nl::ObjectiveFunctionException();
-            for (std::size_t i = 0; i < names.size(); ++i)
-                series_[names[i]] = std::move(capture.Series(i));
+            for (std::size_t i = 0; i < seriesSensors_.size(); ++i)
+                series_[seriesSensors_[i]] = std::move(capture.Series(i));
         }
 
         // The comparisons join the records once the whole evaluation succeeded.
@@ -380,8 +369,8 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
         for (std::size_t i = 0; i < functionCount; ++i) {
             const dmsIdentificationFunction* f = functions_[i];
             FunctionComparisonRecord& record = functionRecords[i];
-            const std::vector<double>& a = series_[record.argumentName];
-            const std::vector<double>& y = series_[record.outputName];
+            const std::vector<double>& a = series_[f->argument];
+            const std::vector<double>& y = series_[f->output];
             dmsFunction* reference = f->reference;
             auto calc = [reference](double arg, double& out) {
                 return reference->Calc(&out, arg, 0, 0, 0, 0) && std::isfinite(out);

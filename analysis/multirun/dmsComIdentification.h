@@ -118,10 +118,10 @@ private:
 
     std::vector<dmsPassport*> varied_;
     std::vector<dmsPassport*> valueSensors_;
-    std::unordered_map<std::string, std::vector<double>> series_;
-    // The output and argument sensors of the functions, one per full dotted name: their values at every frame
-    // of a study run fill the series.
-    std::vector<std::pair<std::string, dmsBaseVariable*>> seriesSensors_;
+    std::unordered_map<const dmsBaseVariable*, std::vector<double>> series_;
+    // The output and argument sensors of the functions, each once: their values at every frame of a study run
+    // fill the series. Sensors written in place all have the name "[*]", so a series belongs to its sensor.
+    std::vector<dmsBaseVariable*> seriesSensors_;
     // The points of the evaluations compared since the last recorded iteration, in order.
     std::vector<std::vector<double>> unrecordedPoints_;
     // Of the comparisons made since the last recorded iteration, keeps the one of the evaluation at point.

@@ -314,6 +314,36 @@ TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
     EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
 }
 
+// Two reference functions whose output sensors are written in place (both unnamed): the decay x(t) of the slider
+// from its rest point and its distance from the anchor 0.5 m + x(t). Each is compared with its own sensor, so both
+// fit at k = 1000 N/m, where the criterion vanishes; had the second been compared with the first's series, its
+// term would stay at 0.5 m over the equivalence coefficient.
+TEST_F(Identification, OutputSensorsWrittenInPlaceAreEachComparedWithTheirOwnSeries)
+{
+    std::string far = "function xfar = pieceLine(list(";
+    for (int j = 0; j < 40; ++j) {
+        const double t = 0.005 + 0.01 * j;
+        char pair[96];
+        std::snprintf(pair, sizeof pair, "%s(%.3f [s], %.17g [m])", j ? ", " : "", t, 0.5 + FreeDecay(t));
+        far += pair;
+    }
+    far += "));\n";
+    calcSettings().setOptimalValues = true;
+    dmsComIdentification* command =
+        Load(far + "ident_func near = identificationFunction(xref, bodyDisplacement(base, rest, ex, slider, centre), "
+                   "time, equiv, tlo, thi, npts);\n"
+                   "ident_func away = identificationFunction(xfar, bodyDisplacement(base, anchor, ex, slider, centre), "
+                   "time, equiv, tlo, thi, npts);\n"
+                   "command ident = identification(NelderMead:, list(ik), list(near, away), list(), tol, iters, "
+                   "dyn);\n");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-4);
+    ASSERT_FALSE(command->objectiveHistory.empty());
+    EXPECT_LT(command->objectiveHistory.back(), 1e-2);
+}
+
 // The trial runs of a search leave the results history alone: after it the history holds one run of the study
 // command, the run at the optimum (a run of 0.4 s in steps of 1 ms), where it held the frames of every evaluation.
 // So do the identification, an optimisation of the stiffness towards 1.5 kN/m with the dynamics as its study, and
