@@ -18,7 +18,9 @@ namespace multirun {
 std::uint64_t ModelChangeCounter()
 {
     const CalcStamps* stamps = CurrentCalcStamps();
-    return stamps ? stamps->counters[0] : 0;
+    // Counter 6 advances with every change of any level: fixing or releasing the model, a new state of a run.
+    // Level 0 is never advanced on its own, so its counter could not tell results from stale ones.
+    return stamps ? stamps->counters[6] : 0;
 }
 
 std::vector<dmsPassport*> ListOf(const dmsPassport* owner, int slot)

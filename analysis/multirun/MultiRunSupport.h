@@ -18,7 +18,8 @@ class dmsBaseVariable;
 
 namespace multirun {
 
-// The model level of the change counters: any edit of the model advances it.
+// The counter of all levels of the change counters: it advances with every change of the model (its fixing and
+// releasing included), so results stamped with it are current only until the model next changes.
 std::uint64_t ModelChangeCounter();
 // The items of the list in the owner's slot, each resolved to its target; empty when the slot holds
 // no list.

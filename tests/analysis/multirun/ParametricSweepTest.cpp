@@ -10,6 +10,7 @@
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
+#include "model/core/ParameterVariation.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -332,6 +333,29 @@ TEST_F(ParametricSweep, AGridOfAMillionPointsIsTheLargestAccepted)
     EXPECT_NE(Last().find("E: В команде < Sweep1 > число точек сетки превышает допустимое значение 1000000"),
               std::string::npos)
         << Last();
+}
+
+// The results stay current only until the model changes: setting k = 5000 N/m (the model prepared anew, as
+// applying a value does) and releasing the model each end them.
+TEST_F(ParametricSweep, AChangeOfTheModelEndsTheCurrencyOfTheResults)
+{
+    for (const bool release : {false, true}) {
+        Fresh();
+        dmsComParametricSweep* sweep = Load();
+        ASSERT_NE(sweep, nullptr);
+        ASSERT_TRUE(sweep->Verify()) << Last();
+        ASSERT_TRUE(sweep->Execute()) << Last();
+        ASSERT_TRUE(sweep->HasResults());
+        if (release) {
+            ASSERT_TRUE(store->IsFixed());
+            store->ReleaseModel();
+        } else {
+            const std::vector<dmsPassport*> varied{store->FindByName("k")};
+            ApplyVariedValues(varied, {5000.0}, false);
+        }
+        EXPECT_FALSE(sweep->HasResults()) << release;
+        EXPECT_EQ(sweep->finalOutputs.size(), 6u) << release;
+    }
 }
 
 TEST_F(ParametricSweep, ASweepCannotRunInsideAnother)
