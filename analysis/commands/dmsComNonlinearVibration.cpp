@@ -283,11 +283,16 @@ bool dmsComNonlinearVibration::CollectRecords(std::vector<double>& times, std::v
     ResultsHistory* history = ActiveResultsHistory();
     if (!history)
         return false;
-    std::vector<std::vector<double>> inputs;
-    history->CollectSensorHistories({inputName_}, inputs, times);
-    input = inputs.empty() ? std::vector<double>() : std::move(inputs.front());
-    std::vector<double> outputTimes;
-    history->CollectSensorHistories(outputNames_, outputs, outputTimes);
+    // Each sensor is read itself at every frame: sensors written in place have no name of their own to be found
+    // by (every such one is "[*]").
+    std::vector<ResultsHistory::FrameValueReader> readers;
+    for (dmsBaseVariable* sensor : outputs_)
+        readers.emplace_back([sensor](double& value) { return sensor && sensor->Value(value); });
+    readers.emplace_back([sensor = input_](double& value) { return sensor && sensor->Value(value); });
+    history->CollectHistories(readers, outputs, times);
+    input = outputs.empty() ? std::vector<double>() : std::move(outputs.back());
+    if (!outputs.empty())
+        outputs.pop_back();
 
     // The history also holds the frames of earlier runs: only those of the run just made count.
     std::size_t first = 0;

@@ -48,37 +48,47 @@ TEST_F(NonlinearVibrationRun, AmplitudeAndPhaseFollowTheTransferFunction)
 // T = (k + icω)/(k − mω² + icω), the ratio and phase of the slider's displacement to the carrier's.
 TEST_F(NonlinearVibrationRun, ABaseMotionIsPassedOnByTheTransmissibility)
 {
-    const std::string text = "body base = body();\n"
-                             "body slider = body();\n"
-                             "body carrier = body();\n" +
-                             std::string(kSliderOnBase) +
-                             "point cp = point(0 [m], 1 [m], 0 [m]);\n"
-                             "node nc = node(cp, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mc = massNode(nc, 1 [kg], inertia);\n"
-                             "body carrier < (cp, nc, mc);\n"
-                             "joint carry = translational(base, carrier, cp, ex);\n"
-                             "force K = springTrans(carrier, cp, ex, slider, centre, 1000 [N/m], s01 = 0.5 [m]);\n"
-                             "scalar cd = 2 [N s/m];\n"
-                             "force D = damperTrans(carrier, cp, ex, slider, centre, cd);\n"
-                             "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
-                             "sensor xb = bodyDisplacement(base, anchor, ex, carrier, cp);\n"
-                             "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
-                             "function lift(t[s]) = 0.01 [m] * F(#t, 0 [rad]);\n"
-                             "set ground = base;\n"
-                             "command dyn = constRK4(1 [s], 0.001 [s]);\n"
-                             "command nl = vibrationResponseNL(F, xb, list(x), list(4 [Hz], 2 [Hz]), 60, dyn, "
-                             "startTime = 40);\n"
-                             "sensor u = lift(time);\n"
-                             "motion drive = direct(carry.s, u);\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    ASSERT_NO_FATAL_FAILURE(RunCommand());
-    ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
-    const double m = 1, c = 2, k = 1000;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const double w = 2 * kPi * command->Frequencies()[i];
-        const std::complex<double> t = std::complex<double>(k, c * w) / std::complex<double>(k - m * w * w, c * w);
-        EXPECT_NEAR(command->AmplitudeRatios()[0][i] / std::abs(t), 1, 1e-3) << w;
-        EXPECT_NEAR(command->PhaseDifferences()[0][i], std::arg(t), 1e-2) << w;
+    // The input and the output sensors named, and written in place (both then unnamed, "[*]"): each series is
+    // that of its own sensor.
+    const std::string named = "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                              "sensor xb = bodyDisplacement(base, anchor, ex, carrier, cp);\n"
+                              "command nl = vibrationResponseNL(F, xb, list(x), list(4 [Hz], 2 [Hz]), 60, dyn, "
+                              "startTime = 40);\n";
+    const std::string inPlace = "command nl = vibrationResponseNL(F, bodyDisplacement(base, anchor, ex, carrier, cp), "
+                                "list(bodyDisplacement(base, anchor, ex, slider, centre)), list(4 [Hz], 2 [Hz]), 60, "
+                                "dyn, startTime = 40);\n";
+    for (const std::string& sensors : {named, inPlace}) {
+        TearDown();
+        SetUp();
+        const std::string text = "body base = body();\n"
+                                 "body slider = body();\n"
+                                 "body carrier = body();\n" +
+                                 std::string(kSliderOnBase) +
+                                 "point cp = point(0 [m], 1 [m], 0 [m]);\n"
+                                 "node nc = node(cp, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP mc = massNode(nc, 1 [kg], inertia);\n"
+                                 "body carrier < (cp, nc, mc);\n"
+                                 "joint carry = translational(base, carrier, cp, ex);\n"
+                                 "force K = springTrans(carrier, cp, ex, slider, centre, 1000 [N/m], s01 = 0.5 [m]);\n"
+                                 "scalar cd = 2 [N s/m];\n"
+                                 "force D = damperTrans(carrier, cp, ex, slider, centre, cd);\n"
+                                 "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
+                                 "function lift(t[s]) = 0.01 [m] * F(#t, 0 [rad]);\n"
+                                 "set ground = base;\n"
+                                 "command dyn = constRK4(1 [s], 0.001 [s]);\n" +
+                                 sensors +
+                                 "sensor u = lift(time);\n"
+                                 "motion drive = direct(carry.s, u);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        ASSERT_NO_FATAL_FAILURE(RunCommand());
+        ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
+        const double m = 1, c = 2, k = 1000;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double w = 2 * kPi * command->Frequencies()[i];
+            const std::complex<double> t = std::complex<double>(k, c * w) / std::complex<double>(k - m * w * w, c * w);
+            EXPECT_NEAR(command->AmplitudeRatios()[0][i] / std::abs(t), 1, 1e-3) << w << " " << sensors;
+            EXPECT_NEAR(command->PhaseDifferences()[0][i], std::arg(t), 1e-2) << w << " " << sensors;
+        }
     }
 }
 
