@@ -944,6 +944,31 @@ TEST_F(EditorsFrame, LegacyFindAndReplace)
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("x abc abc"));
 }
 
+TEST_F(EditorsFrame, LegacyStatusShowsTheLineAndColumnOfTheSelectionsEnd)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("ab\nДлина = 5;\nx"));
+    legacy::State().suppressChange = false;
+    // Selections between position 1 (line 1, column 2) and 8 (line 2, column 6), made either way: the
+    // status gives the end, 2 : 6; a caret alone gives its own place.
+    struct Case {
+        int anchor, position;
+        const char* status;
+    } cases[] = {{1, 8, "2 : 6"}, {8, 1, "2 : 6"}, {15, 15, "3 : 2"}, {3, 0, "2 : 1"}};
+    for (const Case& c : cases) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        EXPECT_EQ(window->statusPart(2)->text().toStdString(), c.status) << c.anchor << " " << c.position;
+    }
+}
+
 TEST_F(EditorsFrame, LegacyLineWidthIsBounded)
 {
     const int before = legacy::LineWidth();
