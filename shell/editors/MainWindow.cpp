@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <algorithm>
@@ -138,9 +139,20 @@ void MainWindow::save()
         emit saveText();
 }
 
+namespace {
+// The selection as the plain text holds it: line breaks, not the cursor's paragraph separators, so that a
+// search for a selection over several lines finds it.
+QString plainSelectedText(const QTextCursor& cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar(0x2029), QChar('\n'));
+    return text;
+}
+}  // namespace
+
 void MainWindow::openFindDialog()
 {
-    findDialog = new FindDialog(this, editor, editor->textCursor().selectedText(), editor);
+    findDialog = new FindDialog(this, editor, plainSelectedText(editor->textCursor()), editor);
     findAction->setEnabled(false);
     findReplaceAction->setEnabled(false);
     findDialog->show();
@@ -148,7 +160,7 @@ void MainWindow::openFindDialog()
 
 void MainWindow::openFindReplaceDialog()
 {
-    findReplaceDialog = new FindReplaceDialog(this, editor, editor->textCursor().selectedText(), editor);
+    findReplaceDialog = new FindReplaceDialog(this, editor, plainSelectedText(editor->textCursor()), editor);
     findAction->setEnabled(false);
     findReplaceAction->setEnabled(false);
     findReplaceDialog->show();

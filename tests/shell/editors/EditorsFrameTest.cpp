@@ -944,6 +944,38 @@ TEST_F(EditorsFrame, LegacyFindAndReplace)
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("x abc abc"));
 }
 
+TEST_F(EditorsFrame, LegacyFindOfASelectionOverSeveralLines)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("ab\ncd ab\nCD"));
+    legacy::State().suppressChange = false;
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    // The seed is the selection with its line break, as the text holds it.
+    ASSERT_EQ(legacy::FindSeed(edit), QStringLiteral("ab\ncd"));
+    AnswerBoxes(QMessageBox::Ok);
+    window->openFind(true);
+    legacy::FindReplaceBox* box = window->findBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->findField->text(), QStringLiteral("ab\ncd"));
+    boxes.clear();
+    box->findNext();
+    EXPECT_EQ(edit->textCursor().selectionStart(), 6);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 11);
+    EXPECT_TRUE(boxes.empty());
+    // Replace compares the selection over two lines with the search text (case off): equal, replaced.
+    box->replaceField->setText(QStringLiteral("z"));
+    box->replaceOne();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("ab\ncd z"));
+}
+
 TEST_F(EditorsFrame, LegacyStatusShowsTheLineAndColumnOfTheSelectionsEnd)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));

@@ -255,6 +255,30 @@ TEST(ScriptEditor, FindWrapsAndReplaceAllIsOneStep)
     dialog->close();
 }
 
+TEST(ScriptEditor, ASelectionOverSeveralLinesIsSearchedAsItStands)
+{
+    Window w;
+    w.setText("ab\ncd ab\ncd", 0);
+    w.select(0, 5);
+    w.window->openFindReplaceDialog();
+    FindReplaceDialog* dialog = w.window->findReplaceDialog;
+    ASSERT_NE(dialog, nullptr);
+    // The search text holds the line break of the plain text, so the next occurrence is found.
+    ASSERT_EQ(dialog->findEdit->text(), QString("ab\ncd"));
+    dialog->findNextClicked();
+    EXPECT_EQ(w.editor->textCursor().selectionStart(), 6);
+    EXPECT_EQ(w.editor->textCursor().selectionEnd(), 11);
+    dialog->replaceEdit->setText("z");
+    dialog->replaceAllClicked();
+    EXPECT_EQ(w.editor->toPlainText(), "z z");
+    // Replace all is one step back and one step forward again.
+    w.editor->undo();
+    EXPECT_EQ(w.editor->toPlainText(), "ab\ncd ab\ncd");
+    w.editor->redo();
+    EXPECT_EQ(w.editor->toPlainText(), "z z");
+    dialog->close();
+}
+
 TEST(NumericFieldReader, KeepsTheLastAcceptedText)
 {
     app();
