@@ -25,6 +25,9 @@ struct SyntaxNode {
     bool named = true;
     std::vector<SyntaxNode> children;
     bool missing = false;  // a token the parser put in where the text lacks it (no width)
+    // An ERROR node whose reach was decided by text behind its end: a bracket, string or block comment that
+    // it left open, or a reading attempt that ran past it. An edit anywhere behind it may change it.
+    bool readsBeyond = false;
 
     std::size_t namedChildCount() const;
     // The named child at the index among the named children; null past the end.

@@ -117,6 +117,36 @@ TEST(ScriptEditor, LoadedAndPastedLinesAreColouredAtOnceFromTheirOwnText)
     EXPECT_EQ(w.colourAt(int(after.indexOf("[s]"))), QColor("#FA6500"));
 }
 
+// A bracket that an unreadable statement left open, closed a few lines further down: the statements between
+// become part of it, and once the edited statements are coloured again (the timer's pass) every character
+// has the colour that the same text loaded afresh has; opening the bracket again gives them theirs back.
+TEST(ScriptEditor, ClosingABracketOfAnEarlierUnreadableStatementColoursTheLinesBetween)
+{
+    const QString before = "scalar a = f(1;\nscalar b = 2 [m];\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n";
+    Window edited;
+    edited.setText(before);
+    const int close = static_cast<int>(before.indexOf(";\nscalar e"));
+    ASSERT_EQ(edited.colourAt(static_cast<int>(before.indexOf("scalar c"))), QColor("#3565CF"));
+    auto sameAsLoaded = [&](const char* step) {
+        edited.editor->highlighter->updateFunctionNames();
+        Window loaded;
+        loaded.setText(edited.editor->toPlainText());
+        for (int i = 0; i < edited.editor->toPlainText().size(); ++i) {
+            bool editedError = false, loadedError = false;
+            const QColor e = edited.colourAt(i, &editedError), l = loaded.colourAt(i, &loadedError);
+            ASSERT_TRUE(e == l && editedError == loadedError) << step << ": at " << i;
+        }
+    };
+    QTextCursor cursor(edited.editor->document());
+    cursor.setPosition(close);
+    cursor.insertText(")");
+    sameAsLoaded("closed");
+    cursor.setPosition(close);
+    cursor.setPosition(close + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    sameAsLoaded("opened again");
+}
+
 TEST(ScriptEditor, CommentCommandsAndUndo)
 {
     Window w;
