@@ -82,8 +82,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     connect(saveAction, &QAction::triggered, this, &MainWindow::save);
     connect(openFolderAction, &QAction::triggered, this, [this] {
+        // The folder's address with its characters escaped: a '#' or '%' in a folder name would otherwise cut
+        // the address short or be read as an escape, and another folder would open.
         const QString folder = QFileInfo(filePath).absoluteDir().absolutePath();
-        QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + folder));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
     connect(copyAction, &QAction::triggered, editor, &QPlainTextEdit::copy);
     connect(cutAction, &QAction::triggered, editor, &CodeEditor::cutIfEditable);

@@ -6,6 +6,7 @@
 #include "shell/editors/ModelTextEditing.h"
 #include "shell/editors/NumericFieldReader.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -523,4 +525,31 @@ TEST(ScriptEditor, ToolBarHasTwelveActionsWithIcons)
     EXPECT_TRUE(w.window->openFolderAction->isEnabled());
     w.window->setFilePath(QDir::temp().filePath("no-such-file-e76.mlr"));
     EXPECT_FALSE(w.window->openFolderAction->isEnabled());
+}
+
+namespace {
+// Takes the address that the desktop would be asked to open, instead of opening it.
+struct AddressTaker : QTextBrowser {
+    QUrl taken;
+    void doSetSource(const QUrl& url, QTextDocument::ResourceType) override { taken = url; }
+};
+}  // namespace
+
+TEST(ScriptEditor, OpenFolderAsksForTheFoldersOwnAddress)
+{
+    Window w;
+    // Folder names with characters that an address gives a meaning of their own.
+    for (const char* name : {"model #2", "100%25 load", "Проект"}) {
+        const QString folder = QDir::temp().filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AddressTaker taker;
+        QDesktopServices::setUrlHandler("file", &taker, "setSource");
+        w.window->setFilePath(folder + "/model.mlr");
+        w.window->openFolderAction->setEnabled(true);
+        w.window->openFolderAction->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(taker.taken.toLocalFile(), QDir(folder).absolutePath()) << name;
+        EXPECT_TRUE(taker.taken.toString(QUrl::FullyEncoded).startsWith("file:///")) << name;
+        QDir(folder).removeRecursively();
+    }
 }
