@@ -618,6 +618,33 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
     EXPECT_EQ(text, "scalar \xEC\xE0\xF1\xF1\xE0 = 1;\nscalar b = \xEC\xE0\xF1\xF1\xE0 * 2;\n");
 }
 
+// The reader ends a line at a carriage return alone as at a line feed: "\r\r\n" is two line ends, so the
+// misspelt word stands in its line 3.
+TEST_F(EditorsFrame, CorrectionOfAFileWithCarriageReturnsKeepsTheReadersLines)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto part = dir.path() / "part.mlr";
+    std::ofstream(part, std::ios::binary) << "scalar a = 1;\r\r\nscalr\rb = 2;\r\n";
+    QString shown;
+    int cursor = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Ok);
+        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+        if (!correction)
+            return int(QDialog::Rejected);
+        auto* editor = correction->findChild<MainWindow*>();
+        if (!editor)
+            return int(QDialog::Rejected);
+        shown = editor->editor->toPlainText();
+        cursor = editor->editor->textCursor().position();
+        return int(QDialog::Rejected);
+    });
+    notepad::OpenNotepad(fromUtf8(part.string()), -1, 3);
+    EXPECT_EQ(shown, QStringLiteral("scalar a = 1;\n\nscalr\nb = 2;\n"));
+    EXPECT_EQ(cursor, 15);  // the start of line 3
+}
+
 TEST_F(EditorsFrame, CorrectionOfAMissingFileWarnsAndOpensNothing)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
