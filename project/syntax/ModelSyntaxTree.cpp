@@ -1333,6 +1333,26 @@ ModelSyntaxTree ModelSyntaxTree::Reparse(ModelSyntaxTree old, std::u16string_vie
         }
         break;
     }
+    // The part of the text whose nodes changed: from the first node read again that differs from the old
+    // node at its place to the last one that differs from the old node behind the edit, the edit included.
+    {
+        const auto same = [](const SyntaxNode& a, const SyntaxNode& b, std::int64_t shift) {
+            return a.type == b.type && static_cast<std::int64_t>(a.startByte) == b.startByte + shift &&
+                   static_cast<std::int64_t>(a.endByte) == b.endByte + shift;
+        };
+        const std::vector<SyntaxNode>& now = tree.root_.children;
+        std::size_t lo = first;
+        while (lo < tailFrom && lo < resumedFrom && before[lo].endByte < edit.start && same(now[lo], before[lo], 0))
+            ++lo;
+        std::size_t hi = tailFrom, oldHi = std::min(resumedFrom, before.size());
+        while (hi > lo && oldHi > lo && before[oldHi - 1].startByte >= edit.oldEnd &&
+               same(now[hi - 1], before[oldHi - 1], delta)) {
+            --hi;
+            --oldHi;
+        }
+        tree.changedStart_ = std::min<std::size_t>(lo < hi ? now[lo].startByte : edit.start, edit.start);
+        tree.changedEnd_ = std::max<std::size_t>(lo < hi ? now[hi - 1].endByte : edit.newEnd, edit.newEnd);
+    }
     // The first error: in the kept nodes before the edit, in the nodes read again, or in the nodes taken
     // over behind them; the old tree's first error tells where to look without walking every node.
     tree.hasError_ = false;

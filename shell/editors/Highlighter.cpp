@@ -76,33 +76,12 @@ void Highlighter::updateText(int pos, int removed, int added)
     if (tree) {
         const ModelSyntaxTree::TextEdit edit{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + removed),
                                              static_cast<std::uint32_t>(pos + inserted.size())};
-        // An unreadable statement before the edit may now reach further or less far: the statements from
-        // the first one that reads differently are coloured again with the edited ones.
-        struct Extent {
-            std::uint32_t start, end;
-            std::string_view type;
-        };
-        std::vector<Extent> earlier;
-        std::size_t firstEarlier = 0;
-        if (tree->hasError() && tree->errorOffset() < static_cast<std::size_t>(pos)) {
-            const std::vector<SyntaxNode>& nodes = tree->topLevelNodes();
-            firstEarlier = static_cast<std::size_t>(
-                std::upper_bound(nodes.begin(), nodes.end(), tree->errorOffset(),
-                                 [](std::size_t offset, const SyntaxNode& node) { return offset < node.endByte; }) -
-                nodes.begin());
-            for (std::size_t i = firstEarlier; i < nodes.size() && nodes[i].startByte < std::uint32_t(pos); ++i)
-                earlier.push_back({nodes[i].startByte, nodes[i].endByte, nodes[i].type});
-        }
         tree = ModelSyntaxTree::Reparse(std::move(*tree), view(documentText), edit);
-        const std::vector<SyntaxNode>& nodes = tree->topLevelNodes();
-        for (std::size_t k = 0; k < earlier.size(); ++k) {
-            const std::size_t i = firstEarlier + k;
-            if (i >= nodes.size() || nodes[i].startByte != earlier[k].start || nodes[i].endByte != earlier[k].end ||
-                nodes[i].type != earlier[k].type) {
-                editedStart = std::min<qint64>(editedStart, earlier[k].start);
-                break;
-            }
-        }
+        // The statements that read differently now, also far from the edit (an unreadable statement before
+        // it that reaches further or less far, a string or comment that opens or closes the text behind it),
+        // are coloured again with the edited ones.
+        editedStart = std::min<qint64>(editedStart, static_cast<qint64>(tree->changedStart()));
+        editedEnd = std::max<qint64>(editedEnd, static_cast<qint64>(tree->changedEnd()));
     } else {
         tree = ModelSyntaxTree::ParseUtf16(view(documentText));
     }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -147,6 +148,54 @@ TEST(ScriptEditor, ClosingABracketOfAnEarlierUnreadableStatementColoursTheLinesB
     cursor.setPosition(close + 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     sameAsLoaded("opened again");
+}
+
+// Edits of every kind at random places of a model text, each followed by the timer's pass: after each one
+// every character has the colour that the same text loaded afresh has, also where the edit changed how text
+// far from it reads (a quote, bracket or comment opened or closed).
+TEST(ScriptEditor, EveryEditColoursTheTextAsALoadedTextIsColoured)
+{
+    const QString model = "set modelName = \"pendulum\";\n"
+                          "// Physical parameters\n"
+                          "scalar L \"rod length\" = 0.75 [m];\n"
+                          "scalar g \"gravity\" = 9.80665 [m/s^2];\n"
+                          "/* Derived quantities */\n"
+                          "scalar omega0 = sqrt(g / L);\n"
+                          "function torque(phi[rad]) = -g * L * sin(#phi);\n"
+                          "function damped(phi[rad], w[rad/s]) = torque(#phi) - 0.05 [N m s/rad] * #w;\n"
+                          "scalar E0 = g * L > 0 [J] -> g * L, 0 [J];\n"
+                          "string title = \"Pendulum\";\n"
+                          "flag shown = yes:;\n"
+                          "body arm \"link\" = body();\n"
+                          "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                          "body base < (pivot, axis);\n"
+                          "set length = mm;\n";
+    const char* pieces[] = {"/*", "*/", "\"", ";", "//",   "\n", "(", ")", "[", "]", "x", " ", "=", "scalar q = 1;",
+                            "->", ",",  "#",  ":", "set ", "5",  "f("};
+    std::mt19937 random(7);
+    Window edited;
+    edited.setText(model);
+    for (int step = 0; step < 80; ++step) {
+        const int size = static_cast<int>(edited.editor->toPlainText().size());
+        const int at = static_cast<int>(random() % (size + 1));
+        const int removed = random() % 3 == 0 ? std::min<int>(random() % 6, size - at) : 0;
+        const QString inserted = random() % 4 == 0 ? QString() : QString(pieces[random() % std::size(pieces)]);
+        QTextCursor cursor(edited.editor->document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        edited.editor->highlighter->updateFunctionNames();
+        Window loaded;
+        loaded.setText(edited.editor->toPlainText());
+        loaded.editor->highlighter->updateFunctionNames();
+        const QString text = edited.editor->toPlainText();
+        for (int i = 0; i < text.size(); ++i) {
+            bool editedError = false, loadedError = false;
+            const QColor e = edited.colourAt(i, &editedError), l = loaded.colourAt(i, &loadedError);
+            ASSERT_TRUE(e == l && editedError == loadedError) << "step " << step << ": at " << i << " of\n"
+                                                              << text.toStdString();
+        }
+    }
 }
 
 TEST(ScriptEditor, CommentCommandsAndUndo)
