@@ -79,3 +79,33 @@ void BM_ModelTextKeystroke(benchmark::State& state)
 BENCHMARK(BM_ModelTextKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The same keystroke with an unreadable statement near the top of the text: a misspelt type word (argument
+// 0), whose statement ends at its ";", or a bracket left open (1), whose reach can hang on what is typed, so
+// that the text is read again from it.
+void BM_ModelTextKeystrokeBehindAnError(benchmark::State& state)
+{
+    std::u16string text = largeModel();
+    text.insert(text.find(u"scalar a10 "), state.range(0) == 0 ? u"scalr broken = 1;\n" : u"scalar broken = f(1;\n");
+    ModelSyntaxTree tree = ModelSyntaxTree::ParseUtf16(text);
+    const auto functions = FunctionNames(tree.root(), text);
+    std::size_t at = text.find(u"scalar a50000") + 8;
+    bool insert = true;
+    for (auto _ : state) {
+        ModelSyntaxTree::TextEdit edit{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at),
+                                       static_cast<std::uint32_t>(at + 1)};
+        if (insert) {
+            text.insert(at, 1, u'x');
+        } else {
+            text.erase(at, 1);
+            edit.oldEnd = static_cast<std::uint32_t>(at + 1);
+            edit.newEnd = static_cast<std::uint32_t>(at);
+        }
+        insert = !insert;
+        tree = ModelSyntaxTree::Reparse(std::move(tree), text, edit);
+        const std::int64_t blockStart = static_cast<std::int64_t>(text.rfind(u'\n', at) + 1);
+        const std::int64_t blockEnd = static_cast<std::int64_t>(text.find(u'\n', at) + 1);
+        benchmark::DoNotOptimize(ColourBlock(tree, text, functions, blockStart, blockEnd).size());
+    }
+}
+BENCHMARK(BM_ModelTextKeystrokeBehindAnError)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

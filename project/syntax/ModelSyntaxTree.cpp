@@ -78,10 +78,12 @@ public:
             const std::size_t start = pos_;
             try {
                 out.push_back(statement());
-            } catch (const SyntaxError&) {
+            } catch (const SyntaxError& failure) {
                 depth_ = 0;
                 pos_ = start;
                 out.push_back(errorNode(start));
+                if (failure.offset >= out.back().endByte)
+                    out.back().readsBeyond = true;
             }
         }
     }
@@ -113,6 +115,8 @@ private:
                 p += length;
                 continue;
             }
+            if (c == '/' && at(p + 1) == '*')
+                error.readsBeyond = true;  // a block comment left open
             if (c == '"') {
                 const std::size_t close = text_.find_first_of(std::string_view("\"\0", 2), p + 1);
                 if (close != std::string_view::npos && text_[close] == '"') {
@@ -120,6 +124,7 @@ private:
                     p = close + 1;
                     continue;
                 }
+                error.readsBeyond = true;  // a string left open
                 ++p;
                 continue;
             }
@@ -159,8 +164,12 @@ private:
             }
             ++p;
         }
-        if (p >= text_.size() && firstInner != std::string_view::npos)
-            end = firstInner;
+        if (p >= text_.size()) {
+            // No ";" outside brackets up to the end of the text: what comes behind decides the reach.
+            error.readsBeyond = true;
+            if (firstInner != std::string_view::npos)
+                end = firstInner;
+        }
         while (!error.children.empty() && error.children.back().endByte > end)
             error.children.pop_back();
         error.endByte = static_cast<std::uint32_t>(std::max(end, start + 1));
@@ -1241,6 +1250,21 @@ ModelSyntaxTree ModelSyntaxTree::Reparse(ModelSyntaxTree old, std::u16string_vie
         ++first;
     if (first > 0)
         --first;
+    // How far an unreadable statement reaches can hang on text far behind it (a bracket that it opened and
+    // the edit closes, a string or a comment that it left open): the text is read again from the first such
+    // statement before the edit, so that the tree is the one that reading the whole text gives. None stands
+    // before the first error.
+    if (old.hasError_ && first < before.size() && old.errorOffset_ < before[first].startByte) {
+        auto i = std::upper_bound(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(first), old.errorOffset_,
+                                  [](std::size_t offset, const SyntaxNode& node) { return offset < node.startByte; });
+        if (i != before.begin())
+            --i;
+        for (; i != before.begin() + static_cast<std::ptrdiff_t>(first); ++i)
+            if (i->readsBeyond) {
+                first = static_cast<std::size_t>(i - before.begin());
+                break;
+            }
+    }
     const std::uint32_t from = first < before.size()
                                    ? std::min<std::uint32_t>(before[first].startByte, edit.start)
                                    : std::min<std::uint32_t>(edit.start, before.empty() ? 0 : before.back().endByte);
@@ -1308,6 +1332,26 @@ ModelSyntaxTree ModelSyntaxTree::Reparse(ModelSyntaxTree old, std::u16string_vie
             pending.push_back(oldPending(i) + delta);
         }
         break;
+    }
+    // The part of the text whose nodes changed: from the first node read again that differs from the old
+    // node at its place to the last one that differs from the old node behind the edit, the edit included.
+    {
+        const auto same = [](const SyntaxNode& a, const SyntaxNode& b, std::int64_t shift) {
+            return a.type == b.type && static_cast<std::int64_t>(a.startByte) == b.startByte + shift &&
+                   static_cast<std::int64_t>(a.endByte) == b.endByte + shift;
+        };
+        const std::vector<SyntaxNode>& now = tree.root_.children;
+        std::size_t lo = first;
+        while (lo < tailFrom && lo < resumedFrom && before[lo].endByte < edit.start && same(now[lo], before[lo], 0))
+            ++lo;
+        std::size_t hi = tailFrom, oldHi = std::min(resumedFrom, before.size());
+        while (hi > lo && oldHi > lo && before[oldHi - 1].startByte >= edit.oldEnd &&
+               same(now[hi - 1], before[oldHi - 1], delta)) {
+            --hi;
+            --oldHi;
+        }
+        tree.changedStart_ = std::min<std::size_t>(lo < hi ? now[lo].startByte : edit.start, edit.start);
+        tree.changedEnd_ = std::max<std::size_t>(lo < hi ? now[hi - 1].endByte : edit.newEnd, edit.newEnd);
     }
     // The first error: in the kept nodes before the edit, in the nodes read again, or in the nodes taken
     // over behind them; the old tree's first error tells where to look without walking every node.

@@ -25,6 +25,9 @@ struct SyntaxNode {
     bool named = true;
     std::vector<SyntaxNode> children;
     bool missing = false;  // a token the parser put in where the text lacks it (no width)
+    // An ERROR node whose reach was decided by text behind its end: a bracket, string or block comment that
+    // it left open, or a reading attempt that ran past it. An edit anywhere behind it may change it.
+    bool readsBeyond = false;
 
     std::size_t namedChildCount() const;
     // The named child at the index among the named children; null past the end.
@@ -63,6 +66,10 @@ public:
     // their contents to be moved when they are first looked at, so that typing costs no walk of the tree.
     const std::vector<SyntaxNode>& topLevelNodes() const { return root_.children; }
     const SyntaxNode& topLevel(std::size_t index) const;
+    // After `Reparse`: the part of the new text whose top-level nodes differ from the old tree's (the edit
+    // included), which a view of the text must show anew; the whole text after a full parse.
+    std::size_t changedStart() const { return changedStart_; }
+    std::size_t changedEnd() const { return changedEnd_; }
     bool hasError() const { return hasError_; }
     // Where the first syntax error was found (the text's size when there is none).
     std::size_t errorOffset() const { return errorOffset_; }
@@ -75,4 +82,6 @@ private:
     mutable std::vector<std::int64_t> pending_;  // per top-level node: the shift its contents still lack
     bool hasError_ = false;
     std::size_t errorOffset_ = 0;
+    std::size_t changedStart_ = 0;
+    std::size_t changedEnd_ = static_cast<std::size_t>(-1);
 };

@@ -77,6 +77,11 @@ void Highlighter::updateText(int pos, int removed, int added)
         const ModelSyntaxTree::TextEdit edit{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + removed),
                                              static_cast<std::uint32_t>(pos + inserted.size())};
         tree = ModelSyntaxTree::Reparse(std::move(*tree), view(documentText), edit);
+        // The statements that read differently now, also far from the edit (an unreadable statement before
+        // it that reaches further or less far, a string or comment that opens or closes the text behind it),
+        // are coloured again with the edited ones.
+        editedStart = std::min<qint64>(editedStart, static_cast<qint64>(tree->changedStart()));
+        editedEnd = std::max<qint64>(editedEnd, static_cast<qint64>(tree->changedEnd()));
     } else {
         tree = ModelSyntaxTree::ParseUtf16(view(documentText));
     }

@@ -269,9 +269,11 @@ QAction* LegacyEditorWindow::action(int id) const
 
 void LegacyEditorWindow::updateStatus()
 {
-    const QTextCursor cursor = edit_->textCursor();
-    parts_[2]->setText(QString::number(cursor.blockNumber() + 1) + QStringLiteral(" : ") +
-                       QString::number(cursor.positionInBlock() + 1));
+    // The line and column of the selection's end, whichever way the selection was made.
+    const int end = edit_->textCursor().selectionEnd();
+    const QTextBlock block = edit_->document()->findBlock(end);
+    parts_[2]->setText(QString::number(block.blockNumber() + 1) + QStringLiteral(" : ") +
+                       QString::number(end - block.position() + 1));
     if (State().notFoundShown) {
         parts_[0]->setText(EditorMessage(320));
         parts_[0]->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text)"));

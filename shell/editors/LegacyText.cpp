@@ -226,10 +226,12 @@ bool SubstituteTestProjectPath(std::string& text, const std::string& path)
     if (path.size() == oldLength) {
         text.replace(open + 1, oldLength, path);
     } else if (path.size() < oldLength) {
-        // The path, its quote and ';', then blanks up to the old closing quote; what follows that quote stays.
+        // The path, its quote and ';', then blanks up to and including the character after the old closing
+        // quote (the old ';'), so that the text keeps its length and no empty statement is left behind.
+        const std::size_t covered = std::min(oldLength + 2, text.size() - open - 1);
         std::string value = path + "\";";
-        value.resize(oldLength + 1, ' ');
-        text.replace(open + 1, oldLength + 1, value);
+        value.resize(covered, ' ');
+        text.replace(open + 1, covered, value);
     } else {
         // A longer path: the statement is rebuilt; the character after the old closing quote (its ';') is
         // replaced by the new one, everything after it stays.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <algorithm>
@@ -81,8 +82,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     connect(saveAction, &QAction::triggered, this, &MainWindow::save);
     connect(openFolderAction, &QAction::triggered, this, [this] {
+        // The folder's address with its characters escaped: a '#' or '%' in a folder name would otherwise cut
+        // the address short or be read as an escape, and another folder would open.
         const QString folder = QFileInfo(filePath).absoluteDir().absolutePath();
-        QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + folder));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
     connect(copyAction, &QAction::triggered, editor, &QPlainTextEdit::copy);
     connect(cutAction, &QAction::triggered, editor, &CodeEditor::cutIfEditable);
@@ -138,9 +141,20 @@ void MainWindow::save()
         emit saveText();
 }
 
+namespace {
+// The selection as the plain text holds it: line breaks, not the cursor's paragraph separators, so that a
+// search for a selection over several lines finds it.
+QString plainSelectedText(const QTextCursor& cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar(0x2029), QChar('\n'));
+    return text;
+}
+}  // namespace
+
 void MainWindow::openFindDialog()
 {
-    findDialog = new FindDialog(this, editor, editor->textCursor().selectedText(), editor);
+    findDialog = new FindDialog(this, editor, plainSelectedText(editor->textCursor()), editor);
     findAction->setEnabled(false);
     findReplaceAction->setEnabled(false);
     findDialog->show();
@@ -148,7 +162,7 @@ void MainWindow::openFindDialog()
 
 void MainWindow::openFindReplaceDialog()
 {
-    findReplaceDialog = new FindReplaceDialog(this, editor, editor->textCursor().selectedText(), editor);
+    findReplaceDialog = new FindReplaceDialog(this, editor, plainSelectedText(editor->textCursor()), editor);
     findAction->setEnabled(false);
     findReplaceAction->setEnabled(false);
     findReplaceDialog->show();

@@ -274,8 +274,14 @@ NotepadWindow::NotepadWindow()
     if (!errorFile.empty()) {
         QFile file(fromAnsi(errorFile));
         QString text;
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            text = fromAnsi(ModelFileText(file.readAll().toStdString()));  // in UTF-8 as the reader takes it
+        if (file.open(QIODevice::ReadOnly)) {
+            // Line ends as the reader counts them: CR LF is one, and so is a carriage return alone (which a
+            // text-mode read would drop, joining the words on either side and shifting the lines).
+            QByteArray bytes = file.readAll();
+            bytes.replace("\r\n", "\n");
+            bytes.replace('\r', '\n');
+            text = fromAnsi(ModelFileText(bytes.toStdString()));  // in UTF-8 as the reader takes it
+        }
         mainWindow_->referenceText = text;
         loadText(text);
         mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(errorFile)));

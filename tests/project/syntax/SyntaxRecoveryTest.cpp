@@ -163,6 +163,36 @@ TEST(SyntaxRecovery, ReparseGivesTheTreeOfAFullParse)
     }
 }
 
+// An unreadable statement reaches as far as its brackets, strings and comments take it: an edit several
+// statements behind it that closes one of them changes it, and the tree read again after the edit is the one
+// that reading the whole new text gives.
+TEST(SyntaxRecovery, ReparseBehindAnUnreadableStatementThatTheEditCloses)
+{
+    const std::u16string tail = u"scalar b = 2;\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n";
+    struct Case {
+        std::u16string head;      // the unreadable statement
+        std::u16string anchor;    // the edit goes in before this text of the tail
+        std::u16string inserted;  // what closes it
+    } cases[] = {
+        {u"scalar a = f(1;\n", u";\nscalar e", u")"},
+        {u"scalar a = \"x;\n", u"4;", u"\""},
+        {u"scalar a = 1 /* x;\n", u"scalar e", u"*/"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.head + tail;
+        const std::size_t at = text.find(c.anchor);
+        ASSERT_NE(at, std::u16string::npos);
+        const ModelSyntaxTree old = ModelSyntaxTree::ParseUtf16(text);
+        text.insert(at, c.inserted);
+        const ModelSyntaxTree again =
+            ModelSyntaxTree::Reparse(old, text,
+                                     {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at),
+                                      static_cast<std::uint32_t>(at + c.inserted.size())});
+        const ModelSyntaxTree full = ModelSyntaxTree::ParseUtf16(text);
+        EXPECT_EQ(layout(again.root()), layout(full.root())) << std::string(text.begin(), text.end());
+    }
+}
+
 TEST(SyntaxRecovery, EveryExampleModelReadsWithoutErrorNodes)
 {
     int count = 0;

@@ -618,6 +618,33 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
     EXPECT_EQ(text, "scalar \xEC\xE0\xF1\xF1\xE0 = 1;\nscalar b = \xEC\xE0\xF1\xF1\xE0 * 2;\n");
 }
 
+// The reader ends a line at a carriage return alone as at a line feed: "\r\r\n" is two line ends, so the
+// misspelt word stands in its line 3.
+TEST_F(EditorsFrame, CorrectionOfAFileWithCarriageReturnsKeepsTheReadersLines)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto part = dir.path() / "part.mlr";
+    std::ofstream(part, std::ios::binary) << "scalar a = 1;\r\r\nscalr\rb = 2;\r\n";
+    QString shown;
+    int cursor = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Ok);
+        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+        if (!correction)
+            return int(QDialog::Rejected);
+        auto* editor = correction->findChild<MainWindow*>();
+        if (!editor)
+            return int(QDialog::Rejected);
+        shown = editor->editor->toPlainText();
+        cursor = editor->editor->textCursor().position();
+        return int(QDialog::Rejected);
+    });
+    notepad::OpenNotepad(fromUtf8(part.string()), -1, 3);
+    EXPECT_EQ(shown, QStringLiteral("scalar a = 1;\n\nscalr\nb = 2;\n"));
+    EXPECT_EQ(cursor, 15);  // the start of line 3
+}
+
 TEST_F(EditorsFrame, CorrectionOfAMissingFileWarnsAndOpensNothing)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
@@ -942,6 +969,63 @@ TEST_F(EditorsFrame, LegacyFindAndReplace)
     // One undo step for replace all.
     edit->undo();
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("x abc abc"));
+}
+
+TEST_F(EditorsFrame, LegacyFindOfASelectionOverSeveralLines)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("ab\ncd ab\nCD"));
+    legacy::State().suppressChange = false;
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    // The seed is the selection with its line break, as the text holds it.
+    ASSERT_EQ(legacy::FindSeed(edit), QStringLiteral("ab\ncd"));
+    AnswerBoxes(QMessageBox::Ok);
+    window->openFind(true);
+    legacy::FindReplaceBox* box = window->findBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->findField->text(), QStringLiteral("ab\ncd"));
+    boxes.clear();
+    box->findNext();
+    EXPECT_EQ(edit->textCursor().selectionStart(), 6);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 11);
+    EXPECT_TRUE(boxes.empty());
+    // Replace compares the selection over two lines with the search text (case off): equal, replaced.
+    box->replaceField->setText(QStringLiteral("z"));
+    box->replaceOne();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("ab\ncd z"));
+}
+
+TEST_F(EditorsFrame, LegacyStatusShowsTheLineAndColumnOfTheSelectionsEnd)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    legacy::State().suppressChange = true;
+    edit->setPlainText(QStringLiteral("ab\nДлина = 5;\nx"));
+    legacy::State().suppressChange = false;
+    // Selections between position 1 (line 1, column 2) and 8 (line 2, column 6), made either way: the
+    // status gives the end, 2 : 6; a caret alone gives its own place.
+    struct Case {
+        int anchor, position;
+        const char* status;
+    } cases[] = {{1, 8, "2 : 6"}, {8, 1, "2 : 6"}, {15, 15, "3 : 2"}, {3, 0, "2 : 1"}};
+    for (const Case& c : cases) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        EXPECT_EQ(window->statusPart(2)->text().toStdString(), c.status) << c.anchor << " " << c.position;
+    }
 }
 
 TEST_F(EditorsFrame, LegacyLineWidthIsBounded)

@@ -78,8 +78,12 @@ TEST(LegacyText, TestProjectPath)
     } cases[] = {
         // The same length: overwritten, no ';' added.
         {"set __test_project = \"abcd\";x", "wxyz", "set __test_project = \"wxyz\";x"},
-        // Shorter: quote, ';' and blanks up to the old closing quote; the character after it stays.
-        {"set __test_project = \"abcdef\";x", "ab", "set __test_project = \"ab\";   ;x"},
+        // Shorter: quote, ';' and blanks up to and including the old ';' (a second ';' would be an empty
+        // statement, which the model reader refuses); the text keeps its length.
+        {"set __test_project = \"abcdef\";x", "ab", "set __test_project = \"ab\";    x"},
+        {"set __test_project = \"abcdef\";\nscalar a = 1;", "abcde", "set __test_project = \"abcde\"; \nscalar a = 1;"},
+        // Shorter, with the old closing quote ending the text.
+        {"__test_project = \"abcdef\"", "ab", "__test_project = \"ab\";   "},
         // Longer: rebuilt; what follows the old ';' is kept.
         {"set __test_project = \"ab\";\nnext", "abcdef", "set __test_project = \"abcdef\";\nnext"},
         // Blanks, "*" and "/" between the name and '='.

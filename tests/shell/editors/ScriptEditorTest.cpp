@@ -6,6 +6,7 @@
 #include "shell/editors/ModelTextEditing.h"
 #include "shell/editors/NumericFieldReader.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -13,12 +14,14 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -115,6 +118,84 @@ TEST(ScriptEditor, LoadedAndPastedLinesAreColouredAtOnceFromTheirOwnText)
     const QString after = w.editor->toPlainText();
     EXPECT_EQ(w.colourAt(int(after.indexOf("scalar e"))), QColor("#3565CF"));
     EXPECT_EQ(w.colourAt(int(after.indexOf("[s]"))), QColor("#FA6500"));
+}
+
+// A bracket that an unreadable statement left open, closed a few lines further down: the statements between
+// become part of it, and once the edited statements are coloured again (the timer's pass) every character
+// has the colour that the same text loaded afresh has; opening the bracket again gives them theirs back.
+TEST(ScriptEditor, ClosingABracketOfAnEarlierUnreadableStatementColoursTheLinesBetween)
+{
+    const QString before = "scalar a = f(1;\nscalar b = 2 [m];\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n";
+    Window edited;
+    edited.setText(before);
+    const int close = static_cast<int>(before.indexOf(";\nscalar e"));
+    ASSERT_EQ(edited.colourAt(static_cast<int>(before.indexOf("scalar c"))), QColor("#3565CF"));
+    auto sameAsLoaded = [&](const char* step) {
+        edited.editor->highlighter->updateFunctionNames();
+        Window loaded;
+        loaded.setText(edited.editor->toPlainText());
+        for (int i = 0; i < edited.editor->toPlainText().size(); ++i) {
+            bool editedError = false, loadedError = false;
+            const QColor e = edited.colourAt(i, &editedError), l = loaded.colourAt(i, &loadedError);
+            ASSERT_TRUE(e == l && editedError == loadedError) << step << ": at " << i;
+        }
+    };
+    QTextCursor cursor(edited.editor->document());
+    cursor.setPosition(close);
+    cursor.insertText(")");
+    sameAsLoaded("closed");
+    cursor.setPosition(close);
+    cursor.setPosition(close + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    sameAsLoaded("opened again");
+}
+
+// Edits of every kind at random places of a model text, each followed by the timer's pass: after each one
+// every character has the colour that the same text loaded afresh has, also where the edit changed how text
+// far from it reads (a quote, bracket or comment opened or closed).
+TEST(ScriptEditor, EveryEditColoursTheTextAsALoadedTextIsColoured)
+{
+    const QString model = "set modelName = \"pendulum\";\n"
+                          "// Physical parameters\n"
+                          "scalar L \"rod length\" = 0.75 [m];\n"
+                          "scalar g \"gravity\" = 9.80665 [m/s^2];\n"
+                          "/* Derived quantities */\n"
+                          "scalar omega0 = sqrt(g / L);\n"
+                          "function torque(phi[rad]) = -g * L * sin(#phi);\n"
+                          "function damped(phi[rad], w[rad/s]) = torque(#phi) - 0.05 [N m s/rad] * #w;\n"
+                          "scalar E0 = g * L > 0 [J] -> g * L, 0 [J];\n"
+                          "string title = \"Pendulum\";\n"
+                          "flag shown = yes:;\n"
+                          "body arm \"link\" = body();\n"
+                          "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                          "body base < (pivot, axis);\n"
+                          "set length = mm;\n";
+    const char* pieces[] = {"/*", "*/", "\"", ";", "//",   "\n", "(", ")", "[", "]", "x", " ", "=", "scalar q = 1;",
+                            "->", ",",  "#",  ":", "set ", "5",  "f("};
+    std::mt19937 random(7);
+    Window edited;
+    edited.setText(model);
+    for (int step = 0; step < 80; ++step) {
+        const int size = static_cast<int>(edited.editor->toPlainText().size());
+        const int at = static_cast<int>(random() % (size + 1));
+        const int removed = random() % 3 == 0 ? std::min<int>(random() % 6, size - at) : 0;
+        const QString inserted = random() % 4 == 0 ? QString() : QString(pieces[random() % std::size(pieces)]);
+        QTextCursor cursor(edited.editor->document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        edited.editor->highlighter->updateFunctionNames();
+        Window loaded;
+        loaded.setText(edited.editor->toPlainText());
+        loaded.editor->highlighter->updateFunctionNames();
+        const QString text = edited.editor->toPlainText();
+        for (int i = 0; i < text.size(); ++i) {
+            bool editedError = false, loadedError = false;
+            const QColor e = edited.colourAt(i, &editedError), l = loaded.colourAt(i, &loadedError);
+            ASSERT_TRUE(e == l && editedError == loadedError) << "step " << step << ": at " << i << " of\n"
+                                                              << text.toStdString();
+        }
+    }
 }
 
 TEST(ScriptEditor, CommentCommandsAndUndo)
@@ -252,6 +333,30 @@ TEST(ScriptEditor, FindWrapsAndReplaceAllIsOneStep)
     dialog->findNextClicked();
     dialog->replaceClicked();
     EXPECT_EQ(w.editor->toPlainText(), "x yy x");
+    dialog->close();
+}
+
+TEST(ScriptEditor, ASelectionOverSeveralLinesIsSearchedAsItStands)
+{
+    Window w;
+    w.setText("ab\ncd ab\ncd", 0);
+    w.select(0, 5);
+    w.window->openFindReplaceDialog();
+    FindReplaceDialog* dialog = w.window->findReplaceDialog;
+    ASSERT_NE(dialog, nullptr);
+    // The search text holds the line break of the plain text, so the next occurrence is found.
+    ASSERT_EQ(dialog->findEdit->text(), QString("ab\ncd"));
+    dialog->findNextClicked();
+    EXPECT_EQ(w.editor->textCursor().selectionStart(), 6);
+    EXPECT_EQ(w.editor->textCursor().selectionEnd(), 11);
+    dialog->replaceEdit->setText("z");
+    dialog->replaceAllClicked();
+    EXPECT_EQ(w.editor->toPlainText(), "z z");
+    // Replace all is one step back and one step forward again.
+    w.editor->undo();
+    EXPECT_EQ(w.editor->toPlainText(), "ab\ncd ab\ncd");
+    w.editor->redo();
+    EXPECT_EQ(w.editor->toPlainText(), "z z");
     dialog->close();
 }
 
@@ -469,4 +574,31 @@ TEST(ScriptEditor, ToolBarHasTwelveActionsWithIcons)
     EXPECT_TRUE(w.window->openFolderAction->isEnabled());
     w.window->setFilePath(QDir::temp().filePath("no-such-file-e76.mlr"));
     EXPECT_FALSE(w.window->openFolderAction->isEnabled());
+}
+
+namespace {
+// Takes the address that the desktop would be asked to open, instead of opening it.
+struct AddressTaker : QTextBrowser {
+    QUrl taken;
+    void doSetSource(const QUrl& url, QTextDocument::ResourceType) override { taken = url; }
+};
+}  // namespace
+
+TEST(ScriptEditor, OpenFolderAsksForTheFoldersOwnAddress)
+{
+    Window w;
+    // Folder names with characters that an address gives a meaning of their own.
+    for (const char* name : {"model #2", "100%25 load", "Проект"}) {
+        const QString folder = QDir::temp().filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AddressTaker taker;
+        QDesktopServices::setUrlHandler("file", &taker, "setSource");
+        w.window->setFilePath(folder + "/model.mlr");
+        w.window->openFolderAction->setEnabled(true);
+        w.window->openFolderAction->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(taker.taken.toLocalFile(), QDir(folder).absolutePath()) << name;
+        EXPECT_TRUE(taker.taken.toString(QUrl::FullyEncoded).startsWith("file:///")) << name;
+        QDir(folder).removeRecursively();
+    }
 }
