@@ -1142,6 +1142,20 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     for (auto& solver : solvers_)
         if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && !eigen->JudgesGeometricDependence())
             eigen->JudgeGeometricDependence(&constraints_, kGeometricDependence);
+    // The rows judged dependent at the first factorisation of an attempt (at the prediction) stay so for the rest
+    // of it: the corrector solves one set of equations in each step, and its iterates, a correction away from the
+    // prediction, do not make a row near the bound drop out and come back between its iterations.
+    const auto holdJudgement = [this](bool hold) {
+        for (auto& solver : solvers_)
+            if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get())) {
+                eigen->HoldGeometricJudgement(hold);
+                eigen->RenewHeldJudgement();
+            }
+    };
+    struct JudgementReleased {
+        decltype(holdJudgement)& hold;
+        ~JudgementReleased() { hold(false); }
+    } const released{holdJudgement};
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
@@ -1189,6 +1203,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         double lastCorrection = std::numeric_limits<double>::infinity();
         // Only the first attempt starts from the iterate taken with the prediction.
         bool iterateTaken = std::exchange(firstIterateTaken, false);
+        holdJudgement(true);
         for (;;) {
             ComputationPump::Point();
             ResidualMeasures taken{absErrAVPark, allowance, relErrAVPark, estimate.data(), residual_.data()};

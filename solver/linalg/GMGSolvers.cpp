@@ -1678,6 +1678,7 @@ void ReusableLDLT::SolveColumns(double* y) const
 void GMGSolver_Eigen::Analyse()
 {
     spreadAtomsFound_ = false;
+    judgementMade_ = false;
     dropped_.clear();
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
@@ -1794,9 +1795,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     judgementSkipped_ = false;
     // The judgement made before G was taken straight in (AssemblyTarget) holds for that G, and for G from
-    // the packed array after its factorisation failed.
-    const bool judged = judgedAhead_;
+    // the packed array after its factorisation failed. A held judgement holds for every G.
+    judgementTaken_ = HoldsJudgement();
+    const bool judged = judgedAhead_ || judgementTaken_;
     judgedAhead_ = false;
+    if (geometricObjects_)
+        judgementMade_ = true;
     if (geometricObjects_ && !judged) {
         // A failed attempt costs one factorisation of G: after one, the next few factorisations are judged
         // straight away, more of them after every further failure (the rows of a mechanism that G drops,
@@ -1884,7 +1888,7 @@ void GMGSolver_Eigen::JudgeStraightAway()
 double* GMGSolver_Eigen::AssemblyTarget(const std::vector<VDCBase*>& objects, const int*& slots)
 {
     judgedAhead_ = false;
-    if (geometricObjects_) {
+    if (geometricObjects_ && !HoldsJudgement()) {
         // Judged straight away: J·W·Jᵀ and G in one pass, J·W·Jᵀ factorised for the judgement (with the
         // same account of the factorisations still to be judged as Factorise keeps).
         if (&objects == geometricObjects_ && (alwaysJudge_ || judgementWait_ != 0)) {
@@ -1951,6 +1955,7 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
     geometricObjects_ = objects;
     geometricShare_ = share;
     spreadAtomsFound_ = false;
+    judgementMade_ = false;
     dropped_.clear();
     judgementPause_ = judgementWait_ = 0;
     ClearFactorised();

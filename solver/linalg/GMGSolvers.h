@@ -289,6 +289,13 @@ public:
     bool SkippedGeometricJudgement() const { return judgementSkipped_; }
     // Judges every factorisation, whatever G's pivots show (to compare the two ways).
     void AlwaysJudgeGeometrically(bool always) { alwaysJudge_ = always; }
+    // While held, the factorisations after a judgement drop the rows it dropped without judging again (J·W·Jᵀ
+    // is neither assembled nor factorised). After JudgeGeometricDependence or RenewHeldJudgement the next
+    // factorisation judges all the same, and its judgement is held from then on.
+    void HoldGeometricJudgement(bool hold) { judgementHeld_ = hold; }
+    void RenewHeldJudgement() { judgementMade_ = false; }
+    // Whether the last factorisation took the rows of a held judgement.
+    bool TookHeldJudgement() const { return judgementTaken_; }
     static constexpr double kJudgementMargin = 4;
 
 protected:
@@ -352,6 +359,10 @@ private:
     double geometricShare_ = 0;
     std::vector<std::uint8_t> dropped_;
     bool judgementSkipped_ = false, alwaysJudge_ = false;
+    // The judgement is held (HoldGeometricJudgement), a judgement has been made since the last
+    // JudgeGeometricDependence, and the last factorisation took the held one.
+    bool judgementHeld_ = false, judgementMade_ = false, judgementTaken_ = false;
+    bool HoldsJudgement() const { return judgementHeld_ && judgementMade_ && geometricObjects_ != nullptr; }
     // The rows are judged for the G about to be factorised (see AssemblyTarget).
     bool judgedAhead_ = false;
     // After an attempt to leave the judgement out that failed, the factorisations judged straight away

@@ -760,6 +760,102 @@ TEST_F(Chain, EigenKindLeavesOutTheJudgementOnlyWhereItWouldDropTheSameRows)
     }
 }
 
+// A held judgement: a pair of rows between the chain's ends, the second turned from the first by 1e-6 (its
+// relative pivot in J·Jᵀ about 1e-12, below the share: dropped), then by 1e-2 (about 1e-4: kept when judged). While
+// held, the factorisations of the turned rows drop the row the judgement dropped, and solve G without it; renewed,
+// the next factorisation judges again and keeps both. Without the hold every factorisation judges. Dense (the
+// chain) and on the envelope (the longer chain); the solutions against Eigen's of the reference G with and without
+// the dropped row.
+TEST_F(Chain, EigenKindHeldJudgementDropsItsRowsUntilRenewed)
+{
+    for (const bool dense : {true, false}) {
+        SCOPED_TRACE(dense ? "dense" : "envelope");
+        if (!dense)
+            Lengthen(6);
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 1e-6, 0}}), *bodies[1], {},
+                *bodies.back(), {0.1, 0.2, 0});
+        Joint& pair = *joints.back();
+        Bind(pair);
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
+        ASSERT_EQ(eigen.Dense(), dense);
+        eigen.JudgeGeometricDependence(&objects, 1e-9);
+        const int n = s->EquationCount();
+        DoubleArray rhs(n);
+        for (int k = 0; k < n; ++k)
+            rhs[k] = std::sin(0.7 * k) + 0.2;
+        const auto turnSecondRow = [&](double angle) {
+            pair.axes[1] = Vector3{1, angle, 0};
+            pair.ComputeAtomJacobian();
+            s->ClearFactorised();
+        };
+        // The solve against G with the rows flagged in `without` taken out (their multipliers 0).
+        const auto expectSolution = [&](const DoubleArray& x, const std::vector<bool>& without) {
+            const Eigen::MatrixXd g = Reference();
+            std::vector<int> kept;
+            for (int k = 0; k < n; ++k)
+                if (!without[static_cast<std::size_t>(k)])
+                    kept.push_back(k);
+            const auto m = static_cast<Eigen::Index>(kept.size());
+            Eigen::MatrixXd reduced(m, m);
+            Eigen::VectorXd b(m);
+            for (Eigen::Index i = 0; i < m; ++i) {
+                b[i] = rhs[kept[static_cast<std::size_t>(i)]];
+                for (Eigen::Index j = 0; j < m; ++j)
+                    reduced(i, j) = g(kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)]);
+            }
+            const Eigen::VectorXd expected = reduced.ldlt().solve(b);
+            for (int k = 0; k < n; ++k)
+                if (without[static_cast<std::size_t>(k)])
+                    EXPECT_EQ(x[k], 0) << "row " << k;
+            for (Eigen::Index i = 0; i < m; ++i)
+                EXPECT_NEAR(x[kept[static_cast<std::size_t>(i)]], expected[i], 1e-7 * (1 + std::fabs(expected[i])))
+                    << "row " << kept[static_cast<std::size_t>(i)];
+        };
+        // The pair's second row is the system's last.
+        std::vector<bool> withoutSecond(static_cast<std::size_t>(n), false), none = withoutSecond;
+        withoutSecond.back() = true;
+        DoubleArray x;
+        eigen.HoldGeometricJudgement(true);
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, x));
+        EXPECT_FALSE(eigen.TookHeldJudgement());
+        EXPECT_EQ(eigen.DependentRows(), 1);
+        expectSolution(x, withoutSecond);
+        for (int round = 0; round < 2; ++round) {
+            turnSecondRow(1e-2);
+            ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, x));
+            EXPECT_TRUE(eigen.TookHeldJudgement());
+            EXPECT_EQ(eigen.DependentRows(), 1);
+            expectSolution(x, withoutSecond);
+        }
+        eigen.RenewHeldJudgement();
+        s->ClearFactorised();
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, x));
+        EXPECT_FALSE(eigen.TookHeldJudgement());
+        EXPECT_EQ(eigen.DependentRows(), 0);
+        expectSolution(x, none);
+        // Held from the renewed judgement on: the row it kept stays kept at 1e-6, where G's own pivots keep it too
+        // (its share of dependence taken below the row's relative pivot there).
+        turnSecondRow(1e-6);
+        ASSERT_TRUE(s->Solve(objects, 1e-14, 0, rhs, x));
+        EXPECT_TRUE(eigen.TookHeldJudgement());
+        EXPECT_EQ(eigen.DependentRows(), 0);
+        // Not held: judged again, dropped by the judgement.
+        eigen.HoldGeometricJudgement(false);
+        s->ClearFactorised();
+        ASSERT_TRUE(s->Solve(objects, 1e-14, 0, rhs, x));
+        EXPECT_FALSE(eigen.TookHeldJudgement());
+        EXPECT_EQ(eigen.DependentRows(), 1);
+        expectSolution(x, withoutSecond);
+        objects.pop_back();
+        bodies[1]->part.blocks.pop_back();
+        bodies.back()->part.blocks.pop_back();
+        joints.pop_back();
+    }
+}
+
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
 // the others (an axis row repeats a point row on the moving side), and the rest solve a consistent
