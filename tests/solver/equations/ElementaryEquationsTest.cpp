@@ -324,7 +324,7 @@ TEST(AxisRotationAngle, SmallTurnsAreMeasuredExactly)
 {
     const Matrix3 base = Rot({0.3, -0.2, 0.5});
     const Vector3 origin{0.1, 0.2, 0.3};
-    for (double theta : {-0.7, 1e-3, 1e-7, -3e-9, 1e-12, 0.0}) {
+    for (double theta : {-0.7, 1e-3, 1e-7, -3e-9, 2e-11, 1e-12, -5e-12, 0.0}) {
         Pair p(1, {}, {}, {}, {});
         p.bodies[0].origin = origin;
         p.bodies[0].axes = base;
