@@ -640,8 +640,12 @@ std::string vdManager_5s::Title() const
 {
     if (projectFileText.empty())
         return std::string(ProductTitle());
-    // "проект" / "результаты" in the core's code page.
-    const std::string kind = fromUtf8(archiveMode ? "результаты" : "проект");
+    // The kind of the project's file, in the core's code page: a packed project shows its results, a CAD file
+    // its geometry.
+    const ProjectFilePath file(projectFileText);
+    const std::string kind = fromUtf8(archiveMode || file.kind == filekind::MPP ? "результаты"
+                                      : file.IsCadKind()                        ? "CAD-геометрия"
+                                                                                : "проект");
     std::string title = projectFileText;
     if (modified_)
         title += '*';

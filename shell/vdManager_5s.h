@@ -165,7 +165,8 @@ public:
     // Set for a run from the command line that closes without a message loop.
     bool batchMode = false;
 
-    // The window title: the project's file name with its kind ("[проект]", "[результаты]"), a "*" while
+    // The window title: the project's file name with its kind ("[проект]", "[результаты]" for a packed project,
+    // "[CAD-геометрия]" for a CAD file), a "*" while
     // modified, then the program's title; the program's title alone without a project file.
     std::string Title() const;
     // Set while the recorded results are shown (the results view).
