@@ -432,6 +432,29 @@ TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlo
     VisualSettings::instance().welcome_open_on_select = true;
 }
 
+TEST_F(FilesFrameTest, TheWelcomeDialogOpensWithTheFocusOnItsCreateButton)
+{
+    // Enter at once makes the new project, as the default button says, also when recent projects are listed
+    // (the list would otherwise take the focus and Enter would open the newest of them).
+    const fs::path file = copyExample("pendulum.mlr");
+    for (const bool listed : {false, true}) {
+        PathSettings::instance().recent_files.clear();
+        if (listed)
+            PathSettings::instance().recent_files = {core(file)};
+        auto* dialog = new vd::window::WelcomeDialog(nullptr);
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->form().file_list->count(), listed ? 1 : 0);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->form().button_create)
+            << listed << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : std::string("none"));
+        dialog->reject();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(FilesFrameTest, AFailedOpenFromTheWelcomeDialogLeavesNoProject)
 {
     const fs::path broken = writeModel("сломанный.mlr", "scalar a = ;;; (\n");
