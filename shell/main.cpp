@@ -87,11 +87,16 @@ bool hasErrorLine(const std::vector<std::string>& lines)
     return false;
 }
 
-// Lines of the output window on the console: errors on the error stream, the rest on the output.
+// Lines of the output window on the console: errors on the error stream, the rest on the output. The output
+// is flushed before each error, so that both streams sent into one file keep the lines in the window's order.
 void printOutputLines(const std::vector<std::string>& lines)
 {
-    for (const std::string& line : lines)
-        std::fprintf(isErrorLine(line) ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    for (const std::string& line : lines) {
+        const bool error = isErrorLine(line);
+        if (error)
+            std::fflush(stdout);
+        std::fprintf(error ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    }
     std::fflush(stdout);
 }
 

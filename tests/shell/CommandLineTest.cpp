@@ -241,6 +241,39 @@ TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
     }
 }
 
+// Both streams sent into one file, as a scheduler's log takes them: the lines stand in the order the program
+// said them, the start-up banner before the errors that follow it.
+TEST(CommandLine, OutputAndErrorsInOneFileKeepTheirOrder)
+{
+    const struct {
+        const char* argument;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"'^модель.mlr[hide]@comMissing@1'", "I: Модель прочитана: ", "E: Команда comMissing не найдена в модели"},
+        {"'нет.mlr'", "I: Проект для открытия: ", "E: Файл <"},
+        {"'модель.txt'", "I: Выполняется загрузка ", "E: Проект не удалось открыть: модель.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TempDir dir;
+        writeFile(dir / "модель.mlr", "scalar b = 2;\n");
+        writeFile(dir / "модель.txt", "scalar b = 2;\n");
+        const std::string home = dir.path().string();
+        const std::string command = "cd '" + home + "' && APPDATA='" + home + "' TMPDIR='" + home + "' '" +
+                                    MEKVORA_PROGRAM + "' " + c.argument + " > '" + home + "/both.txt' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const std::string both = readFile(dir / "both.txt");
+        const auto before = both.find(c.before);
+        const auto after = both.find(c.after);
+        ASSERT_NE(before, std::string::npos) << both;
+        ASSERT_NE(after, std::string::npos) << both;
+        EXPECT_LT(before, after) << both;
+    }
+}
+
 // The pendulum run in the batch form: the command runs, the program closes with 0, and the results
 // stay beside the model in the cache the output names, with one frame per output instant and the
 // command in "results.info".
