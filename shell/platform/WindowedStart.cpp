@@ -96,7 +96,9 @@ int RunWindowedApplication(const CommandLine& line)
     std::optional<WindowedStopSignals> stopSignals(std::in_place);
     for (const auto& extension : FrameExtensions())
         extension();
-    if (!line.filePart.empty()) {
+    if (line.unrepresentable) {
+        // The line named a file that cannot be opened: the frame starts empty, as after a failed open.
+    } else if (!line.filePart.empty()) {
         const bool hide = LowerCp1251(line.optionPart) == "hide";
         if (OpenProjectFile(ProjectFileOfCommandLine(line.filePart))) {
             if (!hide)

@@ -212,6 +212,42 @@ TEST(CommandLine, LinesAreTakenApartIntoFileOptionAndObject)
         EXPECT_FALSE(IsProjectExtension(e)) << e;
 }
 
+// A path with a character that the core's code page has not names no file of the program's: its shortened
+// form would be another file. Russian letters and the other characters of the code page pass.
+TEST(CommandLine, ALineWithCharactersOutsideTheCodePageOpensNothing)
+{
+    const struct {
+        const char* utf8;
+        bool unrepresentable;
+    } cases[] = {
+        {"", false},
+        {"/модели/маятник — копия.mlr", false},
+        {"^/модели/маятник.mlr[hide]@comDynamics@1", false},
+        {"/models/café.mlr", true},
+        {"^/models/模型.mlr[hide]@comDynamics@1", true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parts = SplitUtf8CommandLine(c.utf8);
+        EXPECT_EQ(parts.unrepresentable, c.unrepresentable) << c.utf8;
+        if (!c.unrepresentable)
+            EXPECT_EQ(toUtf8(parts.filePart), toUtf8(ParseCommandLine(fromUtf8(c.utf8)))) << c.utf8;
+    }
+
+    // Beside "café.mlr" lies "caf.mlr", the name the code page would leave of it: neither is read.
+    TempDir dir;
+    writeFile(dir / "café.mlr", "scalar b = 2;\n");
+    writeFile(dir / "caf.mlr", "scalar b = 3;\n");
+    for (const char* argument : {"'café.mlr'", "'^café.mlr[hide]@comDynamics@1'"}) {
+        SCOPED_TRACE(argument);
+        const Outcome r = run(dir, argument);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("I: Модель прочитана"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("E: Путь <caf.mlr> содержит знаки, которых нет в кодировке программы; файл не открыт"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 // A batch run names its command: one that is missing, or an object that is no command, ends the program
 // with its own exit code and message, and leaves no cache behind.
 TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)

@@ -5,9 +5,11 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -59,11 +61,12 @@ TEST_F(WindowedCommand, ACommandWithoutTheEndingArgumentRunsAndTheFrameStaysWith
         std::string text = c.form;
         text.replace(text.find('P'), 1, path);
         std::optional<Seen> seen;
-        // Polled: the run may let the loop turn while it goes on, and the frame is looked at once it is idle.
+        // Polled: the opening and the run may let events through before the frame's loop runs; the frame is
+        // looked at once that loop (the only one, level 1) is idle.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             vdFrameWindow* window = vdFrameWindow::instance();
-            if (seen || !window || shell->IsCalculating())
+            if (seen || !window || shell->IsCalculating() || QThread::currentThread()->loopLevel() != 1)
                 return;
             seen.emplace();
             seen->documents = shell->DocumentCount();
@@ -112,4 +115,36 @@ TEST(WindowedStart, OnlyTheEndingArgumentOneMakesABatchRunWhereADisplayIsThere)
         ::setenv("DISPLAY", kept.c_str(), 1);
     else
         ::unsetenv("DISPLAY");
+}
+
+TEST_F(WindowedCommand, ALineOutsideTheCodePageStartsTheFrameEmpty)
+{
+    // "café.mlr" shortened to the code page is "caf.mlr", another model that lies beside it: it is not opened,
+    // and the welcome dialog (a start without a file) does not show either.
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    bool welcomed = false;
+    SetStartWithoutFile([&] { welcomed = true; });
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", dir / "caf.mlr");
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", dir / "café.mlr");
+    std::optional<std::size_t> documents;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (documents || !vdFrameWindow::instance() || QThread::currentThread()->loopLevel() != 1)
+            return;
+        documents = shell->DocumentCount();
+        vdFrameWindow::instance()->close();
+    });
+    poll.start(20);
+    const CommandLine line = SplitUtf8CommandLine((dir / "café.mlr").string());
+    ASSERT_TRUE(line.unrepresentable);
+    EXPECT_EQ(RunWindowedApplication(line), 0);
+    ASSERT_TRUE(documents.has_value());
+    EXPECT_EQ(*documents, 0u);
+    EXPECT_FALSE(welcomed);
+    SetStartWithoutFile(nullptr);
+    startQt();
 }
