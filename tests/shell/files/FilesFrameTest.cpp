@@ -432,6 +432,29 @@ TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlo
     VisualSettings::instance().welcome_open_on_select = true;
 }
 
+TEST_F(FilesFrameTest, ProjectFilesAreCopiedOnlyIntoTheFolderChosen)
+{
+    // A folder whose name the core's code page cannot hold is not taken for its shortened name ("café" is not
+    // "caf", which lies beside it): nothing is copied, the output window says why.
+    const fs::path file = copyExample("pendulum.mlr");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    const fs::path plain = dir.path() / "копия";
+    const fs::path accented = dir.path() / "café";
+    const fs::path shortened = dir.path() / "caf";
+    for (const fs::path& made : {plain, accented, shortened})
+        fs::create_directories(made);
+    chosen = plain;
+    frame->OnFrameCommand(1124);
+    EXPECT_TRUE(fs::exists(plain / "pendulum.mlr"));
+    boxes.clear();
+    chosen = accented;
+    frame->OnFrameCommand(1124);
+    EXPECT_TRUE(fs::is_empty(shortened));
+    EXPECT_TRUE(fs::is_empty(accented));
+    EXPECT_NE(OutputText().find("содержит знаки, которых нет в кодировке программы"), std::string::npos)
+        << OutputText();
+}
+
 TEST_F(FilesFrameTest, TheWelcomeDialogOpensWithTheFocusOnItsCreateButton)
 {
     // Enter at once makes the new project, as the default button says, also when recent projects are listed
