@@ -586,6 +586,32 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
     SetMonitorTableImporter(nullptr);
 }
 
+TEST_F(FilesFrameTest, AFileNameOutsideTheCodePageIsReportedOnceAtTheDropNotAtEveryMoveOfTheDrag)
+{
+    InstallFrameDropTarget(frame);
+    frame->show();
+    const fs::path file = copyExample("pendulum.mlr");
+    const fs::path accented = folder / "café.mlr";
+    fs::copy_file(file, accented);
+    QMimeData data;
+    data.setUrls({urlOf(accented)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    for (int x = 6; x < 16; ++x) {
+        QDragMoveEvent move(QPoint(x, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+    }
+    QDropEvent drop(QPointF(16, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    const std::string output = OutputText();
+    const std::string said = "содержит знаки, которых нет в кодировке программы";
+    std::size_t count = 0;
+    for (auto at = output.find(said); at != std::string::npos; at = output.find(said, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << output;
+}
+
 TEST_F(FilesFrameTest, AModelDroppedOnAnyOfTheFramesWindowsOpens)
 {
     // The user drops the file wherever the pointer is: on the project's tree, its view, the output window,
