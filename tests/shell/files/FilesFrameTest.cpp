@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
 #include <QUrl>
 
 #include <chrono>
@@ -453,6 +454,33 @@ TEST_F(FilesFrameTest, ProjectFilesAreCopiedOnlyIntoTheFolderChosen)
     EXPECT_TRUE(fs::is_empty(accented));
     EXPECT_NE(OutputText().find("содержит знаки, которых нет в кодировке программы"), std::string::npos)
         << OutputText();
+}
+
+TEST_F(FilesFrameTest, AWelcomeWidthKeptFromAWiderScreenIsNarrowedToTheScreen)
+{
+    // The width saved on a wide monitor would put the list and the buttons beyond a smaller screen.
+    frame->show();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    for (const int saved : {500, room.width() + 1500}) {
+        VisualSettings::instance().welcome_width = saved;
+        auto* dialog = new vd::window::WelcomeDialog(frame);
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(dialog->frameGeometry()))
+            << saved << ": " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+        if (saved < room.width())
+            EXPECT_EQ(dialog->width(), saved);
+        for (QWidget* widget : std::initializer_list<QWidget*>{dialog->form().file_list, dialog->form().button_browse,
+                                                               dialog->form().button_create})
+            EXPECT_TRUE(room.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+                << saved << " " << widget->objectName().toStdString();
+        dialog->reject();
+        QApplication::processEvents();
+    }
+    VisualSettings::instance().welcome_width = 500;
 }
 
 TEST_F(FilesFrameTest, TheWelcomeDialogOpensWithTheFocusOnItsCreateButton)
