@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -322,7 +323,7 @@ TEST(vdManager, TheFramesProjectsTakeDefaultColoursFromTheTypePalette)
     EXPECT_EQ(ProjectDefaultColor(1014), 0xFFFFFFFFu);
 }
 
-TEST(vdManager, TheTitleNamesTheKindOfTheProjectsFile)
+TEST(vdManager, TheTitleNamesTheProjectsFileAndItsKind)
 {
     vdShell_0E frame;
     const std::string program(ProductTitle());
@@ -340,7 +341,8 @@ TEST(vdManager, TheTitleNamesTheKindOfTheProjectsFile)
     for (const auto& c : cases) {
         vdManager_5s manager;
         manager.projectFileText = c.path;
-        EXPECT_EQ(manager.Title(), std::string(c.path) + " [" + fromUtf8(c.kind) + "] - " + program) << c.path;
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        EXPECT_EQ(manager.Title(), name + " [" + fromUtf8(c.kind) + "] - " + program) << c.path;
     }
     vdManager_5s unnamed;
     EXPECT_EQ(unnamed.Title(), program);
