@@ -9,6 +9,8 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "project/PathText.h"
+#include "project/ProjectFilePath.h"
 #include "shell/FrameProjects.h"
 #include "shell/ProjectLife.h"
 #include "shell/vdManager_5s.h"
@@ -100,7 +102,12 @@ int RunWindowedApplication(const CommandLine& line)
         // The line named a file that cannot be opened: the frame starts empty, as after a failed open.
     } else if (!line.filePart.empty()) {
         const bool hide = LowerCp1251(line.optionPart) == "hide";
-        if (OpenProjectFile(ProjectFileOfCommandLine(line.filePart))) {
+        // The command line opens project files only: another extension opens nothing (the frame starts empty).
+        const std::string file = ProjectFileOfCommandLine(line.filePart);
+        const bool project =
+            ProjectFilePath(file).isLibraryName ||
+            IsProjectExtension(projectstorage::PathToAnsi(projectstorage::AnsiToPath(file).extension()));
+        if (project && OpenProjectFile(file)) {
             if (!hide)
                 if (vdFrameWindow* frame = vdFrameWindow::instance())
                     frame->OpenNewProjectWindows();

@@ -218,6 +218,28 @@ TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
     EXPECT_EQ(reread.recent_files.back(), core(file));
 }
 
+// The open dialog offers templates and autosave texts (.mlt) beside projects: a chosen one opens, as the model
+// reader reads it; a file of no model kind is refused with the reader's message, not in silence.
+TEST_F(FilesFrameTest, TheOpenDialogOpensEveryKindItOffers)
+{
+    const fs::path source = copyExample("pendulum.mlr");
+    const fs::path kept = folder / "маятник_2027.01.02-05.30.00.mlt";
+    fs::copy_file(source, kept);
+    chosen = kept;
+    frame->action(1101)->trigger();
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(kept));
+    EXPECT_NE(vdManager_5s::Current()->Store()->Root()->FindChild("hinge"), nullptr);
+    ASSERT_TRUE(CloseCurrentProject());
+
+    const fs::path text = writeModel("заметки.txt", "scalar a = 1;\n");
+    chosen = text;
+    frame->action(1101)->trigger();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    EXPECT_NE(OutputText().find("не является агрегатом"), std::string::npos) << OutputText();
+}
+
 // Opening a file makes it the newest recent file, without saving; the next file dialog starts in its folder.
 TEST_F(FilesFrameTest, AnOpenedFileIsTheNewestRecentFileAndTheDialogsStartBesideIt)
 {

@@ -148,3 +148,34 @@ TEST_F(WindowedCommand, ALineOutsideTheCodePageStartsTheFrameEmpty)
     SetStartWithoutFile(nullptr);
     startQt();
 }
+
+TEST_F(WindowedCommand, TheCommandLineOpensProjectFilesOnly)
+{
+    // A model text under another extension (a template, a text file) is not opened from the command line: the
+    // frame starts empty; the same text as a project file opens.
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    for (const auto& [name, opens] :
+         {std::pair{"pendulum.mlt", false}, {"pendulum.txt", false}, {"pendulum.mlr", true}}) {
+        const std::filesystem::path file = dir / name;
+        std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::optional<std::size_t> documents;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (documents || !vdFrameWindow::instance() || QThread::currentThread()->loopLevel() != 1)
+                return;
+            documents = shell->DocumentCount();
+            vdFrameWindow::instance()->close();
+        });
+        poll.start(20);
+        EXPECT_EQ(RunWindowedApplication(SplitCommandLine(file.string())), 0) << name;
+        ASSERT_TRUE(documents.has_value()) << name;
+        EXPECT_EQ(*documents, opens ? 1u : 0u) << name;
+        startQt();
+        vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    }
+}
