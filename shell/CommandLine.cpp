@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/TextCodec.h"
 #include "project/PathText.h"
 
 std::string ParseCommandLine(const std::string& line)
@@ -35,6 +36,14 @@ CommandLine SplitCommandLine(const std::string& line)
     }
     if (const auto at = line.find('@'); at != std::string::npos)
         out.objectPart = line.substr(at + 1);
+    return out;
+}
+
+CommandLine SplitUtf8CommandLine(const std::string& utf8Line)
+{
+    const std::string line = fromUtf8(utf8Line);
+    CommandLine out = SplitCommandLine(line);
+    out.unrepresentable = toUtf8(line) != utf8Line;
     return out;
 }
 

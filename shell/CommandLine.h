@@ -12,6 +12,9 @@ struct CommandLine {
     std::string optionPart;
     // The text after the first "@": the command to run and, behind a further "@", its argument.
     std::string objectPart;
+    // Set when the line held characters that the core's code page has not: the parts lack them, so nothing
+    // the line names is opened (a file of the shortened name would be another file).
+    bool unrepresentable = false;
 };
 
 // The file part of a line: the whole line in the plain form; in the special form the text after "^",
@@ -19,6 +22,8 @@ struct CommandLine {
 std::string ParseCommandLine(const std::string& line);
 // All three parts of a line.
 CommandLine SplitCommandLine(const std::string& line);
+// The parts of a line given in UTF-8 (as the program's argument comes), taken into the core's code page.
+CommandLine SplitUtf8CommandLine(const std::string& utf8Line);
 // The project file a file part names, as the frame's file dialogs would give it: a relative path is taken
 // against the current folder and made absolute, its "." and ".." steps taken, so that the files the model
 // names are found beside the model's file. Library names (a leading ':') and an empty part stay as they are.

@@ -207,8 +207,6 @@ bool OpenProjectFile(const std::string& path)
         flushMessages();
         return false;
     }
-    if (!named.isLibraryName && !IsProjectExtension(projectstorage::PathToAnsi(file.extension())))
-        return false;
     MekvoraDoc* document = frame->CreateDocument();
     if (!document)
         return false;

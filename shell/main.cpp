@@ -87,11 +87,16 @@ bool hasErrorLine(const std::vector<std::string>& lines)
     return false;
 }
 
-// Lines of the output window on the console: errors on the error stream, the rest on the output.
+// Lines of the output window on the console: errors on the error stream, the rest on the output. The output
+// is flushed before each error, so that both streams sent into one file keep the lines in the window's order.
 void printOutputLines(const std::vector<std::string>& lines)
 {
-    for (const std::string& line : lines)
-        std::fprintf(isErrorLine(line) ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    for (const std::string& line : lines) {
+        const bool error = isErrorLine(line);
+        if (error)
+            std::fflush(stdout);
+        std::fprintf(error ? stderr : stdout, "%s\n", toUtf8(line).c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -235,7 +240,12 @@ int main(int argc, char** argv)
             // Settings and the log go to the user data folder: a folder that takes no file is said once, here.
             checkUserDataFolderWritable(AppPaths::instance().userDataDir);
             // The arguments come in the locale's encoding (UTF-8); the core works in its own code page.
-            const CommandLine line = SplitCommandLine(argc > 1 ? fromUtf8(argv[1]) : std::string());
+            const CommandLine line = SplitUtf8CommandLine(argc > 1 ? argv[1] : std::string());
+            if (line.unrepresentable) {
+                logUtf8Message("E: Путь <@1> содержит знаки, которых нет в кодировке программы; файл не открыт");
+                addMessageArg(line.filePart);
+                flushMessages();
+            }
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 InstallProgramWindows();
@@ -244,7 +254,9 @@ int main(int argc, char** argv)
                 // A scheduler's stop or Ctrl+C ends a batch run as the user's stop does.
                 if (!line.objectPart.empty())
                     InstallBatchStopSignals();
-                if (!line.filePart.empty()) {
+                if (line.unrepresentable) {
+                    exitCode = static_cast<int>(BatchResult::OpenFailed);
+                } else if (!line.filePart.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
                     addMessageArg(line.filePart);
                     flushMessages();

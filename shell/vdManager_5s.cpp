@@ -638,11 +638,32 @@ bool vdManager_5s::EndStepRecording(bool keep)
 
 std::string vdManager_5s::Title() const
 {
-    if (projectFileText.empty())
-        return std::string(ProductTitle());
-    // "проект" / "результаты" in the core's code page.
-    const std::string kind = fromUtf8(archiveMode ? "результаты" : "проект");
+    if (projectFileText.empty()) {
+        // No project: the program's title alone. A new project that has no file yet is named so.
+        if (!store_)
+            return std::string(ProductTitle());
+        std::string name;
+        std::string kind;
+        if (const vdShell_0E* frame = vdShell_0E::Instance()) {
+            frame->LoadMessage(8, name);
+            frame->LoadMessage(inTransition ? 523 : 45, kind);
+        }
+        if (name.empty())
+            name = fromUtf8("<новый>");
+        if (kind.empty())
+            kind = fromUtf8(inTransition ? "переход" : "проект");
+        return name + " [" + kind + "] - " + std::string(ProductTitle());
+    }
+    // The kind of the project's file, in the core's code page: a packed project shows its results, a CAD file
+    // its geometry.
+    const ProjectFilePath file(projectFileText);
+    const std::string kind = fromUtf8(archiveMode || file.kind == filekind::MPP ? "результаты"
+                                      : file.IsCadKind()                        ? "CAD-геометрия"
+                                                                                : "проект");
+    // The file's name without its folder (a library model's name after its last '/').
     std::string title = projectFileText;
+    if (const auto slash = title.find_last_of("/\\"); slash != std::string::npos)
+        title.erase(0, slash + 1);
     if (modified_)
         title += '*';
     title += " [" + kind + "] - ";

@@ -165,8 +165,10 @@ public:
     // Set for a run from the command line that closes without a message loop.
     bool batchMode = false;
 
-    // The window title: the project's file name with its kind ("[проект]", "[результаты]"), a "*" while
-    // modified, then the program's title; the program's title alone without a project file.
+    // The window title: the name of the project's file (without its folder), a "*" while modified, its kind
+    // ("[проект]", "[результаты]" for a packed project, "[CAD-геометрия]" for a CAD file), then the program's
+    // title; "<новый> [проект]" and the program's title for a new project without a file; the program's title
+    // alone without a project.
     std::string Title() const;
     // Set while the recorded results are shown (the results view).
     bool resultsView = false;

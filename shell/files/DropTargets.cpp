@@ -33,14 +33,23 @@ std::string extensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// The local files of the dropped data in the core's code page.
-std::vector<std::string> droppedFiles(const QMimeData* data)
+// The local files of the dropped data in the core's code page; a name the code page cannot hold is empty. Only
+// the drop says why: a drag is asked again at every move of the pointer.
+std::vector<std::string> droppedFiles(const QMimeData* data, bool sayWhy = false)
 {
     std::vector<std::string> files;
     if (!data || !data->hasUrls())
         return files;
-    for (const QUrl& url : data->urls())
-        files.push_back(CorePathOf(url.toLocalFile()));
+    for (const QUrl& url : data->urls()) {
+        const QString local = url.toLocalFile();
+        if (sayWhy) {
+            files.push_back(CorePathOf(local));
+            continue;
+        }
+        const std::string utf8 = local.toStdString();
+        std::string core = fromUtf8(utf8);
+        files.push_back(toUtf8(core) == utf8 ? std::move(core) : std::string());
+    }
     return files;
 }
 
@@ -66,7 +75,7 @@ public:
         if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
             drop->acceptProposedAction();
-            OpenDroppedProject(readDroppedFile(droppedFiles(drop->mimeData())));
+            OpenDroppedProject(readDroppedFile(droppedFiles(drop->mimeData(), true)));
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -146,8 +155,8 @@ bool MonitorDropTarget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_)
         return QObject::eventFilter(watched, event);
-    auto tableOf = [](const QMimeData* data) {
-        const std::string path = readDroppedFile(droppedFiles(data));
+    auto tableOf = [](const QMimeData* data, bool sayWhy = false) {
+        const std::string path = readDroppedFile(droppedFiles(data, sayWhy));
         return extensionOf(path) == "tbl" ? path : std::string();
     };
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -162,7 +171,7 @@ bool MonitorDropTarget::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
-        const std::string path = tableOf(drop->mimeData());
+        const std::string path = tableOf(drop->mimeData(), true);
         if (!path.empty() && !IsModalActive() && importer() && importer()(monitor_, path)) {
             drop->setDropAction(Qt::CopyAction);
             drop->accept();

@@ -202,7 +202,10 @@ void CopyProjectFiles()
     CenterFileDialog(chooser);
     if (vdwin::runModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
-    const std::string target = fromUtf8(chooser.selectedFiles().front().toStdString());
+    // A folder name the core's code page cannot hold would become another folder's name: it is refused (and said).
+    const std::string target = CorePathOf(chooser.selectedFiles().front());
+    if (target.empty())
+        return;
     CopyProjectFileList(present, target, ask);
 }
 

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/MessageLog.h"
@@ -50,13 +51,19 @@ void openProjectWindows()
         frame->OpenNewProjectWindows();
 }
 
-// Centres the dialog on the screen that holds the centre of the frame.
+// Centres the dialog on the screen that holds the centre of the frame. A width kept from a wider screen is
+// narrowed to the room the screen has, so that the list and the buttons stay on it.
 void centerOnFrameScreen(QWidget& dialog)
 {
     QWidget* frame = frameWidget();
     const QPoint centre = frame ? frame->frameGeometry().center() : QPoint();
     for (QScreen* screen : QGuiApplication::screens()) {
         if (!frame || screen->geometry().contains(centre)) {
+            const QRect room = screen->availableGeometry();
+            // The window's borders are known only once it is shown: room is left for them.
+            const int borders = std::max(dialog.frameGeometry().width() - dialog.width(), 16);
+            if (dialog.width() + borders > room.width())
+                dialog.resize(std::max(dialog.minimumWidth(), room.width() - borders), dialog.height());
             dialog.move(screen->geometry().center() - dialog.rect().center());
             return;
         }

@@ -7,9 +7,10 @@
 #include "shell/CommandLine.h"
 
 // Whether the program runs with windows: a display is there and the line does not ask for a batch run (an
-// analysis command to run at once).
+// analysis command with the argument "1", after which the program ends).
 bool WindowedStartWanted(const CommandLine& line);
-// The start-up sequence with windows; the exit code (non-zero when the frame could not be made).
+// The start-up sequence with windows; the exit code (non-zero when the frame could not be made). An analysis
+// command the line names runs once the project is open, and the frame's loop follows.
 int RunWindowedApplication(const CommandLine& line);
 // Side panels and bars that the program adds to the frame once it is made (run in the order added).
 void AddFrameExtension(std::function<void()> extension);

@@ -212,6 +212,42 @@ TEST(CommandLine, LinesAreTakenApartIntoFileOptionAndObject)
         EXPECT_FALSE(IsProjectExtension(e)) << e;
 }
 
+// A path with a character that the core's code page has not names no file of the program's: its shortened
+// form would be another file. Russian letters and the other characters of the code page pass.
+TEST(CommandLine, ALineWithCharactersOutsideTheCodePageOpensNothing)
+{
+    const struct {
+        const char* utf8;
+        bool unrepresentable;
+    } cases[] = {
+        {"", false},
+        {"/модели/маятник — копия.mlr", false},
+        {"^/модели/маятник.mlr[hide]@comDynamics@1", false},
+        {"/models/café.mlr", true},
+        {"^/models/模型.mlr[hide]@comDynamics@1", true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parts = SplitUtf8CommandLine(c.utf8);
+        EXPECT_EQ(parts.unrepresentable, c.unrepresentable) << c.utf8;
+        if (!c.unrepresentable)
+            EXPECT_EQ(toUtf8(parts.filePart), toUtf8(ParseCommandLine(fromUtf8(c.utf8)))) << c.utf8;
+    }
+
+    // Beside "café.mlr" lies "caf.mlr", the name the code page would leave of it: neither is read.
+    TempDir dir;
+    writeFile(dir / "café.mlr", "scalar b = 2;\n");
+    writeFile(dir / "caf.mlr", "scalar b = 3;\n");
+    for (const char* argument : {"'café.mlr'", "'^café.mlr[hide]@comDynamics@1'"}) {
+        SCOPED_TRACE(argument);
+        const Outcome r = run(dir, argument);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("I: Модель прочитана"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("E: Путь <caf.mlr> содержит знаки, которых нет в кодировке программы; файл не открыт"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 // A batch run names its command: one that is missing, or an object that is no command, ends the program
 // with its own exit code and message, and leaves no cache behind.
 TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
@@ -238,6 +274,39 @@ TEST(CommandLine, BatchFormWithAnUnknownCommandExitsWithItsMessage)
         EXPECT_NE(log.find(c.err), std::string::npos) << log;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find("vdCache_"), std::string::npos) << entry.path();
+    }
+}
+
+// Both streams sent into one file, as a scheduler's log takes them: the lines stand in the order the program
+// said them, the start-up banner before the errors that follow it.
+TEST(CommandLine, OutputAndErrorsInOneFileKeepTheirOrder)
+{
+    const struct {
+        const char* argument;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"'^модель.mlr[hide]@comMissing@1'", "I: Модель прочитана: ", "E: Команда comMissing не найдена в модели"},
+        {"'нет.mlr'", "I: Проект для открытия: ", "E: Файл <"},
+        {"'модель.txt'", "I: Выполняется загрузка ", "E: Проект не удалось открыть: модель.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TempDir dir;
+        writeFile(dir / "модель.mlr", "scalar b = 2;\n");
+        writeFile(dir / "модель.txt", "scalar b = 2;\n");
+        const std::string home = dir.path().string();
+        const std::string command = "cd '" + home + "' && APPDATA='" + home + "' TMPDIR='" + home + "' '" +
+                                    MEKVORA_PROGRAM + "' " + c.argument + " > '" + home + "/both.txt' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const std::string both = readFile(dir / "both.txt");
+        const auto before = both.find(c.before);
+        const auto after = both.find(c.after);
+        ASSERT_NE(before, std::string::npos) << both;
+        ASSERT_NE(after, std::string::npos) << both;
+        EXPECT_LT(before, after) << both;
     }
 }
 

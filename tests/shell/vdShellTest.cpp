@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
+#include "base/ProductTitle.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
@@ -318,4 +321,29 @@ TEST(vdManager, TheFramesProjectsTakeDefaultColoursFromTheTypePalette)
     EXPECT_EQ(ProjectDefaultColor(1005), 0x9FCCADu);
     EXPECT_EQ(ProjectDefaultColor(1007), 0x800000u);
     EXPECT_EQ(ProjectDefaultColor(1014), 0xFFFFFFFFu);
+}
+
+TEST(vdManager, TheTitleNamesTheProjectsFileAndItsKind)
+{
+    vdShell_0E frame;
+    const std::string program(ProductTitle());
+    const struct {
+        const char* path;
+        const char* kind;  // UTF-8
+    } cases[] = {
+        {"/models/car.mlr", "проект"},
+        {"/models/car.MLF", "проект"},
+        {"/models/car.mpp", "результаты"},
+        {"/models/frame.mct", "CAD-геометрия"},
+        {"/models/frame.RGK_XML", "CAD-геометрия"},
+        {"/models/frame.mbg", "CAD-геометрия"},
+    };
+    for (const auto& c : cases) {
+        vdManager_5s manager;
+        manager.projectFileText = c.path;
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        EXPECT_EQ(manager.Title(), name + " [" + fromUtf8(c.kind) + "] - " + program) << c.path;
+    }
+    vdManager_5s unnamed;
+    EXPECT_EQ(unnamed.Title(), program);
 }

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
 #include <QUrl>
 
 #include <chrono>
@@ -215,6 +216,28 @@ TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
     reread.loadFrom(settings);
     ASSERT_FALSE(reread.recent_files.empty());
     EXPECT_EQ(reread.recent_files.back(), core(file));
+}
+
+// The open dialog offers templates and autosave texts (.mlt) beside projects: a chosen one opens, as the model
+// reader reads it; a file of no model kind is refused with the reader's message, not in silence.
+TEST_F(FilesFrameTest, TheOpenDialogOpensEveryKindItOffers)
+{
+    const fs::path source = copyExample("pendulum.mlr");
+    const fs::path kept = folder / "маятник_2027.01.02-05.30.00.mlt";
+    fs::copy_file(source, kept);
+    chosen = kept;
+    frame->action(1101)->trigger();
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(kept));
+    EXPECT_NE(vdManager_5s::Current()->Store()->Root()->FindChild("hinge"), nullptr);
+    ASSERT_TRUE(CloseCurrentProject());
+
+    const fs::path text = writeModel("заметки.txt", "scalar a = 1;\n");
+    chosen = text;
+    frame->action(1101)->trigger();
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    EXPECT_NE(OutputText().find("не является агрегатом"), std::string::npos) << OutputText();
 }
 
 // Opening a file makes it the newest recent file, without saving; the next file dialog starts in its folder.
@@ -432,6 +455,79 @@ TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlo
     VisualSettings::instance().welcome_open_on_select = true;
 }
 
+TEST_F(FilesFrameTest, ProjectFilesAreCopiedOnlyIntoTheFolderChosen)
+{
+    // A folder whose name the core's code page cannot hold is not taken for its shortened name ("café" is not
+    // "caf", which lies beside it): nothing is copied, the output window says why.
+    const fs::path file = copyExample("pendulum.mlr");
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    const fs::path plain = dir.path() / "копия";
+    const fs::path accented = dir.path() / "café";
+    const fs::path shortened = dir.path() / "caf";
+    for (const fs::path& made : {plain, accented, shortened})
+        fs::create_directories(made);
+    chosen = plain;
+    frame->OnFrameCommand(1124);
+    EXPECT_TRUE(fs::exists(plain / "pendulum.mlr"));
+    boxes.clear();
+    chosen = accented;
+    frame->OnFrameCommand(1124);
+    EXPECT_TRUE(fs::is_empty(shortened));
+    EXPECT_TRUE(fs::is_empty(accented));
+    EXPECT_NE(OutputText().find("содержит знаки, которых нет в кодировке программы"), std::string::npos)
+        << OutputText();
+}
+
+TEST_F(FilesFrameTest, AWelcomeWidthKeptFromAWiderScreenIsNarrowedToTheScreen)
+{
+    // The width saved on a wide monitor would put the list and the buttons beyond a smaller screen.
+    frame->show();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    for (const int saved : {500, room.width() + 1500}) {
+        VisualSettings::instance().welcome_width = saved;
+        auto* dialog = new vd::window::WelcomeDialog(frame);
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(dialog->frameGeometry()))
+            << saved << ": " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+        if (saved < room.width())
+            EXPECT_EQ(dialog->width(), saved);
+        for (QWidget* widget : std::initializer_list<QWidget*>{dialog->form().file_list, dialog->form().button_browse,
+                                                               dialog->form().button_create})
+            EXPECT_TRUE(room.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+                << saved << " " << widget->objectName().toStdString();
+        dialog->reject();
+        QApplication::processEvents();
+    }
+    VisualSettings::instance().welcome_width = 500;
+}
+
+TEST_F(FilesFrameTest, TheWelcomeDialogOpensWithTheFocusOnItsCreateButton)
+{
+    // Enter at once makes the new project, as the default button says, also when recent projects are listed
+    // (the list would otherwise take the focus and Enter would open the newest of them).
+    const fs::path file = copyExample("pendulum.mlr");
+    for (const bool listed : {false, true}) {
+        PathSettings::instance().recent_files.clear();
+        if (listed)
+            PathSettings::instance().recent_files = {core(file)};
+        auto* dialog = new vd::window::WelcomeDialog(nullptr);
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->form().file_list->count(), listed ? 1 : 0);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->form().button_create)
+            << listed << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : std::string("none"));
+        dialog->reject();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(FilesFrameTest, AFailedOpenFromTheWelcomeDialogLeavesNoProject)
 {
     const fs::path broken = writeModel("сломанный.mlr", "scalar a = ;;; (\n");
@@ -538,6 +634,32 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(imported.front(), core(table));
     SetMonitorTableImporter(nullptr);
+}
+
+TEST_F(FilesFrameTest, AFileNameOutsideTheCodePageIsReportedOnceAtTheDropNotAtEveryMoveOfTheDrag)
+{
+    InstallFrameDropTarget(frame);
+    frame->show();
+    const fs::path file = copyExample("pendulum.mlr");
+    const fs::path accented = folder / "café.mlr";
+    fs::copy_file(file, accented);
+    QMimeData data;
+    data.setUrls({urlOf(accented)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    for (int x = 6; x < 16; ++x) {
+        QDragMoveEvent move(QPoint(x, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+    }
+    QDropEvent drop(QPointF(16, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    const std::string output = OutputText();
+    const std::string said = "содержит знаки, которых нет в кодировке программы";
+    std::size_t count = 0;
+    for (auto at = output.find(said); at != std::string::npos; at = output.find(said, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << output;
 }
 
 TEST_F(FilesFrameTest, AModelDroppedOnAnyOfTheFramesWindowsOpens)

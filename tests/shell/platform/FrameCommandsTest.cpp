@@ -603,7 +603,11 @@ TEST_F(FrameCommandsTest, ANewProjectHasFourObjectsAndNoName)
     ASSERT_NE(flag, nullptr);
     EXPECT_NE(store.Root()->GetParamRaw(1), nullptr);
     EXPECT_TRUE(manager->projectFileText.empty());
-    EXPECT_EQ(manager->Title(), std::string(ProductTitle()));
+    // The frame names the new project, so that it is told from no project at all.
+    EXPECT_EQ(manager->Title(), fromUtf8("<новый> [проект] - ") + std::string(ProductTitle()));
+    EXPECT_EQ(frame->windowTitle().toStdString().rfind("<новый> [проект] - " + toUtf8(std::string(ProductTitle())), 0),
+              0u)
+        << frame->windowTitle().toStdString();
     EXPECT_NE(OutputText().find("I: Создание нового проекта"), std::string::npos);
     EXPECT_EQ(ProjectStateCode(), 1);
     EXPECT_EQ(shell->MenuId(), 1001);
