@@ -58,6 +58,10 @@ EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
 {
     // The residual reads the reactions summed on each atom, whichever run made the kernel.
     kernel_.gatherAtomReactions = true;
+    // A rest is balanced by the reactions the constraints need to hold the mechanism still, nothing more: the
+    // stabilisation of a dynamic run pulls a constraint error back towards zero and would leave, where the
+    // positions are not projected ("corrPos" off), a force that no pose within the constraints' freedom balances.
+    kernel_.beta0 = kernel_.beta1 = 0;
     for (Atom* atom : atoms_) {
         atom->velocityIndex = n_;
         n_ += atom->VelocitySize();

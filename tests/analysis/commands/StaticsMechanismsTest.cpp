@@ -2,7 +2,8 @@
 // worked out by hand: a preloaded spring, a chain of links under a tip force, a four-bar on a torsion spring
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
-// mechanism without a rest, and the normal modes and the dynamic run that start from the rest.
+// mechanism without a rest, the normal modes and the dynamic run that start from the rest, and a pendulum whose
+// positions are not projected.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -11,6 +12,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "base/CalcSettings.h"
 #include "mechanics/sensors/SolverStateSensors.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
@@ -790,6 +792,31 @@ TEST_F(StaticsMechanisms, AnArmLaidOutStandingUpComesToRestHangingDown)
         EXPECT_NEAR(at[static_cast<std::size_t>(i)].x, 0, 1e-4) << i;
         EXPECT_NEAR(at[static_cast<std::size_t>(i)].z, -(i + 1), 1e-7) << i;
     }
+    store->ReleaseModel();
+}
+
+// With the position correction off ("corrPos"), the rest is sought without projecting the positions: the steps of a
+// pendulum let go at 1 rad carry the link's hinge point off the pivot by their second-order terms, and the link
+// comes to rest hanging straight below where that point went. Before, the acceleration solve kept the
+// stabilisation of a dynamic run, which pulls the hinge point back with a force no pose balances, and the
+// equilibrium gave up after its 65 Newton steps.
+TEST_F(StaticsMechanisms, WithoutThePositionCorrectionAPendulumHangsBelowWhereItsHingePointWent)
+{
+    ASSERT_TRUE(Load(testmodels::Pendulum().Swung(1.0).Text())) << Last();
+    // The equilibrium reads the settings when it builds its solver.
+    const CalcSettings saved = calcSettings();
+    calcSettings().corrPos = false;
+    std::vector<Vector3> at;
+    const bool solved = Statics({{"arm", {0, 0, 0}}, {"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at);
+    calcSettings() = saved;
+    ASSERT_TRUE(solved) << Last();
+    EXPECT_EQ(frames.frames, 1);
+    // Off the pivot: nothing brought the hinge point back.
+    EXPECT_GT(length(at[0]), 1e-3);
+    // The residual moment is within 1e-4 over the stiffness m g L.
+    EXPECT_NEAR(at[1].x, at[0].x, 1e-5);
+    EXPECT_NEAR(at[1].z, at[0].z - 1, 1e-9);
+    EXPECT_NEAR(at[1].y, 0, 1e-12);
     store->ReleaseModel();
 }
 
