@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -103,9 +104,11 @@ bool EquilibriumSolver::SolveKinematics(std::int32_t& positionCount, std::int32_
     }
     if (!kernel_.SolveAccelerations())
         return false;
-    // An atom over the acceleration limit is a failure, not a consistent state.
+    // The acceleration limit ("maxAcc") guards a dynamic run against a blow-up; the accelerations of a mechanism
+    // let go from where it is not at rest are no such thing (a light body on a stiff spring, the steps on the way
+    // to the rest) and are kept whatever their size. Accelerations that are not numbers are a failure.
     for (Atom* atom : atoms_)
-        if (!atom->CommitAccelerations(kernel_.accelerationLimit))
+        if (!atom->CommitAccelerations(std::numeric_limits<double>::infinity()))
             return false;
     return true;
 }

@@ -55,8 +55,8 @@ public:
     // positions reached stay in the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
-    // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
-    // atom over the acceleration limit fails it.
+    // Projections of positions, velocities, and the accelerations and reactions at zero velocity. The
+    // acceleration limit of a dynamic run does not apply; accelerations that are not numbers fail it.
     bool SolveKinematics(std::int32_t& positionCount, std::int32_t& velocityCount);
     // Generalised forces (applied, gravity and reactions) in global axes, per atom linear then angular,
     // then the modal forces of a flexible atom.

@@ -2,8 +2,8 @@
 // worked out by hand: a preloaded spring, a chain of links under a tip force, a four-bar on a torsion spring
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
-// mechanism without a rest, the normal modes and the dynamic run that start from the rest, and a pendulum whose
-// positions are not projected.
+// mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
+// positions are not projected, and a light body pulled hard towards its rest.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -817,6 +817,31 @@ TEST_F(StaticsMechanisms, WithoutThePositionCorrectionAPendulumHangsBelowWhereIt
     EXPECT_NEAR(at[1].x, at[0].x, 1e-5);
     EXPECT_NEAR(at[1].z, at[0].z - 1, 1e-9);
     EXPECT_NEAR(at[1].y, 0, 1e-12);
+    store->ReleaseModel();
+}
+
+// A 1 g slider on a vertical slide, hung from the ground point 1 m above by a spring of 1e7 N/m and free length
+// 0.98 m: let go in the design pose, 2e5 N pull it up at 2e8 m/s², beyond the acceleration limit of a dynamic run
+// ("maxAcc", 1e8 m/s²). The rest is where the spring carries the weight, 0.02 m − m g / k above the design pose;
+// before, the equilibrium took the accelerations for a failed state and gave up at once without saying why.
+TEST_F(StaticsMechanisms, ALightBodyPulledHardTowardsItsRestStillComesToIt)
+{
+    const std::string text =
+        "body base = body();\npoint top = point(0 [m], 0 [m], 1 [m]);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (top, ez);\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+        "MIP m = massNode(cm, 0.001 [kg], small);\nbody slider < (centre, cm, m);\n"
+        "joint slide = translational(base, slider, centre, ez);\n"
+        "force s = spring(base, top, slider, centre, 1e7 [N/m], s0 = 0.98 [m]);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_EQ(frames.frames, 1);
+    // A linear spring: the rest to rounding.
+    EXPECT_NEAR(at[0].z, 0.02 - 0.001 * kG / 1e7, 1e-12);
+    EXPECT_NEAR(at[0].x, 0, 1e-12);
     store->ReleaseModel();
 }
 
