@@ -251,12 +251,54 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     const double goal = (forceGoal + 1e-8) * std::min(1.0, LoadScale() / kUnitLoad);
     if (!(largestForce > goal))
         return true;
+    // The rest sought is a stable one. Where the iteration finds none (the mechanism's only equilibrium is one the
+    // forces push it away from: a slider between two pushing loads, a link balanced on its tip), Newton's own
+    // iteration on the tangent, which heads for any equilibrium near, starts again from the same pose; when it
+    // too gives up, the first attempt's reasons are the ones that stand.
+    std::vector<Pose> start;
+    SavePoses(start);
+    const Eigen::VectorXd startForce = Q;
+    const double startLargest = largestForce;
+    plainNewton_ = false;
+    bool gaveUp = false;
+    if (Iterate(goal, Q, positionCount, velocityCount, gaveUp))
+        return true;
+    if (!gaveUp)
+        return false;
+    const Eigen::VectorXd unbalanced = Q;
+    const bool unopposed = unopposed_;
+    const std::int32_t stepsTaken = newtonSteps;
+    const std::uint64_t messages = messageCount();
+    RestorePoses(start);
+    ZeroMotion();
+    if (SolveKinematics(positionCount, velocityCount)) {
+        Q = startForce;
+        largestForce = startLargest;
+        relaxation_ = 0;
+        plainNewton_ = true;
+        const bool found = Iterate(goal, Q, positionCount, velocityCount, gaveUp);
+        plainNewton_ = false;
+        if (found)
+            return true;
+    }
+    // The second attempt's messages go with it.
+    truncateMessages(messages);
+    newtonSteps = stepsTaken;
+    ReportNoRest(unbalanced, unopposed);
+    return false;
+}
+
+bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& positionCount,
+                                std::int32_t& velocityCount, bool& gaveUp)
+{
+    gaveUp = false;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit) {
-            ReportNoRest(Q, relaxation_ > 0);
+            unopposed_ = relaxation_ > 0;
+            gaveUp = true;
             return false;
         }
         bool projected = !fixedMultiplierStiffness;
@@ -276,7 +318,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         // A projected tangent without stiffness against the force relaxes (see SolveStep).
         bool relaxed = false;
         if (!SolveStep(projected, relaxed)) {
-            ReportNoRest(Q, true);
+            unopposed_ = true;
+            gaveUp = true;
             return false;
         }
         if (projected) {
@@ -285,7 +328,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         } else if (StepClimbs()) {
             // The relaxed step on the same tangent.
             if (!SolveStep(true, relaxed)) {
-                ReportNoRest(Q, true);
+                unopposed_ = true;
+                gaveUp = true;
                 return false;
             }
             if (!TakeStep(positionCount, velocityCount, Q))
@@ -309,7 +353,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
                 if (!ProjectedStep())
                     return false;
                 if (!SolveStep(true, relaxed)) {
-                    ReportNoRest(Q, true);
+                    unopposed_ = true;
+                    gaveUp = true;
                     return false;
                 }
                 if (!TakeStep(positionCount, velocityCount, Q))
@@ -507,7 +552,7 @@ Eigen::MatrixXd EquilibriumSolver::DescentTangent() const
 {
     const Eigen::MatrixXd& K = reducedStiffness;
     const double scale = K.size() > 0 ? K.cwiseAbs().maxCoeff() : 0.0;
-    if (!(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
+    if (plainNewton_ || !(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
         return K;
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(0.5 * (K + K.transpose()));
     if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()[dof - 1] > 1e-3 * scale))

@@ -3,7 +3,8 @@
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
 // mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
-// positions are not projected, and a light body pulled hard towards its rest.
+// positions are not projected, a light body pulled hard towards its rest, and a slider whose only equilibrium is
+// unstable.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -843,6 +844,52 @@ TEST_F(StaticsMechanisms, ALightBodyPulledHardTowardsItsRestStillComesToIt)
     EXPECT_NEAR(at[0].z, 0.02 - 0.001 * kG / 1e7, 1e-12);
     EXPECT_NEAR(at[0].x, 0, 1e-12);
     store->ReleaseModel();
+}
+
+// A 1 kg slider on a rail along x, let go 10 mm from the origin, pushed away from it by a load that follows its
+// distance x from it: 1000 N/m · x, or 1000 N/m · (x − 5 mm) + 1e5 N/m³ · x³. The load grows along the rail, so the
+// only equilibrium, where it vanishes, is one the load pushes the slider away from: x = 0, or the root of the cubic
+// (found by bisection). The equilibrium is found there; before, the iteration that seeks a stable rest stepped away
+// from it and gave up saying that nothing held the slider.
+TEST_F(StaticsMechanisms, ASliderWhoseOnlyEquilibriumIsUnstableIsFoundThere)
+{
+    struct Case {
+        const char* law;
+        double (*load)(double);
+    };
+    const Case cases[] = {
+        {"1000 [N/m] * #y", [](double x) { return 1000 * x; }},
+        {"1000 [N/m] * (#y - 0.005 [m]) + 1e5 [N/m3] * #y * #y * #y",
+         [](double x) { return 1000 * (x - 0.005) + 1e5 * x * x * x; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.law);
+        double lo = -0.01, hi = 0.01;  // load(lo) < 0 < load(hi)
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (c.load(mid) < 0 ? lo : hi) = mid;
+        }
+        const double rest = 0.5 * (lo + hi);
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+            "body base < (O, ex);\nbody slider = body();\npoint centre = point(0.01 [m], 0 [m], 0 [m]);\n"
+            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor small = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+            "MIP m = massNode(cm, 1 [kg], small);\nbody slider < (centre, cm, m);\n"
+            "joint rail = translational(base, slider, centre, ex);\n"
+            "sensor x = bodyDisplacement(base, O, ex, slider, centre);\nfunction push(y[m]) = " +
+            std::string(c.law) +
+            ";\nforce F = force(slider, centre, ex, push, list(x), fixing = unlock:);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text, {"x"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"slider", {0.01, 0, 0}}}, at)) << Last();
+        EXPECT_FALSE(WasLogged("не уравновешены"));
+        // The residual force is within 1e-4 over a stiffness of at least 1000 N/m.
+        EXPECT_NEAR(at[0].x, rest, 1e-7);
+        EXPECT_NEAR(Recorded(0), rest, 1e-7);
+        EXPECT_NEAR(at[0].y, 0, 1e-12);
+        store->ReleaseModel();
+    }
 }
 
 }  // namespace
