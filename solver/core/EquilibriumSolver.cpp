@@ -260,11 +260,16 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     const Eigen::VectorXd startForce = Q;
     const double startLargest = largestForce;
     plainNewton_ = false;
+    steered_ = false;
     bool gaveUp = false;
     if (Iterate(goal, Q, positionCount, velocityCount, gaveUp))
         return true;
     if (!gaveUp)
         return false;
+    if (!steered_) {
+        ReportNoRest(Q, unopposed_);
+        return false;
+    }
     const Eigen::VectorXd unbalanced = Q;
     const bool unopposed = unopposed_;
     const std::int32_t stepsTaken = newtonSteps;
@@ -557,6 +562,7 @@ Eigen::MatrixXd EquilibriumSolver::DescentTangent() const
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(0.5 * (K + K.transpose()));
     if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()[dof - 1] > 1e-3 * scale))
         return K;
+    steered_ = true;
     const Eigen::VectorXd descent = -eigen.eigenvalues().cwiseAbs();
     return eigen.eigenvectors() * descent.asDiagonal() * eigen.eigenvectors().transpose();
 }

@@ -176,8 +176,13 @@ private:
     static constexpr double kLargestTurn = 0.5;  // rad
     // The atoms move by −step: whether the forces do negative work along it, so that it climbs against them to an
     // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the top).
-    // Never in Newton's own iteration (plainNewton_).
-    bool StepClimbs() const { return !plainNewton_ && reducedForce.dot(step) > 0; }
+    // Never in Newton's own iteration (plainNewton_); a step found climbing is steered (steered_).
+    bool StepClimbs() const
+    {
+        const bool climbs = !plainNewton_ && reducedForce.dot(step) > 0;
+        steered_ = steered_ || climbs;
+        return climbs;
+    }
     // Moves the atoms by nullSpace·step and brings them back onto the constraints, the forces of the new state
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
@@ -212,5 +217,8 @@ private:
     bool plainNewton_ = false;
     // Why the last Iterate gave up: a load nothing stiff opposes, or steps that ran out.
     bool unopposed_ = false;
+    // Whether a step of the solve was turned downhill or relaxed for climbing: only then can Newton's own
+    // iteration take another way.
+    mutable bool steered_ = false;
     std::int32_t n_ = 0;
 };
