@@ -3,8 +3,8 @@
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
 // mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
-// positions are not projected, a light body pulled hard towards its rest, and a slider whose only equilibrium is
-// unstable.
+// positions are not projected, a light body pulled hard towards its rest, a slider whose only equilibrium is
+// unstable, and shafts coupled by geared joints.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -888,6 +888,50 @@ TEST_F(StaticsMechanisms, ASliderWhoseOnlyEquilibriumIsUnstableIsFoundThere)
         EXPECT_NEAR(at[0].x, rest, 1e-7);
         EXPECT_NEAR(Recorded(0), rest, 1e-7);
         EXPECT_NEAR(at[0].y, 0, 1e-12);
+        store->ReleaseModel();
+    }
+}
+
+// Two shafts on hinges about z in the ground, at (0, 0, 0) and (1, 0, 0), coupled by a geared joint: a torsion spring
+// of 10 N m/rad holds the first, a moment of 2 N m about z turns the second. With the first shaft's angle γ₁ = K γ₂
+// (a reduction of ratio K with the ground as housing, a wheel gear of ratio K), the virtual work −k γ₁ δγ₁ + M δγ₂
+// vanishes at γ₁ = M / (k K), γ₂ = γ₁ / K. A rack of pinion radius R = 0.1 m in place of the second shaft, pushed
+// along x by 2 N: s = R γ₁, and −k γ₁ δγ₁ + F δs vanishes at γ₁ = F R / k.
+TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOtherAtTheirRatio)
+{
+    const std::string shafts =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
+        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
+        "joint j1 = rotational(base, s1, O, ez);\n"
+        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    const std::string turned = "joint j2 = rotational(base, s2, P, ez);\nscalar M = 2 [N m];\n"
+                               "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n";
+    const std::string pushed = "joint j2 = translational(base, s2, P, ex);\nscalar F = 2 [N];\n"
+                               "force drive = force(s2, Q2, ex, F, list(), fixing = unlock:);\nsensor g2 = j2.s;\n";
+    struct Case {
+        std::string lines;
+        double first, second;  // γ₁ and γ₂ (rad) or s (m)
+    };
+    const Case cases[] = {
+        {turned + "joint red = reduction(base, s1, s2, O, ez, P, ez, 3);\n", 2.0 / 30, 2.0 / 90},
+        {turned + "joint red = reduction(base, s1, s2, O, ez, P, ez, -3);\n", -2.0 / 30, 2.0 / 90},
+        {turned + "joint gear = wheelGear(s1, O, ez, s2, P, ez, 3);\n", 2.0 / 30, 2.0 / 90},
+        {pushed + "joint r = rack(base, s1, s2, O, ez, P, ex, 0.1 [m]);\n", 0.02, 0.002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_TRUE(Load(shafts + c.lines, {"g1", "g2"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({}, at)) << Last();
+        // Linear springs and couplings: the rest to rounding.
+        EXPECT_NEAR(Recorded(0), c.first, 1e-9);
+        EXPECT_NEAR(Recorded(1), c.second, 1e-9);
         store->ReleaseModel();
     }
 }
