@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -58,6 +59,10 @@ EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
 {
     // The residual reads the reactions summed on each atom, whichever run made the kernel.
     kernel_.gatherAtomReactions = true;
+    // A rest is balanced by the reactions the constraints need to hold the mechanism still, nothing more: the
+    // stabilisation of a dynamic run pulls a constraint error back towards zero and would leave, where the
+    // positions are not projected ("corrPos" off), a force that no pose within the constraints' freedom balances.
+    kernel_.beta0 = kernel_.beta1 = 0;
     for (Atom* atom : atoms_) {
         atom->velocityIndex = n_;
         n_ += atom->VelocitySize();
@@ -99,9 +104,11 @@ bool EquilibriumSolver::SolveKinematics(std::int32_t& positionCount, std::int32_
     }
     if (!kernel_.SolveAccelerations())
         return false;
-    // An atom over the acceleration limit is a failure, not a consistent state.
+    // The acceleration limit ("maxAcc") guards a dynamic run against a blow-up; the accelerations of a mechanism
+    // let go from where it is not at rest are no such thing (a light body on a stiff spring, the steps on the way
+    // to the rest) and are kept whatever their size. Accelerations that are not numbers are a failure.
     for (Atom* atom : atoms_)
-        if (!atom->CommitAccelerations(kernel_.accelerationLimit))
+        if (!atom->CommitAccelerations(std::numeric_limits<double>::infinity()))
             return false;
     return true;
 }
@@ -244,12 +251,59 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     const double goal = (forceGoal + 1e-8) * std::min(1.0, LoadScale() / kUnitLoad);
     if (!(largestForce > goal))
         return true;
+    // The rest sought is a stable one. Where the iteration finds none (the mechanism's only equilibrium is one the
+    // forces push it away from: a slider between two pushing loads, a link balanced on its tip), Newton's own
+    // iteration on the tangent, which heads for any equilibrium near, starts again from the same pose; when it
+    // too gives up, the first attempt's reasons are the ones that stand.
+    std::vector<Pose> start;
+    SavePoses(start);
+    const Eigen::VectorXd startForce = Q;
+    const double startLargest = largestForce;
+    plainNewton_ = false;
+    steered_ = false;
+    bool gaveUp = false;
+    if (Iterate(goal, Q, positionCount, velocityCount, gaveUp))
+        return true;
+    if (!gaveUp)
+        return false;
+    if (!steered_) {
+        ReportNoRest(Q, unopposed_);
+        return false;
+    }
+    const Eigen::VectorXd unbalanced = Q;
+    const bool unopposed = unopposed_;
+    const std::int32_t stepsTaken = newtonSteps;
+    const std::uint64_t messages = messageCount();
+    RestorePoses(start);
+    ZeroMotion();
+    if (SolveKinematics(positionCount, velocityCount)) {
+        Q = startForce;
+        largestForce = startLargest;
+        relaxation_ = 0;
+        plainNewton_ = true;
+        const bool found = Iterate(goal, Q, positionCount, velocityCount, gaveUp);
+        plainNewton_ = false;
+        if (found)
+            return true;
+    }
+    // The second attempt's messages go with it.
+    truncateMessages(messages);
+    newtonSteps = stepsTaken;
+    ReportNoRest(unbalanced, unopposed);
+    return false;
+}
+
+bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& positionCount,
+                                std::int32_t& velocityCount, bool& gaveUp)
+{
+    gaveUp = false;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit) {
-            ReportNoRest(Q, relaxation_ > 0);
+            unopposed_ = relaxation_ > 0;
+            gaveUp = true;
             return false;
         }
         bool projected = !fixedMultiplierStiffness;
@@ -269,7 +323,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         // A projected tangent without stiffness against the force relaxes (see SolveStep).
         bool relaxed = false;
         if (!SolveStep(projected, relaxed)) {
-            ReportNoRest(Q, true);
+            unopposed_ = true;
+            gaveUp = true;
             return false;
         }
         if (projected) {
@@ -278,7 +333,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         } else if (StepClimbs()) {
             // The relaxed step on the same tangent.
             if (!SolveStep(true, relaxed)) {
-                ReportNoRest(Q, true);
+                unopposed_ = true;
+                gaveUp = true;
                 return false;
             }
             if (!TakeStep(positionCount, velocityCount, Q))
@@ -302,7 +358,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
                 if (!ProjectedStep())
                     return false;
                 if (!SolveStep(true, relaxed)) {
-                    ReportNoRest(Q, true);
+                    unopposed_ = true;
+                    gaveUp = true;
                     return false;
                 }
                 if (!TakeStep(positionCount, velocityCount, Q))
@@ -500,11 +557,12 @@ Eigen::MatrixXd EquilibriumSolver::DescentTangent() const
 {
     const Eigen::MatrixXd& K = reducedStiffness;
     const double scale = K.size() > 0 ? K.cwiseAbs().maxCoeff() : 0.0;
-    if (!(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
+    if (plainNewton_ || !(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
         return K;
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(0.5 * (K + K.transpose()));
     if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()[dof - 1] > 1e-3 * scale))
         return K;
+    steered_ = true;
     const Eigen::VectorXd descent = -eigen.eigenvalues().cwiseAbs();
     return eigen.eigenvectors() * descent.asDiagonal() * eigen.eigenvectors().transpose();
 }

@@ -27,10 +27,11 @@
 //
 // The rest sought is a stable one: a symmetric tangent with directions in which the forces push the
 // mechanism away has them turned downhill for the step, so that the iteration does not settle on a top
-// or a saddle. A step turns no body by more than half a radian, and the step that meets the force goal
-// is followed by one more on the tangent at the rest when that lowers the force. The goal is absolute
-// for loads of a newton or more and shrinks with the loads of a lighter mechanism. A solve that gives
-// up says why, naming the bodies most loaded.
+// or a saddle; where it finds no rest, Newton's own iteration on the tangent is tried from the same pose and
+// may find an equilibrium that is not stable (the mechanism's only one). A step turns no body by more than half a
+// radian, and the step that meets the force goal is followed by one more on the tangent at the rest when that lowers
+// the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism. A
+// solve that gives up says why, naming the bodies most loaded.
 #pragma once
 
 #include <Eigen/Dense>
@@ -55,8 +56,8 @@ public:
     // positions reached stay in the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
-    // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
-    // atom over the acceleration limit fails it.
+    // Projections of positions, velocities, and the accelerations and reactions at zero velocity. The
+    // acceleration limit of a dynamic run does not apply; accelerations that are not numbers fail it.
     bool SolveKinematics(std::int32_t& positionCount, std::int32_t& velocityCount);
     // Generalised forces (applied, gravity and reactions) in global axes, per atom linear then angular,
     // then the modal forces of a flexible atom.
@@ -163,6 +164,11 @@ private:
     // saddle as readily as a rest; on this one every direction goes downhill, and near a stable rest the
     // two are the same.
     Eigen::MatrixXd DescentTangent() const;
+    // The Newton loop from a consistent state whose forces are in Q, until the largest is within the goal: false
+    // with gaveUp set (and unopposed_ the kind of reason) where it found no rest, false alone on a failed
+    // projection or force.
+    bool Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& positionCount, std::int32_t& velocityCount,
+                 bool& gaveUp);
     // A Newton step that turns an atom by more than kLargestTurn is shortened to that turn, in its direction:
     // where the stiffness against a moment is nearly zero (a pendulum passing the horizontal) the linear
     // step is many radians, and a rotation vector of several turns lands anywhere.
@@ -170,7 +176,13 @@ private:
     static constexpr double kLargestTurn = 0.5;  // rad
     // The atoms move by −step: whether the forces do negative work along it, so that it climbs against them to an
     // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the top).
-    bool StepClimbs() const { return reducedForce.dot(step) > 0; }
+    // Never in Newton's own iteration (plainNewton_); a step found climbing is steered (steered_).
+    bool StepClimbs() const
+    {
+        const bool climbs = !plainNewton_ && reducedForce.dot(step) > 0;
+        steered_ = steered_ || climbs;
+        return climbs;
+    }
     // Moves the atoms by nullSpace·step and brings them back onto the constraints, the forces of the new state
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
@@ -201,5 +213,12 @@ private:
     bool forceStructureBuilt_ = false;
     // μ of the last relaxed step; 0 after a Newton step.
     double relaxation_ = 0;
+    // Newton's own iteration: the tangent as it is, no step turned downhill (see Solve).
+    bool plainNewton_ = false;
+    // Why the last Iterate gave up: a load nothing stiff opposes, or steps that ran out.
+    bool unopposed_ = false;
+    // Whether a step of the solve was turned downhill or relaxed for climbing: only then can Newton's own
+    // iteration take another way.
+    mutable bool steered_ = false;
     std::int32_t n_ = 0;
 };

@@ -2,7 +2,9 @@
 // worked out by hand: a preloaded spring, a chain of links under a tip force, a four-bar on a torsion spring
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
-// mechanism without a rest, and the normal modes and the dynamic run that start from the rest.
+// mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
+// positions are not projected, a light body pulled hard towards its rest, a slider whose only equilibrium is
+// unstable, and shafts coupled by geared joints.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -11,6 +13,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "base/CalcSettings.h"
 #include "mechanics/sensors/SolverStateSensors.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
@@ -791,6 +794,146 @@ TEST_F(StaticsMechanisms, AnArmLaidOutStandingUpComesToRestHangingDown)
         EXPECT_NEAR(at[static_cast<std::size_t>(i)].z, -(i + 1), 1e-7) << i;
     }
     store->ReleaseModel();
+}
+
+// With the position correction off ("corrPos"), the rest is sought without projecting the positions: the steps of a
+// pendulum let go at 1 rad carry the link's hinge point off the pivot by their second-order terms, and the link
+// comes to rest hanging straight below where that point went. Before, the acceleration solve kept the
+// stabilisation of a dynamic run, which pulls the hinge point back with a force no pose balances, and the
+// equilibrium gave up after its 65 Newton steps.
+TEST_F(StaticsMechanisms, WithoutThePositionCorrectionAPendulumHangsBelowWhereItsHingePointWent)
+{
+    ASSERT_TRUE(Load(testmodels::Pendulum().Swung(1.0).Text())) << Last();
+    // The equilibrium reads the settings when it builds its solver.
+    const CalcSettings saved = calcSettings();
+    calcSettings().corrPos = false;
+    std::vector<Vector3> at;
+    const bool solved = Statics({{"arm", {0, 0, 0}}, {"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at);
+    calcSettings() = saved;
+    ASSERT_TRUE(solved) << Last();
+    EXPECT_EQ(frames.frames, 1);
+    // Off the pivot: nothing brought the hinge point back.
+    EXPECT_GT(length(at[0]), 1e-3);
+    // The residual moment is within 1e-4 over the stiffness m g L.
+    EXPECT_NEAR(at[1].x, at[0].x, 1e-5);
+    EXPECT_NEAR(at[1].z, at[0].z - 1, 1e-9);
+    EXPECT_NEAR(at[1].y, 0, 1e-12);
+    store->ReleaseModel();
+}
+
+// A 1 g slider on a vertical slide, hung from the ground point 1 m above by a spring of 1e7 N/m and free length
+// 0.98 m: let go in the design pose, 2e5 N pull it up at 2e8 m/s², beyond the acceleration limit of a dynamic run
+// ("maxAcc", 1e8 m/s²). The rest is where the spring carries the weight, 0.02 m − m g / k above the design pose;
+// before, the equilibrium took the accelerations for a failed state and gave up at once without saying why.
+TEST_F(StaticsMechanisms, ALightBodyPulledHardTowardsItsRestStillComesToIt)
+{
+    const std::string text =
+        "body base = body();\npoint top = point(0 [m], 0 [m], 1 [m]);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (top, ez);\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+        "MIP m = massNode(cm, 0.001 [kg], small);\nbody slider < (centre, cm, m);\n"
+        "joint slide = translational(base, slider, centre, ez);\n"
+        "force s = spring(base, top, slider, centre, 1e7 [N/m], s0 = 0.98 [m]);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_EQ(frames.frames, 1);
+    // A linear spring: the rest to rounding.
+    EXPECT_NEAR(at[0].z, 0.02 - 0.001 * kG / 1e7, 1e-12);
+    EXPECT_NEAR(at[0].x, 0, 1e-12);
+    store->ReleaseModel();
+}
+
+// A 1 kg slider on a rail along x, let go 10 mm from the origin, pushed away from it by a load that follows its
+// distance x from it: 1000 N/m · x, or 1000 N/m · (x − 5 mm) + 1e5 N/m³ · x³. The load grows along the rail, so the
+// only equilibrium, where it vanishes, is one the load pushes the slider away from: x = 0, or the root of the cubic
+// (found by bisection). The equilibrium is found there; before, the iteration that seeks a stable rest stepped away
+// from it and gave up saying that nothing held the slider.
+TEST_F(StaticsMechanisms, ASliderWhoseOnlyEquilibriumIsUnstableIsFoundThere)
+{
+    struct Case {
+        const char* law;
+        double (*load)(double);
+    };
+    const Case cases[] = {
+        {"1000 [N/m] * #y", [](double x) { return 1000 * x; }},
+        {"1000 [N/m] * (#y - 0.005 [m]) + 1e5 [N/m3] * #y * #y * #y",
+         [](double x) { return 1000 * (x - 0.005) + 1e5 * x * x * x; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.law);
+        double lo = -0.01, hi = 0.01;  // load(lo) < 0 < load(hi)
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (c.load(mid) < 0 ? lo : hi) = mid;
+        }
+        const double rest = 0.5 * (lo + hi);
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+            "body base < (O, ex);\nbody slider = body();\npoint centre = point(0.01 [m], 0 [m], 0 [m]);\n"
+            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor small = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+            "MIP m = massNode(cm, 1 [kg], small);\nbody slider < (centre, cm, m);\n"
+            "joint rail = translational(base, slider, centre, ex);\n"
+            "sensor x = bodyDisplacement(base, O, ex, slider, centre);\nfunction push(y[m]) = " +
+            std::string(c.law) +
+            ";\nforce F = force(slider, centre, ex, push, list(x), fixing = unlock:);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text, {"x"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"slider", {0.01, 0, 0}}}, at)) << Last();
+        EXPECT_FALSE(WasLogged("не уравновешены"));
+        // The residual force is within 1e-4 over a stiffness of at least 1000 N/m.
+        EXPECT_NEAR(at[0].x, rest, 1e-7);
+        EXPECT_NEAR(Recorded(0), rest, 1e-7);
+        EXPECT_NEAR(at[0].y, 0, 1e-12);
+        store->ReleaseModel();
+    }
+}
+
+// Two shafts on hinges about z in the ground, at (0, 0, 0) and (1, 0, 0), coupled by a geared joint: a torsion spring
+// of 10 N m/rad holds the first, a moment of 2 N m about z turns the second. With the first shaft's angle γ₁ = K γ₂
+// (a reduction of ratio K with the ground as housing, a wheel gear of ratio K), the virtual work −k γ₁ δγ₁ + M δγ₂
+// vanishes at γ₁ = M / (k K), γ₂ = γ₁ / K. A rack of pinion radius R = 0.1 m in place of the second shaft, pushed
+// along x by 2 N: s = R γ₁, and −k γ₁ δγ₁ + F δs vanishes at γ₁ = F R / k.
+TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOtherAtTheirRatio)
+{
+    const std::string shafts =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
+        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
+        "joint j1 = rotational(base, s1, O, ez);\n"
+        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    const std::string turned = "joint j2 = rotational(base, s2, P, ez);\nscalar M = 2 [N m];\n"
+                               "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n";
+    const std::string pushed = "joint j2 = translational(base, s2, P, ex);\nscalar F = 2 [N];\n"
+                               "force drive = force(s2, Q2, ex, F, list(), fixing = unlock:);\nsensor g2 = j2.s;\n";
+    struct Case {
+        std::string lines;
+        double first, second;  // γ₁ and γ₂ (rad) or s (m)
+    };
+    const Case cases[] = {
+        {turned + "joint red = reduction(base, s1, s2, O, ez, P, ez, 3);\n", 2.0 / 30, 2.0 / 90},
+        {turned + "joint red = reduction(base, s1, s2, O, ez, P, ez, -3);\n", -2.0 / 30, 2.0 / 90},
+        {turned + "joint gear = wheelGear(s1, O, ez, s2, P, ez, 3);\n", 2.0 / 30, 2.0 / 90},
+        {pushed + "joint r = rack(base, s1, s2, O, ez, P, ex, 0.1 [m]);\n", 0.02, 0.002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_TRUE(Load(shafts + c.lines, {"g1", "g2"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({}, at)) << Last();
+        // Linear springs and couplings: the rest to rounding.
+        EXPECT_NEAR(Recorded(0), c.first, 1e-9);
+        EXPECT_NEAR(Recorded(1), c.second, 1e-9);
+        store->ReleaseModel();
+    }
 }
 
 }  // namespace

@@ -201,20 +201,32 @@ TEST(EquilibriumSolver, ABodyWithoutFreedomIsRefused)
 
 namespace {
 
-// An atom over the acceleration limit is a failed kinematic state, never a success.
-TEST(EquilibriumSolver, AnAtomOverTheAccelerationLimitFailsTheSolve)
+// The acceleration limit guards a dynamic run: a mechanism let go from where it is not at rest accelerates by its
+// unbalanced load, however large against the limit, and comes to rest all the same (here where the spring carries
+// the weight, m g / k below). Accelerations that are not numbers (a force element that gives none) fail the solve,
+// never a success.
+TEST(EquilibriumSolver, AnAtomOverTheAccelerationLimitComesToRestButOneWithoutAccelerationsFails)
 {
-    Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
-    TranslationalJoint joint;
-    Spring spring;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(m.Init({&joint, &spring}));
-    m.kernel->accelerationLimit = 1.0;  // gravity alone gives 9.8 m/s² at the start
-    EquilibriumSolver solver(*m.kernel, {&m.atom});
-    std::int32_t p = 0, v = 0;
-    EXPECT_FALSE(solver.Solve(p, v));
-    EXPECT_EQ(solver.newtonSteps, 0);
+    for (const double k : {1000.0, std::nan("")}) {
+        SCOPED_TRACE(k);
+        Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+        TranslationalJoint joint;
+        Spring spring;
+        spring.k = k;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
+        ASSERT_TRUE(m.Init({&joint, &spring}));
+        m.kernel->accelerationLimit = 1.0;  // gravity alone gives 9.8 m/s² at the start
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        std::int32_t p = 0, v = 0;
+        if (std::isnan(k)) {
+            EXPECT_FALSE(solver.Solve(p, v));
+            EXPECT_EQ(solver.newtonSteps, 0);
+            continue;
+        }
+        ASSERT_TRUE(solver.Solve(p, v));
+        EXPECT_NEAR(m.atom.position.z, -0.00980665, 1e-7);
+    }
 }
 
 }  // namespace
