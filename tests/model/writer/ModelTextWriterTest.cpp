@@ -594,6 +594,42 @@ TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
     }
 }
 
+// A bare number written in parentheses takes the unit of its place inside them: '(3) [m]' was written, whose
+// bracket after the parenthesis is no unit, and the saved model could not be read again.
+TEST(ModelTextWriter, ANumberInParenthesesTakesItsUnitInsideThem)
+{
+    const struct {
+        const char* text;
+        const char* written;
+        double x, y, z;
+    } cases[] = {
+        {"point p = point(+1, - 2, (3));", "point p = point(+1 [m], - 2 [m], (3 [m]));", 1, -2, 3},
+        {"point p = point(-(1), ((2)), - ( 3 ) );", "point p = point(-(1 [m]), ((2 [m])), - ( 3 [m] ));", -1, 2, -3},
+        {"point p = point((4 /* x */), (5 // y\n), 0);", "point p = point((4 [m] ), (5 [m] ), 0 [m]);", 4, 5, 0},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        const double expected[] = {c.x, c.y, c.z};
+        dmsPassport* p = again.root->FindChild("p");
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            auto* v = dynamic_cast<dmsBaseVariable*>(p->GetParam(i));
+            ASSERT_NE(v, nullptr) << c.text << " " << i;
+            double value = 0;
+            ASSERT_TRUE(v->CurrentValue(value));
+            EXPECT_EQ(value, expected[i]) << c.text << " " << i;
+            const std::array<std::int32_t, 6> length{0, 1, 0, 0, 0, 0};
+            EXPECT_EQ(v->VariableUnit().exponents, length) << c.text << " " << i;
+        }
+    }
+}
+
 // Comments in a list of objects attached to a body are left out of its items: a line comment took in the
 // lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
 TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
