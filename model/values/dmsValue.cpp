@@ -178,8 +178,13 @@ std::string dmsValue::GetRefText() const
         hasUnit = true;
     }
     text = Trimmed(text);
-    if (hasUnit)
+    if (hasUnit) {
+        // The bracket follows the number directly, except after a point that ends the number ("0. [m]"):
+        // a point followed by a bracket is no number.
+        if (!text.empty() && text.back() == '.')
+            text += ' ';
         text += "[" + unitPart;
+    }
     return text;
 }
 

@@ -630,6 +630,35 @@ TEST(ModelTextWriter, ANumberInParenthesesTakesItsUnitInsideThem)
     }
 }
 
+// A number that ends in its point keeps a blank before its unit: '0.[m]' was written for '0. [m]', and a point
+// followed by a bracket is no number, so the saved model could not be read again.
+TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankBeforeItsUnit)
+{
+    const struct {
+        const char* text;
+        const char* written;
+        double value;
+    } cases[] = {
+        {"sensor s = 0. [m];", "sensor s = 0. [m];", 0},
+        {"sensor s = 2.  [kg m2];", "sensor s = 2. [kg m2];", 2},
+        {"sensor s = 2.e1 [kg];", "sensor s = 2.e1[kg];", 20},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        auto* s = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("s")->GetParam(0));
+        ASSERT_NE(s, nullptr) << c.text;
+        double value = -1;
+        ASSERT_TRUE(s->CurrentValue(value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 // Comments in a list of objects attached to a body are left out of its items: a line comment took in the
 // lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
 TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
