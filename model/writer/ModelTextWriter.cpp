@@ -541,7 +541,9 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
             }
         }
     } else if (type == kGravity) {
-        deferred_ += *separator_ + t + " " + name + captionPart + definition + ";";
+        // Written after the closing separator line, each on a line of its own; the separator pending here
+        // belongs to the next statement of the object part.
+        deferred_ += "\n" + t + " " + name + captionPart + definition + ";";
     } else if (writing) {
         lineCommentOpen_.erase(&output);
         output << *separator_ << t << ' ' << name << captionPart << definition << ';';
@@ -549,7 +551,8 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
     names_[o] = RelativeName(o, &model_);
     if (writing)
         WriteMembershipStatements(output, o, dictionary_, model_);
-    *separator_ = "\n";
+    if (type != kGravity)
+        *separator_ = "\n";
 }
 
 void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)

@@ -659,6 +659,33 @@ TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankBeforeItsUnit)
     }
 }
 
+// The gravity, written after the other objects, starts a line of its own: a gravity defined first was glued to
+// the closing separator line ('/\\///...///gravity g = ...;') and the saved model came back without it, and a
+// comment after it put one more blank line before it at every save.
+TEST(ModelTextWriter, TheGravityStartsALineOfItsOwn)
+{
+    const std::string closing = "\n\n/\\" + std::string(83, '/') + "\n";
+    const struct {
+        const char* text;
+        std::string tail;  // what the object part ends with
+    } cases[] = {
+        {"gravity g = parallel(vector(0, 0, -1));\nscalar a = 1;",
+         "scalar a = 1;" + closing + "gravity g = parallel(vector(0 [m], 0 [m], -1 [m]));"},
+        {"vector d = vector(0, 0, -1);\ngravity g = parallel(d);\n// after\n",
+         "\n// after" + closing + "gravity g = parallel(d);"},
+        {"vector d = vector(0, 0, -1);\n// before\n\ngravity g = parallel(d);\nscalar a = 1;",
+         "\nscalar a = 1;" + closing + "gravity g = parallel(d);"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        const std::string objects = text.substr(0, text.find("\n\n/\\", text.find("gravity")));
+        EXPECT_EQ(objects.substr(objects.size() - std::min(objects.size(), c.tail.size())), c.tail) << text;
+        ExpectRoundTrip(c.text, c.text, true);
+    }
+}
+
 // Comments in a list of objects attached to a body are left out of its items: a line comment took in the
 // lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
 TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
