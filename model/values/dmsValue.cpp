@@ -178,13 +178,12 @@ std::string dmsValue::GetRefText() const
         hasUnit = true;
     }
     text = Trimmed(text);
-    if (hasUnit) {
-        // The bracket follows the number directly, except after a point that ends the number ("0. [m]"):
-        // a point followed by a bracket is no number.
-        if (!text.empty() && text.back() == '.')
-            text += ' ';
+    // A point that ends the number keeps a blank after it ("4. )", "0. [m]"): a point followed by a bracket
+    // or a parenthesis is no number.
+    if (!text.empty() && text.back() == '.')
+        text += ' ';
+    if (hasUnit)
         text += "[" + unitPart;
-    }
     return text;
 }
 

@@ -279,6 +279,10 @@ std::string Writer::LiteralText(dmsPassport* o)
     std::string text = o->GetValueText();
     if (text.empty())
         text = o->GetRefText();
+    // A number that ends in its point ("2.") keeps a blank after it: a point followed by the ')' of a list
+    // is no number.
+    if (o->TypeCode() == kValue && !text.empty() && text.back() == '.')
+        text += ' ';
     return text;
 }
 

@@ -630,9 +630,10 @@ TEST(ModelTextWriter, ANumberInParenthesesTakesItsUnitInsideThem)
     }
 }
 
-// A number that ends in its point keeps a blank before its unit: '0.[m]' was written for '0. [m]', and a point
-// followed by a bracket is no number, so the saved model could not be read again.
-TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankBeforeItsUnit)
+// A number that ends in its point keeps a blank after it: '0.[m]' was written for '0. [m]' and 'list(1, 2.)' for
+// 'list(1, 2. )', and a point followed by a bracket or a parenthesis is no number, so the saved model could not
+// be read again.
+TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankAfterIt)
 {
     const struct {
         const char* text;
@@ -657,6 +658,25 @@ TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankBeforeItsUnit)
         ASSERT_TRUE(s->CurrentValue(value)) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
+    // The same among the items of a list.
+    const char* list = "list V = list( 1, 2. );";
+    ReadModel model;
+    ASSERT_EQ(model.Read(list), 0);
+    const std::string text = model.Write();
+    EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), "list V = list(1, 2. );") << text;
+    ExpectRoundTrip(list, list);
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    dmsPassport* v = again.root->FindChild("V");
+    ASSERT_NE(v, nullptr);
+    dmsPassport* items = v->GetParam(0);
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->SlotCount(), 2);
+    auto* second = dynamic_cast<dmsBaseVariable*>(items->GetParam(1));
+    ASSERT_NE(second, nullptr);
+    double value = 0;
+    ASSERT_TRUE(second->CurrentValue(value));
+    EXPECT_EQ(value, 2.0);
 }
 
 // The gravity, written after the other objects, starts a line of its own: a gravity defined first was glued to
