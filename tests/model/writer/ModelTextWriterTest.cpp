@@ -774,6 +774,37 @@ TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
     }
 }
 
+// A comment in a captioned function's head is text of the comment: a double quote in it ('// 5" pipe') was
+// taken for the opening of a quoted part and everything after it, the function's body included, was left
+// out, and an '=' in it took the place of the definition's own, so the caption and the body were cut apart;
+// the saved model could not be read again.
+TEST(ModelTextWriter, QuotesAndEqualSignsInAFunctionHeadsCommentAreTheComments)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"function f(x[m]) \"cap\" // 5\" pipe\n = 2*#x;", "function f(x[m])  // 5\" pipe\n \"cap\"= 2*#x;"},
+        {"function f(x[m]) // a = b\n \"cap\" = 2*#x;", "function f(x[m]) // a = b\n  \"cap\"= 2*#x;"},
+        {"function f(x[m]) \"cap\" /* \"q\" = */ = 2*#x;", "function f(x[m])  /* \"q\" = */ \"cap\"= 2*#x;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string(c.text) + "\nscalar b = f(3 [m]);"), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find('\n', text.find(";"))), c.written) << text;
+        ExpectRoundTrip(std::string(c.text) + "\nscalar b = f(3 [m]);", c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_EQ(again.root->FindChild("f")->Caption(), "cap");
+        auto* b = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("b"));
+        ASSERT_NE(b, nullptr);
+        double value = 0;
+        ASSERT_TRUE(b->CurrentValue(value));
+        EXPECT_EQ(value, 6.0);
+    }
+}
+
 // The active run commands are written by the model that holds them: the root names each from the root, a
 // sub-model only those inside it, by their names in it, so that its own file reads again.
 TEST(ModelTextWriter, ASubModelWritesOnlyTheActiveCommandsItHolds)
