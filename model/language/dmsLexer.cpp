@@ -804,17 +804,30 @@ std::string dmsLexer::CurrentTokenText() const
 
 std::string NumberText(std::string text)
 {
+    // Each comment is left out (one blank stands for it); what follows it ("(4 /* x */)") stays.
     std::size_t depth = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '[')
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '[') {
             ++depth;
-        else if (text[i] == ']' && depth > 0)
+        } else if (c == ']' && depth > 0) {
             --depth;
-        else if (depth == 0 && text[i] == '/' && i + 1 < text.size() &&
-                 (text[i + 1] == '/' || text[i + 1] == '*' || text[i + 1] == '\\' || text[i + 1] == '#')) {
-            text.erase(i);
-            break;
+        } else if (depth == 0 && c == '/' && i + 1 < text.size() &&
+                   (text[i + 1] == '/' || text[i + 1] == '*' || text[i + 1] == '\\' || text[i + 1] == '#')) {
+            std::size_t end = text.size();
+            if (text[i + 1] == '*') {
+                const std::size_t close = text.find("*/", i + 2);
+                end = close == std::string::npos ? text.size() : close + 2;
+            } else if (text[i + 1] != '#') {
+                end = text.find_first_of("\n\v\r", i + 2);
+                end = end == std::string::npos ? text.size() : end + 1;
+            }
+            const bool blankBefore = i > 0 && dmsLexer::IsBlank(static_cast<unsigned char>(text[i - 1]));
+            text.replace(i, end - i, blankBefore ? "" : " ");
+            continue;
         }
+        ++i;
     }
     return Trim(text);
 }

@@ -178,6 +178,10 @@ std::string dmsValue::GetRefText() const
         hasUnit = true;
     }
     text = Trimmed(text);
+    // A point that ends the number keeps a blank after it ("4. )", "0. [m]"): a point followed by a bracket
+    // or a parenthesis is no number.
+    if (!text.empty() && text.back() == '.')
+        text += ' ';
     if (hasUnit)
         text += "[" + unitPart;
     return text;
@@ -201,7 +205,12 @@ bool dmsValue::MatchUnit(const Unit& expected)
     if (text != InfinityText()) {
         if (const auto close = text.find(']'); close != std::string::npos)
             text.erase(close);
-        text += UnitText(expected);
+        // The unit follows the number: a number written in parentheses, "(3)", takes it inside them, as a
+        // bracket after the closing parenthesis would be no unit of the number.
+        std::size_t end = text.size();
+        while (end > 0 && (text[end - 1] == ')' || IsBlank(text[end - 1])))
+            --end;
+        text.insert(end, UnitText(expected));
     }
     text_.Assign(text);
     Unit parsed;

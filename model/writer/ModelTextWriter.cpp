@@ -155,6 +155,47 @@ bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
 
 bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
 
+// The end of the comment that begins at i ("//", "/\\" to the line end, "/*" past its "*/", "/#" to the end
+// of the text), or i when none begins there.
+std::size_t CommentEnd(const std::string& text, std::size_t i)
+{
+    if (text[i] != '/' || i + 1 >= text.size())
+        return i;
+    const char c = text[i + 1];
+    if (c == '/' || c == '\\') {
+        const std::size_t end = text.find_first_of("\n\v\r", i + 2);
+        return end == std::string::npos ? text.size() : end;
+    }
+    if (c == '*') {
+        const std::size_t close = text.find("*/", i + 2);
+        return close == std::string::npos ? text.size() : close + 2;
+    }
+    return c == '#' ? text.size() : i;
+}
+
+// The kept source of a text-defined object without its quoted parts, which would end the statement's own
+// quotes early; and the place of its '=' (npos when there is none). Quotes and '=' inside comments are
+// text of the comments.
+std::string WithoutQuotedParts(const std::string& source, std::size_t& equals)
+{
+    std::string out;
+    equals = std::string::npos;
+    for (std::size_t i = 0; i < source.size();) {
+        if (const std::size_t end = CommentEnd(source, i); end != i) {
+            out.append(source, i, end - i);
+            i = end;
+        } else if (source[i] == '"') {
+            const std::size_t close = source.find('"', i + 1);
+            i = close == std::string::npos ? source.size() : close + 1;
+        } else {
+            if (source[i] == '=' && equals == std::string::npos)
+                equals = out.size();
+            out.push_back(source[i++]);
+        }
+    }
+    return out;
+}
+
 // The objects fixed directly to each body (not through a part of another object), in list order. A write makes the
 // index once, at its first body statement: without it every body statement walks the whole object list.
 using BodyMembers = std::unordered_map<const dmsPassport*, std::vector<dmsPassport*>>;
@@ -279,6 +320,10 @@ std::string Writer::LiteralText(dmsPassport* o)
     std::string text = o->GetValueText();
     if (text.empty())
         text = o->GetRefText();
+    // A number that ends in its point ("2.") keeps a blank after it: a point followed by the ')' of a list
+    // is no number.
+    if (o->TypeCode() == kValue && !text.empty() && text.back() == '.')
+        text += ' ';
     return text;
 }
 
@@ -521,18 +566,13 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
     const std::string name = o->GetName();
     const std::string captionPart = caption.empty() ? " = " : " \"" + caption + "\" = ";
     if (IsTextDefined(dictionary_, type, o->MethodCode())) {
-        std::string source = LiteralText(o);
-        // Quoted parts of a kept source would end the statement's own quotes early.
-        for (auto open = source.find('"'); open != std::string::npos; open = source.find('"')) {
-            const auto close = source.find('"', open + 1);
-            source.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
-        }
+        std::size_t eq = std::string::npos;
+        const std::string source = WithoutQuotedParts(LiteralText(o), eq);
         if (writing) {
             lineCommentOpen_.erase(&output);
             if (caption.empty()) {
                 output << *separator_ << t << ' ' << source << ';';
             } else {
-                const auto eq = source.find('=');
                 std::string left = source.substr(0, eq);
                 const std::string right = eq == std::string::npos ? std::string() : source.substr(eq + 1);
                 if (left.empty() || left.back() != ' ')
@@ -541,7 +581,9 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
             }
         }
     } else if (type == kGravity) {
-        deferred_ += *separator_ + t + " " + name + captionPart + definition + ";";
+        // Written after the closing separator line, each on a line of its own; the separator pending here
+        // belongs to the next statement of the object part.
+        deferred_ += "\n" + t + " " + name + captionPart + definition + ";";
     } else if (writing) {
         lineCommentOpen_.erase(&output);
         output << *separator_ << t << ' ' << name << captionPart << definition << ';';
@@ -549,7 +591,8 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
     names_[o] = RelativeName(o, &model_);
     if (writing)
         WriteMembershipStatements(output, o, dictionary_, model_);
-    *separator_ = "\n";
+    if (type != kGravity)
+        *separator_ = "\n";
 }
 
 void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)

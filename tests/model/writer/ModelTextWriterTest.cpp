@@ -594,6 +594,118 @@ TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
     }
 }
 
+// A bare number written in parentheses takes the unit of its place inside them: '(3) [m]' was written, whose
+// bracket after the parenthesis is no unit, and the saved model could not be read again.
+TEST(ModelTextWriter, ANumberInParenthesesTakesItsUnitInsideThem)
+{
+    const struct {
+        const char* text;
+        const char* written;
+        double x, y, z;
+    } cases[] = {
+        {"point p = point(+1, - 2, (3));", "point p = point(+1 [m], - 2 [m], (3 [m]));", 1, -2, 3},
+        {"point p = point(-(1), ((2)), - ( 3 ) );", "point p = point(-(1 [m]), ((2 [m])), - ( 3 [m] ));", -1, 2, -3},
+        {"point p = point((4 /* x */), (5 // y\n), 0);", "point p = point((4 [m] ), (5 [m] ), 0 [m]);", 4, 5, 0},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        const double expected[] = {c.x, c.y, c.z};
+        dmsPassport* p = again.root->FindChild("p");
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            auto* v = dynamic_cast<dmsBaseVariable*>(p->GetParam(i));
+            ASSERT_NE(v, nullptr) << c.text << " " << i;
+            double value = 0;
+            ASSERT_TRUE(v->CurrentValue(value));
+            EXPECT_EQ(value, expected[i]) << c.text << " " << i;
+            const std::array<std::int32_t, 6> length{0, 1, 0, 0, 0, 0};
+            EXPECT_EQ(v->VariableUnit().exponents, length) << c.text << " " << i;
+        }
+    }
+}
+
+// A number that ends in its point keeps a blank after it: '0.[m]' was written for '0. [m]' and 'list(1, 2.)' for
+// 'list(1, 2. )', and a point followed by a bracket or a parenthesis is no number, so the saved model could not
+// be read again.
+TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankAfterIt)
+{
+    const struct {
+        const char* text;
+        const char* written;
+        double value;
+    } cases[] = {
+        {"sensor s = 0. [m];", "sensor s = 0. [m];", 0},
+        {"sensor s = 2.  [kg m2];", "sensor s = 2. [kg m2];", 2},
+        {"sensor s = 2.e1 [kg];", "sensor s = 2.e1[kg];", 20},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        auto* s = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("s")->GetParam(0));
+        ASSERT_NE(s, nullptr) << c.text;
+        double value = -1;
+        ASSERT_TRUE(s->CurrentValue(value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    // The same among the items of a list.
+    const char* list = "list V = list( 1, 2. );";
+    ReadModel model;
+    ASSERT_EQ(model.Read(list), 0);
+    const std::string text = model.Write();
+    EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), "list V = list(1, 2. );") << text;
+    ExpectRoundTrip(list, list);
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    dmsPassport* v = again.root->FindChild("V");
+    ASSERT_NE(v, nullptr);
+    dmsPassport* items = v->GetParam(0);
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->SlotCount(), 2);
+    auto* second = dynamic_cast<dmsBaseVariable*>(items->GetParam(1));
+    ASSERT_NE(second, nullptr);
+    double value = 0;
+    ASSERT_TRUE(second->CurrentValue(value));
+    EXPECT_EQ(value, 2.0);
+}
+
+// The gravity, written after the other objects, starts a line of its own: a gravity defined first was glued to
+// the closing separator line ('/\\///...///gravity g = ...;') and the saved model came back without it, and a
+// comment after it put one more blank line before it at every save.
+TEST(ModelTextWriter, TheGravityStartsALineOfItsOwn)
+{
+    const std::string closing = "\n\n/\\" + std::string(83, '/') + "\n";
+    const struct {
+        const char* text;
+        std::string tail;  // what the object part ends with
+    } cases[] = {
+        {"gravity g = parallel(vector(0, 0, -1));\nscalar a = 1;",
+         "scalar a = 1;" + closing + "gravity g = parallel(vector(0 [m], 0 [m], -1 [m]));"},
+        {"vector d = vector(0, 0, -1);\ngravity g = parallel(d);\n// after\n",
+         "\n// after" + closing + "gravity g = parallel(d);"},
+        {"vector d = vector(0, 0, -1);\n// before\n\ngravity g = parallel(d);\nscalar a = 1;",
+         "\nscalar a = 1;" + closing + "gravity g = parallel(d);"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        const std::string objects = text.substr(0, text.find("\n\n/\\", text.find("gravity")));
+        EXPECT_EQ(objects.substr(objects.size() - std::min(objects.size(), c.tail.size())), c.tail) << text;
+        ExpectRoundTrip(c.text, c.text, true);
+    }
+}
+
 // Comments in a list of objects attached to a body are left out of its items: a line comment took in the
 // lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
 TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
@@ -659,6 +771,37 @@ TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
         ASSERT_EQ(model.Read(text), 0) << text;
         const std::string written = ExpectStableRewrite(model);
         EXPECT_EQ(CountOf(written, "/* c */"), 1u) << written;
+    }
+}
+
+// A comment in a captioned function's head is text of the comment: a double quote in it ('// 5" pipe') was
+// taken for the opening of a quoted part and everything after it, the function's body included, was left
+// out, and an '=' in it took the place of the definition's own, so the caption and the body were cut apart;
+// the saved model could not be read again.
+TEST(ModelTextWriter, QuotesAndEqualSignsInAFunctionHeadsCommentAreTheComments)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"function f(x[m]) \"cap\" // 5\" pipe\n = 2*#x;", "function f(x[m])  // 5\" pipe\n \"cap\"= 2*#x;"},
+        {"function f(x[m]) // a = b\n \"cap\" = 2*#x;", "function f(x[m]) // a = b\n  \"cap\"= 2*#x;"},
+        {"function f(x[m]) \"cap\" /* \"q\" = */ = 2*#x;", "function f(x[m])  /* \"q\" = */ \"cap\"= 2*#x;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string(c.text) + "\nscalar b = f(3 [m]);"), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find('\n', text.find(";"))), c.written) << text;
+        ExpectRoundTrip(std::string(c.text) + "\nscalar b = f(3 [m]);", c.text);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_EQ(again.root->FindChild("f")->Caption(), "cap");
+        auto* b = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("b"));
+        ASSERT_NE(b, nullptr);
+        double value = 0;
+        ASSERT_TRUE(b->CurrentValue(value));
+        EXPECT_EQ(value, 6.0);
     }
 }
 
