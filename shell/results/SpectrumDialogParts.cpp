@@ -85,7 +85,12 @@ std::string UnitText(const Unit& u)
 {
     std::string text;
     formatUnit(u, text);
-    return !text.empty() && text.front() == '[' ? text : "[" + text + "]";
+    // A composed unit is written bracketed after a blank: the text is that without the blank, never bracketed
+    // a second time ("[ [1/s]]" read as no unit and showed so).
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return "[]";
+    return text[start] == '[' ? text.substr(start) : "[" + text.substr(start) + "]";
 }
 
 void ShowLast() { showMessageBox(kBoxIconError, nullptr); }

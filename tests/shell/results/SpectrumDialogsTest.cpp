@@ -469,11 +469,15 @@ TEST_F(SpectrumFrame, TheFilterKeepsTheBand)
         Click(d, 172);
         EXPECT_TRUE(Item<QLabel>(d, 170)->text().startsWith("0.05 ")) << Item<QLabel>(d, 170)->text().toStdString();
         EXPECT_TRUE(Item<QLabel>(d, 171)->text().startsWith("51.25 ")) << Item<QLabel>(d, 171)->text().toStdString();
+        // The unit of the frequencies is 1/s, bracketed once.
+        EXPECT_EQ(Item<QLabel>(d, 170)->text().toStdString(), "0.05 [1/s]");
+        EXPECT_EQ(Item<QLabel>(d, 171)->text().toStdString(), "51.25 [1/s]");
         // Snapped bounds as the fields are left.
         Type(d, 173, "1.05");
         emit Item<QLineEdit>(d, 173)->editingFinished();
         EXPECT_TRUE(Item<QLabel>(d, 175)->text().startsWith("1.0500000e+00"))
             << Item<QLabel>(d, 175)->text().toStdString();
+        EXPECT_EQ(Item<QLabel>(d, 175)->text().toStdString(), "1.0500000e+00 [1/s]");
         Type(d, 174, "1.02");
         emit Item<QLineEdit>(d, 174)->editingFinished();
         EXPECT_TRUE(Item<QLabel>(d, 176)->text().startsWith("1.0500000e+00"));
@@ -517,6 +521,57 @@ TEST_F(SpectrumFrame, TheFilterKeepsTheBand)
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().group, 4);
     EXPECT_EQ(entries.back().code, 99);
+}
+
+// A record of 3 s: the resolution is 1/3 Hz, so the range of the transform (k = 10) runs from 1/6 Hz to
+// 512/3 + 1/6 Hz, each shown in the shortest form that reads back as the same double.
+TEST_F(SpectrumFrame, TheFilterRangeIsShownInFull)
+{
+    OpenProject("pendulum-board.mlr");
+    vdmon::MonitorWindow* source = TablesMonitor({Curve("x", 300, 3, [](double t) { return std::sin(2 * kPi * t); })});
+    ASSERT_NE(source, nullptr);
+    drivers["FREQ_FILTER_SETUP"] = [&](QDialog& d) {
+        Click(d, 172);
+        EXPECT_EQ(Item<QLabel>(d, 170)->text().toStdString(), "0.16666666666666666 [1/s]");
+        const QString highest = Item<QLabel>(d, 171)->text();
+        ASSERT_TRUE(highest.endsWith(" [1/s]")) << highest.toStdString();
+        const QString number = highest.chopped(6);
+        EXPECT_GE(number.size(), 17) << number.toStdString();
+        EXPECT_NEAR(number.toDouble(), 512.0 / 3 + 1.0 / 6, 1e-12);
+        Click(d, 2);
+    };
+    source->OnCommand(2340);
+    EXPECT_EQ(opened["FREQ_FILTER_SETUP"], 1);
+}
+
+// A curve over an argument of a composed unit (a speed): the interval and extension fields start as "0 [m/s]",
+// which read back, so the spectrum is made. 2·cos(2π·5v) over 12.8 m/s peaks in the bin of 5 [s/m].
+TEST_F(SpectrumFrame, AnArgumentOfAComposedUnitIsAnalysed)
+{
+    OpenProject("pendulum-board.mlr");
+    TableD curve = Curve("c", 1024, 12.8, [](double v) { return 2 * std::cos(2 * kPi * 5 * v); });
+    Unit speed;
+    speed.exponents[kLength] = 1;
+    speed.exponents[kTime] = -1;
+    curve.SetColumnUnitD(0, speed);
+    curve.SetColumnLabel(0, "[m/s]");
+    vdmon::MonitorWindow* source = TablesMonitor({curve});
+    ASSERT_NE(source, nullptr);
+    drivers["FOURIER_S"] = [&](QDialog& d) {
+        for (int id : {160, 161, 162, 163, 164})
+            EXPECT_EQ(Item<QLineEdit>(d, id)->text().toStdString(), "0 [m/s]") << id;
+        Click(d, 310);
+        Click(d, 1);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Logged();
+    };
+    source->OnCommand(2332);
+    vdmon::MonitorWindow* result = Newest();
+    ASSERT_NE(result, source) << Logged();
+    const DiagramSettings* bands = Spectrum(result);
+    ASSERT_NE(bands, nullptr);
+    const auto peak = std::max_element(bands->bandValues.begin(), bands->bandValues.end()) - bands->bandValues.begin();
+    EXPECT_NEAR(bands->bandEdges[peak], 4.9609375, 1e-12);
+    EXPECT_NEAR(bands->bandValues[peak], 2.0, 1e-6);
 }
 
 TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
