@@ -574,6 +574,65 @@ TEST_F(SpectrumFrame, AnArgumentOfAComposedUnitIsAnalysed)
     EXPECT_NEAR(bands->bandValues[peak], 2.0, 1e-6);
 }
 
+// A shown spectrum put on a model scale of the other frequency kind: the scale's edges are taken as the scale
+// gives them, in hertz or in radians per second. 2·cos(2π·5t) over 2.56 s (k = 8): the bins of 1/2.56 Hz are
+// summed into the scale's bands, so the band holding 5 Hz (10π rad/s) gets nearly the whole amplitude 2.
+TEST_F(SpectrumFrame, TheScaleChangeTakesTheScalesOwnEdges)
+{
+    OpenProject("pendulum-board.mlr");
+    auto* hertz = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 0, 24, 6, false);
+    hertz->Rename("hertz");
+    SetListedUnitText(hertz, "[Hz]");
+    ASSERT_TRUE(hertz->Update()) << Logged();
+    auto* radians = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 0, 150, 6, false);
+    radians->Rename("radians");
+    SetListedUnitText(radians, "[rad/s]");
+    ASSERT_TRUE(radians->Update()) << Logged();
+    vdmon::MonitorWindow* source =
+        TablesMonitor({Curve("a", 256, 2.56, [](double t) { return 2 * std::cos(2 * kPi * 5 * t); })});
+    ASSERT_NE(source, nullptr);
+    struct Case {
+        const char* what;
+        int analysed;  // 303 frequency, 304 angular frequency
+        int shown;
+        const char* scale;
+        double width;  // of the scale's bands
+        int peak;      // the band holding 5 Hz
+        const char* label;
+    };
+    for (const Case& c : {Case{"angular to hertz", 304, 303, "hertz", 4, 1, "[1/s]"},
+                          Case{"hertz to angular", 303, 304, "radians", 25, 1, "[rad/s]"},
+                          Case{"angular to angular", 304, 304, "radians", 25, 1, "[rad/s]"}}) {
+        SCOPED_TRACE(c.what);
+        drivers["FOURIER_S"] = [&](QDialog& d) {
+            Type(d, 200, "8");
+            Click(d, c.analysed);
+            Click(d, 310);
+            Click(d, 1);
+        };
+        source->OnCommand(2332);
+        vdmon::MonitorWindow* spectra = Newest();
+        ASSERT_NE(spectra, source) << Logged();
+        drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
+            Click(d, c.shown);
+            Type(d, 330, c.scale);
+            Click(d, 320);
+            Click(d, 1);
+            EXPECT_EQ(d.result(), QDialog::Accepted) << Logged() << ::testing::PrintToString(boxes);
+        };
+        spectra->OnCommand(2330);
+        const DiagramSettings* now = Spectrum(spectra);
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->bandCount, 6);
+        for (int i = 0; i <= 6; ++i)
+            EXPECT_NEAR(now->bandEdges[i], c.width * i, 1e-9) << i;
+        const auto peak = std::max_element(now->bandValues.begin(), now->bandValues.end()) - now->bandValues.begin();
+        EXPECT_EQ(peak, c.peak);
+        EXPECT_NEAR(now->bandValues[peak], 2.0, 0.05);
+        EXPECT_EQ(spectra->Monitor()->diagram->DiagramColumnLabel(0), c.label);
+    }
+}
+
 TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
 {
     OpenProject("pendulum-board.mlr");
