@@ -146,7 +146,11 @@ void AddSpectrumChoices(QWidget* dialog, QWidget* parent, QGridLayout* grid, con
         scales->addButton(r);
         grid->addWidget(r, i, 2);
     }
-    grid->addWidget(Make<QLineEdit>(parent, 330), 1, 3);
+    // The name of a model scale is read in full: squeezed by the choices around it, the field kept room for
+    // two letters only.
+    auto* name = Make<QLineEdit>(parent, 330);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
+    grid->addWidget(name, 1, 3);
     const int buttonIds[4] = {340, 331, 332, 333};
     for (int i = 0; i < 4; ++i)
         grid->addWidget(Make<QPushButton>(parent, buttonIds[i], QString::fromUtf8(buttonTexts[i])), i + 1, 4);

@@ -1003,6 +1003,9 @@ TEST_F(SpectrumFrame, Pictures)
     drivers["FOURIER_S"] = [&](QDialog& d) {
         d.adjustSize();
         save(&d, "fourier-s-dialog");
+        // The model scale's name field shows a name of a dozen letters whole.
+        auto* name = Item<QLineEdit>(d, 330);
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance("octave_bands") + 8);
         Click(d, 1);
     };
     drivers["FREQ_FILTER_SETUP"] = [&](QDialog& d) {
