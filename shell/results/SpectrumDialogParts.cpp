@@ -85,7 +85,12 @@ std::string UnitText(const Unit& u)
 {
     std::string text;
     formatUnit(u, text);
-    return !text.empty() && text.front() == '[' ? text : "[" + text + "]";
+    // A composed unit is written bracketed after a blank: the text is that without the blank, never bracketed
+    // a second time ("[ [1/s]]" read as no unit and showed so).
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return "[]";
+    return text[start] == '[' ? text.substr(start) : "[" + text.substr(start) + "]";
 }
 
 void ShowLast() { showMessageBox(kBoxIconError, nullptr); }
@@ -141,7 +146,11 @@ void AddSpectrumChoices(QWidget* dialog, QWidget* parent, QGridLayout* grid, con
         scales->addButton(r);
         grid->addWidget(r, i, 2);
     }
-    grid->addWidget(Make<QLineEdit>(parent, 330), 1, 3);
+    // The name of a model scale is read in full: squeezed by the choices around it, the field kept room for
+    // two letters only.
+    auto* name = Make<QLineEdit>(parent, 330);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
+    grid->addWidget(name, 1, 3);
     const int buttonIds[4] = {340, 331, 332, 333};
     for (int i = 0; i < 4; ++i)
         grid->addWidget(Make<QPushButton>(parent, buttonIds[i], QString::fromUtf8(buttonTexts[i])), i + 1, 4);

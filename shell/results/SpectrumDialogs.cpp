@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <fmt/format.h>
 
 #include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/frequency/SpectrumData.h"
@@ -572,9 +573,10 @@ public:
         double df = 0, highest = 0, lowest = 0;
         if (!ComputeFilterResolution(from, to, x, k, df, highest, lowest))
             return;
-        const std::string unit = toUtf8(UnitText(Inverse(ArgumentUnit())));
-        findChild<QLabel*>("c170")->setText(QString::number(lowest, 'g', 10) + " " + u8(unit));
-        findChild<QLabel*>("c171")->setText(QString::number(highest, 'g', 10) + " " + u8(unit));
+        // Each frequency in its shortest exact form, as "{}" writes it, and the unit.
+        const std::string unit = " " + toUtf8(UnitText(Inverse(ArgumentUnit())));
+        findChild<QLabel*>("c170")->setText(u8(fmt::format("{}", lowest) + unit));
+        findChild<QLabel*>("c171")->setText(u8(fmt::format("{}", highest) + unit));
     }
 
     bool SnapFilterBound(int id, double& frequency, long& index)

@@ -173,9 +173,12 @@ private:
                     ShowLast();
                     return;
                 }
-                // The scale's edges in SI to the units of the stored edges (angular ones when stored so).
-                ScaleByUnitText(UnitText(stored), f.storedRadians ? 2 * 3.141592653589793 : 1.0, edges.data(),
-                                edges.size());
+                // The scale's edges, in SI of the chosen frequency or angular frequency (its unit has the new
+                // column's exponents), to the units of the stored edges: times 2 pi from hertz to stored angular
+                // edges, divided by it from radians per second to stored hertz.
+                constexpr double kTwoPi = 2 * 3.141592653589793;
+                const double toStored = (f.storedRadians ? kTwoPi : 1.0) / (angular ? kTwoPi : 1.0);
+                ScaleByUnitText(UnitText(stored), toStored, edges.data(), edges.size());
                 newEdges = &edges;
             }
             DiagramSettings e =

@@ -469,11 +469,15 @@ TEST_F(SpectrumFrame, TheFilterKeepsTheBand)
         Click(d, 172);
         EXPECT_TRUE(Item<QLabel>(d, 170)->text().startsWith("0.05 ")) << Item<QLabel>(d, 170)->text().toStdString();
         EXPECT_TRUE(Item<QLabel>(d, 171)->text().startsWith("51.25 ")) << Item<QLabel>(d, 171)->text().toStdString();
+        // The unit of the frequencies is 1/s, bracketed once.
+        EXPECT_EQ(Item<QLabel>(d, 170)->text().toStdString(), "0.05 [1/s]");
+        EXPECT_EQ(Item<QLabel>(d, 171)->text().toStdString(), "51.25 [1/s]");
         // Snapped bounds as the fields are left.
         Type(d, 173, "1.05");
         emit Item<QLineEdit>(d, 173)->editingFinished();
         EXPECT_TRUE(Item<QLabel>(d, 175)->text().startsWith("1.0500000e+00"))
             << Item<QLabel>(d, 175)->text().toStdString();
+        EXPECT_EQ(Item<QLabel>(d, 175)->text().toStdString(), "1.0500000e+00 [1/s]");
         Type(d, 174, "1.02");
         emit Item<QLineEdit>(d, 174)->editingFinished();
         EXPECT_TRUE(Item<QLabel>(d, 176)->text().startsWith("1.0500000e+00"));
@@ -517,6 +521,116 @@ TEST_F(SpectrumFrame, TheFilterKeepsTheBand)
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().group, 4);
     EXPECT_EQ(entries.back().code, 99);
+}
+
+// A record of 3 s: the resolution is 1/3 Hz, so the range of the transform (k = 10) runs from 1/6 Hz to
+// 512/3 + 1/6 Hz, each shown in the shortest form that reads back as the same double.
+TEST_F(SpectrumFrame, TheFilterRangeIsShownInFull)
+{
+    OpenProject("pendulum-board.mlr");
+    vdmon::MonitorWindow* source = TablesMonitor({Curve("x", 300, 3, [](double t) { return std::sin(2 * kPi * t); })});
+    ASSERT_NE(source, nullptr);
+    drivers["FREQ_FILTER_SETUP"] = [&](QDialog& d) {
+        Click(d, 172);
+        EXPECT_EQ(Item<QLabel>(d, 170)->text().toStdString(), "0.16666666666666666 [1/s]");
+        const QString highest = Item<QLabel>(d, 171)->text();
+        ASSERT_TRUE(highest.endsWith(" [1/s]")) << highest.toStdString();
+        const QString number = highest.chopped(6);
+        EXPECT_GE(number.size(), 17) << number.toStdString();
+        EXPECT_NEAR(number.toDouble(), 512.0 / 3 + 1.0 / 6, 1e-12);
+        Click(d, 2);
+    };
+    source->OnCommand(2340);
+    EXPECT_EQ(opened["FREQ_FILTER_SETUP"], 1);
+}
+
+// A curve over an argument of a composed unit (a speed): the interval and extension fields start as "0 [m/s]",
+// which read back, so the spectrum is made. 2·cos(2π·5v) over 12.8 m/s peaks in the bin of 5 [s/m].
+TEST_F(SpectrumFrame, AnArgumentOfAComposedUnitIsAnalysed)
+{
+    OpenProject("pendulum-board.mlr");
+    TableD curve = Curve("c", 1024, 12.8, [](double v) { return 2 * std::cos(2 * kPi * 5 * v); });
+    Unit speed;
+    speed.exponents[kLength] = 1;
+    speed.exponents[kTime] = -1;
+    curve.SetColumnUnitD(0, speed);
+    curve.SetColumnLabel(0, "[m/s]");
+    vdmon::MonitorWindow* source = TablesMonitor({curve});
+    ASSERT_NE(source, nullptr);
+    drivers["FOURIER_S"] = [&](QDialog& d) {
+        for (int id : {160, 161, 162, 163, 164})
+            EXPECT_EQ(Item<QLineEdit>(d, id)->text().toStdString(), "0 [m/s]") << id;
+        Click(d, 310);
+        Click(d, 1);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Logged();
+    };
+    source->OnCommand(2332);
+    vdmon::MonitorWindow* result = Newest();
+    ASSERT_NE(result, source) << Logged();
+    const DiagramSettings* bands = Spectrum(result);
+    ASSERT_NE(bands, nullptr);
+    const auto peak = std::max_element(bands->bandValues.begin(), bands->bandValues.end()) - bands->bandValues.begin();
+    EXPECT_NEAR(bands->bandEdges[peak], 4.9609375, 1e-12);
+    EXPECT_NEAR(bands->bandValues[peak], 2.0, 1e-6);
+}
+
+// A shown spectrum put on a model scale of the other frequency kind: the scale's edges are taken as the scale
+// gives them, in hertz or in radians per second. 2·cos(2π·5t) over 2.56 s (k = 8): the bins of 1/2.56 Hz are
+// summed into the scale's bands, so the band holding 5 Hz (10π rad/s) gets nearly the whole amplitude 2.
+TEST_F(SpectrumFrame, TheScaleChangeTakesTheScalesOwnEdges)
+{
+    OpenProject("pendulum-board.mlr");
+    auto* hertz = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 0, 24, 6, false);
+    hertz->Rename("hertz");
+    SetListedUnitText(hertz, "[Hz]");
+    ASSERT_TRUE(hertz->Update()) << Logged();
+    auto* radians = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 0, 150, 6, false);
+    radians->Rename("radians");
+    SetListedUnitText(radians, "[rad/s]");
+    ASSERT_TRUE(radians->Update()) << Logged();
+    vdmon::MonitorWindow* source =
+        TablesMonitor({Curve("a", 256, 2.56, [](double t) { return 2 * std::cos(2 * kPi * 5 * t); })});
+    ASSERT_NE(source, nullptr);
+    struct Case {
+        const char* what;
+        int analysed;  // 303 frequency, 304 angular frequency
+        int shown;
+        const char* scale;
+        double width;  // of the scale's bands
+        int peak;      // the band holding 5 Hz
+        const char* label;
+    };
+    for (const Case& c : {Case{"angular to hertz", 304, 303, "hertz", 4, 1, "[1/s]"},
+                          Case{"hertz to angular", 303, 304, "radians", 25, 1, "[rad/s]"},
+                          Case{"angular to angular", 304, 304, "radians", 25, 1, "[rad/s]"}}) {
+        SCOPED_TRACE(c.what);
+        drivers["FOURIER_S"] = [&](QDialog& d) {
+            Type(d, 200, "8");
+            Click(d, c.analysed);
+            Click(d, 310);
+            Click(d, 1);
+        };
+        source->OnCommand(2332);
+        vdmon::MonitorWindow* spectra = Newest();
+        ASSERT_NE(spectra, source) << Logged();
+        drivers["CHAHGE_SPECTR_SCALE"] = [&](QDialog& d) {
+            Click(d, c.shown);
+            Type(d, 330, c.scale);
+            Click(d, 320);
+            Click(d, 1);
+            EXPECT_EQ(d.result(), QDialog::Accepted) << Logged() << ::testing::PrintToString(boxes);
+        };
+        spectra->OnCommand(2330);
+        const DiagramSettings* now = Spectrum(spectra);
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->bandCount, 6);
+        for (int i = 0; i <= 6; ++i)
+            EXPECT_NEAR(now->bandEdges[i], c.width * i, 1e-9) << i;
+        const auto peak = std::max_element(now->bandValues.begin(), now->bandValues.end()) - now->bandValues.begin();
+        EXPECT_EQ(peak, c.peak);
+        EXPECT_NEAR(now->bandValues[peak], 2.0, 0.05);
+        EXPECT_EQ(spectra->Monitor()->diagram->DiagramColumnLabel(0), c.label);
+    }
 }
 
 TEST_F(SpectrumFrame, TheScaleChangeConvertsEveryShownSpectrum)
@@ -889,6 +1003,9 @@ TEST_F(SpectrumFrame, Pictures)
     drivers["FOURIER_S"] = [&](QDialog& d) {
         d.adjustSize();
         save(&d, "fourier-s-dialog");
+        // The model scale's name field shows a name of a dozen letters whole.
+        auto* name = Item<QLineEdit>(d, 330);
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance("octave_bands") + 8);
         Click(d, 1);
     };
     drivers["FREQ_FILTER_SETUP"] = [&](QDialog& d) {
