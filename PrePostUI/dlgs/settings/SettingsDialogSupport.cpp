@@ -12,13 +12,10 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <unordered_set>
-#include <vector>
 
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
-#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
@@ -69,33 +66,6 @@ ErrorDialog* showSaveProblems(QWidget* dialog, const QHash<QWidget*, QString>& f
     if (problems.isEmpty())
         return nullptr;
     return showSaveError(dialog, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
-}
-
-bool refersOnlyBack(dmsPassport* command)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    if (!command || !store || !command->IsListed())
-        return true;
-    store->objectList.Renumber();
-    const int limit = command->ListOrdinal();
-    std::vector<dmsPassport*> pending{command};
-    std::unordered_set<const dmsPassport*> seen{command};
-    while (!pending.empty()) {
-        dmsPassport* next = pending.back();
-        pending.pop_back();
-        for (dmsPassport* parameter : collectSubObjects(next)) {
-            if (!parameter || !seen.insert(parameter).second)
-                continue;
-            // The command's own parts: unnamed, or named only by their place in a list ("[n]").
-            if (parameter->IsUnnamed() || parameter->GetName().starts_with('[')) {
-                pending.push_back(parameter);
-            } else if (parameter->IsListed() && parameter->ListOrdinal() >= limit) {
-                logErrorArg(4, 78, vd::window::fullNameText(parameter));
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 bool commitCommandSave(QWidget* dialog, dmsPassport* command, const EditingSnapshot& snapshot,

@@ -50,11 +50,6 @@ ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QStrin
 ErrorDialog* showSaveProblems(QWidget* dialog, const QHash<QWidget*, QString>& fieldErrors,
                               std::initializer_list<QWidget*> fields, std::initializer_list<TableModel*> tables);
 
-// True when every named object the command's parameters refer to, directly or through their unnamed
-// sub-objects, stands before the command in the model's object list; else (4,78) is logged naming the first one
-// that does not, and false. The model text refers only back: a reference forward is written as nothing.
-bool refersOnlyBack(dmsPassport* command);
-
 // The end of a command's save: its edits are finished as one change and committed. A refused change deletes what
 // the attempt made and shows why (showRefusedCommandSave), the error dialog going into lastError; false then.
 bool commitCommandSave(QWidget* dialog, dmsPassport* command, const EditingSnapshot& snapshot,
