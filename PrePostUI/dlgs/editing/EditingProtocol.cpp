@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <unordered_set>
+#include <vector>
 
 #include "PrePostUI/dlgs/EditingObject.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
@@ -364,6 +366,47 @@ void deleteOne(dmsPassport* object)
 bool applyCommandEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded)
 {
     return finishEdits(object, saved, succeeded, nullptr, &deletePassportTree);
+}
+
+bool refersOnlyBack(dmsPassport* command, int slot)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!command || !store || !command->IsListed())
+        return true;
+    store->objectList.Renumber();
+    const int limit = command->ListOrdinal();
+    std::vector<dmsPassport*> pending{command};
+    std::unordered_set<const dmsPassport*> seen{command};
+    if (slot >= 0) {
+        dmsPassport* parameter = command->GetParamRaw(slot);
+        if (!parameter)
+            return true;
+        if (!parameter->IsUnnamed() && !parameter->GetName().starts_with('[')) {
+            if (parameter->IsListed() && parameter->ListOrdinal() >= limit) {
+                logErrorArg(4, 78, vd::window::fullNameText(parameter));
+                return false;
+            }
+            return true;
+        }
+        pending = {parameter};
+        seen.insert(parameter);
+    }
+    while (!pending.empty()) {
+        dmsPassport* next = pending.back();
+        pending.pop_back();
+        for (dmsPassport* parameter : collectSubObjects(next)) {
+            if (!parameter || !seen.insert(parameter).second)
+                continue;
+            // The command's own parts: unnamed, or named only by their place in a list ("[n]").
+            if (parameter->IsUnnamed() || parameter->GetName().starts_with('[')) {
+                pending.push_back(parameter);
+            } else if (parameter->IsListed() && parameter->ListOrdinal() >= limit) {
+                logErrorArg(4, 78, vd::window::fullNameText(parameter));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool finishCommandEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded,

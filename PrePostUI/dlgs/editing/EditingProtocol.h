@@ -91,6 +91,13 @@ void deletePassportTree(dmsPassport* object);
 void beginCommandEditing(dmsPassport* object);
 void endCommandEditing();
 bool applyObjectName(dmsPassport* object, const std::string& typed, bool generate);
+
+// True when every named object the command's parameters refer to, directly or through their unnamed
+// sub-objects, stands before the command in the model's object list; else (4,78) is logged naming the first one
+// that does not, and false. The model text refers only back: a reference forward is written as nothing. With a
+// slot, only the object in that slot and its unnamed sub-objects are looked at.
+bool refersOnlyBack(dmsPassport* command, int slot = -1);
+
 bool finishCommandEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded,
                         const std::function<bool()>& extraCheck);
 void deleteObjectTree(dmsPassport* object);

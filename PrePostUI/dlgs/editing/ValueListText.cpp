@@ -112,7 +112,9 @@ std::string valueItemText(dmsPassport* object)
     return "list(" + joinedItems(innerList(object), &numberText) + ")";
 }
 
-bool parseValueList(int n, const std::string& given, dmsPassport* owner)
+namespace {
+
+bool parseValueListText(int n, const std::string& given, dmsPassport* owner)
 {
     if (!owner)
         return false;
@@ -147,6 +149,15 @@ bool parseValueList(int n, const std::string& given, dmsPassport* owner)
     if (!parseValueItem(made.items->Size(), text.substr(start), made.items))
         return false;
     return made.list->Update();
+}
+
+}  // namespace
+
+// A scalar named in the list that stands after the owner would be written into the model text as nothing: the
+// list is refused, naming it.
+bool parseValueList(int n, const std::string& given, dmsPassport* owner)
+{
+    return parseValueListText(n, given, owner) && refersOnlyBack(owner, n);
 }
 
 bool parseValueItem(int n, const std::string& text, dmsPassport* owner)

@@ -373,7 +373,7 @@ bool DynamicsDialog::writeCommand()
         else
             attachValueTextParameter(edited_, slot, text);
     }
-    if (!finishCommandEdits(edited_, snapshot_, true, {})) {
+    if (!finishCommandEdits(edited_, snapshot_, refersOnlyBack(edited_), {})) {
         lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), lastLoggedReason());
         return false;
     }

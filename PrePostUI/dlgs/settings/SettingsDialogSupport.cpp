@@ -71,7 +71,7 @@ ErrorDialog* showSaveProblems(QWidget* dialog, const QHash<QWidget*, QString>& f
 bool commitCommandSave(QWidget* dialog, dmsPassport* command, const EditingSnapshot& snapshot,
                        const std::vector<dmsPassport*>& before, QPointer<ErrorDialog>& lastError)
 {
-    if (!finishCommandEdits(command, snapshot, true, {})) {
+    if (!finishCommandEdits(command, snapshot, refersOnlyBack(command), {})) {
         lastError = showRefusedCommandSave(dialog, before, command);
         return false;
     }

@@ -375,6 +375,44 @@ TEST_F(CommandDialogs, VibrationChecksAndRefusals)
     EXPECT_EQ(ModelText(), before);
 }
 
+// A frequency or a realisation named by a scalar defined after the command was dropped from the written model
+// text (which refers only back): "Да" is refused naming the scalar, and the text stays as it was.
+TEST_F(CommandDialogs, AValueListNamingAScalarDefinedAfterTheCommandIsRefused)
+{
+    Reopen(ModelText() + "scalar lateHz = 7 [Hz];\nscalar lateN = 4;\n");
+    const std::string before = ModelText();
+    const QString refused = QStringLiteral("Ссылка на неопределенный объект < %1 >");
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(vib, nullptr);
+    vib->frequencies()->setText(QStringLiteral("f1, lateHz"));
+    vib->validateFrequencies();
+    vib->acceptButton()->click();
+    EXPECT_NE(vib->result(), QDialog::Accepted);
+    EXPECT_EQ(Details(vib), refused.arg(QStringLiteral("lateHz")));
+    EXPECT_EQ(ModelText(), before);
+    vib->rejectButton()->click();
+
+    auto* nl = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(nl, nullptr);
+    nl->frequencies()->setText(QStringLiteral("lateHz"));
+    nl->validateFrequencies();
+    nl->acceptButton()->click();
+    EXPECT_NE(nl->result(), QDialog::Accepted);
+    EXPECT_EQ(Details(nl), refused.arg(QStringLiteral("lateHz")));
+    EXPECT_EQ(ModelText(), before);
+    nl->rejectButton()->click();
+
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->ranges()->setText(QStringLiteral("2, lateN"));
+    mc->validateRanges();
+    mc->acceptButton()->click();
+    EXPECT_NE(mc->result(), QDialog::Accepted);
+    EXPECT_EQ(Details(mc), refused.arg(QStringLiteral("lateN")));
+    EXPECT_EQ(ModelText(), before);
+    mc->rejectButton()->click();
+}
+
 TEST_F(CommandDialogs, ANamedOutputListStaysAndIsNotOverwrittenByAPick)
 {
     dmsPassport* named = Find("outs");

@@ -203,6 +203,24 @@ TEST_F(DynamicsDialogTest, FieldChecksBlockTheSaveAndListTheirMessages)
     EXPECT_EQ(ModelText(), before);
 }
 
+// A step named by a scalar defined after the command would be written as an empty parameter, which the reader
+// refuses: "Да" is refused naming the scalar, and the model stays as it was.
+TEST_F(DynamicsDialogTest, AScalarDefinedAfterTheCommandIsRefused)
+{
+    ASSERT_TRUE(ReadModel("command d = constRK4(1 [s], 0.01 [s]);\nscalar h = 0.02 [s];"));
+    const std::string before = ModelText();
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->field(F::BegH), QStringLiteral("h"));
+    dialog->acceptButton()->click();
+    EXPECT_EQ(Open<DynamicsDialog>(), dialog);
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(dialog->lastError()->error()->toPlainText(), QStringLiteral("Ссылка на неопределенный объект < h >"));
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+    EXPECT_EQ(ModelText(), before);
+}
+
 // Times typed in other units of time reach the run in seconds (1 ms = 1e-3 s, 1 min = 60 s), and a second
 // open and accept without changes, after the text was read back, keeps every setting.
 TEST_F(DynamicsDialogTest, TimesInOtherUnitsReachTheRunInSeconds)

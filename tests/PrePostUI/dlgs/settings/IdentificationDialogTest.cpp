@@ -292,4 +292,25 @@ TEST_F(IdentificationDialogTest, TheCommandsOwnRefusalIsRolledBack)
     Picture(dialog, QStringLiteral("settings-identification"));
 }
 
+// The model text refers only back: a scalar defined after the command was taken and written as an empty reference,
+// a text the reader then refused. "Да" is refused naming it, and the model stays as it was.
+TEST_F(IdentificationDialogTest, AScalarDefinedAfterTheCommandIsRefused)
+{
+    ASSERT_TRUE(ReadModel(std::string(kModel) + "scalar late = 1 [m];\n"));
+    const std::string before = ModelText();
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    IdentificationModel* input = dialog->model(T::Input);
+    input->appendEmptyRow();
+    Set(input, 1, 0, "late");
+    Set(input, 1, 1, "0.5 [m]");
+    Set(input, 1, 2, "1");
+    dialog->acceptButton()->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(dialog->lastError()->error()->toPlainText(), QStringLiteral("Ссылка на неопределенный объект < late >"));
+    EXPECT_EQ(ModelText(), before);
+    EXPECT_EQ(RoundTrip(before), before);
+}
+
 }  // namespace

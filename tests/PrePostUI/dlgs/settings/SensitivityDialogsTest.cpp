@@ -125,6 +125,21 @@ TEST_F(SensitivityDialogsTest, TheCommandIsShownAndWrittenBack)
     EXPECT_EQ(RoundTrip(text), text);
 }
 
+// An input scalar defined after the command is refused by name; the model stays as it was.
+TEST_F(SensitivityDialogsTest, AScalarDefinedAfterTheCommandIsRefused)
+{
+    ASSERT_TRUE(ReadModel(std::string(kModel) + "scalar late = 900 [N/m];\n"));
+    const std::string before = ModelText();
+    SensitivityDialog* dialog = Edit<SensitivityDialog>(Find("S1"), false);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->inputModel()->setData(dialog->inputModel()->index(0, 0), QStringLiteral("late"), Qt::EditRole));
+    dialog->acceptButton()->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_NE(dialog->lastError(), nullptr);
+    EXPECT_EQ(dialog->lastError()->error()->toPlainText(), QStringLiteral("Ссылка на неопределенный объект < late >"));
+    EXPECT_EQ(ModelText(), before);
+}
+
 TEST_F(SensitivityDialogsTest, ListsOfDifferentLengthsLeaveTheInputsEmpty)
 {
     ASSERT_TRUE(ReadModel(kModel));

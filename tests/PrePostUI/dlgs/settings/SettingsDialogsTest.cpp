@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "PrePostUI/dlgs/base/CheckBox.h"
@@ -152,6 +155,167 @@ TEST_F(SettingsDialogsTest, CalcSettingsShowDefaultsAndCurrentValuesAndAccept)
     EXPECT_EQ(read.NStepEqtnStabilization, 32);
     EXPECT_FALSE(read.corrVel);
     EXPECT_TRUE(sameRecord(read, calcSettings()));
+}
+
+// Every setting by its key: a file that gives each key its own value shows it in the field of that name, on its
+// page, beside its caption; new values typed into every field and box reach the file under the same keys.
+TEST_F(SettingsDialogsTest, CalcSettingsEveryKeyReachesItsFieldAndTheFile)
+{
+    struct Number {
+        int page;
+        const char* key;
+        const char* caption;
+        bool real;
+    };
+    const Number numbers[] = {
+        {1, "zero", "Точность контроля чисел", true},
+        {1, "geom_zero", "Точность контроля геометрических величин", true},
+        {1, "maxVel", "Максимальная скорость", true},
+        {1, "maxAcc", "Максимальное ускорение", true},
+        {1, "minAtomMass", "Минимальная масса", true},
+        {1, "TEqtnStabilization", "Базовый период колебаний стабилизации", true},
+        {1, "NStepEqtnStabilization", "Минимальное число шагов интегрирования в периоде колебаний стабилизации", false},
+        {1, "ksiEqtnStabilization", "Коэффициент затухания колебаний стабилизации", true},
+        {1, "AbsAccStabilizationLimit", "Предел абсолютной добавки стабилизации ускорения связей", true},
+        {1, "RelAccStabilizationLimit", "Предел относительной добавки стабилизации ускорения связей", true},
+        {1, "NLT_iterNoG", "Число проходов без пересчета матрицы производных", false},
+        {1, "NLT_maxIter", "Максимальное число итераций", false},
+        {1, "NLT_goalPrecision", "Целевая точность соблюдения связей", true},
+        {1, "limitDeviation_GM", "Допустимое отклонение параметров атомов при расчёте якобианов связей", true},
+        {1, "d1_AddDiagRel", "Величина начального добавка в диагональный элемент GMG-матрицы относительно его значения",
+         true},
+        {1, "maxIterAddDiag", "Максимальное число итераций добавлений в диагональные элементы GMG-матрицы", false},
+        {1, "maxIterVel", "Максимальное число итераций", false},
+        {1, "goalPrecisionVel", "Целевая точность соблюдения связей", true},
+        {1, "precisionP", "Минимальный интервал совершения событий", true},
+        {1, "dX", "Относительная точность характеристик совершения событий", true},
+        {1, "ERR_VDC_PosPrecision", "Допустимая погрешность положения связей", true},
+        {1, "ERR_VDC_VelPrecision", "Допустимая погрешность скорости связей", true},
+        {2, "k_link", "Жёсткость кинематических связей при их расчёте как силовых", true},
+        {2, "damp_link", "Относительное демпфирование кинематических связей при их расчёте как силовых", true},
+        {2, "iterParkMax",
+         "Максимальное число итераций при расчете динамического состояния для неявного метода интегрирования", false},
+        {2, "limitDeviation_FJ",
+         "Допустимое отклонение параметров атомов и интегрируемых датчиков при расчете якобианов активных сил", true},
+        {2, "absErrDeltaPark", "Допустимая абсолютная погрешность приращения интегрируемых переменных", true},
+        {2, "relErrDeltaPark", "Допустимая относительная погрешность приращения интегрируемых переменных", true},
+        {2, "absErrAVPark",
+         "Допустимая абсолютная погрешность невязки ускорений атомов и скоростей интегрируемых датчиков", true},
+        {2, "relErrAVPark",
+         "Допустимая относительная погрешность невязки ускорений атомов и скоростей интегрируемых датчиков", true},
+        {3, "distance_tolerance", "Точность определения расстояния", true},
+        {3, "distance_max_iter", "Максимальное число итераций", false},
+        {3, "superellipsoid_parameter", "Показатель степени суперэллипсоида для цилиндра и параллелепипеда", true},
+        {3, "start_n_branches", "Количество ветвей дерева поиска при создании контактной пары.", false},
+        {3, "start_n_tree_iterations", "Количество итераций в глубь дерева поиска при создании контактной пары.",
+         false},
+        {3, "bounding_box_min_size_factor",
+         "Коэффициент, определяющий минимальный допустимый размер стороны ограничивающего параллелепипеда, если он "
+         "равен нулю",
+         true},
+        {3, "n_global_minimum_check_time_step_factor", "Кратность поиска глобального минимума (каждые n шагов)", false},
+        {4, "FlowVisionCosim_port", "Входящий порт", false},
+    };
+    struct Box {
+        int page;
+        const char* name;
+        const char* caption;
+    };
+    const Box flags[] = {
+        {1, "corrVel", "Включить коррекцию скоростей атомов"},
+        {1, "corrPos", "Включить коррекцию положений атомов"},
+        {1, "setOptimalValues",
+         "Установка оптимальных значений по результатам выполнения команд оптимизации и решения краевой задачи"},
+        {2, "flagNumCalcForceJac_ALL",
+         "Численный расчёт всех исходных якобианов даже при наличии аналитического решения"},
+        {2, "autoDoLinksKin", "Автозамена кинематических связей на силовые при неявных методах интегрирования"},
+        {2, "endParkDelta", "Завершение по значению коррекции интегрируемых переменных"},
+        {2, "endParkAV", "Завершение по значению невязки ускорений атомов и скоростей интегрируемых датчиков"},
+        {2, "endParkAVDelta",
+         "Завершение по значению невязки ускорений атомов и скоростей интегрируемых датчиков с учетом допустимой "
+         "абсолютной погрешности приращения коррекции интегрируемых переменных"},
+        {3, "is_use_rgk_distance_calculator", "Использовать ядро RGK для расчёта расстояния"},
+        {3, "is_check_global_minimum_distance",
+         "Проверять периодически глобальный минимум при расчёте расстояния и контактов"},
+    };
+    // A record with its own value per key, written as the user's file.
+    const auto keyOf = [](const char* name) {
+        return QString::fromLatin1(name) == QStringLiteral("autoDoLinksKin") ? std::string("autoDoLinksKinematic")
+                                                                             : std::string(name);
+    };
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath(QStringLiteral("CalcSettings.json")).toStdString();
+    {
+        std::string text = "{\n";
+        int i = 0;
+        for (const Number& n : numbers)
+            text += "\"" + std::string(n.key) +
+                    "\": " + (n.real ? std::to_string(i + 1) + ".25" : std::to_string(i + 7)) + ",\n",
+                ++i;
+        i = 0;
+        for (const Box& b : flags)
+            text += "\"" + keyOf(b.name) + "\": " + ((i++ % 2) ? "true" : "false") + ",\n";
+        text.resize(text.size() - 2);
+        text += "\n}\n";
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    loadCalcSettings(file, calcSettings());
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    int i = 0;
+    for (const Number& n : numbers) {
+        SCOPED_TRACE(n.key);
+        QLineEdit* edit = child<QLineEdit>(dialog, n.key);
+        QLineEdit* byDefault = child<QLineEdit>(dialog, ("default_" + std::string(n.key)).c_str());
+        ASSERT_TRUE(edit && byDefault);
+        EXPECT_EQ(edit->text(), n.real ? QString::number(i + 1) + QStringLiteral(".25") : QString::number(i + 7));
+        QWidget* page = dialog.tabs()->widget(n.page - 1);
+        EXPECT_TRUE(page->isAncestorOf(edit));
+        // The caption stands two cells left of the current field, the default field one cell left.
+        auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+        ASSERT_NE(grid, nullptr);
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
+        ASSERT_GE(column, 2);
+        QLayoutItem* left = grid->itemAtPosition(row, column - 1);
+        EXPECT_EQ(left ? left->widget() : nullptr, byDefault);
+        QLayoutItem* caption = grid->itemAtPosition(row, column - 2);
+        auto* label = caption ? qobject_cast<QLabel*>(caption->widget()) : nullptr;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(n.caption));
+        edit->setText(n.real ? QString::number(i + 1) + QStringLiteral(".5") : QString::number(i + 20));
+        ++i;
+    }
+    i = 0;
+    for (const Box& b : flags) {
+        SCOPED_TRACE(b.name);
+        auto* box = child<CheckBox>(dialog, b.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), (i % 2) != 0);
+        EXPECT_EQ(box->text(), QString::fromUtf8(b.caption));
+        EXPECT_TRUE(dialog.tabs()->widget(b.page - 1)->isAncestorOf(box));
+        box->setChecked(i % 2 == 0);
+        ++i;
+    }
+    child<QPushButton>(dialog, "button_accept")->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(saveCalcSettings(file, calcSettings()));
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    i = 0;
+    for (const Number& n : numbers) {
+        const std::string line =
+            "\"" + std::string(n.key) + "\": " + (n.real ? std::to_string(i + 1) + ".5" : std::to_string(i + 20));
+        EXPECT_NE(written.find(line + ",") == std::string::npos ? written.find(line + "\r") : 0, std::string::npos)
+            << line << "\n"
+            << written;
+        ++i;
+    }
+    i = 0;
+    for (const Box& b : flags) {
+        const std::string line = "\"" + keyOf(b.name) + "\": " + ((i++ % 2) ? "false" : "true");
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    }
 }
 
 TEST_F(SettingsDialogsTest, CalcSettingsRefuseTextThatIsNoNumberAndPeriodsUnderOne)
