@@ -625,11 +625,11 @@ set(MEKVORA_UNITY_mekvora_shell_platform
   0:shell/platform/QtBridge.cpp
   0:shell/platform/QtStartup.cpp
   0:shell/platform/ResourceLibrary.cpp
-  0:shell/platform/WindowedStart.cpp
   0:shell/platform/WindowedStopSignals.cpp
   0:shell/platform/WorkbenchWindows.cpp
+  0:shell/platform/vdMenuItem.cpp
   1:shell/platform/ProgressWindow.cpp
-  1:shell/platform/vdMenuItem.cpp
+  1:shell/platform/WindowedStart.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_tree
   0:shell/tree/DependentsDialog.cpp
