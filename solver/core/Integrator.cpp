@@ -316,6 +316,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         stepMode = NoStep;
         return true;
     }
+    TakeFirstSigns();
     if (switchCount > 0) {
         // A second pass at the same committed state follows an event, which may have changed the values.
         olderTime = std::numeric_limits<double>::quiet_NaN();
@@ -666,6 +667,21 @@ void Integrator::TrackExtrema()
         } else if (kind >= 7 && kind <= 9) {
             previousSigns[k] = 0;
         }
+    }
+}
+
+void Integrator::TakeFirstSigns()
+{
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::int32_t kind = switchKinds[k];
+        if (previousSignSet[k] || !switchEnabled[k] || !switchValid[k] || kind < 0 || kind > 6)
+            continue;
+        // As TrackExtrema takes the sign of a committed state: the upward and downward kinds only off the band.
+        if (kind >= 4 && switchSigns[k] == 0)
+            continue;
+        previousSigns[k] = switchSigns[k];
+        previousSignSet[k] = 1;
     }
 }
 

@@ -285,6 +285,10 @@ private:
     // their sample of the accepted step show it only now); the switches that cross there are added to
     // the fired ones and set found. False when the values cannot be read.
     bool ReadCommittedSwitches(bool& found);
+    // The committed state a step starts from did not fire the switches whose sign is not known yet (at the
+    // start of a run nothing was committed before it): their sign there becomes the one the step's end is
+    // compared with, so that a crossing within the first step fires as within any other.
+    void TakeFirstSigns();
     SwitchTracking KeepTracking() const;
     // After events that only met time points and left the model as it was: the switches that did not fire
     // and kept their targets are watched on against what they had before the events.

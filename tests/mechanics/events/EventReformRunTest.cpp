@@ -143,6 +143,37 @@ TEST_F(EventReformRun, PointSwitchDownwardPerformsTheSecond)
     EXPECT_NEAR(currentModelTime, std::sqrt(2 / kG), 2e-6);
 }
 
+// The ball falls past 1.95 m within the first step of 0.2 s: at sqrt(2 0.05 / g) under the explicit
+// Runge-Kutta methods, which follow the fall exactly, and at sqrt(0.05 / g) under implicit Euler, whose
+// step h from rest reaches 2 - g h^2. A crossing, a downward switch and an interval entered from above
+// stop the run there, each within the switch band (3e-6 m, 3e-6 s of fall) and the event time tolerance.
+TEST_F(EventReformRun, ACrossingWithinTheFirstStepFires)
+{
+    struct Method {
+        const char* command;
+        double t;
+    };
+    const Method methods[] = {{"constRK4(0.5 [s], 0.2 [s])", std::sqrt(0.1 / kG)},
+                              {"autoRKF5(0.5 [s], 0.2 [s], 1e-7 [s], 0.2 [s], 1e-8, 1e-8)", std::sqrt(0.1 / kG)},
+                              {"implicitEULER(0.5 [s], 0.2 [s])", std::sqrt(0.05 / kG)}};
+    for (const Method& m : methods) {
+        for (const char* event : {"reformsBySensor(list(halt), zA, 1.95 [m])", "pointSwitchM(noop, halt, zA, 1.95 [m])",
+                                  "intervalSwitchM(noop, halt, zA, 1.9 [m], 1.95 [m])"}) {
+            SCOPED_TRACE(std::string(m.command) + " " + event);
+            SetUp();
+            ASSERT_TRUE(Run(Drop(std::string("reform halt = stop();\nreform noop = eventsOff(list());\nevent pass = ") +
+                                     event + ";\n",
+                                 m.command),
+                            {"zA"}))
+                << All();
+            ASSERT_EQ(FiringTimes().size(), 1u) << All();
+            EXPECT_NEAR(FiringTimes()[0], m.t, 6e-6);
+            EXPECT_NEAR(currentModelTime, m.t, 6e-6);
+            TearDown();
+        }
+    }
+}
+
 // B is let go at 0.2 s; at 0.5 s both are welded into one body that keeps their linear and angular
 // momentum: its centre of mass falls on from (A + 3 B) / 4 with the mean velocity, and it turns at
 // omega = L / I about that centre, with L and I of the two masses at the weld.

@@ -229,6 +229,40 @@ TEST(IntegratorTest, CrossingIsLocalisedWithinTheEventToleranceAndTheRunGoesOn)
     EXPECT_NEAR(s.state[0], 0.6, 1e-12);
 }
 
+// y = t in steps of 0.1 from 0, watched against 0.05 (or -y against -0.05 for the downward kind): the
+// crossing lies within the very first step, where no committed state came before the start. It fires
+// there as later crossings do, at the first trial past the band, once.
+TEST(IntegratorTest, ACrossingWithinTheFirstStepFires)
+{
+    struct Case {
+        std::int32_t kind;
+        double sense;
+    };
+    for (const Case k : {Case{1, 1}, Case{4, 1}, Case{5, -1}, Case{6, 1}, Case{6, -1}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << k.kind << " sense " << k.sense);
+        PlainSystem s(1, {k.kind}, 1e-9, 1e-6);
+        s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+        auto& c = s.integrator.callbacks;
+        c.querySwitchTargets = [&k](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled[0] = 1;
+            targets[0] = 0.05 * k.sense;
+            return true;
+        };
+        c.evaluateSwitches = [&s, &k](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid[0] = 1;
+            values[0] = s.state[0] * k.sense;
+            return true;
+        };
+        s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+        s.integrator.runDuration = 0.3;
+        ASSERT_TRUE(s.integrator.Integrate());
+        ASSERT_EQ(s.events, 1);
+        // The band is (|0.05| + 1) 1e-9 on either side; kinds 4 to 6 fire where the value leaves it.
+        EXPECT_NEAR(s.eventTime, 0.05, 1.1e-9 + 1e-6);
+        EXPECT_NEAR(s.committedTimes.back(), 0.3, 1e-12);
+    }
+}
+
 // A switch on a prescribed value v(t) of the time of the model (0.5 + 0.01 cos(w t) unless given), watched
 // for its extrema by a switch of the given kind; every firing is kept with the time and the value of the switch.
 struct ExtremumRun {
