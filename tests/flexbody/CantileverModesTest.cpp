@@ -1713,3 +1713,161 @@ TEST_F(CantileverModesTest, AVelocityConditionOnANodeIsMetWithTheBodyFrozen)
         SetUp();
     }
 }
+
+// Load files in global axes bend the welded beam to its static tip deflection: a tip force (PL³/3EI), a
+// tip moment (ML²/2EI) given about y and, on the beam turned by 90° about z, about −x, and a uniform load
+// lumped on the nodes (qL⁴/8EI). Exactly, the reduced system q_k = Φ_kᵀ F / ω_k² gives the tip
+// w_tip = Σ_k w_k(tip) q_k; the closed forms hold within the four modes' truncation.
+TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 2.0, moment = 3.0, q = 40.0, h = kLength / kElements;
+    struct Case {
+        const char* name;
+        const char* turn;
+        std::string file;
+        // The load in body axes: z force and y moment per node.
+        std::vector<double> fz, my;
+        double closedForm, truncation;
+    };
+    std::vector<Case> cases;
+    const std::size_t nodes = kElements + 1;
+    {
+        Case c{"tip force", "0 [rad]", "21 0 0 -2\n", std::vector<double>(nodes), std::vector<double>(nodes),
+               -p * std::pow(kLength, 3) / (3 * kEI), 0.005};
+        c.fz[kElements] = -p;
+        cases.push_back(c);
+    }
+    for (const char* turn : {"0 [rad]", "90 [deg]"}) {
+        // Body y is global y unturned, global −x turned by 90° about z.
+        Case c{"tip moment", turn, std::string(turn[0] == '0' ? "21 0 0 0 0 3 0\n" : "21 0 0 0 -3 0 0\n"),
+               std::vector<double>(nodes), std::vector<double>(nodes), -moment * kLength * kLength / (2 * kEI), 0.03};
+        c.my[kElements] = moment;
+        cases.push_back(c);
+    }
+    {
+        Case c{"uniform load", "0 [rad]", "", std::vector<double>(nodes), std::vector<double>(nodes),
+               -q * std::pow(kLength, 4) / (8 * kEI), 0.005};
+        for (int i = 1; i <= kElements; ++i) {
+            const double f = -q * h * (i == kElements ? 0.5 : 1.0);
+            c.fz[static_cast<std::size_t>(i)] = f;
+            c.file += std::to_string(i + 1) + " 0 0 " + std::to_string(f) + "\n";
+        }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.turn);
+        double reduced = 0;
+        for (int k = 0; k < kModes; ++k) {
+            double force = 0;
+            for (int j = 0; j <= kElements; ++j)
+                force += beam.w(j, k) * c.fz[static_cast<std::size_t>(j)] -
+                         beam.psi(j, k) * c.my[static_cast<std::size_t>(j)];
+            reduced += beam.w(kElements, k) * force / (beam.omega(k) * beam.omega(k));
+        }
+        EXPECT_NEAR(reduced / c.closedForm, 1.0, c.truncation);
+        mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n" + c.file + "</LoadFB>\n");
+        ASSERT_TRUE(ReadBeam(beam.Record(0), c.turn,
+                             kWelded + "load L = loadFB2(B, \"" + (dir / "load.txt").string() +
+                                 "\");\n"
+                                 "sensor_array tipMesh = sensorFLEX(B, 21);\n"))
+            << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+        EXPECT_NEAR(tip->globalFrame().origin.z, reduced, goal);
+        EXPECT_NEAR(Output("tipMesh", "posZ"), reduced, goal);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Welded at its root and held at its tip by a ball joint, a beam loaded at its middle by a load file is
+// the propped cantilever, a closed loop through the ground: the middle sinks by 7PL³/768EI within the
+// modes' truncation, and exactly by the reduced system on the null space of the tip's deflection,
+// q = N (Nᵀ Ω² N)⁻¹ Nᵀ Q. The hinge at the tip carries 5P/16.
+TEST_F(CantileverModesTest, ProppedByABallJointTheBeamCarriesAMiddleLoadAsTheProppedCantilever)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 10.0;
+    const int middle = kElements / 2;
+    Eigen::VectorXd tip(kModes), load(kModes), mid(kModes);
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        tip(a) = beam.w(kElements, a);
+        mid(a) = beam.w(middle, a);
+        load(a) = -p * beam.w(middle, a);
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    }
+    const Eigen::MatrixXd n = Eigen::FullPivLU<Eigen::MatrixXd>(tip.transpose()).kernel();
+    const Eigen::VectorXd q = n * (n.transpose() * k * n).ldlt().solve(n.transpose() * load);
+    const double reduced = mid.dot(q);
+    EXPECT_NEAR(reduced / (-7 * p * std::pow(kLength, 3) / (768 * kEI)), 1.0, 0.03);
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                                   "joint P = spherical(G, B.ID_21, tip);\n"
+                                   "load L = loadFB2(B, \"" +
+                             (dir / "load.txt").string() +
+                             "\");\n"
+                             "sensor_array middle = sensorFLEX(B, 11);\n"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    const auto* tipNode = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tipNode, nullptr);
+    EXPECT_NEAR(tipNode->globalFrame().origin.z, 0.0, 1e-9);
+    store->ReleaseModel();
+}
+
+// Spun up about the vertical through its root to Ω = 30 rad/s, the beam, whose modes bend it in z, stays
+// straight: its mesh nodes at x run round at Ωx, and their acceleration is the centripetal −Ω²x along the
+// beam, as a point of a rigid body. The accelerations are averaged over the last three steps (T = 3 h): the
+// mean of −Ω² p over them is −Ω² p(t − T/2) shortened by sin(ΩT/2)/(ΩT/2).
+TEST_F(CantileverModesTest, TheMeshNodesOfASpinningBeamMoveAsPointsOfARigidBody)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "vector ax = vector(0, 0, 1);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                              "function turn(t[s]) = 30 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                              "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                              "sensor_array middleMesh = sensorFLEX(B, 11);\n"
+                              "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    BodyFrames frames;
+    struct Node {
+        const char* array;
+        double x;
+        double p[2], v[2], a[2];
+    } nodes[] = {{"tipMesh", 1.0, {}, {}, {}}, {"middleMesh", 0.5, {}, {}, {}}};
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        for (Node& n : nodes)
+            for (int k = 0; k < 2; ++k) {
+                n.p[k] = Output(n.array, k == 0 ? "posX" : "posY");
+                n.v[k] = Output(n.array, k == 0 ? "velX" : "velY");
+                n.a[k] = Output(n.array, k == 0 ? "accX" : "accY");
+            }
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 0.5, 1e-9);
+    const double spin = 30 * (1 - std::exp(-10.0)), half = spin * 1.5e-4;
+    for (const Node& n : nodes) {
+        SCOPED_TRACE(n.array);
+        const double px = n.p[0], py = n.p[1];
+        EXPECT_NEAR(std::hypot(px, py), n.x, 1e-6);
+        // Velocity Ω ez × p.
+        EXPECT_NEAR(n.v[0], -spin * py, 1e-4 * spin * n.x);
+        EXPECT_NEAR(n.v[1], spin * px, 1e-4 * spin * n.x);
+        const double shorten = std::sin(half) / half, c = std::cos(half), s = std::sin(half);
+        EXPECT_NEAR(n.a[0], -spin * spin * shorten * (c * px + s * py), 1e-4 * spin * spin * n.x);
+        EXPECT_NEAR(n.a[1], -spin * spin * shorten * (c * py - s * px), 1e-4 * spin * spin * n.x);
+    }
+}
