@@ -1757,13 +1757,17 @@ TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.turn);
-        double reduced = 0;
+        // The tip and the centre of mass, Σ_j m_j w_j / m, of the reduced system.
+        double reduced = 0, centre = 0;
         for (int k = 0; k < kModes; ++k) {
-            double force = 0;
-            for (int j = 0; j <= kElements; ++j)
+            double force = 0, moment = 0;
+            for (int j = 0; j <= kElements; ++j) {
                 force += beam.w(j, k) * c.fz[static_cast<std::size_t>(j)] -
                          beam.psi(j, k) * c.my[static_cast<std::size_t>(j)];
+                moment += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, k);
+            }
             reduced += beam.w(kElements, k) * force / (beam.omega(k) * beam.omega(k));
+            centre += moment / (kRhoA * kLength) * force / (beam.omega(k) * beam.omega(k));
         }
         EXPECT_NEAR(reduced / c.closedForm, 1.0, c.truncation);
         mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n" + c.file + "</LoadFB>\n");
@@ -1781,6 +1785,11 @@ TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
         const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
         EXPECT_NEAR(tip->globalFrame().origin.z, reduced, goal);
         EXPECT_NEAR(Output("tipMesh", "posZ"), reduced, goal);
+        // CS0 follows the body's centre of mass as the beam bends.
+        auto* cs0 = body->CS0();
+        ASSERT_NE(cs0, nullptr);
+        cs0->BringUpToDate();
+        EXPECT_NEAR(cs0->get_LSK_in_SKP().origin.z, centre, goal);
         store->ReleaseModel();
         TearDown();
         SetUp();
