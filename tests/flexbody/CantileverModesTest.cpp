@@ -1733,21 +1733,36 @@ TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
     std::vector<Case> cases;
     const std::size_t nodes = kElements + 1;
     {
-        Case c{"tip force", "0 [rad]", "21 0 0 -2\n", std::vector<double>(nodes), std::vector<double>(nodes),
-               -p * std::pow(kLength, 3) / (3 * kEI), 0.005};
+        Case c{"tip force",
+               "0 [rad]",
+               "21 0 0 -2\n",
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -p * std::pow(kLength, 3) / (3 * kEI),
+               0.005};
         c.fz[kElements] = -p;
         cases.push_back(c);
     }
     for (const char* turn : {"0 [rad]", "90 [deg]"}) {
         // Body y is global y unturned, global −x turned by 90° about z.
-        Case c{"tip moment", turn, std::string(turn[0] == '0' ? "21 0 0 0 0 3 0\n" : "21 0 0 0 -3 0 0\n"),
-               std::vector<double>(nodes), std::vector<double>(nodes), -moment * kLength * kLength / (2 * kEI), 0.03};
+        Case c{"tip moment",
+               turn,
+               std::string(turn[0] == '0' ? "21 0 0 0 0 3 0\n" : "21 0 0 0 -3 0 0\n"),
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -moment * kLength * kLength / (2 * kEI),
+               0.03};
         c.my[kElements] = moment;
         cases.push_back(c);
     }
     {
-        Case c{"uniform load", "0 [rad]", "", std::vector<double>(nodes), std::vector<double>(nodes),
-               -q * std::pow(kLength, 4) / (8 * kEI), 0.005};
+        Case c{"uniform load",
+               "0 [rad]",
+               "",
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -q * std::pow(kLength, 4) / (8 * kEI),
+               0.005};
         for (int i = 1; i <= kElements; ++i) {
             const double f = -q * h * (i == kElements ? 0.5 : 1.0);
             c.fz[static_cast<std::size_t>(i)] = f;
@@ -1819,9 +1834,10 @@ TEST_F(CantileverModesTest, ProppedByABallJointTheBeamCarriesAMiddleLoadAsThePro
     EXPECT_NEAR(reduced / (-7 * p * std::pow(kLength, 3) / (768 * kEI)), 1.0, 0.03);
     mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
-                         kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\n"
-                                   "joint P = spherical(G, B.ID_21, tip);\n"
-                                   "load L = loadFB2(B, \"" +
+                         kWelded +
+                             "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                             "joint P = spherical(G, B.ID_21, tip);\n"
+                             "load L = loadFB2(B, \"" +
                              (dir / "load.txt").string() +
                              "\");\n"
                              "sensor_array middle = sensorFLEX(B, 11);\n"))

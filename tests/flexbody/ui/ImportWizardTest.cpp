@@ -494,8 +494,7 @@ TEST_F(ImportWizardTest, ADamagedFileIsNamedAndNothingIsWritten)
     EXPECT_FALSE(wizard->isLoaded());
     ASSERT_EQ(boxes.size(), 1u);
     bool named = false;
-    const std::string said =
-        "E: При чтении обобщенной КЭ-модели из файла <" + broken.string() + "> возникла ошибка";
+    const std::string said = "E: При чтении обобщенной КЭ-модели из файла <" + broken.string() + "> возникла ошибка";
     for (const LogMessage& entry : logged)
         named = named || (entry.group == 40 && entry.code == 178 && toUtf8(entry.text) == said);
     EXPECT_TRUE(named) << said;
