@@ -1896,3 +1896,57 @@ TEST_F(CantileverModesTest, TheMeshNodesOfASpinningBeamMoveAsPointsOfARigidBody)
         EXPECT_NEAR(n.a[1], -spin * spin * shorten * (c * py - s * px), 1e-4 * spin * spin * n.x);
     }
 }
+
+// The propped cantilever of above in a run: a smooth push at its middle through a load file scaled by a
+// sensor, then free swinging under an explicit and an implicit method. The middle swings at the first
+// frequency of the reduced system on the null space of the tip's deflection (the push is too slow to stir
+// the second), and the ball joint holds the tip on the ground.
+TEST_F(CantileverModesTest, ProppedByABallJointTheBeamSwingsAtTheProppedFrequency)
+{
+    const FeBeam& beam = Clamped();
+    Eigen::VectorXd tip(kModes);
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        tip(a) = beam.w(kElements, a);
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    }
+    const Eigen::MatrixXd n = Eigen::FullPivLU<Eigen::MatrixXd>(tip.transpose()).kernel();
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> held(n.transpose() * k * n, n.transpose() * n);
+    const double expected = std::sqrt(held.eigenvalues()(0)) / kTwoPi;
+    EXPECT_NEAR(expected / ClosedFormFrequency(3.9266023120479), 1.0, 0.003);
+    mekvora::test::writeFile(dir / "push.txt", "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n");
+    for (const char* run : {"constRK4(0.8 [s], 0.0001 [s])", "constPARK(0.8 [s], 0.0002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                             kWelded +
+                                 "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                                 "joint P = spherical(G, B.ID_21, tip);\n"
+                                 "sensor s = (time - 0.08 [s]) / 0.02 [s];\nsensor push = exp(0 - s * s);\n"
+                                 "load L = loadFB2(B, \"" +
+                                 (dir / "push.txt").string() +
+                                 "\", scaleLoad = push);\n"
+                                 "sensor_array middle = sensorFLEX(B, 11);\n"
+                                 "command run = " +
+                                 run + ";\n"))
+            << Last();
+        std::vector<double> z;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            z.push_back(Output("middle", "posZ"));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.8, 1e-9);
+        double tipDrift = 0, largest = 0;
+        for (std::size_t i = 0; i < frames.positions.size(); ++i) {
+            tipDrift = std::max(tipDrift, std::abs(frames.positions[i].z));
+            largest = std::max(largest, std::abs(z[i]));
+        }
+        EXPECT_GT(largest, 1e-5);
+        EXPECT_LT(tipDrift, 1e-6 * largest);
+        const std::vector<double> crossings = Crossings(frames.times, z, 0.2);
+        ASSERT_GE(crossings.size(), 10u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / expected, 1.0, 1e-3);
+        TearDown();
+        SetUp();
+    }
+}
