@@ -1950,3 +1950,54 @@ TEST_F(CantileverModesTest, ProppedByABallJointTheBeamSwingsAtTheProppedFrequenc
         SetUp();
     }
 }
+
+// The beam's modal neutral file with its invariants stored, hinged about y at its root, its modes selected
+// in another order than the file's or only some of them. The modal coordinates follow the selection, so the
+// frequencies are those of the modes selected whatever their order: those of the reduced system in the swing
+// θ and the selected modes q, M = [[J_yy, bᵀ], [b, I]] with b_k = −Σ m x w_k (the stored invariant Σ m x × φ_k
+// about y: the file's invariants carry no rotary part), K = diag(0, Ω²).
+TEST_F(CantileverModesTest, StoredInvariantsFollowTheOrderOfTheSelectedModes)
+{
+    const FeBeam& beam = Clamped();
+    mekvora::test::writeFile(dir / "beam.mnf", BeamInUnits(beam, "KILOGRAM", 1, "METER", 1, true).Write());
+    const std::vector<std::int32_t> selections[] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0, 2, 3}, {2, 0}};
+    for (const std::vector<std::int32_t>& selection : selections) {
+        SCOPED_TRACE(::testing::PrintToString(selection));
+        const int n = static_cast<int>(selection.size());
+        Eigen::MatrixXd m = Eigen::MatrixXd::Identity(n + 1, n + 1), k = Eigen::MatrixXd::Zero(n + 1, n + 1);
+        m(0, 0) = 0;
+        for (int j = 0; j <= kElements; ++j) {
+            const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+            m(0, 0) += mj * (kRho * kRho + x * x);
+            for (int a = 0; a < n; ++a)
+                m(0, a + 1) -= mj * x * beam.w(j, selection[static_cast<std::size_t>(a)]);
+        }
+        for (int a = 0; a < n; ++a) {
+            m(a + 1, 0) = m(0, a + 1);
+            const double omega = beam.omega(selection[static_cast<std::size_t>(a)]);
+            k(a + 1, a + 1) = omega * omega;
+        }
+        const std::vector<double> expected = ReducedFrequencies(k, m);
+        AtomFlexData d;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+        ASSERT_TRUE(d.invariantsStored && d.hasInvariants5And8 && d.hasInvariant9);
+        d.selectedModes = selection;
+        d.selectedModeCount = n;
+        // The damping of the modes selected, as the import wizard gives it.
+        std::vector<double> frequencies;
+        for (const std::int32_t s : selection)
+            frequencies.push_back(d.frequencies[static_cast<std::size_t>(s)]);
+        d.damping.Recompute(frequencies);
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]",
+                             "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                             "command modes = normalModes();\n"))
+            << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i + 1)], 1.0, 1e-6) << i;
+        TearDown();
+        SetUp();
+    }
+}
