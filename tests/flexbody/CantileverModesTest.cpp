@@ -2001,3 +2001,55 @@ TEST_F(CantileverModesTest, StoredInvariantsFollowTheOrderOfTheSelectedModes)
         SetUp();
     }
 }
+
+// Hinged about y at its root and held at its tip by a long rod to a ground point far below (a
+// sphericalSpherical joint, one row: the tip's height), the beam is the pinned-pinned beam in a closed loop
+// through the ground. Its frequencies are those of the reduced system in the swing θ and the modes q (the
+// hinged system above) on the null space of the tip's deflection −L θ + w_tip·q, and meet the pinned-pinned
+// beam's n²π² within the modes' truncation; a middle load P sinks the middle by the same reduced system's
+// static answer, within the truncation PL³/48EI.
+TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 10.0;
+    const int n = kModes + 1, middle = kElements / 2;
+    Eigen::MatrixXd m, k;
+    HingedSystem(beam, 0, m, k);
+    Eigen::RowVectorXd tip(n);
+    Eigen::VectorXd mid(n);
+    tip(0) = -kLength;
+    mid(0) = -kLength * middle / kElements;
+    for (int a = 0; a < kModes; ++a) {
+        tip(a + 1) = beam.w(kElements, a);
+        mid(a + 1) = beam.w(middle, a);
+    }
+    const Eigen::MatrixXd null = Eigen::FullPivLU<Eigen::MatrixXd>(tip).kernel();
+    const std::vector<double> held = ReducedFrequencies(null.transpose() * k * null, null.transpose() * m * null);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kModes));
+    EXPECT_NEAR(held[0] / ClosedFormFrequency(std::numbers::pi), 1.0, 0.003);
+    EXPECT_NEAR(held[1] / ClosedFormFrequency(2 * std::numbers::pi), 1.0, 0.02);
+    const Eigen::VectorXd q = null * (null.transpose() * k * null).ldlt().solve(null.transpose() * (-p * mid));
+    const double reduced = mid.dot(q);
+    EXPECT_NEAR(reduced / (-p * std::pow(kLength, 3) / (48 * kEI)), 1.0, 0.01);
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                         "point tip = point(1 [m], 0 [m], 0 [m]);\npoint far = point(1 [m], 0 [m], -100 [m]);\n"
+                         "joint R = sphericalSpherical(G, far, B.ID_21, tip);\n"
+                         "load L = loadFB2(B, \"" +
+                             (dir / "load.txt").string() +
+                             "\");\n"
+                             "sensor_array middle = sensorFLEX(B, 11);\n"
+                             "command modes = normalModes();\n"))
+        << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / held[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    store->ReleaseModel();
+}
