@@ -30,17 +30,26 @@ std::vector<std::string> Tokens(const std::string& line)
     return out;
 }
 
+// A number as a stream reads it: a leading plus sign is taken (from_chars alone refuses it).
+const char* NumberStart(const std::string& token)
+{
+    const char* begin = token.data();
+    if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+')
+        ++begin;
+    return begin;
+}
+
 bool ParseNumber(const std::string& token, double& out)
 {
     const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, out);
+    const auto [ptr, ec] = std::from_chars(NumberStart(token), end, out);
     return ec == std::errc{} && ptr == end;
 }
 
 bool ParseInteger(const std::string& token, std::int32_t& out)
 {
     const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, out);
+    const auto [ptr, ec] = std::from_chars(NumberStart(token), end, out);
     return ec == std::errc{} && ptr == end;
 }
 

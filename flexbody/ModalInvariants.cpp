@@ -40,30 +40,28 @@ double NodeRadius(const AtomFlexData& d, std::size_t j)
     return j < d.nodalInertiaRadii.size() ? d.nodalInertiaRadii[j] : 0.0;
 }
 
-// Removes, from the highest down, the entries at the given ascending positions.
+// The entries of the selected modes, in the order of the selection: entry i is the file's entry s_i.
 template <typename T>
-void RemoveAt(std::vector<T>& list, const std::vector<int>& positions)
+void KeepSelected(std::vector<T>& list, const std::vector<std::int32_t>& selected)
 {
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
-        if (static_cast<std::size_t>(*it) < list.size())
-            list.erase(list.begin() + *it);
+    std::vector<T> kept;
+    kept.reserve(selected.size());
+    for (const std::int32_t s : selected)
+        kept.push_back(s >= 0 && static_cast<std::size_t>(s) < list.size() ? list[static_cast<std::size_t>(s)] : T{});
+    list = std::move(kept);
 }
 
-// Removes the given rows and columns of a t × t table stored row-major.
+// The same for a t × t table of pairs of modes stored row-major: pair (i, j) is the file's pair (s_i, s_j).
 template <typename T>
-void RemoveRowsAndColumns(std::vector<T>& table, int t, const std::vector<int>& unselected)
+void KeepSelectedPairs(std::vector<T>& table, int t, const std::vector<std::int32_t>& selected)
 {
     if (table.size() != static_cast<std::size_t>(t) * static_cast<std::size_t>(t))
         return;
     std::vector<T> kept;
-    kept.reserve(table.size());
-    for (int r = 0; r < t; ++r) {
-        if (std::binary_search(unselected.begin(), unselected.end(), r))
-            continue;
-        for (int c = 0; c < t; ++c)
-            if (!std::binary_search(unselected.begin(), unselected.end(), c))
-                kept.push_back(table[static_cast<std::size_t>(r * t + c)]);
-    }
+    kept.reserve(selected.size() * selected.size());
+    for (const std::int32_t r : selected)
+        for (const std::int32_t c : selected)
+            kept.push_back(r >= 0 && r < t && c >= 0 && c < t ? table[static_cast<std::size_t>(r) * t + c] : T{});
     table = std::move(kept);
 }
 
@@ -150,23 +148,21 @@ void ComputeModalInvariants(AtomFlexData& d)
 
 void CompactModalInvariants(AtomFlexData& d)
 {
+    // The modal coordinates follow the selection, which need not be ascending: each table is taken in
+    // that order, as the invariants computed from the nodal data are.
     const int t = d.modeCount;
-    std::vector<int> unselected;
-    for (int i = 0; i < t; ++i)
-        if (std::find(d.selectedModes.begin(), d.selectedModes.end(), i) == d.selectedModes.end())
-            unselected.push_back(i);
     if (d.hasInvariants3And4) {
-        RemoveAt(d.invariant3, unselected);
-        RemoveAt(d.invariant4, unselected);
+        KeepSelected(d.invariant3, d.selectedModes);
+        KeepSelected(d.invariant4, d.selectedModes);
     }
     if (d.hasInvariants5And8) {
-        RemoveAt(d.invariant8, unselected);
+        KeepSelected(d.invariant8, d.selectedModes);
         if (d.invariant5.empty())
             d.invariant5.assign(static_cast<std::size_t>(t) * static_cast<std::size_t>(std::max(t, 0)), Vector3{});
-        RemoveRowsAndColumns(d.invariant5, t, unselected);
+        KeepSelectedPairs(d.invariant5, t, d.selectedModes);
     }
     if (d.hasInvariant9)
-        RemoveRowsAndColumns(d.invariant9, t, unselected);
+        KeepSelectedPairs(d.invariant9, t, d.selectedModes);
 }
 
 void BuildInterfaceModeShapes(AtomFlexData& d)

@@ -17,7 +17,7 @@ namespace Mekvora::FlexBody {
 
 // Every invariant from the nodal data, for the selected modes (parallel over the modes).
 void ComputeModalInvariants(AtomFlexData& data);
-// Invariants the file carries for all its modes, reduced to the selected ones.
+// Invariants the file carries for all its modes, reduced to the selected ones in the order of the selection.
 void CompactModalInvariants(AtomFlexData& data);
 // The selected modes' shapes at the interface nodes; strain and stress node numbers as node positions.
 void BuildInterfaceModeShapes(AtomFlexData& data);

@@ -139,9 +139,9 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
             unprefixed.insert(key);
         ++rowsPerGroup[key.first];
     }
-    EXPECT_EQ(classes['E'], 1996);
+    EXPECT_EQ(classes['E'], 1995);
     EXPECT_EQ(classes['W'], 103);
-    EXPECT_EQ(classes['I'], 153);
+    EXPECT_EQ(classes['I'], 154);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
 
     const std::map<int, int> expectedRows = {

@@ -1713,3 +1713,343 @@ TEST_F(CantileverModesTest, AVelocityConditionOnANodeIsMetWithTheBodyFrozen)
         SetUp();
     }
 }
+
+// Load files in global axes bend the welded beam to its static tip deflection: a tip force (PL³/3EI), a
+// tip moment (ML²/2EI) given about y and, on the beam turned by 90° about z, about −x, and a uniform load
+// lumped on the nodes (qL⁴/8EI). Exactly, the reduced system q_k = Φ_kᵀ F / ω_k² gives the tip
+// w_tip = Σ_k w_k(tip) q_k; the closed forms hold within the four modes' truncation.
+TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 2.0, moment = 3.0, q = 40.0, h = kLength / kElements;
+    struct Case {
+        const char* name;
+        const char* turn;
+        std::string file;
+        // The load in body axes: z force and y moment per node.
+        std::vector<double> fz, my;
+        double closedForm, truncation;
+    };
+    std::vector<Case> cases;
+    const std::size_t nodes = kElements + 1;
+    {
+        Case c{"tip force",
+               "0 [rad]",
+               "21 0 0 -2\n",
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -p * std::pow(kLength, 3) / (3 * kEI),
+               0.005};
+        c.fz[kElements] = -p;
+        cases.push_back(c);
+    }
+    for (const char* turn : {"0 [rad]", "90 [deg]"}) {
+        // Body y is global y unturned, global −x turned by 90° about z.
+        Case c{"tip moment",
+               turn,
+               std::string(turn[0] == '0' ? "21 0 0 0 0 3 0\n" : "21 0 0 0 -3 0 0\n"),
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -moment * kLength * kLength / (2 * kEI),
+               0.03};
+        c.my[kElements] = moment;
+        cases.push_back(c);
+    }
+    {
+        Case c{"uniform load",
+               "0 [rad]",
+               "",
+               std::vector<double>(nodes),
+               std::vector<double>(nodes),
+               -q * std::pow(kLength, 4) / (8 * kEI),
+               0.005};
+        for (int i = 1; i <= kElements; ++i) {
+            const double f = -q * h * (i == kElements ? 0.5 : 1.0);
+            c.fz[static_cast<std::size_t>(i)] = f;
+            c.file += std::to_string(i + 1) + " 0 0 " + std::to_string(f) + "\n";
+        }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.turn);
+        // The tip and the centre of mass, Σ_j m_j w_j / m, of the reduced system.
+        double reduced = 0, centre = 0;
+        for (int k = 0; k < kModes; ++k) {
+            double force = 0, moment = 0;
+            for (int j = 0; j <= kElements; ++j) {
+                force += beam.w(j, k) * c.fz[static_cast<std::size_t>(j)] -
+                         beam.psi(j, k) * c.my[static_cast<std::size_t>(j)];
+                moment += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, k);
+            }
+            reduced += beam.w(kElements, k) * force / (beam.omega(k) * beam.omega(k));
+            centre += moment / (kRhoA * kLength) * force / (beam.omega(k) * beam.omega(k));
+        }
+        EXPECT_NEAR(reduced / c.closedForm, 1.0, c.truncation);
+        mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n" + c.file + "</LoadFB>\n");
+        ASSERT_TRUE(ReadBeam(beam.Record(0), c.turn,
+                             kWelded + "load L = loadFB2(B, \"" + (dir / "load.txt").string() +
+                                 "\");\n"
+                                 "sensor_array tipMesh = sensorFLEX(B, 21);\n"))
+            << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+        EXPECT_NEAR(tip->globalFrame().origin.z, reduced, goal);
+        EXPECT_NEAR(Output("tipMesh", "posZ"), reduced, goal);
+        // CS0 follows the body's centre of mass as the beam bends.
+        auto* cs0 = body->CS0();
+        ASSERT_NE(cs0, nullptr);
+        cs0->BringUpToDate();
+        EXPECT_NEAR(cs0->get_LSK_in_SKP().origin.z, centre, goal);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Welded at its root and held at its tip by a ball joint, a beam loaded at its middle by a load file is
+// the propped cantilever, a closed loop through the ground: the middle sinks by 7PL³/768EI within the
+// modes' truncation, and exactly by the reduced system on the null space of the tip's deflection,
+// q = N (Nᵀ Ω² N)⁻¹ Nᵀ Q. The hinge at the tip carries 5P/16.
+TEST_F(CantileverModesTest, ProppedByABallJointTheBeamCarriesAMiddleLoadAsTheProppedCantilever)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 10.0;
+    const int middle = kElements / 2;
+    Eigen::VectorXd tip(kModes), load(kModes), mid(kModes);
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        tip(a) = beam.w(kElements, a);
+        mid(a) = beam.w(middle, a);
+        load(a) = -p * beam.w(middle, a);
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    }
+    const Eigen::MatrixXd n = Eigen::FullPivLU<Eigen::MatrixXd>(tip.transpose()).kernel();
+    const Eigen::VectorXd q = n * (n.transpose() * k * n).ldlt().solve(n.transpose() * load);
+    const double reduced = mid.dot(q);
+    EXPECT_NEAR(reduced / (-7 * p * std::pow(kLength, 3) / (768 * kEI)), 1.0, 0.03);
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         kWelded +
+                             "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                             "joint P = spherical(G, B.ID_21, tip);\n"
+                             "load L = loadFB2(B, \"" +
+                             (dir / "load.txt").string() +
+                             "\");\n"
+                             "sensor_array middle = sensorFLEX(B, 11);\n"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    const auto* tipNode = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tipNode, nullptr);
+    EXPECT_NEAR(tipNode->globalFrame().origin.z, 0.0, 1e-9);
+    store->ReleaseModel();
+}
+
+// Spun up about the vertical through its root to Ω = 30 rad/s, the beam, whose modes bend it in z, stays
+// straight: its mesh nodes at x run round at Ωx, and their acceleration is the centripetal −Ω²x along the
+// beam, as a point of a rigid body. The accelerations are averaged over the last three steps (T = 3 h): the
+// mean of −Ω² p over them is −Ω² p(t − T/2) shortened by sin(ΩT/2)/(ΩT/2).
+TEST_F(CantileverModesTest, TheMeshNodesOfASpinningBeamMoveAsPointsOfARigidBody)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "vector ax = vector(0, 0, 1);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                              "function turn(t[s]) = 30 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                              "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                              "sensor_array middleMesh = sensorFLEX(B, 11);\n"
+                              "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    BodyFrames frames;
+    struct Node {
+        const char* array;
+        double x;
+        double p[2], v[2], a[2];
+    } nodes[] = {{"tipMesh", 1.0, {}, {}, {}}, {"middleMesh", 0.5, {}, {}, {}}};
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        for (Node& n : nodes)
+            for (int k = 0; k < 2; ++k) {
+                n.p[k] = Output(n.array, k == 0 ? "posX" : "posY");
+                n.v[k] = Output(n.array, k == 0 ? "velX" : "velY");
+                n.a[k] = Output(n.array, k == 0 ? "accX" : "accY");
+            }
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 0.5, 1e-9);
+    const double spin = 30 * (1 - std::exp(-10.0)), half = spin * 1.5e-4;
+    for (const Node& n : nodes) {
+        SCOPED_TRACE(n.array);
+        const double px = n.p[0], py = n.p[1];
+        EXPECT_NEAR(std::hypot(px, py), n.x, 1e-6);
+        // Velocity Ω ez × p.
+        EXPECT_NEAR(n.v[0], -spin * py, 1e-4 * spin * n.x);
+        EXPECT_NEAR(n.v[1], spin * px, 1e-4 * spin * n.x);
+        const double shorten = std::sin(half) / half, c = std::cos(half), s = std::sin(half);
+        EXPECT_NEAR(n.a[0], -spin * spin * shorten * (c * px + s * py), 1e-4 * spin * spin * n.x);
+        EXPECT_NEAR(n.a[1], -spin * spin * shorten * (c * py - s * px), 1e-4 * spin * spin * n.x);
+    }
+}
+
+// The propped cantilever of above in a run: a smooth push at its middle through a load file scaled by a
+// sensor, then free swinging under an explicit and an implicit method. The middle swings at the first
+// frequency of the reduced system on the null space of the tip's deflection (the push is too slow to stir
+// the second), and the ball joint holds the tip on the ground.
+TEST_F(CantileverModesTest, ProppedByABallJointTheBeamSwingsAtTheProppedFrequency)
+{
+    const FeBeam& beam = Clamped();
+    Eigen::VectorXd tip(kModes);
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        tip(a) = beam.w(kElements, a);
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    }
+    const Eigen::MatrixXd n = Eigen::FullPivLU<Eigen::MatrixXd>(tip.transpose()).kernel();
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> held(n.transpose() * k * n, n.transpose() * n);
+    const double expected = std::sqrt(held.eigenvalues()(0)) / kTwoPi;
+    EXPECT_NEAR(expected / ClosedFormFrequency(3.9266023120479), 1.0, 0.003);
+    mekvora::test::writeFile(dir / "push.txt", "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n");
+    for (const char* run : {"constRK4(0.8 [s], 0.0001 [s])", "constPARK(0.8 [s], 0.0002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                             kWelded +
+                                 "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                                 "joint P = spherical(G, B.ID_21, tip);\n"
+                                 "sensor s = (time - 0.08 [s]) / 0.02 [s];\nsensor push = exp(0 - s * s);\n"
+                                 "load L = loadFB2(B, \"" +
+                                 (dir / "push.txt").string() +
+                                 "\", scaleLoad = push);\n"
+                                 "sensor_array middle = sensorFLEX(B, 11);\n"
+                                 "command run = " +
+                                 run + ";\n"))
+            << Last();
+        std::vector<double> z;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            z.push_back(Output("middle", "posZ"));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.8, 1e-9);
+        double tipDrift = 0, largest = 0;
+        for (std::size_t i = 0; i < frames.positions.size(); ++i) {
+            tipDrift = std::max(tipDrift, std::abs(frames.positions[i].z));
+            largest = std::max(largest, std::abs(z[i]));
+        }
+        EXPECT_GT(largest, 1e-5);
+        EXPECT_LT(tipDrift, 1e-6 * largest);
+        const std::vector<double> crossings = Crossings(frames.times, z, 0.2);
+        ASSERT_GE(crossings.size(), 10u);
+        EXPECT_NEAR(CrossingFrequency(crossings) / expected, 1.0, 1e-3);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The beam's modal neutral file with its invariants stored, hinged about y at its root, its modes selected
+// in another order than the file's or only some of them. The modal coordinates follow the selection, so the
+// frequencies are those of the modes selected whatever their order: those of the reduced system in the swing
+// θ and the selected modes q, M = [[J_yy, bᵀ], [b, I]] with b_k = −Σ m x w_k (the stored invariant Σ m x × φ_k
+// about y: the file's invariants carry no rotary part), K = diag(0, Ω²).
+TEST_F(CantileverModesTest, StoredInvariantsFollowTheOrderOfTheSelectedModes)
+{
+    const FeBeam& beam = Clamped();
+    mekvora::test::writeFile(dir / "beam.mnf", BeamInUnits(beam, "KILOGRAM", 1, "METER", 1, true).Write());
+    const std::vector<std::int32_t> selections[] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0, 2, 3}, {2, 0}};
+    for (const std::vector<std::int32_t>& selection : selections) {
+        SCOPED_TRACE(::testing::PrintToString(selection));
+        const int n = static_cast<int>(selection.size());
+        Eigen::MatrixXd m = Eigen::MatrixXd::Identity(n + 1, n + 1), k = Eigen::MatrixXd::Zero(n + 1, n + 1);
+        m(0, 0) = 0;
+        for (int j = 0; j <= kElements; ++j) {
+            const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+            m(0, 0) += mj * (kRho * kRho + x * x);
+            for (int a = 0; a < n; ++a)
+                m(0, a + 1) -= mj * x * beam.w(j, selection[static_cast<std::size_t>(a)]);
+        }
+        for (int a = 0; a < n; ++a) {
+            m(a + 1, 0) = m(0, a + 1);
+            const double omega = beam.omega(selection[static_cast<std::size_t>(a)]);
+            k(a + 1, a + 1) = omega * omega;
+        }
+        const std::vector<double> expected = ReducedFrequencies(k, m);
+        AtomFlexData d;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+        ASSERT_TRUE(d.invariantsStored && d.hasInvariants5And8 && d.hasInvariant9);
+        d.selectedModes = selection;
+        d.selectedModeCount = n;
+        // The damping of the modes selected, as the import wizard gives it.
+        std::vector<double> frequencies;
+        for (const std::int32_t s : selection)
+            frequencies.push_back(d.frequencies[static_cast<std::size_t>(s)]);
+        d.damping.Recompute(frequencies);
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]",
+                             "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                             "command modes = normalModes();\n"))
+            << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i + 1)], 1.0, 1e-6) << i;
+        TearDown();
+        SetUp();
+    }
+}
+
+// Hinged about y at its root and held at its tip by a long rod to a ground point far below (a
+// sphericalSpherical joint, one row: the tip's height), the beam is the pinned-pinned beam in a closed loop
+// through the ground. Its frequencies are those of the reduced system in the swing θ and the modes q (the
+// hinged system above) on the null space of the tip's deflection −L θ + w_tip·q, and meet the pinned-pinned
+// beam's n²π² within the modes' truncation; a middle load P sinks the middle by the same reduced system's
+// static answer, within the truncation PL³/48EI.
+TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 10.0;
+    const int n = kModes + 1, middle = kElements / 2;
+    Eigen::MatrixXd m, k;
+    HingedSystem(beam, 0, m, k);
+    Eigen::RowVectorXd tip(n);
+    Eigen::VectorXd mid(n);
+    tip(0) = -kLength;
+    mid(0) = -kLength * middle / kElements;
+    for (int a = 0; a < kModes; ++a) {
+        tip(a + 1) = beam.w(kElements, a);
+        mid(a + 1) = beam.w(middle, a);
+    }
+    const Eigen::MatrixXd null = Eigen::FullPivLU<Eigen::MatrixXd>(tip).kernel();
+    const std::vector<double> held = ReducedFrequencies(null.transpose() * k * null, null.transpose() * m * null);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kModes));
+    EXPECT_NEAR(held[0] / ClosedFormFrequency(std::numbers::pi), 1.0, 0.003);
+    EXPECT_NEAR(held[1] / ClosedFormFrequency(2 * std::numbers::pi), 1.0, 0.02);
+    const Eigen::VectorXd q = null * (null.transpose() * k * null).ldlt().solve(null.transpose() * (-p * mid));
+    const double reduced = mid.dot(q);
+    EXPECT_NEAR(reduced / (-p * std::pow(kLength, 3) / (48 * kEI)), 1.0, 0.01);
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                         "point tip = point(1 [m], 0 [m], 0 [m]);\npoint far = point(1 [m], 0 [m], -100 [m]);\n"
+                         "joint R = sphericalSpherical(G, far, B.ID_21, tip);\n"
+                         "load L = loadFB2(B, \"" +
+                             (dir / "load.txt").string() +
+                             "\");\n"
+                             "sensor_array middle = sensorFLEX(B, 11);\n"
+                             "command modes = normalModes();\n"))
+        << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    for (int i = 0; i < kModes; ++i)
+        EXPECT_NEAR(f[static_cast<std::size_t>(i)] / held[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
+    store->ReleaseModel();
+}

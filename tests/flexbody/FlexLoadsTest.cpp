@@ -40,7 +40,11 @@ TEST(LoadFiles, NodalAndModalLayouts)
         {"<LoadFB Nodal>\n1001 1 2 3 4 5 6 7\n</LoadFB>\n", false, false, 0},
         {"<LoadFB Nodal>\n1001 0 0 -250\n", false, false, 0},
         {"<LoadFB  Nodal> trailing words\n7 1 1 1\n</LoadFB>\n", true, false, 1},
+        {"<LoadFB Nodal>\n+1001 +0 0 +2.5E+02 -1e-3\n</LoadFB>\n", true, false, 1},
+        {"<LoadFB Nodal>\n1001 ++1 0 1\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Nodal>\n1001 + 0 1\n</LoadFB>\n", false, false, 0},
         {"<LoadFB Modal>\n1 2 3 4 5 6\n1 0.5\n3 -2\n</LoadFB>\n", false, true, 2},
+        {"<LoadFB Modal>\n+1 2 3 4 5 +6\n+2 +0.5\n</LoadFB>\n", false, true, 1},
         {"<LoadFB Modal>\n1 2 3 4 5\n</LoadFB>\n", false, false, 0},
         {"<LoadFB Modal>\n1 2 3 4 5 6\n1 0.5 7\n</LoadFB>\n", false, false, 0},
     };
@@ -72,6 +76,11 @@ TEST(LoadFiles, NodalAndModalLayouts)
     EXPECT_EQ(ids[1], 1002);
     EXPECT_EQ(loads[1][4], 15.5);
     EXPECT_EQ(loads[0][3], 0.0);
+    std::istringstream signs("<LoadFB Nodal>\n+1001 +0 0 +2.5E+02 -1e-3\n</LoadFB>\n");
+    ASSERT_TRUE(ReadNodalLoadFile(signs, ids, loads, line));
+    EXPECT_EQ(ids[0], 1001);
+    EXPECT_EQ(loads[0][2], 250.0);
+    EXPECT_EQ(loads[0][3], -1e-3);
     std::istringstream broken("<LoadFB Nodal>\n1 0 0 1\n2 x 0 1\n</LoadFB>\n");
     EXPECT_FALSE(ReadNodalLoadFile(broken, ids, loads, line));
     EXPECT_EQ(line, 3) << "the damaged line";

@@ -149,8 +149,10 @@ protected:
         VisualSettings::instance().min_not_zero = 1e-6;
         shell->AddBroadcastListener(&listener);
         vdwin::setModalHook([this](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 boxes.push_back(box->text().toStdString());
+                icons.push_back(box->icon());
+            }
             return modalAnswer;
         });
         MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { logged.push_back(entry); });
@@ -203,6 +205,7 @@ protected:
     Listener listener;
     QPointer<dlgFlexBodyImport> wizard;
     std::vector<std::string> boxes;
+    std::vector<QMessageBox::Icon> icons;
     std::vector<LogMessage> logged;
     int modalAnswer = QMessageBox::Ok;
     VisualSettings saved_;
@@ -491,10 +494,12 @@ TEST_F(ImportWizardTest, ADamagedFileIsNamedAndNothingIsWritten)
     EXPECT_FALSE(wizard->isLoaded());
     ASSERT_EQ(boxes.size(), 1u);
     bool named = false;
+    const std::string said = "E: При чтении обобщенной КЭ-модели из файла <" + broken.string() + "> возникла ошибка";
     for (const LogMessage& entry : logged)
-        named = named ||
-                (entry.group == 40 && entry.code == 178 && toUtf8(entry.text).find("damaged.mfb") != std::string::npos);
-    EXPECT_TRUE(named);
+        named = named || (entry.group == 40 && entry.code == 178 && toUtf8(entry.text) == said);
+    EXPECT_TRUE(named) << said;
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0], QMessageBox::Warning);
     // The box shows the reader's own words: the file and the block that failed.
     EXPECT_NE(boxes[0].find("damaged.mfb"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("MODES"), std::string::npos) << boxes[0];
@@ -649,11 +654,23 @@ TEST_F(ImportWizardTest, PathsAreUtf8AndTheOpenFileIsReplacedWhole)
     const AtomFlexData back = ReadBack(source);
     EXPECT_EQ(back.mass, 15.0);
     EXPECT_EQ(back.frequencies.size(), 4u);
-    // A target that cannot be written: (3,18) named, the file loaded still.
-    ui.savePath->setText(QString::fromStdU16String((folder / "missing" / "x.mfb").u16string()));
+    // A target that cannot be written: (3,18) named, shown with the information icon, the file loaded still.
+    const auto target = folder / "missing" / "x.mfb";
+    ui.savePath->setText(QString::fromStdU16String(target.u16string()));
     boxes.clear();
+    icons.clear();
+    logged.clear();
     EXPECT_FALSE(wizard->writeFile());
     EXPECT_EQ(boxes.size(), 1u);
+    const std::string said = "I: Не удается сохранить файл < " + target.string() +
+                             " >. Файл с таким именем уже существует и доступен только для чтения. Сохраните "
+                             "файл под другим именем или в другой директории";
+    bool named = false;
+    for (const LogMessage& entry : logged)
+        named = named || (entry.group == 3 && entry.code == 18 && toUtf8(entry.text) == said);
+    EXPECT_TRUE(named) << said;
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0], QMessageBox::Information);
     EXPECT_TRUE(wizard->isLoaded());
 }
 
