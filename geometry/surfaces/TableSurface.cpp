@@ -63,8 +63,10 @@ bool dmsTableSurface::ReadPoints(const std::string& path)
         ok = false;
     }
     if (!ok) {
-        // The file is named, so the user knows which one could not be read.
-        logErrorArg(40, 6, path);
+        // A file that could not be opened is named, so the user knows which one; a text at fault has been
+        // reported by the table with its place in the file, and the file did open.
+        if (read->ReadError().code == 0)
+            logErrorArg(40, 6, path);
         return false;
     }
     table = std::move(read);

@@ -277,6 +277,18 @@ TEST(TableSurfaceText, AMissingFileIsReportedByItsName)
     EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
 }
 
+// A file that opens but holds a value that is no number is reported by the table reader at its row and column;
+// it was also reported as a file that could not be opened (40,6).
+TEST(TableSurfaceText, AFaultyTextIsReportedWhereItIsAndNotAsAFileThatCannotBeOpened)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    mekvora::test::writeFile(model.dir / "grid.tbl", "3 x[m] y[m] z[m]\n0 0 0\n1 0 0\n2 zz 0\n0 1 0\n1 1 0\n");
+    model.Read(statement);
+    EXPECT_FALSE(model.Logged(40, 6)) << model.Messages();
+    EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
+}
+
 // A table in a folder named in Cyrillic letters (held by the model in Windows-1251) is read there, and
 // read again when it changes.
 TEST(TableSurfaceText, AFileInAFolderWithACyrillicNameIsReadAgainWhenItChanges)
