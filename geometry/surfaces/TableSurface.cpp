@@ -153,7 +153,10 @@ bool dmsTableSurface::BindParameters()
         resolved = text;
     const std::int64_t writeTime = WriteTimeOf(resolved);
     bool readNow = false;
-    if (resolved != cachedPath || writeTime != cachedWriteTime || points.empty()) {
+    // The same file is read again only when it is there with a new write time: a file gone from its place
+    // leaves the points last read from it.
+    const bool changed = writeTime != INT64_MIN && writeTime != cachedWriteTime;
+    if (resolved != cachedPath || changed || points.empty()) {
         if (!ReadPoints(resolved))
             return false;
         readNow = true;
@@ -200,7 +203,8 @@ bool dmsTableSurface::BindParameters()
         built = 1;
     }
     cachedPath = resolved;
-    cachedWriteTime = writeTime;
+    if (writeTime != INT64_MIN)
+        cachedWriteTime = writeTime;
     pointsPerRow = g;
     return true;
 }
