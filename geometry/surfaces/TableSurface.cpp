@@ -63,8 +63,10 @@ bool dmsTableSurface::ReadPoints(const std::string& path)
         ok = false;
     }
     if (!ok) {
-        // The file is named, so the user knows which one could not be read.
-        logErrorArg(40, 6, path);
+        // A file that could not be opened is named, so the user knows which one; a text at fault has been
+        // reported by the table with its place in the file, and the file did open.
+        if (read->ReadError().code == 0)
+            logErrorArg(40, 6, path);
         return false;
     }
     table = std::move(read);
@@ -151,7 +153,10 @@ bool dmsTableSurface::BindParameters()
         resolved = text;
     const std::int64_t writeTime = WriteTimeOf(resolved);
     bool readNow = false;
-    if (resolved != cachedPath || writeTime != cachedWriteTime || points.empty()) {
+    // The same file is read again only when it is there with a new write time: a file gone from its place
+    // leaves the points last read from it.
+    const bool changed = writeTime != INT64_MIN && writeTime != cachedWriteTime;
+    if (resolved != cachedPath || changed || points.empty()) {
         if (!ReadPoints(resolved))
             return false;
         readNow = true;
@@ -198,7 +203,8 @@ bool dmsTableSurface::BindParameters()
         built = 1;
     }
     cachedPath = resolved;
-    cachedWriteTime = writeTime;
+    if (writeTime != INT64_MIN)
+        cachedWriteTime = writeTime;
     pointsPerRow = g;
     return true;
 }

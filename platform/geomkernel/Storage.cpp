@@ -84,10 +84,23 @@ Result parse(const std::string& text, Storage::ReadReport& report)
     out.m_documentName = root.attribute("document").as_string();
     for (pugi::xml_node part : root.children("Part")) {
         const pugi::xml_node shapeNode = part.child("Shape");
-        std::istringstream in(shapeNode.child_value());
+        const std::string shapeText = shapeNode.child_value();
         TopoDS_Shape shape;
-        BRep_Builder builder;
-        BRepTools::Read(shape, in, builder);
+        if (shapeText.find("CASCADE Topology") != std::string::npos) {
+            // The kernel's shape reader goes on looping over a stream whose extraction failed (a count or a
+            // number it could not take from a damaged text, a text that breaks off): the first failed
+            // extraction ends the read instead.
+            std::istringstream in(shapeText);
+            in.exceptions(std::ios::failbit | std::ios::badbit);
+            BRep_Builder builder;
+            try {
+                BRepTools::Read(shape, in, builder);
+            } catch (const std::ios_base::failure&) {
+                report.m_message = "geometry kernel failure while reading the storage (the shape text of a part "
+                                   "breaks off or holds what is no number)";
+                return Common::KernelException;
+            }
+        }
         if (shape.IsNull()) {
             report.m_message = "a part holds no readable shape";
             return Common::StorageReadFailed;

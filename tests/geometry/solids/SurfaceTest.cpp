@@ -277,6 +277,44 @@ TEST(TableSurfaceText, AMissingFileIsReportedByItsName)
     EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
 }
 
+// A file gone from its place (moved away, deleted) under the same name leaves the points last read from it: the
+// next check keeps the surface as it was and reads the file again once it is back with a new time.
+TEST(TableSurfaceText, AFileGoneFromItsPlaceLeavesThePointsLastRead)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    const auto file = model.dir / "grid.tbl";
+    mekvora::test::writeFile(file, GridTable(3, 4, 0.5));
+    ASSERT_EQ(model.Read(statement), 0) << model.Messages();
+    auto* t = model.Find<dmsTableSurface>("T");
+    ASSERT_TRUE(t);
+    const auto time = std::filesystem::last_write_time(file);
+    std::filesystem::remove(file);
+    model.ClearCodes();
+    ASSERT_TRUE(t->Verify()) << model.Messages();
+    EXPECT_FALSE(model.Logged(40, 6)) << model.Messages();
+    ASSERT_EQ(t->points.size(), 12u);
+    EXPECT_EQ(t->points[5].z, 0.5);
+    EXPECT_FALSE(t->m_rgk_body_in_LSK.IsEmpty());
+
+    mekvora::test::writeFile(file, GridTable(3, 4, 2.0));
+    std::filesystem::last_write_time(file, time + std::chrono::seconds(5));
+    ASSERT_TRUE(t->Verify()) << model.Messages();
+    EXPECT_EQ(t->points[5].z, 2.0);
+}
+
+// A file that opens but holds a value that is no number is reported by the table reader at its row and column;
+// it was also reported as a file that could not be opened (40,6).
+TEST(TableSurfaceText, AFaultyTextIsReportedWhereItIsAndNotAsAFileThatCannotBeOpened)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    mekvora::test::writeFile(model.dir / "grid.tbl", "3 x[m] y[m] z[m]\n0 0 0\n1 0 0\n2 zz 0\n0 1 0\n1 1 0\n");
+    model.Read(statement);
+    EXPECT_FALSE(model.Logged(40, 6)) << model.Messages();
+    EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
+}
+
 // A table in a folder named in Cyrillic letters (held by the model in Windows-1251) is read there, and
 // read again when it changes.
 TEST(TableSurfaceText, AFileInAFolderWithACyrillicNameIsReadAgainWhenItChanges)

@@ -147,6 +147,32 @@ TEST_F(StorageSession, TruncatedOwnFileIsDamagedAndEveryRefusalSaysWhy)
     }
 }
 
+// One damaged byte in a shape text puts the kernel's reader out of step with it: the line end after the first
+// vertex's tolerance turned into a digit joins the tolerance to the coordinates, and the reader met a token
+// that is no number further on. It went on looping over the failed stream and the read never ended; the read
+// is now refused with a message.
+TEST_F(StorageSession, AShapeTextOutOfStepIsRefusedAndTheReadEnds)
+{
+    mekvora::test::TempDir dir;
+    Utils::Storage::WriteData data;
+    data.AddPart(box(c, {0, 0, 0}, {1, 1, 1}));
+    const std::string whole = (dir / "whole.rgk_xml").string();
+    Utils::Storage::WriteReport wr;
+    ASSERT_EQ(Utils::Storage::WriteFile(c, data, whole, wr), Common::Success);
+    std::string text = mekvora::test::readFile(whole);
+    const std::size_t vertex = text.find("\nVe\n");
+    ASSERT_NE(vertex, std::string::npos) << text;
+    const std::size_t tolerance_end = text.find('\n', vertex + 4);
+    ASSERT_NE(tolerance_end, std::string::npos);
+    text[tolerance_end] = '9';
+    mekvora::test::writeFile(dir / "damaged.rgk_xml", text);
+    Utils::Storage::ReadReport rr;
+    const Common::Result r = Utils::Storage::ReadFile(c, (dir / "damaged.rgk_xml").string(), rr);
+    EXPECT_EQ(r, Common::KernelException);
+    EXPECT_NE(rr.GetMessage().find("geometry kernel failure"), std::string::npos) << rr.GetMessage();
+    EXPECT_TRUE(rr.GetParts().empty());
+}
+
 TEST_F(StorageSession, FailedSaveLeavesTheOldFile)
 {
     mekvora::test::TempDir dir;
