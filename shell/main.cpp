@@ -134,8 +134,9 @@ bool openPackedProject(vdManager_5s& manager, const std::string& path)
         logArchiveRefused(path, "в архиве нет описания проекта");
         return false;
     }
-    // An entry whose bytes fail their control sum reads as nothing: it must not pass for an empty model.
-    if (!folder->Contains(*model) || folder->Read(*model).empty()) {
+    // An entry whose bytes fail their control sum reads as nothing: it must not pass for an empty model. A
+    // model of the model library named by the information is no file of the archive.
+    if (model->front() != ':' && (!folder->Contains(*model) || folder->Read(*model).empty())) {
         const std::string why = archiveProblem(directory.archive);
         logArchiveRefused(path, (why.empty() ? std::string("архив повреждён") : why) + ", модель " + toUtf8(*model) +
                                     " не читается");
