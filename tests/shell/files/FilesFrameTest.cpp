@@ -776,6 +776,44 @@ TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
     EXPECT_FALSE(vdManager_5s::Current()->IsModified());
 }
 
+// A second opening of the form shows the values the model holds now, and accepting it as shown changes nothing:
+// it must not set back what the first opening changed.
+TEST_F(FilesFrameTest, TheModelFormOpenedAgainKeepsWhatTheFirstChanged)
+{
+    const fs::path file = writeModel("форма.mlr", kFormModel);
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    onDialog = [](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (StandardModelParameter& field : form->parameters) {
+            if (field.name == "count")
+                field.value = "7";
+            if (field.name == "len")
+                field.value = "300";
+        }
+        return int(QDialog::Accepted);
+    };
+    frame->action(1127)->trigger();
+    ASSERT_EQ(scalarValue("count"), 7);
+    ASSERT_DOUBLE_EQ(scalarValue("len"), 0.3);
+    std::string count;
+    onDialog = [&](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (const StandardModelParameter& field : form->parameters)
+            if (field.name == "count")
+                count = field.value;
+        return int(QDialog::Accepted);
+    };
+    frame->action(1127)->trigger();
+    EXPECT_EQ(count, "7");
+    EXPECT_EQ(scalarValue("count"), 7);
+    EXPECT_DOUBLE_EQ(scalarValue("len"), 0.3);
+    EXPECT_DOUBLE_EQ(scalarValue("mass"), 120);
+}
+
 // A model that brings Designer forms beside its file: 1127 opens the edit form, 1183 the calc form, and Apply writes
 // the typed value and rebuilds the project through its twin.
 TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuilds)
