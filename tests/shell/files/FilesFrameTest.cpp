@@ -39,6 +39,7 @@
 #include "model/language/saFile.h"
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
+#include "project/ProjectDirectory.h"
 #include "project/ui/StandardModelForm.h"
 #include "shell/FrameCommands.h"
 #include "shell/MekvoraDoc.h"
@@ -945,6 +946,24 @@ TEST_F(FilesFrameTest, TheExamplesCommandOpensTheExamplesWindow)
     browser->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Opened from the frame, results whose information names a library model that the library does not know leave
+// no project; the packed file itself was read as model text ("Некорректный тип объекта (mpp025...").
+TEST_F(FilesFrameTest, APackedProjectOfAnUnknownLibraryModelIsRefused)
+{
+    const fs::path file = folder / "колесо.mpp";
+    {
+        ProjectArchiveFile archive;
+        ASSERT_TRUE(OpenArchiveFileForEditing(archive, core(file)));
+        const std::string info = ":moduleW/none";
+        ASSERT_TRUE(archive.AddFile("model/INFO/project.info", ByteVector(info.begin(), info.end()), true, false));
+        ASSERT_TRUE(archive.Close());
+    }
+    EXPECT_FALSE(OpenProjectFile(core(file)));
+    EXPECT_EQ(OutputText().find("Некорректный тип объекта"), std::string::npos) << OutputText();
+    EXPECT_NE(OutputText().find("Файл результатов не удалось открыть"), std::string::npos) << OutputText();
+    EXPECT_EQ(shell->DocumentCount(), 0u);
 }
 
 TEST_F(FilesFrameTest, RecoveryOfAnUnrecoverableFileSaysSo)
