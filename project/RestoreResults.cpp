@@ -179,7 +179,9 @@ std::optional<std::string> RestoreResults(const std::string& archivePath)
     const auto feed = std::find(lock.begin(), lock.end(), '\n');
     if (feed == lock.end())
         return std::nullopt;
-    ByteVector line(feed + 1, std::find(feed + 1, lock.end(), '\n'));
+    // The working-folder line is the last one and runs to the end of the file: a line feed after the first one
+    // is a swapped byte A0 (a no-break space) of the path, not the end of the line.
+    ByteVector line(feed + 1, lock.end());
     NibbleSwap(line);
     const std::string workingText(line.begin(), line.end());
     const auto parent = projectstorage::PrivateWorkingParent();

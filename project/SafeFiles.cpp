@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "project/PathText.h"
+
 namespace fs = std::filesystem;
 
 namespace projectstorage {
@@ -45,6 +47,10 @@ std::optional<fs::path> PrivateWorkingParent()
     if (ec)
         return std::nullopt;
     const fs::path parent = temp / ("MekvoraSuite-" + std::to_string(::geteuid()));
+    // The working copies are named by 8-bit path texts: a folder whose name those cannot hold would be
+    // named as another folder, outside the temporary one.
+    if (AnsiToPath(PathToAnsi(parent)) != parent)
+        return std::nullopt;
     if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     struct stat st {};

@@ -19,7 +19,8 @@ namespace projectstorage {
 bool IsSafeRelativeName(std::string_view name);
 
 // The per-user parent of all working copies inside the temporary folder: created with mode 0700 and
-// accepted only when it is a real folder owned by this user that nobody else can enter.
+// accepted only when it is a real folder owned by this user that nobody else can enter, and when its name
+// survives the program's 8-bit path texts.
 std::optional<std::filesystem::path> PrivateWorkingParent();
 
 // True when `target` lies strictly below `root` and no component between them is a symbolic link.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <istream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -405,7 +407,16 @@ void InstallPackedProjectSources()
         if (directory.folderNames.empty())
             return std::nullopt;
         const ProjectFolder* folder = directory.GetFolder(*directory.folderNames.begin());
-        const std::string& entry = name == manager->projectFileText ? manager->archiveModelEntry : name;
+        const bool root = name == manager->projectFileText;
+        const std::string& entry = root ? manager->archiveModelEntry : name;
+        if (root && !entry.empty() && entry.front() == ':') {
+            // The results of a model of the model library keep no model file: the library gives its text.
+            std::unique_ptr<std::istream> source;
+            OpenModelSource(false, source, entry, std::ios::in | std::ios::binary);
+            if (!source)
+                return std::nullopt;
+            return std::string(std::istreambuf_iterator<char>(*source), {});
+        }
         if (!folder || !folder->Contains(entry))
             return std::nullopt;
         const ByteVector bytes = folder->Read(entry);

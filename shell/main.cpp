@@ -1,6 +1,7 @@
 // Entry point of MekvoraSuite.
 #include <cstdio>
 #include <exception>
+#include <istream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "base/Unit.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
+#include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectFilePath.h"
@@ -138,6 +140,16 @@ bool openPackedProject(vdManager_5s& manager, const std::string& path)
     if (!model || model->empty()) {
         logArchiveRefused(path, "в архиве нет описания проекта");
         return false;
+    }
+    // A model of the model library named by the information is no file of the archive: the library must know it.
+    if (model->front() == ':') {
+        std::unique_ptr<std::istream> source;
+        OpenModelSource(false, source, *model, std::ios::in | std::ios::binary);
+        if (!source) {
+            logArchiveRefused(path, "модель " + toUtf8(*model) + " не читается");
+            return false;
+        }
+        return true;
     }
     // An entry whose bytes fail their control sum reads as nothing: it must not pass for an empty model.
     if (!folder->Contains(*model) || folder->Read(*model).empty()) {

@@ -1,6 +1,8 @@
 #include "model/loading/ModelLoading.h"
 
 #include <algorithm>
+#include <istream>
+#include <memory>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -15,6 +17,7 @@
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
 #include "model/loading/SubModelFile.h"
+#include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFilePath.h"
@@ -96,8 +99,17 @@ bool OpenPackedRoot(const ProjectFilePath& file, const std::string& path, Projec
         if (!modelFile || modelFile->empty())
             return false;
         // A model file whose stored bytes fail their control sum reads as nothing: the project must not open as
-        // a model without objects. A library model named by the information is not a file of the archive.
-        if (modelFile->front() != ':' && entry->Read(*modelFile).empty()) {
+        // a model without objects. A library model named by the information is not a file of the archive, and
+        // one the library does not know must not leave the root to read the packed file as model text.
+        bool readable = false;
+        if (modelFile->front() == ':') {
+            std::unique_ptr<std::istream> source;
+            OpenModelSource(false, source, *modelFile, std::ios::in | std::ios::binary);
+            readable = source != nullptr;
+        } else {
+            readable = !entry->Read(*modelFile).empty();
+        }
+        if (!readable) {
             logUtf8Message("E: Файл результатов не удалось открыть");
             return false;
         }

@@ -31,9 +31,16 @@ bool isNonEmptyScalar(const YAML::Node& node) { return node && node.IsScalar() &
 // Guards the walk against alias blow-ups and cyclic aliases.
 struct ItemBudget {
     std::size_t used = 0;
+    std::size_t nameBytes = 0;
     void take()
     {
         if (++used > ModelLibrary::kMaxIndexItems)
+            throw InvalidIndex{};
+    }
+    void takeName(const std::string& fullName)
+    {
+        nameBytes += fullName.size();
+        if (nameBytes > ModelLibrary::kMaxIndexNameBytes)
             throw InvalidIndex{};
     }
 };
@@ -97,6 +104,7 @@ void readModels(const YAML::Node& models, LibraryModule& module,
             const std::string key = scalarText(member->first);
             const YAML::Node value = member->second;
             const std::string fullName = atRoot ? head + key : head + "/" + key;
+            budget.takeName(fullName);
             if (value.IsSequence()) {
                 queue.emplace_back(fullName, value);
                 addEntry(module, head, fullName, folderEntry);

@@ -38,6 +38,9 @@ namespace ModelLibrary {
 
 // An index that would make more entries than this is refused: YAML aliases can multiply a small file.
 inline constexpr std::size_t kMaxIndexItems = 100000;
+// Nor one whose full names would take more bytes than this: a folder that holds itself through an alias
+// makes names one level longer without end.
+inline constexpr std::size_t kMaxIndexNameBytes = 32u << 20;
 
 // Replaces the module list by the modules of the library in the folder (8-bit text). The new list is
 // built aside and takes the place of the old one only when every index file was read; on false the

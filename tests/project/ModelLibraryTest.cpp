@@ -178,6 +178,21 @@ TEST_F(ModelLibraryTest, AliasBlowUpIsRefused)
     EXPECT_FALSE(ModelLibrary::ReadModuleIndex((lib.path() / "!_modules/a.yaml").string(), values, "::"));
 }
 
+// A folder whose sequence is an alias of a sequence that holds it is a tree without end: every level made a
+// folder with a name one level longer, so a one-line index took all the memory there was before the item
+// count stopped it (the frame loads the library at start).
+TEST_F(ModelLibraryTest, AFolderThatHoldsItselfIsRefused)
+{
+    for (const char* text : {"INCLUDED: {CLASSES: [], MODELS: &x [{a: *x}]}\n",
+                             "INCLUDED: {CLASSES: [], MODELS: [{a: &y [{m: m.mlr}, {b: *y}]}]}\n"}) {
+        SCOPED_TRACE(text);
+        TempDir lib;
+        writeModule(lib, "a.yaml", text);
+        std::unordered_map<std::string, std::string> values;
+        EXPECT_FALSE(ModelLibrary::ReadModuleIndex((lib.path() / "!_modules/a.yaml").string(), values, "::"));
+    }
+}
+
 TEST(BuiltinModels, TableAndChildren)
 {
     EXPECT_EQ(ModelLibrary::ListBuiltinChildren(":"), (std::vector<std::string>{":moduleW"}));

@@ -353,6 +353,25 @@ TEST_F(DirectoryTest, CloseAndDeleteLeavesNothingBehind)
         EXPECT_FALSE(fs::exists(gone)) << gone;
 }
 
+// A temporary folder whose name the program's 8-bit texts cannot hold ("é" is no letter of its code page)
+// would be named by its texts as another folder, "tmp" without the letter: the working copy would be made
+// there, outside the temporary folder, and the crash restore would never find it.
+TEST_F(DirectoryTest, ATemporaryFolderTheTextsCannotNameTakesNoWorkingCopy)
+{
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    const fs::path accented = dir.path() / "tmp\u00e9";
+    fs::create_directories(accented);
+    ::setenv("TMPDIR", accented.c_str(), 1);
+    ProjectDirectory d;
+    EXPECT_FALSE(d.Open(at("a.mpp"), 2));
+    d.Close(false);
+    EXPECT_FALSE(fs::exists(privateParent())) << "a folder was made outside the temporary folder";
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+    EXPECT_TRUE(fs::exists(at("a.mpp")));
+    for (const auto& entry : fs::recursive_directory_iterator(accented))
+        EXPECT_TRUE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
+}
+
 TEST_F(DirectoryTest, AWorkingParentThatIsNotPrivateIsRefused)
 {
     MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});

@@ -180,6 +180,35 @@ TEST_F(RestoreTest, LocksThatNameNoWorkingCopyOfOursGiveNothing)
     }
 }
 
+// A no-break space (byte A0 in the program's code page) in the archive's name is a line feed once its nibbles
+// are exchanged: the working-folder line of the lock then seemed to end at it, the copy it named was not found,
+// and the frames of the killed session could not be restored.
+TEST_F(RestoreTest, AWorkingFolderWhoseNameHoldsANoBreakSpaceIsFound)
+{
+    const std::string archive = at("fleet\xa0"
+                                   "1.mpp");
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(archive, {{"car/RESULTS/0", "f0", false, true}}));
+    fs::create_directories(privateParent());
+    fs::permissions(privateParent(), fs::perms::owner_all);
+    const fs::path copy = privateParent() / "fleet\u00a0"
+                                            "1.mpp";
+    for (const char* s : {"PROJECT", "RESULTS", "POSTPROCESSING", "INFO"})
+        fs::create_directories(copy / "car" / s);
+    writeFile(copy / "car" / "RESULTS" / "1", frameFile({{1, "f1"}}));
+    const std::string copyText = (privateParent() / "").string() + "fleet\xa0"
+                                                                   "1.mpp";
+    writeFile(work() / "fleet\u00a0"
+                       "1.mpp.lock",
+              "tester\n" + NibbleSwapped(copyText));
+    const auto restored = RestoreResults(archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, archive + "-restored");
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "f1"}));
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(RestoreTest, DamagedBlocksAndUnfinishedFilesAreSkipped)
 {
     const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");

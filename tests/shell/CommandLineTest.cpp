@@ -448,6 +448,49 @@ TEST(CommandLine, ARunOfAPackedProjectWhoseModelReadsAFileKeepsItsResults)
     ExpectWheelRunKept(caches[0], "колесо", tire);
 }
 
+// The results of a run of a model of the model library name that model in their information and keep no
+// model file of their own. Opened again they were refused as damaged ("модель :moduleW/wheel не читается"),
+// and past that check the packed file itself was read as model text; a model the library does not know is
+// refused without reading it so.
+TEST(CommandLine, APackedProjectOfALibraryModelOpensAndRunsThatModel)
+{
+    const struct {
+        const char* model;
+        int code;
+        const char* err;
+    } cases[] = {{":moduleW/wheel", 0, ""}, {":moduleW/none", 1, "не открыт: модель :moduleW/none не читается"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        TempDir dir;
+        const std::string project = (dir / "колесо.mpp").string();
+        {
+            ProjectArchiveFile archive;
+            ASSERT_TRUE(OpenArchiveFileForEditing(archive, fromUtf8(project)));
+            const std::string info = c.model;
+            ASSERT_TRUE(archive.AddFile("model/INFO/project.info", ByteVector(info.begin(), info.end()), true, false));
+            ASSERT_TRUE(archive.Close());
+        }
+        const Outcome r = run(dir, "'^" + project + "[hide]@run@1'");
+        ASSERT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_EQ(r.err.find("Некорректный тип объекта"), std::string::npos) << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            EXPECT_TRUE(CachesIn(dir.path()).empty());
+            continue;
+        }
+        EXPECT_NE(r.out.find("I: Модель прочитана: "), std::string::npos) << r.out;
+        const auto caches = CachesIn(dir.path());
+        ASSERT_EQ(caches.size(), 1u) << r.out;
+        ProjectDirectory saved;
+        ASSERT_TRUE(saved.Open(caches[0].string(), 1));
+        ASSERT_FALSE(saved.folderNames.empty());
+        ProjectFolder* folder = saved.GetFolder(*saved.folderNames.begin());
+        ASSERT_NE(folder, nullptr);
+        // The wheel's own command: 1 s at steps of 0.0005 s, the start and every step kept.
+        EXPECT_EQ(folder->results.EntryCount(), 2001u);
+    }
+}
+
 // The example pendulum declares no command: the batch form runs the model's own system command
 // "comDynamics" with its standing settings (1 s at steps of 0.01 s, every step kept: 1 / 0.01 + 1
 // frames), and the cache stays beside the model.

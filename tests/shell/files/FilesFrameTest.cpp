@@ -40,6 +40,7 @@
 #include "model/language/saFile.h"
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
+#include "project/ProjectDirectory.h"
 #include "project/ui/StandardModelForm.h"
 #include "shell/FrameCommands.h"
 #include "shell/MekvoraDoc.h"
@@ -898,6 +899,44 @@ TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
     EXPECT_FALSE(vdManager_5s::Current()->IsModified());
 }
 
+// A second opening of the form shows the values the model holds now, and accepting it as shown changes nothing:
+// it must not set back what the first opening changed.
+TEST_F(FilesFrameTest, TheModelFormOpenedAgainKeepsWhatTheFirstChanged)
+{
+    const fs::path file = writeModel("форма.mlr", kFormModel);
+    ASSERT_TRUE(OpenProjectFile(core(file)));
+    onDialog = [](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (StandardModelParameter& field : form->parameters) {
+            if (field.name == "count")
+                field.value = "7";
+            if (field.name == "len")
+                field.value = "300";
+        }
+        return int(QDialog::Accepted);
+    };
+    frame->action(1127)->trigger();
+    ASSERT_EQ(scalarValue("count"), 7);
+    ASSERT_DOUBLE_EQ(scalarValue("len"), 0.3);
+    std::string count;
+    onDialog = [&](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (const StandardModelParameter& field : form->parameters)
+            if (field.name == "count")
+                count = field.value;
+        return int(QDialog::Accepted);
+    };
+    frame->action(1127)->trigger();
+    EXPECT_EQ(count, "7");
+    EXPECT_EQ(scalarValue("count"), 7);
+    EXPECT_DOUBLE_EQ(scalarValue("len"), 0.3);
+    EXPECT_DOUBLE_EQ(scalarValue("mass"), 120);
+}
+
 // A model that brings Designer forms beside its file: 1127 opens the edit form, 1183 the calc form, and Apply writes
 // the typed value and rebuilds the project through its twin.
 TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuilds)
@@ -1029,6 +1068,24 @@ TEST_F(FilesFrameTest, TheExamplesCommandOpensTheExamplesWindow)
     browser->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Opened from the frame, results whose information names a library model that the library does not know leave
+// no project; the packed file itself was read as model text ("Некорректный тип объекта (mpp025...").
+TEST_F(FilesFrameTest, APackedProjectOfAnUnknownLibraryModelIsRefused)
+{
+    const fs::path file = folder / "колесо.mpp";
+    {
+        ProjectArchiveFile archive;
+        ASSERT_TRUE(OpenArchiveFileForEditing(archive, core(file)));
+        const std::string info = ":moduleW/none";
+        ASSERT_TRUE(archive.AddFile("model/INFO/project.info", ByteVector(info.begin(), info.end()), true, false));
+        ASSERT_TRUE(archive.Close());
+    }
+    EXPECT_FALSE(OpenProjectFile(core(file)));
+    EXPECT_EQ(OutputText().find("Некорректный тип объекта"), std::string::npos) << OutputText();
+    EXPECT_NE(OutputText().find("Файл результатов не удалось открыть"), std::string::npos) << OutputText();
+    EXPECT_EQ(shell->DocumentCount(), 0u);
 }
 
 TEST_F(FilesFrameTest, RecoveryOfAnUnrecoverableFileSaysSo)
