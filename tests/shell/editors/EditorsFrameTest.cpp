@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,22 @@ protected:
         OpenThroughMenu(ExampleCopy("pendulum.mlr"));
         frame->action(1301)->trigger();
         return legacy::EditorWindow();
+    }
+    // Question boxes are answered Ok and other dialogs rejected, but for a correction window opened on a file:
+    // it is given to `correct` with its editor window, and what `correct` returns is the dialog's result.
+    void OnCorrection(std::function<int(notepad::EditErrorDialog&, MainWindow&)> correct)
+    {
+        vdwin::setModalHook([correct = std::move(correct)](QDialog& dialog) {
+            if (qobject_cast<QMessageBox*>(&dialog))
+                return int(QMessageBox::Ok);
+            auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+            if (!correction)
+                return int(QDialog::Rejected);
+            auto* editor = correction->findChild<MainWindow*>();
+            if (!editor)
+                return int(QDialog::Rejected);
+            return correct(*correction, *editor);
+        });
     }
     // The question boxes answered with `answer`, their texts kept.
     void AnswerBoxes(QMessageBox::StandardButton answer)
@@ -584,20 +601,12 @@ TEST_F(EditorsFrame, CorrectionOfAnotherFileWritesThatFile)
     const std::string before = modelText();
     const auto part = dir.path() / "part.mlr";
     std::ofstream(part) << "scalar a = 1;\nscalr b = 2;\n";
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
         // The whole line 2 is marked when the reader gives no column; the cursor stands at its start.
-        EXPECT_EQ(editor->editor->textCursor().position(), 14);
-        replaceInEditor(editor->editor, QStringLiteral("scalr b"), QStringLiteral("scalar b"));
-        editor->save();
-        return correction->result();
+        EXPECT_EQ(editor.editor->textCursor().position(), 14);
+        replaceInEditor(editor.editor, QStringLiteral("scalr b"), QStringLiteral("scalar b"));
+        editor.save();
+        return correction.result();
     });
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     std::ifstream saved(part);
@@ -618,20 +627,12 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
                            "scalar b = \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 +* 2;\n";
     QString shown;
     int cursor = -1;
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
-        shown = editor->editor->toPlainText();
-        cursor = editor->editor->textCursor().position();
-        replaceInEditor(editor->editor, QStringLiteral("+*"), QStringLiteral("*"));
-        editor->save();
-        return correction->result();
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+        shown = editor.editor->toPlainText();
+        cursor = editor.editor->textCursor().position();
+        replaceInEditor(editor.editor, QStringLiteral("+*"), QStringLiteral("*"));
+        editor.save();
+        return correction.result();
     });
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     EXPECT_EQ(shown, QStringLiteral("scalar масса = 1;\nscalar b = масса +* 2;\n"));
@@ -651,17 +652,9 @@ TEST_F(EditorsFrame, CorrectionOfAFileWithCarriageReturnsKeepsTheReadersLines)
     std::ofstream(part, std::ios::binary) << "scalar a = 1;\r\r\nscalr\rb = 2;\r\n";
     QString shown;
     int cursor = -1;
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
-        shown = editor->editor->toPlainText();
-        cursor = editor->editor->textCursor().position();
+    OnCorrection([&](notepad::EditErrorDialog&, MainWindow& editor) {
+        shown = editor.editor->toPlainText();
+        cursor = editor.editor->textCursor().position();
         return int(QDialog::Rejected);
     });
     notepad::OpenNotepad(fromUtf8(part.string()), -1, 3);
