@@ -52,9 +52,10 @@ void BM_ModelTextFullReadAndColour(benchmark::State& state)
 }
 BENCHMARK(BM_ModelTextFullReadAndColour)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ModelTextKeystroke(benchmark::State& state)
+// One character typed into `text` and taken out again, in turns, at the middle of the text: the tree read
+// again from the edited statement and the touched block coloured.
+void typeInTheMiddle(benchmark::State& state, std::u16string text)
 {
-    std::u16string text = largeModel();
     ModelSyntaxTree tree = ModelSyntaxTree::ParseUtf16(text);
     const auto functions = FunctionNames(tree.root(), text);
     std::size_t at = text.find(u"scalar a50000") + 8;
@@ -76,6 +77,8 @@ void BM_ModelTextKeystroke(benchmark::State& state)
         benchmark::DoNotOptimize(ColourBlock(tree, text, functions, blockStart, blockEnd).size());
     }
 }
+
+void BM_ModelTextKeystroke(benchmark::State& state) { typeInTheMiddle(state, largeModel()); }
 BENCHMARK(BM_ModelTextKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -87,25 +90,6 @@ void BM_ModelTextKeystrokeBehindAnError(benchmark::State& state)
 {
     std::u16string text = largeModel();
     text.insert(text.find(u"scalar a10 "), state.range(0) == 0 ? u"scalr broken = 1;\n" : u"scalar broken = f(1;\n");
-    ModelSyntaxTree tree = ModelSyntaxTree::ParseUtf16(text);
-    const auto functions = FunctionNames(tree.root(), text);
-    std::size_t at = text.find(u"scalar a50000") + 8;
-    bool insert = true;
-    for (auto _ : state) {
-        ModelSyntaxTree::TextEdit edit{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at),
-                                       static_cast<std::uint32_t>(at + 1)};
-        if (insert) {
-            text.insert(at, 1, u'x');
-        } else {
-            text.erase(at, 1);
-            edit.oldEnd = static_cast<std::uint32_t>(at + 1);
-            edit.newEnd = static_cast<std::uint32_t>(at);
-        }
-        insert = !insert;
-        tree = ModelSyntaxTree::Reparse(std::move(tree), text, edit);
-        const std::int64_t blockStart = static_cast<std::int64_t>(text.rfind(u'\n', at) + 1);
-        const std::int64_t blockEnd = static_cast<std::int64_t>(text.find(u'\n', at) + 1);
-        benchmark::DoNotOptimize(ColourBlock(tree, text, functions, blockStart, blockEnd).size());
-    }
+    typeInTheMiddle(state, std::move(text));
 }
 BENCHMARK(BM_ModelTextKeystrokeBehindAnError)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

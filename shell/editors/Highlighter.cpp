@@ -26,6 +26,13 @@ QTextCharFormat errorFormat()
 
 }  // namespace
 
+QString plainSelectedText(const QTextCursor& cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar(0x2029), QChar('\n'));
+    return text;
+}
+
 Highlighter::Highlighter(QTextDocument* document) : QSyntaxHighlighter(static_cast<QObject*>(document))
 {
     // The mirror and the tree follow an edit before the blocks it touched are coloured: connected before
@@ -56,8 +63,7 @@ void Highlighter::updateText(int pos, int removed, int added)
     const int last = doc->characterCount() - 1;
     cursor.setPosition(std::min(pos, last));
     cursor.setPosition(std::min(pos + added, last), QTextCursor::KeepAnchor);
-    QString inserted = cursor.selectedText();
-    inserted.replace(QChar(0x2029), QChar('\n'));
+    QString inserted = plainSelectedText(cursor);
     // The content-change signal counts the document's final separator, which the mirror does not hold.
     pos = std::min<int>(pos, documentText.size());
     removed = std::min<int>(removed, documentText.size() - pos);

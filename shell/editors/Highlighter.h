@@ -12,6 +12,12 @@
 #include <string>
 #include <unordered_set>
 
+class QTextCursor;
+
+// The cursor's selection as the plain text holds it: line breaks in place of the cursor's paragraph separators,
+// so that a selection over several lines can be searched for, compared and mirrored.
+QString plainSelectedText(const QTextCursor& cursor);
+
 class Highlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:

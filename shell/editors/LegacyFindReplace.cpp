@@ -1,6 +1,7 @@
 // Find and replace in the legacy editor.
 #include "shell/editors/LegacyEditor.h"
 #include "shell/editors/LegacyEditorSupport.h"
+#include "shell/editors/Highlighter.h"
 
 #include "graphics/DrawObjects.h"
 #include "shell/platform/FrameWindow.h"
@@ -56,20 +57,9 @@ namespace legacy {
 
 // ---- find and replace ----
 
-namespace {
-// The selected text with its line breaks as the plain text has them (the cursor gives paragraph
-// separators), so that a selection over several lines can be searched for and compared.
-QString selectionText(const QTextCursor& cursor)
-{
-    QString text = cursor.selectedText();
-    text.replace(QChar(0x2029), QChar('\n'));
-    return text;
-}
-}  // namespace
-
 QString FindSeed(QPlainTextEdit* edit)
 {
-    const QString selected = selectionText(edit->textCursor());
+    const QString selected = plainSelectedText(edit->textCursor());
     if (!selected.isEmpty())
         return selected.size() <= 254 ? selected : QString();
     const QString clip = QApplication::clipboard()->text();
@@ -179,7 +169,7 @@ void FindReplaceBox::replaceOne()
     QTextCursor cursor = window->edit()->textCursor();
     const QString what = findField->text();
     if (cursor.hasSelection()) {
-        const std::string selected = toAnsi(selectionText(cursor));
+        const std::string selected = toAnsi(plainSelectedText(cursor));
         const std::string wanted = toAnsi(what);
         const bool equal =
             (flags() & kFindMatchCase) ? selected == wanted : ToUpperCopyCp1251(selected) == ToUpperCopyCp1251(wanted);

@@ -141,17 +141,6 @@ void MainWindow::save()
         emit saveText();
 }
 
-namespace {
-// The selection as the plain text holds it: line breaks, not the cursor's paragraph separators, so that a
-// search for a selection over several lines finds it.
-QString plainSelectedText(const QTextCursor& cursor)
-{
-    QString text = cursor.selectedText();
-    text.replace(QChar(0x2029), QChar('\n'));
-    return text;
-}
-}  // namespace
-
 void MainWindow::openFindDialog()
 {
     findDialog = new FindDialog(this, editor, plainSelectedText(editor->textCursor()), editor);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "base/TextCodec.h"
@@ -62,6 +63,32 @@ void ExpectRoundTrip(const std::string& original, const std::string& label, bool
     }
     EXPECT_EQ(signature2, signature1) << label << "\n" << text1;
     EXPECT_EQ(text2, text1) << label;
+}
+
+// The objects' part of a written model text: what stands before the closing separator line.
+std::string ObjectPart(const std::string& text) { return text.substr(0, text.find("\n\n/\\")); }
+
+// `original` read and written: its objects written as `written`, then the round trip of ExpectRoundTrip; `again`,
+// when given, reads the text written.
+void ExpectWrittenAs(const std::string& original, const std::string& written, ReadModel* again = nullptr)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read(original), 0) << original;
+    const std::string text = model.Write();
+    EXPECT_EQ(ObjectPart(text), written) << text;
+    ExpectRoundTrip(original, original);
+    if (again)
+        ASSERT_EQ(again->Read(text), 0) << text;
+}
+
+// The current value of a variable object is `expected`.
+void ExpectValue(dmsPassport* object, double expected, const std::string& label)
+{
+    auto* variable = dynamic_cast<dmsBaseVariable*>(object);
+    ASSERT_NE(variable, nullptr) << label;
+    double value = std::numeric_limits<double>::quiet_NaN();  // equal to nothing, should it stay unset
+    ASSERT_TRUE(variable->CurrentValue(value)) << label;
+    EXPECT_EQ(value, expected) << label;
 }
 
 TEST(ModelTextWriter, FixtureModelsRoundTrip)
@@ -170,7 +197,7 @@ TEST(ModelTextWriter, CommentsAddLineFeedsBeforeTheNextStatement)
         ReadModel model;
         ASSERT_EQ(model.Read(c.text), 0) << c.text;
         const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.expected) << text;
+        EXPECT_EQ(ObjectPart(text), c.expected) << text;
     }
 }
 
@@ -464,7 +491,7 @@ TEST_F(IncludedFiles, IncludedObjectsAreReferredToButNotWritten)
     // The included-file statement adds a line feed before the next statement.
     const std::string expected =
         "scalar a = 1;\ninline project \"" + (dir / "part.mlr").generic_string() + "\";\n\nscalar c = b;";
-    EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), expected) << text;
+    EXPECT_EQ(ObjectPart(text), expected) << text;
     EXPECT_EQ(text.find("scalar b"), std::string::npos);
     // Read again, the included file gives its objects back and the text comes out the same.
     ReadModel again;
@@ -561,13 +588,8 @@ TEST(ModelTextWriter, ALineCommentAfterAValueKeepsItsLineEnd)
         {"scalar a = 1 + /* c */ 2;\nscalar b = 3;", "scalar a = 1 + /* c */ 2;\nscalar b = 3;"},
         {"scalar a = 1 + // c\n 2;\nscalar b = 3;", "scalar a = 1 + // c\n 2;\nscalar b = 3;"},
     };
-    for (const auto& c : cases) {
-        ReadModel model;
-        ASSERT_EQ(model.Read(c.text), 0) << c.text;
-        const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
-        ExpectRoundTrip(c.text, c.text);
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs(c.text, c.written));
 }
 
 // A comment after a number is no part of the number's text, which is written wherever the number is used
@@ -585,13 +607,8 @@ TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
         {"scalar a = 2 [m] // length\n;\nscalar b = -3 /* c */;", "scalar a = 2 [m];\nscalar b = -3;"},
         {"scalar a = 2 [m/s] /* c [1] */;", "scalar a = 2 [m/s];"},
     };
-    for (const auto& c : cases) {
-        ReadModel model;
-        ASSERT_EQ(model.Read(c.text), 0) << c.text;
-        const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
-        ExpectRoundTrip(c.text, c.text);
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs(c.text, c.written));
 }
 
 // A bare number written in parentheses takes the unit of its place inside them: '(3) [m]' was written, whose
@@ -608,22 +625,14 @@ TEST(ModelTextWriter, ANumberInParenthesesTakesItsUnitInsideThem)
         {"point p = point((4 /* x */), (5 // y\n), 0);", "point p = point((4 [m] ), (5 [m] ), 0 [m]);", 4, 5, 0},
     };
     for (const auto& c : cases) {
-        ReadModel model;
-        ASSERT_EQ(model.Read(c.text), 0) << c.text;
-        const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
-        ExpectRoundTrip(c.text, c.text);
         ReadModel again;
-        ASSERT_EQ(again.Read(text), 0) << text;
+        ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs(c.text, c.written, &again));
         const double expected[] = {c.x, c.y, c.z};
         dmsPassport* p = again.root->FindChild("p");
         ASSERT_NE(p, nullptr);
         for (int i = 0; i < 3; ++i) {
             auto* v = dynamic_cast<dmsBaseVariable*>(p->GetParam(i));
-            ASSERT_NE(v, nullptr) << c.text << " " << i;
-            double value = 0;
-            ASSERT_TRUE(v->CurrentValue(value));
-            EXPECT_EQ(value, expected[i]) << c.text << " " << i;
+            ASSERT_NO_FATAL_FAILURE(ExpectValue(v, expected[i], c.text + (" " + std::to_string(i))));
             const std::array<std::int32_t, 6> length{0, 1, 0, 0, 0, 0};
             EXPECT_EQ(v->VariableUnit().exponents, length) << c.text << " " << i;
         }
@@ -645,38 +654,19 @@ TEST(ModelTextWriter, ANumberEndingInItsPointKeepsABlankAfterIt)
         {"sensor s = 2.e1 [kg];", "sensor s = 2.e1[kg];", 20},
     };
     for (const auto& c : cases) {
-        ReadModel model;
-        ASSERT_EQ(model.Read(c.text), 0) << c.text;
-        const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
-        ExpectRoundTrip(c.text, c.text);
         ReadModel again;
-        ASSERT_EQ(again.Read(text), 0) << text;
-        auto* s = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("s")->GetParam(0));
-        ASSERT_NE(s, nullptr) << c.text;
-        double value = -1;
-        ASSERT_TRUE(s->CurrentValue(value)) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
+        ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs(c.text, c.written, &again));
+        ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("s")->GetParam(0), c.value, c.text));
     }
     // The same among the items of a list.
-    const char* list = "list V = list( 1, 2. );";
-    ReadModel model;
-    ASSERT_EQ(model.Read(list), 0);
-    const std::string text = model.Write();
-    EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), "list V = list(1, 2. );") << text;
-    ExpectRoundTrip(list, list);
     ReadModel again;
-    ASSERT_EQ(again.Read(text), 0) << text;
+    ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs("list V = list( 1, 2. );", "list V = list(1, 2. );", &again));
     dmsPassport* v = again.root->FindChild("V");
     ASSERT_NE(v, nullptr);
     dmsPassport* items = v->GetParam(0);
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->SlotCount(), 2);
-    auto* second = dynamic_cast<dmsBaseVariable*>(items->GetParam(1));
-    ASSERT_NE(second, nullptr);
-    double value = 0;
-    ASSERT_TRUE(second->CurrentValue(value));
-    EXPECT_EQ(value, 2.0);
+    ASSERT_NO_FATAL_FAILURE(ExpectValue(items->GetParam(1), 2.0, "list"));
 }
 
 // The gravity, written after the other objects, starts a line of its own: a gravity defined first was glued to
@@ -750,13 +740,8 @@ TEST(ModelTextWriter, ACommentAfterALineCommentStartsItsOwnLine)
         {"scalar z = 1;\n/* one */\nscalar a = /* two */ 1;", "scalar z = 1;\n/* one *//* two */\n\n\nscalar a = 1;"},
         {"scalar z = 1;\nscalar a = /* two */ 1;", "scalar z = 1;/* two */\n\nscalar a = 1;"},
     };
-    for (const auto& c : cases) {
-        ReadModel model;
-        ASSERT_EQ(model.Read(c.text), 0) << c.text;
-        const std::string text = model.Write();
-        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
-        ExpectRoundTrip(c.text, c.text);
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectWrittenAs(c.text, c.written));
 }
 
 // A function keeps its definition as written from its name on, comments included; a comment in its head
@@ -797,11 +782,7 @@ TEST(ModelTextWriter, QuotesAndEqualSignsInAFunctionHeadsCommentAreTheComments)
         ReadModel again;
         ASSERT_EQ(again.Read(text), 0) << text;
         EXPECT_EQ(again.root->FindChild("f")->Caption(), "cap");
-        auto* b = dynamic_cast<dmsBaseVariable*>(again.root->FindChild("b"));
-        ASSERT_NE(b, nullptr);
-        double value = 0;
-        ASSERT_TRUE(b->CurrentValue(value));
-        EXPECT_EQ(value, 6.0);
+        ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("b"), 6.0, c.text));
     }
 }
 

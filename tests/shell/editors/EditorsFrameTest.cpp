@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,23 @@ void replaceInEditor(QPlainTextEdit* editor, const QString& from, const QString&
     cursor.insertText(to);
 }
 
+// Selects from `anchor` to `position` in the editor's text.
+void selectInEditor(QPlainTextEdit* edit, int anchor, int position)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+// Puts `text` into the legacy editor's field without it counting as an edit.
+void setLegacyText(QPlainTextEdit* edit, const QString& text)
+{
+    legacy::State().suppressChange = true;
+    edit->setPlainText(text);
+    legacy::State().suppressChange = false;
+}
+
 QString screensDir()
 {
     const QByteArray env = qgetenv("MEKVORA_REVIEW_DIR");
@@ -91,6 +109,29 @@ protected:
             delete notepad::NotepadWindowOf(manager);
         FrameFixture::TearDown();
         SetModalFlag(false);
+    }
+    // The legacy editor opened from the frame's menu on a copy of the pendulum example; null when none opened.
+    legacy::LegacyEditorWindow* OpenLegacyEditor()
+    {
+        OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+        frame->action(1301)->trigger();
+        return legacy::EditorWindow();
+    }
+    // Question boxes are answered Ok and other dialogs rejected, but for a correction window opened on a file:
+    // it is given to `correct` with its editor window, and what `correct` returns is the dialog's result.
+    void OnCorrection(std::function<int(notepad::EditErrorDialog&, MainWindow&)> correct)
+    {
+        vdwin::setModalHook([correct = std::move(correct)](QDialog& dialog) {
+            if (qobject_cast<QMessageBox*>(&dialog))
+                return int(QMessageBox::Ok);
+            auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+            if (!correction)
+                return int(QDialog::Rejected);
+            auto* editor = correction->findChild<MainWindow*>();
+            if (!editor)
+                return int(QDialog::Rejected);
+            return correct(*correction, *editor);
+        });
     }
     // The question boxes answered with `answer`, their texts kept.
     void AnswerBoxes(QMessageBox::StandardButton answer)
@@ -560,20 +601,12 @@ TEST_F(EditorsFrame, CorrectionOfAnotherFileWritesThatFile)
     const std::string before = modelText();
     const auto part = dir.path() / "part.mlr";
     std::ofstream(part) << "scalar a = 1;\nscalr b = 2;\n";
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
         // The whole line 2 is marked when the reader gives no column; the cursor stands at its start.
-        EXPECT_EQ(editor->editor->textCursor().position(), 14);
-        replaceInEditor(editor->editor, QStringLiteral("scalr b"), QStringLiteral("scalar b"));
-        editor->save();
-        return correction->result();
+        EXPECT_EQ(editor.editor->textCursor().position(), 14);
+        replaceInEditor(editor.editor, QStringLiteral("scalr b"), QStringLiteral("scalar b"));
+        editor.save();
+        return correction.result();
     });
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     std::ifstream saved(part);
@@ -594,20 +627,12 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
                            "scalar b = \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 +* 2;\n";
     QString shown;
     int cursor = -1;
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
-        shown = editor->editor->toPlainText();
-        cursor = editor->editor->textCursor().position();
-        replaceInEditor(editor->editor, QStringLiteral("+*"), QStringLiteral("*"));
-        editor->save();
-        return correction->result();
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+        shown = editor.editor->toPlainText();
+        cursor = editor.editor->textCursor().position();
+        replaceInEditor(editor.editor, QStringLiteral("+*"), QStringLiteral("*"));
+        editor.save();
+        return correction.result();
     });
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     EXPECT_EQ(shown, QStringLiteral("scalar масса = 1;\nscalar b = масса +* 2;\n"));
@@ -627,17 +652,9 @@ TEST_F(EditorsFrame, CorrectionOfAFileWithCarriageReturnsKeepsTheReadersLines)
     std::ofstream(part, std::ios::binary) << "scalar a = 1;\r\r\nscalr\rb = 2;\r\n";
     QString shown;
     int cursor = -1;
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Ok);
-        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
-        if (!correction)
-            return int(QDialog::Rejected);
-        auto* editor = correction->findChild<MainWindow*>();
-        if (!editor)
-            return int(QDialog::Rejected);
-        shown = editor->editor->toPlainText();
-        cursor = editor->editor->textCursor().position();
+    OnCorrection([&](notepad::EditErrorDialog&, MainWindow& editor) {
+        shown = editor.editor->toPlainText();
+        cursor = editor.editor->textCursor().position();
         return int(QDialog::Rejected);
     });
     notepad::OpenNotepad(fromUtf8(part.string()), -1, 3);
@@ -818,9 +835,7 @@ TEST_F(EditorsFrame, AnEditorWithChangedTextHoldsTheModelAcrossAnotherDialog)
 
 TEST_F(EditorsFrame, LegacyModalVariantKeepsTheModelessEditor)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     const QString editedBefore = legacy::State().editedFile;
     const QString textBefore = window->edit()->toPlainText();
@@ -875,10 +890,7 @@ TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
         QPlainTextEdit* edit = window->edit();
         const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
         ASSERT_GE(at, 0);
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(at);
-        cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
-        edit->setTextCursor(cursor);
+        selectInEditor(edit, at, at + 4);
         QTest::keyClicks(edit, QStringLiteral("0.65"));
         QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
     });
@@ -892,9 +904,7 @@ TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
 
 TEST_F(EditorsFrame, LegacyTextIsReadOnlyWhileTheModelIsFixed)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->edit()->isReadOnly());
     ASSERT_TRUE(EnterResearchMode());
@@ -921,26 +931,16 @@ TEST_F(EditorsFrame, LegacyDetachOnProjectClosingWithSeveralDocuments)
 
 TEST_F(EditorsFrame, LegacyFindAndReplace)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     QPlainTextEdit* edit = window->edit();
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QStringLiteral("Abc abc abc"));
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QStringLiteral("Abc abc abc"));
     // A selection of 255 characters does not seed the search; a short one does.
-    QTextCursor cursor(edit->document());
-    cursor.setPosition(0);
-    cursor.setPosition(3, QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    selectInEditor(edit, 0, 3);
     EXPECT_EQ(legacy::FindSeed(edit), QStringLiteral("Abc"));
     legacy::State().suppressChange = true;
     edit->setPlainText(QString(300, QChar('a')));
-    cursor = QTextCursor(edit->document());
-    cursor.setPosition(0);
-    cursor.setPosition(255, QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    selectInEditor(edit, 0, 255);
     EXPECT_TRUE(legacy::FindSeed(edit).isEmpty() || legacy::FindSeed(edit).size() < 255);
     edit->setPlainText(QStringLiteral("Abc abc abc"));
     legacy::State().suppressChange = false;
@@ -973,18 +973,11 @@ TEST_F(EditorsFrame, LegacyFindAndReplace)
 
 TEST_F(EditorsFrame, LegacyFindOfASelectionOverSeveralLines)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     QPlainTextEdit* edit = window->edit();
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QStringLiteral("ab\ncd ab\nCD"));
-    legacy::State().suppressChange = false;
-    QTextCursor cursor(edit->document());
-    cursor.setPosition(0);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    setLegacyText(edit, QStringLiteral("ab\ncd ab\nCD"));
+    selectInEditor(edit, 0, 5);
     // The seed is the selection with its line break, as the text holds it.
     ASSERT_EQ(legacy::FindSeed(edit), QStringLiteral("ab\ncd"));
     AnswerBoxes(QMessageBox::Ok);
@@ -1005,14 +998,10 @@ TEST_F(EditorsFrame, LegacyFindOfASelectionOverSeveralLines)
 
 TEST_F(EditorsFrame, LegacyStatusShowsTheLineAndColumnOfTheSelectionsEnd)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     QPlainTextEdit* edit = window->edit();
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QStringLiteral("ab\nДлина = 5;\nx"));
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QStringLiteral("ab\nДлина = 5;\nx"));
     // Selections between position 1 (line 1, column 2) and 8 (line 2, column 6), made either way: the
     // status gives the end, 2 : 6; a caret alone gives its own place.
     struct Case {
@@ -1020,10 +1009,7 @@ TEST_F(EditorsFrame, LegacyStatusShowsTheLineAndColumnOfTheSelectionsEnd)
         const char* status;
     } cases[] = {{1, 8, "2 : 6"}, {8, 1, "2 : 6"}, {15, 15, "3 : 2"}, {3, 0, "2 : 1"}};
     for (const Case& c : cases) {
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(c.anchor);
-        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
-        edit->setTextCursor(cursor);
+        selectInEditor(edit, c.anchor, c.position);
         EXPECT_EQ(window->statusPart(2)->text().toStdString(), c.status) << c.anchor << " " << c.position;
     }
 }
@@ -1041,15 +1027,11 @@ TEST_F(EditorsFrame, LegacyLineWidthIsBounded)
 
 TEST_F(EditorsFrame, LegacyFieldServices)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     QPlainTextEdit* edit = window->edit();
     // ApplyEditorFont on a line beyond the text marks on the last line, red, bold and underlined.
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QStringLiteral("scalar a = 1;\nscalar b = qq;"));
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QStringLiteral("scalar a = 1;\nscalar b = qq;"));
     legacy::ApplyEditorFont(edit, 7, 13);
     QTextCursor probe(edit->document());
     probe.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("qq"))) + 1);
@@ -1062,9 +1044,7 @@ TEST_F(EditorsFrame, LegacyFieldServices)
     int unitMenus = 0;
     legacy::editControlHooks().openChildPrompt = [&](QPlainTextEdit*, dmsPassport* object) { prompted = object; };
     legacy::editControlHooks().showUnitMenu = [&](QPlainTextEdit*) { ++unitMenus; };
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QString());
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QString());
     edit->setReadOnly(false);
     QTest::keyClicks(edit, QStringLiteral("arm."));
     EXPECT_NE(prompted, nullptr);
@@ -1076,16 +1056,12 @@ TEST_F(EditorsFrame, LegacyFieldServices)
         classMenuType = type;
         EXPECT_EQ(mode, 3);
     };
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QString());
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QString());
     QTest::keyClicks(edit, QStringLiteral("body b ="));
     EXPECT_GE(classMenuType, 1000);
     EXPECT_LE(classMenuType, 1054);
     legacy::editControlHooks() = legacy::EditControlHooks{};
-    legacy::State().suppressChange = true;
-    edit->setPlainText(QStringLiteral("arm."));
-    legacy::State().suppressChange = false;
+    setLegacyText(edit, QStringLiteral("arm."));
     // Ctrl+C works by key code whatever layout is active.
     QTextCursor all(edit->document());
     all.select(QTextCursor::Document);
@@ -1099,9 +1075,7 @@ TEST_F(EditorsFrame, LegacyFieldServices)
 
 TEST_F(EditorsFrame, LegacyEditorPictures)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     const int line = int(window->edit()
                              ->toPlainText()
@@ -1351,9 +1325,7 @@ public:
 
 TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
 {
-    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
-    frame->action(1301)->trigger();
-    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
     ASSERT_NE(window, nullptr);
     window->resize(900, 700);
     window->show();

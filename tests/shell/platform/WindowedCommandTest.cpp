@@ -21,7 +21,33 @@
 
 namespace {
 
-class WindowedCommand : public FrameFixture {};
+class WindowedCommand : public FrameFixture {
+protected:
+    // Qt, the shell and the frame's resources as the program has them before it reads its command line.
+    void StartShell()
+    {
+        startQt();
+        shell = std::make_unique<vdShell_0E>();
+        SetRunServices(&runServices);
+        vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+        VisualSettings::instance().main_window_maximized = false;
+    }
+
+    // Runs the frame on `line` and closes it once its loop (the only one, level 1) is idle; `documents` is the
+    // count of open documents then. Returns what the frame's run returned.
+    int RunCountingDocuments(const CommandLine& line, std::optional<std::size_t>& documents)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (documents || !vdFrameWindow::instance() || QThread::currentThread()->loopLevel() != 1)
+                return;
+            documents = shell->DocumentCount();
+            vdFrameWindow::instance()->close();
+        });
+        poll.start(20);
+        return RunWindowedApplication(line);
+    }
+};
 
 // What the frame held once its loop ran.
 struct Seen {
@@ -35,16 +61,12 @@ struct Seen {
 
 TEST_F(WindowedCommand, ACommandWithoutTheEndingArgumentRunsAndTheFrameStaysWithTheProject)
 {
-    startQt();
-    shell = std::make_unique<vdShell_0E>();
-    SetRunServices(&runServices);
+    StartShell();
     vdwin::setModalHook([this](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog))
             boxes.push_back(box->text().toStdString());
         return int(QMessageBox::No);
     });
-    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
-    VisualSettings::instance().main_window_maximized = false;
     struct Case {
         const char* form;  // the line, with P for the model's path
         bool runs;
@@ -121,27 +143,15 @@ TEST_F(WindowedCommand, ALineOutsideTheCodePageStartsTheFrameEmpty)
 {
     // "café.mlr" shortened to the code page is "caf.mlr", another model that lies beside it: it is not opened,
     // and the welcome dialog (a start without a file) does not show either.
-    startQt();
-    shell = std::make_unique<vdShell_0E>();
-    SetRunServices(&runServices);
+    StartShell();
     bool welcomed = false;
     SetStartWithoutFile([&] { welcomed = true; });
-    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
-    VisualSettings::instance().main_window_maximized = false;
     std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", dir / "caf.mlr");
     std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", dir / "café.mlr");
-    std::optional<std::size_t> documents;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (documents || !vdFrameWindow::instance() || QThread::currentThread()->loopLevel() != 1)
-            return;
-        documents = shell->DocumentCount();
-        vdFrameWindow::instance()->close();
-    });
-    poll.start(20);
     const CommandLine line = SplitUtf8CommandLine((dir / "café.mlr").string());
     ASSERT_TRUE(line.unrepresentable);
-    EXPECT_EQ(RunWindowedApplication(line), 0);
+    std::optional<std::size_t> documents;
+    EXPECT_EQ(RunCountingDocuments(line, documents), 0);
     ASSERT_TRUE(documents.has_value());
     EXPECT_EQ(*documents, 0u);
     EXPECT_FALSE(welcomed);
@@ -153,26 +163,14 @@ TEST_F(WindowedCommand, TheCommandLineOpensProjectFilesOnly)
 {
     // A model text under another extension (a template, a text file) is not opened from the command line: the
     // frame starts empty; the same text as a project file opens.
-    startQt();
-    shell = std::make_unique<vdShell_0E>();
-    SetRunServices(&runServices);
-    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
-    VisualSettings::instance().main_window_maximized = false;
+    StartShell();
     for (const auto& [name, opens] :
          {std::pair{"pendulum.mlt", false}, {"pendulum.txt", false}, {"pendulum.mlr", true}}) {
         const std::filesystem::path file = dir / name;
         std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file,
                                    std::filesystem::copy_options::overwrite_existing);
         std::optional<std::size_t> documents;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (documents || !vdFrameWindow::instance() || QThread::currentThread()->loopLevel() != 1)
-                return;
-            documents = shell->DocumentCount();
-            vdFrameWindow::instance()->close();
-        });
-        poll.start(20);
-        EXPECT_EQ(RunWindowedApplication(SplitCommandLine(file.string())), 0) << name;
+        EXPECT_EQ(RunCountingDocuments(SplitCommandLine(file.string()), documents), 0) << name;
         ASSERT_TRUE(documents.has_value()) << name;
         EXPECT_EQ(*documents, opens ? 1u : 0u) << name;
         startQt();

@@ -28,6 +28,14 @@ struct Mechanism : equilibrium_test::Mechanism {
     {
         equilibrium_test::Mechanism::Attach(o, 0, onGround, 1, onBody);
     }
+    // Attaches every element between the ground's origin and the body's point `onBody`, in the order given,
+    // then initialises the mechanism with them.
+    bool Assemble(const std::vector<VDCBase*>& elements, const Vector3& onBody = {0, 0, 0})
+    {
+        for (VDCBase* o : elements)
+            Attach(*o, {0, 0, 0}, onBody);
+        return Init(elements);
+    }
     AtomRigid& atom;
 };
 
@@ -43,9 +51,7 @@ TEST(EquilibriumSolver, MassOnAVerticalSpringRestsWhereTheSpringCarriesItsWeight
     Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
     TranslationalJoint joint;
     Spring spring;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(m.Init({&joint, &spring}));
+    ASSERT_TRUE(m.Assemble({&joint, &spring}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     std::int32_t p = 0, v = 0;
     ASSERT_TRUE(solver.Solve(p, v));
@@ -71,9 +77,7 @@ TEST(EquilibriumSolver, ASingularNewtonMatrixGivesWayToTheProjectedTangent)
     Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
     TranslationalJoint joint;
     BlindSpring spring;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(m.Init({&joint, &spring}));
+    ASSERT_TRUE(m.Assemble({&joint, &spring}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     ASSERT_TRUE(solver.fixedMultiplierStiffness);
     MessageLog::instance().truncateMessages(0);
@@ -91,8 +95,7 @@ TEST(EquilibriumSolver, PendulumUnderGravityOnlyComesToRestHangingDown)
 {
     Mechanism m(swung(1.0));
     BallJoint joint;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-    ASSERT_TRUE(m.Init({&joint}));
+    ASSERT_TRUE(m.Assemble({&joint}, {0, 0, 1}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     std::int32_t p = 0, v = 0;
     ASSERT_TRUE(solver.Solve(p, v));
@@ -110,8 +113,7 @@ TEST(EquilibriumSolver, NewtonStepsRunningOutAreSaidWithTheirNumber)
 {
     Mechanism m(swung(1.0));
     BallJoint joint;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-    ASSERT_TRUE(m.Init({&joint}));
+    ASSERT_TRUE(m.Assemble({&joint}, {0, 0, 1}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     solver.stepLimit = 0;
     const std::uint64_t before = messageCount();
@@ -153,9 +155,7 @@ TEST(EquilibriumSolver, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
         BallJoint joint;
         PivotSpring spring;
         spring.k = k;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-        m.Attach(spring, {0, 0, 0}, {0, 0, 1});
-        ASSERT_TRUE(m.Init({&joint, &spring}));
+        ASSERT_TRUE(m.Assemble({&joint, &spring}, {0, 0, 1}));
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         solver.fixedMultiplierStiffness = form.fixedMultipliers;
         std::int32_t p = 0, v = 0;
@@ -174,8 +174,7 @@ TEST(EquilibriumSolver, AMechanismAlreadyAtRestTakesNoNewtonStep)
 {
     Mechanism m(swung(0.0));
     BallJoint joint;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-    ASSERT_TRUE(m.Init({&joint}));
+    ASSERT_TRUE(m.Assemble({&joint}, {0, 0, 1}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     std::int32_t p = 0, v = 0;
     ASSERT_TRUE(solver.Solve(p, v));
@@ -188,9 +187,7 @@ TEST(EquilibriumSolver, ABodyWithoutFreedomIsRefused)
     Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
     TranslationalJoint joint;
     BallJoint ball;
-    m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-    m.Attach(ball, {0, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(m.Init({&joint, &ball}));
+    ASSERT_TRUE(m.Assemble({&joint, &ball}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     std::int32_t p = 0, v = 0;
     EXPECT_FALSE(solver.Solve(p, v));
@@ -213,9 +210,7 @@ TEST(EquilibriumSolver, AnAtomOverTheAccelerationLimitComesToRestButOneWithoutAc
         TranslationalJoint joint;
         Spring spring;
         spring.k = k;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-        ASSERT_TRUE(m.Init({&joint, &spring}));
+        ASSERT_TRUE(m.Assemble({&joint, &spring}));
         m.kernel->accelerationLimit = 1.0;  // gravity alone gives 9.8 m/s² at the start
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         std::int32_t p = 0, v = 0;
@@ -239,8 +234,7 @@ TEST(EquilibriumSolver, FreeBodyOnASpringUsesTheWholeSpace)
 {
     Mechanism m(CoordinateFrame{{0.01, -0.02, 0.005}, Matrix3::identity()});
     Spring spring;
-    m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(m.Init({&spring}));
+    ASSERT_TRUE(m.Assemble({&spring}));
     EquilibriumSolver solver(*m.kernel, {&m.atom});
     std::int32_t p = 0, v = 0;
     ASSERT_TRUE(solver.Solve(p, v));
@@ -281,9 +275,7 @@ TEST(EquilibriumSolver, AForceThatFailsOnTheWayFailsTheSolve)
         TranslationalJoint joint;
         BreakingSpring spring;
         spring.limit = c.limit;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-        ASSERT_TRUE(m.Init({&joint, &spring}));
+        ASSERT_TRUE(m.Assemble({&joint, &spring}));
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         std::int32_t p = 0, v = 0;
         EXPECT_EQ(solver.Solve(p, v), c.solved);
@@ -322,9 +314,7 @@ TEST(EquilibriumSolver, ABodyAboveTheFloorFallsOntoIt)
         TranslationalJoint joint;
         Floor floor;
         floor.k = c.k;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-        m.Attach(floor, {0, 0, 0}, {0, 0, 0});
-        ASSERT_TRUE(m.Init({&joint, &floor}));
+        ASSERT_TRUE(m.Assemble({&joint, &floor}));
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         solver.fixedMultiplierStiffness = c.fixedMultipliers;
         std::int32_t p = 0, v = 0;
@@ -353,9 +343,7 @@ TEST(EquilibriumSolver, TheFixedMultiplierTangentFindsTheClosedFormEquilibria)
         Mechanism m(CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
         TranslationalJoint joint;
         Spring spring;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
-        m.Attach(spring, {0, 0, 0}, {0, 0, 0});
-        ASSERT_TRUE(m.Init({&joint, &spring}));
+        ASSERT_TRUE(m.Assemble({&joint, &spring}));
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         solver.fixedMultiplierStiffness = true;
         std::int32_t p = 0, v = 0;
@@ -366,8 +354,7 @@ TEST(EquilibriumSolver, TheFixedMultiplierTangentFindsTheClosedFormEquilibria)
         SCOPED_TRACE(start);
         Mechanism m(swung(start));
         BallJoint joint;
-        m.Attach(joint, {0, 0, 0}, {0, 0, 1});
-        ASSERT_TRUE(m.Init({&joint}));
+        ASSERT_TRUE(m.Assemble({&joint}, {0, 0, 1}));
         EquilibriumSolver solver(*m.kernel, {&m.atom});
         solver.fixedMultiplierStiffness = true;
         std::int32_t p = 0, v = 0;

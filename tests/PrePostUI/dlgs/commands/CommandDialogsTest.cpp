@@ -382,35 +382,31 @@ TEST_F(CommandDialogs, AValueListNamingAScalarDefinedAfterTheCommandIsRefused)
     Reopen(ModelText() + "scalar lateHz = 7 [Hz];\nscalar lateN = 4;\n");
     const std::string before = ModelText();
     const QString refused = QStringLiteral("Ссылка на неопределенный объект < %1 >");
+    // "Да" on the dialog is refused naming `scalar`, the text unchanged; the dialog is then given up.
+    const auto expectRefused = [&](auto* dialog, const QString& scalar) {
+        dialog->acceptButton()->click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Details(dialog), refused.arg(scalar));
+        EXPECT_EQ(ModelText(), before);
+        dialog->rejectButton()->click();
+    };
     auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
     ASSERT_NE(vib, nullptr);
     vib->frequencies()->setText(QStringLiteral("f1, lateHz"));
     vib->validateFrequencies();
-    vib->acceptButton()->click();
-    EXPECT_NE(vib->result(), QDialog::Accepted);
-    EXPECT_EQ(Details(vib), refused.arg(QStringLiteral("lateHz")));
-    EXPECT_EQ(ModelText(), before);
-    vib->rejectButton()->click();
+    expectRefused(vib, QStringLiteral("lateHz"));
 
     auto* nl = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
     ASSERT_NE(nl, nullptr);
     nl->frequencies()->setText(QStringLiteral("lateHz"));
     nl->validateFrequencies();
-    nl->acceptButton()->click();
-    EXPECT_NE(nl->result(), QDialog::Accepted);
-    EXPECT_EQ(Details(nl), refused.arg(QStringLiteral("lateHz")));
-    EXPECT_EQ(ModelText(), before);
-    nl->rejectButton()->click();
+    expectRefused(nl, QStringLiteral("lateHz"));
 
     auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
     ASSERT_NE(mc, nullptr);
     mc->ranges()->setText(QStringLiteral("2, lateN"));
     mc->validateRanges();
-    mc->acceptButton()->click();
-    EXPECT_NE(mc->result(), QDialog::Accepted);
-    EXPECT_EQ(Details(mc), refused.arg(QStringLiteral("lateN")));
-    EXPECT_EQ(ModelText(), before);
-    mc->rejectButton()->click();
+    expectRefused(mc, QStringLiteral("lateN"));
 }
 
 TEST_F(CommandDialogs, ANamedOutputListStaysAndIsNotOverwrittenByAPick)
