@@ -45,6 +45,15 @@ bool ContactPair::LocateSigned()
     return FindSignedStartPoint() && SignedLocalSearch();
 }
 
+namespace {
+
+// The entry and exit limits of the normal misalignment (π/360 for a fresh contact, π/4 otherwise) as cosines:
+// the rule compares cosines, which needs no arc cosine per evaluation.
+const double kFreshEntryCosine = std::cos(std::numbers::pi / 360.0);
+const double kEntryCosine = std::cos(std::numbers::pi / 4.0);
+
+}  // namespace
+
 bool ContactPair::Evaluate()
 {
     if (!Locate())
@@ -73,8 +82,13 @@ bool ContactPair::EvaluateTracked()
         trackingState = 0;
         return true;
     }
-    if (trackingState == 0)
+    if (trackingState == 0) {
+        // Met apart along the normal: the first signed distance of the tracking crosses from this gap, also when
+        // the geometries close it within one evaluation and come out of it already pressed in.
+        const double tolerance = calcSettings().distance_tolerance;
+        apartWhenTracked = dot(secondPoint - firstPoint, normal) > tolerance && MisalignmentCosine() > kEntryCosine;
         StartNormalTracking();
+    }
     return true;
 }
 
@@ -112,21 +126,14 @@ void ContactPair::EvaluateSignedDistance()
     UpdateContactFlag();
 }
 
-namespace {
-
-// The entry and exit limits of the normal misalignment (π/360 for a fresh contact, π/4 otherwise) as cosines:
-// the rule compares cosines, which needs no arc cosine per evaluation.
-const double kFreshEntryCosine = std::cos(std::numbers::pi / 360.0);
-const double kEntryCosine = std::cos(std::numbers::pi / 4.0);
-
-}  // namespace
-
 void ContactPair::UpdateContactFlag()
 {
     const double d = distance;
     const double c = MisalignmentCosine();
     const bool fresh = freshContact;
     freshContact = false;
+    const bool metApart = apartWhenTracked;
+    apartWhenTracked = false;
     bool entered = false;
     if (fresh) {
         if (d < 0.0 && c > kFreshEntryCosine) {
@@ -134,7 +141,7 @@ void ContactPair::UpdateContactFlag()
             entered = true;
         }
     } else if (std::signbit(d) != std::signbit(previousDistance) && d < 0.0 && c > kEntryCosine &&
-               previousDistance != std::numeric_limits<double>::infinity()) {
+               (previousDistance != std::numeric_limits<double>::infinity() || metApart)) {
         inContact = true;
         entered = true;
     }

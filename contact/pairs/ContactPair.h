@@ -121,6 +121,9 @@ public:
     double previousDistance = std::numeric_limits<double>::infinity();
     bool inContact = false;
     bool freshContact = false;
+    // Set when the free search hands the pair to the tracking with the geometries apart along the normal; read
+    // and cleared by the next signed evaluation, for which it stands in for a previous non-negative distance.
+    bool apartWhenTracked = false;
     // The part of the contact law's force this pair carries: 1 for a point contact, less for a corner of a
     // contact patch, whose corners share one contact's force.
     double forceShare = 1.0;
