@@ -322,6 +322,24 @@ bool CKernel::SameSelection(int levelA, int levelB) const
     return true;
 }
 
+namespace {
+
+// The share of its diagonal below which a pivot of the rows' own products counts as a dependent row where
+// a row acts on an atom with modes (the rows' angle to the rows before them under about 3e-5 rad).
+constexpr double kModalRowDependence = 1e-9;
+
+// Whether a row of the objects acts on a block with modes.
+bool ActsOnModes(const std::vector<VDCBase*>& objects)
+{
+    for (const VDCBase* o : objects)
+        for (const std::int32_t b : o->AtomBlocks())
+            if (o->Block(b).modeCount > 0)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 GMGSolverBase& CKernel::CreateSolver(int level)
 {
     std::unique_ptr<GMGSolverBase> solver = CreateGMGSolver(solverKind);
@@ -331,6 +349,13 @@ GMGSolverBase& CKernel::CreateSolver(int level)
     solver->equationMask = m.equationMask.word;
     solver->equationValue = m.equationValue.word;
     solver->Prepare(constraints_);
+    // The pivots of G = J·M⁻¹·Jᵀ carry the inverse mass of an atom with modes, whose rigid and modal parts
+    // nearly cancel: the rounding of a row that repeats another (a ball at the tip of a hinged beam) comes to
+    // some 1e-10 of its diagonal, a pivot that the relative tolerance takes for an independent row at one pose
+    // and drops at the next. Rows on such an atom are judged by their own products J·Jᵀ as well, whose
+    // pivots do not carry the inertia.
+    if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && ActsOnModes(constraints_))
+        eigen->JudgeGeometricDependence(&constraints_, kModalRowDependence);
     solvers_.push_back(std::move(solver));
     return *solvers_.back();
 }

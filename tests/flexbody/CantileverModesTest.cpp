@@ -268,6 +268,8 @@ protected:
         };
     }
 
+    void ExpectPinnedPinned(const std::string& hold, bool statics);
+
     mekvora::test::TempDir dir;
     dmsFlexBody* body = nullptr;
 };
@@ -2002,13 +2004,12 @@ TEST_F(CantileverModesTest, StoredInvariantsFollowTheOrderOfTheSelectedModes)
     }
 }
 
-// Hinged about y at its root and held at its tip by a long rod to a ground point far below (a
-// sphericalSpherical joint, one row: the tip's height), the beam is the pinned-pinned beam in a closed loop
-// through the ground. Its frequencies are those of the reduced system in the swing θ and the modes q (the
-// hinged system above) on the null space of the tip's deflection −L θ + w_tip·q, and meet the pinned-pinned
-// beam's n²π² within the modes' truncation; a middle load P sinks the middle by the same reduced system's
-// static answer, within the truncation PL³/48EI.
-TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
+// Hinged about y at its root and held at its tip by `hold` (a joint R to the ground), the beam is the
+// pinned-pinned beam in a closed loop through the ground. Its frequencies are those of the reduced system in
+// the swing θ and the modes q (the hinged system above) on the null space of the tip's deflection
+// −L θ + w_tip·q, and meet the pinned-pinned beam's n²π² within the modes' truncation; with `statics`, a
+// middle load P sinks the middle by the same reduced system's static answer, within the truncation PL³/48EI.
+void CantileverModesTest::ExpectPinnedPinned(const std::string& hold, bool statics)
 {
     const FeBeam& beam = Clamped();
     const double p = 10.0;
@@ -2034,10 +2035,9 @@ TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
     mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -10\n</LoadFB>\n");
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
                          "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
-                         "point tip = point(1 [m], 0 [m], 0 [m]);\npoint far = point(1 [m], 0 [m], -100 [m]);\n"
-                         "joint R = sphericalSpherical(G, far, B.ID_21, tip);\n"
-                         "load L = loadFB2(B, \"" +
-                             (dir / "load.txt").string() +
+                         "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                         "point far = point(1 [m], 0 [m], -100 [m]);\n" +
+                             hold + "load L = loadFB2(B, \"" + (dir / "load.txt").string() +
                              "\");\n"
                              "sensor_array middle = sensorFLEX(B, 11);\n"
                              "command modes = normalModes();\n"))
@@ -2046,10 +2046,27 @@ TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
     ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
     for (int i = 0; i < kModes; ++i)
         EXPECT_NEAR(f[static_cast<std::size_t>(i)] / held[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
+    if (!statics)
+        return;
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    auto* equilibrium = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(equilibrium, nullptr);
+    ASSERT_TRUE(equilibrium->Execute()) << ::testing::PrintToString(Logged());
     EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
     store->ReleaseModel();
+}
+
+TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
+{
+    // A long rod to a ground point far below (a sphericalSpherical joint, one row: the tip's height).
+    ExpectPinnedPinned("joint R = sphericalSpherical(G, far, B.ID_21, tip);\n", true);
+}
+
+// A ball at the tip: its rows along x and y repeat the hinge's, two of the eight rows are redundant, and the
+// rows kept must leave the beam its swing about the hinge (the normal modes are taken at the straight pose,
+// where the rows repeat each other exactly; off it the ball's x row is no longer redundant, by the square of
+// the swing).
+TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
+{
+    ExpectPinnedPinned("joint R = spherical(G, B.ID_21, tip);\n", false);
 }
