@@ -30,6 +30,7 @@
 #include "shell/CommandLine.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProjectLife.h"
+#include "shell/UpdateSection.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -250,8 +251,11 @@ bool CloseCurrentProject()
         return false;
     const std::string path = manager->projectFileText;
     // The project's windows (monitors, views, editors) close while it is still the current project: a
-    // broadcast reaches only the windows of the current project, and the document's closing ends that.
-    frame->Broadcast(6025, 0, 0);
+    // broadcast reaches only the windows of the current project, and the document's closing ends that. Inside
+    // an update section the broadcast would be held back until after the closing, when it would reach the
+    // windows of the project that remains, so there it is not sent.
+    if (!UpdateSection::InSection())
+        frame->Broadcast(6025, 0, 0);
     closeProject(manager);
     if (!path.empty())
         logWithPath(3, 94, path);
