@@ -15,6 +15,7 @@
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/DrawServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/StoreDisposal.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -31,6 +32,7 @@
 #include "shell/CommandLine.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProjectLife.h"
+#include "shell/UpdateSection.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -250,14 +252,25 @@ bool CloseCurrentProject()
     if (!frame || !manager || frame->IsCalculating() || g_runInProgress)
         return false;
     const std::string path = manager->projectFileText;
+    // The project's windows (monitors, views, editors) close while it is still the current project: a
+    // broadcast reaches only the windows of the current project, and the document's closing ends that. Inside
+    // an update section the broadcast would be held back until after the closing, when it would reach the
+    // windows of the project that remains, so there it is not sent.
+    if (!UpdateSection::InSection())
+        frame->Broadcast(6025, 0, 0);
     closeProject(manager);
     if (!path.empty())
         logWithPath(3, 94, path);
     else
         logError(40, 191);
     flushMessages();
-    if (frame->DocumentCount() == 0)
+    if (frame->DocumentCount() == 0) {
         frame->ShowNoProjectMenu();
+        // With no project left the model time and the run state start afresh: the status bar shows no time of
+        // the closed model and no research mode.
+        currentModelTime = 0;
+        frame->SetRunState(0);
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -73,10 +74,16 @@ TableEditor::TableEditor(QWidget* parent, Table* table, std::string title, bool 
         g_minimumSize = window_->sizeHint().expandedTo(QSize(420, 300));
     window_->resize(g_minimumSize);
     window_->setMinimumSize(g_minimumSize);
-    const int columnWidth = std::max(list->viewport()->width(), g_minimumSize.width() - 20) / 2;
+    Fill();
+    // Half the list's client width as it shows: the dialog laid out, less the frame, the row numbers and the
+    // vertical scroll bar that the rows bring, so that two columns end inside the list.
+    if (QLayout* layout = window_->layout())
+        layout->activate();
+    const int client = list->width() - 2 * list->frameWidth() - list->verticalHeader()->sizeHint().width() -
+                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int columnWidth = std::max(client, 2) / 2;
     for (int i = 0; i < columnCount_; ++i)
         list->setColumnWidth(i, columnWidth);
-    Fill();
     if (columnCount_ == 3 || columnCount_ == 4) {
         const int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() +
                           list->verticalHeader()->sizeHint().width() + columnWidth * columnCount_ + 24;

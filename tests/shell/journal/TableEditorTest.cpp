@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -339,5 +340,42 @@ TEST_F(TableEditorTest, PictureOfTheTableEditor)
             EXPECT_GE(header->sectionSize(c),
                       header->fontMetrics().horizontalAdvance(editor->list()->horizontalHeaderItem(c)->text()));
         editor->Close();
+    }
+}
+
+// A result table of one to four columns and 501 rows (a run of 5 s written every 0.01 s) shows every column whole
+// in the editor as it opens: the columns end inside the list's visible width and each number fits its column, so
+// no value is cut to its first digits ("3.20000" of 3.20000e-01).
+TEST_F(TableEditorTest, EveryColumnShowsWholeWhenTheEditorOpens)
+{
+    frame->resize(1366, 738);
+    for (const int columns : {1, 2, 3, 4}) {
+        Table table(columns, 501, false);
+        for (int c = 0; c < columns; ++c) {
+            table.SetColumnName(c, "c" + std::to_string(c + 1));
+            table.SetColumnLabel(c, "[m]");
+        }
+        for (int r = 0; r < 501; ++r) {
+            std::vector<double> row(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row[static_cast<std::size_t>(c)] = -0.32 * (r + 1) * (c + 1);
+            table.AddRow(row.data());
+        }
+        table.Format() = NumberFormat{1, 13, 5};
+        TableEditor* editor = OpenTableEditor(table, "Монитор");
+        ASSERT_NE(editor, nullptr);
+        QApplication::processEvents();
+        QTableWidget* list = editor->list();
+        const int visible = list->viewport()->width();
+        for (int c = 0; c < columns; ++c) {
+            EXPECT_LE(list->columnViewportPosition(c) + list->columnWidth(c), visible)
+                << columns << " columns: column " << c + 1 << " ends past the visible width " << visible;
+            const QString text = list->item(500, c)->text().trimmed();
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(text) + 6, list->columnWidth(c))
+                << columns << " columns: " << text.toStdString() << " does not fit column " << c + 1;
+        }
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << columns << " columns";
+        editor->Close();
+        QApplication::processEvents();
     }
 }

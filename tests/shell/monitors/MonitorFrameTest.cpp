@@ -1687,3 +1687,30 @@ TEST_F(MonitorFrame, TheMonitorsTableIsExportedInTheCodePageAndReadsBack)
 }
 
 }  // namespace
+
+// Closing the project closes its monitors, before and after a run: no window of the closed project stays in the
+// frame with sensors of a model that is gone.
+TEST_F(MonitorFrame, ClosingTheProjectClosesItsMonitors)
+{
+    for (const bool run : {false, true}) {
+        OpenThroughMenu(FixtureCopy());
+        frame->action(1201)->trigger();
+        ChooseInDialog({"angle"});
+        frame->action(1311)->trigger();
+        ASSERT_EQ(vdmon::OpenMonitors().size(), 1u) << "run " << run;
+        if (run)
+            frame->action(1204)->trigger();
+        frame->OnFrameCommand(1111);
+        QApplication::processEvents();
+        EXPECT_EQ(vdManager_5s::Current(), nullptr);
+        EXPECT_TRUE(vdmon::OpenMonitors().empty()) << "run " << run;
+        for (QMdiSubWindow* sub : frame->findChildren<QMdiSubWindow*>())
+            EXPECT_FALSE(sub->isVisible()) << "run " << run << ": " << sub->windowTitle().toStdString();
+        // Nothing is open: no run state, and the status bar shows neither the closed model's time nor its mode.
+        EXPECT_EQ(vdShell_0E::Instance()->RunState(), 0) << "run " << run;
+        for (const char* part : {"StatusPart1", "StatusPart2"})
+            if (auto* label = frame->findChild<QLabel*>(part))
+                EXPECT_TRUE(label->text().isEmpty() || !label->isVisible())
+                    << "run " << run << ": " << part << " shows " << label->text().toStdString();
+    }
+}
