@@ -157,6 +157,7 @@ void Integrator::StartMultistep()
 bool Integrator::CommitStep()
 {
     t0 = t;
+    stepInterpolation = false;
     // The multistep methods copy the committed state atom by atom, on the threads that predict those atoms next.
     if (method == Gear || method == Park || method == ParkAuto) {
         history.CopyCommitted(y, dy, y0, dy0);
@@ -778,13 +779,12 @@ void Integrator::BeginStepInterpolation(double end)
     interpolationStates.assign(static_cast<std::int64_t>(interpolationNodes) * n, 0);
     interpolationTimes[0] = end;
     std::copy_n(y.data(), n, interpolationStates.data());
-    DoubleArray point;
     for (std::int32_t j = 1; j < interpolationNodes; ++j) {
         const double time = newest - (j - 1) * spacing;
-        if (!history.StoredState(time, point))
+        if (!history.StoredState(time, interpolationPoint))
             return;
         interpolationTimes[j] = time;
-        std::copy_n(point.data(), n, interpolationStates.data() + static_cast<std::int64_t>(j) * n);
+        std::copy_n(interpolationPoint.data(), n, interpolationStates.data() + static_cast<std::int64_t>(j) * n);
     }
     stepInterpolation = true;
 }
@@ -1042,7 +1042,6 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
     if (std::isnan(olderTime) || !(t > t0) || !(t0 > olderTime))
         return true;
     const double end = t;
-    BeginStepInterpolation(end);
     bool looked = false;
     DoubleArray endValues;
     std::vector<std::uint8_t> endValid, endFired;
@@ -1087,6 +1086,7 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         }
         if (!looked) {
             looked = true;
+            BeginStepInterpolation(end);
             endValues = switchValues;
             endValid = switchValid;
             endFired = fired;

@@ -269,7 +269,7 @@ private:
     bool stepInterpolation = false;
     std::int32_t interpolationNodes = 0;
     double interpolationTimes[4] = {0, 0, 0, 0};
-    DoubleArray interpolationStates;
+    DoubleArray interpolationStates, interpolationPoint;
     // The time of the extremum that switch k passed in the step from the committed state to end, where its
     // value was endValue: a coarse look at the step brackets its first extremum, a parabolic search with
     // golden-section steps narrows it to the event time tolerance. An extremum at or before the committed
