@@ -157,6 +157,7 @@ void Integrator::StartMultistep()
 bool Integrator::CommitStep()
 {
     t0 = t;
+    stepInterpolation = false;
     // The multistep methods copy the committed state atom by atom, on the threads that predict those atoms next.
     if (method == Gear || method == Park || method == ParkAuto) {
         history.CopyCommitted(y, dy, y0, dy0);
@@ -763,13 +764,69 @@ bool Integrator::BisectCrossing(double upper, double& at)
     return true;
 }
 
+void Integrator::BeginStepInterpolation(double end)
+{
+    stepInterpolation = false;
+    if ((method != Gear && method != Park && method != ParkAuto) || shownOrder < 2)
+        return;
+    const std::int32_t order = history.Order();
+    const double spacing = history.Step();
+    const double newest = history.NewestTime();
+    if (order < 2 || order > 3 || !(spacing > 0) || !(end > newest + timeTolerance))
+        return;
+    // The nodes: the step's end, then the past points newest first.
+    interpolationNodes = order + 1;
+    interpolationStates.assign(static_cast<std::int64_t>(interpolationNodes) * n, 0);
+    interpolationTimes[0] = end;
+    std::copy_n(y.data(), n, interpolationStates.data());
+    for (std::int32_t j = 1; j < interpolationNodes; ++j) {
+        const double time = newest - (j - 1) * spacing;
+        if (!history.StoredState(time, interpolationPoint))
+            return;
+        interpolationTimes[j] = time;
+        std::copy_n(interpolationPoint.data(), n, interpolationStates.data() + static_cast<std::int64_t>(j) * n);
+    }
+    stepInterpolation = true;
+}
+
+bool Integrator::InterpolatedTrial(double s)
+{
+    double weights[4] = {0, 0, 0, 0};
+    for (std::int32_t j = 0; j < interpolationNodes; ++j) {
+        double w = 1;
+        for (std::int32_t m = 0; m < interpolationNodes; ++m)
+            if (m != j)
+                w *= (s - interpolationTimes[m]) / (interpolationTimes[j] - interpolationTimes[m]);
+        weights[j] = w;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        double v = 0;
+        for (std::int32_t j = 0; j < interpolationNodes; ++j)
+            v += weights[j] * interpolationStates[static_cast<std::int64_t>(j) * n + i];
+        y[i] = v;
+    }
+    // Unit quaternions stay unit quaternions.
+    for (std::size_t a = 0; a < atomOffsets.size() && a < atomKinds.size(); ++a) {
+        if (atomKinds[a] != 0 || atomOrientationCounts[a] != 4)
+            continue;
+        double* q = y.data() + atomOffsets[a] + 3;
+        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (norm > 0)
+            for (int c = 0; c < 4; ++c)
+                q[c] /= norm;
+    }
+    t = s;
+    dy.fill(0);
+    return callbacks.setState(t, y, true) && ProjectState() && callbacks.computeDerivatives(t, y, dy);
+}
+
 bool Integrator::TrialValue(std::int32_t k, double sense, double s, double& value)
 {
     if (!(s > t0)) {
         value = committedValid[static_cast<std::size_t>(k)] ? sense * committedValues[k] : -HUGE_VAL;
         return true;
     }
-    if (!Step(true, s - t0) || !EvaluateSwitches())
+    if (!(stepInterpolation ? InterpolatedTrial(s) : Step(true, s - t0)) || !EvaluateSwitches())
         return false;
     value = switchValid[static_cast<std::size_t>(k)] ? sense * switchValues[k] : -HUGE_VAL;
     return true;
@@ -1029,6 +1086,7 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         }
         if (!looked) {
             looked = true;
+            BeginStepInterpolation(end);
             endValues = switchValues;
             endValid = switchValid;
             endFired = fired;
@@ -1089,6 +1147,7 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
 bool Integrator::LocateEvent()
 {
     const double end = t;
+    BeginStepInterpolation(end);
     // What the step found at its end: the extrema are searched for one by one, each trial overwrites it.
     const DoubleArray endValues = switchValues;
     const std::vector<std::uint8_t> endValid = switchValid;

@@ -259,6 +259,17 @@ private:
     // The value of switch k in the trial step from the committed state to s, with the sense of the extremum
     // sought (+1 a maximum, -1 a minimum); an invalid value counts as the farthest from the extremum.
     bool TrialValue(std::int32_t k, double sense, double s, double& value);
+    // The values between the ends of a multistep step, for the search of its extrema: the method's interpolant,
+    // the polynomial through the step's end (the state in y at end) and the past points it was taken from, in
+    // place of trial steps, which at a part of the step predict the velocities by the past points alone and
+    // drift across it from the step's own values. Not taken for a start-up step (no past points).
+    void BeginStepInterpolation(double end);
+    // The interpolated state at s evaluated as a step's state (setState, projectState, computeDerivatives).
+    bool InterpolatedTrial(double s);
+    bool stepInterpolation = false;
+    std::int32_t interpolationNodes = 0;
+    double interpolationTimes[4] = {0, 0, 0, 0};
+    DoubleArray interpolationStates, interpolationPoint;
     // The time of the extremum that switch k passed in the step from the committed state to end, where its
     // value was endValue: a coarse look at the step brackets its first extremum, a parabolic search with
     // golden-section steps narrows it to the event time tolerance. An extremum at or before the committed

@@ -510,6 +510,67 @@ TEST_F(EventReformRun, ExtremaOfTheSpring)
     calcSettings().precisionP = kept;
 }
 
+// The maxima of the spring's speed along ex, vx = -0.01 w sin(w t), and of the derivative of x lie at
+// (3 pi / 2 + 2 k pi) / w, on the flat top of the speed (its curvature 0.01 w^3 = 3.5 m/s^3). The multistep
+// methods with constant step turn there at the phase w' of the principal root z of their recurrence on
+// y' = i w y over h: Gear's (3/2 - i w h) z^2 - 2 z + 1/2 = 0, Park's (10 - 6 i w h) z^3 - 15 z^2 + 6 z - 1 = 0,
+// whose velocities follow their positions by the same factor i w (their damping moves a maximum by 1.2e-5 s at
+// most, Gear's at 10 ms). The search within a step places each maximum there within the event time tolerance,
+// that shift, the method's own offset of its turning points after the start-up by short steps (the minima of
+// x lie within 5e-5 s of (2 k + 1) pi / w' at 10 ms) and the error of the polynomial of the past points between
+// the step's ends in the slope of the flat top (Gear's quadratic: h^2 w / 2 of 10 ms, 3.5e-4 s, at most): not
+// at the end of the step that holds it, 0.6 ms off at 1 ms and 7 to 13 ms off at 10 ms.
+TEST_F(EventReformRun, SpeedMaximaOfTheSpringUnderTheMultistepMethodsLieOnTheirTop)
+{
+    const double kept = calcSettings().precisionP;
+    calcSettings().precisionP = 1e-10;
+    const double pi = std::acos(-1.0);
+    const auto frequency = [](int method, double w, double h) {
+        const std::complex<double> z(0, w * h);
+        std::complex<double> r = std::exp(z);
+        for (int i = 0; i < 50; ++i) {
+            if (method == 4)
+                r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
+            else
+                r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
+                     (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
+        }
+        return std::arg(r) / h;
+    };
+    struct Case {
+        const char* command;
+        int method;
+        double step;
+        double tolerance;
+    };
+    for (const Case& c :
+         {Case{"constGear(2 [s], 0.001 [s], 4)", 4, 1e-3, 2e-5}, Case{"constGear(2 [s], 0.01 [s], 4)", 4, 1e-2, 2e-4},
+          Case{"constPARK(2 [s], 0.001 [s], 4)", 5, 1e-3, 2e-5},
+          Case{"constPARK(2 [s], 0.01 [s], 4)", 5, 1e-2, 2e-4}}) {
+        for (const char* sensor : {"vx", "dx"}) {
+            SCOPED_TRACE(std::string(c.command) + " " + sensor);
+            SetUp();
+            ASSERT_TRUE(Run(Spring(std::string("sensor dx = derivative(x);\n"
+                                               "reform noop = eventsOff(list());\n"
+                                               "event top = extremum(list(noop), ") +
+                                       sensor + ", maximum:, ratio = multiply:);\n",
+                                   c.command),
+                            {"x"}))
+                << All();
+            const double w = frequency(c.method, kW1, c.step);
+            std::vector<double> want;
+            for (int k = 0; (1.5 * pi + 2 * k * pi) / w < 2; ++k)
+                want.push_back((1.5 * pi + 2 * k * pi) / w);
+            const auto times = FiringTimes();
+            ASSERT_EQ(times.size(), want.size()) << All();
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_NEAR(times[i], want[i], c.tolerance + 1e-6) << i;  // the message's six decimals
+            TearDown();
+        }
+    }
+    calcSettings().precisionP = kept;
+}
+
 }  // namespace
 
 #include "analysis/commands/dmsComCondChange.h"
