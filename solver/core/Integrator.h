@@ -104,6 +104,9 @@ public:
     bool StepPark3(double h);
     bool StepPark3Auto();
     double ParkErrorRatio() const;
+    // The part of the Park error estimate of entry i of the state that its prediction carries whatever the
+    // step's own error.
+    double ParkVelocityAllowance(std::int32_t i) const;
     // The ratio a step of Park with automatic step is judged on: the plain one, or the projected one
     // where the plain one is rounding (see there).
     double JudgeParkStep(double h);
@@ -227,6 +230,9 @@ public:
     // step and its plain ratio, the first step of that run of failures, the longest step while the
     // projected estimate is in charge, and how often it took charge, over the integrator's life.
     double projectedParkRatio = 0;
+    // The step of the start-up whose first-order points the Park step predicts from at the smallest start step,
+    // 0 for any other step.
+    double parkStartUpStep = 0;
     bool parkProjectedControl = false;
     double parkFailedStep = 0, parkFailedRatio = 0, parkChainStep = 0, parkCapStep = 0;
     std::int64_t parkProjectedControlEntries = 0;

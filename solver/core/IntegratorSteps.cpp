@@ -290,9 +290,10 @@ bool Integrator::StepMultistep(double h, double beta)
                 projectedError[i] = y[i] - savedPrediction[i];
             if (callbacks.projectError(projectedError)) {
                 for (std::int32_t i = 0; i < n; ++i)
-                    largest = std::fmax(largest, std::fabs(projectedError[i]) /
-                                                     (0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance +
-                                                      absoluteTolerance));
+                    largest =
+                        std::fmax(largest, std::fmax(0.0, std::fabs(projectedError[i]) - ParkVelocityAllowance(i)) /
+                                               (0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance +
+                                                absoluteTolerance));
                 projectedParkRatio = largest;
             }
         }
@@ -337,12 +338,35 @@ bool Integrator::StepPark3(double h)
     return StepMultistep(h, 0.6);
 }
 
+// The Park steps at the smallest start step that predict from the start-up's first-order points (see
+// StepPark3Auto) see those points' drift in their predicted velocities: the points fall behind the motion by
+// h²·a/2 a step, for the start step h and the acceleration a, and the velocities predicted from them lie off
+// by h·a/2 and more (3/4·h·a at the first Park step of a free fall), whatever the motion's own error. A free
+// fall at a tolerance of 1e-8 missed by 49 tolerances there, and every start-up ended in Park steps taken at the
+// minimum step whatever their error, each reported. On those steps alone h·|a| is taken out of the difference
+// of each atom's six velocities.
+double Integrator::ParkVelocityAllowance(std::int32_t i) const
+{
+    if (parkStartUpStep <= 0 || i >= additionalOffset || atomOffsets.empty())
+        return 0;
+    const auto next = std::upper_bound(atomOffsets.begin(), atomOffsets.end(), i);
+    const auto atom = static_cast<std::size_t>(next - atomOffsets.begin() - 1);
+    const std::int32_t j = i - atomOffsets[atom] - 3 - atomOrientationCounts[atom];
+    if (j < 0 || j >= 6)
+        return 0;
+    return parkStartUpStep * std::fabs(dy[i]);
+}
+
 double Integrator::ParkErrorRatio() const
 {
     double largest = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const double r = std::fabs(y[i] - savedPrediction[i]) /
-                         (0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance + absoluteTolerance);
+        const double d = std::fabs(y[i] - savedPrediction[i]);
+        const double scale = 0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance + absoluteTolerance;
+        double r = d / scale;
+        // The search for the atom only where the entry would raise the largest.
+        if (r > largest)
+            r = std::fmax(0.0, d - ParkVelocityAllowance(i)) / scale;
         largest = std::fmax(largest, r);
         if (largest > 12)
             return largest;
@@ -449,22 +473,34 @@ bool Integrator::StepPark3Auto()
                 startLevel = startHalvings;
                 continue;
             }
-        } else if (!blocked && StepMultistep(h, 0.6)) {
-            errorRatio = JudgeParkStep(h);
-            if (errorRatio <= 10) {
-                if (errorRatio < 0.125)
-                    history.RequestDouble(h, parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
-                else if (errorRatio > 1)
-                    history.RequestHalve(h, minimumStep);
-                return true;
-            }
+        } else if (!blocked) {
             // The Park steps after the start-up follow its first-order points while the history holds any of
             // them (the first 2k + 1 steps), and a restart at the same step would only take the same start-up
             // again.
             const double startEnd = startLevelEndTimes[static_cast<std::size_t>(startHalvings)];
-            if (h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 2 * history.Order() * h + timeTolerance) {
-                NoteMinimumStepTaken();
-                return true;
+            const bool afterLowestStart =
+                h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 2 * history.Order() * h + timeTolerance;
+            parkStartUpStep = afterLowestStart ? h : 0;
+            const bool stepped = StepMultistep(h, 0.6);
+            parkStartUpStep = 0;
+            if (stepped) {
+                errorRatio = JudgeParkStep(h);
+                // A doubling there would keep every other point of the start-up in the history and end the
+                // allowance for its drift while they are still used.
+                if (afterLowestStart && errorRatio <= 10)
+                    return true;
+                if (errorRatio <= 10) {
+                    if (errorRatio < 0.125)
+                        history.RequestDouble(h,
+                                              parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
+                    else if (errorRatio > 1)
+                        history.RequestHalve(h, minimumStep);
+                    return true;
+                }
+                if (afterLowestStart) {
+                    NoteMinimumStepTaken();
+                    return true;
+                }
             }
         }
         if (restarted)

@@ -100,6 +100,8 @@ struct OneBody {
     std::vector<double> times, xs;
     std::int32_t halvings = 0;
     double tolerance = 1e-6;
+    double minimumStep = 1e-6;
+    double maximumStep = 0.1;
 
     OneBody(double mass, double inertia, const CoordinateFrame& frame)
     {
@@ -142,7 +144,7 @@ struct OneBody {
         };
         if (!kernel->Init())
             return false;
-        integrator.Configure(method, h, 1e-6, 0.1, tolerance, tolerance, halvings);
+        integrator.Configure(method, h, minimumStep, maximumStep, tolerance, tolerance, halvings);
         integrator.runDuration = duration;
         return integrator.Integrate();
     }
@@ -583,3 +585,49 @@ TEST(SpinningStiffBody, GearFollowsThePlanarMotion)
 }
 
 }  // namespace
+
+struct FallCase {
+    Vector3 start;  // m
+    double tolerance;
+};
+
+class AutomaticParkFreeFall : public ::testing::TestWithParam<FallCase> {};
+
+// A free body falling from rest under gravity, Park with automatic step from 1e-3 s, steps of 1e-7 s to 1e-3 s,
+// over 0.2 s: z = z0 − g·t²/2, x and y stay. The method is exact for a quadratic motion, so the step grows to
+// the maximum once past the start-up: 200 steps of 1e-3 s and a few tens of start-up, filling and doublings.
+// The first Park steps after the start-up predict from its first-order points, their velocities h·g/2 and more
+// off: from a tolerance of 1e-8 down every start-up ended in steps taken at the minimum step whatever their
+// error, each reported. The start-up's error, h²·g/2 a step over a handful of steps, leaves z within a few
+// tolerances.
+TEST_P(AutomaticParkFreeFall, GrowsItsStepAnywhereAndFollowsTheParabola)
+{
+    const FallCase& c = GetParam();
+    const double duration = 0.2;
+    OneBody b(1.0, 1e-3, {c.start, Matrix3::identity()});
+    b.tolerance = c.tolerance;
+    b.minimumStep = 1e-7;
+    b.maximumStep = 1e-3;
+    int steps = 0;
+    int minimumSteps = 0;
+    b.integrator.callbacks.acceptStep = [&](bool) {
+        ++steps;
+        return true;
+    };
+    b.integrator.callbacks.minimumStepTaken = [&](double, double) { ++minimumSteps; };
+    ASSERT_TRUE(b.Run({}, true, Integrator::ParkAuto, 1e-3, duration));
+    const double t = b.integrator.t;
+    EXPECT_NEAR(t, duration, 1e-9);
+    EXPECT_EQ(minimumSteps, 0);
+    EXPECT_LE(steps, duration / 1e-3 + 200);
+    const double fall = g * t * t / 2;
+    EXPECT_NEAR(b.atom.position.z, c.start.z - fall, 10 * c.tolerance * (1 + std::fabs(c.start.z) + fall));
+    EXPECT_NEAR(b.atom.position.x, c.start.x, 10 * c.tolerance * (1 + std::fabs(c.start.x)));
+    EXPECT_NEAR(b.atom.position.y, c.start.y, 10 * c.tolerance * (1 + std::fabs(c.start.y)));
+    EXPECT_NEAR(b.atom.velocity.z, -g * t, 10 * c.tolerance * (1 + g * t));
+    EXPECT_LT(std::fabs(b.atom.velocity.x), c.tolerance);
+    EXPECT_LT(std::fabs(b.atom.velocity.y), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AutomaticParkFreeFall,
+                         ::testing::Values(FallCase{{0, 0, 0}, 1e-8}, FallCase{{0, 0, 0}, 1e-9}));
