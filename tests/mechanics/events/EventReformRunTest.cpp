@@ -12,6 +12,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
@@ -526,16 +527,7 @@ TEST_F(EventReformRun, SpeedMaximaOfTheSpringUnderTheMultistepMethodsLieOnTheirT
     calcSettings().precisionP = 1e-10;
     const double pi = std::acos(-1.0);
     const auto frequency = [](int method, double w, double h) {
-        const std::complex<double> z(0, w * h);
-        std::complex<double> r = std::exp(z);
-        for (int i = 0; i < 50; ++i) {
-            if (method == 4)
-                r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
-            else
-                r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
-                     (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
-        }
-        return std::arg(r) / h;
+        return std::arg(eventtest::MethodRoot(method, w, h)) / h;
     };
     struct Case {
         const char* command;

@@ -18,6 +18,7 @@
 #include "model/core/CoreServices.h"
 #include "model/values/dmsSensorConst.h"
 #include "mechanics/sensors/SolverStateSensors.h"
+#include "tests/mechanics/events/MethodRoots.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "model/core/RealTimePacing.h"
@@ -231,26 +232,11 @@ TEST_F(EventRun, TheImplicitMethodsFindTheMinimaOfTheSwingAndGoOn)
 }
 
 // The period of the swing, linearised, as a method with constant step h gives it: 2 pi h / arg(r), r the root of
-// the method's recurrence on y' = i w y that follows exp(i w h): the classic Runge-Kutta method's polynomial,
-// Gear's 1.5 r^2 - 2 r + 0.5 = i w h r^2 and Park's 10 r^3 - 15 r^2 + 6 r - 1 = 6 i w h r^3 (Newton's method
-// from exp(i w h)). Method: 0 Runge-Kutta, 4 Gear, 5 Park.
+// the method's recurrence that follows exp(i w h) (MethodRoots.h). Method: 0 Runge-Kutta, 4 Gear, 5 Park.
 double MethodPeriod(int method, double h)
 {
     const double w = 2 * std::acos(-1.0) / kPeriod;
-    const std::complex<double> z(0, w * h);
-    std::complex<double> r = std::exp(z);
-    if (method == 0) {
-        r = 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0;
-    } else {
-        for (int i = 0; i < 50; ++i) {
-            if (method == 4)
-                r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
-            else
-                r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
-                     (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
-        }
-    }
-    return 2 * std::acos(-1.0) * h / std::arg(r);
+    return 2 * std::acos(-1.0) * h / std::arg(eventtest::MethodRoot(method, w, h));
 }
 
 // The runs of the swing over 2.1 s with every method at the steps given: the adaptive ones start and end at
