@@ -42,13 +42,7 @@ std::vector<std::string> droppedFiles(const QMimeData* data, bool sayWhy = false
         return files;
     for (const QUrl& url : data->urls()) {
         const QString local = url.toLocalFile();
-        if (sayWhy) {
-            files.push_back(CorePathOf(local));
-            continue;
-        }
-        const std::string utf8 = local.toStdString();
-        std::string core = fromUtf8(utf8);
-        files.push_back(toUtf8(core) == utf8 ? std::move(core) : std::string());
+        files.push_back(sayWhy ? CorePathOf(local) : QuietCorePathOf(local));
     }
     return files;
 }

@@ -116,14 +116,20 @@ void FileChooser::chooseFile(const QString& path)
 
 }  // namespace vd::window
 
-std::string CorePathOf(const QString& path)
+std::string QuietCorePathOf(const QString& path)
 {
     const std::string utf8 = path.toStdString();
     std::string core = fromUtf8(utf8);
-    if (toUtf8(core) == utf8)
+    return toUtf8(core) == utf8 ? core : std::string();
+}
+
+std::string CorePathOf(const QString& path)
+{
+    std::string core = QuietCorePathOf(path);
+    if (!core.empty() || path.isEmpty())
         return core;
     logUtf8Message("E: Путь <@1> содержит знаки, которых нет в кодировке программы; файл не открыт");
-    addMessageArg(core);
+    addMessageArg(fromUtf8(path.toStdString()));
     flushMessages();
     return {};
 }

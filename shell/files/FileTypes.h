@@ -64,6 +64,8 @@ std::string ChooseFileByKind(std::string_view name, int kind);
 // every Cyrillic letter; a path with a character it lacks would lose that character and name another file,
 // so such a path is refused (empty, with a message in the log) instead.
 std::string CorePathOf(const QString& path);
+// As CorePathOf, without the message: for questions asked again and again (a drag over a window).
+std::string QuietCorePathOf(const QString& path);
 
 // Whether the chooser of kind 2 offers relative paths: the current model has a file of its own.
 bool RelativePathsAllowed();

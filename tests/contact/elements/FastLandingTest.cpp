@@ -31,13 +31,7 @@ protected:
             "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\ncommand run = constRK4(" +
             Number(span) + " [s], " + Number(step) + " [s], stepOut = 1);\n";
-        frames = BodyFrames{};
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return false;
-        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        return frames.body && RunRecorded(frames) && !frames.times.empty() &&
-               std::abs(frames.times.back() - span) < 1e-9;
+        return RunBodyB(text, frames, span);
     }
 
     BodyFrames frames;

@@ -25,6 +25,19 @@ protected:
         RegisterContactElements();
         Mekvora::Contact::Model::InstallContactDistanceServices();
     }
+
+    // Reads the model text and runs its command "run" from time 0, recording body B's frames; true when the run
+    // came to the span.
+    bool RunBodyB(const std::string& text, BodyFrames& frames, double span)
+    {
+        frames = BodyFrames{};
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
+        return frames.body && RunRecorded(frames) && !frames.times.empty() &&
+               std::abs(frames.times.back() - span) < 1e-9;
+    }
 };
 
 namespace kernel_contact_run {

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -131,6 +132,21 @@ const char* kFormModel = "set modelName = \"form\";\n"
                          "scalar way \"Путь\" = 2 [km];\n"
                          "//}\n"
                          "scalar twice = 2 * count;\n";
+
+// Answers the standard model form: each field named takes the text given for it, and the form is accepted.
+std::function<int(QDialog&)> AcceptFormTyping(std::vector<std::pair<std::string, std::string>> typed)
+{
+    return [typed](QDialog& dialog) {
+        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        for (StandardModelParameter& field : form->parameters)
+            for (const auto& [name, text] : typed)
+                if (field.name == name)
+                    field.value = text;
+        return int(QDialog::Accepted);
+    };
+}
 
 class FilesFrameTest : public FrameFixture {
 protected:
@@ -865,20 +881,7 @@ TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
     const fs::path file = writeModel("форма.mlr", kFormModel);
     ASSERT_TRUE(OpenProjectFile(core(file)));
     EXPECT_EQ(scalarValue("count"), 4);
-    onDialog = [](QDialog& dialog) {
-        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
-        if (!form)
-            return int(QDialog::Rejected);
-        for (StandardModelParameter& field : form->parameters) {
-            if (field.name == "count")
-                field.value = " 7 ";
-            if (field.name == "mass")
-                field.value = "сто";
-            if (field.name == "way")
-                field.value = "3.5";
-        }
-        return int(QDialog::Accepted);
-    };
+    onDialog = AcceptFormTyping({{"count", " 7 "}, {"mass", "сто"}, {"way", "3.5"}});
     frame->action(1127)->trigger();
     EXPECT_EQ(scalarValue("count"), 7);
     // A number is typed in the unit the form shows beside it: 260 mm accepted as it stands stays 0.26 m, and
@@ -905,18 +908,7 @@ TEST_F(FilesFrameTest, TheModelFormOpenedAgainKeepsWhatTheFirstChanged)
 {
     const fs::path file = writeModel("форма.mlr", kFormModel);
     ASSERT_TRUE(OpenProjectFile(core(file)));
-    onDialog = [](QDialog& dialog) {
-        auto* form = qobject_cast<vd::window::StandardModelForm*>(&dialog);
-        if (!form)
-            return int(QDialog::Rejected);
-        for (StandardModelParameter& field : form->parameters) {
-            if (field.name == "count")
-                field.value = "7";
-            if (field.name == "len")
-                field.value = "300";
-        }
-        return int(QDialog::Accepted);
-    };
+    onDialog = AcceptFormTyping({{"count", "7"}, {"len", "300"}});
     frame->action(1127)->trigger();
     ASSERT_EQ(scalarValue("count"), 7);
     ASSERT_DOUBLE_EQ(scalarValue("len"), 0.3);
