@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -97,32 +99,99 @@ std::uint64_t getU64(const std::uint8_t* p)
     return v;
 }
 
-void replayFrameFile(ProjectFolder& folder, const ByteVector& bytes)
+struct FrameRecord {
+    std::uint64_t index = 0;  // live index in the session that wrote it
+    ByteVector bytes;
+    bool intact = false;  // its control sum matches
+};
+
+// The frames of one frame file, in file order; a file too short for its count and record table gives none, and
+// reading stops at the first frame whose bytes the file does not hold. `whole` tells whether every frame of the
+// header was read.
+std::vector<FrameRecord> readFrameFile(const ProjectFolder& folder, const ByteVector& bytes, bool& whole)
 {
+    std::vector<FrameRecord> out;
+    whole = false;
     if (bytes.size() < 8)
-        return;
+        return out;
     const std::uint64_t count = getU64(bytes.data());
     if (count > (bytes.size() - 8) / 20)
-        return;
+        return out;
     std::uint64_t cursor = 8 + 20 * count;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* rec = bytes.data() + 8 + 20 * i;
-        const std::uint64_t index = getU64(rec);
         const std::uint64_t size = getU64(rec + 8);
         Checksum4 sum;
         std::copy(rec + 16, rec + 20, sum.begin());
         if (bytes.size() - cursor < size)
-            return;
-        ByteVector frame(bytes.begin() + static_cast<std::ptrdiff_t>(cursor),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(cursor + size));
+            return out;
+        FrameRecord frame;
+        frame.index = getU64(rec);
+        frame.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(cursor),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(cursor + size));
         cursor += size;
-        if (folder.directory->Checksum(frame) != sum)
-            continue;
-        if (folder.results.IsValidIndex(index))
-            folder.results.ReplaceFrame(index, std::move(frame));
-        else
-            folder.results.SaveFrame(std::move(frame));
+        frame.intact = folder.directory->Checksum(frame.bytes) == sum;
+        out.push_back(std::move(frame));
     }
+    whole = true;
+    return out;
+}
+
+// The live index of the first frame a frame file holds, read from its header; none when the file holds no frame.
+std::optional<std::uint64_t> firstFrameIndex(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::uint8_t header[16];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return std::nullopt;
+    if (getU64(header) == 0)
+        return std::nullopt;
+    return getU64(header + 8);
+}
+
+// Replays the frame files of one folder, in the order they were written. A recording session writes each block of
+// new frames with the live index the first of them took, that is the number of live frames then; deleting frames
+// is only marked in the session and leaves no trace in the working copy. So a frame's index names the frame it
+// replaces only while no frame was deleted: a block that begins below the live count the frames before it left
+// shows a deletion, and from then on every frame is appended (a deleted frame comes back rather than a kept one
+// being overwritten). A single frame below that count is a replacement only when the next file goes on from that
+// count and not from the frame itself; when nothing tells, the frame is appended.
+bool replayFrameFiles(ProjectFolder& folder, const std::vector<fs::path>& files)
+{
+    std::uint64_t sessionLive = folder.results.EntryCount();
+    bool shifted = false;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        ByteVector bytes;
+        if (!projectstorage::ReadWholeFile(files[f], bytes))
+            return false;
+        bool whole = false;
+        std::vector<FrameRecord> frames = readFrameFile(folder, bytes, whole);
+        bytes.clear();
+        if (!whole || std::any_of(frames.begin(), frames.end(), [](const FrameRecord& r) { return !r.intact; }))
+            shifted = true;  // frames the session had are missing here: the indices after them are off
+        if (frames.empty())
+            continue;
+        const std::uint64_t first = frames.front().index;
+        bool replacement = false;
+        if (!shifted && whole && frames.size() == 1 && first < sessionLive && first + 1 != sessionLive) {
+            std::optional<std::uint64_t> next;
+            for (std::size_t g = f + 1; g < files.size() && !next; ++g)
+                next = firstFrameIndex(files[g]);
+            replacement = next == sessionLive;
+        }
+        if (replacement) {
+            if (folder.results.IsValidIndex(first))
+                folder.results.ReplaceFrame(first, std::move(frames.front().bytes));
+            continue;
+        }
+        if (first < sessionLive)
+            shifted = true;
+        sessionLive = first + frames.size();
+        for (FrameRecord& frame : frames)
+            if (frame.intact)
+                folder.results.SaveFrame(std::move(frame.bytes));
+    }
+    return true;
 }
 
 // Puts the files of one keyed section back; a file from the working copy is newer than the archived one.
@@ -160,13 +229,10 @@ bool restoreResults(ProjectFolder& folder, const fs::path& root)
         return std::make_tuple(!numeric, numeric ? std::stoull(name) : 0ULL, name);
     };
     std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return key(a.second) < key(b.second); });
-    for (const auto& f : files) {
-        ByteVector bytes;
-        if (!projectstorage::ReadWholeFile(f.first, bytes))
-            return false;
-        replayFrameFile(folder, bytes);
-    }
-    return true;
+    std::vector<fs::path> paths;
+    for (const auto& f : files)
+        paths.push_back(f.first);
+    return replayFrameFiles(folder, paths);
 }
 
 }  // namespace

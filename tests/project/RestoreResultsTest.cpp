@@ -271,4 +271,78 @@ TEST_F(RestoreTest, AnUnreadableProjectFileDropsItsFolder)
     EXPECT_EQ(car->files.size(), 1u);
 }
 
+// A session that deleted a frame and then recorded more: deleting is only marked, so the blocks written after it
+// begin below the number of frames before them. The restore put the next frame over a kept one by that index
+// (f3 lost); now every frame comes back, the deleted f1 with them.
+TEST_F(RestoreTest, FramesRecordedAfterADeletionOverwriteNoKeptFrame)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
+        bool ok = d->Open(at("fleet.mpp"), 2);
+        ProjectFolder* car = ok ? d->GetFolder("car") : nullptr;
+        ok = car && car->results.SaveFrames(Bytes("f1f2f3"), {{0, 2}, {2, 2}, {4, 2}});
+        ok = ok && car->results.DeleteFrames({1}) && car->results.EntryCount() == 3;
+        ok = ok && car->results.SaveFrames(Bytes("f4"), {{0, 2}});
+        ok = ok && car->results.SaveFrames(Bytes("f5f6"), {{0, 2}, {2, 2}});
+        const char status = ok ? 'y' : 'n';
+        [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char status = 0;
+    ASSERT_EQ(::read(ready[0], &status, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(status, 'y');
+
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "f5", "f6"}));
+}
+
+// Working copies as sessions leave them (the archive holds f0): a frame replaces the one its index names only where
+// no deletion can have come before it; otherwise it is appended.
+TEST_F(RestoreTest, AFrameReplacesByItsIndexOnlyWhereNoDeletionShows)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<std::pair<std::uint64_t, std::string>>>> files;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a replacement, then a block going on from the count before it",
+         {{"1", {{1, "a"}, {2, "b"}}}, {"3", {{0, "f0 new"}}}, {"4", {{3, "c"}}}},
+         {"f0 new", "a", "b", "c"}},
+        {"one frame deleted, then one frame recorded last",
+         {{"1", {{1, "a"}, {2, "b"}}}, {"3", {{2, "c"}}}},
+         {"f0", "a", "b", "c"}},
+        {"two frames deleted, then one frame and a block going on from it",
+         {{"1", {{1, "a"}, {2, "b"}, {3, "c"}}}, {"4", {{2, "d"}}}, {"5", {{3, "e"}, {4, "g"}}}},
+         {"f0", "a", "b", "c", "d", "e", "g"}},
+        {"a block shows the deletion; a single frame after it is appended too",
+         {{"1", {{1, "a"}, {2, "b"}}}, {"3", {{1, "c"}, {2, "d"}}}, {"5", {{0, "x"}}}, {"6", {{4, "e"}}}},
+         {"f0", "a", "b", "c", "d", "x", "e"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(privateParent());
+        fs::remove(at("fleet.mpp-restored"));
+        const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+        for (const auto& [name, content] : c.files)
+            writeFile(car / "RESULTS" / name, frameFile(content));
+        const auto restored = RestoreResults(at("fleet.mpp"));
+        ASSERT_TRUE(restored) << c.what;
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(*restored, 1)) << c.what;
+        EXPECT_EQ(frames(d.GetFolder("car")), c.expected) << c.what;
+    }
+}
+
 }  // namespace
