@@ -433,8 +433,9 @@ void FormListener::validateLine()
     if (found == entries_.cend() || found->kind != typecode::SCALAR)
         return;
     bool valid = false;
-    edit->text().toDouble(&valid);
-    markEdit(edit, valid);
+    const double value = edit->text().toDouble(&valid);
+    // The conversion also takes the words for infinity and not-a-number; a field holds numbers only.
+    markEdit(edit, valid && std::isfinite(value));
 }
 
 bool FormListener::writeBack()

@@ -211,6 +211,27 @@ TEST_F(FormListenerTest, TypedNumbersAreCheckedAsTheyAreEntered)
     EXPECT_TRUE(ok->isEnabled());
 }
 
+// The words for infinity and not-a-number are not numbers of a field, though the number conversion takes them: such
+// a field was taken as valid and OK stayed enabled. Numbers near the largest and the smallest double stay numbers;
+// one beyond the largest is refused.
+TEST_F(FormListenerTest, InfinityAndNotANumberAreRefusedLikeAnyWord)
+{
+    ASSERT_NE(open(), nullptr);
+    QPushButton* ok = button(QDialogButtonBox::Ok);
+    for (const char* bad : {"inf", "-inf", "+INF", "nan", "NaN", " inf ", "1e999"}) {
+        type("m_edit", bad);
+        EXPECT_FALSE(ok->isEnabled()) << bad;
+        EXPECT_TRUE(child<QLineEdit>("m_edit")->styleSheet().contains("red")) << bad;
+        type("m_edit", "3");
+        EXPECT_TRUE(ok->isEnabled()) << bad;
+    }
+    for (const char* good : {"1.7976931348623157e308", "-1e-300", "4.9e-324"}) {
+        type("m_edit", good);
+        EXPECT_TRUE(ok->isEnabled()) << good;
+        EXPECT_TRUE(child<QLineEdit>("m_edit")->styleSheet().isEmpty()) << good;
+    }
+}
+
 TEST_F(FormListenerTest, ApplyWritesTheChangesRebuildsAndReloads)
 {
     const int marks = openEditingCount();
