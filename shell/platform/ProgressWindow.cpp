@@ -100,8 +100,10 @@ ProgressWindow::ProgressWindow(QMainWindow* frame) : frame_(frame)
     runText_ = new QLabel(bar_);
     runText_->setObjectName(QStringLiteral("StatusRunText"));
     bar_->addWidget(parts_0_, 1);
-    bar_->addPermanentWidget(parts_2_);
+    // Left to right: the hint or message, the model time, then the mode at the right edge (shown in the run
+    // layouts only).
     bar_->addPermanentWidget(parts_1_);
+    bar_->addPermanentWidget(parts_2_);
     parts_1_->setMinimumWidth(150);
     parts_2_->setMinimumWidth(130);
     parts_2_->hide();

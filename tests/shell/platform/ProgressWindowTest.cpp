@@ -136,3 +136,33 @@ TEST_F(ProgressWindowTest, TheShownMessagesFirstLetterIsWhole)
     ASSERT_GE(first, 0);
     EXPECT_GE(first, 2);
 }
+
+// In the run layouts the model time stands left of the mode, which takes the right edge of the status line;
+// the time stood right of the mode.
+TEST_F(ProgressWindowTest, TheModelTimeStandsLeftOfTheModeAtTheRightEdge)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    frame->resize(1366, 738);
+    frame->show();
+    ProgressWindow* progress = frame->progress();
+    for (int state : {1, 3, 5}) {
+        shell->SetRunState(state);
+        QApplication::processEvents();
+        ASSERT_EQ(progress->partCount(), 3) << state;
+        QLabel* time = progress->part(1);
+        QLabel* mode = progress->part(2);
+        ASSERT_TRUE(time->isVisible() && mode->isVisible()) << state;
+        // The model time 0 in the fixed form: width 14, ten decimals.
+        EXPECT_TRUE(time->text().startsWith(QStringLiteral("  0.0000000000")))
+            << state << ": " << time->text().toStdString();
+        EXPECT_FALSE(mode->text().isEmpty()) << state;
+        const QStatusBar* bar = progress->statusBar();
+        const QRect timeBox(time->mapTo(bar, QPoint(0, 0)), time->size());
+        const QRect modeBox(mode->mapTo(bar, QPoint(0, 0)), mode->size());
+        EXPECT_LE(timeBox.right(), modeBox.left()) << state;
+        // Nothing of the status line's own stands right of the mode but its size grip.
+        EXPECT_GE(modeBox.right(), bar->width() - 30) << state;
+    }
+    shell->SetRunState(0);
+}
