@@ -208,4 +208,6 @@ bool SyncFile(const fs::path& file)
     return ::close(fd) == 0 && ok;
 }
 
+bool IsWritableFile(const fs::path& file) { return ::access(file.c_str(), W_OK) == 0; }
+
 }  // namespace projectstorage

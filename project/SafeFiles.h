@@ -38,5 +38,7 @@ bool WriteWholeFile(const std::filesystem::path& file, const std::uint8_t* data,
 bool WriteFileReplacing(const std::filesystem::path& file, const std::uint8_t* data, std::size_t length);
 // Flushes a file's contents to the disk.
 bool SyncFile(const std::filesystem::path& file);
+// Whether the user may change the file (a read-only or unchangeable file answers false).
+bool IsWritableFile(const std::filesystem::path& file);
 
 }  // namespace projectstorage

@@ -17,6 +17,7 @@
 #include "project/PathText.h"
 #include "project/ProjectFilePath.h"
 #include "project/ResultsHistory.h"
+#include "project/SafeFiles.h"
 #include "shell/FrameProjects.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
@@ -527,7 +528,12 @@ bool SavePackedProject(vdManager_5s& manager, const std::string& name)
         return false;
     if (ownArchive)
         return manager.SaveResults(target);
-    // The old file stays until the new one is complete.
+    // The old file stays until the new one is complete; a file its user may not change stays as it is.
+    if (fs::exists(targetPath, error) && !ownPacked && !projectstorage::IsWritableFile(targetPath)) {
+        logError(3, 6);
+        flushMessages();
+        return false;
+    }
     fs::path temporary = targetPath;
     temporary += ".saving~";
     fs::remove(temporary, error);
@@ -537,8 +543,7 @@ bool SavePackedProject(vdManager_5s& manager, const std::string& name)
     }
     fs::rename(temporary, targetPath, error);
     if (error) {
-        logUtf8Message("E: Не удалось записать файл <@1>");
-        addMessageArg(target);
+        logError(3, 6);
         flushMessages();
         fs::remove(temporary, error);
         return false;

@@ -30,6 +30,7 @@
 #include "project/PathText.h"
 #include "project/AbandonedCaches.h"
 #include "project/ResultsHistory.h"
+#include "project/SafeFiles.h"
 #include "project/StepProjectFile.h"
 #include "shell/FrameSwitches.h"
 #include "shell/ProjectLife.h"
@@ -429,8 +430,15 @@ bool vdManager_5s::SaveResults(const std::string& fileName)
     }
     if (!cache_ || storedOpened_)
         return false;
-    if (!history_->Flush() || !history_->SaveToStore() || !cache_->Save())
+    // A results file that could not be written (a folder or file nobody may write, a full disk) is said so; what
+    // was there before stays.
+    const auto notWritten = [] {
+        logError(3, 6);
+        flushMessages();
         return false;
+    };
+    if (!history_->Flush() || !history_->SaveToStore() || !cache_->Save())
+        return notWritten();
     resultsSaved_ = true;
     if (fileName.empty() || fileName == cachePath_)
         return true;
@@ -438,20 +446,27 @@ bool vdManager_5s::SaveResults(const std::string& fileName)
     const fs::path target = projectstorage::AnsiToPath(fileName);
     if (fs::equivalent(target, projectstorage::AnsiToPath(cachePath_), ec))
         return true;
-    if (!fs::exists(target, ec))
-        return cache_->SaveCopyAs(fileName);
-    // A file of that name is replaced, but only by a complete copy: the copy is written beside it first.
+    if (!fs::exists(target, ec)) {
+        if (cache_->SaveCopyAs(fileName))
+            return true;
+        fs::remove(target, ec);
+        return notWritten();
+    }
+    // A file of that name is replaced, but only by a complete copy: the copy is written beside it first. A file
+    // its user may not change is not replaced.
+    if (!projectstorage::IsWritableFile(target))
+        return notWritten();
     fs::path temporary = target;
     temporary += ".saving~";
     fs::remove(temporary, ec);
     if (!cache_->SaveCopyAs(projectstorage::PathToAnsi(temporary))) {
         fs::remove(temporary, ec);
-        return false;
+        return notWritten();
     }
     fs::rename(temporary, target, ec);
     if (ec) {
         fs::remove(temporary, ec);
-        return false;
+        return notWritten();
     }
     return true;
 }

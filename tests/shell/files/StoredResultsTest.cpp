@@ -4,6 +4,13 @@
 
 #include <QFileDialog>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -583,6 +590,96 @@ TEST_F(SavedResultsTest, AProjectWithoutAFileSavesItsResultsOnlyIntoAPackedProje
     answer = QMessageBox::Ok;
     ASSERT_EQ(shell->DocumentCount(), 0u);
     ExpectTraceIn(free);
+}
+
+// A file or folder nobody may write: without write permission, and for a user with every right (tests may run so)
+// made unchangeable. False when neither can be done here.
+bool makeReadOnly(const fs::path& path, bool readOnly)
+{
+    if (::geteuid() != 0) {
+        std::error_code ec;
+        const bool folder = fs::is_directory(path);
+        fs::permissions(path, readOnly ? (folder ? fs::perms(0555) : fs::perms(0444)) : fs::perms(0755), ec);
+        return !ec;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// The results saved as a packed project where the file cannot be written: into a folder nobody may write, over a
+// file nobody may change, and onto a disk that fills (a limit on the size of written files stands for it). Each
+// failed silently: the name came back empty and nothing said why. Now the save says that the file could not be
+// written, the file that was there stays as it was, nothing of the attempt is left, and the run's own results are
+// whole: saved afterwards where there is room, they hold the run.
+TEST_F(SavedResultsTest, AResultsFileThatCannotBeWrittenIsReported)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    ASSERT_NE(manager->History(), nullptr) << OutputText();
+    ASSERT_EQ(manager->History()->FrameCount(), 6u) << OutputText();
+    const std::string written = "E: При записи в файл произошла ошибка. Просьба проверить содержимое файла";
+
+    const fs::path closed = dir.path() / "закрытая папка";
+    fs::create_directories(closed);
+    const fs::path locked = dir.path() / "закрытый.mpp";
+    std::ofstream(locked, std::ios::binary) << "results kept before";
+    const fs::path full = dir.path() / "полный диск.mpp";
+    enum Kind { Folder, File, Full };
+    const struct {
+        Kind kind;
+        fs::path target;
+    } cases[] = {{Folder, closed / "результаты.mpp"}, {File, locked}, {Full, full}};
+    for (const auto& c : cases) {
+        const fs::path blocked = c.kind == Folder ? closed : locked;
+        if (c.kind != Full && !makeReadOnly(blocked, true)) {
+            ADD_FAILURE() << "cannot make " << blocked << " read-only here";
+            continue;
+        }
+        rlimit saved{};
+        if (c.kind == Full) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = 2048;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const std::size_t outputBefore = OutputText().size();
+        std::string name = "before";
+        chosen = c.target;
+        shell->FindDocument(manager)->SaveResultsAs(name);
+        if (c.kind == Full)
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+        else
+            makeReadOnly(blocked, false);
+        EXPECT_TRUE(name.empty()) << c.target;
+        EXPECT_NE(OutputText().find(written, outputBefore), std::string::npos) << c.target << "\n" << OutputText();
+        EXPECT_EQ(c.kind == File, fs::exists(c.target)) << c.target;
+    }
+    EXPECT_EQ(readBytes(locked), "results kept before");
+    EXPECT_TRUE(fs::is_empty(closed));
+    for (const std::string& file : Files())
+        EXPECT_EQ(file.find("saving~"), std::string::npos) << file;
+
+    // The run's results are whole after the failures.
+    chosen = full;
+    std::string name;
+    shell->FindDocument(manager)->SaveResultsAs(name);
+    EXPECT_EQ(name, fromUtf8(full.string())) << OutputText();
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    ExpectTraceIn(full);
 }
 
 }  // namespace
