@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <algorithm>
@@ -48,6 +49,20 @@ double SiFactor(const std::string& name)
     return parsed.ok && parsed.unit.factor != 0 ? parsed.unit.factor : 1.0;
 }
 
+// The width a line edit needs to show the text whole, with its frame and margins, as its own size hint counts them.
+int FieldWidthFor(const QLineEdit& field, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = field.rect();
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    const QMargins margins = field.textMargins();
+    const int inner = field.fontMetrics().horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right();
+    return field.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field.fontMetrics().height()), &field)
+        .width();
+}
+
 }  // namespace
 
 namespace {
@@ -82,7 +97,9 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
 
     auto* layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
-    layout->setContentsMargins(layout->contentsMargins().left(), 0, layout->contentsMargins().right(), 0);
+    // Close together, so that the coordinates get the room.
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(2);
     static const char* names[3] = {"x", "y", "z"};
     static const char* letters[3] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
@@ -95,6 +112,9 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
         values_[i]->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_line_edit"));
         values_[i]->setReadOnly(true);
         values_[i]->setMaximumWidth(150);
+        // Never narrower than a coordinate such as -1234.57: in a view beside the reference book on a 1366 x 768
+        // screen the fields shrank to some 45 pixels and showed only the first digits.
+        values_[i]->setMinimumWidth(std::min(150, FieldWidthFor(*values_[i], QStringLiteral("-1234.57"))));
         units_[i] = new QLineEdit(QStringLiteral("[m]"), this);
         units_[i]->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_units"));
         units_[i]->setReadOnly(true);
@@ -175,9 +195,9 @@ void CS_StatusBar::set_mode(int mode, QAction* action)
         // The Latin letters are texts of the bar; the Greek ones stay as they are.
         labels_[i]->setText(texts[mode][i][0] & 0x80 ? QString::fromUtf8(texts[mode][i]) : BarTr(texts[mode][i]));
         units_[i]->setText(angles[mode][i] ? angle_unit_text_ : length_unit_text_);
-        // As wide as its unit text needs (36 at least): "[mm]" cut to 36 pixels read "nm]".
-        const int needed = units_[i]->fontMetrics().horizontalAdvance(units_[i]->text()) + 12;
-        units_[i]->setFixedWidth(std::max(36, needed));
+        // As wide as its unit text needs: "[mm]" cut to 36 pixels read "nm]", and "[m]" needs less.
+        const int needed = units_[i]->fontMetrics().horizontalAdvance(units_[i]->text()) + 8;
+        units_[i]->setFixedWidth(needed);
         units_[i]->setCursorPosition(0);
     }
     mode_ = mode;

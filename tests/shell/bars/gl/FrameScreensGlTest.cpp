@@ -54,6 +54,18 @@ int drawnPixels(const QImage& image, QRect* box)
     return drawn;
 }
 
+// The width a line edit has for its text: its contents less the frame and the text's own margins.
+int LineEditTextRoom(const QLineEdit& field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = field.rect();
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+    const QMargins margins = field.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;  // the line edit keeps 2 pixels each side
+}
+
 // This test program (the child runs are of its own tests).
 QString selfPath() { return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()); }
 
@@ -131,8 +143,37 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_GE(below.left(), 4) << size;
     EXPECT_LE(below.right(), picture.width() - 5) << size;
 
+    // The coordinates under the view are readable whole: -1234.5678 (shown with six digits) and -0.183427 on both
+    // screens, and on the large one a coordinate of ten characters. At 1366x768 the fields shrank to some 45 pixels
+    // and showed only the first digits.
+    CS_StatusBar* coordinates = view->status_bar();
+    ASSERT_NE(coordinates, nullptr);
+    std::vector<std::array<double, 3>> points = {{-1234.5678, -0.183427, -1234.5678}};
+    if (screen.width() >= 1920)
+        points.push_back({-0.0123457, -0.0123457, -0.0123457});
+    for (const auto& p : points) {
+        coordinates->set_point(p[0], p[1], p[2]);
+        QApplication::processEvents();
+        for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
+            const auto* field = coordinates->findChild<QLineEdit*>(QString::fromLatin1(name));
+            ASSERT_NE(field, nullptr) << name;
+            EXPECT_TRUE(field->isVisible()) << name;
+            EXPECT_GE(LineEditTextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
+                << size << ": " << name << " shows \"" << field->text().toStdString() << "\" in " << field->width()
+                << " pixels";
+            EXPECT_LE(field->width(), 150) << size << ": " << name;
+        }
+    }
+    // The node box stays whole beside them, inside the view.
+    const auto* nodes = coordinates->findChild<QComboBox*>(QStringLiteral("node_cbox"));
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_GE(nodes->width(), 150) << size;
+    EXPECT_LE(nodes->mapTo(view, QPoint(nodes->width(), 0)).x(), view->width()) << size;
+
     const std::filesystem::path folder = reviewFolder();
     std::filesystem::create_directories(folder);
+    EXPECT_TRUE(view->statusBar()->grab().save(
+        QString::fromStdString((folder / ("view-coordinates-" + size + ".png")).string())));
     const QImage whole = frame->grab().toImage();
     EXPECT_EQ(whole.size(), full.size());
     // The status bar is in the picture, at its bottom.
