@@ -64,6 +64,18 @@ std::vector<RecoveredCache> RecoverAbandonedCaches(const fs::path& folder)
         // A restore that was itself cut short leaves a lock of its own copy: that one is not a cache.
         if (cache.string().ends_with("-restored") || !IsLockAbandoned(lock))
             continue;
+        if (cache.extension() == ".copy") {
+            // The copy a save of the cache was writing when the program ended: still locked, it never took the
+            // cache's place, which is whole without it. It goes with its lock, as the next save would drop it.
+            fs::path saved = cache;
+            saved.replace_extension();
+            if (fs::symlink_status(saved, ec).type() == fs::file_type::regular) {
+                fs::remove(cache, ec);
+                fs::remove(fs::path(cache.string() + ".table"), ec);
+                fs::remove(lock, ec);
+            }
+            continue;
+        }
         const std::string cacheText = PathToAnsi(cache);
         if (fs::symlink_status(cache, ec).type() == fs::file_type::regular) {
             // The frames of the run are in the working copy that the lock names; the restore makes a

@@ -187,4 +187,52 @@ TEST_F(AbandonedCacheTest, AKilledRunsCacheInAFolderWithACyrillicNameComesBackOv
     EXPECT_EQ(car->results.EntryCount(), 25u);
 }
 
+// Killed while a save of the cache was writing its copy ("<cache>.copy", locked until the save closes it): the copy
+// never took the cache's place. It was taken for a second cache, reported with a warning of 0 frames and left on
+// the disk; now it goes with its lock, and only the cache is reported, with its frames.
+TEST_F(AbandonedCacheTest, AnUnfinishedCopyOfTheCacheGoesAndIsNoCacheOfItsOwn)
+{
+    const std::string cache = at("vdCache_2026.01.02-03.04.05.bin");
+    const std::string copy = cache + ".copy";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        auto* unfinished = new ProjectDirectory;  // never closed: the process dies while the copy is written
+        if (!unfinished->Open(copy, 2)) {
+            std::uint64_t none = 0;
+            [[maybe_unused]] const auto n = ::write(pipeEnds[1], &none, sizeof none);
+            ::_exit(1);
+        }
+        RecordAndWait(cache, pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    std::uint64_t stored = 0;
+    const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
+    ::close(pipeEnds[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
+    ASSERT_EQ(stored, 25u);
+    ASSERT_TRUE(fs::exists(copy + ".lock"));
+
+    const auto before = MessageLog::instance().messageCount();
+    const auto recovered = RecoverAbandonedCaches(work());
+    const auto messages = MessageLog::instance().messageCount() - before;
+    MessageLog::instance().truncateMessages(before);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].cache, fs::path(cache));
+    EXPECT_EQ(recovered[0].frames, 25u);
+    EXPECT_EQ(messages, 1u);
+    for (const std::string& left : {copy, copy + ".lock", copy + ".table", cache + ".lock"})
+        EXPECT_FALSE(fs::exists(left)) << left;
+    ProjectDirectory reopened;
+    ASSERT_TRUE(reopened.Open(cache, 1));
+    ASSERT_NE(reopened.GetFolder("car"), nullptr);
+    EXPECT_EQ(reopened.GetFolder("car")->results.EntryCount(), 25u);
+    EXPECT_TRUE(RecoverAbandonedCaches(work()).empty());
+}
+
 }  // namespace
