@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "model/commands/dmsCommand.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -138,31 +141,45 @@ TEST_F(ProgressWindowTest, TheShownMessagesFirstLetterIsWhole)
 }
 
 // In the run layouts the model time stands left of the mode, which takes the right edge of the status line;
-// the time stood right of the mode.
+// the time stood right of the mode. Both are whole on screens of 1366x768 and 1920x1080 (pictures of the status
+// line go to $MEKVORA_REVIEW_DIR or build/artifacts/screens/).
 TEST_F(ProgressWindowTest, TheModelTimeStandsLeftOfTheModeAtTheRightEdge)
 {
     MakeFrame();
     OpenThroughMenu(ExampleCopy("fourbar.mlr"));
-    frame->resize(1366, 738);
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path folder = review && *review ? review : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(folder);
     frame->show();
     ProgressWindow* progress = frame->progress();
-    for (int state : {1, 3, 5}) {
-        shell->SetRunState(state);
-        QApplication::processEvents();
-        ASSERT_EQ(progress->partCount(), 3) << state;
-        QLabel* time = progress->part(1);
-        QLabel* mode = progress->part(2);
-        ASSERT_TRUE(time->isVisible() && mode->isVisible()) << state;
-        // The model time 0 in the fixed form: width 14, ten decimals.
-        EXPECT_TRUE(time->text().startsWith(QStringLiteral("  0.0000000000")))
-            << state << ": " << time->text().toStdString();
-        EXPECT_FALSE(mode->text().isEmpty()) << state;
-        const QStatusBar* bar = progress->statusBar();
-        const QRect timeBox(time->mapTo(bar, QPoint(0, 0)), time->size());
-        const QRect modeBox(mode->mapTo(bar, QPoint(0, 0)), mode->size());
-        EXPECT_LE(timeBox.right(), modeBox.left()) << state;
-        // Nothing of the status line's own stands right of the mode but its size grip.
-        EXPECT_GE(modeBox.right(), bar->width() - 30) << state;
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(screen.width(), screen.height() - 30);
+        for (int state : {1, 3, 5}) {
+            shell->SetRunState(state);
+            QApplication::processEvents();
+            ASSERT_EQ(progress->partCount(), 3) << state;
+            QLabel* time = progress->part(1);
+            QLabel* mode = progress->part(2);
+            ASSERT_TRUE(time->isVisible() && mode->isVisible()) << state;
+            // The model time 0 in the fixed form: width 14, ten decimals.
+            EXPECT_TRUE(time->text().startsWith(QStringLiteral("  0.0000000000")))
+                << state << ": " << time->text().toStdString();
+            EXPECT_FALSE(mode->text().isEmpty()) << state;
+            for (const QLabel* part : {time, mode})
+                EXPECT_LE(part->fontMetrics().horizontalAdvance(part->text()), part->contentsRect().width())
+                    << screen.width() << " " << state << ": \"" << part->text().toStdString() << "\" is cut";
+            QStatusBar* bar = progress->statusBar();
+            const QRect timeBox(time->mapTo(bar, QPoint(0, 0)), time->size());
+            const QRect modeBox(mode->mapTo(bar, QPoint(0, 0)), mode->size());
+            EXPECT_LE(timeBox.right(), modeBox.left()) << state;
+            // Nothing of the status line's own stands right of the mode but its size grip.
+            EXPECT_GE(modeBox.right(), bar->width() - 30) << state;
+            if (state == 1) {
+                const std::string name =
+                    "status-line-" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ".png";
+                EXPECT_TRUE(bar->grab().save(QString::fromStdString((folder / name).string())));
+            }
+        }
     }
     shell->SetRunState(0);
 }
