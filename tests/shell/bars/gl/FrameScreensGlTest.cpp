@@ -144,31 +144,39 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_LE(below.right(), picture.width() - 5) << size;
 
     // The coordinates under the view are readable whole: -1234.5678 (shown with six digits) and -0.183427 on both
-    // screens, and on the large one a coordinate of ten characters. At 1366x768 the fields shrank to some 45 pixels
-    // and showed only the first digits.
+    // screens, in metres and in centimetres (a wider unit field), and on the large one a coordinate of ten
+    // characters; the node box stays whole beside them, inside the view. At 1366x768 the fields shrank to some 45
+    // pixels and showed only the first digits.
     CS_StatusBar* coordinates = view->status_bar();
     ASSERT_NE(coordinates, nullptr);
-    std::vector<std::array<double, 3>> points = {{-1234.5678, -0.183427, -1234.5678}};
-    if (screen.width() >= 1920)
-        points.push_back({-0.0123457, -0.0123457, -0.0123457});
-    for (const auto& p : points) {
-        coordinates->set_point(p[0], p[1], p[2]);
-        QApplication::processEvents();
-        for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
-            const auto* field = coordinates->findChild<QLineEdit*>(QString::fromLatin1(name));
-            ASSERT_NE(field, nullptr) << name;
-            EXPECT_TRUE(field->isVisible()) << name;
-            EXPECT_GE(LineEditTextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
-                << size << ": " << name << " shows \"" << field->text().toStdString() << "\" in " << field->width()
-                << " pixels";
-            EXPECT_LE(field->width(), 150) << size << ": " << name;
-        }
-    }
-    // The node box stays whole beside them, inside the view.
     const auto* nodes = coordinates->findChild<QComboBox*>(QStringLiteral("node_cbox"));
     ASSERT_NE(nodes, nullptr);
-    EXPECT_GE(nodes->width(), 150) << size;
-    EXPECT_LE(nodes->mapTo(view, QPoint(nodes->width(), 0)).x(), view->width()) << size;
+    for (const char* system : {"CGS", "SI"}) {
+        selectUnitSystem(system);
+        shell->Broadcast(6042, 0, 0);
+        std::vector<std::array<double, 3>> points = {{-1234.5678, -0.183427, -1234.5678}};
+        if (std::string(system) == "CGS")
+            points.push_back({-12.345678, -0.183427, -1234.5678});  // -1234.57, -18.3427 and -123457 cm
+        if (screen.width() >= 1920)
+            points.push_back({-0.0123457, -0.0123457, -0.0123457});
+        for (const auto& p : points) {
+            coordinates->set_point(p[0], p[1], p[2]);
+            QApplication::processEvents();
+            for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
+                const auto* field = coordinates->findChild<QLineEdit*>(QString::fromLatin1(name));
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_TRUE(field->isVisible()) << name;
+                EXPECT_GE(LineEditTextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
+                    << size << " " << system << ": " << name << " shows \"" << field->text().toStdString() << "\" in "
+                    << field->width() << " pixels";
+                EXPECT_LE(field->width(), 150) << size << ": " << name;
+            }
+        }
+        EXPECT_GE(nodes->width(), 150) << size << " " << system;
+        EXPECT_LE(nodes->mapTo(view, QPoint(nodes->width(), 0)).x(), view->width()) << size << " " << system;
+    }
+    coordinates->set_point(-1234.5678, -0.183427, -1234.5678);
+    QApplication::processEvents();
 
     const std::filesystem::path folder = reviewFolder();
     std::filesystem::create_directories(folder);
