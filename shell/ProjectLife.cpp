@@ -529,7 +529,7 @@ bool SavePackedProject(vdManager_5s& manager, const std::string& name)
     if (ownArchive)
         return manager.SaveResults(target);
     // The old file stays until the new one is complete; a file its user may not change stays as it is.
-    if (fs::exists(targetPath, error) && !ownPacked && !projectstorage::IsWritableFile(targetPath)) {
+    if (fs::exists(targetPath, error) && !projectstorage::IsWritableFile(targetPath)) {
         logError(3, 6);
         flushMessages();
         return false;
