@@ -38,6 +38,7 @@ protected:
     // The node's frame, then the child points placed.
     bool Compute() override;
     bool Recompute() override;
+    void PlaceChildPoints() override;
     void CollectParameterDependencies(DependencySets& /*sets*/) override {}
     // The drawing is made anew only when the curve kind (broken line or spline) changed.
     void UpdateDrawObjectKind() override;
@@ -47,7 +48,6 @@ private:
     // Reads the file into the points; false after a message.
     bool ReadPoints(const std::string& path);
     void DeleteChildPoints();
-    void PlaceChildPoints();
 
     BaseGeom* node = nullptr;
     std::unique_ptr<Table> m_table;
