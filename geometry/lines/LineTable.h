@@ -42,7 +42,8 @@ protected:
     void CollectParameterDependencies(DependencySets& /*sets*/) override {}
     // The drawing is made anew only when the curve kind (broken line or spline) changed.
     void UpdateDrawObjectKind() override;
-    void BeforeCreateDrawObject() override { drawnInterpolated_ = m_interpolated; }
+    // The table points are rebuilt (and so drawn) before the line's own drawing is made.
+    void BeforeCreateDrawObject() override;
 
 private:
     // Reads the file into the points; false after a message.
