@@ -54,6 +54,11 @@ bool dmsLine::Fixation()
 void dmsLine::ReleaseFixation()
 {
     ReleaseOwnFrame(m_LSK_in_SKP, m_design_LSK_in_SKP);
+    // The model is still fixed here, so the bringing up to date below keeps what the last state of the
+    // run computed: the child points, placed with the frame while it followed the body, would stay where
+    // the run left them, and a child point answers for itself without its line in the design state.
+    if (body)
+        PlaceChildPoints();
     BringUpToDate();
 }
 

@@ -26,7 +26,8 @@ public:
 
     // On a body: the design frame is kept and the frame in the body's frame taken; true in every case.
     bool Fixation() override;
-    // On a body the design frame returns; then the line is brought up to date.
+    // On a body the design frame returns, and with it the points the line places; then the line is
+    // brought up to date.
     void ReleaseFixation() override;
 
     const CoordinateFrame& get_LSK_in_SKP() const override { return m_LSK_in_SKP; }
@@ -56,6 +57,8 @@ protected:
     // Follows the body while fixed on one in a fixed model; else the class's construction.
     bool Recompute() override;
     virtual bool Compute() = 0;
+    // The child points the line publishes (arc ends, table points), placed by the current frame.
+    virtual void PlaceChildPoints() {}
 
     // The object of the slot with the given key, or null when the class has no such key.
     dmsPassport* KeyParameter(int key) const;

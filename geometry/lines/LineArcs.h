@@ -58,6 +58,7 @@ protected:
     bool BindCentredArc(int inputType);
     // Follows a body (the children with it) or computes.
     bool Recompute() override;
+    void PlaceChildPoints() override { ends.Place(m_LSK_in_SKP); }
     void BeforeCreateDrawObject() override { ends.Rebuild(); }
     // The circle through begin, middle and end (local), its interval from begin to end; the ends kept
     // and the children placed.

@@ -23,6 +23,7 @@ public:
 protected:
     bool BindParameters() override;
     bool Recompute() override;
+    void PlaceChildPoints() override { ends.Place(m_LSK_in_SKP); }
     bool Compute() override;
     void BeforeCreateDrawObject() override { ends.Rebuild(); }
 

@@ -217,6 +217,13 @@ void dmsTablePolyline::PlaceChildPoints()
         m_child_points[i]->position = m_LSK_in_SKP.toGlobal(m_points[i]);
 }
 
+void dmsTablePolyline::BeforeCreateDrawObject()
+{
+    drawnInterpolated_ = m_interpolated;
+    for (dmsPointGeomChild* child : m_child_points)
+        child->Rebuild();
+}
+
 void dmsTablePolyline::UpdateDrawObjectKind()
 {
     if (DrawObject() && drawnInterpolated_ != m_interpolated)

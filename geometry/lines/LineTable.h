@@ -38,16 +38,17 @@ protected:
     // The node's frame, then the child points placed.
     bool Compute() override;
     bool Recompute() override;
+    void PlaceChildPoints() override;
     void CollectParameterDependencies(DependencySets& /*sets*/) override {}
     // The drawing is made anew only when the curve kind (broken line or spline) changed.
     void UpdateDrawObjectKind() override;
-    void BeforeCreateDrawObject() override { drawnInterpolated_ = m_interpolated; }
+    // The table points are rebuilt (and so drawn) before the line's own drawing is made.
+    void BeforeCreateDrawObject() override;
 
 private:
     // Reads the file into the points; false after a message.
     bool ReadPoints(const std::string& path);
     void DeleteChildPoints();
-    void PlaceChildPoints();
 
     BaseGeom* node = nullptr;
     std::unique_ptr<Table> m_table;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/construction/ConstructionFamilies.h"
+#include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "geometry/lines/Line.h"
 #include "geometry/lines/LineApproximation.h"
@@ -701,6 +702,54 @@ TEST_F(LineConstructions, TablePolylineCurveForms)
     ReadModel model;
     model.Read("point O = point(0, 0, 0);\nnode N = nodePoint(O);\nline T = tablePolyLine(N, \"" + file + "\");\n");
     EXPECT_TRUE(HasCode(47, 0)) << Messages();
+}
+
+// The points a table line publishes are rebuilt with the line, as the ends of a centred arc are: each gets its
+// drawing from the graphics layer's maker, registered once with the workbench, and a second rebuild of the
+// line leaves each with one registered drawing again.
+TEST_F(LineConstructions, TablePointsAreDrawnLikeTheEndsOfAnArc)
+{
+    Mekvora::Graphics::Workbench workbench;
+    Mekvora::Graphics::SetCurrentWorkbench(&workbench);
+    const DrawObjectKind kinds[] = {DrawObjectKind::Point, DrawObjectKind::Node, DrawObjectKind::Vector,
+                                    DrawObjectKind::Line, DrawObjectKind::TablePolyline};
+    for (DrawObjectKind kind : kinds)
+        SetDrawObjectMaker(
+            kind, [](dmsImage&) { return Mekvora::Graphics::DrawObjectPtr(new Mekvora::Graphics::DrawObjectBase()); });
+    mekvora::test::TempDir dir;
+    const std::string file = (dir / "pts.tbl").string();
+    mekvora::test::writeFile(file, "2\nx[m]\ty[m]\n0\t0\n3\t0\n3\t4\n");
+    {
+        ReadModel model;
+        ASSERT_EQ(model.Read("point O = point(1, 1, 0);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                             "line C = circleCCV(O, 1 [m], ex, ey);\nnode N = nodePoint(O);\n"
+                             "line T = tablePolyLine(N, \"" +
+                             file + "\", linePoints = importedPoints:);\n"),
+                  0)
+            << Messages();
+        auto drawn = [&workbench](dmsPassport* line, const char* name) {
+            auto* point = line ? dynamic_cast<dmsPointGeomChild*>(line->FindChild(name)) : nullptr;
+            if (!point || !point->DrawObject())
+                return false;
+            const auto& registered = workbench.registered();
+            return std::count(registered.begin(), registered.end(), point->DrawObject()) == 1;
+        };
+        dmsLine* c = FindLine(model, "C");
+        dmsLine* t = FindLine(model, "T");
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(drawn(c, "BeginPoint"));
+        EXPECT_TRUE(drawn(c, "EndPoint"));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            for (const char* name : {"point1", "point2", "point3"})
+                EXPECT_TRUE(drawn(t, name)) << name;
+            ASSERT_TRUE(t->Rebuild()) << Messages();
+        }
+    }
+    for (DrawObjectKind kind : kinds)
+        SetDrawObjectMaker(kind, {});
+    Mekvora::Graphics::SetCurrentWorkbench(nullptr);
 }
 
 TEST_F(LineConstructions, TablePolylineFaultsAreReported)
