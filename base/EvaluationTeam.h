@@ -6,7 +6,7 @@
 // whichever threads are running take the work, the caller waits only for chunks already taken, and a thread that
 // helps another takes the items that one would have come to last (taken from the front, right behind the owner, the
 // items a helper took moved from cache to cache at every loop, the more the smaller the chunks). The owner takes
-// several chunks at a time, a helper one.
+// several chunks at a time (at most half of what is left of its share), a helper one.
 // Between loops the helpers wait for the next one for a millisecond (yielding now and then), then sleep
 // (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
 // waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
@@ -92,7 +92,7 @@ private:
         std::atomic<std::size_t> done{0};
     };
     static constexpr std::uint64_t kLeft = std::uint64_t{1} << 63;
-    // A member takes this many chunks at a time from the front of its own share (see TakeChunks).
+    // A member takes up to this many chunks at a time from the front of its own share (see TakeChunks).
     static constexpr std::uint64_t kOwnChunks = 4;
 
     void Work(int index, HelperState& state);
