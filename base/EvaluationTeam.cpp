@@ -14,6 +14,8 @@ namespace Mekvora {
 namespace {
 
 thread_local int teamSize = 1;
+// The CallerOnlyLoops scopes living on the thread.
+thread_local int callerOnlyScopes = 0;
 
 std::int64_t Now()
 {
@@ -341,8 +343,24 @@ int EvaluationThreadCount(std::size_t n, int maxThreads)
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
 }
 
+CallerOnlyLoops::CallerOnlyLoops(bool on) : on_(on)
+{
+    if (on_)
+        ++callerOnlyScopes;
+}
+
+CallerOnlyLoops::~CallerOnlyLoops()
+{
+    if (on_)
+        --callerOnlyScopes;
+}
+
+bool CallerOnlyLoops::Active() { return callerOnlyScopes > 0; }
+
 int TeamLoopThreadCount(std::size_t n)
 {
+    if (CallerOnlyLoops::Active())
+        return 1;
     return n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
 }
 

@@ -165,8 +165,26 @@ private:
 // The number of threads a loop of n items asks for: min(maxThreads, max(1, n / 16)).
 int EvaluationThreadCount(std::size_t n, int maxThreads);
 
-// The threads a loop over n items takes: EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n
-// is above 64, else 1.
+// While one lives on a thread, the team loops that thread starts run on it alone: TeamLoopThreadCount answers 1 and
+// ForEachChunk takes no helpers. A caller whose loops are all too short to repay the team keeps their data in its
+// own cache: the loops of a small contact element took several times their work on one thread once any of them went
+// to the team, the ones left on the calling thread fetching what the team's had written from the other processors.
+// Scopes nest; one made with `on` false changes nothing.
+class CallerOnlyLoops {
+public:
+    explicit CallerOnlyLoops(bool on = true);
+    ~CallerOnlyLoops();
+    CallerOnlyLoops(const CallerOnlyLoops&) = delete;
+    CallerOnlyLoops& operator=(const CallerOnlyLoops&) = delete;
+    // Whether a scope lives on the calling thread.
+    static bool Active();
+
+private:
+    bool on_;
+};
+
+// The threads a loop over n items takes: 1 inside a CallerOnlyLoops scope, else
+// EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n is above 64, else 1.
 int TeamLoopThreadCount(std::size_t n);
 
 // The most threads a loop may use while the runtime may adjust team sizes (OpenMP dynamic adjustment on): the
@@ -195,12 +213,15 @@ inline int ForEachChunkThreads(std::size_t n, std::size_t smallestChunk = 4)
 }
 
 // Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items on `threads` threads (the calling
-// thread and the team's helpers), thread m taking [shares[m], shares[m + 1]) first where shares is given (threads + 1
-// rising bounds from 0 to n), else an even share. Each item is in exactly one chunk; chunks run in no fixed order. f
-// must not throw and must not start another such loop.
+// thread and the team's helpers; the calling thread alone inside a CallerOnlyLoops scope), thread m taking
+// [shares[m], shares[m + 1]) first where shares is given (threads + 1 rising bounds from 0 to n), else an even share.
+// Each item is in exactly one chunk; chunks run in no fixed order. f must not throw and must not start another such
+// loop.
 template <class F>
 void ForEachChunk(std::size_t n, int threads, const std::size_t* shares, const F& f, std::size_t smallestChunk = 4)
 {
+    if (threads > 1 && CallerOnlyLoops::Active())
+        threads = 1;
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         if (n > 0) {
             f(std::size_t{0}, n);
