@@ -14,6 +14,8 @@ namespace Mekvora {
 namespace {
 
 thread_local int teamSize = 1;
+// The CallerOnlyLoops scopes living on the thread.
+thread_local int callerOnlyScopes = 0;
 
 std::int64_t Now()
 {
@@ -140,8 +142,10 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
     // chunks of kOwnChunks chunks: once a member looking for work has read a share's cursor, every turn of its owner
     // takes the line back from the other processor (two hundred nanoseconds on some machines, more than a chunk of
     // most of the solver's loops takes), and four times fewer turns made a step of the settling pile on four threads
-    // some five percent faster. The others' shares in single chunks, so that the last items are still shared out
-    // finely.
+    // some five percent faster. Towards the end of its share it takes no more than half of what is left (and never
+    // less than a chunk): a member that had taken its last several chunks at once kept the caller waiting for them
+    // while nothing was left to help with, most in the short loops over the bodies, whose shares came in two turns.
+    // The others' shares in single chunks, so that the last items are still shared out finely.
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
     const std::uint64_t step = chunk;
     const std::uint64_t ownStep = kOwnChunks * step;
@@ -163,7 +167,8 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
             const std::uint64_t back = seen >> kHalfBits;
             if (front >= back)
                 break;
-            const std::uint64_t take = std::min(own ? ownStep : step, back - front);
+            const std::uint64_t rest = back - front;
+            const std::uint64_t take = std::min(own ? std::max(step, std::min(ownStep, rest / 2)) : step, rest);
             if (!left.compare_exchange_weak(seen, own ? seen + take : seen - (take << kHalfBits),
                                             std::memory_order_relaxed))
                 continue;
@@ -338,8 +343,24 @@ int EvaluationThreadCount(std::size_t n, int maxThreads)
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
 }
 
+CallerOnlyLoops::CallerOnlyLoops(bool on) : on_(on)
+{
+    if (on_)
+        ++callerOnlyScopes;
+}
+
+CallerOnlyLoops::~CallerOnlyLoops()
+{
+    if (on_)
+        --callerOnlyScopes;
+}
+
+bool CallerOnlyLoops::Active() { return callerOnlyScopes > 0; }
+
 int TeamLoopThreadCount(std::size_t n)
 {
+    if (CallerOnlyLoops::Active())
+        return 1;
     return n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
 }
 

@@ -6,7 +6,7 @@
 // whichever threads are running take the work, the caller waits only for chunks already taken, and a thread that
 // helps another takes the items that one would have come to last (taken from the front, right behind the owner, the
 // items a helper took moved from cache to cache at every loop, the more the smaller the chunks). The owner takes
-// several chunks at a time, a helper one.
+// several chunks at a time (at most half of what is left of its share), a helper one.
 // Between loops the helpers wait for the next one for a millisecond (yielding now and then), then sleep
 // (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
 // waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
@@ -92,7 +92,7 @@ private:
         std::atomic<std::size_t> done{0};
     };
     static constexpr std::uint64_t kLeft = std::uint64_t{1} << 63;
-    // A member takes this many chunks at a time from the front of its own share (see TakeChunks).
+    // A member takes up to this many chunks at a time from the front of its own share (see TakeChunks).
     static constexpr std::uint64_t kOwnChunks = 4;
 
     void Work(int index, HelperState& state);
@@ -165,8 +165,26 @@ private:
 // The number of threads a loop of n items asks for: min(maxThreads, max(1, n / 16)).
 int EvaluationThreadCount(std::size_t n, int maxThreads);
 
-// The threads a loop over n items takes: EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n
-// is above 64, else 1.
+// While one lives on a thread, the team loops that thread starts run on it alone: TeamLoopThreadCount answers 1 and
+// ForEachChunk takes no helpers. A caller whose loops are all too short to repay the team keeps their data in its
+// own cache: the loops of a small contact element took several times their work on one thread once any of them went
+// to the team, the ones left on the calling thread fetching what the team's had written from the other processors.
+// Scopes nest; one made with `on` false changes nothing.
+class CallerOnlyLoops {
+public:
+    explicit CallerOnlyLoops(bool on = true);
+    ~CallerOnlyLoops();
+    CallerOnlyLoops(const CallerOnlyLoops&) = delete;
+    CallerOnlyLoops& operator=(const CallerOnlyLoops&) = delete;
+    // Whether a scope lives on the calling thread.
+    static bool Active();
+
+private:
+    bool on_;
+};
+
+// The threads a loop over n items takes: 1 inside a CallerOnlyLoops scope, else
+// EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n is above 64, else 1.
 int TeamLoopThreadCount(std::size_t n);
 
 // The most threads a loop may use while the runtime may adjust team sizes (OpenMP dynamic adjustment on): the
@@ -195,12 +213,15 @@ inline int ForEachChunkThreads(std::size_t n, std::size_t smallestChunk = 4)
 }
 
 // Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items on `threads` threads (the calling
-// thread and the team's helpers), thread m taking [shares[m], shares[m + 1]) first where shares is given (threads + 1
-// rising bounds from 0 to n), else an even share. Each item is in exactly one chunk; chunks run in no fixed order. f
-// must not throw and must not start another such loop.
+// thread and the team's helpers; the calling thread alone inside a CallerOnlyLoops scope), thread m taking
+// [shares[m], shares[m + 1]) first where shares is given (threads + 1 rising bounds from 0 to n), else an even share.
+// Each item is in exactly one chunk; chunks run in no fixed order. f must not throw and must not start another such
+// loop.
 template <class F>
 void ForEachChunk(std::size_t n, int threads, const std::size_t* shares, const F& f, std::size_t smallestChunk = 4)
 {
+    if (threads > 1 && CallerOnlyLoops::Active())
+        threads = 1;
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         if (n > 0) {
             f(std::size_t{0}, n);

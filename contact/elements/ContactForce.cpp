@@ -447,6 +447,7 @@ void dmsContactForce::StepNotification(bool beforeOutput)
     if (beforeOutput) {
         if (!pointCollector)
             return;
+        const Mekvora::CallerOnlyLoops callerOnly(FewBodies());
         try {
             pointCollector->Collect();
         } catch (const std::out_of_range& e) {
@@ -462,6 +463,7 @@ bool dmsContactForce::EvaluateActiveForces()
 {
     if (!calculator)
         return false;
+    const Mekvora::CallerOnlyLoops callerOnly(FewBodies());
     const std::size_t n = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
     RefreshCalculatorBodies(n);
     if (!calculator->Calculate())
@@ -708,6 +710,7 @@ double* Values6(DenseMatrix* m) { return m && m->rows() == 6 && m->cols() == 6 ?
 
 bool dmsContactForce::ComputeForceCouples()
 {
+    const Mekvora::CallerOnlyLoops callerOnly(FewBodies());
     ForceCouplingSet& set = ForceCouples();
     set.Clear();
     if (!ComputeForces())
@@ -855,6 +858,7 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
 {
     if (UsesForceCouples())
         return ComputeForceCouples();
+    const Mekvora::CallerOnlyLoops callerOnly(FewBodies());
     const auto count = static_cast<std::size_t>(BodyCount());
     for (const auto& [row, column] : derivativeCouples_) {
         VDCBodyBlock& block = Block(row);

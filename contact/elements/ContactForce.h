@@ -164,6 +164,10 @@ private:
     // The current placement, velocities and atom of every solver-side body from its body's part, and the points of
     // the first `blockPoints` blocks from the element's blocks.
     void RefreshCalculatorBodies(std::size_t blockPoints = 0);
+    // Whether the element has too few bodies for its loops to repay the evaluation team: fewer than the body loops'
+    // smallest shared count. Its evaluations (forces, derivatives, contact points) then keep every loop on the
+    // calling thread, as the solver keeps its loops over so few atoms.
+    bool FewBodies() const { return refreshedBodies_.size() < Mekvora::Contact::kSmallestSharedBodies; }
 
     std::unique_ptr<Access> access_;
     // Solver-side bodies by model body; the addresses stay for the element's life (the calculator keeps them).

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/EvaluationTeam.h"
@@ -297,6 +298,60 @@ TEST(EvaluationTeam, ALoopTakesNoMoreThreadsThanChunks)
             ASSERT_EQ(visits[k].load(), 1) << c.items << " item " << k;
         EXPECT_EQ(largest.load(), c.team) << c.threads << " " << c.items << " " << c.smallestChunk;
     }
+}
+
+// Inside a caller-only scope every loop the thread starts runs on it alone, each item once, also a loop handed an
+// explicit thread count and shares; the scopes nest, one made off changes nothing, and another thread's loops are
+// left to the team.
+TEST(EvaluationTeam, ACallerOnlyScopeKeepsTheThreadsLoopsOnIt)
+{
+    const Threads scope(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    // The most threads one of the loop's chunks saw (the caller's own chunks see 1 outside a job), and whether a
+    // chunk ran elsewhere than on the caller.
+    const auto run = [&](std::size_t items, int threads, const std::size_t* shares) {
+        std::vector<std::atomic<int>> visits(items);
+        std::atomic<int> largest{0};
+        std::atomic<bool> elsewhere{false};
+        Mekvora::ForEachChunk(items, threads, shares, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                visits[k].fetch_add(1);
+            if (std::this_thread::get_id() != caller)
+                elsewhere.store(true);
+            int seen = largest.load();
+            const int team = EvaluationTeam::CurrentTeamSize();
+            while (team > seen && !largest.compare_exchange_weak(seen, team)) {}
+        });
+        for (std::size_t k = 0; k < items; ++k)
+            EXPECT_EQ(visits[k].load(), 1) << items << " item " << k;
+        return std::pair{largest.load(), elsewhere.load()};
+    };
+    const std::vector<std::size_t> shares = {0, 100, 500, 900, 1000};
+    {
+        const Mekvora::CallerOnlyLoops off(false);
+        EXPECT_FALSE(Mekvora::CallerOnlyLoops::Active());
+        EXPECT_EQ(Mekvora::TeamLoopThreadCount(1000), 4);
+        EXPECT_EQ(run(1000, 4, shares.data()).first, 4);
+    }
+    {
+        const Mekvora::CallerOnlyLoops outer;
+        {
+            const Mekvora::CallerOnlyLoops inner;
+            EXPECT_EQ(Mekvora::TeamLoopThreadCount(1000), 1);
+        }
+        EXPECT_TRUE(Mekvora::CallerOnlyLoops::Active());
+        EXPECT_EQ(Mekvora::TeamLoopThreadCount(1000), 1);
+        EXPECT_EQ(Mekvora::ForEachChunkThreads(1000), 1);
+        EXPECT_EQ(run(1000, 4, shares.data()), (std::pair{1, false}));
+        EXPECT_EQ(run(1000, 4, nullptr), (std::pair{1, false}));
+        bool elsewhereActive = true;
+        std::thread other([&] { elsewhereActive = Mekvora::CallerOnlyLoops::Active(); });
+        other.join();
+        EXPECT_FALSE(elsewhereActive);
+    }
+    EXPECT_FALSE(Mekvora::CallerOnlyLoops::Active());
+    EXPECT_EQ(Mekvora::TeamLoopThreadCount(1000), 4);
+    EXPECT_EQ(run(1000, 4, nullptr).first, 4);
 }
 
 // Profiled, each loop (by its body) counts its jobs, items and the helpers asked, also a loop on one thread, and
