@@ -206,8 +206,8 @@ void ClipToInterval(const GridAxis& axis, std::size_t index, double origin, doub
 // cross products of the edges with those zeros left out, and the hit's place in the cell is read from its x
 // and y (fractions u and v of the steps, of reciprocals ix and iy): the first triangle holds u >= v, the
 // second v >= u.
-// The cell's part of IntersectGridCell: the two triangles' normals, their squared lengths times the squared
-// tolerance and whether each triangle is wide enough to be tested.
+// The cell's part of IntersectGridCell: the two triangles' normals and their squared lengths times the squared
+// tolerance, +infinity for a triangle too narrow to be tested.
 void PlaneGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, GridCellPlanes& planes)
 {
     const double sx = b.x - a.x, sy = d.y - a.y;
@@ -222,8 +222,8 @@ void PlaneGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const V
             first ? Vector3{-(hb * sy), hb * sx - sx * hc, area} : Vector3{sy * hd - hc * sy, -(sx * hd), area};
         const double G = dot(n, n);
         planes.normal[half] = n;
-        planes.grazing[half] = kRoadTolerance * kRoadTolerance * G;
-        planes.tested[half] = G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2);
+        const bool tested = G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2);
+        planes.grazing[half] = tested ? kRoadTolerance * kRoadTolerance * G : std::numeric_limits<double>::infinity();
     }
 }
 

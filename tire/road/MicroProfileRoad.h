@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "tire/road/RoadGeometry.h"
@@ -17,11 +18,11 @@ template <int K>
 class MicroProfileRoad;
 
 // What the ray test of a grid cell takes from the cell alone: the corner its rays are measured from, the
-// normals of its two triangles, their squared lengths times the squared tolerance (below which, times the squared
-// length of a ray's direction, the direction's product with the normal squares to a ray along the triangle) and
-// whether each triangle is wide enough to test, with the coordinates that certainly lie over it, so that a ray
-// whose ends lie there needs no cell search. A caller whose rays mostly fall on the cell of the ray before keeps one
-// and hands it to the ray test.
+// normals of its two triangles and their squared lengths times the squared tolerance (below which, times the
+// squared length of a ray's direction, the direction's product with the normal squares to a ray along the
+// triangle; +infinity for a triangle too narrow to test, which thus refuses every ray), with the coordinates that
+// certainly lie over it, so that a ray whose ends lie there needs no cell search. A caller whose rays mostly fall on
+// the cell of the ray before keeps one and hands it to the ray test.
 struct GridCellPlanes {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t cell = kNone;  // the index of the cell's first sample; none yet
@@ -32,8 +33,9 @@ struct GridCellPlanes {
     double top = 0;  // the cell's highest sample
     Vector3 corner;
     Vector3 normal[2];
-    double grazing[2] = {0, 0};  // kRoadTolerance * kRoadTolerance * dot(normal[half], normal[half])
-    bool tested[2] = {false, false};
+    // kRoadTolerance * kRoadTolerance * dot(normal[half], normal[half]), or +infinity where the triangle is not
+    // tested (none yet).
+    double grazing[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 
     // Whether a segment whose ends have these coordinates lies where it certainly falls in the cell.
     bool Holds(double xa, double xb, double ya, double yb) const
@@ -64,11 +66,11 @@ template <class Offset>
                                                      const Offset& offset, const Vector3& direction, double dd,
                                                      double tMin, double tMax, double diagonal, double& hit)
 {
-    if (!planes.tested[half])
-        return false;
     const Vector3& n = planes.normal[half];
     const double m = dot(direction, n);
-    // kRoadTolerance * kRoadTolerance * dot(n, n) * dd, its first two products kept with the cell.
+    // kRoadTolerance * kRoadTolerance * dot(n, n) * dd, its first two products kept with the cell; a triangle not
+    // tested refuses the ray here (dd, the square of a ray that points down, is above 0), or, for a product that
+    // is not a number, at the parameter's range below.
     if (m * m <= planes.grazing[half] * dd)
         return false;
     hit = -offset(half) / m;

@@ -591,7 +591,8 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 const Vector3& direction = listed.direction;
                 const double top = listed.top;
                 VolumeElement& e = listed.elements[j];
-                const double radius = e.radius;
+                // The element's radius, which the pair gave it from the layout.
+                const double radius = rayReach;
                 // Above the sector's top the ray cannot meet the road: it is cast from where it may.
                 const double from = std::max(seat, (from0.z - top - kRiseMargin) * listed.perDrop);
                 const double squared = listed.squared;
@@ -679,9 +680,13 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                                                             direction, squared, from, radius, t);
                         }
                     } else if (!answered) {
-                        // The walk may fill slots anew, that of the offset kept included.
-                        hit =
-                            road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
+                        // The walk may fill slots anew, that of the offset kept included. Its answer apart from
+                        // t, which thus stays out of memory on the other paths.
+                        double walked = 0;
+                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, walked, planes,
+                                                      cellTable_.data());
+                        if (hit)
+                            t = walked;
                         offsetCell = nullptr;
                     }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
@@ -696,9 +701,12 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 // nearer than the seat, a tire pressed through its whole section, is met at the seat rather than
                 // missed (a miss would let the wheel fall through the road). Only a ray whose seat point is not
                 // above the sector's top can be under the road.
-                if (!hit && from <= seat && road->IntersectRay(from0, direction, 0.0, seat, t)) {
-                    t = seat;
-                    hit = true;
+                if (!hit && from <= seat) {
+                    double under = 0;
+                    if (road->IntersectRay(from0, direction, 0.0, seat, under)) {
+                        t = seat;
+                        hit = true;
+                    }
                 }
                 if (!hit)
                     return;

@@ -430,6 +430,35 @@ TEST(RoadGeometryTest, RaysNearTheDiagonalOfAFoldedCellFindTheNearerTriangle)
     }
 }
 
+// A cliff of 100 km between two samples 2 cm apart: the first triangle of the cell at (0.48, 0), from the foot
+// to the cliff's top edge, is a sliver (the sine of its angle at the foot about 2e-7, below the facet test's
+// 1e-6) and refuses every ray; the second, from the foot along the cell's far side, is whole and takes the ray
+// over its half at the height of its plane z = 1e5 (x - 0.48) / 0.02, whether the cell's planes are kept in a
+// cache or not.
+TEST(RoadGeometryTest, ASliverTriangleOfAGridCellRefusesTheRaysOverIt)
+{
+    const CoordinateFrame frame;
+    auto cliff = [](double x, double) { return std::optional<double>(x < 0.49 ? 0.0 : 1e5); };
+    rg::MicroProfileRoad<2> road(cliff, &frame, 1.0, 0.2, std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(road.BuildGrid());
+    const Vector3 down{0.0, 0.0, -1.0};
+    // Over the sliver (u = 0.5 above v = 0.25) and over the whole triangle (v = 0.75), from 60 km down to 40 km.
+    const Vector3 overSliver{0.49, 0.005, 6e4}, overWhole{0.49, 0.015, 6e4};
+    double t = -1.0;
+    EXPECT_FALSE(road.IntersectRay(overSliver, down, 0.0, 2e4, t));
+    ASSERT_TRUE(road.IntersectRay(overWhole, down, 0.0, 2e4, t));
+    EXPECT_NEAR(t, 1e4, 1e-6);
+    rg::GridCellPlanes cache;
+    std::vector<rg::GridCellPlanes> table(rg::kGridCellSlotSide * rg::kGridCellSlotSide);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        t = -1.0;
+        ASSERT_TRUE(road.IntersectRayBelow(overWhole, down, 0.0, 2e4, 1e5, t, &cache, table.data()));
+        EXPECT_NEAR(t, 1e4, 1e-6);
+        EXPECT_FALSE(road.IntersectRayBelow(overSliver, down, 0.0, 2e4, 1e5, t, &cache, table.data()));
+    }
+}
+
 TEST(RoadGeometryTest, RandomRaysOverAProfileFindTheNearestSegment)
 {
     const CoordinateFrame frame;
