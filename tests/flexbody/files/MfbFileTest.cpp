@@ -398,6 +398,28 @@ TEST(MfbFile, DampingIsWrittenForTheSelectedModesAlone)
     }
 }
 
+// A file that selects a mode twice would give the body two equal modal coordinates and a singular mass matrix: its
+// EIGENVALUES block is refused.
+TEST(MfbFile, AModeSelectedTwiceIsRefused)
+{
+    TempDir dir;
+    AtomFlexData r = FullRecord();
+    r.selectedModeCount = 2;
+    r.selectedModes = {1, 1};
+    r.damping.coefficients = {1, 1};
+    r.damping.ratios = {0.02, 0.02};
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(r, dir / "twice.mfb", 1));
+    AtomFlexData back;
+    FlexFileReader reader;
+    EXPECT_FALSE(reader.Read(back, dir / "twice.mfb", 2));
+    EXPECT_FALSE(back.blocks.at("EIGENVALUES").read);
+    EXPECT_NE(reader.error.find("EIGENVALUES"), std::string::npos) << reader.error;
+    EXPECT_NE(reader.error.find("дважды"), std::string::npos) << reader.error;
+    r.selectedModes = {0, 1};
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(r, dir / "both.mfb", 1));
+    EXPECT_TRUE(reader.Read(back, dir / "both.mfb", 2)) << reader.error;
+}
+
 TEST(MfbFile, BadFaceAndInterfacePositionsAreRefused)
 {
     TempDir dir;
