@@ -38,6 +38,22 @@ bool PlaneClosestParameters(const PlaneFaceFrame& plane, const Vector3& point, d
 bool PlaneClosestSphereLineParameters(const PlaneFaceFrame& plane, const Segment& axis, double& u, double& v,
                                       double& t);
 
+// Two plane faces: the part of the second face's box that lies over the first face's box, with the heights of
+// its points over the first face's plane along its normal. The height is affine over the second face, so its
+// least and greatest values over that part lie at the corners of the convex polygon that the second box makes
+// when it is projected onto the first plane and clipped to the first box.
+//
+// `signedHeight`: the point of that part lowest over the first plane (deepest behind it in penetration), for the
+// tracking. Otherwise the point nearest to the plane, for the free search: the lowest while the part lies in
+// front of the plane, the highest while it lies behind, and a point of the line where it crosses the plane.
+// Corners within the distance tolerance of the extreme share it: the parameters are their mean, so that a face
+// lying parallel takes the middle of the part and a face tilted about an axis the middle of its lowest side.
+// Writes the parameters of the point on the second face and of its foot on the first; false, with nothing
+// written, when no part of the second box lies over the first, or when the point would lie on the first box's
+// outline (where the second box reaches past it, the contact is that of the first face's edge).
+bool PlaneOverPlaneParameters(const PlaneFaceFrame& first, const PlaneFaceFrame& second, bool signedHeight, double& u,
+                              double& v, double& secondU, double& secondV);
+
 // A kernel plane face as the closed forms read it: its global centre, its unit tangents and normal in
 // global axes, and its own half-size box.
 PlaneFaceFrame MakePlaneFaceFrame(const Geometry::RGKPlane& plane);

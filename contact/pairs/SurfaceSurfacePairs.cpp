@@ -1,5 +1,6 @@
 #include "contact/pairs/SurfaceSurfacePairs.h"
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -69,6 +70,21 @@ bool SecondNormalAlignsBetter(const Vector3& firstPoint, const Vector3& secondPo
     if (distance < 0.0)
         d = -d;
     return dot(d, normal) < -dot(d, secondNormal) - calcSettings().distance_tolerance;
+}
+
+// Two plane faces lying one over the other face each other within the tilt of a flat face resting on another.
+// Faces at a steeper angle meet at their edges and corners, which their own pairs measure; over such a face the
+// height along the other face's normal is no depth.
+bool FacingEachOther(const Geometry::RGKPlane& a, const Geometry::RGKPlane& b)
+{
+    static const double facing = std::cos(0.1);
+    const Vector3 na = a.GlobalNormal(), nb = b.GlobalNormal();
+    return dot(na, nb) < -facing * length(na) * length(nb);
+}
+
+double BoxArea(const Geometry::RGKPlane& p)
+{
+    return (p.planeURange.hi - p.planeURange.lo) * (p.planeVRange.hi - p.planeVRange.lo);
 }
 
 }  // namespace
@@ -520,9 +536,42 @@ void RGKPlaneRGKPlane::SetupMinimizers()
     SetUpSurfaceTracker(parameterTracker, planeB->planeURange, planeB->planeVRange);
 }
 
+// Over the part of the faces that lies one over the other the closed form answers. The minimisers stopped on the
+// small slope of a face tilted a little, near where its height crosses the other's: a disc tilted 0.02 rad over a
+// plane was found apart by its centre's height, not its rim's; and the tracking measured the second face's points
+// beyond the first face's edge against its plane carried on, far deeper than any point over the face.
 bool RGKPlaneRGKPlane::LocalSearch()
 {
+    if (OverEachOther(false))
+        return true;
     return Numerics::ClosestSurfaceParameters(searchMinimizers, *planeA, *planeB, uA, vA, uB, vB);
+}
+
+// Faces facing each other are measured over the larger one, along its normal: the smaller face's point over it and
+// that point's foot on it. Measured over the smaller face, the larger face's points under it lay beside the smaller
+// face's outline once they were tilted apart, and its depth counted 1 / cos of the tilt more.
+bool RGKPlaneRGKPlane::OverEachOther(bool signedHeight)
+{
+    if (!FacingEachOther(*planeA, *planeB))
+        return false;
+    const bool swap = BoxArea(*planeB) > BoxArea(*planeA);
+    const Geometry::RGKPlane& larger = swap ? *planeB : *planeA;
+    const Geometry::RGKPlane& smaller = swap ? *planeA : *planeB;
+    double u = 0, v = 0, smallerU = 0, smallerV = 0;
+    if (!Numerics::PlaneOverPlaneParameters(Numerics::MakePlaneFaceFrame(larger), Numerics::MakePlaneFaceFrame(smaller),
+                                            signedHeight, u, v, smallerU, smallerV))
+        return false;
+    if (swap) {
+        geometriesSwapped = !geometriesSwapped;
+        SwapGeometries();
+        std::swap(planeA, planeB);
+        SetupMinimizers();
+    }
+    uA = u;
+    vA = v;
+    uB = smallerU;
+    vB = smallerV;
+    return true;
 }
 
 bool RGKPlaneRGKPlane::TrackNormal()
@@ -538,7 +587,7 @@ bool RGKPlaneRGKPlane::TrackNormal()
 
 bool RGKPlaneRGKPlane::TrackParameters()
 {
-    if (!TrackHeight(parameterTracker, *planeA, *planeB, uA, vA, uB, vB))
+    if (!OverEachOther(true) && !TrackHeight(parameterTracker, *planeA, *planeB, uA, vA, uB, vB))
         return false;
     EvaluateSignedDistance();
     return true;

@@ -161,7 +161,8 @@ private:
     std::shared_ptr<Geometry::ConvexSurface> convex;
 };
 
-// Two kernel plane faces: tracked over the second plane's parameters alone.
+// Two kernel plane faces: facing each other, the closed form of the smaller face over the larger (made the first);
+// otherwise tracked over the second plane's parameters alone.
 class RGKPlaneRGKPlane : public ParameterizedSurfaceParameterizedSurface {
 public:
     RGKPlaneRGKPlane(const GeometryPtr& a, const GeometryPtr& b);
@@ -175,6 +176,10 @@ public:
     void SetupMinimizers() override;
 
 private:
+    // The closed form of faces facing each other, the larger one made the first; false for faces at a steeper angle
+    // or with no part of one over the other.
+    bool OverEachOther(bool signedHeight);
+
     std::shared_ptr<Geometry::RGKPlane> planeA;
     std::shared_ptr<Geometry::RGKPlane> planeB;
 };

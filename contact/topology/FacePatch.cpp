@@ -758,6 +758,183 @@ bool SidePatch::Apply(TopLevelTopologyPair& top)
                       {engaged, facePolygon, corners, activeCorners}, side->geometry.get());
 }
 
+namespace {
+
+// The circle through three points: its centre, unit normal and radius; false when they lie on one line.
+bool CircleThrough(const Vector3& a, const Vector3& b, const Vector3& c, Vector3& centre, Vector3& normal,
+                   double& radius)
+{
+    const Vector3 ab = b - a, ac = c - a;
+    const Vector3 n = cross(ab, ac);
+    const double nn = dot(n, n);
+    if (!(nn > 1e-24 * dot(ab, ab) * dot(ac, ac)) || !(nn > 0))
+        return false;
+    centre = a + (cross(n, ab) * dot(ac, ac) + cross(ac, n) * dot(ab, ab)) * (0.5 / nn);
+    normal = n * (1 / std::sqrt(nn));
+    radius = length(a - centre);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& torus,
+                                           const std::shared_ptr<ContactFace>& face)
+{
+    if (!torus || !face || torus == face || !torus->geometry)
+        return nullptr;
+    const auto* surface = torus->geometry->AsParameterizedSurface();
+    if (!surface || PlaneOf(*torus))
+        return nullptr;
+    // A whole turn in both parameters, all of it on the face.
+    const double turn = 2 * std::numbers::pi;
+    for (const Geometry::ParameterRange* range : {&surface->uRange, &surface->vRange})
+        if (!std::isfinite(range->lo) || !std::isfinite(range->hi) || !(range->hi - range->lo >= turn * (1 - 1e-9)) ||
+            !(range->hi - range->lo <= turn * (1 + 1e-9)))
+            return nullptr;
+    if (torus->containmentMode != ContactFace::RangeDecides && torus->containmentMode != ContactFace::Everywhere)
+        return nullptr;
+    std::unique_ptr<RingPatch> patch(new RingPatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    const double u0 = surface->uRange.lo, v0 = surface->vRange.lo;
+    try {
+        const auto at = [&](double u, double v) { return surface->LocalPointAt(u0 + u, v0 + v); };
+        // The circles of one parameter at two values of the other: the circles round the axis share their normal,
+        // and their centres lie on it; the tube's circles turn with the angle about it.
+        Vector3 c[2][2], n[2][2];
+        double r[2][2];
+        for (int along = 0; along < 2; ++along)
+            for (int k = 0; k < 2; ++k) {
+                const double other = k * 0.5 * std::numbers::pi;
+                const auto point = [&](double t) { return along == 0 ? at(t, other) : at(other, t); };
+                if (!CircleThrough(point(0), point(turn / 3), point(2 * turn / 3), c[along][k], n[along][k],
+                                   r[along][k]))
+                    return nullptr;
+            }
+        int round = -1;
+        for (int along = 0; along < 2; ++along) {
+            const Vector3 shift = c[along][1] - c[along][0];
+            if (length(cross(n[along][0], n[along][1])) < 1e-9 &&
+                length(shift - n[along][0] * dot(shift, n[along][0])) < 1e-9 * (1 + length(shift)))
+                round = along;
+        }
+        if (round < 0)
+            return nullptr;
+        const int tube = 1 - round;
+        const Vector3 a = n[round][0];
+        const Vector3 tubeCentre = c[tube][0];
+        // The centre on the axis in the plane of the tube's centres.
+        const Vector3 o = c[round][0] + a * dot(tubeCentre - c[round][0], a);
+        const double ring = length(tubeCentre - o), tubeRadius = r[tube][0];
+        if (!(tubeRadius > 0) || !(ring > tubeRadius) || std::abs(r[tube][1] - tubeRadius) > 1e-9 * ring)
+            return nullptr;
+        // Every point of the face on that torus.
+        const double tolerance = 1e-9 + 1e-7 * (ring + tubeRadius);
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j) {
+                const Vector3 d = at(turn * i / 12, turn * j / 12) - o;
+                const double h = dot(d, a);
+                const double rho = length(d - a * h);
+                if (std::abs(std::hypot(rho - ring, h) - tubeRadius) > tolerance)
+                    return nullptr;
+            }
+        patch->centre = o;
+        patch->axis = a;
+        patch->ringRadius = ring;
+        patch->tubeRadius = tubeRadius;
+        patch->size = std::max(diameter, 2 * (ring + tubeRadius));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    patch->torus = torus;
+    patch->face = face;
+    for (std::size_t i = 0; i < FacePatch::rimSamples; ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(torus->geometry, face->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    patch->touching.reserve(FacePatch::rimSamples);
+    return patch;
+}
+
+bool RingPatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    if (!plane)
+        return false;
+    const Vector3 nF = plane->GlobalNormal();
+    const Vector3 oF = plane->GlobalCenter();
+    const CoordinateFrame& placement = torus->geometry->Placement();
+    const Vector3 a = Geometry::ToGlobalDirection(placement, axis);
+    const Vector3 o = Geometry::ToGlobalPoint(placement, centre);
+    // Lying on the face's outer side (its centre in front of the plane), its axis along the face's normal.
+    const double height = dot(o - oF, nF);
+    if (!(std::abs(dot(a, nF)) >= std::cos(FacePatch::MaxTilt)) || !(height > 0))
+        return false;
+    // Nothing to do while the torus stays above the plane.
+    if (!(height < ringRadius * std::sqrt(std::max(0.0, 1 - dot(a, nF) * dot(a, nF))) + tubeRadius))
+        return false;
+    Vector3 e1, e2;
+    InPlaneAxes(*plane, nF, e1, e2);
+    FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
+    // Round the ring from the direction in which its plane dips deepest.
+    Vector3 down = -nF - a * dot(-nF, a);
+    if (length(down) < 1e-12)
+        down = e1 - a * dot(e1, a);
+    down = down * (1 / length(down));
+    const Vector3 side = cross(a, down);
+    const double below = -1e-12 * size;
+    touching.clear();
+    for (std::size_t k = 0; k < FacePatch::rimSamples; ++k) {
+        const double phi = 2 * std::numbers::pi * static_cast<double>(k) / FacePatch::rimSamples;
+        const Vector3 radial = down * std::cos(phi) + side * std::sin(phi);
+        // The lowest point of the tube's circle in the half-plane of the axis through `radial`.
+        const Vector3 across = cross(a, radial);
+        Vector3 lowest = -nF - across * dot(-nF, across);
+        lowest = lowest * (1 / length(lowest));
+        const Vector3 p = o + radial * ringRadius + lowest * tubeRadius;
+        const Vector3 d = p - oF;
+        const PatchCorner corner{dot(d, e1), dot(d, e2), dot(d, nF)};
+        if (corner.depth < below && Inside(facePolygon, corner.x, corner.y, 0.0))
+            touching.push_back(corner);
+    }
+    double total = 0;
+    for (const PatchCorner& p : touching)
+        total += p.depth;
+    if (!(total < 0))
+        return false;
+
+    // The pairs of the torus face, and of its seams and their vertex, with the face stand for the same contact: a
+    // seam round the tube touches the plane at its lowest point.
+    const auto* faceGeometry = face->geometry.get();
+    const auto onTorus = [&](const Geometry::ContactGeometry* g) {
+        if (g == torus->geometry.get())
+            return true;
+        for (const auto& edge : torus->edges)
+            if (edge && edge->geometry.get() == g)
+                return true;
+        for (const auto& vertex : torus->vertices)
+            if (vertex && vertex->geometry.get() == g)
+                return true;
+        return false;
+    };
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) {
+        if (!pair)
+            return false;
+        const auto* x = pair->CurrentGeometryOf(0);
+        const auto* y = pair->CurrentGeometryOf(1);
+        return (onTorus(x) && y == faceGeometry) || (x == faceGeometry && onTorus(y));
+    });
+    for (const PatchCorner& p : touching) {
+        if (activeCorners >= corners.size())
+            break;
+        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
+        top.contactPairs.push_back(corners[activeCorners - 1]);
+        top.registeredPairs.push_back(corners[activeCorners - 1]);
+    }
+    return true;
+}
+
 std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,
                                          const std::shared_ptr<ContactFace>& face)
 {

@@ -196,6 +196,47 @@ private:
     std::vector<PatchCorner> facePolygon;
 };
 
+// A whole torus (a kernel face of one tube swept round a whole circle) lying on a flat face of the other body. It
+// touches the plane along the ring of its tube's lowest points, and the nearest-point pair of its face with the plane
+// finds one point anywhere on that ring: the lone force there tipped the torus, and it rocked and spun on it. While
+// its axis stands within the patch's tilt of the face's normal, the ring carries the contact at FacePatch::rimSamples
+// points round it (the lowest point of the tube at each, from the ring's deepest point), those below the plane over
+// the face each with a share of one contact's force in proportion to its depth, in place of the torus face's pairs
+// with the face.
+class RingPatch {
+public:
+    // The patch of a face and a flat face, or nothing when the first is not a whole torus (its tube radius less than
+    // its ring's) or the second is not a planar, convex polygon of straight edges.
+    static std::unique_ptr<RingPatch> Make(const std::shared_ptr<Topology::ContactFace>& torus,
+                                           const std::shared_ptr<Topology::ContactFace>& face);
+
+    // After the children of `top` were evaluated: when some point of the ring lies below the face's plane over the
+    // face, takes the torus face's pairs with the face out of top's contactPairs and lists the corner pairs in their
+    // place. Returns whether the patch is in contact.
+    bool Apply(TopLevelTopologyPair& top);
+    const Topology::ContactFace* Torus() const { return torus.get(); }
+    const Topology::ContactFace* Face() const { return face.get(); }
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    RingPatch() = default;
+
+    std::shared_ptr<Topology::ContactFace> torus;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    // The torus in its body's local coordinates: its centre, its unit axis, the radius of the ring of its tube's
+    // centres and the tube's radius.
+    Vector3 centre;
+    Vector3 axis;
+    double ringRadius = 0;
+    double tubeRadius = 0;
+    double size = 0;  // the larger of the face's diameter and the torus's (metres)
+    std::vector<PatchCorner> facePolygon;
+    std::vector<PatchCorner> touching;
+};
+
 // The ends of an analytic cylinder (a discrete element) on a flat face of a body. The element's surface rounds the
 // cylinder's flat ends and sharp rims into one smooth shape, whose nearest point to a plane moves smoothly across the
 // base as the cylinder tilts: a cylinder standing on its base rocked on it as on a rocker, without the impacts of

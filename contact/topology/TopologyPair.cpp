@@ -62,14 +62,18 @@ void BodyBody::Update()
                 if (auto patch = FacePatch::Make(std::static_pointer_cast<Topology::ContactFace>(x),
                                                  std::static_pointer_cast<Topology::ContactFace>(y))) {
                     patches.push_back(std::move(patch));
-                    usedFaces.reserve(2 * (patches.size() + sidePatches.size()));
+                    usedFaces.reserve(2 * (patches.size() + sidePatches.size() + ringPatches.size()));
                 }
                 const auto fx = std::static_pointer_cast<Topology::ContactFace>(x);
                 const auto fy = std::static_pointer_cast<Topology::ContactFace>(y);
                 for (const bool swapped : {false, true}) {
                     if (auto patch = swapped ? SidePatch::Make(fy, fx) : SidePatch::Make(fx, fy)) {
                         sidePatches.push_back(std::move(patch));
-                        usedFaces.reserve(2 * (patches.size() + sidePatches.size()));
+                        usedFaces.reserve(2 * (patches.size() + sidePatches.size() + ringPatches.size()));
+                    }
+                    if (auto patch = swapped ? RingPatch::Make(fy, fx) : RingPatch::Make(fx, fy)) {
+                        ringPatches.push_back(std::move(patch));
+                        usedFaces.reserve(2 * (patches.size() + sidePatches.size() + ringPatches.size()));
                     }
                 }
             }
@@ -171,6 +175,17 @@ void BodyBody::ApplyPatches()
         });
         if (!used && patch->Apply(*this)) {
             usedFaces.push_back(patch->Side());
+            usedFaces.push_back(patch->Face());
+        }
+    }
+    // A torus lies on one face at a time.
+    for (const auto& patch : ringPatches) {
+        patch->activeCorners = 0;
+        const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
+            return f == patch->Torus() || f == patch->Face();
+        });
+        if (!used && patch->Apply(*this)) {
+            usedFaces.push_back(patch->Torus());
             usedFaces.push_back(patch->Face());
         }
     }

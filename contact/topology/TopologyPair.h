@@ -104,14 +104,15 @@ class FacePatch;
 class EdgePatch;
 class EndPatch;
 class SidePatch;
+class RingPatch;
 
 class BodyBody : public BodyPairBase {
 public:
     BodyBody(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner);
     ~BodyBody() override;
     // One child per (sub-topology of the first, sub-topology of the second), the first body's outer; a contact
-    // patch for each couple of flat, convex faces, for each straight edge with a flat, convex face of the other and
-    // for each side of a cone or a cylinder of revolution with a flat, convex face of the other.
+    // patch for each couple of flat, convex faces, for each straight edge with a flat, convex face of the other, for
+    // each side of a cone or a cylinder of revolution and for each whole torus with a flat, convex face of the other.
     void Update() override;
     // The children, then the patches of flat faces lying on each other, of sides and of edges lying on faces in
     // place of the pairs inside them.
@@ -121,6 +122,7 @@ public:
     std::vector<std::unique_ptr<FacePatch>> patches;
     std::vector<std::unique_ptr<EdgePatch>> edgePatches;
     std::vector<std::unique_ptr<SidePatch>> sidePatches;
+    std::vector<std::unique_ptr<RingPatch>> ringPatches;
 
 private:
     // Keeps one of the pairs in contactPairs that measure the same two geometries.

@@ -286,10 +286,15 @@ bool MFBReader<Version, Precision>::ReadEigenvalues(AtomFlexData& r, std::istrea
         return false;
     r.selectedModeCount = k;
     r.selectedModes.resize(static_cast<std::size_t>(k));
+    // A mode selected twice gives the body two equal modal coordinates: its mass matrix is singular.
+    std::vector<bool> selected(static_cast<std::size_t>(m), false);
     for (std::int32_t& i : r.selectedModes) {
         i = Fields::Int(in);
         if (i < 0 || i >= m)
             return Fail("выбранная мода не является модой файла");
+        if (selected[static_cast<std::size_t>(i)])
+            return Fail("мода выбрана дважды");
+        selected[static_cast<std::size_t>(i)] = true;
     }
     return Terminated(in);
 }

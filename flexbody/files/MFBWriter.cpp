@@ -55,6 +55,41 @@ void Reals(std::ostream& out, const std::vector<double>& list)
         Real<Precision>(out, x);
 }
 
+// The damping of the selected modes, one coefficient and one ratio each, as the file holds them after the modes'
+// selection. Lists of another length (kept for every mode of the file, or from before the selection changed) were
+// written at their own length, and the blocks after them were read from the wrong place: the file did not read back.
+// Lists for every mode of the file give the entries of the selected ones; others are computed again by the model
+// from the selected modes' frequencies (a model outside 0 to 2, which has no rule, gets zeros for what it lacks).
+ModalDamping SelectedDamping(const AtomFlexData& r)
+{
+    ModalDamping d = r.damping;
+    const std::size_t k = r.selectedModes.size();
+    if (d.coefficients.size() == k && d.ratios.size() == k)
+        return d;
+    const auto mode = [&r](std::int32_t i) {
+        return i >= 0 && static_cast<std::size_t>(i) < r.frequencies.size() ? static_cast<std::size_t>(i)
+                                                                            : r.frequencies.size();
+    };
+    const std::size_t m = r.frequencies.size();
+    if (d.coefficients.size() == m && d.ratios.size() == m) {
+        d.coefficients.clear();
+        d.ratios.clear();
+        for (const std::int32_t i : r.selectedModes) {
+            const std::size_t at = mode(i);
+            d.coefficients.push_back(at < m ? r.damping.coefficients[at] : 0.0);
+            d.ratios.push_back(at < m ? r.damping.ratios[at] : 0.0);
+        }
+        return d;
+    }
+    std::vector<double> frequencies;
+    for (const std::int32_t i : r.selectedModes)
+        frequencies.push_back(mode(i) < m ? r.frequencies[mode(i)] : 0.0);
+    d.Recompute(frequencies);
+    d.coefficients.resize(k, 0.0);
+    d.ratios.resize(k, 0.0);
+    return d;
+}
+
 void Ints(std::ostream& out, const std::vector<std::int32_t>& list)
 {
     for (std::int32_t x : list)
@@ -148,11 +183,12 @@ MFBWriter<Precision>::MFBWriter()
         Ints(out, r.interfaceNodeIndices);
     });
     bind(12, [](AtomFlexData& r, std::ostream& out) {
-        Fields::Int(out, r.damping.model);
-        Real<P>(out, r.damping.ksiOrAlpha);
-        Real<P>(out, r.damping.beta);
-        Reals<P>(out, r.damping.coefficients);
-        Reals<P>(out, r.damping.ratios);
+        const ModalDamping d = SelectedDamping(r);
+        Fields::Int(out, d.model);
+        Real<P>(out, d.ksiOrAlpha);
+        Real<P>(out, d.beta);
+        Reals<P>(out, d.coefficients);
+        Reals<P>(out, d.ratios);
     });
     bind(13, [](AtomFlexData& r, std::ostream& out) {
         Real<P>(out, r.axesSize);

@@ -9,7 +9,9 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,180 @@ bool startsAsOurs(const std::string& text)
     }
 }
 
+// The geometry tables of a shape text (its 2-D curves, curves and surfaces), read as the kernel's shape reader
+// reads them, to see that every record is whole before the reader builds anything on it. The reader builds a
+// trimmed or offset curve, an offset or trimmed surface, an extrusion or a surface of revolution on the record that
+// follows it, and a record of an unknown kind gives it no geometry to build on: it dereferences the empty one and
+// the program dies. One changed type code in a damaged file does that (a line's 1 turned into the trimmed curve's 8
+// takes the line's first numbers for the trim and the next one for the kind of its basis).
+class GeometryTables {
+public:
+    explicit GeometryTables(const std::string& text)
+    {
+        std::istringstream in(text);
+        std::string token;
+        while (in >> token)
+            tokens_.push_back(std::move(token));
+    }
+
+    // Empty when every record of the three tables is whole; otherwise what is wrong, and where.
+    std::string Check()
+    {
+        struct Table {
+            const char* name;
+            bool (GeometryTables::*record)(int);
+        };
+        const Table tables[] = {{"Curve2ds", &GeometryTables::Curve2d},
+                                {"Curves", &GeometryTables::Curve},
+                                {"Surfaces", &GeometryTables::Surface}};
+        for (const Table& table : tables) {
+            at_ = 0;
+            while (at_ < tokens_.size() && tokens_[at_] != table.name)
+                ++at_;
+            if (at_ == tokens_.size())
+                continue;
+            ++at_;
+            long count = 0;
+            if (!Int(count, 0, static_cast<long>(tokens_.size())))
+                return std::string("the count of its ") + table.name + " table is no count";
+            for (long i = 0; i < count; ++i)
+                if (!(this->*table.record)(0))
+                    return std::string("record ") + std::to_string(i + 1) + " of its " + table.name +
+                           " table is not whole or of no known kind";
+        }
+        return {};
+    }
+
+private:
+    // Nested bases deeper than this are no file of ours.
+    static constexpr int kMostNesting = 32;
+    static constexpr long kMostDegree = 25;
+
+    bool Real()
+    {
+        if (at_ >= tokens_.size())
+            return false;
+        const std::string& t = tokens_[at_++];
+        char* end = nullptr;
+        std::strtod(t.c_str(), &end);
+        return end == t.c_str() + t.size() && !t.empty();
+    }
+    bool Reals(long n)
+    {
+        for (long i = 0; i < n; ++i)
+            if (!Real())
+                return false;
+        return true;
+    }
+    bool Int(long& value, long lo, long hi)
+    {
+        if (at_ >= tokens_.size())
+            return false;
+        const std::string& t = tokens_[at_++];
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtol(t.c_str(), &end, 10);
+        return errno == 0 && !t.empty() && end == t.c_str() + t.size() && value >= lo && value <= hi;
+    }
+    // What is left of the text bounds every count: a count of more records than tokens is no count.
+    long Left() const { return static_cast<long>(tokens_.size() - at_); }
+
+    // Poles of `dimension` coordinates (one more with weights) and, for a spline, its knots with their
+    // multiplicities.
+    bool Poles(long count, int dimension, bool weighted) { return Reals(count * (dimension + (weighted ? 1 : 0))); }
+    bool Knots(long count)
+    {
+        for (long i = 0; i < count; ++i) {
+            long multiplicity = 0;
+            if (!Real() || !Int(multiplicity, 1, kMostDegree + 1))
+                return false;
+        }
+        return true;
+    }
+    bool Bezier(int dimension)
+    {
+        long rational = 0, degree = 0;
+        return Int(rational, 0, 1) && Int(degree, 1, kMostDegree) && Poles(degree + 1, dimension, rational != 0);
+    }
+    bool BSpline(int dimension)
+    {
+        long rational = 0, periodic = 0, degree = 0, poles = 0, knots = 0;
+        return Int(rational, 0, 1) && Int(periodic, 0, 1) && Int(degree, 1, kMostDegree) && Int(poles, 2, Left()) &&
+               Int(knots, 2, Left()) && Poles(poles, dimension, rational != 0) && Knots(knots);
+    }
+
+    bool Curve2d(int depth)
+    {
+        long kind = 0;
+        if (depth > kMostNesting || !Int(kind, 1, 9))
+            return false;
+        switch (kind) {
+        case 1: return Reals(4);                         // line: point, direction
+        case 2: return Reals(7);                         // circle: centre, two axes, radius
+        case 3: return Reals(8);                         // ellipse: and two radii
+        case 4: return Reals(7);                         // parabola: and the focal length
+        case 5: return Reals(8);                         // hyperbola: and two radii
+        case 6: return Bezier(2);                        // Bezier
+        case 7: return BSpline(2);                       // B-spline
+        case 8: return Reals(2) && Curve2d(depth + 1);   // trimmed: its range, its basis
+        default: return Reals(1) && Curve2d(depth + 1);  // offset: its distance, its basis
+        }
+    }
+
+    bool Curve(int depth)
+    {
+        long kind = 0;
+        if (depth > kMostNesting || !Int(kind, 1, 9))
+            return false;
+        switch (kind) {
+        case 1: return Reals(6);                       // line: point, direction
+        case 2: return Reals(13);                      // circle: centre, three axes, radius
+        case 3: return Reals(14);                      // ellipse: and two radii
+        case 4: return Reals(13);                      // parabola: and the focal length
+        case 5: return Reals(14);                      // hyperbola: and two radii
+        case 6: return Bezier(3);                      // Bezier
+        case 7: return BSpline(3);                     // B-spline
+        case 8: return Reals(2) && Curve(depth + 1);   // trimmed: its range, its basis
+        default: return Reals(4) && Curve(depth + 1);  // offset: distance and direction, its basis
+        }
+    }
+
+    bool Surface(int depth)
+    {
+        long kind = 0;
+        if (depth > kMostNesting || !Int(kind, 1, 11))
+            return false;
+        switch (kind) {
+        case 1: return Reals(12);             // plane: origin, three axes
+        case 2: return Reals(13);             // cylinder: and the radius
+        case 3: return Reals(14);             // cone: and the radius and half angle
+        case 4: return Reals(13);             // sphere: and the radius
+        case 5: return Reals(14);             // torus: and two radii
+        case 6: return Reals(3) && Curve(0);  // extrusion: direction, its curve
+        case 7: return Reals(6) && Curve(0);  // revolution: axis, its curve
+        case 8: {                             // Bezier
+            long uRational = 0, vRational = 0, uDegree = 0, vDegree = 0;
+            return Int(uRational, 0, 1) && Int(vRational, 0, 1) && Int(uDegree, 1, kMostDegree) &&
+                   Int(vDegree, 1, kMostDegree) && Poles((uDegree + 1) * (vDegree + 1), 3, uRational || vRational);
+        }
+        case 9: {  // B-spline
+            long uRational = 0, vRational = 0, uPeriodic = 0, vPeriodic = 0, uDegree = 0, vDegree = 0;
+            long uPoles = 0, vPoles = 0, uKnots = 0, vKnots = 0;
+            return Int(uRational, 0, 1) && Int(vRational, 0, 1) && Int(uPeriodic, 0, 1) && Int(vPeriodic, 0, 1) &&
+                   Int(uDegree, 1, kMostDegree) && Int(vDegree, 1, kMostDegree) && Int(uPoles, 2, Left()) &&
+                   Int(vPoles, 2, Left()) && Int(uKnots, 2, Left()) && Int(vKnots, 2, Left()) &&
+                   uPoles * vPoles <= Left() && Poles(uPoles * vPoles, 3, uRational || vRational) && Knots(uKnots) &&
+                   Knots(vKnots);
+        }
+        case 10: return Reals(4) && Surface(depth + 1);  // trimmed: its ranges, its basis
+        default: return Reals(1) && Surface(depth + 1);  // offset: its distance, its basis
+        }
+    }
+
+    std::vector<std::string> tokens_;
+    std::size_t at_ = 0;
+};
+
 Result parse(const std::string& text, Storage::ReadReport& report)
 {
     Storage::ReadReport out;
@@ -87,6 +263,12 @@ Result parse(const std::string& text, Storage::ReadReport& report)
         const std::string shapeText = shapeNode.child_value();
         TopoDS_Shape shape;
         if (shapeText.find("CASCADE Topology") != std::string::npos) {
+            if (const std::string fault = GeometryTables(shapeText).Check(); !fault.empty()) {
+                report.m_message = "geometry kernel failure while reading the storage (the shape text of a part is "
+                                   "damaged: " +
+                                   fault + ")";
+                return Common::KernelException;
+            }
             // The kernel's shape reader goes on looping over a stream whose extraction failed (a count or a
             // number it could not take from a damaged text, a text that breaks off): the first failed
             // extraction ends the read instead.

@@ -280,3 +280,45 @@ TEST_F(SpunSolids, AConeRollsOnItsSideAboutItsTip)
 }
 
 }  // namespace
+
+// A torus, its tube r = 0.05 round a ring R = 0.3 (a circle spun about an axis through its plane), lying on the plane
+// with its axis upright or tilted, released 0.1 mm above it. It touches the plane along the whole ring, and the
+// nearest points of its face (and of its seam round the tube) gave one point on that ring: the torus lying flat
+// rocked on it, rising up to 4.5 mm and tilting by 0.015 rad in 0.5 s. It now rests flat with its centre r less
+// m g / k over the plane, the tilted one after rocking down.
+TEST_F(SpunSolids, ATorusComesToRestFlatOnTheRingOfItsTube)
+{
+    const double lift = 1e-4, R = 0.3, r = 0.05;
+    using kernel_contact_run::Number;
+    const auto point = [](const char* name, const Vector3& p) {
+        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
+               Number(p.z) + " [m]);\n";
+    };
+    for (const double degrees : {0.0, 5.0, 20.0}) {
+        SCOPED_TRACE(std::to_string(degrees) + " deg");
+        const double tilt = degrees * M_PI / 180.0;
+        const Vector3 axis{std::sin(tilt), 0, std::cos(tilt)};
+        const Vector3 u{std::cos(tilt), 0, -std::sin(tilt)};
+        // The tube's lowest point, at the side of the ring tilted down, lift over the plane.
+        const Vector3 centre{0, 0, R * std::sin(tilt) + r + lift};
+        const std::string solid = point("O", centre) + point("A", centre + axis) + point("C", centre + u * R) +
+                                  "vector ey = vector(0, 1, 0);\nline Tube = circle(C, ey, " + Number(r) +
+                                  " [m]);\nvector along = vectorPP(O, A);\n"
+                                  "solid S = spin(Tube, along, mass = 1 [kg]);\n";
+        ASSERT_TRUE(RunSolid(solid, centre, 1.0, axis)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        double last = 0, off = 0, drift = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            drift = std::max(drift, std::hypot(frames.centres[i].x - centre.x, frames.centres[i].y - centre.y));
+            if (frames.times[i] > 0.8) {
+                last = std::max(last, frames.tilts[i]);
+                off = std::max(off, std::abs(frames.heights[i] - (r - kG / 1e5)));
+            }
+        }
+        EXPECT_LT(last, 1e-6);
+        EXPECT_LT(off, 1e-6);
+        if (degrees == 0)
+            EXPECT_LT(drift, 1e-9);
+    }
+}

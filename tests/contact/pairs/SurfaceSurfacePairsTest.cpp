@@ -528,3 +528,56 @@ TEST_F(SurfaceSurface, ConvexBallsNearAKernelSphereFaceAtAnySize)
 }
 
 }  // namespace
+
+// The end of a cylinder r = 0.5 (a plane face bounded by one circle) tilted by 0.02 rad about its x axis over the
+// top face of a box 8 m wide, its centre at height c: by hand its lowest point is the rim's at y = -r, c - r sin θ
+// over the plane, and that is the distance apart and the depth once tracked into penetration, measured over the
+// larger face whichever face the pair was made with first. The free search stopped near the tilt axis at the
+// centre's height (0.0400 for 0.0300), and the tracking took the box's points beyond the end's edge against the
+// end's plane, 0.076 deep for 0.006.
+TEST_F(SurfaceSurface, PlaneFaceTiltedOverAPlaneFaceMeetsItAtItsLowestSide)
+{
+    const double r = 0.5, theta = 0.02;
+    const auto ground = Box({-4, -4, -1}, {8, 8, 1});
+    const GeometryPtr top = FaceTowards(*ground, {0, 0, 1});
+    const auto cylinder = Cylinder(r, 0.2);
+    const GeometryPtr end = FaceTowards(*cylinder, {0, 0, -1});
+    Matrix3 tilt;
+    axisRotationMatrix(0, theta, tilt);
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst);
+        auto p = topFirst ? Create(top, end) : Create(end, top);
+        ASSERT_NE(dynamic_cast<RGKPlaneRGKPlane*>(p.get()), nullptr);
+        bool tracked = false;
+        for (double c = 0.1; c > -0.0005; c -= 0.003) {
+            SCOPED_TRACE(c);
+            CoordinateFrame moved = placement;
+            moved.axes = placement.axes * tilt;
+            moved.origin = Global({0, 0, c + 0.1 * std::cos(theta)});
+            cylinder->SetPlacement(moved);
+            ASSERT_TRUE(p->EvaluateTracked());
+            tracked = tracked || p->trackingState == 2;
+            const double height = c - r * std::sin(theta);
+            EXPECT_NEAR(p->distance, p->trackingState == 0 ? std::abs(height) : height, 1e-9);
+            ASSERT_EQ(p->CurrentFirstGeometry(), top);
+            ExpectNear(Local(p->secondPoint), {0, -r * std::cos(theta) + 0.1 * std::sin(theta), height}, 1e-9);
+            ExpectNear(Local(p->firstPoint), {0, -r * std::cos(theta) + 0.1 * std::sin(theta), 0}, 1e-9);
+            ExpectConsistent(*p);
+        }
+        EXPECT_TRUE(tracked);
+        EXPECT_TRUE(p->inContact);
+    }
+    // Met already 6 mm through the plane: the free search finds the end crossing it (at y = -c / tan θ, the points
+    // one), and the tracking its depth.
+    const double c = 0.004;
+    CoordinateFrame moved = placement;
+    moved.axes = placement.axes * tilt;
+    moved.origin = Global({0, 0, c + 0.1 * std::cos(theta)});
+    cylinder->SetPlacement(moved);
+    auto q = Create(end, top);
+    ASSERT_TRUE(q->EvaluateTracked());
+    EXPECT_NEAR(q->distance, 0, 1e-9);
+    EXPECT_NEAR(Local(q->firstPoint).z, 0, 1e-9);
+    ASSERT_TRUE(q->EvaluateTracked());
+    EXPECT_NEAR(q->distance, c - r * std::sin(theta), 1e-9);
+}

@@ -346,6 +346,80 @@ TEST(MfbFile, DamagedCountsAndPositionsFailTheirBlock)
     EXPECT_FALSE(out.blocks.at("MODES").read);
 }
 
+// The damping block holds one coefficient and one ratio per selected mode. A record whose lists are of another
+// length (kept for both modes of the file, or empty) was written with them at their own length, and the file did
+// not read back; it is written for the selected mode (80 Hz) by the damping model: a constant ratio 0.02 gives
+// 4π 0.02 f, the default rule 0.01 up to 100 Hz, Rayleigh α (2π f)² + β.
+TEST(MfbFile, DampingIsWrittenForTheSelectedModesAlone)
+{
+    TempDir dir;
+    const double pi = std::numbers::pi, f0 = 12.5, f = 80;
+    struct Case {
+        const char* what;
+        int model;
+        double ksiOrAlpha, beta;
+        std::vector<double> coefficients, ratios;
+        double coefficient, ratio;  // of the selected mode, by hand
+    };
+    const double rayleigh = 1e-4 * 4 * pi * pi * f * f + 0.5;
+    const Case cases[] = {
+        {"a ratio for both modes",
+         1,
+         0.02,
+         0,
+         {4 * pi * 0.02 * f0, 4 * pi * 0.02 * f},
+         {0.02, 0.02},
+         4 * pi * 0.02 * f,
+         0.02},
+        {"the default rule, no lists", 0, 0, 0, {}, {}, 4 * pi * 0.01 * f, 0.01},
+        {"Rayleigh, no lists", 2, 1e-4, 0.5, {}, {}, rayleigh, rayleigh / (4 * pi * f)},
+    };
+    for (const Case& c : cases) {
+        for (int precision : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (precision ? " double" : " single"));
+            AtomFlexData r = FullRecord();
+            r.damping.model = c.model;
+            r.damping.ksiOrAlpha = c.ksiOrAlpha;
+            r.damping.beta = c.beta;
+            r.damping.coefficients = c.coefficients;
+            r.damping.ratios = c.ratios;
+            ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(r, dir / "a.mfb", precision));
+            AtomFlexData back;
+            FlexFileReader reader;
+            ASSERT_TRUE(reader.Read(back, dir / "a.mfb", 2)) << reader.error;
+            const double tolerance = precision ? 1e-12 : 1e-6;
+            ASSERT_EQ(back.damping.coefficients.size(), 1u);
+            ASSERT_EQ(back.damping.ratios.size(), 1u);
+            EXPECT_NEAR(back.damping.coefficients[0], c.coefficient, tolerance * c.coefficient);
+            EXPECT_NEAR(back.damping.ratios[0], c.ratio, tolerance * c.ratio);
+            EXPECT_EQ(back.invariant9.size(), 4u);
+            EXPECT_TRUE(back.blocks.at("MODAL_STRAIN").read);
+        }
+    }
+}
+
+// A file that selects a mode twice would give the body two equal modal coordinates and a singular mass matrix: its
+// EIGENVALUES block is refused.
+TEST(MfbFile, AModeSelectedTwiceIsRefused)
+{
+    TempDir dir;
+    AtomFlexData r = FullRecord();
+    r.selectedModeCount = 2;
+    r.selectedModes = {1, 1};
+    r.damping.coefficients = {1, 1};
+    r.damping.ratios = {0.02, 0.02};
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(r, dir / "twice.mfb", 1));
+    AtomFlexData back;
+    FlexFileReader reader;
+    EXPECT_FALSE(reader.Read(back, dir / "twice.mfb", 2));
+    EXPECT_FALSE(back.blocks.at("EIGENVALUES").read);
+    EXPECT_NE(reader.error.find("EIGENVALUES"), std::string::npos) << reader.error;
+    EXPECT_NE(reader.error.find("дважды"), std::string::npos) << reader.error;
+    r.selectedModes = {0, 1};
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(r, dir / "both.mfb", 1));
+    EXPECT_TRUE(reader.Read(back, dir / "both.mfb", 2)) << reader.error;
+}
+
 TEST(MfbFile, BadFaceAndInterfacePositionsAreRefused)
 {
     TempDir dir;

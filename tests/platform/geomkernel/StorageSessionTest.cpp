@@ -173,6 +173,47 @@ TEST_F(StorageSession, AShapeTextOutOfStepIsRefusedAndTheReadEnds)
     EXPECT_TRUE(rr.GetParts().empty());
 }
 
+// One changed type code in a shape text makes the kernel's reader build a trimmed or offset curve or surface on the
+// numbers after it, whose basis is then of no known kind: the reader built on the empty basis and the program died.
+// The read is refused with result 5 and says which record is damaged; the same file undamaged reads.
+TEST_F(StorageSession, AChangedGeometryKindIsRefusedWithoutCrashing)
+{
+    mekvora::test::TempDir dir;
+    Utils::Storage::WriteData data;
+    data.AddPart(box(c, {0, 0, 0}, {1, 2, 3}));
+    data.AddPart(sphere(c, {0, 0, 0}, 0.5));
+    const std::string whole = (dir / "whole.rgk_xml").string();
+    Utils::Storage::WriteReport wr;
+    ASSERT_EQ(Utils::Storage::WriteFile(c, data, whole, wr), Common::Success);
+    const std::string text = mekvora::test::readFile(whole);
+    struct Case {
+        const char* table;
+        const char* kind;  // in place of the first record's
+    };
+    const Case cases[] = {
+        {"Curve2ds", "8"}, {"Curve2ds", "9"}, {"Curves", "8"},    {"Curves", "9"},
+        {"Surfaces", "6"}, {"Surfaces", "7"}, {"Surfaces", "10"}, {"Surfaces", "11"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.table) + " " + k.kind);
+        const std::size_t table = text.find(std::string("\n") + k.table + " ");
+        ASSERT_NE(table, std::string::npos);
+        const std::size_t record = text.find('\n', table + 1) + 1;
+        const std::size_t code = text.find(' ', record);
+        ASSERT_EQ(text.substr(record, code - record), "1");
+        mekvora::test::writeFile(dir / "damaged.rgk_xml", text.substr(0, record) + k.kind + text.substr(code));
+        Utils::Storage::ReadReport rr;
+        EXPECT_EQ(Utils::Storage::ReadFile(c, (dir / "damaged.rgk_xml").string(), rr), Common::KernelException);
+        EXPECT_NE(rr.GetMessage().find("geometry kernel failure while reading the storage"), std::string::npos)
+            << rr.GetMessage();
+        EXPECT_NE(rr.GetMessage().find(k.table), std::string::npos) << rr.GetMessage();
+        EXPECT_TRUE(rr.GetParts().empty());
+    }
+    Utils::Storage::ReadReport rr;
+    ASSERT_EQ(Utils::Storage::ReadFile(c, whole, rr), Common::Success) << rr.GetMessage();
+    EXPECT_EQ(rr.GetParts().size(), 2u);
+}
+
 TEST_F(StorageSession, FailedSaveLeavesTheOldFile)
 {
     mekvora::test::TempDir dir;
