@@ -949,8 +949,8 @@ bool CKernel::FormParkTangentMaps()
     const auto un = static_cast<std::size_t>(n);
     const auto um = static_cast<std::size_t>(m);
     const auto ud = static_cast<std::size_t>(n - m);
-    // The rows G (m x n, by rows), brought to reduced echelon form by Gauss–Jordan elimination, each row's pivot
-    // the largest of its entries in the columns not yet taken.
+    // The rows G (m x n, by rows), brought to echelon form by Gaussian elimination, each row's pivot the largest
+    // of its entries in the columns not yet taken.
     std::vector<double>& g = parkTangentWork_;
     g.assign(um * un + 2 * un * ud + 3 * ud * ud, 0.0);
     for (const ParkRowBlock& rb : parkRowBlocks_) {
@@ -994,17 +994,9 @@ bool CKernel::FormParkTangentMaps()
         for (std::size_t j = 0; j < un; ++j)
             row[j] *= f;
         row[pivot] = 1;
-        // Taken out of the rows before it, which keeps every pivot column a unit column.
-        for (std::size_t i = 0; i < k; ++i) {
-            double* other = &g[i * un];
-            const double h = other[pivot];
-            if (h == 0)
-                continue;
-            SubtractScaledRow(other, row, h, un);
-            other[pivot] = 0;
-        }
     }
-    // T (n x d, by columns): per free column c the motion with c at 1, the pivots at −G(k, c), the others at 0.
+    // T (n x d, by columns): per free column c the motion with c at 1, the other free columns at 0 and the pivots
+    // from the rows by back substitution, the last row first (row k holds no pivot of the rows before it).
     parkTangent_.assign(un * ud, 0.0);
     std::size_t column = 0;
     for (std::size_t c = 0; c < un; ++c) {
@@ -1012,15 +1004,22 @@ bool CKernel::FormParkTangentMaps()
             continue;
         double* t = &parkTangent_[column * un];
         t[c] = 1;
-        for (std::size_t k = 0; k < um; ++k)
-            t[static_cast<std::size_t>(pivotOf[k])] = -g[k * un + c];
+        for (std::size_t k = um; k-- > 0;) {
+            const double* row = &g[k * un];
+            double sum = row[c];
+            for (std::size_t j = k + 1; j < um; ++j) {
+                const auto p = static_cast<std::size_t>(pivotOf[j]);
+                sum += row[p] * t[p];
+            }
+            t[static_cast<std::size_t>(pivotOf[k])] = -sum;
+        }
         ++column;
     }
     // M·T, and J·T with J = M − (h·wv)²·P − (h·wv)²/(h·wp)·V (the matrix of the step along the joints), by rows.
     double* mt = &g[um * un];
     double* jt = mt + un * ud;
-    const auto add = [&](const BlockSparseMatrix& matrix, int row, int column, int block, double x, double* into) {
-        const double* v = matrix.BlockValues(block);
+    const auto add = [&](const BlockSparseMatrix& matrix, int row, int column, const double* v, double x,
+                         double* into) {
         const auto rowOffset = static_cast<std::size_t>(matrix.RowOffset(row));
         const auto columnOffset = static_cast<std::size_t>(matrix.ColumnOffset(column));
         for (std::size_t c = 0; c < ud; ++c) {
@@ -1035,11 +1034,23 @@ bool CKernel::FormParkTangentMaps()
     };
     for (int row = 0; row < M_.BlockRowCount(); ++row)
         if (const int block = M_.FindBlock(row, row))
-            add(M_, row, row, block, 1, mt);
+            add(M_, row, row, M_.BlockValues(block), 1, mt);
     std::copy_n(mt, un * ud, jt);
+    // P and V share their pattern (both take the Newton matrix's): each block pair summed first, then applied.
+    std::array<double, 36> sum{};
     for (int row = 0; row < P_.BlockRowCount(); ++row) {
-        P_.ForEachBlockInRow(row, [&](int c, int b) { add(P_, row, c, b, -parkPositionScale_, jt); });
-        V_.ForEachBlockInRow(row, [&](int c, int b) { add(V_, row, c, b, -parkVelocityScale_, jt); });
+        P_.ForEachBlockInRow(row, [&](int c, int b) {
+            const double* p = P_.BlockValues(b);
+            const int velocity = V_.FindBlock(row, c);
+            const double* v = velocity ? V_.BlockValues(velocity) : nullptr;
+            for (std::size_t i = 0; i < 36; ++i)
+                sum[i] = -parkPositionScale_ * p[i] - (v ? parkVelocityScale_ * v[i] : 0.0);
+            add(P_, row, c, sum.data(), 1, jt);
+        });
+        V_.ForEachBlockInRow(row, [&](int c, int b) {
+            if (!P_.FindBlock(row, c))
+                add(V_, row, c, V_.BlockValues(b), -parkVelocityScale_, jt);
+        });
     }
     // Tᵀ·J·T and Tᵀ·M·T, each inverted in place (Gauss–Jordan with row pivots).
     double* reduced = jt + un * ud;
@@ -1108,18 +1119,20 @@ bool CKernel::FormParkTangentMaps()
 
 void CKernel::SolveParkTangent(double scale)
 {
-    // Δ = s·r + T·C·Tᵀ·M·r with C = s·((Tᵀ·J·T)⁻¹ − (Tᵀ·M·T)⁻¹): the step along the joints, s·T·(Tᵀ·J·T)⁻¹·Tᵀ·M·r,
+    // Δ = s·r + s·T·C·Tᵀ·M·r with C = (Tᵀ·J·T)⁻¹ − (Tᵀ·M·T)⁻¹: the step along the joints, s·T·(Tᵀ·J·T)⁻¹·Tᵀ·M·r,
     // plus the part across them, s·(r − T·(Tᵀ·M·T)⁻¹·Tᵀ·M·r), which is s·M⁻¹·Gᵀ·(G·M⁻¹·Gᵀ)⁻¹·G·r.
     const auto un = static_cast<std::size_t>(correction_.count());
     const auto ud = static_cast<std::size_t>(parkTangentCount_);
     double y[kDenseParkLimit];
     double z[kDenseParkLimit];
+    // Rigid atoms: n is even, and every pass runs two values at a time.
+    const double* mr = massResidual_.data();
     for (std::size_t c = 0; c < ud; ++c) {
         const double* t = &parkTangent_[c * un];
-        double sum = 0;
-        for (std::size_t k = 0; k < un; ++k)
-            sum += t[k] * massResidual_[static_cast<std::int64_t>(k)];
-        y[c] = sum;
+        Mekvora::DoublePair sum = Mekvora::SplatPair(0);
+        for (std::size_t k = 0; k + 1 < un; k += 2)
+            sum += Mekvora::LoadPair(t + k) * Mekvora::LoadPair(mr + k);
+        y[c] = sum[0] + sum[1];
     }
     for (std::size_t i = 0; i < ud; ++i) {
         double sum = 0;
@@ -1129,12 +1142,14 @@ void CKernel::SolveParkTangent(double scale)
     }
     double* out = correction_.data();
     const double* r = residual_.data();
-    for (std::size_t k = 0; k < un; ++k)
-        out[k] = scale * r[k];
+    const Mekvora::DoublePair s = Mekvora::SplatPair(scale);
+    for (std::size_t k = 0; k + 1 < un; k += 2)
+        Mekvora::StorePair(out + k, s * Mekvora::LoadPair(r + k));
     for (std::size_t c = 0; c < ud; ++c) {
         const double* t = &parkTangent_[c * un];
-        for (std::size_t k = 0; k < un; ++k)
-            out[k] += z[c] * t[k];
+        const Mekvora::DoublePair zc = Mekvora::SplatPair(z[c]);
+        for (std::size_t k = 0; k + 1 < un; k += 2)
+            Mekvora::StorePair(out + k, Mekvora::LoadPair(out + k) + zc * Mekvora::LoadPair(t + k));
     }
 }
 
