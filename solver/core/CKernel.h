@@ -179,6 +179,17 @@ private:
     void SolveParkAlong(double scale, const double* massResidual, double* out);
     void AddParkAcross(double scale, const double* residual, double* out);
     void FormParkDenseMaps(double scale);
+    // For a mechanism of few rigid atoms whose joints' rows are independent: the constrained Newton step through a
+    // basis T of the motions the joints allow (parkTangent_, n x d by columns, d = n − rows) and the d x d map
+    // C = (Tᵀ·J·T)⁻¹ − (Tᵀ·M·T)⁻¹ (parkTangentMap_, J scaled by (h·wv)² as in parkAlong_), in place of the two
+    // saddle-point systems: Δ = s·r + s·T·C·Tᵀ·M·r is their solution for independent rows. False (the systems
+    // serve) for a flexible atom, too many coordinates, or a row at a small angle to the others (those take the
+    // regularised systems' least-norm share).
+    bool FormParkTangentMaps();
+    void SolveParkTangent(double scale);
+    std::vector<double> parkTangent_, parkTangentMap_, parkTangentWork_;
+    // d, 0 where the maps are not formed.
+    int parkTangentCount_ = 0;
     void DropParkDenseMaps();
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);
     bool FormParkComplement();

@@ -193,6 +193,14 @@ void SetScaledSources(double* to, int n, const double* x, double a, const double
     }
 }
 
+// to[j] −= f·from[j] for j < n (n even), two at a time.
+void SubtractScaledRow(double* to, const double* from, double f, std::size_t n)
+{
+    const Mekvora::DoublePair pf = Mekvora::SplatPair(f);
+    for (std::size_t j = 0; j + 1 < n; j += 2)
+        Mekvora::StorePair(to + j, Mekvora::LoadPair(to + j) - pf * Mekvora::LoadPair(from + j));
+}
+
 // A setting changed for the length of a scope and given back its value at the scope's end.
 struct KeptValue {
     double& value;
@@ -828,6 +836,12 @@ bool CKernel::ConstrainParkCorrection(double hv)
     }
     const auto n = static_cast<std::int64_t>(correction_.count());
     const double scale = hv * hv;
+    // A mechanism of few rigid atoms on independent joints: the step through the basis of the joints' motions,
+    // a few hundred products where the two systems' solves take thousands.
+    if (parkTangentCount_ > 0) {
+        SolveParkTangent(scale);
+        return true;
+    }
     if (!parkDenseMaps_.empty()) {
         // Both solves at once: correction = [A B]·(M·r, r), each row's products two at a time (2n is even). Both
         // solves take their right-hand sides times the scale: the maps of another scale serve with its ratio.
@@ -897,6 +911,7 @@ void CKernel::AddParkAcross(double scale, const double* residual, double* out)
 
 void CKernel::DropParkDenseMaps()
 {
+    parkTangentCount_ = 0;
     parkDenseMaps_.clear();
     parkSolvesServed_ = 0;
 }
@@ -922,6 +937,220 @@ void CKernel::FormParkDenseMaps(double scale)
         unit[j] = 0;
     }
     parkDenseScale_ = scale;
+}
+
+bool CKernel::FormParkTangentMaps()
+{
+    parkTangentCount_ = 0;
+    const auto n = static_cast<int>(correction_.count());
+    const int m = parkStructureRows_;
+    if (!allRigid_ || n > kDenseParkLimit || m <= 0 || m >= n)
+        return false;
+    const auto un = static_cast<std::size_t>(n);
+    const auto um = static_cast<std::size_t>(m);
+    const auto ud = static_cast<std::size_t>(n - m);
+    // The rows G (m x n, by rows), brought to echelon form by Gaussian elimination, each row's pivot the largest
+    // of its entries in the columns not yet taken.
+    std::vector<double>& g = parkTangentWork_;
+    g.assign(um * un + 2 * un * ud + 3 * ud * ud, 0.0);
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        if (rb.width != 6)
+            return false;
+        const double* values = &parkRowValues_[rb.values];
+        for (int e = 0; e < rb.count; ++e)
+            for (int k = 0; k < 6; ++k)
+                g[static_cast<std::size_t>(rb.firstRow + e) * un + static_cast<std::size_t>(rb.velocityIndex + k)] +=
+                    values[6 * e + k];
+    }
+    std::array<int, kDenseParkLimit> pivotOf{};
+    std::array<bool, kDenseParkLimit> taken{};
+    for (std::size_t k = 0; k < um; ++k) {
+        double* row = &g[k * un];
+        double size = 0;
+        for (std::size_t j = 0; j < un; ++j)
+            size = std::max(size, std::fabs(row[j]));
+        // Eliminated by the rows before it (their pivots already 1).
+        for (std::size_t i = 0; i < k; ++i) {
+            const auto p = static_cast<std::size_t>(pivotOf[i]);
+            const double f = row[p];
+            if (f == 0)
+                continue;
+            SubtractScaledRow(row, &g[i * un], f, un);
+            row[p] = 0;
+        }
+        std::size_t pivot = un;
+        double largest = 0;
+        for (std::size_t j = 0; j < un; ++j)
+            if (!taken[j] && std::fabs(row[j]) > largest) {
+                largest = std::fabs(row[j]);
+                pivot = j;
+            }
+        // A row all but dependent on those before it is left to the regularised systems.
+        if (pivot == un || !(largest > 1e-2 * size))
+            return false;
+        taken[pivot] = true;
+        pivotOf[k] = static_cast<int>(pivot);
+        const double f = 1 / row[pivot];
+        for (std::size_t j = 0; j < un; ++j)
+            row[j] *= f;
+        row[pivot] = 1;
+    }
+    // T (n x d, by columns): per free column c the motion with c at 1, the other free columns at 0 and the pivots
+    // from the rows by back substitution, the last row first (row k holds no pivot of the rows before it).
+    parkTangent_.assign(un * ud, 0.0);
+    std::size_t column = 0;
+    for (std::size_t c = 0; c < un; ++c) {
+        if (taken[c])
+            continue;
+        double* t = &parkTangent_[column * un];
+        t[c] = 1;
+        for (std::size_t k = um; k-- > 0;) {
+            const double* row = &g[k * un];
+            double sum = row[c];
+            for (std::size_t j = k + 1; j < um; ++j) {
+                const auto p = static_cast<std::size_t>(pivotOf[j]);
+                sum += row[p] * t[p];
+            }
+            t[static_cast<std::size_t>(pivotOf[k])] = -sum;
+        }
+        ++column;
+    }
+    // M·T, and J·T with J = M − (h·wv)²·P − (h·wv)²/(h·wp)·V (the matrix of the step along the joints), by rows.
+    double* mt = &g[um * un];
+    double* jt = mt + un * ud;
+    const auto add = [&](const BlockSparseMatrix& matrix, int row, int column, const double* v, double x,
+                         double* into) {
+        const auto rowOffset = static_cast<std::size_t>(matrix.RowOffset(row));
+        const auto columnOffset = static_cast<std::size_t>(matrix.ColumnOffset(column));
+        for (std::size_t c = 0; c < ud; ++c) {
+            const double* t = &parkTangent_[c * un + columnOffset];
+            for (std::size_t r = 0; r < 6; ++r) {
+                double sum = 0;
+                for (std::size_t k = 0; k < 6; ++k)
+                    sum += v[6 * r + k] * t[k];
+                into[(rowOffset + r) * ud + c] += x * sum;
+            }
+        }
+    };
+    for (int row = 0; row < M_.BlockRowCount(); ++row)
+        if (const int block = M_.FindBlock(row, row))
+            add(M_, row, row, M_.BlockValues(block), 1, mt);
+    std::copy_n(mt, un * ud, jt);
+    // P and V share their pattern (both take the Newton matrix's): each block pair summed first, then applied.
+    std::array<double, 36> sum{};
+    for (int row = 0; row < P_.BlockRowCount(); ++row) {
+        P_.ForEachBlockInRow(row, [&](int c, int b) {
+            const double* p = P_.BlockValues(b);
+            const int velocity = V_.FindBlock(row, c);
+            const double* v = velocity ? V_.BlockValues(velocity) : nullptr;
+            for (std::size_t i = 0; i < 36; ++i)
+                sum[i] = -parkPositionScale_ * p[i] - (v ? parkVelocityScale_ * v[i] : 0.0);
+            add(P_, row, c, sum.data(), 1, jt);
+        });
+        V_.ForEachBlockInRow(row, [&](int c, int b) {
+            if (!P_.FindBlock(row, c))
+                add(V_, row, c, V_.BlockValues(b), -parkVelocityScale_, jt);
+        });
+    }
+    // Tᵀ·J·T and Tᵀ·M·T, each inverted in place (Gauss–Jordan with row pivots).
+    double* reduced = jt + un * ud;
+    double* reducedMass = reduced + ud * ud;
+    for (std::size_t i = 0; i < ud; ++i) {
+        const double* t = &parkTangent_[i * un];
+        for (std::size_t j = 0; j < ud; ++j) {
+            double sj = 0, sm = 0;
+            for (std::size_t k = 0; k < un; ++k) {
+                sj += t[k] * jt[k * ud + j];
+                sm += t[k] * mt[k * ud + j];
+            }
+            reduced[i * ud + j] = sj;
+            reducedMass[i * ud + j] = sm;
+        }
+    }
+    double* inverse = reducedMass + ud * ud;
+    const auto invert = [ud, inverse](double* x) {
+        std::fill_n(inverse, ud * ud, 0.0);
+        for (std::size_t i = 0; i < ud; ++i)
+            inverse[i * ud + i] = 1;
+        double largest = 0;
+        for (std::size_t i = 0; i < ud * ud; ++i)
+            largest = std::max(largest, std::fabs(x[i]));
+        for (std::size_t c = 0; c < ud; ++c) {
+            std::size_t pivot = c;
+            for (std::size_t r = c + 1; r < ud; ++r)
+                if (std::fabs(x[r * ud + c]) > std::fabs(x[pivot * ud + c]))
+                    pivot = r;
+            if (!(std::fabs(x[pivot * ud + c]) > 1e-14 * largest))
+                return false;
+            if (pivot != c)
+                for (std::size_t k = 0; k < ud; ++k) {
+                    std::swap(x[pivot * ud + k], x[c * ud + k]);
+                    std::swap(inverse[pivot * ud + k], inverse[c * ud + k]);
+                }
+            const double f = 1 / x[c * ud + c];
+            for (std::size_t k = 0; k < ud; ++k) {
+                x[c * ud + k] *= f;
+                inverse[c * ud + k] *= f;
+            }
+            for (std::size_t r = 0; r < ud; ++r) {
+                const double h = r == c ? 0 : x[r * ud + c];
+                if (h == 0)
+                    continue;
+                for (std::size_t k = 0; k < ud; ++k) {
+                    x[r * ud + k] -= h * x[c * ud + k];
+                    inverse[r * ud + k] -= h * inverse[c * ud + k];
+                }
+            }
+        }
+        std::copy_n(inverse, ud * ud, x);
+        return true;
+    };
+    if (!invert(reduced) || !invert(reducedMass))
+        return false;
+    parkTangentMap_.resize(ud * ud);
+    for (std::size_t i = 0; i < ud * ud; ++i) {
+        parkTangentMap_[i] = reduced[i] - reducedMass[i];
+        if (!std::isfinite(parkTangentMap_[i]))
+            return false;
+    }
+    parkTangentCount_ = static_cast<int>(ud);
+    return true;
+}
+
+void CKernel::SolveParkTangent(double scale)
+{
+    // Δ = s·r + s·T·C·Tᵀ·M·r with C = (Tᵀ·J·T)⁻¹ − (Tᵀ·M·T)⁻¹: the step along the joints, s·T·(Tᵀ·J·T)⁻¹·Tᵀ·M·r,
+    // plus the part across them, s·(r − T·(Tᵀ·M·T)⁻¹·Tᵀ·M·r), which is s·M⁻¹·Gᵀ·(G·M⁻¹·Gᵀ)⁻¹·G·r.
+    const auto un = static_cast<std::size_t>(correction_.count());
+    const auto ud = static_cast<std::size_t>(parkTangentCount_);
+    double y[kDenseParkLimit];
+    double z[kDenseParkLimit];
+    // Rigid atoms: n is even, and every pass runs two values at a time.
+    const double* mr = massResidual_.data();
+    for (std::size_t c = 0; c < ud; ++c) {
+        const double* t = &parkTangent_[c * un];
+        Mekvora::DoublePair sum = Mekvora::SplatPair(0);
+        for (std::size_t k = 0; k + 1 < un; k += 2)
+            sum += Mekvora::LoadPair(t + k) * Mekvora::LoadPair(mr + k);
+        y[c] = sum[0] + sum[1];
+    }
+    for (std::size_t i = 0; i < ud; ++i) {
+        double sum = 0;
+        for (std::size_t j = 0; j < ud; ++j)
+            sum += parkTangentMap_[i * ud + j] * y[j];
+        z[i] = scale * sum;
+    }
+    double* out = correction_.data();
+    const double* r = residual_.data();
+    const Mekvora::DoublePair s = Mekvora::SplatPair(scale);
+    for (std::size_t k = 0; k + 1 < un; k += 2)
+        Mekvora::StorePair(out + k, s * Mekvora::LoadPair(r + k));
+    for (std::size_t c = 0; c < ud; ++c) {
+        const double* t = &parkTangent_[c * un];
+        const Mekvora::DoublePair zc = Mekvora::SplatPair(z[c]);
+        for (std::size_t k = 0; k + 1 < un; k += 2)
+            Mekvora::StorePair(out + k, Mekvora::LoadPair(out + k) + zc * Mekvora::LoadPair(t + k));
+    }
 }
 
 bool CKernel::BuildParkStructure()
@@ -1048,6 +1277,12 @@ bool CKernel::FormParkComplement()
         largest = std::max(largest, std::fabs(d));
     if (largest == 0)  // no row moves an atom: the free step
         return parkFreeFactorised_ || FactoriseParkFree();
+    // On independent rows of a small rigid mechanism the basis of the joints' motions gives both steps at a
+    // fraction of the two factorisations' cost (the maps are the systems' solution, up to the regularisation).
+    if (FormParkTangentMaps()) {
+        parkRowCount_ = parkStructureRows_;
+        return true;
+    }
     const double regularisation = 1e-12 * largest;
     // [M  Gᵀ; G  −ε] across the joints; the system along them is the same plus the force derivatives (both
     // have one structure: the copy has the values formed here again).
