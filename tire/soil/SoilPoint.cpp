@@ -57,7 +57,9 @@ void SoilSurfacePoint::UpdateShearStress(const Matrix3& m)
     shearDisplacement = shearSlip + committedPlasticShear;
     const double ks = soilTables->shearStiffness.value(pressure);
     const double envelope = soilTables->envelopeCurve.value(pressure, committedPlasticShear);
-    const double trial = ks * shearSlip + committedShearStress;
+    // The anchor follows the committed plastic shear, so the slip from it is the whole elastic displacement: the
+    // elastic stress is k_s times that slip alone (adding the committed stress counted every earlier step again).
+    const double trial = ks * shearSlip;
     double tau = trial;
     if (trial - envelope - kDeadZone > 0) {
         tau = soilTables->shearCurve.value(pressure, shearDisplacement);

@@ -146,14 +146,21 @@ TEST_F(SoilPointTest, TheShearLawUnderTheStickingAndSlidingLimits)
     point.anchored = true;
     point.frictionCoefficient = 0.3;  // mu k_st p and mu p both below the soil's strength at this pressure
 
-    // Zero slip: no stress vector, though the magnitude is the committed stress.
+    // Zero slip from the anchor: no elastic displacement, so neither stress nor stress vector, whatever stress
+    // the step before committed (the anchor already carries the plastic shear).
     point.committedShearStress = 100.0;
     point.anchorPosition = point.anchorTarget = {0.2, 0.1, 0.0};
     point.UpdateSlip(m);
     point.UpdateShearStress(m);
-    EXPECT_EQ(point.shearStressMagnitude, 100.0);
+    EXPECT_EQ(point.shearStressMagnitude, 0.0);
     EXPECT_EQ(point.shearStress.x, 0.0);
     EXPECT_EQ(point.shearStress.y, 0.0);
+
+    // The elastic stress is k_s times the slip from the anchor, not that added to the committed stress.
+    point.anchorTarget = point.anchorPosition + Vector3{3e-6, 4e-6, 0.0};
+    point.UpdateSlip(m);
+    point.UpdateShearStress(m);
+    EXPECT_NEAR(point.shearStressMagnitude, ks * 5e-6, 1e-6 * ks * 5e-6);
     point.committedShearStress = 0.0;
 
     // A small slip (3, 4) mm along the contact axes: elastic, against the slip.
