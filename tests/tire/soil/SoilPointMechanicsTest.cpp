@@ -249,6 +249,26 @@ TEST(SoilPointSlipSinkage, GrowsOnlyAboveTheShareOfTheBearingPressure)
         EXPECT_NEAR(point.UpdateSlipSinkage(), 1000.0, 1e-12);
         EXPECT_NEAR(point.slipSinkage, c.expected, 1e-12) << c.pressure;
     }
+
+    // The sinkage grows with the shear displacement, not with the count of accepted steps: a point held at the
+    // same displacement sinks once, however many steps are accepted there; sheared on by 0.004 m, it sinks by
+    // rate 0.004 more.
+    SoilSurfacePoint point;
+    point.SetSoilTables(&t);
+    point.SetSoilStrength(&s);
+    point.bearingRatio = 0.5;
+    point.slipSinkageFactor = 0.2;
+    point.pressure = 10000.0;
+    point.totalSinkage = d;
+    point.committedSlipSinkage = 0.002;
+    const double rate = (10000.0 - 0.5 * q) * 0.2 / 1000.0;
+    for (const double slip : {0.01, 0.01, 0.01, 0.014}) {
+        point.shearSlip = slip;
+        point.shearDisplacement = slip;
+        point.UpdateSlipSinkage();
+        point.Commit();
+    }
+    EXPECT_NEAR(point.slipSinkage, 0.002 + rate * 0.014, 1e-12);
 }
 
 }  // namespace
