@@ -1,6 +1,7 @@
 // The soil laws on one soil point: pressure with unloading and elastic reloading, shear with its
 // elastic and plastic parts under a friction limit, and slip sinkage beyond a share of the bearing
 // pressure. Every evaluation starts again from the committed values.
+#include <algorithm>
 #include <cmath>
 
 #include "tire/soil/SoilMechanics.h"
@@ -46,6 +47,8 @@ void SoilSurfacePoint::UpdateSlip(const Matrix3& m)
     } else {
         slip = {0.0, 0.0};
         anchorPosition = anchorTarget;
+        // A point anchoring afresh has been sheared by nothing yet beyond its committed plastic shear.
+        committedShearDisplacement = committedPlasticShear;
     }
 }
 
@@ -57,7 +60,9 @@ void SoilSurfacePoint::UpdateShearStress(const Matrix3& m)
     shearDisplacement = shearSlip + committedPlasticShear;
     const double ks = soilTables->shearStiffness.value(pressure);
     const double envelope = soilTables->envelopeCurve.value(pressure, committedPlasticShear);
-    const double trial = ks * shearSlip + committedShearStress;
+    // The anchor follows the committed plastic shear, so the slip from it is the whole elastic displacement: the
+    // elastic stress is k_s times that slip alone (adding the committed stress counted every earlier step again).
+    const double trial = ks * shearSlip;
     double tau = trial;
     if (trial - envelope - kDeadZone > 0) {
         tau = soilTables->shearCurve.value(pressure, shearDisplacement);
@@ -98,7 +103,10 @@ double SoilSurfacePoint::UpdateSlipSinkage()
     // A soil without strength at this pressure gives no finite rate; it then sinks by its pressure alone.
     if (pressure - kDeadZone > ultimate * bearingRatio && s > 0.0)
         rate = (pressure - ultimate * bearingRatio) * slipSinkageFactor / s;
-    slipSinkage = rate * shearSlip + committedSlipSinkage;
+    // The slip from the anchor is the whole elastic displacement, not this step's: the sinkage grows only with
+    // the displacement beyond that of the last accepted step, so it does not depend on the step count.
+    const double growth = std::max(0.0, shearSlip + committedPlasticShear - committedShearDisplacement);
+    slipSinkage = rate * growth + committedSlipSinkage;
     return s;
 }
 
@@ -108,6 +116,7 @@ void SoilSurfacePoint::Commit()
     committedSlipSinkage = slipSinkage;
     committedPlasticShear = plasticShear;
     committedShearStress = shearStressMagnitude;
+    committedShearDisplacement = shearDisplacement;
 }
 
 void SoilSurfacePoint::UpdateContactState()
@@ -124,6 +133,7 @@ void SoilSurfacePoint::Reset()
     totalSinkage = sinkage = elasticSinkage = plasticSinkage = slipSinkage = 0.0;
     shearDisplacement = shearSlip = plasticShear = 0.0;
     committedPlasticSinkage = committedSlipSinkage = committedPlasticShear = committedShearStress = 0.0;
+    committedShearDisplacement = 0.0;
     pressure = shearStressMagnitude = trialShearStress = frictionLimit = 0.0;
     contactState = 0;
     inContact = false;

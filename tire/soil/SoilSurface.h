@@ -56,6 +56,9 @@ public:
     double committedSlipSinkage = 0;
     double committedPlasticShear = 0;
     double committedShearStress = 0;  // Pa
+    // m: the shear displacement of the last accepted step (or where the point last anchored); the slip sinkage
+    // grows with the displacement beyond it
+    double committedShearDisplacement = 0;
     double pressure = 0;              // Pa
     double shearStressMagnitude = 0;  // Pa, after the friction limit
     double trialShearStress = 0;      // Pa, before the friction limit

@@ -271,6 +271,7 @@ void dmsSimpleSoil::RestoreState(const std::vector<std::uint8_t>& buffer, std::s
             p.committedSlipSinkage = ReadAt<double>(buffer, at + 8);
             p.committedPlasticShear = ReadAt<double>(buffer, at + 16);
             p.committedShearStress = ReadAt<double>(buffer, at + 24);
+            p.committedShearDisplacement = p.committedPlasticShear;
             at += kContactBytes;
         }
     }

@@ -304,9 +304,7 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
 // Dragged by less than the elastic shear limit j_e = K ln 2, every point stays on the straight secant of the shear
 // law, tau = k_t u with k_t = tau_max / (2 K ln 2): a point u behind the leading edge carries k_t u, every other one
 // k_t D, and the resistance is W k_t (D^2 / 2 + (L - D) D), whether the plate is dragged in few steps or many.
-// Disabled while the elastic trial stress adds the committed stress to the whole slip from the anchor: dragged in
-// 10 steps the plate resists with 1.9 times the force it meets when dragged in one.
-TEST_F(SoilContactTest, DISABLED_APlateDraggedWithinTheElasticShearLimitResistsWithTheShearStiffness)
+TEST_F(SoilContactTest, APlateDraggedWithinTheElasticShearLimitResistsWithTheShearStiffness)
 {
     for (const int steps : {1, 10, 200}) {
         SCOPED_TRACE(steps);

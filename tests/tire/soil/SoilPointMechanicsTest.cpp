@@ -146,14 +146,21 @@ TEST_F(SoilPointTest, TheShearLawUnderTheStickingAndSlidingLimits)
     point.anchored = true;
     point.frictionCoefficient = 0.3;  // mu k_st p and mu p both below the soil's strength at this pressure
 
-    // Zero slip: no stress vector, though the magnitude is the committed stress.
+    // Zero slip from the anchor: no elastic displacement, so neither stress nor stress vector, whatever stress
+    // the step before committed (the anchor already carries the plastic shear).
     point.committedShearStress = 100.0;
     point.anchorPosition = point.anchorTarget = {0.2, 0.1, 0.0};
     point.UpdateSlip(m);
     point.UpdateShearStress(m);
-    EXPECT_EQ(point.shearStressMagnitude, 100.0);
+    EXPECT_EQ(point.shearStressMagnitude, 0.0);
     EXPECT_EQ(point.shearStress.x, 0.0);
     EXPECT_EQ(point.shearStress.y, 0.0);
+
+    // The elastic stress is k_s times the slip from the anchor, not that added to the committed stress.
+    point.anchorTarget = point.anchorPosition + Vector3{3e-6, 4e-6, 0.0};
+    point.UpdateSlip(m);
+    point.UpdateShearStress(m);
+    EXPECT_NEAR(point.shearStressMagnitude, ks * 5e-6, 1e-6 * ks * 5e-6);
     point.committedShearStress = 0.0;
 
     // A small slip (3, 4) mm along the contact axes: elastic, against the slip.
@@ -242,6 +249,26 @@ TEST(SoilPointSlipSinkage, GrowsOnlyAboveTheShareOfTheBearingPressure)
         EXPECT_NEAR(point.UpdateSlipSinkage(), 1000.0, 1e-12);
         EXPECT_NEAR(point.slipSinkage, c.expected, 1e-12) << c.pressure;
     }
+
+    // The sinkage grows with the shear displacement, not with the count of accepted steps: a point held at the
+    // same displacement sinks once, however many steps are accepted there; sheared on by 0.004 m, it sinks by
+    // rate 0.004 more.
+    SoilSurfacePoint point;
+    point.SetSoilTables(&t);
+    point.SetSoilStrength(&s);
+    point.bearingRatio = 0.5;
+    point.slipSinkageFactor = 0.2;
+    point.pressure = 10000.0;
+    point.totalSinkage = d;
+    point.committedSlipSinkage = 0.002;
+    const double rate = (10000.0 - 0.5 * q) * 0.2 / 1000.0;
+    for (const double slip : {0.01, 0.01, 0.01, 0.014}) {
+        point.shearSlip = slip;
+        point.shearDisplacement = slip;
+        point.UpdateSlipSinkage();
+        point.Commit();
+    }
+    EXPECT_NEAR(point.slipSinkage, 0.002 + rate * 0.014, 1e-12);
 }
 
 }  // namespace
