@@ -1165,15 +1165,22 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         std::copy_n(all, 6, v);
     }
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
-    // to its own rounding leaves nothing to correct.
-    double largest = 0, scale = 0;
+    // to its own rounding leaves nothing to correct. A row the factorisation dropped as dependent takes no
+    // multiplier, and its residual none of the correction either (the correction is the same whatever it
+    // is): such a row asks for no correction (the rows of a redundant loop whose stabilisation terms
+    // disagree by the loop's position error miss by that at every evaluation), though what is left of it
+    // counts below where the correction is judged.
+    double largest = 0, largestKept = 0, scale = 0;
+    const std::uint8_t* dropped = solver.DroppedEquations();
     ForEachRowProduct<true>(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
         const double r = rhs[i] - sum;
         scale = std::max(scale, magnitude + std::fabs(rhs[i]));
         rhs[i] = r;
         largest = std::max(largest, std::fabs(r));
+        if (!dropped || !dropped[i])
+            largestKept = std::max(largestKept, std::fabs(r));
     });
-    if (!(largest > 4096 * DBL_EPSILON * scale))
+    if (!(largestKept > 4096 * DBL_EPSILON * scale))
         return true;
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
         return false;

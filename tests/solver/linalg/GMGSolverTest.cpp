@@ -651,6 +651,53 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
     }
 }
 
+// The Eigen kind tells which equations its last factorisation dropped, in the order of the selection: none on the
+// chain, and on the chain with twin rows the one of the two that takes no multiplier, on the dense path and on the
+// sparse one (whose order of elimination is not that of the equations).
+TEST_F(Chain, EigenKindTellsTheEquationsItDropped)
+{
+    for (const int extraBodies : {0, 6}) {
+        SCOPED_TRACE(extraBodies);
+        Lengthen(extraBodies);
+        const auto solve = [this](GMGSolverBase& s, DoubleArray& out) {
+            Select(s);
+            s.Prepare(objects);
+            const int n = s.EquationCount();
+            DoubleArray rhs(n);
+            for (int k = 0; k < n; ++k)
+                rhs[k] = k < n - 2 ? std::sin(1.3 * k) + 0.1 : 0.8;
+            ASSERT_TRUE(s.Solve(objects, 1e-10, 0, rhs, out));
+        };
+        DoubleArray out;
+        auto plain = CreateGMGSolver(4);
+        solve(*plain, out);
+        EXPECT_EQ(plain->DroppedEquations(), nullptr);
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {},
+                *bodies.back(), {});
+        Bind(*joints.back());
+        auto twin = CreateGMGSolver(4);
+        solve(*twin, out);
+        const int n = twin->EquationCount();
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*twin).Dense(), extraBodies == 0);
+        const std::uint8_t* dropped = twin->DroppedEquations();
+        ASSERT_NE(dropped, nullptr);
+        int count = 0;
+        for (int k = 0; k < n; ++k) {
+            if (!dropped[k])
+                continue;
+            ++count;
+            EXPECT_GE(k, n - 2);
+            EXPECT_EQ(out[k], 0.0) << k;
+            EXPECT_NE(out[k == n - 1 ? n - 2 : n - 1], 0.0) << k;
+        }
+        EXPECT_EQ(count, 1);
+        objects.pop_back();
+        bodies[0]->part.blocks.pop_back();
+        bodies.back()->part.blocks.pop_back();
+        joints.pop_back();
+    }
+}
+
 // With the rows judged by their geometry, a sparse G that is judged straight away is taken into the
 // factorisation after the judgement; where the judgement is first tried without, G goes through the packed
 // array. Either way each solve is the one of G given through the packed array (Assemble, then Factorise),
