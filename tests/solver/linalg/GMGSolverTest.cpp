@@ -17,19 +17,36 @@
 
 namespace {
 
-// An equation object of two bodies: a point coincidence and/or along-axis equations.
+// An equation object of two bodies: a point coincidence and/or along-axis equations, or a bearing (a point
+// coincidence and two rotations about A's axes) before them.
 struct Joint : VDCBase {
     bool point;
     std::vector<Vector3> axes;
+    bool bearing = false;
     Joint(bool withPoint, std::vector<Vector3> along, bool selected = true) : point(withPoint), axes(std::move(along))
     {
-        Init(2, (point ? 3 : 0) + static_cast<int>(axes.size()));
+        Select((point ? 3 : 0) + static_cast<int>(axes.size()), selected);
+    }
+    static std::unique_ptr<Joint> Bearing()
+    {
+        auto joint = std::make_unique<Joint>(false, std::vector<Vector3>{});
+        joint->bearing = true;
+        joint->Select(5, true);
+        return joint;
+    }
+    void Select(int equations, bool selected)
+    {
+        Init(2, equations);
         flags.word = selected ? 1u | 4u | 64u : 1u;
         for (auto& f : equationFlags)
             f.word = 1u | 32u | 64u | 128u;
     }
     bool ComputeJacobian() override
     {
+        if (bearing) {
+            JacobianBearing(0, 0, 1);
+            return true;
+        }
         int i = 0;
         if (point) {
             JacobianPointCoincidence(0, 0, 1);
@@ -357,6 +374,22 @@ TEST_F(Chain, EntriesFormedTwoAtATimeAreTheTermByTermSums)
             Lengthen(extra - (static_cast<int>(bodies.size()) - 4));
         ExpectTermByTermSums("extra " + std::to_string(extra));
     }
+}
+
+// A bearing's two rotation rows have no translation, and the entries it takes part in leave out those zero
+// terms: a bearing on the ground, bearings between moving bodies and their coupling blocks with each other and
+// with other joints (the bearing first or second of a pair) give the term-by-term sums of all six terms.
+TEST_F(Chain, EntriesOfBearingsAreTheTermByTermSums)
+{
+    Connect(Joint::Bearing(), *bodies[0], {0.2, -0.1, 0.3}, *bodies[2], {-0.4, 0.1, 0.2});
+    Bind(*joints.back());
+    Connect(Joint::Bearing(), *bodies[1], {0.1, 0.2, -0.3}, *bodies[3], {-0.4, 0.1, 0.2});
+    Bind(*joints.back());
+    Connect(Joint::Bearing(), *bodies[2], {0.3, 0.1, 0.1}, *bodies[3], {0.2, -0.3, 0.1});
+    Bind(*joints.back());
+    for (std::size_t k = joints.size() - 3; k < joints.size(); ++k)
+        ASSERT_EQ(joints[k]->TranslationFreeRows(), 3u << 3) << k;
+    ExpectTermByTermSums("bearings");
 }
 
 // Joints between two moving bodies of up to six equations find each equation's rows once; more take the
