@@ -1165,23 +1165,29 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         std::copy_n(all, 6, v);
     }
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
-    // to its own rounding leaves nothing to correct. A row the factorisation dropped as dependent takes no
-    // multiplier, and its residual none of the correction either (the correction is the same whatever it
-    // is): such a row asks for no correction (the rows of a redundant loop whose stabilisation terms
-    // disagree by the loop's position error miss by that at every evaluation), though what is left of it
-    // counts below where the correction is judged.
-    double largest = 0, largestKept = 0, scale = 0;
-    const std::uint8_t* dropped = solver.DroppedEquations();
+    // to its own rounding leaves nothing to correct.
+    double largest = 0, scale = 0;
     ForEachRowProduct<true>(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
         const double r = rhs[i] - sum;
         scale = std::max(scale, magnitude + std::fabs(rhs[i]));
         rhs[i] = r;
         largest = std::max(largest, std::fabs(r));
-        if (!dropped || !dropped[i])
-            largestKept = std::max(largestKept, std::fabs(r));
     });
-    if (!(largestKept > 4096 * DBL_EPSILON * scale))
+    const double bound = 4096 * DBL_EPSILON * scale;
+    if (!(largest > bound))
         return true;
+    // A row the factorisation dropped as dependent takes no multiplier, and the correction is the same
+    // whatever its residual: such a row asks for no correction (the rows of a redundant loop whose
+    // stabilisation terms disagree by the loop's position error miss by that at every evaluation), though
+    // what is left of it counts below where the correction is judged.
+    if (const std::uint8_t* dropped = solver.DroppedEquations()) {
+        double kept = 0;
+        for (int i = 0; i < solver.EquationCount(); ++i)
+            if (!dropped[i])
+                kept = std::max(kept, std::fabs(rhs[i]));
+        if (!(kept > bound))
+            return true;
+    }
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
         return false;
     // The correction per atom, and what is left of the residual with it.
