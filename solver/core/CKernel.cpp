@@ -1173,8 +1173,21 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         rhs[i] = r;
         largest = std::max(largest, std::fabs(r));
     });
-    if (!(largest > 4096 * DBL_EPSILON * scale))
+    const double bound = 4096 * DBL_EPSILON * scale;
+    if (!(largest > bound))
         return true;
+    // A row the factorisation dropped as dependent takes no multiplier, and the correction is the same
+    // whatever its residual: such a row asks for no correction (the rows of a redundant loop whose
+    // stabilisation terms disagree by the loop's position error miss by that at every evaluation), though
+    // what is left of it counts below where the correction is judged.
+    if (const std::uint8_t* dropped = solver.DroppedEquations()) {
+        double kept = 0;
+        for (int i = 0; i < solver.EquationCount(); ++i)
+            if (!dropped[i])
+                kept = std::max(kept, std::fabs(rhs[i]));
+        if (!(kept > bound))
+            return true;
+    }
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
         return false;
     // The correction per atom, and what is left of the residual with it.

@@ -361,6 +361,9 @@ void VDCBase::JacobianBearing(int i, int a, int b)
             }
             WriteBlockBearingRows(blockB, rowsB, i, 1.0, axesA, &targetB);
             fusedEquations_ += 5;
+            // The two rotation rows' translations are the zeros written above, on both blocks.
+            if (i + 4 < 32)
+                translationFreeRows_ |= 3u << (i + 3);
             return;
         }
         fuseSolverRows_ = false;

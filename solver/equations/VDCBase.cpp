@@ -486,10 +486,12 @@ void VDCBase::ComputeAtomJacobian()
     // solver's rows as well do (fuseSolverRows_); what they leave, the single pass or the general loop writes.
     fuseSolverRows_ = !hasFlexibleAttachment && atomBlocks_.size() == blocks_.size();
     fusedEquations_ = 0;
+    translationFreeRows_ = 0;
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
     if (!fused) {
+        translationFreeRows_ = 0;
         stillBearing_.held = false;
         WriteAtomRowsOfComputedJacobian();
     }

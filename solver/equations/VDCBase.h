@@ -296,6 +296,10 @@ public:
     // ---- evaluation ----
     void ReduceJacobianToAtoms();
     void ComputeAtomJacobian();
+    // The equations (bit e for equation e) whose atom rows the last ComputeAtomJacobian wrote with no
+    // translation part, exact zeros on every block (a bearing's two rotation rows): products with those
+    // rows may leave the three terms out.
+    std::uint32_t TranslationFreeRows() const { return translationFreeRows_; }
     void ComputeVelocityTerms();
     void ComputeFreeAccelerationTerms();
     // ComputeVelocityTerms and then ComputeFreeAccelerationTerms, the same values in one pass over the blocks where
@@ -505,6 +509,7 @@ private:
     // written; one that cannot clears the flag.
     bool fuseSolverRows_ = false;
     std::int32_t fusedEquations_ = 0;
+    std::uint32_t translationFreeRows_ = 0;
     // What the bearing last wrote of a block A on the ground (or on no atom) with its solver rows: its rows depend
     // only on that block's own still frame, and are written again only where that frame, the atom's orientation,
     // the equation or any of the four rows' places differ (JacobianBearing). Dropped wherever the rows may be

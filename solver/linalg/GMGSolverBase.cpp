@@ -17,6 +17,14 @@ inline double Dot6(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
+// Dot6 of a row a and b, where `free` says that a's translation (its first three entries) is exact zeros: then
+// only the products of the rotation, added as Dot6 adds them. The zero products Dot6 adds first change none of
+// the sums after them, but for the sign of a zero one (which changes no value of a factorisation; see below).
+inline double RowDot6(bool free, const double* a, const double* b)
+{
+    return free ? a[3] * b[3] + a[4] * b[4] + a[5] * b[5] : Dot6(a, b);
+}
+
 // Two products of six side by side.
 using Lanes = Mekvora::DoublePair;
 
@@ -47,6 +55,12 @@ inline Lanes Dot6Lanes(const Paired6& a, const Paired6& b)
 {
     return a.lane[0] * b.lane[0] + a.lane[1] * b.lane[1] + a.lane[2] * b.lane[2] + a.lane[3] * b.lane[3] +
            a.lane[4] * b.lane[4] + a.lane[5] * b.lane[5];
+}
+
+// Dot6Lanes, where `free` says that both rows of a have no translation (as RowDot6).
+inline Lanes RowDot6Lanes(bool free, const Paired6& a, const Paired6& b)
+{
+    return free ? a.lane[3] * b.lane[3] + a.lane[4] * b.lane[4] + a.lane[5] * b.lane[5] : Dot6Lanes(a, b);
 }
 
 // Two products of six with one row b common to both lanes: lane l is a_l·b with the terms added left to
@@ -147,8 +161,9 @@ template <typename F>
 // The entries of an object with one moving block and N equations (eq: their indexes): the N diagonal entries
 // at slot, then those above the diagonal row by row at within, each the Dot6 of its row and weight row. N is
 // fixed, so that the loops over the equations unroll into straight code. Both: the entries of J·W·Jᵀ as well
-// (the rows their own weight rows) through putUnit, each the same Dot6 as alone.
-template <int N, bool Both, typename Equations, typename Put, typename PutUnit>
+// (the rows their own weight rows) through putUnit, each the same Dot6 as alone. The rows of the equations from
+// Free on have no translation (RowDot6; Free = N: every row has its six terms).
+template <int N, bool Both, int Free, typename Equations, typename Put, typename PutUnit>
 inline void OneBlockEntries(const double* r, const double* w, Equations eq, std::int64_t& slot, std::int64_t& within,
                             Put& put, PutUnit& putUnit)
 {
@@ -160,16 +175,16 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
         rowOf[p] = r + e;
         weightOf[p] = w + e;
         if constexpr (Both)
-            putUnit(slot, Dot6(rowOf[p], rowOf[p]));
-        put(slot++, Dot6(rowOf[p], weightOf[p]));
+            putUnit(slot, RowDot6(p >= Free, rowOf[p], rowOf[p]));
+        put(slot++, RowDot6(p >= Free, rowOf[p], weightOf[p]));
     }
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p)
 #pragma GCC unroll 6
         for (int q = p + 1; q < N; ++q) {
             if constexpr (Both)
-                putUnit(within, Dot6(rowOf[q], rowOf[p]));
-            put(within++, Dot6(rowOf[q], weightOf[p]));
+                putUnit(within, RowDot6(q >= Free, rowOf[q], rowOf[p]));
+            put(within++, RowDot6(q >= Free, rowOf[q], weightOf[p]));
         }
 }
 
@@ -177,8 +192,8 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
 // block's in one lane and the second's in the other. The rows are put in lanes once for all the entries; the
 // weight rows one equation at a time, for the entries of its row (column q of row p: the diagonal entry for
 // p = q, else entry (p, q) above it), so that only one equation's weight rows are held in lanes at a time. Both:
-// the rows in lanes serve as J·W·Jᵀ's weight rows too.
-template <int N, bool Both, typename Equations, typename Put, typename PutUnit>
+// the rows in lanes serve as J·W·Jᵀ's weight rows too. Free as for OneBlockEntries, on both blocks.
+template <int N, bool Both, int Free, typename Equations, typename Put, typename PutUnit>
 inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
                             std::int64_t& within, Put& put, PutUnit& putUnit)
 {
@@ -197,11 +212,11 @@ inline void TwoBlockEntries(const double* const* rows, const double* const* weig
         const Paired6 weightPair = Interleave6(weights[0] + e, weights[1] + e);
 #pragma GCC unroll 6
         for (int q = p; q < N; ++q) {
-            const Lanes d = Dot6Lanes(rowPairs[q], weightPair);
+            const Lanes d = RowDot6Lanes(q >= Free, rowPairs[q], weightPair);
             // Row p's entries above the diagonal start after those of the rows before it.
             const std::int64_t at = p == q ? slot + p : within + (p * (2 * N - p - 1)) / 2 + (q - p - 1);
             if constexpr (Both) {
-                const Lanes u = Dot6Lanes(rowPairs[q], rowPairs[p]);
+                const Lanes u = RowDot6Lanes(q >= Free, rowPairs[q], rowPairs[p]);
                 putUnit(at, 0.0 + u[0] + u[1]);
             }
             put(at, 0.0 + d[0] + d[1]);
@@ -215,8 +230,9 @@ inline void TwoBlockEntries(const double* const* rows, const double* const* weig
 // object: each of its rows taken apart into both lanes once for the block, then the entries of two rows of the
 // first object at a time, column by column, from the two weight rows side by side (an odd last row takes both
 // lanes and keeps one). weightsI: the first object's weight rows, eqI its ni equations; rowsJ, eqJ the second's.
-// Both: J·W·Jᵀ's entries as well, from the first object's rows rowsI in place of its weight rows.
-template <int NJ, bool Both, typename EquationsI, typename EquationsJ, typename Put, typename PutUnit>
+// Both: J·W·Jᵀ's entries as well, from the first object's rows rowsI in place of its weight rows. The second
+// object's rows of the equations from FreeJ on have no translation (as RowDot6; FreeJ = NJ: none).
+template <int NJ, bool Both, int FreeJ, typename EquationsI, typename EquationsJ, typename Put, typename PutUnit>
 inline void PairBlockEntries(const double* weightsI, const double* rowsI, EquationsI eqI, int ni, const double* rowsJ,
                              EquationsJ eqJ, std::int64_t slot, Put& put, PutUnit& putUnit)
 {
@@ -241,22 +257,29 @@ inline void PairBlockEntries(const double* weightsI, const double* rowsI, Equati
 #pragma GCC unroll 6
         for (int q = 0; q < NJ; ++q) {
             const Lanes* r = common[q].lane;
+            const bool free = q >= FreeJ;
             if constexpr (Both) {
                 const Lanes* u = up.lane;
-                const Lanes du = Lanes{0.0, 0.0} +
-                                 (u[0] * r[0] + u[1] * r[1] + u[2] * r[2] + u[3] * r[3] + u[4] * r[4] + u[5] * r[5]);
+                const Lanes du = Lanes{0.0, 0.0} + (free ? u[3] * r[3] + u[4] * r[4] + u[5] * r[5]
+                                                         : u[0] * r[0] + u[1] * r[1] + u[2] * r[2] + u[3] * r[3] +
+                                                               u[4] * r[4] + u[5] * r[5]);
                 putUnit(first + q, du[0]);
                 if (two)
                     putUnit(first + NJ + q, du[1]);
             }
-            const Lanes d =
-                Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] + w[4] * r[4] + w[5] * r[5]);
+            const Lanes d = Lanes{0.0, 0.0} +
+                            (free ? w[3] * r[3] + w[4] * r[4] + w[5] * r[5]
+                                  : w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] + w[4] * r[4] + w[5] * r[5]);
             put(first + q, d[0]);
             if (two)
                 put(first + NJ + q, d[1]);
         }
     }
 }
+
+// The equations of a bearing whose rows have no translation, as TranslationFreeRows tells them: 3 and 4.
+constexpr int kBearingFreeFrom = 3;
+constexpr std::uint32_t kBearingFreeRows = 3u << kBearingFreeFrom;
 
 // A put that takes nothing (the second matrix of an assembly of one).
 struct NoPut {
@@ -386,6 +409,11 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
         Put value;
         [[no_unique_address]] PutUnit unit;
     } puts{put, putUnit};
+    // An object whose five equations are selected in order and whose last two rows have no translation (a
+    // bearing's point and rotation rows): its kernels leave out the zero terms of those rows.
+    auto bearing = [&](std::size_t o) {
+        return counts_[o] == 5 && inOrder_[o] != 0 && objects[o]->TranslationFreeRows() == kBearingFreeRows;
+    };
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](auto unit, std::size_t o, int c, int k) {
         const VDCBase& object = *objects[o];
@@ -455,14 +483,19 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                     {
                         WithEquationCount(
                             nj, [&](auto n) __attribute__((always_inline)) {
-                                PairBlockEntries<decltype(n)::value, Both>(weightsI, rowsI, equationsI, ni, rowsJ,
-                                                                           equationsJ, slot, puts.value, puts.unit);
+                                constexpr int N = decltype(n)::value;
+                                PairBlockEntries<N, Both, N>(weightsI, rowsI, equationsI, ni, rowsJ, equationsJ, slot,
+                                                             puts.value, puts.unit);
                             });
                     };
                     if (inOrder_[static_cast<std::size_t>(pair.first)] &&
-                        inOrder_[static_cast<std::size_t>(pair.second)])
-                        block(FirstEquations{}, FirstEquations{});
-                    else
+                        inOrder_[static_cast<std::size_t>(pair.second)]) {
+                        if (bearing(static_cast<std::size_t>(pair.second)))
+                            PairBlockEntries<5, Both, kBearingFreeFrom>(weightsI, rowsI, FirstEquations{}, ni, rowsJ,
+                                                                        FirstEquations{}, slot, puts.value, puts.unit);
+                        else
+                            block(FirstEquations{}, FirstEquations{});
+                    } else
                         block(ListedEquations{eqI}, ListedEquations{eqJ});
                     return;
                 }
@@ -531,12 +564,17 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
             const double* r = rows[0];
             const double* w = weights[0];
             if (count <= 6) {
+                if (bearing(o)) {
+                    OneBlockEntries<5, Both, kBearingFreeFrom>(r, w, FirstEquations{}, slot, within, puts.value,
+                                                               puts.unit);
+                    continue;
+                }
                 WithEquations(
                     inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                         WithEquationCount(
                             count, [&](auto n) __attribute__((always_inline)) {
-                                OneBlockEntries<decltype(n)::value, Both>(r, w, equations, slot, within, puts.value,
-                                                                          puts.unit);
+                                constexpr int N = decltype(n)::value;
+                                OneBlockEntries<N, Both, N>(r, w, equations, slot, within, puts.value, puts.unit);
                             });
                     });
                 continue;
@@ -560,12 +598,17 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
             // second's in the other. Each equation's row and weight row of both blocks are put in lanes once
             // (two entries side by side instead would take rows apart for every entry). More equations take
             // plainOwn below.
+            if (bearing(o)) {
+                TwoBlockEntries<5, Both, kBearingFreeFrom>(rows, weights, FirstEquations{}, slot, within, puts.value,
+                                                           puts.unit);
+                continue;
+            }
             WithEquations(
                 inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                     WithEquationCount(
                         count, [&](auto n) __attribute__((always_inline)) {
-                            TwoBlockEntries<decltype(n)::value, Both>(rows, weights, equations, slot, within,
-                                                                      puts.value, puts.unit);
+                            constexpr int N = decltype(n)::value;
+                            TwoBlockEntries<N, Both, N>(rows, weights, equations, slot, within, puts.value, puts.unit);
                         });
                 });
             continue;

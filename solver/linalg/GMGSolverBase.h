@@ -54,6 +54,10 @@ public:
     virtual void Analyse() = 0;
     virtual bool Factorise(double tolerance, int retries) = 0;
     virtual bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) = 0;
+    // Per selected equation (in the order of the selection) 1 where the last factorisation dropped it as
+    // dependent on the others: it takes no multiplier from the solves. Null where the factorisation dropped
+    // none, or where the kind does not tell which it dropped.
+    virtual const std::uint8_t* DroppedEquations() const { return nullptr; }
 
     // Calls f(row, column, value) for every packed entry in packed order.
     template <typename F>

@@ -1335,6 +1335,17 @@ void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
         out[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
+void ReusableLDLT::DroppedMatrixRows(std::vector<std::uint8_t>& out) const
+{
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = Pivots().d;
+    // Row k of the elimination is row back[k] of the matrix (as the solves put x back in place).
+    const int* back = m_Pinv.size() > 0 ? m_Pinv.indices().data() : nullptr;
+    out.resize(size);
+    for (std::size_t k = 0; k < size; ++k)
+        out[back ? static_cast<std::size_t>(back[k]) : k] = std::isinf(d[k]) ? 1 : 0;
+}
+
 namespace {
 
 // The entries of the rows k .. k + G − 1 of L by rows (see ReusableLDLT::FactorizeRowsDroppingDependent), together:
@@ -1794,6 +1805,7 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     judgementSkipped_ = false;
+    droppedEquationsFound_ = false;
     // The judgement made before G was taken straight in (AssemblyTarget) holds for that G, and for G from
     // the packed array after its factorisation failed. A held judgement holds for every G.
     judgementTaken_ = HoldsJudgement();
@@ -1948,6 +1960,26 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
     // SolveInto reads all of b before it writes x, so out may be rhs.
     ldlt_.SolveInto(rhs.data(), out.data());
     return true;
+}
+
+const std::uint8_t* GMGSolver_Eigen::DroppedEquations() const
+{
+    if (DependentRows() == 0)
+        return nullptr;
+    if (!droppedEquationsFound_) {
+        if (dense_) {
+            // The dense factor is in equation order, a dropped row's D infinite on its diagonal.
+            const auto n = static_cast<std::size_t>(EquationCount());
+            const double* f = denseFactor_.data();
+            droppedEquations_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                droppedEquations_[i] = std::isinf(f[i * n + i]) ? 1 : 0;
+        } else {
+            ldlt_.DroppedMatrixRows(droppedEquations_);
+        }
+        droppedEquationsFound_ = true;
+    }
+    return droppedEquations_.data();
 }
 
 void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share)

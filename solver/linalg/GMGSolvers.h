@@ -95,6 +95,8 @@ public:
     bool FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped = nullptr);
     // Per row in the order of elimination: 1 where the last factorisation dropped it.
     void DroppedRows(std::vector<std::uint8_t>& out) const;
+    // The same per row of the matrix, in its own order (the order of elimination permuted back).
+    void DroppedMatrixRows(std::vector<std::uint8_t>& out) const;
     // The values that FactorizeOrderedDroppingDependent reads (the ordered upper triangle's, or the
     // envelope's, which that factorisation overwrites with L: they are to be put in again before each
     // factorisation), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1
@@ -249,6 +251,7 @@ public:
     void Analyse() override;
     bool Factorise(double tolerance, int retries) override;
     bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
+    const std::uint8_t* DroppedEquations() const override;
     bool Dense() const { return dense_; }
     // The sparse factorisation runs on the envelope of L's rows.
     bool Envelope() const { return !dense_ && ldlt_.Envelope(); }
@@ -358,6 +361,9 @@ private:
     const std::vector<VDCBase*>* geometricObjects_ = nullptr;
     double geometricShare_ = 0;
     std::vector<std::uint8_t> dropped_;
+    // DroppedEquations' flags, found from the factor on the first call after a factorisation.
+    mutable std::vector<std::uint8_t> droppedEquations_;
+    mutable bool droppedEquationsFound_ = false;
     bool judgementSkipped_ = false, alwaysJudge_ = false;
     // The judgement is held (HoldGeometricJudgement), a judgement has been made since the last
     // JudgeGeometricDependence, and the last factorisation took the held one.

@@ -17,19 +17,36 @@
 
 namespace {
 
-// An equation object of two bodies: a point coincidence and/or along-axis equations.
+// An equation object of two bodies: a point coincidence and/or along-axis equations, or a bearing (a point
+// coincidence and two rotations about A's axes) before them.
 struct Joint : VDCBase {
     bool point;
     std::vector<Vector3> axes;
+    bool bearing = false;
     Joint(bool withPoint, std::vector<Vector3> along, bool selected = true) : point(withPoint), axes(std::move(along))
     {
-        Init(2, (point ? 3 : 0) + static_cast<int>(axes.size()));
+        Select((point ? 3 : 0) + static_cast<int>(axes.size()), selected);
+    }
+    static std::unique_ptr<Joint> Bearing()
+    {
+        auto joint = std::make_unique<Joint>(false, std::vector<Vector3>{});
+        joint->bearing = true;
+        joint->Select(5, true);
+        return joint;
+    }
+    void Select(int equations, bool selected)
+    {
+        Init(2, equations);
         flags.word = selected ? 1u | 4u | 64u : 1u;
         for (auto& f : equationFlags)
             f.word = 1u | 32u | 64u | 128u;
     }
     bool ComputeJacobian() override
     {
+        if (bearing) {
+            JacobianBearing(0, 0, 1);
+            return true;
+        }
         int i = 0;
         if (point) {
             JacobianPointCoincidence(0, 0, 1);
@@ -359,6 +376,22 @@ TEST_F(Chain, EntriesFormedTwoAtATimeAreTheTermByTermSums)
     }
 }
 
+// A bearing's two rotation rows have no translation, and the entries it takes part in leave out those zero
+// terms: a bearing on the ground, bearings between moving bodies and their coupling blocks with each other and
+// with other joints (the bearing first or second of a pair) give the term-by-term sums of all six terms.
+TEST_F(Chain, EntriesOfBearingsAreTheTermByTermSums)
+{
+    Connect(Joint::Bearing(), *bodies[0], {0.2, -0.1, 0.3}, *bodies[2], {-0.4, 0.1, 0.2});
+    Bind(*joints.back());
+    Connect(Joint::Bearing(), *bodies[1], {0.1, 0.2, -0.3}, *bodies[3], {-0.4, 0.1, 0.2});
+    Bind(*joints.back());
+    Connect(Joint::Bearing(), *bodies[2], {0.3, 0.1, 0.1}, *bodies[3], {0.2, -0.3, 0.1});
+    Bind(*joints.back());
+    for (std::size_t k = joints.size() - 3; k < joints.size(); ++k)
+        ASSERT_EQ(joints[k]->TranslationFreeRows(), 3u << 3) << k;
+    ExpectTermByTermSums("bearings");
+}
+
 // Joints between two moving bodies of up to six equations find each equation's rows once; more take the
 // general sums. Six and seven equations (their rows need not be independent to be assembled) on either side
 // of that limit, among the chain's joints, give the same entries.
@@ -644,6 +677,53 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
         EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-10) << residual.transpose();
         EXPECT_EQ(out[n - 2] * out[n - 1], 0.0);
         EXPECT_NE(out[n - 2] + out[n - 1], 0.0);
+        objects.pop_back();
+        bodies[0]->part.blocks.pop_back();
+        bodies.back()->part.blocks.pop_back();
+        joints.pop_back();
+    }
+}
+
+// The Eigen kind tells which equations its last factorisation dropped, in the order of the selection: none on the
+// chain, and on the chain with twin rows the one of the two that takes no multiplier, on the dense path and on the
+// sparse one (whose order of elimination is not that of the equations).
+TEST_F(Chain, EigenKindTellsTheEquationsItDropped)
+{
+    for (const int extraBodies : {0, 6}) {
+        SCOPED_TRACE(extraBodies);
+        Lengthen(extraBodies);
+        const auto solve = [this](GMGSolverBase& s, DoubleArray& out) {
+            Select(s);
+            s.Prepare(objects);
+            const int n = s.EquationCount();
+            DoubleArray rhs(n);
+            for (int k = 0; k < n; ++k)
+                rhs[k] = k < n - 2 ? std::sin(1.3 * k) + 0.1 : 0.8;
+            ASSERT_TRUE(s.Solve(objects, 1e-10, 0, rhs, out));
+        };
+        DoubleArray out;
+        auto plain = CreateGMGSolver(4);
+        solve(*plain, out);
+        EXPECT_EQ(plain->DroppedEquations(), nullptr);
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {},
+                *bodies.back(), {});
+        Bind(*joints.back());
+        auto twin = CreateGMGSolver(4);
+        solve(*twin, out);
+        const int n = twin->EquationCount();
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*twin).Dense(), extraBodies == 0);
+        const std::uint8_t* dropped = twin->DroppedEquations();
+        ASSERT_NE(dropped, nullptr);
+        int count = 0;
+        for (int k = 0; k < n; ++k) {
+            if (!dropped[k])
+                continue;
+            ++count;
+            EXPECT_GE(k, n - 2);
+            EXPECT_EQ(out[k], 0.0) << k;
+            EXPECT_NE(out[k == n - 1 ? n - 2 : n - 1], 0.0) << k;
+        }
+        EXPECT_EQ(count, 1);
         objects.pop_back();
         bodies[0]->part.blocks.pop_back();
         bodies.back()->part.blocks.pop_back();
