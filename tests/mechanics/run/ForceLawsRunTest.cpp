@@ -152,6 +152,35 @@ TEST_F(ForceLaws, RotarySpringTurnsTheDiscTowardsItsInitialTwistAndDampsWithItsT
     }
 }
 
+// The damped rotary springs of the test above under the implicit methods, their initial twist given as
+// fi01 = 0.1 rad or as the equivalent M01 = -k fi01 = -0.1 N m: the disc swings about γ = 0.1 rad at
+// ω = √(k/J) = 10 rad/s with ζ = k τ / (2 J ω) = 0.05, as under RK4.
+TEST_F(ForceLaws, RotarySpringsSwingTheDiscAsTheClosedFormSaysUnderTheImplicitMethods)
+{
+    for (const char* spring :
+         {"springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], fi01 = 0.1 [rad], damp = 0.01 [s])",
+          "springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], M01 = -0.1 [N m], damp = 0.01 [s])",
+          "springRotaryMoment(base, pivot, axis, disc, pivot, mk, fi01 = 0.1 [rad], damp = 0.01 [s])"})
+        for (const char* method : {"constGear(1 [s], 0.0002 [s], 2)", "constPARK(1 [s], 0.0002 [s], 2)"}) {
+            SCOPED_TRACE(std::string(spring) + " " + method);
+            Fresh();
+            const std::string text = DiscText(std::string("function mk(f[rad]) = 1 [N m/rad] * #f;\nforce S = ") +
+                                              spring + ";\ncommand run = " + method + ";\n");
+            ASSERT_TRUE(Run(text, {"angle", "rate"})) << Messages();
+            ASSERT_FALSE(frames.times.empty());
+            EXPECT_NEAR(frames.times.back(), 1, 1e-9);
+            const double w = 10, zeta = 0.05, root = std::sqrt(1 - zeta * zeta), wd = w * root;
+            for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+                const double t = frames.times[i];
+                const double decay = std::exp(-zeta * w * t);
+                EXPECT_NEAR(frames.values[i][0],
+                            0.1 * (1 - decay * (std::cos(wd * t) + zeta / root * std::sin(wd * t))), 2e-6)
+                    << t;
+                EXPECT_NEAR(frames.values[i][1], 0.1 * decay * w / root * std::sin(wd * t), 2e-5) << t;
+            }
+        }
+}
+
 // A constant 1 N m on the disc against a rotary damper (c = 0.1 N m s/rad): ω = 10 (1 - e^(-10 t)); the
 // complex damper's rotational coefficient acts the same way.
 TEST_F(ForceLaws, RotaryDampersBrakeTheDiscToItsTerminalRate)
@@ -497,6 +526,103 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
                 EXPECT_NEAR(got[5], 1e-4, 3e-8);
                 if (!statics) {
                     EXPECT_NEAR(got[7], 0.004, 1e-9);
+                }
+            }
+        }
+}
+
+// The bushing of the test above at a node turned 45 degrees about z (its x axis along (1, 1, 0), its y
+// axis along (-1, 1, 0)): the curves act along the node's axes, so each displacement is the sum over the
+// axes of the load's component on an axis over that axis's slope, along the axis. For the loads
+// (1, 4, -2) N: 5/√2 N along x', 3/√2 N along y', giving (0.0025 - 0.00075, 0.0025 + 0.00075, -0.0005) m;
+// for (1, 2, -4) mN m: turns of (1.25e-4, 1.75e-4, -1e-4) rad. Settled by an explicit run, by the
+// implicit methods and by the static equilibrium.
+TEST_F(ForceLaws, BushingAtATurnedNodeActsAlongTheNodesAxes)
+{
+    mekvora::test::TempDir folder;
+    const double slopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};
+    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
+    std::string curves;
+    for (int i = 0; i < 6; ++i) {
+        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
+        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-slopes[i]) + "\n0 0\n1 " +
+                                           std::to_string(slopes[i]) + "\n");
+        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
+    }
+    const std::string sbl = (folder / "turned.sbl").string();
+    mekvora::test::writeFile(sbl, "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
+                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                      curves + "</SilentBlock>\n");
+    for (const std::string command :
+         {"constRK4(3 [s], 0.001 [s])", "constGear(3 [s], 0.001 [s], 2)", "constPARK(3 [s], 0.001 [s], 2)", ""})
+        for (const bool forces : {true, false}) {
+            const bool statics = command.empty();
+            SCOPED_TRACE(std::to_string(forces) + " " + command);
+            Fresh();
+            const std::string text =
+                std::string("body base = body();\n"
+                            "body block = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "vector ey = vector(0, 1, 0);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "vector diagonal = vector(1, 1, 0);\n"
+                            "vector across = vector(-1, 1, 0);\n"
+                            "body base < (O, ex, ey, ez);\n"
+                            "node N = nodeXY(O, diagonal, across);\n"
+                            "node C = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                            "MIP m = massNode(C, 1 [kg], inertia);\n"
+                            "body block < (C, m);\n"
+                            "force B = silentBlock(base, N, block, \"") +
+                sbl + "\");\n" + "scalar a = " + (forces ? "1 [N]" : "0.001 [N m]") +
+                ";\nscalar b = " + (forces ? "4 [N]" : "0.002 [N m]") +
+                ";\nscalar c = " + (forces ? "-2 [N]" : "-0.004 [N m]") + ";\n" +
+                (forces ? "force Lx = force(block, O, ex, a, list());\n"
+                          "force Ly = force(block, O, ey, b, list());\n"
+                          "force Lz = force(block, O, ez, c, list());\n"
+                        : "force Lx = moment(block, O, ex, a, list());\n"
+                          "force Ly = moment(block, O, ey, b, list());\n"
+                          "force Lz = moment(block, O, ez, c, list());\n") +
+                "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+                "point R = point(0 [m], 1 [m], 0 [m]);\n"
+                "body block < (Q, R);\n"
+                "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
+                "sensor dy = bodyDisplacement(base, O, ey, block, O);\n"
+                "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
+                "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
+                "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
+                "sensor rz = bodyDisplacement(base, R, ez, block, R);\n"
+                "sensor fy = projectionF(B, block, ey);\n"
+                "sensor mx = projectionM(B, block, O, ex);\n"
+                "set ground = base;\n";
+            const std::vector<std::string> sensors = {"dx", "dy", "dz", "qy", "qz", "rz", "fy", "mx"};
+            std::vector<double> got;
+            if (statics) {
+                got = Statics(text, sensors);
+            } else {
+                EXPECT_TRUE(Run(text + "command run = " + command + ";\n", sensors)) << Messages();
+                if (!frames.values.empty())
+                    got = frames.values.back();
+            }
+            ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+            if (forces) {
+                EXPECT_NEAR(got[0], 0.00175, 1e-9);
+                EXPECT_NEAR(got[1], 0.00325, 1e-9);
+                EXPECT_NEAR(got[2], -0.0005, 1e-9);
+                // The bushing holds the load: -4 N along y.
+                if (!statics) {
+                    EXPECT_NEAR(got[6], -4, 1e-9);
+                }
+            } else {
+                // The turn θ moves Q = (1, 0, 0) by (0, θz, -θy) and R = (0, 1, 0) by (-θz, 0, θx).
+                EXPECT_NEAR(got[0], 0, 1e-9);
+                EXPECT_NEAR(got[3], -1e-4, 3e-8);
+                EXPECT_NEAR(got[4], -1.75e-4, 3e-8);
+                EXPECT_NEAR(got[5], 1.25e-4, 3e-8);
+                if (!statics) {
+                    EXPECT_NEAR(got[7], -0.001, 1e-9);
                 }
             }
         }
