@@ -256,6 +256,14 @@ void dmsForceElement::RestoreState(const std::vector<std::uint8_t>& buffer, std:
     }
     offset = forcerecord::ReadOnBodies(*this, buffer, at + 4);
     UpdateAttachmentPoints();
+    // The record keeps no velocities: the attachments move as their bodies' restored motions say (the bodies
+    // come first in a frame), so that what is read from them at this frame (an aerodynamic element's speed
+    // against the air) is the frame's and not that of the last state computed.
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        if (const Part* part = block.part; part && part->partKind <= Part::FlexNode)
+            block.SetVelocities(part->velocity(), part->angularVelocity());
+    }
 }
 
 namespace forcerecord {

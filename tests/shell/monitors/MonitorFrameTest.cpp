@@ -302,6 +302,39 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
     }
 }
 
+// The ball of the aerodynamics example falling in still air: its drag element's own sensors (the speed against
+// the air and the Mach number) opened in a monitor after the run follow the run, v = vt tanh(g t / vt) with
+// vt = sqrt(2 m g / (rho S cx)) and M = v / a. They showed the speed and the Mach number the run ended at, one
+// flat line over the whole run.
+TEST_F(MonitorFrame, AnAerodynamicElementsSensorsOpenedAfterTheRunFollowTheFall)
+{
+    const auto path = dir.path() / "aero.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "aero.mlr", path,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(path.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText() << ::testing::PrintToString(boxes);
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ChooseInDialog({"velocity", "Mach"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr) << OutputText();
+    ASSERT_NE(window->Monitor()->diagram, nullptr);
+    monitors::TableDiagram& rows = *window->Monitor()->diagram;
+    ASSERT_GE(rows.RowCount(), 11) << OutputText();
+    const double g = 9.80665;
+    const double vt = std::sqrt(2 * 1.0 * g / (1.225 * 0.1 * 1.0));
+    double last = -1;
+    for (std::int64_t r = 0; r < rows.RowCount(); ++r) {
+        const double t = *rows.ArgumentPtr(1, r);
+        const double v = vt * std::tanh(g * t / vt);
+        EXPECT_NEAR(*rows.ValuePtr(1, r), v, 1e-6 * vt) << "t = " << t;
+        EXPECT_NEAR(*rows.ValuePtr(2, r), v / 340, 1e-6 * vt / 340) << "t = " << t;
+        last = t;
+    }
+    EXPECT_GT(last, 0.5);
+}
+
 // A project whose hinge is driven over time, γ = 5 t², taken into research mode after a run of 2 s of another
 // project: its initial conditions are solved at its own start, t = 0 (γ = 0), and its monitor starts at the
 // angle φ0 = 0.05 rad. They were solved at the 2 s the other run left (γ = 20 rad against a start of 0), which
