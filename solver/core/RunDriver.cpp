@@ -240,7 +240,12 @@ void RunDriver::ConfigureRunKernel()
     // The run reads the reactions on the attachments only.
     kernel->gatherAtomReactions = false;
     const std::int32_t method = runSettings.methodIndex;
-    kernel->positionSettleFraction = method == Integrator::ConstRK4 || method == Integrator::ExplicitEuler ? 0.1 : 0.0;
+    // Park's method with a constant step judges its steps by the corrector alone, whose residual is taken at the
+    // projected state: taking the poses on from a tenth of the goal to rounding there cost a position correction
+    // in nearly every evaluation (two a step on the N-four-bar at 2e-4 where one serves) and changed neither the
+    // corrector's convergence nor the error. Gear's keeps it: its error on the N-four-bar grew by 2 % without.
+    kernel->positionSettleFraction =
+        method == Integrator::ConstRK4 || method == Integrator::ExplicitEuler || method == Integrator::Park ? 0.1 : 0.0;
 }
 
 bool RunDriver::AtomsShareOut() const

@@ -98,6 +98,7 @@ struct Loaded : RunServices {
     Sample previous, current;
     double previousTime = NAN, currentTime = NAN;
     std::vector<double> previousRaw;  // the angles as read (within ±π) at the previous step
+    std::vector<double> raw;          // the same at this step (kept: a step allocates nothing)
     long long steps = 0;
     bool framesOnOutputs = false;  // the run's frames fall only on the output times
     double countedTime = NAN;      // the time of the last step counted
@@ -187,7 +188,7 @@ struct Loaded : RunServices {
         previousTime = currentTime;
         problem->extract(now, start, current);
         const std::size_t n = current.q.size();
-        std::vector<double> raw(current.q);
+        raw.assign(current.q.begin(), current.q.end());
         for (std::size_t k = 0; k < n; ++k) {
             if (k >= problem->angles.size() || !problem->angles[k] || previousRaw.empty())
                 continue;
@@ -196,7 +197,7 @@ struct Loaded : RunServices {
             const double seen = raw[k] - previousRaw[k];
             current.q[k] = previous.q[k] + seen + 2 * M_PI * std::round((expected - seen) / (2 * M_PI));
         }
-        previousRaw = raw;
+        previousRaw.swap(raw);
         currentTime = t;
         const auto& times = problem->times;
         while (next < times.size()) {
