@@ -740,8 +740,8 @@ bool CKernel::SolvePositions(std::int32_t& count)
         // Below the goal the corrections go on while each still shrinks the error tenfold, that is down to
         // rounding. A state left as it is below the goal and corrected above it is not a smooth function
         // of the integrator's state: its error estimate sees the jumps, and near a singular position the
-        // stabilisation turns them into large accelerations. A run without an error estimate or a corrector
-        // stops at its settle fraction of the goal instead (see CKernel.h).
+        // stabilisation turns them into large accelerations. A run whose steps no error estimate judges stops
+        // at its settle fraction of the goal instead (see CKernel.h).
         double previous = std::numeric_limits<double>::infinity();
         // An error within a few roundings of the coordinates is as small as a correction can make it:
         // another correction would only move the state by rounding.
