@@ -1,8 +1,10 @@
 // Gear and Park steps with their history: the prediction kernels on quadratics, the start-up by
-// halved implicit Euler steps, the step changes of Park with automatic step, and a failed restart.
+// halved implicit Euler steps and the frames recorded at them, the step changes of Park with automatic step, and a
+// failed restart.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "solver/core/Integrator.h"
@@ -278,6 +280,55 @@ TEST(MultistepStartUp, AnOffGridCommitIsNotStoredAndTheNextStepRealigns)
     EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.04, 1e-12);
     EXPECT_NEAR(toy.state[0], 0.047, 1e-12);
 }
+
+struct StartUpOutputCase {
+    std::int32_t method;
+    std::int32_t everyN;
+    double duration;
+    std::vector<double> frameTimes;
+    friend void PrintTo(const StartUpOutputCase& c, std::ostream* os)
+    {
+        *os << "method " << c.method << ", every " << c.everyN << " steps, " << c.duration << " s";
+    }
+};
+
+class MultistepStartUpOutput : public ::testing::TestWithParam<StartUpOutputCase> {};
+
+// The halved steps of the start-up are integration steps like the later ones: each is counted for the output
+// every N steps and recorded when due, so frames lie at the start-up's instants and the count goes on from there.
+// Times from the schedule of H = 0.01 with one halving: Gear steps of 0.005 up to 2H, Park up to 3H, then
+// steps of H. The initial and final frames are recorded when N is not 0; the step that reaches the end is left to
+// the final frame. The motion is uniform (x = t), which both methods reproduce exactly.
+TEST_P(MultistepStartUpOutput, EveryCountedStepOfTheStartUpIsAFrameWhenDue)
+{
+    const StartUpOutputCase& c = GetParam();
+    Toy toy;
+    std::vector<double> times, values;
+    toy.integrator.callbacks.outputFrame = [&](bool record, std::uint8_t&) {
+        if (record) {
+            times.push_back(toy.integrator.t);
+            values.push_back(toy.state[0]);
+        }
+    };
+    toy.integrator.Configure(c.method, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 1);
+    toy.integrator.outputEveryN = c.everyN;
+    toy.integrator.runDuration = c.duration;
+    ASSERT_TRUE(toy.integrator.Integrate());
+    ASSERT_EQ(times.size(), c.frameTimes.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i], c.frameTimes[i], 1e-12) << i;
+        EXPECT_NEAR(values[i], c.frameTimes[i], 1e-12) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MultistepStartUpOutput,
+    ::testing::Values(StartUpOutputCase{Integrator::Gear, 1, 0.05, {0, 0.005, 0.01, 0.015, 0.02, 0.03, 0.04, 0.05}},
+                      StartUpOutputCase{Integrator::Gear, 3, 0.05, {0, 0.015, 0.04, 0.05}},
+                      StartUpOutputCase{Integrator::Gear, 0, 0.05, {0.005, 0.01, 0.015, 0.02, 0.03, 0.04}},
+                      StartUpOutputCase{
+                          Integrator::Park, 1, 0.05, {0, 0.005, 0.01, 0.015, 0.02, 0.025, 0.03, 0.04, 0.05}},
+                      StartUpOutputCase{Integrator::Park, 4, 0.06, {0, 0.02, 0.05, 0.06}}));
 
 class ParkAutoTest : public ::testing::Test {
 protected:
