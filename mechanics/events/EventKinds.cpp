@@ -7,6 +7,7 @@
 #include "base/MessageLog.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "mechanics/reforms/dmsReform.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -73,6 +74,7 @@ bool dmsEventReformsBySensor::Fixation()
 
 bool dmsEventReformsBySensor::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!ConditionsHold())
         return true;
     if (!StoreGaugeValues() || !PerformAll(reforms_))
@@ -80,7 +82,7 @@ bool dmsEventReformsBySensor::HandleFired()
     RestartTimer();
     if (firesOnce_)
         SetActive(false);
-    ReportFired();
+    ReportFired(firedAt);
     return true;
 }
 
@@ -109,6 +111,7 @@ bool dmsEventPointSwitch::Fixation()
 
 bool dmsEventPointSwitch::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!StoreGaugeValues())
         return false;
     if (Crossed(0) && !PerformQuietly(SlotReform(*this, 0)))
@@ -116,7 +119,7 @@ bool dmsEventPointSwitch::HandleFired()
     if (Crossed(1) && !PerformQuietly(SlotReform(*this, 1)))
         return false;
     RestartTimer();
-    ReportFired();
+    ReportFired(firedAt);
     return true;
 }
 
@@ -157,6 +160,7 @@ bool dmsEventIntervalSwitch::Fixation()
 
 bool dmsEventIntervalSwitch::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!StoreGaugeValues())
         return false;
     // Entering through either boundary performs the second reform, leaving the first.
@@ -168,7 +172,7 @@ bool dmsEventIntervalSwitch::HandleFired()
             break;
         }
     RestartTimer();
-    ReportFired();
+    ReportFired(firedAt);
     return true;
 }
 
@@ -202,6 +206,7 @@ bool dmsEventLocalExtremum::Fixation()
 
 bool dmsEventLocalExtremum::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!ConditionsHold())
         return true;
     if (!StoreGaugeValues() || !PerformAll(reforms_))
@@ -209,7 +214,7 @@ bool dmsEventLocalExtremum::HandleFired()
     RestartTimer();
     if (firesOnce_)
         SetActive(false);
-    ReportFired();
+    ReportFired(firedAt);
     return true;
 }
 
@@ -261,11 +266,12 @@ bool dmsEventRegular::Fixation()
 
 bool dmsEventRegular::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!ConditionsHold())
         return true;
     if (!PerformAll(reforms_))
         return false;
-    ReportFired();
+    ReportFired(firedAt);
     ChannelValue(0) += interval_;
     return true;
 }

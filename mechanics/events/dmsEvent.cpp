@@ -154,10 +154,10 @@ bool dmsEvent::PerformAll(const std::vector<dmsReform*>& reforms)
     return true;
 }
 
-void dmsEvent::ReportFired()
+void dmsEvent::ReportFired(double firedAt)
 {
     dmsReform::BroadcastChanged(this);
-    logErrorTime(23, 5, FullName(), currentModelTime);
+    logErrorTime(23, 5, FullName(), firedAt);
 }
 
 bool dmsEvent::UpdateWatching() { return CollectGauges() && UpdateTimer() && Verify(); }

@@ -75,8 +75,9 @@ protected:
     bool CollectReforms(int slot, std::vector<dmsReform*>& out);
     // The performing tail shared by the kinds: (23,0) at the first failing reform.
     bool PerformAll(const std::vector<dmsReform*>& reforms);
-    // 6038 with the event and (23,5) with its name and the model time.
-    void ReportFired();
+    // 6038 with the event and (23,5) with its name and the model time it fired at (taken before its reforms: a
+    // reform may move the time on).
+    void ReportFired(double firedAt);
     // Whether the watched sensor is the model's global time.
     bool WatchesTime() const;
     // The watched sensor from the slot: false when it is no sensor.

@@ -1,6 +1,7 @@
 #include "mechanics/events/dmsEventProgramm.h"
 
 #include "base/MessageLog.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 
 dmsEventProgramm::dmsEventProgramm(dmsPassport* owner) : dmsEvent(kMethod, 1)
@@ -37,9 +38,10 @@ bool dmsEventProgramm::Fire(std::int32_t runIndex, std::int32_t lastChannel, con
 
 bool dmsEventProgramm::HandleFired()
 {
+    const double firedAt = currentModelTime;
     if (!PerformAll(reforms_))
         return false;
-    ReportFired();
+    ReportFired(firedAt);
     ChannelValue(0) += step_;
     return true;
 }

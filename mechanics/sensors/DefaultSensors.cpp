@@ -3,6 +3,7 @@
 #include "mechanics/sensors/SolverStateSensors.h"
 #include "model/core/DefaultObjects.h"
 #include "model/core/RealTimePacing.h"
+#include "solver/core/EquilibriumSolver.h"
 
 dmsGlobalTime::dmsGlobalTime() : dmsSensor(11)
 {
@@ -15,6 +16,12 @@ dmsGlobalTime::dmsGlobalTime() : dmsSensor(11)
 }
 
 void dmsGlobalTime::Compute() { SetComputed(currentModelTime, true); }
+
+bool dmsGlobalTime::FirstDerivative(double& out)
+{
+    out = ModelTimeAtRest() ? 0.0 : 1.0;
+    return true;
+}
 
 dmsPassport* CreateDefaultSensor(std::string_view name)
 {

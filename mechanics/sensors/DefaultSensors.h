@@ -13,13 +13,10 @@ public:
     dmsGlobalTime();
     void Compute() override;
     // The rate of change of time is one and its higher rates are zero, so a motion may take time as
-    // its argument at every level (it asks time for three rates).
+    // its argument at every level (it asks time for three rates). In a static equilibrium time stands
+    // still: its rate is zero there.
     int DerivativeCount() const override { return 3; }
-    bool FirstDerivative(double& out) override
-    {
-        out = 1.0;
-        return true;
-    }
+    bool FirstDerivative(double& out) override;
     bool SecondDerivative(double& out) override
     {
         out = 0.0;

@@ -411,10 +411,13 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
 
 namespace {
 
+// A text that ends its statement already, blanks after the ';' included ("5 [m]; "), is read as it
+// is: a second ';' would be a statement of its own.
 void AppendSemicolon(saFile& source)
 {
     const std::string& text = source.Name();
-    if (!text.empty() && text.back() == ';')
+    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    if (last != std::string::npos && text[last] == ';')
         return;
     if (!source.Open())
         throw dmsFileError(source.Name());

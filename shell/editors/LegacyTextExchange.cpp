@@ -65,8 +65,11 @@ bool readFile(const QString& path, QString& text)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // Line ends as the reader counts them: CR LF is one, and so is a carriage return alone, also the one before
+    // a CR LF ("\r\r\n" is two line ends, not one).
     QByteArray bytes = file.readAll();
     bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
     text = fromAnsi(ModelFileText(bytes.toStdString()));
     return true;
 }

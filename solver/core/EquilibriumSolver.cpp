@@ -1,6 +1,7 @@
 #include "solver/core/EquilibriumSolver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,7 +53,23 @@ void MarkNewPositions()
     MarkNewVelocities();
 }
 
+std::atomic<bool> timeAtRest{false};
+
+// Holds the model's time still for the length of a solve.
+class TimeAtRestScope {
+public:
+    TimeAtRestScope() : was_(timeAtRest.exchange(true)) {}
+    ~TimeAtRestScope() { timeAtRest = was_; }
+    TimeAtRestScope(const TimeAtRestScope&) = delete;
+    TimeAtRestScope& operator=(const TimeAtRestScope&) = delete;
+
+private:
+    bool was_;
+};
+
 }  // namespace
+
+bool ModelTimeAtRest() { return timeAtRest.load(std::memory_order_relaxed); }
 
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
     : kernel_(kernel), atoms_(std::move(atoms))
@@ -229,6 +246,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     initialForce = 0;
     largestForce = 0;
     kernel_.solverKind = solverKind;
+    const TimeAtRestScope timeAtRest;
     ZeroMotion();
     // A model without a moving body is in equilibrium as it stands: it has no coordinates, and no constraint
     // takes any away.

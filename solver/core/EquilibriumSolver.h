@@ -222,3 +222,8 @@ private:
     mutable bool steered_ = false;
     std::int32_t n_ = 0;
 };
+
+// True while an equilibrium is being solved. The rest sought has all velocities zero, the model's time included:
+// a law of time (a motion driven by time) holds its value at the current time and has no rate, so that the
+// velocity projection leaves the mechanism at rest.
+bool ModelTimeAtRest();

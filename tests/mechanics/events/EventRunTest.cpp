@@ -650,6 +650,24 @@ TEST_F(EventRun, AChangedTimeCarriesOnFromTheNewTime)
     EXPECT_NEAR(recorder.xs.back(), -std::sin(angle), 1e-4);
 }
 
+TEST_F(EventRun, AnEventThatChangesTheTimeReportsTheTimeItFiredAt)
+{
+    // Both fire at 0.25 s and move the time on to 0.5 s; the message names 0.25 s, where the event happened. The
+    // regular event's next target (1.25 s) lies beyond the end of the run.
+    for (const char* event : {"event at = reformsBySensor(list(ahead), time, 0.25 [s]);\n",
+                              "event at = regularEvent(list(ahead), time, 0.25 [s], 1 [s]);\n"}) {
+        SCOPED_TRACE(event);
+        SetUp();
+        ASSERT_TRUE(Run(Pendulum(0.05, std::string("reform ahead = changeTime(0.5 [s]);\n") + event +
+                                           "command run = constRK4(1 [s], 0.05 [s]);\n")))
+            << Last();
+        const std::vector<double> times = FiringTimes();
+        ASSERT_EQ(times.size(), 1u);
+        EXPECT_NEAR(times[0], 0.25, 1e-6);
+        TearDown();
+    }
+}
+
 TEST_F(EventRun, MemorySensorsFollowTheGaugeListAndAUsedOneIsKept)
 {
     ASSERT_EQ(Read(Pendulum(0.05, "reform halt = stop();\n"

@@ -241,6 +241,45 @@ TEST_F(MechanismDrives, DampedSliderSettlesAtTheStaticDeflectionOfAConstantForce
     EXPECT_NEAR(frames.values.back()[0], f / k, 0.02 * f / k);
 }
 
+// An arm turned about z at the origin by γ = ω t (ω = 1 rad/s) carries a 2 kg slider 0.5 m out along it, held
+// by a spring of 400 N/m (free where it starts); gravity acts along -x, along the arm at t = 0. At rest, with
+// every velocity zero (the drive's rate too: no centripetal load), the spring carries the slider's weight,
+// s = -m g / k, and the arm stays at γ(0) = 0. The slider's centripetal load m ω² r = 1 N would move it by
+// 2.5 mm.
+TEST_F(MechanismDrives, AnArmDrivenAtARateRestsInStaticsWithItsSpringCarryingTheWeightAlone)
+{
+    const std::string text = "body base = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector axis = vector(0, 0, 1);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (A, axis, ex);\n"
+                             "tensor small = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "body arm = body();\n"
+                             "point armCentre = point(0.25 [m], 0 [m], 0 [m]);\n"
+                             "node armCm = node(armCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP armMass = massNode(armCm, 1 [kg], small);\n"
+                             "body arm < (armCentre, armCm, armMass);\n"
+                             "body slider = body();\n"
+                             "point centre = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "node sliderCm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP sliderMass = massNode(sliderCm, 2 [kg], small);\n"
+                             "body slider < (centre, sliderCm, sliderMass);\n"
+                             "joint hinge = rotational(base, arm, A, axis);\n"
+                             "joint slide = translational(arm, slider, centre, ex);\n"
+                             "force K = springTrans(arm, A, ex, slider, centre, 400 [N/m]);\n"
+                             "function turn(t[s]) = 1 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "sensor angle = hinge.gamma;\n"
+                             "sensor s = slide.s;\n"
+                             "vector down = vector(-1, 0, 0);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n";
+    const auto v = Statics(text, {"angle", "s"});
+    ASSERT_EQ(v.size(), 2u) << LastCode().first << "," << LastCode().second;
+    EXPECT_NEAR(v[0], 0, 1e-9);
+    EXPECT_NEAR(v[1], -2 * kGravity / 400, 1e-7);
+}
+
 // Slider a along x and slider b along z, 1 kg each, joined by a rod of 1 m between spheres at their centres
 // and let go from x = 0.6 m, z = 0.8 m; gravity along -z. Neither slider turns, so the rod's rows follow the
 // sliders' places alone. With x = sin q and z = cos q: q'' = g sin q, and the energy

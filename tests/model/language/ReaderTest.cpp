@@ -250,6 +250,29 @@ TEST_F(Reader, EntriesForDefinitionsAndValues)
     EXPECT_EQ(ParseText(typecode::SCALAR, -1, "a", line, column, root, -1), Find("a"));
 }
 
+// A value or a definition whose ';' is followed by blanks ends there: it reads as the same text without them,
+// and is not refused for a second, empty statement.
+TEST_F(Reader, AStatementEndBeforeTrailingBlanksEndsTheText)
+{
+    ASSERT_EQ(Read("scalar a = 4;"), 0);
+    int n = 0;
+    for (const char* tail : {"; ", ";\n", ";\r\n", "; \t "}) {
+        SCOPED_TRACE(::testing::PrintToString(tail));
+        const std::string name = "x" + std::to_string(n++);
+        int line = 0, column = 0;
+        dmsValue* value =
+            ValueOf(ParseText(typecode::SCALAR, -1, std::string("1.5 [m]") + tail, line, column, root, -1));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->Value(), 1.5);
+        saSFile text(name + " = a * 2" + tail);
+        dmsSymbolTF context(&text);
+        dmsPassport* object = nullptr;
+        EXPECT_NO_THROW(object = context.ParseDefinition(typecode::SCALAR, root, nullptr));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->TypeCode(), typecode::SCALAR);
+    }
+}
+
 TEST_F(Reader, ElementReferencesReadTheirIndexAsAValue)
 {
     ASSERT_EQ(Read("scalar a = 1, b = 2; list L = list( a, b ); scalar i = 2; scalar e = L[i] + 1;"), 0)

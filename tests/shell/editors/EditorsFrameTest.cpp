@@ -1311,6 +1311,22 @@ TEST_F(EditorsFrame, LegacyEditorShowsAUtf8FileInLetters)
     EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText(), QStringLiteral("// Привет\nscalar a = 2;\n"));
 }
 
+// Line ends as the model reader counts them: CR LF is one, a carriage return alone is one, and CR CR LF is
+// two (a blank line between the first two statements).
+TEST_F(EditorsFrame, LegacyEditorKeepsEveryLineEndTheReaderCounts)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    {
+        std::ofstream file((dir.path() / "ends.mlr").string(), std::ios::binary);
+        file << "scalar a = 2;\r\r\nscalar b = 3;\rscalar c = 4;\r\n";
+    }
+    ASSERT_TRUE(legacy::LoadTextFromFile(QString::fromStdString((dir.path() / "ends.mlr").string())));
+    EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText(),
+              QStringLiteral("scalar a = 2;\n\nscalar b = 3;\nscalar c = 4;\n"));
+}
+
 namespace {
 class Recorder : public BroadcastListener {
 public:
