@@ -180,7 +180,7 @@ void dmsSensorMean::RecomputeUpdateLevel()
 bool dmsSensorMean::ComputeDerivative(double* derivatives)
 {
     double rate = 0.0;
-    if (!input_ || !input_->Value(rate))
+    if (!input_ || !input_->Value(rate) || !std::isfinite(rate))
         return false;
     derivatives[stateOffset] = rate;
     return true;

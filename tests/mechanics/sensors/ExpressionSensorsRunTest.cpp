@@ -322,3 +322,35 @@ TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
                 EXPECT_NEAR(frames.values[i][0], frames.times[i], 1e-12) << "t " << frames.times[i];
         }
 }
+
+// The converter and the running mean integrate their input too: an input that loses its number at
+// t = 0.5 s fails the evaluation there (the run fails) as an input without a value does, and no frame
+// holds an output without a number.
+TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
+{
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "input.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
+    const char* outputs[] = {
+        "sensor y = converter(input, 0 [s], 0.1 [s], 0 [s], 0 [s]);\n",
+        "sensor y = converter(input, 0.1 [s], 0.1 [s], 0 [s], 0 [s]);\n",
+        "sensor y = sensorMean(input, 0.2 [s]);\n",
+    };
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        Fresh();
+        const std::string text = "body base = body();\nset ground = base;\nbody free = body();\n"
+                                 "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
+                                 "function table = tablePieceLine(\"" +
+                                 table.string() + "\");\nsensor input = table(time * 1 [1/s]) * 1 [m];\n" + output +
+                                 "command run = constRK4(1 [s], 0.1 [s]);\n";
+        EXPECT_FALSE(Run(text, {"y"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_LE(frames.times.back(), 0.5 + 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            EXPECT_TRUE(std::isfinite(frames.values[i][0])) << "t " << frames.times[i];
+    }
+}
