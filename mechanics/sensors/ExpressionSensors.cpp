@@ -312,8 +312,10 @@ bool dmsConverter::SecondDerivative(double& out)
 
 bool dmsConverter::ComputeDerivative(double* derivatives)
 {
+    // A rate that is not a finite number (an input without a number) fails the evaluation as an input
+    // without a value does: integrated, it would spoil the output for the rest of the run.
     double dy = 0.0;
-    if (!FirstDerivative(dy))
+    if (!FirstDerivative(dy) || !std::isfinite(dy))
         return false;
     derivatives[stateOffset] = dy;
     if (order_ == 1) {
@@ -324,7 +326,7 @@ bool dmsConverter::ComputeDerivative(double* derivatives)
     if (!RightHandSide(r))
         return false;
     derivatives[stateOffset + 1] = (r - t1_ * values[1] - values[0]) / t2Squared_;
-    return true;
+    return std::isfinite(derivatives[stateOffset + 1]);
 }
 
 // ---- processor ----

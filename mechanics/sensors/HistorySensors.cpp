@@ -123,7 +123,9 @@ bool dmsIntegral::Fixation()
 bool dmsIntegral::ComputeDerivative(double* derivatives)
 {
     double rate = 0.0;
-    if (!input_ || !input_->CurrentValue(rate)) {
+    // An input that is not a finite number has no value to integrate: taken in, it would spoil the integral
+    // for the rest of the run.
+    if (!input_ || !input_->CurrentValue(rate) || !std::isfinite(rate)) {
         logErrorArgs2(20, 120, FullDottedName(this), input_ ? FullDottedName(input_) : ParameterName(this, 0));
         return false;
     }
@@ -178,7 +180,7 @@ void dmsSensorMean::RecomputeUpdateLevel()
 bool dmsSensorMean::ComputeDerivative(double* derivatives)
 {
     double rate = 0.0;
-    if (!input_ || !input_->Value(rate))
+    if (!input_ || !input_->Value(rate) || !std::isfinite(rate))
         return false;
     derivatives[stateOffset] = rate;
     return true;

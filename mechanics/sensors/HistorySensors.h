@@ -53,7 +53,7 @@ public:
     // The integral starts from 0 at every run.
     bool Fixation() override;
     void Compute() override { SetComputed(values[0], true); }
-    // The input's current value; (20,120) and false when it has none.
+    // The input's current value; (20,120) and false when it has none or it is not a finite number.
     bool ComputeDerivative(double* derivatives) override;
     // Only the integral itself: fed back into its own input it makes no cycle.
     DependencySets CollectDependencies() override;

@@ -1,6 +1,7 @@
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -46,7 +47,9 @@ bool dmsSensorVarIntegral::Fixation()
 bool dmsSensorVarIntegral::ComputeDerivative(double* derivatives)
 {
     double rate = 0.0;
-    if (!source_ || !source_->CurrentValue(rate)) {
+    // A rate that is not a finite number is no value either: integrated, it would spoil the value for the
+    // rest of the run.
+    if (!source_ || !source_->CurrentValue(rate) || !std::isfinite(rate)) {
         logErrorArgs2(20, 120, FullDottedName(this), source_ ? FullDottedName(source_) : std::string());
         return false;
     }

@@ -25,8 +25,8 @@ public:
     bool Fixation() override;
     // The sensor's value is the first integrated value.
     void Compute() override { SetComputed(values[0], true); }
-    // The source's current value at the offset (further components get 0); a source without a value
-    // reports (20,120) and stops the evaluation.
+    // The source's current value at the offset (further components get 0); a source without a value, or
+    // with one that is not a finite number, reports (20,120) and stops the evaluation.
     bool ComputeDerivative(double* derivatives) override;
 
     // Only the integral itself: its value depends on the integrator's state, not on the source's

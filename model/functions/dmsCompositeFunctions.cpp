@@ -290,7 +290,9 @@ bool dmsInverseFunction::Solve(double y, double& x)
     InverseContext context{source_, y};
     double lo = hasInterval_ ? lo_ : 0.0, hi = hasInterval_ ? hi_ : 1.0;
     double fLo = 0.0, fHi = 0.0;
-    if (!source_->Calc(&fLo, lo, 0, 0, 0, 0) || !source_->Calc(&fHi, hi, 0, 0, 0, 0))
+    // An end where the source has no finite number neither brackets nor bounds the search.
+    if (!source_->Calc(&fLo, lo, 0, 0, 0, 0) || !source_->Calc(&fHi, hi, 0, 0, 0, 0) || !std::isfinite(fLo) ||
+        !std::isfinite(fHi))
         return false;
     double gLo = fLo - y, gHi = fHi - y;
     if (tolerance_ > std::fabs(gLo)) {

@@ -26,6 +26,9 @@ BrentRootFinder::BrentRootFinder(double xTol, double fTol) : xTolerance(std::fab
 bool BrentRootFinder::Solve(double a, double fa, double b, double fb, double* root) const
 {
     *root = 0.0;
+    // A value that is not a finite number has no sign: it can neither bracket nor narrow the search.
+    if (!std::isfinite(fa) || !std::isfinite(fb))
+        return false;
     if (std::fabs(fa) < fTolerance) {
         *root = a;
         return true;
@@ -82,7 +85,7 @@ bool BrentRootFinder::Solve(double a, double fa, double b, double fb, double* ro
         a = b;
         fa = fb;
         b += std::fabs(d) > tol ? d : (m > 0.0 ? tol : -tol);
-        if (!function(context, b, &fb))
+        if (!function(context, b, &fb) || !std::isfinite(fb))
             return false;
         if (std::fabs(fb) < fTolerance) {
             *root = b;
@@ -96,7 +99,7 @@ bool BrentRootFinder::Solve(double a, double fa, double b, double fb, double* ro
         }
     }
     double last = 0.0;
-    if (!function(context, b, &last))
+    if (!function(context, b, &last) || !std::isfinite(last))
         return false;
     *root = b;
     return true;

@@ -13,7 +13,8 @@ public:
     BrentRootFinder(double xTolerance, double fTolerance);
 
     // The root of function between a and b, given its values there. False (root 0) when the values do
-    // not have opposite signs outside the dead zone of 1e-8, or when the function fails.
+    // not have opposite signs outside the dead zone of 1e-8, or when the function fails or gives a value
+    // that is not a finite number (at an end or at any point of the search).
     bool Solve(double a, double fa, double b, double fb, double* root) const;
 
     double xTolerance;

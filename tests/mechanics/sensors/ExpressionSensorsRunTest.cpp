@@ -1,5 +1,6 @@
 // Expression, converter, processor, variable and root sensors read from model text and followed through
 // a dynamic run against their closed forms in time.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/SliderText.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -274,5 +276,81 @@ TEST_F(ExpressionSensorsRun, ReadingAModelLogsNoMissingValueForSensorsOverStateB
             ASSERT_TRUE(frames.valid[i][k]) << k;
             EXPECT_NEAR(frames.values[i][k], expected[k], 2e-5) << k;
         }
+    }
+}
+
+// A rate that has no number (read from a table) or an infinite one (a product overflowing) from t = 0.5 s
+// on: the rate is 1 up to 0.5 s, so the integral is t there, and then it has no value. The integral and
+// the variable of a derivative stop the run with (20,120) where the rate loses its number; they never
+// integrate it into a value without a number for the rest of the run.
+TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
+{
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "rate.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
+    const std::string fromTable =
+        "function table = tablePieceLine(\"" + table.string() + "\");\nsensor rate = table(time * 1 [1/s]);\n";
+    const std::string overflowing = "sensor rate = time <= 0.5 [s] -> 1, 1e308 * (10 + time * 1 [1/s]);\n";
+    const struct {
+        const char* sensors;
+        const char* integral;  // the name (20,120) gives
+    } kinds[] = {
+        {"sensor i = integral(rate);\n", "i"},
+        {"sensor i = var(0 [s]);\nsensor d = diff(i, rate);\n", "d[*]"},
+    };
+    for (const std::string& rate : {fromTable, overflowing})
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(rate + kind.sensors);
+            Fresh();
+            const std::string text = "body base = body();\nset ground = base;\nbody free = body();\n"
+                                     "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                     "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n" +
+                                     rate + kind.sensors + "command run = constRK4(1 [s], 0.1 [s]);\n";
+            const std::size_t before = Logged().size();
+            EXPECT_FALSE(Run(text, {"i"})) << Messages();
+            const std::vector<std::string> logged = Logged();
+            const std::vector<std::string> since(logged.begin() + static_cast<std::ptrdiff_t>(before), logged.end());
+            const std::string expected = std::string("E: В датчике-интеграле < ") + kind.integral +
+                                         " > обнаружена ошибка при расчете производной, датчик-производная < rate > "
+                                         "не имеет значение";
+            EXPECT_NE(std::find(since.begin(), since.end(), expected), since.end()) << Messages();
+            ASSERT_FALSE(frames.times.empty());
+            EXPECT_LE(frames.times.back(), 0.5 + 1e-9);
+            for (std::size_t i = 0; i < frames.times.size(); ++i)
+                EXPECT_NEAR(frames.values[i][0], frames.times[i], 1e-12) << "t " << frames.times[i];
+        }
+}
+
+// The converter and the running mean integrate their input too: an input that loses its number at
+// t = 0.5 s fails the evaluation there (the run fails) as an input without a value does, and no frame
+// holds an output without a number.
+TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
+{
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "input.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
+    const char* outputs[] = {
+        "sensor y = converter(input, 0 [s], 0.1 [s], 0 [s], 0 [s]);\n",
+        "sensor y = converter(input, 0.1 [s], 0.1 [s], 0 [s], 0 [s]);\n",
+        "sensor y = sensorMean(input, 0.2 [s]);\n",
+    };
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        Fresh();
+        const std::string text = "body base = body();\nset ground = base;\nbody free = body();\n"
+                                 "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
+                                 "function table = tablePieceLine(\"" +
+                                 table.string() + "\");\nsensor input = table(time * 1 [1/s]) * 1 [m];\n" + output +
+                                 "command run = constRK4(1 [s], 0.1 [s]);\n";
+        EXPECT_FALSE(Run(text, {"y"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_LE(frames.times.back(), 0.5 + 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            EXPECT_TRUE(std::isfinite(frames.values[i][0])) << "t " << frames.times[i];
     }
 }

@@ -56,6 +56,55 @@ TEST(BrentRootFinder, EndsWithinToleranceAndDeadZone)
     EXPECT_FALSE(strict.Solve(-1.0, -1.0, 2.0, 2.0, &root));
 }
 
+// f(x) = x - 1 with no number (NaN) on a band of x: the search either finds the root 1 or fails; it never
+// answers with a point where f has no number, nor with a point where f is far from zero.
+struct NanBand {
+    double from, to;
+};
+
+bool LinearWithNanBand(void* context, double x, double* out)
+{
+    const auto* band = static_cast<const NanBand*>(context);
+    *out = x > band->from && x < band->to ? NAN : x - 1.0;
+    return true;
+}
+
+TEST(BrentRootFinder, ValueWithoutNumberIsNotARoot)
+{
+    struct Case {
+        double a, b;  // the bracket
+        NanBand band;
+    };
+    const Case cases[] = {
+        {0.0, 4.0, {0.45, 0.55}},  // no number near 0.5, away from the root
+        {0.0, 4.0, {0.9, 1.1}},    // no number round the root
+        {0.0, 2.0, {0.95, 1.5}},   // the first bisection lands in the band
+        {-3.0, 1.5, {-2.0, 1.2}},  // nearly the whole bracket
+    };
+    for (const Case& k : cases) {
+        NanBand band = k.band;
+        BrentRootFinder finder(1e-12, 1e-12);
+        finder.function = &LinearWithNanBand;
+        finder.context = &band;
+        double fa = 0, fb = 0;
+        LinearWithNanBand(&band, k.a, &fa);
+        LinearWithNanBand(&band, k.b, &fb);
+        double root = -7.0;
+        if (finder.Solve(k.a, fa, k.b, fb, &root))
+            EXPECT_NEAR(root, 1.0, 1e-9) << "bracket " << k.a << " " << k.b << ", band " << k.band.from;
+    }
+    // An end value without a number brackets nothing.
+    NanBand atEnd{2.5, 3.5};
+    BrentRootFinder finder(1e-12, 1e-12);
+    finder.function = &LinearWithNanBand;
+    finder.context = &atEnd;
+    double root = -7.0;
+    EXPECT_FALSE(finder.Solve(-2.0, -3.0, 3.0, NAN, &root));
+    EXPECT_EQ(root, 0.0);
+    atEnd = {-2.5, -1.5};
+    EXPECT_FALSE(finder.Solve(-2.0, NAN, 3.0, 2.0, &root));
+}
+
 TEST(UniformAxis, FillsFromStepOrCount)
 {
     std::vector<double> axis;
