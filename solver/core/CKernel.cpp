@@ -983,18 +983,18 @@ bool CKernel::SolveVelocities(std::int32_t& count)
 
 namespace {
 
-// The six terms of a block added to the sum one after the other and (Magnitude) their magnitudes to `magnitude`,
-// for one row (double) or two side by side (lanes). Unrolled by request: a loop of six is not unrolled by itself,
-// and its count and tests take as many instructions as the sums.
-template <bool Magnitude, typename T, typename Abs>
-inline void AddTerms(const T (&t)[6], T& sum, T& magnitude, Abs abs)
+// The terms of a block (six, or the three of its rotation) added to the sum one after the other and (Magnitude)
+// their magnitudes to `magnitude`, for one row (double) or two side by side (lanes). Unrolled by request: a loop
+// of six is not unrolled by itself, and its count and tests take as many instructions as the sums.
+template <bool Magnitude, typename T, int N, typename Abs>
+inline void AddTerms(const T (&t)[N], T& sum, T& magnitude, Abs abs)
 {
 #pragma GCC unroll 6
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < N; ++k)
         sum += t[k];
     if constexpr (Magnitude) {
 #pragma GCC unroll 6
-        for (int k = 0; k < 6; ++k)
+        for (int k = 0; k < N; ++k)
             magnitude += abs(t[k]);
     }
 }
@@ -1038,7 +1038,10 @@ inline Lanes AbsLanes(Lanes x)
 
 // HeldRowProduct for the two rows e0 and e1 side by side, row e0 in lane 0 and e1 in lane 1 (values[h]: the
 // block's values in both lanes): every lane takes its row's terms in the order HeldRowProduct takes them.
-template <int Held, bool Magnitude>
+// RotationOnly: both rows have no translation, exact zeros on every block, and their three terms are left
+// out (with finite values the sums are unchanged: a sum that starts at +0 is never −0, and ±0 added to it
+// changes nothing).
+template <int Held, bool Magnitude, bool RotationOnly = false>
 inline void HeldRowPairProduct(const double* const* rows, const Values6* values, int held, std::size_t e0,
                                std::size_t e1, Lanes& sum, Lanes& magnitude)
 {
@@ -1048,9 +1051,14 @@ inline void HeldRowPairProduct(const double* const* rows, const Values6* values,
         const double* r0 = rows[h] + 6 * e0;
         const double* r1 = rows[h] + 6 * e1;
         const Lanes* v = values[h].lane;
-        const Lanes t[6] = {Lanes{r0[0], r1[0]} * v[0], Lanes{r0[1], r1[1]} * v[1], Lanes{r0[2], r1[2]} * v[2],
-                            Lanes{r0[3], r1[3]} * v[3], Lanes{r0[4], r1[4]} * v[4], Lanes{r0[5], r1[5]} * v[5]};
-        AddTerms<Magnitude>(t, sum, magnitude, AbsLanes);
+        if constexpr (RotationOnly) {
+            const Lanes t[3] = {Lanes{r0[3], r1[3]} * v[3], Lanes{r0[4], r1[4]} * v[4], Lanes{r0[5], r1[5]} * v[5]};
+            AddTerms<Magnitude>(t, sum, magnitude, AbsLanes);
+        } else {
+            const Lanes t[6] = {Lanes{r0[0], r1[0]} * v[0], Lanes{r0[1], r1[1]} * v[1], Lanes{r0[2], r1[2]} * v[2],
+                                Lanes{r0[3], r1[3]} * v[3], Lanes{r0[4], r1[4]} * v[4], Lanes{r0[5], r1[5]} * v[5]};
+            AddTerms<Magnitude>(t, sum, magnitude, AbsLanes);
+        }
     }
 }
 
@@ -1058,9 +1066,10 @@ inline void HeldRowPairProduct(const double* const* rows, const Values6* values,
 // then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms; 0 without Magnitude), in
 // the order of the equations.
 template <bool Magnitude, typename Entry, typename Visit>
-void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
-                       const std::vector<double>& perAtom, Visit visit)
+void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>& objects,
+                       const MovingBlocks<Entry>& blocks, const std::vector<double>& perAtom, Visit visit)
 {
+    const std::size_t objectCount = objects.size();
     // An object's blocks on moving atoms, looked up once for all its rows (nearly every object has at most
     // four blocks; more take the general loop). One and two blocks (a joint to the ground, a joint between
     // two bodies) take their own loops.
@@ -1082,13 +1091,33 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
         const auto index = [&](int p) {
             return static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
         };
+        // A bearing's five equations in order, whose last two rows have no translation: those two side by
+        // side by `rotationPairProduct`, the first three as any rows (visited in the order of the equations).
+        const bool bearing = count == 5 && inOrder && objects[o]->TranslationFreeRows() == (3u << 3);
         // The rows of the object, two at a time side by side by `pairProduct` and a last odd one by `product`
         // (the kinds of product chosen once for all of them).
-        const auto eachRow = [&](const auto& product, const auto& pairProduct) {
+        const auto eachRow = [&](const auto& product, const auto& pairProduct, const auto& rotationPairProduct)
+            __attribute__((always_inline))
+        {
             int p = 0;
             if (count > 1) {
                 for (int h = 0; h < held; ++h)
                     pairValues[h] = BothLanes(values[h]);
+                if (bearing) {
+                    Lanes sum{0.0, 0.0}, magnitude{0.0, 0.0};
+                    pairProduct(0, 1, sum, magnitude);
+                    visit(first, sum[0], magnitude[0]);
+                    visit(first + 1, sum[1], magnitude[1]);
+                    double one = 0, oneMagnitude = 0;
+                    product(2, one, oneMagnitude);
+                    visit(first + 2, one, oneMagnitude);
+                    sum = Lanes{0.0, 0.0};
+                    magnitude = Lanes{0.0, 0.0};
+                    rotationPairProduct(3, 4, sum, magnitude);
+                    visit(first + 3, sum[0], magnitude[0]);
+                    visit(first + 4, sum[1], magnitude[1]);
+                    return;
+                }
                 for (; p + 1 < count; p += 2) {
                     Lanes sum{0.0, 0.0}, magnitude{0.0, 0.0};
                     pairProduct(index(p), index(p + 1), sum, magnitude);
@@ -1107,18 +1136,27 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
                         double& magnitude) { HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude); },
                     [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
                         HeldRowPairProduct<1, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<1, Magnitude, true>(rows, pairValues, held, e0, e1, sum, magnitude);
                     });
         } else if (held == 2) {
             eachRow([&](std::size_t e, double& sum,
                         double& magnitude) { HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude); },
                     [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
                         HeldRowPairProduct<2, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<2, Magnitude, true>(rows, pairValues, held, e0, e1, sum, magnitude);
                     });
         } else if (held >= 0) {
             eachRow([&](std::size_t e, double& sum,
                         double& magnitude) { HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude); },
                     [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
                         HeldRowPairProduct<0, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<0, Magnitude, true>(rows, pairValues, held, e0, e1, sum, magnitude);
                     });
         } else {
             for (int p = 0; p < count; ++p) {
@@ -1167,7 +1205,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
     // to its own rounding leaves nothing to correct.
     double largest = 0, scale = 0;
-    ForEachRowProduct<true>(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
+    ForEachRowProduct<true>(solver, constraints, blocks, scratch, [&](int i, double sum, double magnitude) {
         const double r = rhs[i] - sum;
         scale = std::max(scale, magnitude + std::fabs(rhs[i]));
         rhs[i] = r;
@@ -1193,7 +1231,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // The correction per atom, and what is left of the residual with it.
     InverseMassProducts(solver, constraints.size(), blocks, solution, scratch);
     double left = 0;
-    ForEachRowProduct<false>(solver, constraints.size(), blocks, scratch,
+    ForEachRowProduct<false>(solver, constraints, blocks, scratch,
                              [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
     if (!(left < largest / 2))
         return true;
