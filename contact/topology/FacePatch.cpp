@@ -347,6 +347,35 @@ void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double 
 
 namespace {
 
+// The patch's corner pairs and how many of them the last Apply listed.
+struct PatchCorners {
+    std::vector<std::shared_ptr<PatchCornerPair>>& corners;
+    std::size_t& activeCorners;
+};
+
+// Lists the touching corners (placed in the face's plane by o, e1, e2, its normal n) as the patch's corner pairs,
+// each bearing its share of the summed depth, in place of the pairs `replaced` picks; false, and the pairs left
+// alone, when the depths do not sum below zero.
+template <class Replaced>
+bool TouchBelowPlane(TopLevelTopologyPair& top, const std::vector<PatchCorner>& touching, const Vector3& o,
+                     const Vector3& e1, const Vector3& e2, const Vector3& n, PatchCorners patch, Replaced replaced)
+{
+    double total = 0;
+    for (const PatchCorner& p : touching)
+        total += p.depth;
+    if (!(total < 0))
+        return false;
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && replaced(*pair); });
+    for (const PatchCorner& p : touching) {
+        if (patch.activeCorners >= patch.corners.size())
+            break;
+        Touch(*patch.corners[patch.activeCorners++], o + e1 * p.x + e2 * p.y, n, p.depth, p.depth / total);
+        top.contactPairs.push_back(patch.corners[patch.activeCorners - 1]);
+        top.registeredPairs.push_back(patch.corners[patch.activeCorners - 1]);
+    }
+    return true;
+}
+
 // Clips the polygon in place against each side of a convex one (either way round), with scratch as the work list.
 void ClipToConvex(std::vector<PatchCorner>& polygon, const std::vector<PatchCorner>& convex,
                   std::vector<PatchCorner>& scratch)
@@ -898,12 +927,6 @@ bool RingPatch::Apply(TopLevelTopologyPair& top)
         if (corner.depth < below && Inside(facePolygon, corner.x, corner.y, 0.0))
             touching.push_back(corner);
     }
-    double total = 0;
-    for (const PatchCorner& p : touching)
-        total += p.depth;
-    if (!(total < 0))
-        return false;
-
     // The pairs of the torus face, and of its seams and their vertex, with the face stand for the same contact: a
     // seam round the tube touches the plane at its lowest point.
     const auto* faceGeometry = face->geometry.get();
@@ -918,21 +941,12 @@ bool RingPatch::Apply(TopLevelTopologyPair& top)
                 return true;
         return false;
     };
-    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) {
-        if (!pair)
-            return false;
-        const auto* x = pair->CurrentGeometryOf(0);
-        const auto* y = pair->CurrentGeometryOf(1);
-        return (onTorus(x) && y == faceGeometry) || (x == faceGeometry && onTorus(y));
-    });
-    for (const PatchCorner& p : touching) {
-        if (activeCorners >= corners.size())
-            break;
-        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
-        top.contactPairs.push_back(corners[activeCorners - 1]);
-        top.registeredPairs.push_back(corners[activeCorners - 1]);
-    }
-    return true;
+    return TouchBelowPlane(top, touching, oF, e1, e2, nF, {corners, activeCorners},
+                           [&](const GeometryPair::ContactPair& pair) {
+                               const auto* x = pair.CurrentGeometryOf(0);
+                               const auto* y = pair.CurrentGeometryOf(1);
+                               return (onTorus(x) && y == faceGeometry) || (x == faceGeometry && onTorus(y));
+                           });
 }
 
 std::unique_ptr<EndPatch> EndPatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,
@@ -1000,30 +1014,15 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
             if (p.depth < below)
                 touching.push_back(p);
     }
-    double total = 0;
-    for (const PatchCorner& p : touching)
-        total += p.depth;
-    if (!(total < 0))
-        return false;
-
     // The element's own pairs with the face stand for the same contact.
     const auto* elementGeometry = element->geometry.get();
     const auto* faceGeometry = face->geometry.get();
-    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) {
-        if (!pair)
-            return false;
-        const auto* a = pair->FirstGeometry().get();
-        const auto* b = pair->SecondGeometry().get();
-        return (a == elementGeometry && b == faceGeometry) || (a == faceGeometry && b == elementGeometry);
-    });
-    for (const PatchCorner& p : touching) {
-        if (activeCorners >= corners.size())
-            break;
-        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
-        top.contactPairs.push_back(corners[activeCorners - 1]);
-        top.registeredPairs.push_back(corners[activeCorners - 1]);
-    }
-    return true;
+    return TouchBelowPlane(
+        top, touching, oF, e1, e2, nF, {corners, activeCorners}, [&](const GeometryPair::ContactPair& pair) {
+            const auto* a = pair.FirstGeometry().get();
+            const auto* b = pair.SecondGeometry().get();
+            return (a == elementGeometry && b == faceGeometry) || (a == faceGeometry && b == elementGeometry);
+        });
 }
 
 }  // namespace Mekvora::Contact::TopologyPair

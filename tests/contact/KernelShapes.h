@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <vector>
 
 #include "geometry/ru/Builders.h"
@@ -25,6 +26,21 @@ inline RGK::Topols::Body ExtrudedSplineSheet(const RGK::Common::Context& context
     EXPECT_EQ(ru::make_wire_body_from_curves(context, {spline}, {interval}, wire), 0);
     EXPECT_EQ(ru::make_extrude_surface_from_wire(context, wire, {0, 0, 1}, 1.5, sheet), 0);
     return sheet;
+}
+
+// The torus of tube radius r about the circle of radius R in the xy plane, centred at the origin, turned about z.
+inline RGK::Topols::Body KernelTorus(const RGK::Common::Context& context, double R, double r)
+{
+    RGK::Geometry::Circle circle;
+    EXPECT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context, {R, 0, 0}, {0, 1, 0}, r, circle), 0);
+    RGK::Math::Interval full;
+    circle.GetInterval(full);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body body;
+    EXPECT_EQ(ru::make_rotate_with_wireframe_data(context, {circle}, {full}, {0, 0, 0}, {0, 0, 1}, {},
+                                                  2 * std::numbers::pi, body, wireframe),
+              0);
+    return body;
 }
 
 }  // namespace ContactTests

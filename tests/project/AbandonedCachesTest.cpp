@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/MessageLog.h"
@@ -47,7 +48,29 @@ struct ClockModel : HistoryModel {
     }
 };
 
-class AbandonedCacheTest : public projecttest::StorageTest {};
+class AbandonedCacheTest : public projecttest::StorageTest {
+protected:
+    // Runs `record` in a child process, which writes the count of frames it stored to the pipe's end it is given
+    // and waits; reads the count and kills the child. `status` is the child's wait status.
+    void RecordAndGetKilled(const std::function<void(int)>& record, std::uint64_t& stored, int& status)
+    {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            record(pipeEnds[1]);
+            ::_exit(1);
+        }
+        ::close(pipeEnds[1]);
+        const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
+        ::close(pipeEnds[0]);
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
+    }
+};
 
 // The child records 30 frames 0.01 s apart into a cache: the first is written at once, the next 24 when
 // the flush interval has passed, the last 5 stay in the buffer. It reports the stored count and waits to
@@ -82,23 +105,10 @@ class AbandonedCacheTest : public projecttest::StorageTest {};
 TEST_F(AbandonedCacheTest, AKilledRunsCacheOpensWithTheFramesWrittenBeforeTheKill)
 {
     const std::string cache = at("vdCache_2026.01.02-03.04.05.bin");
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        RecordAndWait(cache, pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
     std::uint64_t stored = 0;
-    const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_NO_FATAL_FAILURE(RecordAndGetKilled([&](int report) { RecordAndWait(cache, report); }, stored, status));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
     ASSERT_EQ(stored, 25u);
 
     // A cache this program holds open is alive, whatever state the other one is in.
@@ -153,22 +163,10 @@ TEST_F(AbandonedCacheTest, AKilledRunsCacheInAFolderWithACyrillicNameComesBackOv
     const fs::path folder = work() / "Кэш";
     fs::create_directories(folder);
     const fs::path cache = folder / "vdCache_2026.01.02-03.04.05.bin";
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        RecordAndWait(fromUtf8(cache.string()), pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
     std::uint64_t stored = 0;
-    const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
+    ASSERT_NO_FATAL_FAILURE(
+        RecordAndGetKilled([&](int report) { RecordAndWait(fromUtf8(cache.string()), report); }, stored, status));
     ASSERT_EQ(stored, 25u);
     const fs::path stale = folder / "vdCache_2026.01.02-03.04.05.bin-restored";
     mekvora::test::writeFile(stale, "stale");
@@ -194,27 +192,19 @@ TEST_F(AbandonedCacheTest, AnUnfinishedCopyOfTheCacheGoesAndIsNoCacheOfItsOwn)
 {
     const std::string cache = at("vdCache_2026.01.02-03.04.05.bin");
     const std::string copy = cache + ".copy";
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        auto* unfinished = new ProjectDirectory;  // never closed: the process dies while the copy is written
-        if (!unfinished->Open(copy, 2)) {
-            std::uint64_t none = 0;
-            [[maybe_unused]] const auto n = ::write(pipeEnds[1], &none, sizeof none);
-            ::_exit(1);
-        }
-        RecordAndWait(cache, pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
     std::uint64_t stored = 0;
-    const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
+    int status = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordAndGetKilled(
+        [&](int report) {
+            auto* unfinished = new ProjectDirectory;  // never closed: the process dies while the copy is written
+            if (!unfinished->Open(copy, 2)) {
+                std::uint64_t none = 0;
+                [[maybe_unused]] const auto n = ::write(report, &none, sizeof none);
+                ::_exit(1);
+            }
+            RecordAndWait(cache, report);
+        },
+        stored, status));
     ASSERT_EQ(stored, 25u);
     ASSERT_TRUE(fs::exists(copy + ".lock"));
 

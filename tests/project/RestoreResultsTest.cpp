@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "project/ProjectDirectory.h"
 #include "project/RestoreResults.h"
@@ -78,38 +79,50 @@ protected:
         return out;
     }
 
+    // Opens the archive for editing in a child process, makes the edits there and kills the child while the
+    // archive is still open, as a crash would; `status` is 'y' when the archive opened and every edit succeeded.
+    void EditAndGetKilled(const std::function<bool(ProjectDirectory&)>& edit, char& status)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
+            const bool ok = d->Open(at("fleet.mpp"), 2) && edit(*d);
+            const char result = ok ? 'y' : 'n';
+            [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ASSERT_EQ(::read(ready[0], &status, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+
     std::string archiveBytes;
 };
 
 TEST_F(RestoreTest, AKilledEditingSessionIsRestoredIntoANewArchive)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
-        bool ok = d->Open(at("fleet.mpp"), 2);
-        ProjectFolder* car = ok ? d->GetFolder("car") : nullptr;
-        ok = car && car->ReplaceFile("car.mlr", Bytes("new model")) && car->AddFile("added.mlr", Bytes("added"));
-        ok = ok && car->results.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}});
-        ok = ok && car->results.ReplaceFrame(0, Bytes("f0 new"));
-        for (int i = 3; ok && i < 15; ++i)
-            ok = car->results.SaveFrame(Bytes("f" + std::to_string(i)));
-        ok = ok && car->WriteResultsInfo(Bytes("history")) && car->postprocessing.AddFile("p.txt", Bytes("post"));
-        ok = ok && d->AddFolder("truck") && d->GetFolder("truck")->AddFile("truck.mlr", Bytes("truck"));
-        const char status = ok ? 'y' : 'n';
-        [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
     char status = 0;
-    ASSERT_EQ(::read(ready[0], &status, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(EditAndGetKilled(
+        [](ProjectDirectory& d) {
+            ProjectFolder* car = d.GetFolder("car");
+            bool ok =
+                car && car->ReplaceFile("car.mlr", Bytes("new model")) && car->AddFile("added.mlr", Bytes("added"));
+            ok = ok && car->results.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}});
+            ok = ok && car->results.ReplaceFrame(0, Bytes("f0 new"));
+            for (int i = 3; ok && i < 15; ++i)
+                ok = car->results.SaveFrame(Bytes("f" + std::to_string(i)));
+            ok = ok && car->WriteResultsInfo(Bytes("history")) && car->postprocessing.AddFile("p.txt", Bytes("post"));
+            ok = ok && d.AddFolder("truck") && d.GetFolder("truck")->AddFile("truck.mlr", Bytes("truck"));
+            return ok;
+        },
+        status));
     ASSERT_EQ(status, 'y');
 
     const std::string lock = readFile(at("fleet.mpp.lock"));
@@ -276,30 +289,17 @@ TEST_F(RestoreTest, AnUnreadableProjectFileDropsItsFolder)
 // (f3 lost); now every frame comes back, the deleted f1 with them.
 TEST_F(RestoreTest, FramesRecordedAfterADeletionOverwriteNoKeptFrame)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
-        bool ok = d->Open(at("fleet.mpp"), 2);
-        ProjectFolder* car = ok ? d->GetFolder("car") : nullptr;
-        ok = car && car->results.SaveFrames(Bytes("f1f2f3"), {{0, 2}, {2, 2}, {4, 2}});
-        ok = ok && car->results.DeleteFrames({1}) && car->results.EntryCount() == 3;
-        ok = ok && car->results.SaveFrames(Bytes("f4"), {{0, 2}});
-        ok = ok && car->results.SaveFrames(Bytes("f5f6"), {{0, 2}, {2, 2}});
-        const char status = ok ? 'y' : 'n';
-        [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
     char status = 0;
-    ASSERT_EQ(::read(ready[0], &status, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(EditAndGetKilled(
+        [](ProjectDirectory& d) {
+            ProjectFolder* car = d.GetFolder("car");
+            bool ok = car && car->results.SaveFrames(Bytes("f1f2f3"), {{0, 2}, {2, 2}, {4, 2}});
+            ok = ok && car->results.DeleteFrames({1}) && car->results.EntryCount() == 3;
+            ok = ok && car->results.SaveFrames(Bytes("f4"), {{0, 2}});
+            ok = ok && car->results.SaveFrames(Bytes("f5f6"), {{0, 2}, {2, 2}});
+            return ok;
+        },
+        status));
     ASSERT_EQ(status, 'y');
 
     const auto restored = RestoreResults(at("fleet.mpp"));

@@ -18,6 +18,14 @@ using kernel_contact_run::TurnAngle;
 
 constexpr double kG = 9.80665;
 
+// A named point statement at p.
+std::string Point(const char* name, const Vector3& p)
+{
+    using kernel_contact_run::Number;
+    return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " + Number(p.z) +
+           " [m]);\n";
+}
+
 // The height of the centre of mass and the turn of the body at every frame.
 struct StandingFrames : RunServices {
     const Part* body = nullptr;
@@ -185,11 +193,6 @@ TEST_F(SpunSolids, AConeLiesOnItsSide)
 TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
 {
     const double lift = 1e-4, r = 0.2, h = 0.3;
-    using kernel_contact_run::Number;
-    const auto point = [](const char* name, const Vector3& p) {
-        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
-               Number(p.z) + " [m]);\n";
-    };
     const struct {
         const char* name;
         // The model text of the solid S between the centres E1 and E2 of its ends, E1 at the base; u points from
@@ -220,8 +223,8 @@ TEST_F(SpunSolids, ATiltedCylinderRocksDownToRestFlat)
             const Vector3 u{std::cos(tilt), 0, -std::sin(tilt)};
             const Vector3 bottom{0, 0, r * std::sin(tilt) + lift};
             const Vector3 top = bottom + axis * h;
-            const std::string solid = kind.text(point("E1", bottom) + point("E2", top),
-                                                point("R1", bottom + u * r) + point("R2", top + u * r));
+            const std::string solid = kind.text(Point("E1", bottom) + Point("E2", top),
+                                                Point("R1", bottom + u * r) + Point("R2", top + u * r));
             ASSERT_TRUE(RunSolid(solid, bottom + axis * (0.5 * h), 1.5, axis)) << Last();
             ASSERT_FALSE(frames.times.empty());
             EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
@@ -290,10 +293,6 @@ TEST_F(SpunSolids, ATorusComesToRestFlatOnTheRingOfItsTube)
 {
     const double lift = 1e-4, R = 0.3, r = 0.05;
     using kernel_contact_run::Number;
-    const auto point = [](const char* name, const Vector3& p) {
-        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
-               Number(p.z) + " [m]);\n";
-    };
     for (const double degrees : {0.0, 5.0, 20.0}) {
         SCOPED_TRACE(std::to_string(degrees) + " deg");
         const double tilt = degrees * M_PI / 180.0;
@@ -301,7 +300,7 @@ TEST_F(SpunSolids, ATorusComesToRestFlatOnTheRingOfItsTube)
         const Vector3 u{std::cos(tilt), 0, -std::sin(tilt)};
         // The tube's lowest point, at the side of the ring tilted down, lift over the plane.
         const Vector3 centre{0, 0, R * std::sin(tilt) + r + lift};
-        const std::string solid = point("O", centre) + point("A", centre + axis) + point("C", centre + u * R) +
+        const std::string solid = Point("O", centre) + Point("A", centre + axis) + Point("C", centre + u * R) +
                                   "vector ey = vector(0, 1, 0);\nline Tube = circle(C, ey, " + Number(r) +
                                   " [m]);\nvector along = vectorPP(O, A);\n"
                                   "solid S = spin(Tube, along, mass = 1 [kg]);\n";

@@ -28,16 +28,7 @@ protected:
     // The torus of tube radius r about the circle of radius R in the body's xy plane, centred at the origin.
     std::shared_ptr<Topology::ContactRGKBody> Torus(double R, double r) const
     {
-        RGK::Geometry::Circle circle;
-        EXPECT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {R, 0, 0}, {0, 1, 0}, r, circle), 0);
-        RGK::Math::Interval full;
-        circle.GetInterval(full);
-        ru::RotationWireframeData wireframe;
-        RGK::Topols::Body body;
-        EXPECT_EQ(ru::make_rotate_with_wireframe_data(context(), {circle}, {full}, {0, 0, 0}, {0, 0, 1}, {},
-                                                      2 * std::numbers::pi, body, wireframe),
-                  0);
-        return Place(body);
+        return Place(ContactTests::KernelTorus(context(), R, r));
     }
 
     // The cylinder of radius r and length h whose axis runs from the body point o along the unit direction a.

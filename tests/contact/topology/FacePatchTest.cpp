@@ -10,27 +10,6 @@
 
 using namespace TopologyPairTests;
 
-namespace {
-
-// Lowers the cube from just above the plate to `origin` in ten steps, so that the pairs enter contact.
-void LowerTo(const std::shared_ptr<BodyBody>& root, Topology::ContactTopology& cube, const Matrix3& axes,
-             const Vector3& origin)
-{
-    for (int k = 0; k <= 10; ++k)
-        PlaceAndEvaluate(*root, cube, axes, origin + Vector3{0, 0, 2e-4 * (10 - k) / 10.0});
-}
-
-std::vector<const GeometryPair::ContactPair*> InContact(const BodyBody& root)
-{
-    std::vector<const GeometryPair::ContactPair*> out;
-    for (const auto& p : root.contactPairs)
-        if (p && p->inContact)
-            out.push_back(p.get());
-    return out;
-}
-
-}  // namespace
-
 TEST(FacePatchClip, ClipsASquareAgainstAHalfPlaneInterpolatingTheDepth)
 {
     // Unit square with depth = x; cut at x <= 0.25 (−x + 0.25 >= 0).
@@ -57,7 +36,7 @@ TEST_F(KernelTrees, FlatCubeTouchesAtTheCornersOfItsFaceWithEqualShares)
     auto cube = Box({0, 0, 0}, {1, 1, 1});
     const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
     ASSERT_TRUE(root);
-    LowerTo(root, *cube, Matrix3::identity(), {0, 0, -1e-4});
+    LowerTo(*root, *cube, Matrix3::identity(), {0, 0, -1e-4});
 
     const auto pairs = InContact(*root);
     ASSERT_EQ(pairs.size(), 4u);
@@ -91,7 +70,7 @@ TEST_F(KernelTrees, TiltedCubeSharesItsForceByDepth)
     const double a = M_PI / 180;
     const double c = std::cos(a), s = std::sin(a);
     const Matrix3 axes{{c, 0, s, 0, 1, 0, -s, 0, c}};
-    LowerTo(root, *cube, axes, {0, 0, s - 1e-4});
+    LowerTo(*root, *cube, axes, {0, 0, s - 1e-4});
 
     const auto pairs = InContact(*root);
     ASSERT_EQ(pairs.size(), 2u);
@@ -102,7 +81,7 @@ TEST_F(KernelTrees, TiltedCubeSharesItsForceByDepth)
         EXPECT_NEAR(low.x, c, 1e-9);
     }
     // Deeper: 0.01 down on the lower edge crosses 0.01 / tan 1° = 0.573 of the face: the far corners stay out.
-    LowerTo(root, *cube, axes, {0, 0, s - 0.01});
+    LowerTo(*root, *cube, axes, {0, 0, s - 0.01});
     const auto deeper = InContact(*root);
     ASSERT_EQ(deeper.size(), 2u);
     for (const auto* p : deeper)
@@ -112,7 +91,7 @@ TEST_F(KernelTrees, TiltedCubeSharesItsForceByDepth)
     const double b = 2 * a;
     const double cb = std::cos(b), sb = std::sin(b);
     const Matrix3 steeper{{cb, 0, sb, 0, 1, 0, -sb, 0, cb}};
-    LowerTo(root, *cube, steeper, {0, 0, sb - 0.05});
+    LowerTo(*root, *cube, steeper, {0, 0, sb - 0.05});
     const auto all = InContact(*root);
     ASSERT_EQ(all.size(), 4u);
     const double deep = 0.05, shallow = 0.05 - sb;
@@ -134,7 +113,7 @@ TEST_F(KernelTrees, CubeOnItsEdgeTouchesAtTheEdgesEndsWithoutAFacePatch)
     const double a = M_PI / 4;
     const double c = std::cos(a), s = std::sin(a);
     const Matrix3 axes{{c, 0, s, 0, 1, 0, -s, 0, c}};
-    LowerTo(root, *cube, axes, {0, 0, s - 1e-4});
+    LowerTo(*root, *cube, axes, {0, 0, s - 1e-4});
     const auto pairs = InContact(*root);
     ASSERT_EQ(pairs.size(), 2u);
     for (const auto& patch : root->patches)

@@ -7,6 +7,7 @@
 
 #include "contact/topology/FacePatch.h"
 #include "TopologyPairTreeFixture.h"
+#include "tests/contact/KernelShapes.h"
 
 using namespace TopologyPairTests;
 
@@ -17,40 +18,15 @@ protected:
     // The torus of tube radius r about the circle of radius R in the xy plane, centred at the origin.
     std::shared_ptr<Topology::ContactRGKBody> Torus() const
     {
-        RGK::Geometry::Circle circle;
-        EXPECT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {R, 0, 0}, {0, 1, 0}, r, circle), 0);
-        RGK::Math::Interval full;
-        circle.GetInterval(full);
-        ru::RotationWireframeData wireframe;
-        RGK::Topols::Body body;
-        EXPECT_EQ(ru::make_rotate_with_wireframe_data(context(), {circle}, {full}, {0, 0, 0}, {0, 0, 1}, {},
-                                                      2 * std::numbers::pi, body, wireframe),
-                  0);
-        auto topology = Topology::MakeRGKBodyTopology(body, CoordinateFrame{});
+        auto topology = Topology::MakeRGKBodyTopology(ContactTests::KernelTorus(context(), R, r), CoordinateFrame{});
         EXPECT_TRUE(topology);
         if (topology)
             topology->Update();
         return topology;
     }
 
-    // Lowers the torus (axes `axes`) in ten steps from 2e-4 above `origin` to it.
-    static void LowerTo(BodyBody& root, Topology::ContactTopology& torus, const Matrix3& axes, const Vector3& origin)
-    {
-        for (int k = 0; k <= 10; ++k)
-            PlaceAndEvaluate(root, torus, axes, origin + Vector3{0, 0, 2e-4 * (10 - k) / 10.0});
-    }
-
     const double R = 0.3, r = 0.05;
 };
-
-std::vector<const GeometryPair::ContactPair*> InContact(const BodyBody& root)
-{
-    std::vector<const GeometryPair::ContactPair*> out;
-    for (const auto& p : root.contactPairs)
-        if (p && p->inContact)
-            out.push_back(p.get());
-    return out;
-}
 
 }  // namespace
 

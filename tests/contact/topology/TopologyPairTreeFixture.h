@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "contact/geometry/Point.h"
 #include "contact/geometry/SuperEllipsoid.h"
@@ -89,6 +90,25 @@ void PlaceAndEvaluate(Root& root, Topology::ContactTopology& topology, const Mat
     topology.SetPlacement(frame);
     FindActivePair(root);
     ASSERT_TRUE(root.EvaluateTracked());
+}
+
+// Lowers the topology (axes `axes`) in ten steps from 2e-4 above `origin` to it, so that its pairs enter contact.
+template <class Root>
+void LowerTo(Root& root, Topology::ContactTopology& topology, const Matrix3& axes, const Vector3& origin)
+{
+    for (int k = 0; k <= 10; ++k)
+        PlaceAndEvaluate(root, topology, axes, origin + Vector3{0, 0, 2e-4 * (10 - k) / 10.0});
+}
+
+// The root's geometry pairs in contact.
+template <class Root>
+std::vector<const GeometryPair::ContactPair*> InContact(const Root& root)
+{
+    std::vector<const GeometryPair::ContactPair*> out;
+    for (const auto& p : root.contactPairs)
+        if (p && p->inContact)
+            out.push_back(p.get());
+    return out;
 }
 
 // A geometry pair whose distance the test sets.

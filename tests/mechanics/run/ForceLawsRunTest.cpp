@@ -54,8 +54,64 @@ std::string Renamed(std::string text)
     return text;
 }
 
+// A bushing file in the folder: the six linear curves of slopes 1e3, 2e3, 4e3 N/m and 10, 20, 40 N m/rad, with
+// light damping in every direction, after the given prolog.
+std::string BushingFile(const mekvora::test::TempDir& folder, const std::string& name, const std::string& prolog)
+{
+    const double slopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};
+    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
+    std::string curves;
+    for (int i = 0; i < 6; ++i) {
+        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
+        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-slopes[i]) + "\n0 0\n1 " +
+                                           std::to_string(slopes[i]) + "\n");
+        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
+    }
+    const std::string sbl = (folder / name).string();
+    mekvora::test::writeFile(sbl, prolog +
+                                      "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
+                                      "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                      "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                      curves + "</SilentBlock>\n");
+    return sbl;
+}
+
+// Global loads at O on `block`, the forces (1, 4, -2) N or the moments (1, 2, -4) mN m, and the displacements of
+// O along the axes, of Q = (1, 0, 0) along y and z and of R = (0, 1, 0) along z.
+std::string BushingLoadsAndSensors(bool forces)
+{
+    return std::string("scalar a = ") + (forces ? "1 [N]" : "0.001 [N m]") +
+           ";\nscalar b = " + (forces ? "4 [N]" : "0.002 [N m]") +
+           ";\nscalar c = " + (forces ? "-2 [N]" : "-0.004 [N m]") + ";\n" +
+           (forces ? "force Lx = force(block, O, ex, a, list());\n"
+                     "force Ly = force(block, O, ey, b, list());\n"
+                     "force Lz = force(block, O, ez, c, list());\n"
+                   : "force Lx = moment(block, O, ex, a, list());\n"
+                     "force Ly = moment(block, O, ey, b, list());\n"
+                     "force Lz = moment(block, O, ez, c, list());\n") +
+           "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+           "point R = point(0 [m], 1 [m], 0 [m]);\n"
+           "body block < (Q, R);\n"
+           "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
+           "sensor dy = bodyDisplacement(base, O, ey, block, O);\n"
+           "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
+           "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
+           "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
+           "sensor rz = bodyDisplacement(base, R, ez, block, R);\n";
+}
+
 class ForceLaws : public sensorrun::SensorRunTest {
 protected:
+    // The last frame of the named sensors after a run of the command, or their static equilibrium for none.
+    std::vector<double> Settled(const std::string& text, const std::string& command,
+                                const std::vector<std::string>& names)
+    {
+        if (command.empty())
+            return Statics(text, names);
+        EXPECT_TRUE(Run(text + "command run = " + command + ";\n", names)) << Messages();
+        return frames.values.empty() ? std::vector<double>{} : frames.values.back();
+    }
+
     // Runs and checks the named sensors against the closed forms at every tenth frame.
     void Follow(const std::string& text, const std::vector<std::string>& names,
                 const std::vector<std::function<double(double)>>& expected, double tolerance,
@@ -439,21 +495,7 @@ TEST_F(ForceLaws, ADirectMotionRefusesTheImplicitIntegratorsWhichTheServoChannel
 TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
 {
     mekvora::test::TempDir folder;
-    const double slopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};
-    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
-    std::string curves;
-    for (int i = 0; i < 6; ++i) {
-        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
-        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-slopes[i]) + "\n0 0\n1 " +
-                                           std::to_string(slopes[i]) + "\n");
-        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
-    }
-    const std::string sbl = (folder / "block.sbl").string();
-    mekvora::test::writeFile(sbl, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
-                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
-                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
-                                      curves + "</SilentBlock>\n");
+    const std::string sbl = BushingFile(folder, "block.sbl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     // Settled by a run of each integrator, and by the static equilibrium (no command).
     for (const std::string command : {"constRK4(3 [s], 0.001 [s])", "constGear(3 [s], 0.001 [s], 2)", ""})
         for (const bool forces : {true, false}) {
@@ -473,43 +515,12 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
                             "MIP m = massNode(N, 1 [kg], inertia);\n"
                             "body block < (N, m);\n"
                             "force B = silentBlock(base, N, block, \"") +
-                sbl +
-                "\");\n"
-                "scalar a = " +
-                (forces ? "1 [N]" : "0.001 [N m]") +
-                ";\n"
-                "scalar b = " +
-                (forces ? "4 [N]" : "0.002 [N m]") +
-                ";\n"
-                "scalar c = " +
-                (forces ? "-2 [N]" : "-0.004 [N m]") + ";\n" +
-                (forces ? "force Lx = force(block, O, ex, a, list());\n"
-                          "force Ly = force(block, O, ey, b, list());\n"
-                          "force Lz = force(block, O, ez, c, list());\n"
-                        : "force Lx = moment(block, O, ex, a, list());\n"
-                          "force Ly = moment(block, O, ey, b, list());\n"
-                          "force Lz = moment(block, O, ez, c, list());\n") +
-                "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                "point R = point(0 [m], 1 [m], 0 [m]);\n"
-                "body block < (Q, R);\n"
-                "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
-                "sensor dy = bodyDisplacement(base, O, ey, block, O);\n"
-                "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
-                "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
-                "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
-                "sensor rz = bodyDisplacement(base, R, ez, block, R);\n"
+                sbl + "\");\n" + BushingLoadsAndSensors(forces) +
                 "sensor fx = projectionF(B, block, ex);\n"
                 "sensor mz = projectionM(B, block, O, ez);\n"
                 "set ground = base;\n";
             const std::vector<std::string> names = {"dx", "dy", "dz", "qy", "qz", "rz", "fx", "mz"};
-            std::vector<double> got;
-            if (statics) {
-                got = Statics(text, names);
-            } else {
-                EXPECT_TRUE(Run(text + "command run = " + command + ";\n", names)) << Messages();
-                if (!frames.values.empty())
-                    got = frames.values.back();
-            }
+            const std::vector<double> got = Settled(text, command, names);
             ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
             if (forces) {
                 EXPECT_NEAR(got[0], 1 / 1e3, 1e-9);
@@ -540,20 +551,7 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
 TEST_F(ForceLaws, BushingAtATurnedNodeActsAlongTheNodesAxes)
 {
     mekvora::test::TempDir folder;
-    const double slopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};
-    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
-    std::string curves;
-    for (int i = 0; i < 6; ++i) {
-        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
-        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-slopes[i]) + "\n0 0\n1 " +
-                                           std::to_string(slopes[i]) + "\n");
-        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
-    }
-    const std::string sbl = (folder / "turned.sbl").string();
-    mekvora::test::writeFile(sbl, "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
-                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
-                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
-                                      curves + "</SilentBlock>\n");
+    const std::string sbl = BushingFile(folder, "turned.sbl", "");
     for (const std::string command :
          {"constRK4(3 [s], 0.001 [s])", "constGear(3 [s], 0.001 [s], 2)", "constPARK(3 [s], 0.001 [s], 2)", ""})
         for (const bool forces : {true, false}) {
@@ -576,36 +574,12 @@ TEST_F(ForceLaws, BushingAtATurnedNodeActsAlongTheNodesAxes)
                             "MIP m = massNode(C, 1 [kg], inertia);\n"
                             "body block < (C, m);\n"
                             "force B = silentBlock(base, N, block, \"") +
-                sbl + "\");\n" + "scalar a = " + (forces ? "1 [N]" : "0.001 [N m]") +
-                ";\nscalar b = " + (forces ? "4 [N]" : "0.002 [N m]") +
-                ";\nscalar c = " + (forces ? "-2 [N]" : "-0.004 [N m]") + ";\n" +
-                (forces ? "force Lx = force(block, O, ex, a, list());\n"
-                          "force Ly = force(block, O, ey, b, list());\n"
-                          "force Lz = force(block, O, ez, c, list());\n"
-                        : "force Lx = moment(block, O, ex, a, list());\n"
-                          "force Ly = moment(block, O, ey, b, list());\n"
-                          "force Lz = moment(block, O, ez, c, list());\n") +
-                "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                "point R = point(0 [m], 1 [m], 0 [m]);\n"
-                "body block < (Q, R);\n"
-                "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
-                "sensor dy = bodyDisplacement(base, O, ey, block, O);\n"
-                "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
-                "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
-                "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
-                "sensor rz = bodyDisplacement(base, R, ez, block, R);\n"
+                sbl + "\");\n" + BushingLoadsAndSensors(forces) +
                 "sensor fy = projectionF(B, block, ey);\n"
                 "sensor mx = projectionM(B, block, O, ex);\n"
                 "set ground = base;\n";
             const std::vector<std::string> sensors = {"dx", "dy", "dz", "qy", "qz", "rz", "fy", "mx"};
-            std::vector<double> got;
-            if (statics) {
-                got = Statics(text, sensors);
-            } else {
-                EXPECT_TRUE(Run(text + "command run = " + command + ";\n", sensors)) << Messages();
-                if (!frames.values.empty())
-                    got = frames.values.back();
-            }
+            const std::vector<double> got = Settled(text, command, sensors);
             ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
             if (forces) {
                 EXPECT_NEAR(got[0], 0.00175, 1e-9);

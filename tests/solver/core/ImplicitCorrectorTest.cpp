@@ -15,6 +15,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/core/Integrator.h"
 #include "solver/equations/VDCBase.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
 #include "tests/solver/SolverRigs.h"
 
 namespace {
@@ -28,48 +29,16 @@ struct Mass : Part {
 };
 
 // F = −k·(p_mass − p_ground) on the mass, the opposite on the ground; numerical derivatives.
-struct Spring : VDCBase {
-    double k = 1e6;
-    Spring()
-    {
-        Init(2, 0);
-        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
-    }
-    bool SupportsImplicit() const override { return true; }
-    bool DeclareForceDependencies() override
-    {
-        dependsOnPositions = 1;
-        dependsOnVelocities = 0;
-        analyticDerivatives = 0;
-        return true;
-    }
-    bool ComputeForces() override
-    {
-        const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin);
-        Block(1).Motion().appliedWrench = {f, {}};
-        Block(0).Motion().appliedWrench = {-f, {}};
-        return true;
-    }
+struct Spring : equilibrium_test::Spring {
+    Spring() { k = 1e6; }
 };
 
 // F = −k·x − c·v on block 1's part (x, v its centre's position and velocity), the opposite on block 0's;
 // numerical derivatives.
-struct SpringDamper : VDCBase {
+struct SpringDamper : equilibrium_test::ForceElement {
     double k = 4e6;
     double c = 2e3;
-    SpringDamper()
-    {
-        Init(2, 0);
-        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
-    }
-    bool SupportsImplicit() const override { return true; }
-    bool DeclareForceDependencies() override
-    {
-        dependsOnPositions = 1;
-        dependsOnVelocities = 1;
-        analyticDerivatives = 0;
-        return true;
-    }
+    SpringDamper() { velocityDependent = true; }
     bool ComputeForces() override
     {
         const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin) -
@@ -90,6 +59,43 @@ struct HeavyMass : Part {
     }
 };
 
+// Gives the object's block k to the part.
+void Attach(VDCBase& object, int k, Part& part)
+{
+    object.Block(k).part = &part;
+    part.blocks.push_back(&object.Block(k));
+}
+
+// Runs the integrator on the kernel's state: the atoms' states in and out, the kernel's position projection and its
+// implicit corrector.
+void Connect(Integrator& in, CKernel& kernel, const std::vector<AtomRigid*>& atoms)
+{
+    auto& c = in.callbacks;
+    c.queryLayout = [&kernel](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
+        std::int32_t size = 0;
+        kernel.StateLayout(count, kinds, m, e, size, add);
+        n = size + add;
+        return true;
+    };
+    c.setState = [atoms](double, const DoubleArray& y, bool) {
+        for (AtomRigid* atom : atoms)
+            if (!atom->SetState(y.data()))
+                return false;
+        return true;
+    };
+    c.projectState = [&kernel](Integrator& i, std::int32_t& v) { return kernel.SolveState(i.positionIterations, v); };
+    c.computeDerivatives = [atoms](double, DoubleArray& y, DoubleArray& dy) {
+        for (AtomRigid* atom : atoms) {
+            atom->GetState(y.data());
+            atom->GetStateDerivative(dy.data());
+        }
+        return true;
+    };
+    c.correctImplicit = [&kernel](double h, DoubleArray& d, double wp, double wv, std::int32_t& it, double m[3]) {
+        return kernel.CorrectImplicit(h, d, wp, wv, it, m[0], m[1], m[2]);
+    };
+}
+
 TEST(ImplicitCorrector, OneImplicitEulerStepOfAStiffSpringMatchesTheClosedForm)
 {
     Part groundBody;
@@ -102,11 +108,8 @@ TEST(ImplicitCorrector, OneImplicitEulerStepOfAStiffSpringMatchesTheClosedForm)
     }
     body.Motion().globalFrame.origin = {0.01, 0, 0};
     Spring spring;
-    for (int k = 0; k < 2; ++k) {
-        Part& part = k == 0 ? groundBody : static_cast<Part&>(body);
-        spring.Block(k).part = &part;
-        part.blocks.push_back(&spring.Block(k));
-    }
+    Attach(spring, 0, groundBody);
+    Attach(spring, 1, body);
     CKernel kernel{CalcSettings{}};
     kernel.SetAtoms({&atom}, &groundAtom);
     kernel.SetParts({&body});
@@ -115,23 +118,7 @@ TEST(ImplicitCorrector, OneImplicitEulerStepOfAStiffSpringMatchesTheClosedForm)
     ASSERT_EQ(kernel.ForceObjects().size(), 1u);
 
     Integrator in(0, {}, 1e-9, 1e-6);
-    auto& c = in.callbacks;
-    c.queryLayout = [&](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
-        std::int32_t size = 0;
-        kernel.StateLayout(count, kinds, m, e, size, add);
-        n = size + add;
-        return true;
-    };
-    c.setState = [&](double, const DoubleArray& y, bool) { return atom.SetState(y.data()); };
-    c.projectState = [&](Integrator& i, std::int32_t& v) { return kernel.SolveState(i.positionIterations, v); };
-    c.computeDerivatives = [&](double, DoubleArray& y, DoubleArray& dy) {
-        atom.GetState(y.data());
-        atom.GetStateDerivative(dy.data());
-        return true;
-    };
-    c.correctImplicit = [&](double h, DoubleArray& d, double wp, double wv, std::int32_t& it, double m[3]) {
-        return kernel.CorrectImplicit(h, d, wp, wv, it, m[0], m[1], m[2]);
-    };
+    Connect(in, kernel, {&atom});
     in.Configure(Integrator::ImplicitEuler, 1e-3, 1e-6, 0.1, 1e-6, 1e-6, 0);
     in.runDuration = 1e-3;
     ASSERT_TRUE(in.Integrate());
@@ -163,14 +150,10 @@ TEST(ImplicitCorrector, JoinedBodiesOnAStiffSpringDamperTakeTheClosedFormStepInO
         part->Motion().velocity = {v0, 0, 0};
     SpringDamper spring;
     rigs::BallConstraint joint;
-    const auto attach = [](VDCBase& object, int k, Part& part) {
-        object.Block(k).part = &part;
-        part.blocks.push_back(&object.Block(k));
-    };
-    attach(spring, 0, groundBody);
-    attach(spring, 1, light);
-    attach(joint, 0, light);
-    attach(joint, 1, heavy);
+    Attach(spring, 0, groundBody);
+    Attach(spring, 1, light);
+    Attach(joint, 0, light);
+    Attach(joint, 1, heavy);
     CKernel kernel{CalcSettings{}};
     kernel.SetAtoms({&lightAtom, &heavyAtom}, &groundAtom);
     kernel.SetParts({&light, &heavy});
@@ -180,27 +163,7 @@ TEST(ImplicitCorrector, JoinedBodiesOnAStiffSpringDamperTakeTheClosedFormStepInO
     ASSERT_EQ(kernel.ConstraintObjects().size(), 1u);
 
     Integrator in(0, {}, 1e-9, 1e-6);
-    auto& c = in.callbacks;
-    c.queryLayout = [&](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
-        std::int32_t size = 0;
-        kernel.StateLayout(count, kinds, m, e, size, add);
-        n = size + add;
-        return true;
-    };
-    c.setState = [&](double, const DoubleArray& y, bool) {
-        return lightAtom.SetState(y.data()) && heavyAtom.SetState(y.data());
-    };
-    c.projectState = [&](Integrator& i, std::int32_t& v) { return kernel.SolveState(i.positionIterations, v); };
-    c.computeDerivatives = [&](double, DoubleArray& y, DoubleArray& dy) {
-        for (AtomRigid* atom : {&lightAtom, &heavyAtom}) {
-            atom->GetState(y.data());
-            atom->GetStateDerivative(dy.data());
-        }
-        return true;
-    };
-    c.correctImplicit = [&](double h, DoubleArray& d, double wp, double wv, std::int32_t& it, double m[3]) {
-        return kernel.CorrectImplicit(h, d, wp, wv, it, m[0], m[1], m[2]);
-    };
+    Connect(in, kernel, {&lightAtom, &heavyAtom});
     const double h = 1e-3;
     in.Configure(Integrator::ImplicitEuler, h, 1e-6, 0.1, 1e-6, 1e-6, 0);
     in.runDuration = h;

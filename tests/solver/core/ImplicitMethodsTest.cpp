@@ -18,6 +18,7 @@
 #include "solver/core/Integrator.h"
 #include "solver/equations/VDCBase.h"
 #include "tests/solver/SolverRigs.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
 #include "solver/linalg/BlockSparseMatrix.h"
 
 namespace {
@@ -35,20 +36,8 @@ struct Body : Part {
 };
 
 // A force between two blocks, active in the penalty form, whose derivatives come from differences.
-struct TwoPointForce : VDCBase {
-    TwoPointForce()
-    {
-        Init(2, 0);
-        flags.word = vdcobject::kActive | vdcobject::kPenaltyForm;
-    }
-    bool SupportsImplicit() const override { return true; }
-    bool DeclareForceDependencies() override
-    {
-        dependsOnPositions = 1;
-        dependsOnVelocities = 1;
-        analyticDerivatives = 0;
-        return true;
-    }
+struct TwoPointForce : equilibrium_test::ForceElement {
+    TwoPointForce() { velocityDependent = true; }
 };
 
 // F = −K·d − C·ḋ on block 1, the opposite on block 0, d the separation of the two points.
