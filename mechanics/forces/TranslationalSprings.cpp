@@ -548,8 +548,9 @@ bool dmsSpringSimple::JacobianAt(const Ends& ends)
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     const bool freeLengthZero = WithinGeomZero(freeLength);
     if (freeLengthZero && WithinGeomZero(l)) {
-        // No line: the damping force ct·(v1 − v0) alone.
-        StoreMeetingPoints(*this, ct, relative, d);
+        // No line: the damping force ct·(v1 − v0) alone. Without a free length the elastic force c·d is
+        // linear in the span whatever its direction, so its stiffness c·I stays where the points meet.
+        StoreMeetingPoints(*this, ct, relative, d, stiffness);
         return true;
     }
     if (!freeLengthZero && !LengthAllowed(l))
