@@ -646,7 +646,17 @@ bool dmsSpringForce::JacobianAt(const Ends& ends)
     if (!CheckShortLine(l, noLine))
         return false;
     if (noLine) {
-        StoreZero(*this);
+        // A characteristic that vanishes where the points meet makes the force f'·d there, whatever the
+        // direction of the span: its stiffness f'·I stays. The evaluation applies no damping there.
+        const double atMeeting = displacementMode ? -initialDistance : 0.0;
+        double f0 = 0;
+        double slope0 = 0;
+        if (!ForceAndSlope(characteristic, atMeeting, true, f0, slope0, nullptr))
+            return CannotEvaluate();
+        if (WithinGeomZero(f0))
+            StoreMeetingPoints(*this, 0.0, b2.globalVelocity() - b1.globalVelocity(), d, slope0);
+        else
+            StoreZero(*this);
         return true;
     }
     double f = 0;

@@ -179,10 +179,17 @@ TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
 TEST_F(FrequencyCommands, ASpringOfNoFreeLengthBetweenMeetingPointsKeepsItsStiffness)
 {
     struct Case {
-        const char* keys;
+        const char* force;
         double zeta;
     };
-    const Case cases[] = {{"s0 = 0 [m]", 0}, {"s0 = 0 [m], damp = 0.02 [s]", 0.1}};
+    const Case cases[] = {
+        {"force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0 [m]);\n", 0},
+        {"force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0 [m], damp = 0.02 [s]);\n", 0.1},
+        {"function lin(s[m]) = 100 [N/m] * #s;\nforce K = springForce(base, anchor, slider, centre, lin);\n", 0},
+        {"function lin(s[m]) = 100 [N/m] * #s;\n"
+         "force K = springForce(base, anchor, slider, centre, lin, typeS = distance:);\n",
+         0},
+    };
     const std::string head = "body base = body();\n"
                              "body slider = body();\n"
                              "point anchor = point(0 [m], 0 [m], 0.5 [m]);\n"
@@ -198,16 +205,15 @@ TEST_F(FrequencyCommands, ASpringOfNoFreeLengthBetweenMeetingPointsKeepsItsStiff
                              "command modes = normalModes(freqDamping = yesDamping:);\n";
     for (const Case& c : cases) {
         SetUp();
-        auto* modes = Fixed<dmsComNormalModesUser>(
-            head + "force K = spring(base, anchor, slider, centre, 100 [N/m], " + c.keys + ");\n", "modes");
-        ASSERT_TRUE(modes && modes->Verify()) << c.keys << ": " << Last();
-        ASSERT_TRUE(modes->Execute()) << c.keys << ": " << Last();
-        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.keys;
+        auto* modes = Fixed<dmsComNormalModesUser>(head + c.force, "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << c.force << ": " << Last();
+        ASSERT_TRUE(modes->Execute()) << c.force << ": " << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.force;
         const double wn = 10;
-        EXPECT_NEAR(modes->undampedFrequencies[0], wn / (2 * std::numbers::pi), 1e-6) << c.keys;
-        EXPECT_NEAR(modes->relativeDamping[0], c.zeta, 1e-8) << c.keys;
+        EXPECT_NEAR(modes->undampedFrequencies[0], wn / (2 * std::numbers::pi), 1e-6) << c.force;
+        EXPECT_NEAR(modes->relativeDamping[0], c.zeta, 1e-8) << c.force;
         EXPECT_NEAR(modes->dampedFrequencies[0], wn * std::sqrt(1 - c.zeta * c.zeta) / (2 * std::numbers::pi), 1e-6)
-            << c.keys;
+            << c.force;
         TearDown();
     }
 }
