@@ -124,10 +124,12 @@ bool StoreZeroWhenInactive(VDCBase& element)
     return true;
 }
 
-void StoreMeetingPoints(VDCBase& element, double c, const Vector3& relative, const Vector3& d)
+void StoreMeetingPoints(VDCBase& element, double c, const Vector3& relative, const Vector3& d, double stiffness)
 {
     const Eigen::Matrix3d identity = Eigen::Matrix3d::Identity();
     Gradient g;
+    g.directionPose.block<3, 3>(0, 0) = -stiffness * identity;
+    g.directionPose.block<3, 3>(0, 6) = stiffness * identity;
     g.directionVelocity.block<3, 3>(0, 0) = -c * identity;
     g.directionVelocity.block<3, 3>(0, 6) = c * identity;
     Store(element, 1.0, c * relative, d, false, g);

@@ -65,8 +65,9 @@ void StoreZero(VDCBase& element);
 bool StoreZeroWhenInactive(VDCBase& element);
 
 // Attachment points that meet have no line: the force c·(v1 − v0) alone, stored as 1 × a "direction"
-// of that size (no moment).
-void StoreMeetingPoints(VDCBase& element, double c, const Vector3& relative, const Vector3& d);
+// of that size (no moment), changing by c·δ(v1 − v0) and, for an element whose force there is
+// stiffness·d in every direction, by stiffness·δd.
+void StoreMeetingPoints(VDCBase& element, double c, const Vector3& relative, const Vector3& d, double stiffness = 0);
 
 // The line n = d/l through both attachment points (d = p1 − p0, l = |d|): δn = (I − n nᵀ)/l · δd is
 // written into the direction's pose gradient; returns (I − n nᵀ)/l.

@@ -548,8 +548,9 @@ bool dmsSpringSimple::JacobianAt(const Ends& ends)
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     const bool freeLengthZero = WithinGeomZero(freeLength);
     if (freeLengthZero && WithinGeomZero(l)) {
-        // No line: the damping force ct·(v1 − v0) alone.
-        StoreMeetingPoints(*this, ct, relative, d);
+        // No line: the damping force ct·(v1 − v0) alone. Without a free length the elastic force c·d is
+        // linear in the span whatever its direction, so its stiffness c·I stays where the points meet.
+        StoreMeetingPoints(*this, ct, relative, d, stiffness);
         return true;
     }
     if (!freeLengthZero && !LengthAllowed(l))
@@ -645,7 +646,17 @@ bool dmsSpringForce::JacobianAt(const Ends& ends)
     if (!CheckShortLine(l, noLine))
         return false;
     if (noLine) {
-        StoreZero(*this);
+        // A characteristic that vanishes where the points meet makes the force f'·d there, whatever the
+        // direction of the span: its stiffness f'·I stays. The evaluation applies no damping there.
+        const double atMeeting = displacementMode ? -initialDistance : 0.0;
+        double f0 = 0;
+        double slope0 = 0;
+        if (!ForceAndSlope(characteristic, atMeeting, true, f0, slope0, nullptr))
+            return CannotEvaluate();
+        if (WithinGeomZero(f0))
+            StoreMeetingPoints(*this, 0.0, b2.globalVelocity() - b1.globalVelocity(), d, slope0);
+        else
+            StoreZero(*this);
         return true;
     }
     double f = 0;

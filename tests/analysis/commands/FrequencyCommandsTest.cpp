@@ -172,6 +172,52 @@ TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
     }
 }
 
+// A 1 kg slider on the slide along z held by a point spring of 100 N/m and no free length whose ends meet at
+// the design pose: the spring's force c·d acts in every direction, so its stiffness c·I holds there too and
+// the slider swings at ω = √(c/m) = 10 rad/s, fn = 1.59155 Hz. With a damping time of 0.02 s the damping
+// 2 N·s/m gives ζ = 2 / (2·√(100·1)) = 0.1.
+TEST_F(FrequencyCommands, ASpringOfNoFreeLengthBetweenMeetingPointsKeepsItsStiffness)
+{
+    struct Case {
+        const char* force;
+        double zeta;
+    };
+    const Case cases[] = {
+        {"force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0 [m]);\n", 0},
+        {"force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0 [m], damp = 0.02 [s]);\n", 0.1},
+        {"function lin(s[m]) = 100 [N/m] * #s;\nforce K = springForce(base, anchor, slider, centre, lin);\n", 0},
+        {"function lin(s[m]) = 100 [N/m] * #s;\n"
+         "force K = springForce(base, anchor, slider, centre, lin, typeS = distance:);\n",
+         0},
+    };
+    const std::string head = "body base = body();\n"
+                             "body slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "point centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body slider < (centre, cm, m);\n"
+                             "joint slide = translational(base, slider, centre, ez);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes(freqDamping = yesDamping:);\n";
+    for (const Case& c : cases) {
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(head + c.force, "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << c.force << ": " << Last();
+        ASSERT_TRUE(modes->Execute()) << c.force << ": " << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u) << c.force;
+        const double wn = 10;
+        EXPECT_NEAR(modes->undampedFrequencies[0], wn / (2 * std::numbers::pi), 1e-6) << c.force;
+        EXPECT_NEAR(modes->relativeDamping[0], c.zeta, 1e-8) << c.force;
+        EXPECT_NEAR(modes->dampedFrequencies[0], wn * std::sqrt(1 - c.zeta * c.zeta) / (2 * std::numbers::pi), 1e-6)
+            << c.force;
+        TearDown();
+    }
+}
+
 // A 1 kg slider on a 100 N/m spring with a force of its own given as a function of sensors: −300 N/m·x of a
 // displacement sensor adds to the stiffness, −4 N·s/m·v of a velocity sensor is a damper. The modes are those
 // of m·x'' + c·x' + k·x = 0: fn = √(k/m) / 2π, ζ = c / (2·√(k·m)), f = fn·√(1 − ζ²).

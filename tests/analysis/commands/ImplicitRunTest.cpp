@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,29 @@ TEST_P(ImplicitRun, StiffElementsGivenThroughSensorsFollowTheClosedForm)
                 << frames.times[i];
         TearDown();
     }
+}
+
+// The 1 kg slider on a point spring of 100 N/m and no free length to the ground point at x = 0.49 m, let go
+// 1 cm out: x − 0.49 = 0.01·cos 10t over two periods 2π/10 s, every frame within 1e-3 of the amplitude.
+TEST_P(ImplicitRun, SliderOnASpringOfNoFreeLengthSwingsAtItsFrequency)
+{
+    const double w = 10, span = 4 * std::numbers::pi / w, amplitude = 0.01;
+    char command[120];
+    std::snprintf(command, sizeof command, "%s(%.17g [s], 0.0005 [s], 2)", GetParam().command, span);
+    const std::string text = std::string("body base = body();\n"
+                                         "body slider = body();\n") +
+                             kSliderOnBase +
+                             "point rest = point(0.49 [m], 0 [m], 0 [m]);\n"
+                             "force K = spring(base, rest, slider, centre, 100 [N/m], s0 = 0 [m]);\n"
+                             "set ground = base;\n"
+                             "command run = " +
+                             command + ";\n";
+    ASSERT_TRUE(Run(text, "slider")) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    ASSERT_NEAR(frames.times.back(), span, 1e-9);
+    for (std::size_t i = 0; i < frames.times.size(); ++i)
+        ASSERT_NEAR(frames.positions[i].x - 0.49, amplitude * std::cos(w * frames.times[i]), 1e-3 * amplitude)
+            << frames.times[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ImplicitRun,

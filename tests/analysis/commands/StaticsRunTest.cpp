@@ -124,6 +124,24 @@ TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
     store->ReleaseModel();
 }
 
+// The hanging mass on a spring of no free length whose ends meet at the design pose: its stiffness holds where
+// the points meet, and the slider rests where k z = −m g as with the spring of the test above.
+TEST_F(StaticsRun, HangingMassOnASpringOfNoFreeLengthFromMeetingPointsRestsWhereTheSpringCarriesItsWeight)
+{
+    std::string text = kHangingMass;
+    text.replace(text.find("point anchor = point(0 [m], 0 [m], 1 [m]);"), 43,
+                 "point anchor = point(0 [m], 0 [m], 0 [m]);");
+    text.replace(text.find("s0 = 1 [m]"), 10, "s0 = 0 [m]");
+    dmsCommand* command = Load(text, "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Execute()) << Last();
+    const Part* slider = PartOf("slider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
+    EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-9);
+    store->ReleaseModel();
+}
+
 // Reads the sensors at every recorded frame.
 struct SensorFrames : RunServices {
     SensorReadings readings;
