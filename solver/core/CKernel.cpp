@@ -1093,7 +1093,8 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
         };
         // A bearing's five equations in order, whose last two rows have no translation: those two side by
         // side by `rotationPairProduct`, the first three as any rows (visited in the order of the equations).
-        const bool bearing = count == 5 && inOrder && objects[o]->TranslationFreeRows() == (3u << 3);
+        const bool bearing =
+            count == 5 && inOrder && objects[o]->TranslationFreeRows() == VDCBase::kBearingRotationRows;
         // The rows of the object, two at a time side by side by `pairProduct` and a last odd one by `product`
         // (the kinds of product chosen once for all of them).
         const auto eachRow = [&](const auto& product, const auto& pairProduct, const auto& rotationPairProduct)

@@ -300,6 +300,9 @@ public:
     // translation part, exact zeros on every block (a bearing's two rotation rows): products with those
     // rows may leave the three terms out.
     std::uint32_t TranslationFreeRows() const { return translationFreeRows_; }
+    // What TranslationFreeRows gives for a bearing's five equations alone: its rotation rows, from the fourth on.
+    static constexpr int kBearingRotationRow = 3;
+    static constexpr std::uint32_t kBearingRotationRows = 3u << kBearingRotationRow;
     void ComputeVelocityTerms();
     void ComputeFreeAccelerationTerms();
     // ComputeVelocityTerms and then ComputeFreeAccelerationTerms, the same values in one pass over the blocks where

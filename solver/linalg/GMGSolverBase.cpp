@@ -57,11 +57,14 @@ inline Lanes Dot6Lanes(const Paired6& a, const Paired6& b)
            a.lane[4] * b.lane[4] + a.lane[5] * b.lane[5];
 }
 
-// Dot6Lanes, where `free` says that both rows of a have no translation (as RowDot6).
-inline Lanes RowDot6Lanes(bool free, const Paired6& a, const Paired6& b)
+// Dot6Lanes of the six lanes at a and b, where `free` says that both rows of a have no translation (as RowDot6).
+inline Lanes RowDot6Lanes(bool free, const Lanes* a, const Lanes* b)
 {
-    return free ? a.lane[3] * b.lane[3] + a.lane[4] * b.lane[4] + a.lane[5] * b.lane[5] : Dot6Lanes(a, b);
+    return free ? a[3] * b[3] + a[4] * b[4] + a[5] * b[5]
+                : a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
+
+inline Lanes RowDot6Lanes(bool free, const Paired6& a, const Paired6& b) { return RowDot6Lanes(free, a.lane, b.lane); }
 
 // Two products of six with one row b common to both lanes: lane l is a_l·b with the terms added left to
 // right, as Dot6 adds them, so each lane is bit for bit the Dot6 of its rows.
@@ -260,26 +263,18 @@ inline void PairBlockEntries(const double* weightsI, const double* rowsI, Equati
             const bool free = q >= FreeJ;
             if constexpr (Both) {
                 const Lanes* u = up.lane;
-                const Lanes du = Lanes{0.0, 0.0} + (free ? u[3] * r[3] + u[4] * r[4] + u[5] * r[5]
-                                                         : u[0] * r[0] + u[1] * r[1] + u[2] * r[2] + u[3] * r[3] +
-                                                               u[4] * r[4] + u[5] * r[5]);
+                const Lanes du = Lanes{0.0, 0.0} + RowDot6Lanes(free, u, r);
                 putUnit(first + q, du[0]);
                 if (two)
                     putUnit(first + NJ + q, du[1]);
             }
-            const Lanes d = Lanes{0.0, 0.0} +
-                            (free ? w[3] * r[3] + w[4] * r[4] + w[5] * r[5]
-                                  : w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] + w[4] * r[4] + w[5] * r[5]);
+            const Lanes d = Lanes{0.0, 0.0} + RowDot6Lanes(free, w, r);
             put(first + q, d[0]);
             if (two)
                 put(first + NJ + q, d[1]);
         }
     }
 }
-
-// The equations of a bearing whose rows have no translation, as TranslationFreeRows tells them: 3 and 4.
-constexpr int kBearingFreeFrom = 3;
-constexpr std::uint32_t kBearingFreeRows = 3u << kBearingFreeFrom;
 
 // A put that takes nothing (the second matrix of an assembly of one).
 struct NoPut {
@@ -412,7 +407,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
     // An object whose five equations are selected in order and whose last two rows have no translation (a
     // bearing's point and rotation rows): its kernels leave out the zero terms of those rows.
     auto bearing = [&](std::size_t o) {
-        return counts_[o] == 5 && inOrder_[o] != 0 && objects[o]->TranslationFreeRows() == kBearingFreeRows;
+        return counts_[o] == 5 && inOrder_[o] != 0 &&
+               objects[o]->TranslationFreeRows() == VDCBase::kBearingRotationRows;
     };
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](auto unit, std::size_t o, int c, int k) {
@@ -491,8 +487,9 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                     if (inOrder_[static_cast<std::size_t>(pair.first)] &&
                         inOrder_[static_cast<std::size_t>(pair.second)]) {
                         if (bearing(static_cast<std::size_t>(pair.second)))
-                            PairBlockEntries<5, Both, kBearingFreeFrom>(weightsI, rowsI, FirstEquations{}, ni, rowsJ,
-                                                                        FirstEquations{}, slot, puts.value, puts.unit);
+                            PairBlockEntries<5, Both, VDCBase::kBearingRotationRow>(weightsI, rowsI, FirstEquations{},
+                                                                                    ni, rowsJ, FirstEquations{}, slot,
+                                                                                    puts.value, puts.unit);
                         else
                             block(FirstEquations{}, FirstEquations{});
                     } else
@@ -565,8 +562,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
             const double* w = weights[0];
             if (count <= 6) {
                 if (bearing(o)) {
-                    OneBlockEntries<5, Both, kBearingFreeFrom>(r, w, FirstEquations{}, slot, within, puts.value,
-                                                               puts.unit);
+                    OneBlockEntries<5, Both, VDCBase::kBearingRotationRow>(r, w, FirstEquations{}, slot, within,
+                                                                           puts.value, puts.unit);
                     continue;
                 }
                 WithEquations(
@@ -599,8 +596,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
             // (two entries side by side instead would take rows apart for every entry). More equations take
             // plainOwn below.
             if (bearing(o)) {
-                TwoBlockEntries<5, Both, kBearingFreeFrom>(rows, weights, FirstEquations{}, slot, within, puts.value,
-                                                           puts.unit);
+                TwoBlockEntries<5, Both, VDCBase::kBearingRotationRow>(rows, weights, FirstEquations{}, slot, within,
+                                                                       puts.value, puts.unit);
                 continue;
             }
             WithEquations(

@@ -198,6 +198,24 @@ protected:
         SetActiveProjectFileSource(nullptr);
     }
 
+    // Executes the model's static equilibrium command; on failure the messages logged.
+    ::testing::AssertionResult SolveStatics()
+    {
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        if (statics == nullptr)
+            return ::testing::AssertionFailure() << "the model has no comStaticEquilibrium";
+        if (!statics->Execute())
+            return ::testing::AssertionFailure() << ::testing::PrintToString(Logged());
+        return ::testing::AssertionSuccess();
+    }
+
+    // Ends one case of a table (the fixed model released) and starts the next on a fresh store.
+    void NextCase()
+    {
+        TearDown();
+        SetUp();
+    }
+
     // The beam of the record placed by the node N0 (turned by `turn` about z), the ground G, and the
     // further lines; the body B.
     bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines,
@@ -454,8 +472,7 @@ TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
         ASSERT_GE(crossings.size(), 10u);
         const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
         EXPECT_NEAR(f / expected, 1.0, 0.005);
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -505,9 +522,7 @@ TEST_F(CantileverModesTest, RootStressUnderATipLoadIsMcOverI)
                                   "sensor_array rootInBody = sensorStressFLEX(B, 1, baseNode = N0);\n";
         ASSERT_TRUE(ReadBeam(beam.Record(0), c.turn, lines)) << Last();
         ASSERT_TRUE(store->FixModel()) << Last();
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        ASSERT_NE(statics, nullptr);
-        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(SolveStatics());
         // The modal forces are within the force goal of 1e-4: each q_k within 1e-4 / ω_k².
         double tolerance = 0;
         for (int k = 0; k < kModes; ++k)
@@ -517,9 +532,7 @@ TEST_F(CantileverModesTest, RootStressUnderATipLoadIsMcOverI)
         EXPECT_NEAR(Output("root", "stressMises"), reduced, tolerance);
         EXPECT_NEAR(Output("rootInBody", "stressXX"), reduced, tolerance);
         EXPECT_NEAR(Output("rootInBody", "stressYY"), 0.0, 1e-6 * reduced);
-        store->ReleaseModel();
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -621,8 +634,7 @@ TEST_F(CantileverModesTest, UnfrozenTheBodySwingsOnFromWhereItWasHeld)
         ASSERT_GE(crossings.size(), 6u);
         const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
         EXPECT_NEAR(f / (beam.omega(0) / (2 * std::numbers::pi)), 1.0, 0.01);
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -883,17 +895,13 @@ TEST_F(CantileverModesTest, TheModalNeutralFileGivesTheSameBeamInAnyUnits)
         for (int k = 0; k < kModes; ++k)
             EXPECT_NEAR(f[static_cast<std::size_t>(k)] / (beam.omega(k) / (2 * std::numbers::pi)), 1.0, 1e-6) << k;
         ASSERT_TRUE(store->FixModel()) << Last();
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        ASSERT_NE(statics, nullptr);
-        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(SolveStatics());
         const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
         ASSERT_NE(tip, nullptr);
         const double omega1 = beam.omega(0);
         EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (omega1 * omega1));
         EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-6);
-        store->ReleaseModel();
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -937,18 +945,14 @@ TEST_F(CantileverModesTest, EveryMfbVersionAndPrecisionCarriesTheImportedBeam)
                         c.frequencyTolerance)
                 << k;
         ASSERT_TRUE(store->FixModel()) << Last();
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        ASSERT_NE(statics, nullptr);
-        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(SolveStatics());
         const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
         ASSERT_NE(tip, nullptr);
         const double omega1 = beam.omega(0);
         EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (omega1 * omega1) + 1e-6 * std::abs(reduced));
         EXPECT_NEAR(tip->globalFrame().origin.z / closedForm, 1.0, 1e-3);
         EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-6);
-        store->ReleaseModel();
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1034,8 +1038,7 @@ TEST_F(CantileverModesTest, FallingFreelyUnderTheImplicitMethodsTheBeamDoesNotBe
         EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-9);
         // A tip deflection of 1 nm needs q ≈ 1e-9 / φ_tip.
         EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1080,8 +1083,7 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
         ASSERT_GT(work, 0.0);
         EXPECT_LT((high - low) / high, 1e-6);
         EXPECT_NEAR(energy.back() / work, 1.0, 1e-6);
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1101,9 +1103,7 @@ TEST_F(CantileverModesTest, AWindOnTheTipBendsTheBeamByItsDrag)
                               "force drag = aerodynamics9(air, B.ID_21, tip, 0.1 [m2], cx, none);\n";
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     double compliance = 0;
     for (int c = 0; c < kModes; ++c)
         compliance += beam.w(kElements, c) * beam.w(kElements, c) / (beam.omega(c) * beam.omega(c));
@@ -1250,9 +1250,7 @@ TEST_F(CantileverModesTest, ASpringFromTheTipToTheGroundStiffensTheBeam)
     for (int i = 0; i < kModes; ++i)
         EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i)], 1.0, 1e-6) << i;
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
     ASSERT_NE(tip, nullptr);
     // The modal forces are within the force goal of 1e-4.
@@ -1364,8 +1362,7 @@ TEST_F(CantileverModesTest, EveryMethodKeepsTheTipsPeriodAndDecayAfterOneSecond)
             }
         ASSERT_GT(at, 0.0);
         EXPECT_NEAR(peak / (a0 * std::exp(-zeta * w1 * (at - t0)) * std::sqrt(1 - zeta * zeta)), 1.0, 3e-4) << at;
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1497,8 +1494,7 @@ TEST_F(CantileverModesTest, ASpinningBeamKeepsItsFrequencyWithoutCentrifugalStif
         const std::vector<double> crossings = Crossings(frames.times, q1, 0.4);
         ASSERT_GE(crossings.size(), 8u);
         EXPECT_NEAR(CrossingFrequency(crossings) / (beam.omega(0) / kTwoPi), 1.0, 1e-4);
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1590,9 +1586,7 @@ TEST_F(CantileverModesTest, ItsOwnWeightSagsTheTipByTheUniformLoadsDeflection)
                                    "gravity earth = parallel(down);\n"))
         << Last();
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
     ASSERT_NE(tip, nullptr);
     // The modal forces are within the force goal of 1e-4.
@@ -1636,9 +1630,7 @@ TEST_F(CantileverModesTest, HingedAndHeldByATipSpringTheBeamCarriesHalfItsWeight
                               "sensor_array middle = sensorFLEX(B, 11);\n";
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     const auto read = [&](const char* name) {
         auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
         double v = std::nan("");
@@ -1711,8 +1703,7 @@ TEST_F(CantileverModesTest, AVelocityConditionOnANodeIsMetWithTheBodyFrozen)
             HingedSystem(beam, 9.80665, m, k);
             EXPECT_NEAR(largest / (0.1 / (kTwoPi * ReducedFrequencies(k, m)[0])), 1.0, 1e-3);
         }
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1794,9 +1785,7 @@ TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
                                  "sensor_array tipMesh = sensorFLEX(B, 21);\n"))
             << Last();
         ASSERT_TRUE(store->FixModel()) << Last();
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        ASSERT_NE(statics, nullptr);
-        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(SolveStatics());
         const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
         ASSERT_NE(tip, nullptr);
         const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
@@ -1807,9 +1796,7 @@ TEST_F(CantileverModesTest, LoadFilesBendTheBeamByTheirStaticDeflections)
         ASSERT_NE(cs0, nullptr);
         cs0->BringUpToDate();
         EXPECT_NEAR(cs0->get_LSK_in_SKP().origin.z, centre, goal);
-        store->ReleaseModel();
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1845,9 +1832,7 @@ TEST_F(CantileverModesTest, ProppedByABallJointTheBeamCarriesAMiddleLoadAsThePro
                              "sensor_array middle = sensorFLEX(B, 11);\n"))
         << Last();
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
     const auto* tipNode = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
     ASSERT_NE(tipNode, nullptr);
@@ -1948,8 +1933,7 @@ TEST_F(CantileverModesTest, ProppedByABallJointTheBeamSwingsAtTheProppedFrequenc
         const std::vector<double> crossings = Crossings(frames.times, z, 0.2);
         ASSERT_GE(crossings.size(), 10u);
         EXPECT_NEAR(CrossingFrequency(crossings) / expected, 1.0, 1e-3);
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -1999,8 +1983,7 @@ TEST_F(CantileverModesTest, StoredInvariantsFollowTheOrderOfTheSelectedModes)
         ASSERT_EQ(f.size(), static_cast<std::size_t>(n)) << ::testing::PrintToString(Logged());
         for (int i = 0; i < n; ++i)
             EXPECT_NEAR(f[static_cast<std::size_t>(i)] / expected[static_cast<std::size_t>(i + 1)], 1.0, 1e-6) << i;
-        TearDown();
-        SetUp();
+        NextCase();
     }
 }
 
@@ -2049,9 +2032,7 @@ void CantileverModesTest::ExpectPinnedPinned(const std::string& hold, bool stati
     if (!statics)
         return;
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* equilibrium = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(equilibrium, nullptr);
-    ASSERT_TRUE(equilibrium->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(SolveStatics());
     EXPECT_NEAR(Output("middle", "posZ"), reduced, kModes * 1e-4 / (beam.omega(0) * beam.omega(0)));
     store->ReleaseModel();
 }
