@@ -20,6 +20,27 @@ Vector3 normalized(const Vector3& v)
     return l > 0 ? v * (1.0 / l) : v;
 }
 
+// The road normal n turned about the wheel axis a so that, seen along a, it points where the displaced volume
+// pushes the wheel: the sum of the active sections' volumes along their inward directions. Over a slope, a step
+// or a bump of the road that its node's plane does not show, the contact tilts with the road under the wheel;
+// on a road level under the wheel it stays n. Turning about a keeps the camber n . a.
+Vector3 volumeNormal(const Geometry::EquivalentVolume& volume, const CoordinateFrame& wheel, const Vector3& n,
+                     const Vector3& a)
+{
+    Vector3 push{};
+    for (const std::uint64_t c : volume.activeSections) {
+        const Geometry::VolumeSection& s = volume.sections[c];
+        push = push - s.volume * (wheel.axes * s.direction);
+    }
+    const Vector3 from = n - dot(n, a) * a, to = push - dot(push, a) * a;
+    const double sine = dot(a, cross(from, to)), cosine = dot(from, to);
+    if (!(std::abs(sine) > 0) || !(cosine * cosine + sine * sine > 0))
+        return n;
+    const double angle = std::atan2(sine, cosine), c = std::cos(angle), sn = std::sin(angle);
+    // Rodrigues' rotation of n about the unit axis a.
+    return normalized(c * n + sn * cross(a, n) + (1 - c) * dot(a, n) * a);
+}
+
 }  // namespace
 
 void PacejkaEvaluation::bind()
@@ -44,7 +65,7 @@ bool PacejkaEvaluation::UpdateContact(double& volume)
         d.contactGeometry->reset();
     for (const auto& pair : d.pairs)
         pair->Evaluate();
-    const Vector3 n = d.roads[0]->geometry->frame->axes.column(2);
+    Vector3 n = d.roads[0]->geometry->frame->axes.column(2);
     const Vector3 a = wheel.axes.column(1);
     d.roadNormal = n;
     camber = std::asin(std::clamp(dot(n, a), -1.0, 1.0));
@@ -65,6 +86,8 @@ bool PacejkaEvaluation::UpdateContact(double& volume)
         volume = d.contactGeometry->totalVolume;
         deflection = p.deflectionTable.value(g, volume);
         loadedRadius = p.reachTable.value(g) - deflection;
+        n = volumeNormal(*d.contactGeometry, *d.contactGeometry->wheelFrame, n, a);
+        d.roadNormal = n;
     } else {
         return false;
     }

@@ -92,7 +92,8 @@ protected:
 
     struct Loads {
         int index = -1;
-        double rz = NAN, hzR = NAN, mx = NAN;
+        double rz = NAN, hzR = NAN, mx = NAN, camber = NAN;
+        Vector3 force{NAN, NAN, NAN};  // on the wheel, in model coordinates
     };
 
     // Reads the wheel on the road, fixes it, evaluates the tire once at the starting pose and answers the
@@ -115,6 +116,8 @@ protected:
         loads.rz = tire->outputs[Out::ForceZ];
         loads.hzR = tire->outputs[Out::Deflection];
         loads.mx = tire->outputs[Out::MomentX];
+        loads.camber = tire->outputs[Out::Camber];
+        loads.force = tire->Model()->Data().bodyWrenches.back().force;
         store->ReleaseModel();
         return loads;
     }
@@ -328,6 +331,50 @@ TEST_F(TireFlatRoadsTest, AWheelOnASlopedRoadStandsOnItAlongTheRoadsNormal)
         const Loads loads = Measure(prelude, r.road, kM1Parameters, h);
         EXPECT_NEAR(loads.rz, 4000.0, 0.005 * 4000.0);
         EXPECT_NEAR(loads.hzR, 0.02, 0.01 * 0.02);
+    }
+}
+
+// A Pacejka wheel (the example's PAC89 file: free radius 0.3 m) standing upright with its centre 0.284 m from a road
+// that descends along x at 0.1 rad, its normal n = (sin 0.1, 0, cos 0.1): the plane road on a node turned about Y
+// and, on the level node, a micro-profile z = -x tan 0.1 along x and over x and y, and an OpenCRG file whose
+// reference line slopes by -tan 0.1. The road pushes the wheel along n, the tangent of the force's angle from the
+// vertical Fx / Fz = tan 0.1, with no camber. On the roads whose slope their node does not show, the force stood
+// vertical: a wheel free to roll stayed where it was put.
+TEST_F(TireFlatRoadsTest, APacejkaWheelStandsOnASlopeItsNodeDoesNotShowAlongTheRoadsNormal)
+{
+    mekvora::test::TempDir dir;
+    const double slope = 0.1, radius = 0.284;
+    mekvora::test::CrgFile crg;
+    crg.kind = "LDFI";
+    crg.road = {"REFERENCE_LINE_START_U = 0.0",   "REFERENCE_LINE_END_U = 10.0",  "REFERENCE_LINE_INCREMENT = 0.1",
+                "REFERENCE_LINE_START_X = 0.0",   "REFERENCE_LINE_START_Y = 0.0", "REFERENCE_LINE_START_Z = 0.0",
+                "REFERENCE_LINE_START_PHI = 0.0", "LONG_SECTION_V_RIGHT = -2.0",  "LONG_SECTION_V_LEFT = 2.0",
+                "LONG_SECTION_V_INCREMENT = 0.5"};
+    crg.channels.push_back("D:reference line slope,m/m");
+    for (int j = 0; j < 9; ++j)
+        crg.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    for (int i = 0; i < 101; ++i) {
+        crg.records.emplace_back(10, 0.0);
+        crg.records.back()[0] = -std::tan(slope);
+    }
+    const std::string file =
+        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
+    const std::string pacejka = "template P = pacejkaTireParameters(\"" + file + "\");\n";
+    const std::string prelude = "node NT = node(roadStart, 0 [rad], 0.1 [rad], 0 [rad]);\nbody base < (NT);\n"
+                                "function fx(x[m]) = -0.10033467208545055 * #x;\n"
+                                "function fxy(x[m], y[m]) = -0.10033467208545055 * #x + 0 * #y;\n"
+                                "string F = \"" +
+                                crg.write(dir, "sloped.crg").string() + "\";\n";
+    // Every road lies 5 m along x of the wheel's foot below the node: the centre stands at r / cos a - 5 tan a.
+    const double height = radius / std::cos(slope) - 5 * std::tan(slope);
+    for (const char* road : {"plane(NT, 10 [m], 4 [m])", "microprofile(N, 10 [m], 4 [m], fx)",
+                             "microprofile(N, 10 [m], 4 [m], fxy)", "openCRG(N, F)"}) {
+        SCOPED_TRACE(road);
+        const Loads loads = Measure(prelude, road, pacejka, height);
+        ASSERT_GT(loads.force.z, 1000.0);
+        EXPECT_NEAR(loads.force.x / loads.force.z, std::tan(slope), 2e-3);
+        EXPECT_NEAR(loads.force.y, 0.0, 1e-6 * loads.force.z);
+        EXPECT_NEAR(loads.camber, 0.0, 1e-9);
     }
 }
 
