@@ -41,6 +41,47 @@ Vector3 volumeNormal(const Geometry::EquivalentVolume& volume, const CoordinateF
     return normalized(c * n + sn * cross(a, n) + (1 - c) * dot(a, n) * a);
 }
 
+// The normal n tilted across the wheel as the road under it slopes across: a least-squares plane
+// h = c0 + c1 u + c2 w through the points where the rays in contact met the road (u along the rolling direction,
+// w along the wheel axis projected on the road, h along n) gives the cross slope c2, and the normal becomes
+// n - c2 w. Without points across the width (one segment in contact) n stays.
+Vector3 crossSlopeNormal(const Geometry::EquivalentVolume& volume, const CoordinateFrame& wheel, const Vector3& n,
+                         const Vector3& a)
+{
+    const Vector3 w = normalized(a - dot(a, n) * n), u = normalized(cross(w, n));
+    const std::vector<double>& lateral = volume.layout->segmentLateral;
+    double s[3][3] = {}, r[3] = {};
+    for (const std::uint64_t c : volume.activeSections) {
+        const Geometry::VolumeSection& section = volume.sections[c];
+        const Vector3 direction = wheel.axes * section.direction;
+        for (const Geometry::VolumeElement& e : section.elements) {
+            if (!e.inContact || e.segmentIndex >= lateral.size())
+                continue;
+            const Vector3 q = lateral[e.segmentIndex] * a + e.depth * direction;  // from the wheel centre
+            const double p[3] = {1.0, dot(q, u), dot(q, w)}, h = dot(q, n);
+            for (int i = 0; i < 3; ++i) {
+                r[i] += p[i] * h;
+                for (int j = 0; j < 3; ++j)
+                    s[i][j] += p[i] * p[j];
+            }
+        }
+    }
+    auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det(s);
+    // Points spread along and across: the centred second moments' product is the determinant's scale.
+    if (!(s[0][0] > 0) || !(std::abs(d) > 1e-9 * s[0][0] * s[1][1] * s[2][2]))
+        return n;
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = j == 2 ? r[i] : s[i][j];
+    const double slope = det(m) / d;  // Cramer's rule for c2
+    return normalized(n - slope * w);
+}
+
 }  // namespace
 
 void PacejkaEvaluation::bind()
@@ -83,11 +124,15 @@ bool PacejkaEvaluation::UpdateContact(double& volume)
     } else if (d.contactGeometry) {
         if (!d.contactGeometry->update_contact())
             return false;
-        volume = d.contactGeometry->totalVolume;
-        deflection = p.deflectionTable.value(g, volume);
-        loadedRadius = p.reachTable.value(g) - deflection;
+        // The road under the wheel: its slope along and across, and the camber on it.
         n = volumeNormal(*d.contactGeometry, *d.contactGeometry->wheelFrame, n, a);
+        n = crossSlopeNormal(*d.contactGeometry, *d.contactGeometry->wheelFrame, n, a);
         d.roadNormal = n;
+        camber = std::asin(std::clamp(dot(n, a), -1.0, 1.0));
+        const double onRoad = std::abs(camber);
+        volume = d.contactGeometry->totalVolume;
+        deflection = p.deflectionTable.value(onRoad, volume);
+        loadedRadius = p.reachTable.value(onRoad) - deflection;
     } else {
         return false;
     }

@@ -378,4 +378,43 @@ TEST_F(TireFlatRoadsTest, APacejkaWheelStandsOnASlopeItsNodeDoesNotShowAlongTheR
     }
 }
 
+// The same Pacejka wheel upright, its centre 0.284 m from a road banked by 0.1 rad, rising towards +y with the
+// normal n = (0, -sin 0.1, cos 0.1): the plane road on a node turned about X and, on the level node, a micro-profile
+// z = y tan 0.1 and an OpenCRG file whose banking is tan 0.1. On the road the wheel leans by the bank: its camber
+// is asin(n . y) = -0.1 and the road pushes it along n, Fy / Fz = -tan 0.1. On the roads whose bank their node
+// does not show the camber was 0 and the force vertical.
+TEST_F(TireFlatRoadsTest, APacejkaWheelOnARoadBankedUnderItsNodeLeansWithTheBank)
+{
+    mekvora::test::TempDir dir;
+    const double bank = 0.1, radius = 0.284;
+    mekvora::test::CrgFile crg;
+    crg.kind = "LDFI";
+    crg.road = {"REFERENCE_LINE_START_U = 0.0",   "REFERENCE_LINE_END_U = 10.0",  "REFERENCE_LINE_INCREMENT = 0.1",
+                "REFERENCE_LINE_START_X = 0.0",   "REFERENCE_LINE_START_Y = 0.0", "REFERENCE_LINE_START_Z = 0.0",
+                "REFERENCE_LINE_START_PHI = 0.0", "LONG_SECTION_V_RIGHT = -2.0",  "LONG_SECTION_V_LEFT = 2.0",
+                "LONG_SECTION_V_INCREMENT = 0.25"};
+    crg.channels.push_back("D:reference line banking,m/m");
+    for (int j = 0; j < 17; ++j)
+        crg.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    for (int i = 0; i < 101; ++i) {
+        crg.records.emplace_back(18, 0.0);
+        crg.records.back()[0] = std::tan(bank);
+    }
+    const std::string file =
+        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
+    const std::string pacejka = "template P = pacejkaTireParameters(\"" + file + "\");\n";
+    const std::string prelude = "node NB = node(roadStart, 0.1 [rad], 0 [rad], 0 [rad]);\nbody base < (NB);\n"
+                                "function fxy(x[m], y[m]) = 0 * #x + 0.10033467208545055 * #y;\n"
+                                "string F = \"" +
+                                crg.write(dir, "banked.crg").string() + "\";\n";
+    for (const char* road : {"plane(NB, 10 [m], 4 [m])", "microprofile(N, 10 [m], 4 [m], fxy)", "openCRG(N, F)"}) {
+        SCOPED_TRACE(road);
+        const Loads loads = Measure(prelude, road, pacejka, radius / std::cos(bank));
+        ASSERT_GT(loads.force.z, 1000.0);
+        EXPECT_NEAR(loads.camber, -bank, 1e-3);
+        EXPECT_NEAR(loads.force.y / loads.force.z, -std::tan(bank), 2e-3);
+        EXPECT_NEAR(loads.force.x, 0.0, 1e-3 * loads.force.z);
+    }
+}
+
 }  // namespace
