@@ -6,7 +6,8 @@
 // (tooth force T / R, a planet rolling round a sun); a bearing's Coulomb friction; a hinge driven by a law
 // of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque
 // (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a
-// turning guide (the Coriolis force 2 m ω r'); and a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)).
+// turning guide (the Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and
+// geared joints switched on after their shafts turned (the coupling goes on from the angles they have).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -761,5 +762,67 @@ TEST_F(JointReactions, ARodOfTwoBallEndsPullsItsBobByTheSwingsEnergy)
         EXPECT_TRUE(crossedBottom);
     }
 }
+
+// Two shafts about z in the ground, a at the origin turned at 2 rad/s by a motion and b at (1, 0, 0) by its
+// own motion at the rate a geared joint between them asks (2 / K, or 2 / K - 1 for the second output of a
+// differential whose first output c turns at 1 rad/s); the joint is off and switched on at 1 s, when b's
+// motion is switched off. Off, the joint writes no equations while its shafts turn well over the largest turn
+// it follows between two evaluations; switched on, it goes on from the angles they have and turns b at the
+// same rate, b's angle going on as 2 t / K (2 t / K - t).
+struct EngageCase {
+    const char* name;
+    const char* joint;  // the joint "c", written switched off
+    double rate;        // rad/s of b
+};
+
+class EngagedGear : public JointReactions, public ::testing::WithParamInterface<EngageCase> {};
+
+TEST_P(EngagedGear, SwitchedOnAfterItsShaftsTurnedGoesOnFromTheirAngles)
+{
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+            "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+            "joint je = rotational(base, e, PB, ez);\n" +
+            std::string(GetParam().joint) +
+            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+            "scalar rate = " +
+            std::to_string(GetParam().rate) +
+            " [rad/s];\nfunction own(t[s]) = rate * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(spin));\n"
+            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+            "sensor g = jb.gamma;\nsensor w = rotVelocity(base, ez, b);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Recorded(text, {"g", "w"}, 1900));
+        EXPECT_GT(frames.times.back(), 2 - 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(At(i, 0), GetParam().rate * frames.times[i], 1e-7);
+            EXPECT_NEAR(At(i, 1), GetParam().rate, 1e-7);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, EngagedGear,
+    ::testing::Values(
+        EngageCase{"reduction", "joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 0.5},
+        EngageCase{"reductionOpposed", "joint c = reduction(base, a, b, PA, ez, PB, ez, -4, work = off:);\n", -0.5},
+        EngageCase{"wheelGear", "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n", 0.5},
+        EngageCase{"differential", "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
