@@ -131,6 +131,27 @@ double SpinAcceleration(const VDCBase& o, int housing, int shaft)
 
 }  // namespace
 
+void FollowFreely(TrackedGearAngles& s, const double* raw, int count)
+{
+    for (int i = 0; i < count; ++i)
+        s.current[i] = s.previous[i] + angleDifference(s.previous[i], raw[i]);
+}
+
+int ReductionTurns(const VDCBase& o, double* raw)
+{
+    raw[0] = TurnAboutX(o, 0, 1);
+    raw[1] = TurnAboutX(o, 3, 2);
+    return 2;
+}
+
+int DifferentialTurns(const VDCBase& o, double* raw)
+{
+    raw[0] = TurnAboutX(o, 0, 1);
+    raw[1] = TurnAboutX(o, 4, 2);
+    raw[2] = TurnAboutX(o, 4, 3);
+    return 3;
+}
+
 // ---- reduction ----
 
 bool ReductionJacobian(VDCBase& o, const JointEquationParameters& p)
@@ -157,8 +178,8 @@ bool ReductionPosition(VDCBase& o, const JointEquationParameters& p)
 {
     if (!Usable(p))
         return false;
-    const double raw[2] = {TurnAboutX(o, 0, 1), TurnAboutX(o, 3, 2)};
-    if (!Follow(o, *p.angles, raw, 2))
+    double raw[3];
+    if (!Follow(o, *p.angles, raw, ReductionTurns(o, raw)))
         return false;
     o.positionError[0] = p.angles->current[0] / p.ratio - p.angles->current[1];
     BearingPosition(o, 1, 0, 1);
@@ -220,8 +241,8 @@ bool DifferentialPosition(VDCBase& o, const JointEquationParameters& p)
     if (!Usable(p))
         return false;
     TrackedGearAngles& s = *p.angles;
-    const double raw[3] = {TurnAboutX(o, 0, 1), TurnAboutX(o, 4, 2), TurnAboutX(o, 4, 3)};
-    if (!Follow(o, s, raw, 3))
+    double raw[3];
+    if (!Follow(o, s, raw, DifferentialTurns(o, raw)))
         return false;
     o.positionError[0] = s.current[0] / p.ratio - s.weightFirst * s.current[1] - s.weightSecond * s.current[2];
     BearingPosition(o, 1, 0, 1);
@@ -403,15 +424,25 @@ bool WheelGearJacobian(VDCBase& o, const JointEquationParameters& p)
     return true;
 }
 
-bool WheelGearPosition(VDCBase& o, const JointEquationParameters& p)
+int WheelGearTurns(const VDCBase& o, const JointEquationParameters& p, double* raw)
 {
     WheelGeometry g;
     if (!Usable(p) || !Geometry(o, p.ratio, p.angles->selectedShaft, g))
+        return 0;
+    const Matrix3 carrier = Carrier(g.xC.v, g.dh.v, g.zC.v);
+    raw[0] = CarriedTurn(o, carrier, p.angles->reference[0], 0);
+    raw[1] = CarriedTurn(o, carrier, p.angles->reference[1], 1);
+    return 2;
+}
+
+bool WheelGearPosition(VDCBase& o, const JointEquationParameters& p)
+{
+    double raw[3];
+    const int count = WheelGearTurns(o, p, raw);
+    if (count == 0)
         return false;
     TrackedGearAngles& s = *p.angles;
-    const Matrix3 carrier = Carrier(g.xC.v, g.dh.v, g.zC.v);
-    const double raw[2] = {CarriedTurn(o, carrier, s.reference[0], 0), CarriedTurn(o, carrier, s.reference[1], 1)};
-    if (!Follow(o, s, raw, 2))
+    if (!Follow(o, s, raw, count))
         return false;
     o.positionError[0] = s.current[0] / p.ratio - s.current[1];
     return true;

@@ -33,6 +33,17 @@ struct TrackedGearAngles {
 // evaluation logs (18,47) with the joint's name and fails, leaving the angles as they were.
 inline constexpr double kLargestGearTurn = 0.7853981633974483;
 
+// Each tracked angle moved on to its shaft's turn raw[i] in (-π, π] by the shortest way, with no limit and
+// no message: for a joint that takes no part in the run (off or frozen), whose shafts turn freely.
+void FollowFreely(TrackedGearAngles& s, const double* raw, int count);
+
+// The shafts' turns in (-π, π] that the position evaluation follows, into raw (three entries); their
+// count. "reduction": input and output shaft against the housing; "differential": input, first and second
+// output; "wheelGear": both shafts against the carrier (0 when its geometry cannot be built).
+int ReductionTurns(const VDCBase& o, double* raw);
+int DifferentialTurns(const VDCBase& o, double* raw);
+int WheelGearTurns(const VDCBase& o, const JointEquationParameters& p, double* raw);
+
 // The wheel gear's carrier at fixation from the blocks' current global frames (block 0 on the first
 // shaft, block 1 on the second, axes x along the shafts): the shaft more nearly perpendicular to the
 // line of centres is selected (the first on a tie), the angles are reset and the shafts' frames in the

@@ -36,8 +36,14 @@ dmsGearedJoint::dmsGearedJoint(int methodCode) : dmsRecipeJoint(methodCode) { pa
 
 void dmsGearedJoint::StepNotification(bool beforeOutput)
 {
-    if (!beforeOutput)
-        angles_.Commit();
+    if (beforeOutput)
+        return;
+    if (!IsActive() || IsFrozen()) {
+        UpdateAttachmentPoints();
+        double raw[3];
+        FollowFreely(angles_, raw, ShaftTurns(raw));
+    }
+    angles_.Commit();
 }
 
 bool dmsGearedJoint::ReadRatio(int index)

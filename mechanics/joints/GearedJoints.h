@@ -14,7 +14,9 @@
 class dmsGearedJoint : public dmsRecipeJoint, public Mekvora::InternalVariable::InternalVariableObject {
 public:
     // After the output of an accepted step (beforeOutput false) the angles of the last evaluation become
-    // the committed ones; the call before the output leaves them.
+    // the committed ones; the call before the output leaves them. A joint that is off or frozen writes no
+    // equations, so there the shafts' present turns are followed first: switched on again, it goes on
+    // from the angles its shafts have.
     void StepNotification(bool beforeOutput) override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
@@ -26,6 +28,8 @@ protected:
     bool ReadRatio(int index);
     // The point and vector in the slots as an attachment at the point with x along the vector.
     AttachmentPoint AxisAt(int pointIndex, int vectorIndex) const;
+    // The shafts' turns that the position evaluation follows (the kinds' ...Turns), into raw; their count.
+    virtual int ShaftTurns(double* raw) const = 0;
 
     TrackedGearAngles angles_;
 };
@@ -39,6 +43,9 @@ public:
     bool Fixation() override;
     // Appends housing, input and output (the housing once) without emptying the output.
     void AttachedBodies(std::vector<dmsBody*>& out) const override;
+
+protected:
+    int ShaftTurns(double* raw) const override { return ReductionTurns(*this, raw); }
 };
 
 // Housing, input shaft and two output shafts on one axis ("differential"): γ_in = K (γ_1 + γ_2) / 2.
@@ -50,6 +57,9 @@ public:
     bool Fixation() override;
     // Appends housing, input and both outputs without emptying the output.
     void AttachedBodies(std::vector<dmsBody*>& out) const override;
+
+protected:
+    int ShaftTurns(double* raw) const override { return DifferentialTurns(*this, raw); }
 };
 
 // Two shafts, each on a point and a direction of its axis, and the ratio ("wheelGear"): θ1 = r θ2, the
@@ -62,6 +72,9 @@ public:
     // The carrier is fixed from the design position: the shaft more nearly normal to the line of centres
     // gives its axis.
     bool Fixation() override;
+
+protected:
+    int ShaftTurns(double* raw) const override { return WheelGearTurns(*this, parameters_, raw); }
 };
 
 // Puts the geared, rigid-list and user joint classes into the joint creator.

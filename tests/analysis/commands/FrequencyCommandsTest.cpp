@@ -1,5 +1,6 @@
 // The normal-modes and vibration-response commands on mechanisms read from model text: a slider on a
-// spring (and damper) and the compound pendulum, against their closed forms, with their result
+// spring (and damper), the compound pendulum on every kind of joint that lets it swing, and shafts coupled
+// by gears, a rack, a transfer of rotation and a screw, against their closed forms, with their result
 // tables byte for byte and the checks of the vibration command's parameters.
 #include <cmath>
 #include <complex>
@@ -1005,6 +1006,97 @@ TEST_F(FrequencyCommands, VibrationLinearisesTheStateADynamicsRunLeft)
         ASSERT_EQ(vib->response[i].size(), 2u);
         EXPECT_NEAR(vib->response[i][0], X, 1e-5 * X) << vib->frequencies[i];
         EXPECT_NEAR(vib->response[i][1], w * X, 1e-5 * w * X) << vib->frequencies[i];
+    }
+}
+
+// A 2 kg body, its centre 0.5 m below the joint at the origin (central inertias 0.02, 0.05 and 0.01 kg m² about x,
+// y and z), hung from the ground by each kind of joint that lets it swing: it swings about x and about y at
+// √(m g L / (J + m L²)) with J its central inertia about that axis; a guide along y holds it on a 1000 N/m spring
+// as well (√(k / m)), and on a rod of two ball ends it swings as a point at √(g / L) whatever its inertia.
+TEST_F(FrequencyCommands, ABodyHungByEveryKindOfJointSwingsAtThePendulumsFrequencyAboutEachFreeAxis)
+{
+    const std::string hung =
+        "body base = body();\nbody arm = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ez, ex, ey);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "point C = point(0 [m], 0 [m], -0.5 [m]);\nnode n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor t = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n"
+        "body arm < (C, n, m);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    const double g = 9.80665, mgL = 2 * g * 0.5;
+    const double aboutX = std::sqrt(mgL / (0.02 + 0.5)), aboutY = std::sqrt(mgL / (0.05 + 0.5));
+    struct Case {
+        const char* joint;
+        std::vector<double> omega;  // rad/s, ascending
+    };
+    const Case cases[] = {
+        {"joint j = rotational(base, arm, O, ex);\n", {aboutX}},
+        {"joint j = cylindrical(base, arm, O, ey);\n"
+         "force k = springTrans(base, O, ey, arm, C, 1000 [N/m], s01 = 0 [m]);\n",
+         {aboutY, std::sqrt(1000 / 2.0)}},
+        {"joint j = spherical(base, arm, O);\n", {aboutY, aboutX}},
+        {"joint j = cardan(base, arm, O, ez, ez, ex);\n", {aboutY, aboutX}},
+        {"joint j = ideal(base, arm, O, ez, ez);\n", {aboutY, aboutX}},
+        {"joint j = user(base, arm, N, noX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:);\n", {aboutX}},
+        {"joint j = user(base, arm, N, noX:, noY:, noZ:, yesFiX:, yesFiY:, noFiZ:);\n", {aboutY, aboutX}},
+        {"joint j = sphericalSpherical(base, O, arm, C);\n", {std::sqrt(g / 0.5), std::sqrt(g / 0.5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joint);
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(hung + c.joint + "command modes = normalModes();\n", "modes");
+        ASSERT_TRUE(modes && modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), c.omega.size());
+        for (std::size_t i = 0; i < c.omega.size(); ++i)
+            EXPECT_NEAR(modes->undampedFrequencies[i], c.omega[i] / (2 * std::numbers::pi), 1e-7) << i;
+        TearDown();
+    }
+}
+
+// Two shafts about z in the ground, at (0, 0, 0) and (1, 0, 0), of 0.02 and 0.05 kg m² about z (1 and 2 kg), the
+// first on a torsion spring of 10 N m/rad: a coupling that turns the first K times as far as the second makes them
+// one shaft of J₁ + J₂ / K², swinging at √(k / (J₁ + J₂ / K²)); a rack of pinion radius R in place of the second
+// shaft adds m₂ R², a transfer of rotation J₂. A nut of 0.05 kg m² on a screw of pitch p = 0.1 m along z, on a
+// 1000 N/m spring along it: √(k / (m + J (2π / p)²)).
+TEST_F(FrequencyCommands, CoupledShaftsSwingAtTheFrequencyOfTheirInertiasReducedToOneShaft)
+{
+    const std::string shafts =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
+        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "tensor t2 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.05 [kg m2]);\n"
+        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m2 = massNode(n2, 2 [kg], t2);\nbody s2 < (Q2, n2, m2);\nset ground = base;\n";
+    const std::string sprung = "joint j1 = rotational(base, s1, O, ez);\n"
+                               "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\n";
+    const std::string turned = sprung + "joint j2 = rotational(base, s2, P, ez);\n";
+    const double geared = 10 / (0.02 + 0.05 / 9), pitch = 2 * std::numbers::pi / 0.1;
+    struct Case {
+        std::string lines;
+        double omega2;  // (rad/s)²
+    };
+    const Case cases[] = {
+        {turned + "joint c = reduction(base, s1, s2, O, ez, P, ez, 3);\n", geared},
+        {turned + "joint c = reduction(base, s1, s2, O, ez, P, ez, -3);\n", geared},
+        {turned + "joint c = wheelGear(s1, O, ez, s2, P, ez, 3);\n", geared},
+        {turned + "joint c = rotTransfer(s1, s2, O, ez, P, ez);\n", 10 / (0.02 + 0.05)},
+        {sprung + "joint j2 = translational(base, s2, P, ex);\njoint c = rack(base, s1, s2, O, ez, P, ex, 0.1 [m]);\n",
+         10 / (0.02 + 2 * 0.01)},
+        {"joint c = screw(base, s2, P, ez, 0.1 [m]);\n"
+         "force k = springTrans(base, P, ez, s2, Q2, 1000 [N/m], s01 = 0 [m]);\n",
+         1000 / (2 + 0.05 * pitch * pitch)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(shafts + c.lines + "command modes = normalModes();\n", "modes");
+        ASSERT_TRUE(modes && modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+        EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(c.omega2) / (2 * std::numbers::pi), 1e-7);
+        TearDown();
     }
 }
 

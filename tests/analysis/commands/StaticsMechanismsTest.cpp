@@ -4,7 +4,7 @@
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
 // mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
 // positions are not projected, a light body pulled hard towards its rest, a slider whose only equilibrium is
-// unstable, and shafts coupled by geared joints.
+// unstable, shafts coupled by geared joints, and a body pushed aside on every kind of joint that lets it swing.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -932,6 +932,41 @@ TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOthe
         // Linear springs and couplings: the rest to rounding.
         EXPECT_NEAR(Recorded(0), c.first, 1e-9);
         EXPECT_NEAR(Recorded(1), c.second, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// A 2 kg body, its centre 0.5 m below a joint at the origin, pushed along x by 10 N of fixed direction under
+// gravity, hung by each kind of joint that lets it lean in the x-z plane: it rests leaning by atan(F / (m g)),
+// its centre at 0.5 (sin θ, 0, -cos θ), whatever else the joint leaves free.
+TEST_F(StaticsMechanisms, ABodyPushedAsideLeansByTheSameAngleOnEveryKindOfJointThatLetsItSwing)
+{
+    const std::string hung =
+        "body base = body();\nbody arm = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ez, ex, ey);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "point C = point(0 [m], 0 [m], -0.5 [m]);\nnode n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor t = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n"
+        "body arm < (C, n, m);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "set ground = base;\nscalar F = 10 [N];\nforce push = force(arm, C, ex, F, list(), fixing = unlock:);\n";
+    const char* joints[] = {
+        "joint j = rotational(base, arm, O, ey);\n",
+        "joint j = spherical(base, arm, O);\n",
+        "joint j = cardan(base, arm, O, ez, ez, ex);\n",
+        "joint j = ideal(base, arm, O, ez, ez);\n",
+        "joint j = user(base, arm, N, noX:, noY:, noZ:, noFiX:, yesFiY:, noFiZ:);\n",
+        "joint j = user(base, arm, N, noX:, noY:, noZ:, yesFiX:, yesFiY:, noFiZ:);\n",
+        "joint j = sphericalSpherical(base, O, arm, C);\n",
+    };
+    const double theta = std::atan2(10, 2 * kG);
+    for (const char* joint : joints) {
+        SCOPED_TRACE(joint);
+        ASSERT_TRUE(Load(hung + joint)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"arm", {0, 0, -0.5}}}, at)) << Last();
+        EXPECT_NEAR(at[0].x, 0.5 * std::sin(theta), 1e-8);
+        EXPECT_NEAR(at[0].y, 0, 1e-8);
+        EXPECT_NEAR(at[0].z, -0.5 * std::cos(theta), 1e-8);
         store->ReleaseModel();
     }
 }

@@ -133,6 +133,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same shafts on a constant-velocity coupling (fixed or plunging): its bend coordinates "fiX" and "fiY", the
+// rotation vector of the second shaft's frame against the first's in the first's axes, keep the length β of the
+// bend, and as the first shaft turns at 2 rad/s their direction turns back at 2 rad/s in its axes.
+TEST_F(ClosedFormMechanism, ConstantVelocityCouplingsKeepTheirBendAndTurnItBackAgainstTheFirstShaft)
+{
+    for (const char* joint :
+         {"joint cross = ideal(s1, s2, O, ez, a2);\n", "joint cross = transIdeal(s1, s2, O, ez, a2);\n"}) {
+        SCOPED_TRACE(joint);
+        Fresh();
+        std::string text = ShaftsText(joint);
+        text.insert(text.find("set ground"), "sensor fx = cross.fiX;\nsensor fy = cross.fiY;\n");
+        ASSERT_TRUE(Run(text, {"fx", "fy"})) << Last();
+        ExpectAllValid();
+        const double beta = std::numbers::pi / 6, start = std::atan2(At(0, 1), At(0, 0));
+        for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(std::hypot(At(i, 0), At(i, 1)), beta, 1e-9);
+            const double turned = std::remainder(std::atan2(At(i, 1), At(i, 0)) - start, 2 * std::numbers::pi);
+            EXPECT_NEAR(turned, std::remainder(-2 * frames.times[i], 2 * std::numbers::pi), 1e-8);
+        }
+    }
+}
+
 // A 2 kg bob 0.8 m from a hinge whose axis rises 30° from the horizontal, let go 0.5 rad from the bottom:
 // it swings as a plane pendulum under g cos 30°. Its rate obeys J ω² / 2 = m g' L (cos φ - cos φ0)
 // (φ the angle from the bottom, J = m L² + 1e-6 kg m²), and it comes to the far turning point after

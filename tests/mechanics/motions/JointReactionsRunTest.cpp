@@ -4,8 +4,10 @@
 // on the axes of a turned node); a shaft with an unbalanced disc in two bearings (m e ω² split by the lever
 // rule); a four-bar's pins in statics; a rack and pinion, fixed and in a rolling housing, and gear pairs
 // (tooth force T / R, a planet rolling round a sun); a bearing's Coulomb friction; a hinge driven by a law
-// of its angle, rate or acceleration (J α + m g L sin γ); and a nut on a screw held against a torque
-// (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring).
+// of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque
+// (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a
+// turning guide (the Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and
+// geared joints switched on after their shafts turned (the coupling goes on from the angles they have).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -646,5 +648,181 @@ TEST_P(ScrewHeld, ItsAxialForceBalancesTheTorqueByThePitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hands, ScrewHeld, ::testing::Values(ScrewCase{0.01}, ScrewCase{-0.004}));
+
+// A 0.5 kg bead on a guide along x fixed in an arm that a motion turns about z at ω = 2 rad/s, let go 0.1 m
+// from the axis, under gravity along -z: the bead runs out as r = r₀ cosh ωt (r'' = ω² r), the guide pushes
+// it across with the Coriolis force 2 m ω r' (along the arm's y, which the bead's own axes follow) and up with
+// m g, not along the guide, and takes the opposite across on the arm; the motion turns the arm with
+// d(m r² ω) / dt = 2 m ω r r'. A prismatic guide, a cylinder (its turn about x held by the bead's own spin
+// staying zero) and a user joint free along x alone all carry the same.
+struct GuideCase {
+    const char* name;
+    const char* joint;
+    const char* command;
+    double bound;  // of r in m; the forces and torque within ten times that
+};
+
+class TurningGuide : public JointReactions, public ::testing::WithParamInterface<GuideCase> {};
+
+TEST_P(TurningGuide, PushesItsBeadWithTheCoriolisForceAsItRunsOut)
+{
+    const std::string text =
+        "body base = body();\nbody arm = body();\nbody bead = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ez);\n"
+        "point Ca = point(0 [m], 0 [m], 0 [m]);\nnode na = node(Ca, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ma = massNode(na, 1 [kg], ta);\nbody arm < (Ca, na, ma);\n"
+        "point P0 = point(0.1 [m], 0 [m], 0 [m]);\nnode nb = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tb = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+        "MIP mb = massNode(nb, 0.5 [kg], tb);\nbody bead < (P0, nb, mb);\n"
+        "joint hinge = rotational(base, arm, O, ez);\n" +
+        std::string(GetParam().joint) +
+        "function turn(t[s]) = 2 [rad/s] * #t;\n"
+        "motion drive = ideal2(turn, hinge.gamma, time);\n"
+        "sensor x = bodyDisplacement(base, O, ex, bead, P0);\n"
+        "sensor y = bodyDisplacement(base, O, ey, bead, P0);\n"
+        "sensor across = projectionF(guide, bead, ey);\n"
+        "sensor up = projectionF(guide, bead, ez);\n"
+        "sensor along = projectionF(guide, bead, ex);\n"
+        "sensor back = projectionF(guide, arm, ey);\n"
+        "sensor T = projectionM(drive, arm, O, ez);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"
+        "command run = " +
+        std::string(GetParam().command) + ";\n";
+    ASSERT_TRUE(Recorded(text, {"x", "y", "across", "up", "along", "back", "T"}, 500));
+    const double m = 0.5, w = 2, r0 = 0.1, bound = GetParam().bound;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double r = r0 * std::cosh(w * t), rate = r0 * w * std::sinh(w * t);
+        EXPECT_NEAR(At(i, 0), r * std::cos(w * t), bound);
+        EXPECT_NEAR(At(i, 1), r * std::sin(w * t), bound);
+        EXPECT_NEAR(At(i, 2), 2 * m * w * rate, 10 * bound);
+        EXPECT_NEAR(At(i, 3), m * kG, 1e-9);
+        EXPECT_NEAR(At(i, 4), 0, 10 * bound);
+        EXPECT_NEAR(At(i, 5), -2 * m * w * rate, 10 * bound);
+        EXPECT_NEAR(At(i, 6), 2 * m * w * r * rate, 10 * bound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guides, TurningGuide,
+    ::testing::Values(
+        GuideCase{"prismatic", "joint guide = translational(arm, bead, P0, ex);\n", "constRK4(1 [s], 0.001 [s])",
+                  1e-10},
+        GuideCase{"cylinder", "joint guide = cylindrical(arm, bead, P0, ex);\n", "constRK4(1 [s], 0.001 [s])", 1e-10},
+        GuideCase{"user", "joint guide = user(arm, bead, nb, yesX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:);\n",
+                  "constRK4(1 [s], 0.001 [s])", 1e-10},
+        GuideCase{"prismaticGear", "joint guide = translational(arm, bead, P0, ex);\n",
+                  "constGear(1 [s], 0.0005 [s], 4)", 2e-6},
+        GuideCase{"cylinderPark", "joint guide = cylindrical(arm, bead, P0, ex);\n", "constPARK(1 [s], 0.0005 [s], 2)",
+                  2e-6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A 2 kg bob hung from the ground by a rod with a ball joint at each end (at the origin and at the bob's
+// centre, 1 m apart), let go 60° from the bottom: it swings as a point, whatever its own inertia, and the rod
+// pulls it towards the pivot with m (g cos φ + v² / L) = m g (3 cos φ - 2 cos φ₀); the ground takes the same
+// pull the other way, and the rod's force on the bob along z is the pull times cos φ; under an explicit and an
+// implicit method.
+TEST_F(JointReactions, ARodOfTwoBallEndsPullsItsBobByTheSwingsEnergy)
+{
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.0005 [s], 4)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody bob = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (O, ez);\n"
+            "scalar phi0 = 60 [deg];\n"
+            "point C = point(-1 [m] * sin(phi0), 0 [m], -1 [m] * cos(phi0));\n"
+            "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+            "MIP m = massNode(cm, 2 [kg], inertia);\nbody bob < (C, cm, m);\n"
+            "joint rod = sphericalSpherical(base, O, bob, C);\n"
+            "sensor z = bodyDisplacement(base, O, ez, bob, C);\n"
+            "sensor pull = magnitudeF(rod, bob);\nsensor held = magnitudeF(rod, base);\n"
+            "sensor Fz = projectionF(rod, bob, ez, fixingVector = unlockVector:);\n"
+            "sensor Gz = projectionF(rod, base, ez, fixingVector = unlockVector:);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"
+            "command run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Recorded(text, {"z", "pull", "held", "Fz", "Gz"}, 1000));
+        bool crossedBottom = false;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            SCOPED_TRACE(frames.times[i]);
+            const double c = -At(i, 0), pull = 2 * kG * (3 * c - 1);
+            crossedBottom = crossedBottom || c > 0.999;
+            EXPECT_NEAR(At(i, 1), pull, 1e-3);
+            EXPECT_NEAR(At(i, 2), At(i, 1), 1e-9);
+            // Under Gear the rod is a stiff link, stretched by its pull over 1e8 N/m.
+            EXPECT_NEAR(At(i, 3), At(i, 1) * c, 1e-5);
+            EXPECT_NEAR(At(i, 4), -At(i, 3), 1e-9);
+        }
+        EXPECT_TRUE(crossedBottom);
+    }
+}
+
+// Two shafts about z in the ground, a at the origin turned at 2 rad/s by a motion and b at (1, 0, 0) by its
+// own motion at the rate a geared joint between them asks (2 / K, or 2 / K - 1 for the second output of a
+// differential whose first output c turns at 1 rad/s); the joint is off and switched on at 1 s, when b's
+// motion is switched off. Off, the joint writes no equations while its shafts turn well over the largest turn
+// it follows between two evaluations; switched on, it goes on from the angles they have and turns b at the
+// same rate, b's angle going on as 2 t / K (2 t / K - t).
+struct EngageCase {
+    const char* name;
+    const char* joint;  // the joint "c", written switched off
+    double rate;        // rad/s of b
+};
+
+class EngagedGear : public JointReactions, public ::testing::WithParamInterface<EngageCase> {};
+
+TEST_P(EngagedGear, SwitchedOnAfterItsShaftsTurnedGoesOnFromTheirAngles)
+{
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+            "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+            "joint je = rotational(base, e, PB, ez);\n" +
+            std::string(GetParam().joint) +
+            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+            "scalar rate = " +
+            std::to_string(GetParam().rate) +
+            " [rad/s];\nfunction own(t[s]) = rate * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(spin));\n"
+            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+            "sensor g = jb.gamma;\nsensor w = rotVelocity(base, ez, b);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Recorded(text, {"g", "w"}, 1900));
+        EXPECT_GT(frames.times.back(), 2 - 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(At(i, 0), GetParam().rate * frames.times[i], 1e-7);
+            EXPECT_NEAR(At(i, 1), GetParam().rate, 1e-7);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, EngagedGear,
+    ::testing::Values(
+        EngageCase{"reduction", "joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 0.5},
+        EngageCase{"reductionOpposed", "joint c = reduction(base, a, b, PA, ez, PB, ez, -4, work = off:);\n", -0.5},
+        EngageCase{"wheelGear", "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n", 0.5},
+        EngageCase{"differential", "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
