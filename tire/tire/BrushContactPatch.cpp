@@ -386,6 +386,9 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::evaluate_bristles(const Vector3& r
         return {s * (p[1] - spinCentre[1]), -s * (p[0] - spinCentre[0])};
     };
     BrushBristle* previous = nullptr;
+    // The stick point of the bristle before, held apart from the bristles: each bristle's trial point follows
+    // from it, and a read of it back from the bristle just stored would hold up that chain.
+    Pair stick{};
     for (BrushBristle& b : bristles) {
         const double ratio = halfLength > 0 ? b.center / halfLength : 0.0;
         b.position = {b.center, (1.0 - ratio * ratio) * camberOffset / 2.0};
@@ -394,12 +397,13 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::evaluate_bristles(const Vector3& r
             const Pair v = slipAt({start, 0.0});
             b.trialStick = {start + 0.5 * bristleTime * v[0], 0.5 * bristleTime * v[1]};
         } else {
-            previous->slipVelocity = slipAt(previous->stick);
-            b.trialStick = {previous->stick[0] + bristleTime * previous->slipVelocity[0],
-                            previous->stick[1] + bristleTime * previous->slipVelocity[1]};
+            const Pair v = slipAt(stick);
+            previous->slipVelocity = v;
+            b.trialStick = {stick[0] + bristleTime * v[0], stick[1] + bristleTime * v[1]};
         }
         b.deflection = {b.trialStick[0] - b.position[0], b.trialStick[1] - b.position[1]};
         UpdateFriction(b);
+        stick = b.stick;
         force[0] += b.force[0];
         force[1] += b.force[1];
         moment += b.position[0] * b.force[1] - b.position[1] * b.force[0];

@@ -494,11 +494,16 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     }
 
     // The sectors whose rays may reach the road, in ascending order within each range, with what their rays
-    // share.
-    sectorRays_.clear();
+    // share: the first `listing` entries of sectorRays_, which is only ever widened, so that an entry is
+    // written in place, field by field (an entry built aside and copied in is read back in parts other than
+    // those it was written in, each of which then waits for the writes it covers).
     // Beside the list, as it is made: the listed sectors' ray heights and tops side by side, for the test of each
     // ray's end against them, and the least of their counts.
     const std::size_t rangeCount = (ranges[0][1] - ranges[0][0]) + (ranges[1][1] - ranges[1][0]);
+    if (sectorRays_.size() < rangeCount)
+        sectorRays_.resize(rangeCount);
+    SectorRays* const listedSectors = sectorRays_.data();
+    std::size_t listing = 0;
     sectorLanes_.resize(2 * rangeCount);
     double* const listedDropZ = sectorLanes_.data();
     double* const listedTop = listedDropZ + rangeCount;
@@ -540,23 +545,35 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             VolumeSection& s = sections[c];
             const std::size_t count = std::min(rays, s.elements.size());
-            listedDropZ[sectorRays_.size()] = direction.z;
-            listedTop[sectorRays_.size()] = top;
+            listedDropZ[listing] = direction.z;
+            listedTop[listing] = top;
             shortest = std::min(shortest, count);
             double du = 0, dv = 0;
             if constexpr (K == 3) {
                 du = direction.x * road->axisX.scale;
                 dv = direction.y * road->axisY.scale;
             }
-            sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
-                                   count, c, 0, SectorRays::kNone, 0, 0, du, dv, du - dv});
+            SectorRays& listed = listedSectors[listing++];
+            listed.direction = direction;
+            listed.perDrop = -1.0 / direction.z;
+            listed.squared = dot(direction, direction);
+            listed.top = top;
+            listed.elements = s.elements.data();
+            listed.count = count;
+            listed.sector = c;
+            listed.contacts = 0;
+            listed.first = SectorRays::kNone;
+            listed.end = 0;
+            listed.met = 0;
+            listed.du = du;
+            listed.dv = dv;
+            listed.sideRate = du - dv;
         }
 
+    const std::size_t listedCount = listing;
     // Each ray along the sectors in turn: its origin, and on a grid road the cell it lies over, stay with it.
     // Every element is met by one ray of this pair, so that the order of the rays leaves the elements as the
     // sectors' order would.
-    SectorRays* const listedSectors = sectorRays_.data();
-    const std::size_t listedCount = sectorRays_.size();
     // The rays below every listed sector's count (shortest) need no test against it: the pass in two versions.
     auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto fresh) __attribute__((always_inline))
     {
