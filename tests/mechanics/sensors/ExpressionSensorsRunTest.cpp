@@ -10,6 +10,7 @@
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
+#include "model/core/CalcStamps.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/SliderText.h"
 #include "tests/support/TempDir.h"
@@ -353,4 +354,48 @@ TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
         for (std::size_t i = 0; i < frames.times.size(); ++i)
             EXPECT_TRUE(std::isfinite(frames.values[i][0])) << "t " << frames.times[i];
     }
+}
+
+// An expression whose arithmetic leaves the doubles has no value: with b = 1e200 t, b² overflows from the
+// first frame on (t = 0.01 s gives 1e396), so b² - b², 0 b², b² / b² and b² itself are no finite numbers
+// there. Such a sensor records 0 without a value at those frames, as one whose
+// evaluation fails does, a sensor over it has none either, and a read of it reports (20,91); the run goes
+// on (the failing sensor only has no value).
+TEST_F(ExpressionSensorsRun, AnExpressionWithoutAFiniteNumberHasNoValue)
+{
+    const std::string extra = "sensor big = time * 1e200 [1/s];\n"
+                              "sensor nan1 = big * big - big * big;\n"
+                              "sensor nan2 = big * big * 0;\n"
+                              "sensor nan3 = (big * big) / (big * big);\n"
+                              "sensor huge = big * big;\n"
+                              "sensor over = nan1 + 1;\n"
+                              "sensor plain = big / 1e200;\n";
+    const std::vector<std::string> names = {"nan1", "nan2", "nan3", "huge", "over", "plain"};
+    ASSERT_TRUE(Run(sensorrun::SpringText(extra), names)) << Messages();
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        // At t = 0: 0 - 0, 0, a division by zero (no value), 0 and 0 + 1.
+        const int validAtStart[] = {1, 1, 0, 1, 1};
+        const double atStart[] = {0, 0, 0, 0, 1};
+        for (std::size_t k = 0; k + 1 < names.size(); ++k) {
+            EXPECT_EQ(frames.valid[i][k], i == 0 ? validAtStart[k] : 0) << names[k];
+            EXPECT_EQ(frames.values[i][k], i == 0 ? atStart[k] : 0.0) << names[k];
+        }
+        EXPECT_EQ(frames.valid[i].back(), 1);
+        EXPECT_NEAR(frames.values[i].back(), t, 1e-15);
+    }
+    // Read as the elements read it, at a time of the design state where it has no number.
+    currentModelTime = 0.5;
+    if (CalcStamps* stamps = CurrentCalcStamps())
+        stamps->MarkLevelChanged(1);
+    const std::size_t before = Logged().size();
+    double value = -1;
+    EXPECT_FALSE(Sensor("nan1")->CurrentValue(value));
+    EXPECT_EQ(value, 0.0);
+    const std::vector<std::string> logged = Logged();
+    ASSERT_GT(logged.size(), before);
+    EXPECT_EQ(logged.back(), "W: Датчик < nan1 > не имеет значения");
+    currentModelTime = 0;
 }
