@@ -814,10 +814,13 @@ std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& t
     const auto* surface = torus->geometry->AsParameterizedSurface();
     if (!surface || PlaneOf(*torus))
         return nullptr;
-    // A whole turn in both parameters, all of it on the face.
+    // At most a whole turn in both parameters, all of it on the face; a whole turn round the tube (checked below,
+    // once it is known which parameter goes round it).
     const double turn = 2 * std::numbers::pi;
+    const double spans[2] = {surface->uRange.hi - surface->uRange.lo, surface->vRange.hi - surface->vRange.lo};
+    const auto whole = [&](double span) { return span >= turn * (1 - 1e-9); };
     for (const Geometry::ParameterRange* range : {&surface->uRange, &surface->vRange})
-        if (!std::isfinite(range->lo) || !std::isfinite(range->hi) || !(range->hi - range->lo >= turn * (1 - 1e-9)) ||
+        if (!std::isfinite(range->lo) || !std::isfinite(range->hi) || !(range->hi - range->lo > 1e-6) ||
             !(range->hi - range->lo <= turn * (1 + 1e-9)))
             return nullptr;
     if (torus->containmentMode != ContactFace::RangeDecides && torus->containmentMode != ContactFace::Everywhere)
@@ -831,14 +834,16 @@ std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& t
         const auto at = [&](double u, double v) { return surface->LocalPointAt(u0 + u, v0 + v); };
         // The circles of one parameter at two values of the other: the circles round the axis share their normal,
         // and their centres lie on it; the tube's circles turn with the angle about it.
+        // Three points of each circle and two values of the other parameter, all within the face's ranges (for a
+        // whole turn a third of it apart and a quarter of a turn apart).
         Vector3 c[2][2], n[2][2];
         double r[2][2];
         for (int along = 0; along < 2; ++along)
             for (int k = 0; k < 2; ++k) {
-                const double other = k * 0.5 * std::numbers::pi;
+                const double other = k * 0.25 * std::min(spans[1 - along], turn);
+                const double step = std::min(spans[along], turn) / 3;
                 const auto point = [&](double t) { return along == 0 ? at(t, other) : at(other, t); };
-                if (!CircleThrough(point(0), point(turn / 3), point(2 * turn / 3), c[along][k], n[along][k],
-                                   r[along][k]))
+                if (!CircleThrough(point(0), point(step), point(2 * step), c[along][k], n[along][k], r[along][k]))
                     return nullptr;
             }
         int round = -1;
@@ -851,6 +856,8 @@ std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& t
         if (round < 0)
             return nullptr;
         const int tube = 1 - round;
+        if (!whole(spans[tube]))
+            return nullptr;
         const Vector3 a = n[round][0];
         const Vector3 tubeCentre = c[tube][0];
         // The centre on the axis in the plane of the tube's centres.
@@ -860,9 +867,9 @@ std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& t
             return nullptr;
         // Every point of the face on that torus.
         const double tolerance = 1e-9 + 1e-7 * (ring + tubeRadius);
-        for (int i = 0; i < 12; ++i)
-            for (int j = 0; j < 12; ++j) {
-                const Vector3 d = at(turn * i / 12, turn * j / 12) - o;
+        for (int i = 0; i <= 12; ++i)
+            for (int j = 0; j <= 12; ++j) {
+                const Vector3 d = at(std::min(spans[0], turn) * i / 12, std::min(spans[1], turn) * j / 12) - o;
                 const double h = dot(d, a);
                 const double rho = length(d - a * h);
                 if (std::abs(std::hypot(rho - ring, h) - tubeRadius) > tolerance)
@@ -872,6 +879,12 @@ std::unique_ptr<RingPatch> RingPatch::Make(const std::shared_ptr<ContactFace>& t
         patch->axis = a;
         patch->ringRadius = ring;
         patch->tubeRadius = tubeRadius;
+        // The sweep's start, the tube's centre at the round parameter's first value, and the way it turns: towards
+        // the centre of the tube's circle a quarter of the sweep on.
+        const Vector3 toFirst = tubeCentre - o, toNext = c[tube][1] - o;
+        patch->start = toFirst * (1 / length(toFirst));
+        patch->turn = dot(cross(toFirst, toNext), a) < 0 ? -1.0 : 1.0;
+        patch->sweep = whole(spans[round]) ? turn : spans[round];
         patch->size = std::max(diameter, 2 * (ring + tubeRadius));
     } catch (const std::exception&) {
         return nullptr;
@@ -913,10 +926,16 @@ bool RingPatch::Apply(TopLevelTopologyPair& top)
     down = down * (1 / length(down));
     const Vector3 side = cross(a, down);
     const double below = -1e-12 * size;
+    // Over the arc of a part of a torus, evenly from one end of the sweep to the other.
+    const bool arc = sweep < 2 * std::numbers::pi;
+    const Vector3 first = Geometry::ToGlobalDirection(placement, start);
+    const Vector3 onward = cross(a, first) * turn;
     touching.clear();
     for (std::size_t k = 0; k < FacePatch::rimSamples; ++k) {
-        const double phi = 2 * std::numbers::pi * static_cast<double>(k) / FacePatch::rimSamples;
-        const Vector3 radial = down * std::cos(phi) + side * std::sin(phi);
+        const double phi = arc ? sweep * static_cast<double>(k) / (FacePatch::rimSamples - 1)
+                               : 2 * std::numbers::pi * static_cast<double>(k) / FacePatch::rimSamples;
+        const Vector3 radial =
+            arc ? first * std::cos(phi) + onward * std::sin(phi) : down * std::cos(phi) + side * std::sin(phi);
         // The lowest point of the tube's circle in the half-plane of the axis through `radial`.
         const Vector3 across = cross(a, radial);
         Vector3 lowest = -nF - across * dot(-nF, across);

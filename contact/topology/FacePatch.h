@@ -196,17 +196,18 @@ private:
     std::vector<PatchCorner> facePolygon;
 };
 
-// A whole torus (a kernel face of one tube swept round a whole circle) lying on a flat face of the other body. It
-// touches the plane along the ring of its tube's lowest points, and the nearest-point pair of its face with the plane
-// finds one point anywhere on that ring: the lone force there tipped the torus, and it rocked and spun on it. While
-// its axis stands within the patch's tilt of the face's normal, the ring carries the contact at FacePatch::rimSamples
-// points round it (the lowest point of the tube at each, from the ring's deepest point), those below the plane over
-// the face each with a share of one contact's force in proportion to its depth, in place of the torus face's pairs
-// with the face.
+// A torus (a kernel face of one whole tube swept round a circle, all of it or an arc of it) lying on a flat face of
+// the other body. It touches the plane along the ring of its tube's lowest points, and the nearest-point pair of its
+// face with the plane finds one point anywhere on that ring: the lone force there tipped the torus, and it rocked and
+// spun on it. While its axis stands within the patch's tilt of the face's normal, the ring carries the contact at
+// FacePatch::rimSamples points round it (the lowest point of the tube at each, from the ring's deepest point; over
+// the arc of a part of a torus, evenly from one end to the other), those below the plane over the face each with a
+// share of one contact's force in proportion to its depth, in place of the torus face's pairs with the face.
 class RingPatch {
 public:
-    // The patch of a face and a flat face, or nothing when the first is not a whole torus (its tube radius less than
-    // its ring's) or the second is not a planar, convex polygon of straight edges.
+    // The patch of a face and a flat face, or nothing when the first is not a torus swept round a whole circle or an
+    // arc of it (its tube radius less than its ring's) or the second is not a planar, convex polygon of straight
+    // edges.
     static std::unique_ptr<RingPatch> Make(const std::shared_ptr<Topology::ContactFace>& torus,
                                            const std::shared_ptr<Topology::ContactFace>& face);
 
@@ -232,6 +233,12 @@ private:
     Vector3 axis;
     double ringRadius = 0;
     double tubeRadius = 0;
+    // The arc the tube is swept round: from the unit direction `start` (local, square to the axis, from the centre
+    // towards the tube at one end of the sweep) by `sweep` radians (a whole turn for a whole torus) turning about
+    // the axis times `turn` (+1 or -1).
+    Vector3 start;
+    double sweep = 0;
+    double turn = 1;
     double size = 0;  // the larger of the face's diameter and the torus's (metres)
     std::vector<PatchCorner> facePolygon;
     std::vector<PatchCorner> touching;

@@ -91,19 +91,15 @@ int EyeletArc(double r, const Vector3& a, const Vector3& b, bool thisSide, doubl
     const double phi = signedAngle(u12, u1, n);
     if (IsZero(phi, geomZero))
         return 38;
+    // The line through the two points must cross the circle: the side flag picks one of the two arcs it
+    // cuts off. A line that passes the circle by, or touches it, cuts off none.
+    if (r <= la * std::sin(phi))
+        return 38;
     const double t1 = std::asin(r / la), t2 = std::asin(r / lb);
-    Vector3 k;
-    if (r > la * std::sin(phi)) {
-        // The line through the two points crosses the circle: the side decides which tangents.
-        const double s = thisSide ? 1.0 : -1.0;
-        begin = a + (la * std::cos(s * t1)) * UnitVector(RotateAbout(u1, n, s * t1));
-        end = b + (lb * std::cos(s * t2)) * UnitVector(RotateAbout(u2, n, -s * t2));
-        k = (-s) * n;
-    } else {
-        begin = a + std::sqrt(la * la - r * r) * UnitVector(RotateAbout(u1, n, t1));
-        end = b + std::sqrt(lb * lb - r * r) * UnitVector(RotateAbout(u2, n, -t2));
-        k = -1.0 * n;
-    }
+    const double s = thisSide ? 1.0 : -1.0;
+    begin = a + (la * std::cos(s * t1)) * UnitVector(RotateAbout(u1, n, s * t1));
+    end = b + (lb * std::cos(s * t2)) * UnitVector(RotateAbout(u2, n, -s * t2));
+    const Vector3 k = (-s) * n;
     middle = MiddleOfArc(r, begin, end, k);
     return 0;
 }

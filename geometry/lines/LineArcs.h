@@ -22,9 +22,10 @@ int CentreFromChordAndRadius(const Vector3& a, const Vector3& b, double r, const
 int ArcTouchingDirections(double r, const Vector3& t1, const Vector3& t2, double geomZero, Vector3& begin,
                           Vector3& middle, Vector3& end);
 
-// The arc of radius r about the origin that touches the tangents drawn from a and from b; thisSide
-// picks the side when the line through a and b crosses the circle. 0, or the group-13 code: 40 a point
-// at the centre, 41 the points coincide, 39 a point on or inside the circle, 38 all on one line.
+// The arc of radius r about the origin that touches the tangents drawn from a and from b; the line
+// through a and b crosses the circle and thisSide picks the side. 0, or the group-13 code: 40 a point
+// at the centre, 41 the points coincide, 39 a point on or inside the circle, 38 all on one line or a
+// line through a and b that passes the circle by or touches it.
 int EyeletArc(double r, const Vector3& a, const Vector3& b, bool thisSide, double geomZero, Vector3& begin,
               Vector3& middle, Vector3& end);
 

@@ -29,6 +29,16 @@ Unit TimeUnit()
 
 bool WithinGeomZero(double x) { return std::fabs(x) <= calcSettings().geom_zero; }
 
+// What an expression gives that is no finite number (inf - inf, 0 * inf, a product beyond the doubles) is
+// no value: taken in, it would be recorded and read as one.
+bool FiniteValue(double& value, bool valid)
+{
+    if (valid && std::isfinite(value))
+        return true;
+    value = 0.0;
+    return false;
+}
+
 }  // namespace
 
 // ---- expression ----
@@ -55,12 +65,15 @@ bool dmsSensorExpression::Verify()
         if (!answer.completed)
             return false;
         SetVariableUnit(unit);
-        SetComputed(value, answer.valid);
+        const bool valid = FiniteValue(value, answer.valid);
+        SetComputed(value, valid);
         SetChannel(static_cast<std::uint64_t>(std::max(0, vdExpression::UpdateLevel())));
         compute_ = [this] {
             dmsTreeResult out;
             TryEvaluate(out);
-            SetComputed(out.valid ? out.value : 0.0, out.valid);
+            double value = out.value;
+            const bool valid = FiniteValue(value, out.valid);
+            SetComputed(value, valid);
         };
         return true;
     }
@@ -78,14 +91,14 @@ bool dmsSensorExpression::Verify()
     bool valid = false;
     {
         const QuietSensorReads quiet;
-        valid = variable->CurrentValue(value);
+        valid = FiniteValue(value, variable->CurrentValue(value));
     }
     SetComputed(value, valid);
     SetLocked(false);
     SetChannel(static_cast<std::uint64_t>(std::max(0, source_->UpdateLevel())));
     compute_ = [this, variable] {
         double v = 0.0;
-        const bool ok = variable->CurrentValue(v);
+        const bool ok = FiniteValue(v, variable->CurrentValue(v));
         SetComputed(v, ok);
     };
     return true;

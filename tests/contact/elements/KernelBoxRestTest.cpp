@@ -197,3 +197,46 @@ TEST_F(KernelBoxRest, InStaticsItSinksByTheWeightAndItsSensorsReadATouchingCorne
 }
 
 }  // namespace
+
+// The box (0.4 x 0.4 x 0.1 m, 1 kg) lying over the edge x = 10 of the plane's outline, its centre 0.1 m short of it,
+// let go flat or tilted by 0.02 rad either way 0.1 mm over the plane. It stands on the part of its bottom over the
+// plane, x from 9.7 to 10, whose corners share one contact's force by their depths (each k d times d over the depths'
+// sum): at rest the moments about the centre of mass balance, d₂² 0.1 = d₁² 0.2 for the depths d₁ at x = 9.7 and d₂ at
+// the outline, and the force sum k (2 d₁² + 2 d₂²) / (2 d₁ + 2 d₂) is m g. So d₁ = (1 + √2) / 3 m g / k, d₂ = √2 d₁,
+// the box rests tilted by (d₂ - d₁) / 0.3 = (1 / 0.9) m g / k towards the edge, its centre (1 + √2) / 3 + 2 / 9 times
+// m g / k deep, where it was along x; a box tilted towards the edge first meets the plane beyond it.
+TEST_F(KernelBoxRest, OverThePlanesEdgeItRestsOnThePartOverThePlane)
+{
+    const double unit = kG / kStiffness;
+    const double restTilt = unit / 0.9, restDepth = ((1 + std::sqrt(2.0)) / 3 + 2.0 / 9) * unit;
+    for (const double tilt : {0.0, 0.02, -0.02}) {
+        SCOPED_TRACE(tilt);
+        TearDown();
+        SetUp();
+        frames = BoxFrames{};
+        const Vector3 c{9.9, 0, 0.05 + 1e-4 + 0.2 * std::abs(tilt)};
+        frames.centreInBody = c;
+        const std::string text =
+            "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+            "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\npoint O = point(" +
+            Number(c.x) + " [m], " + Number(c.y) + " [m], " + Number(c.z - 1) + " [m]);\nnode N = node(O, 0 [rad], " +
+            Number(tilt) +
+            " [rad], 0 [rad]);\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+            "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\ntemplate Law = kelvinVoigt2(" +
+            Number(kStiffness) +
+            " [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+            "command run = constRK4(1 [s], 0.0001 [s], stepOut = 100);\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
+        ASSERT_TRUE(frames.body && RunRecorded(frames)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        EXPECT_LT(length(frames.velocities.back()), 1e-6);
+        EXPECT_NEAR(frames.centres.back().z, 0.05 - restDepth, 1e-8);
+        EXPECT_NEAR(frames.centres.back().x, c.x, 1e-6);
+        // The body's turn from its start: from the tilt it was let go with to the tilt it rests at.
+        EXPECT_NEAR(frames.turns.back(), std::abs(tilt - restTilt), 0.02 * restTilt);
+    }
+}

@@ -321,3 +321,48 @@ TEST_F(SpunSolids, ATorusComesToRestFlatOnTheRingOfItsTube)
             EXPECT_LT(drift, 1e-9);
     }
 }
+
+// The same tube swept round half and a quarter of the ring (a part of a torus: spinFi of 180 and 90 degrees), lying
+// flat, released 0.1 mm above the plane. Its centre of mass, (2 / phi) sin(phi / 2) (R + r² / (4 R)) from the axis for
+// a sweep phi, lies within the arc it stands on, so it comes to rest on that arc with its axis point r less m g / k
+// over the plane. The arc's 32 points (ends included) share one contact's force by their depths, each taking k d
+// times d over the depths' sum, so the force's centre is their mean shifted by 2 alpha s² / (m g / k) for a tilt
+// alpha, s² their variance along the way to the centre of mass: the body settles tilted by alpha = D (m g / k) / (2
+// s²), D how far its centre of mass lies beyond the points' mean (7.5 mm and 3.7 mm, s² 9.4e-3 and 7.8e-4 m²: 3.9e-5
+// rad and 2.3e-4 rad), its axis point up to that tilt times R off. The part of a torus was left to its face's pairs
+// with the plane: the half tipped by 0.17 rad onto an end and sank 5 cm through the plane, the quarter turned over
+// and fell through it.
+TEST_F(SpunSolids, APartOfATorusComesToRestOnTheArcOfItsTube)
+{
+    const double lift = 1e-4, R = 0.3, r = 0.05;
+    using kernel_contact_run::Number;
+    const auto point = [](const char* name, const Vector3& p) {
+        return std::string("point ") + name + " = point(" + Number(p.x) + " [m], " + Number(p.y) + " [m], " +
+               Number(p.z) + " [m]);\n";
+    };
+    const struct {
+        const char* sweep;
+        double tilt;  // the bound on the tilt at rest, 1.5 times the estimate above
+    } cases[] = {{"180 [deg]", 5.8e-5}, {"90 [deg]", 3.5e-4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const Vector3 axis{0, 0, 1};
+        const Vector3 centre{0, 0, r + lift};
+        const std::string solid = point("O", centre) + point("A", centre + axis) +
+                                  point("C", centre + Vector3{R, 0, 0}) + "vector ey = vector(0, 1, 0);\n" +
+                                  "line Tube = circle(C, ey, " + Number(r) +
+                                  " [m]);\nvector along = vectorPP(O, A);\n" +
+                                  "solid S = spin(Tube, along, spinFi = " + c.sweep + ", mass = 1 [kg]);\n";
+        ASSERT_TRUE(RunSolid(solid, centre, 1.0, axis)) << Last();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        double last = 0, off = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            if (frames.times[i] > 0.8) {
+                last = std::max(last, frames.tilts[i]);
+                off = std::max(off, std::abs(frames.heights[i] - (r - kG / 1e5)));
+            }
+        EXPECT_LT(last, c.tilt);
+        EXPECT_LT(off, c.tilt * R);
+    }
+}

@@ -161,9 +161,9 @@ TEST(ArcGeometry, EyeletTouchesTheTangentsFromBothPoints)
     const struct {
         Vector3 a, b;
     } cases[] = {
-        {{-2, -2, 0}, {2, -2, 0}},    // the line through the points passes the circle by
-        {{-2, 0.5, 0}, {2, 0.5, 0}},  // it crosses the circle
-        {{-3, 1, 1}, {1, -4, 2}},
+        {{-2, -0.9, 0}, {2, -0.5, 0}},     // the line through the points crosses the circle 0.70 off its centre
+        {{-2, 0.5, 0}, {2, 0.5, 0}},       // 0.5 off
+        {{-3, 0.2, 0.1}, {2, -0.3, 0.4}},  // out of the plane, 0.30 off
     };
     for (const auto& c : cases)
         for (bool thisSide : {true, false}) {
@@ -182,6 +182,14 @@ TEST(ArcGeometry, EyeletTouchesTheTangentsFromBothPoints)
     EXPECT_EQ(EyeletArc(r, {1, 0, 0}, {2, 2, 0}, true, 1e-10, b, m, e), 39);
     EXPECT_EQ(EyeletArc(r, {0.5, 0, 0}, {2, 2, 0}, true, 1e-10, b, m, e), 39);
     EXPECT_EQ(EyeletArc(r, {2, 0, 0}, {3, 0, 0}, true, 1e-10, b, m, e), 38);
+    // A line through the points that passes the circle by, 2, 3 or |(6, 7, 11)| / |(4, -5, 1)| = 2.21 off
+    // its centre (the second with the points closer together than the circle is wide), cuts off no arc for
+    // either side to pick.
+    for (bool thisSide : {true, false}) {
+        EXPECT_EQ(EyeletArc(r, {-2, -2, 0}, {2, -2, 0}, thisSide, 1e-10, b, m, e), 38);
+        EXPECT_EQ(EyeletArc(r, {-0.5, -3, 0}, {0.5, -3, 0}, thisSide, 1e-10, b, m, e), 38);
+        EXPECT_EQ(EyeletArc(r, {-3, 1, 1}, {1, -4, 2}, thisSide, 1e-10, b, m, e), 38);
+    }
 }
 
 TEST_F(LineConstructions, ArcsFromTheModelText)
@@ -273,6 +281,10 @@ TEST_F(LineConstructions, ArcFaultsAreReported)
                            // The line through both points runs through the centre: no tangent touches it.
                            {"point A3 = point(-3, 0, 0);\npoint B3 = point(3, 0, 0);\n"
                             "line L = circleEyelet(O, 1 [m], A3, B3);\n",
+                            13, 38},
+                           // It runs 2 off the centre, past the circle.
+                           {"point A4 = point(-2, -2, 0);\npoint B4 = point(2, -2, 0);\n"
+                            "line L = circleEyelet(O, 1 [m], A4, B4, eyeletSide = thatSide:);\n",
                             13, 38},
                        });
 }

@@ -10,9 +10,9 @@
 #include "mechanics/sensors/RootSensors.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
+#include "model/core/CalcStamps.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/SliderText.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -279,17 +279,13 @@ TEST_F(ExpressionSensorsRun, ReadingAModelLogsNoMissingValueForSensorsOverStateB
     }
 }
 
-// A rate that has no number (read from a table) or an infinite one (a product overflowing) from t = 0.5 s
-// on: the rate is 1 up to 0.5 s, so the integral is t there, and then it has no value. The integral and
-// the variable of a derivative stop the run with (20,120) where the rate loses its number; they never
-// integrate it into a value without a number for the rest of the run.
+// A rate that has no number (a difference of two overflowing products) or an infinite one (a product
+// overflowing) from t = 0.5 s on: the rate is 1 up to 0.5 s, so the integral is t there, and then it has no
+// value. The integral and the variable of a derivative stop the run with (20,120) where the rate loses its
+// number; they never integrate it into a value without a number for the rest of the run.
 TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
 {
-    mekvora::test::TempDir dir;
-    const auto table = dir.path() / "rate.tbl";
-    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
-    const std::string fromTable =
-        "function table = tablePieceLine(\"" + table.string() + "\");\nsensor rate = table(time * 1 [1/s]);\n";
+    const std::string withoutNumber = "sensor rate = time <= 0.5 [s] -> 1, 1e200 * 1e200 - 1e200 * 1e200;\n";
     const std::string overflowing = "sensor rate = time <= 0.5 [s] -> 1, 1e308 * (10 + time * 1 [1/s]);\n";
     const struct {
         const char* sensors;
@@ -298,7 +294,7 @@ TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
         {"sensor i = integral(rate);\n", "i"},
         {"sensor i = var(0 [s]);\nsensor d = diff(i, rate);\n", "d[*]"},
     };
-    for (const std::string& rate : {fromTable, overflowing})
+    for (const std::string& rate : {withoutNumber, overflowing})
         for (const auto& kind : kinds) {
             SCOPED_TRACE(rate + kind.sensors);
             Fresh();
@@ -328,9 +324,6 @@ TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
 // holds an output without a number.
 TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
 {
-    mekvora::test::TempDir dir;
-    const auto table = dir.path() / "input.tbl";
-    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
     const char* outputs[] = {
         "sensor y = converter(input, 0 [s], 0.1 [s], 0 [s], 0 [s]);\n",
         "sensor y = converter(input, 0.1 [s], 0.1 [s], 0 [s], 0 [s]);\n",
@@ -339,18 +332,62 @@ TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
     for (const char* output : outputs) {
         SCOPED_TRACE(output);
         Fresh();
-        const std::string text = "body base = body();\nset ground = base;\nbody free = body();\n"
-                                 "point o = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
-                                 "function table = tablePieceLine(\"" +
-                                 table.string() + "\");\nsensor input = table(time * 1 [1/s]) * 1 [m];\n" + output +
-                                 "command run = constRK4(1 [s], 0.1 [s]);\n";
+        const std::string text =
+            std::string("body base = body();\nset ground = base;\nbody free = body();\n"
+                        "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                        "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                        "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                        "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
+                        "sensor input = time <= 0.5 [s] -> 1 [m], 1e200 * 1e200 * 1 [m] - 1e200 * 1e200 * 1 [m];\n") +
+            output + "command run = constRK4(1 [s], 0.1 [s]);\n";
         EXPECT_FALSE(Run(text, {"y"})) << Messages();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_LE(frames.times.back(), 0.5 + 1e-9);
         for (std::size_t i = 0; i < frames.times.size(); ++i)
             EXPECT_TRUE(std::isfinite(frames.values[i][0])) << "t " << frames.times[i];
     }
+}
+
+// An expression whose arithmetic leaves the doubles has no value: with b = 1e200 t, b² overflows from the
+// first frame on (t = 0.01 s gives 1e396), so b² - b², 0 b², b² / b² and b² itself are no finite numbers
+// there. Such a sensor records 0 without a value at those frames, as one whose
+// evaluation fails does, a sensor over it has none either, and a read of it reports (20,91); the run goes
+// on (the failing sensor only has no value).
+TEST_F(ExpressionSensorsRun, AnExpressionWithoutAFiniteNumberHasNoValue)
+{
+    const std::string extra = "sensor big = time * 1e200 [1/s];\n"
+                              "sensor nan1 = big * big - big * big;\n"
+                              "sensor nan2 = big * big * 0;\n"
+                              "sensor nan3 = (big * big) / (big * big);\n"
+                              "sensor huge = big * big;\n"
+                              "sensor over = nan1 + 1;\n"
+                              "sensor plain = big / 1e200;\n";
+    const std::vector<std::string> names = {"nan1", "nan2", "nan3", "huge", "over", "plain"};
+    ASSERT_TRUE(Run(sensorrun::SpringText(extra), names)) << Messages();
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        // At t = 0: 0 - 0, 0, a division by zero (no value), 0 and 0 + 1.
+        const int validAtStart[] = {1, 1, 0, 1, 1};
+        const double atStart[] = {0, 0, 0, 0, 1};
+        for (std::size_t k = 0; k + 1 < names.size(); ++k) {
+            EXPECT_EQ(frames.valid[i][k], i == 0 ? validAtStart[k] : 0) << names[k];
+            EXPECT_EQ(frames.values[i][k], i == 0 ? atStart[k] : 0.0) << names[k];
+        }
+        EXPECT_EQ(frames.valid[i].back(), 1);
+        EXPECT_NEAR(frames.values[i].back(), t, 1e-15);
+    }
+    // Read as the elements read it, at a time of the design state where it has no number.
+    currentModelTime = 0.5;
+    if (CalcStamps* stamps = CurrentCalcStamps())
+        stamps->MarkLevelChanged(1);
+    const std::size_t before = Logged().size();
+    double value = -1;
+    EXPECT_FALSE(Sensor("nan1")->CurrentValue(value));
+    EXPECT_EQ(value, 0.0);
+    const std::vector<std::string> logged = Logged();
+    ASSERT_GT(logged.size(), before);
+    EXPECT_EQ(logged.back(), "W: Датчик < nan1 > не имеет значения");
+    currentModelTime = 0;
 }
