@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "model/language/dmsErrorTF.h"
@@ -326,10 +327,11 @@ bool dmsLexer::ReadWordNumber(const char* rest, double value)
 
 int dmsLexer::ReadNameToken(int c)
 {
-    // A signed "inf" in a unit list is a number. No other word is: "inf" without a sign, "nan" and "-nan"
-    // are names, which a unit list refuses without a unit, so a table cell that is no number is an error
-    // at its place rather than a value.
+    // A signed "inf" in a unit list is a number. So is "nan", signed or not, which the result files write
+    // for a value that was not a number: without it such a file could not be read back.
     if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS) && ReadWordNumber("nf", HUGE_VAL))
+        return ReadUnitStep();
+    if (unitsMode && c == 'n' && ReadWordNumber("an", std::numeric_limits<double>::quiet_NaN()))
         return ReadUnitStep();
     text.assign(1, static_cast<char>(c));
     kind = TK_NAME;

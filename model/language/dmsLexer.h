@@ -186,7 +186,7 @@ private:
     // The steps of NextToken: the token read becomes the previous one, then a slash or a comment
     // (kCommentSkipped when a comment was passed over), a punctuation mark (matched says whether the
     // character was one), a string, a "#" parameter word, a name, dotted name, flag or builtin, a
-    // signed "inf" in a unit list, a number with its unit.
+    // signed "inf" or a "nan" in a unit list, a number with its unit.
     void KeepAsPrevious();
     int ReadSlashOrComment(std::int64_t before);
     int ReadPunctuation(int c, bool& matched);

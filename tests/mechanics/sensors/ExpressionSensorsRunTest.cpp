@@ -13,6 +13,7 @@
 #include "model/core/CalcStamps.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/SliderText.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -279,13 +280,17 @@ TEST_F(ExpressionSensorsRun, ReadingAModelLogsNoMissingValueForSensorsOverStateB
     }
 }
 
-// A rate that has no number (a difference of two overflowing products) or an infinite one (a product
-// overflowing) from t = 0.5 s on: the rate is 1 up to 0.5 s, so the integral is t there, and then it has no
-// value. The integral and the variable of a derivative stop the run with (20,120) where the rate loses its
-// number; they never integrate it into a value without a number for the rest of the run.
+// A rate that has no number (read from a table) or an infinite one (a product overflowing) from t = 0.5 s
+// on: the rate is 1 up to 0.5 s, so the integral is t there, and then it has no value. The integral and
+// the variable of a derivative stop the run with (20,120) where the rate loses its number; they never
+// integrate it into a value without a number for the rest of the run.
 TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
 {
-    const std::string withoutNumber = "sensor rate = time <= 0.5 [s] -> 1, 1e200 * 1e200 - 1e200 * 1e200;\n";
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "rate.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
+    const std::string fromTable =
+        "function table = tablePieceLine(\"" + table.string() + "\");\nsensor rate = table(time * 1 [1/s]);\n";
     const std::string overflowing = "sensor rate = time <= 0.5 [s] -> 1, 1e308 * (10 + time * 1 [1/s]);\n";
     const struct {
         const char* sensors;
@@ -294,7 +299,7 @@ TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
         {"sensor i = integral(rate);\n", "i"},
         {"sensor i = var(0 [s]);\nsensor d = diff(i, rate);\n", "d[*]"},
     };
-    for (const std::string& rate : {withoutNumber, overflowing})
+    for (const std::string& rate : {fromTable, overflowing})
         for (const auto& kind : kinds) {
             SCOPED_TRACE(rate + kind.sensors);
             Fresh();
@@ -324,6 +329,9 @@ TEST_F(ExpressionSensorsRun, ARateWithoutANumberStopsTheRunWhereItLosesIt)
 // holds an output without a number.
 TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
 {
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "input.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 1\n0.5 1\n1 nan\n2 nan\n");
     const char* outputs[] = {
         "sensor y = converter(input, 0 [s], 0.1 [s], 0 [s], 0 [s]);\n",
         "sensor y = converter(input, 0.1 [s], 0.1 [s], 0 [s], 0 [s]);\n",
@@ -332,14 +340,14 @@ TEST_F(ExpressionSensorsRun, AnInputWithoutANumberStopsTheConverterAndTheMean)
     for (const char* output : outputs) {
         SCOPED_TRACE(output);
         Fresh();
-        const std::string text =
-            std::string("body base = body();\nset ground = base;\nbody free = body();\n"
-                        "point o = point(0 [m], 0 [m], 0 [m]);\n"
-                        "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
-                        "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-                        "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
-                        "sensor input = time <= 0.5 [s] -> 1 [m], 1e200 * 1e200 * 1 [m] - 1e200 * 1e200 * 1 [m];\n") +
-            output + "command run = constRK4(1 [s], 0.1 [s]);\n";
+        const std::string text = "body base = body();\nset ground = base;\nbody free = body();\n"
+                                 "point o = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node cm = node(o, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody free < (o, cm, m);\n"
+                                 "function table = tablePieceLine(\"" +
+                                 table.string() + "\");\nsensor input = table(time * 1 [1/s]) * 1 [m];\n" + output +
+                                 "command run = constRK4(1 [s], 0.1 [s]);\n";
         EXPECT_FALSE(Run(text, {"y"})) << Messages();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_LE(frames.times.back(), 0.5 + 1e-9);

@@ -10,6 +10,7 @@
 #include "model/functions/dmsIntegralFunction.h"
 #include "model/functions/dmsLocalSmoothF.h"
 #include "model/values/ModelValues.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -71,17 +72,19 @@ TEST_F(CompositeFunctions, InverseSolvesForTheArgument)
     EXPECT_TRUE(Logged(mark, 26, 19));
 }
 
-// A source that has no number from 0 to 0.1 (a difference of two overflowing products) and is x from 0.1
-// on: the inverse at 0.5 is 0.5 or has no value, never an end of the interval taken as the nearest where an
-// end has no number.
+// A source read from a table that has no number from 0 to 0.1 and is x from 0.1 on: the inverse at 0.5
+// is 0.5 or has no value, never an end of the interval taken as the nearest where an end has no number.
 TEST_F(CompositeFunctions, InverseOfASourceWithoutANumberAtAnEnd)
 {
+    mekvora::test::TempDir dir;
+    const auto table = dir.path() / "source.tbl";
+    mekvora::test::writeFile(table, "2\nx[]\ty[]\n0 nan\n0.1 0.1\n2 2\n");
     const char* ranges[] = {"", ", rangeX0 = 0, rangeX1 = 2", ", rangeX0 = 0.05, rangeX1 = 2"};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(ranges[k]);
         const std::string t = "t" + std::to_string(k), name = "i" + std::to_string(k);
-        dmsFunction* i = ReadFunction("function " + t + "(x[]) = #x < 0.1 -> 1e200 * 1e200 - 1e200 * 1e200, #x;\n" +
-                                          "function " + name + " = inverse(" + t + ranges[k] + ");",
+        dmsFunction* i = ReadFunction("function " + t + " = tablePieceLine(\"" + table.string() + "\");\nfunction " +
+                                          name + " = inverse(" + t + ranges[k] + ");",
                                       name);
         ASSERT_TRUE(i && i->Verify());
         const auto mark = MessageLog::instance().messageCount();

@@ -3,9 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <numbers>
-#include <string>
 
 #include "FunctionTestSupport.h"
 #include "base/TextCodec.h"
@@ -92,24 +90,6 @@ TEST_F(GridTables, TableDataRefusesBrokenTexts)
         EXPECT_TRUE(Logged(mark, 0, 1)) << text;
         EXPECT_EQ(table.columnCount, 0);
     }
-}
-
-// A cell is a number, signed or not, or a signed "inf"; "nan", "-nan" and "inf" without its sign are names
-// (which need a unit), and the table does not read.
-TEST_F(GridTables, TableDataCellsThatAreNoNumber)
-{
-    for (const char* cell : {"nan", "- nan", "inf", "NaN"}) {
-        TableData table;
-        saSFile source(std::string("2 f [] x [] 0 1 y [] 0 1 ") + cell + "\n1 2 3");
-        EXPECT_FALSE(ReadTableData(table, source)) << cell;
-        EXPECT_EQ(table.columnCount, 0) << cell;
-    }
-    TableData table;
-    saSFile source("2 f [] x [] 0 1 y [] 0 1 - inf\n1 +inf 3");
-    ASSERT_TRUE(ReadTableData(table, source));
-    ASSERT_EQ(table.rowCount, 2);
-    EXPECT_EQ(table.GridValue(0, 1), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(table.GridValue(1, 0), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(GridTables, Table2FileInterpolatesOnTheGrid)

@@ -185,11 +185,6 @@ TEST(Lexer, UnitsModeReadsInfinityOnlyAfterASign)
     EXPECT_TRUE(std::isinf(lexer.number));
     EXPECT_EQ(Lex("x [m] y;", true).lastCode, 35);
     EXPECT_EQ(Lex("inf ;").kinds.front(), TK_NAME);
-    // No other word is a number there: "nan", signed or not, is a name with its unit (a formal argument may
-    // be called so) and without one an error.
-    EXPECT_EQ(Lex("nan [m] - nan [s] ;", true).kinds, (K{TK_NAME, TK_MINUS, TK_NAME, TK_SEMICOLON, TK_END}));
-    EXPECT_EQ(Lex("nan ;", true).lastCode, 35);
-    EXPECT_EQ(Lex("+ nan 1", true).lastCode, 35);
 }
 
 TEST(Lexer, CommentsAreKeptWithTheirOpeningAndLinePlacement)

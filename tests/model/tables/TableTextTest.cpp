@@ -94,29 +94,18 @@ TEST(TableText, ReaderCases)
     }
 }
 
-// A value is a number, signed or not, or a signed "inf". A cell that is none ("nan" or "-nan" as printf
-// writes a 0/0, "inf" without its sign) is a name, which needs a unit: the reading stops at that cell with
-// the rows before it kept, for each of the words alike.
-TEST(TableText, CellsThatAreNoNumberStopTheReadingThere)
+// A result file writes a value that is not a number as "nan" or "-nan" (a 0/0); the file reads back with it.
+TEST(TableText, ValuesThatAreNotNumbersReadBack)
 {
-    for (const char* cell : {"nan", "-nan", "inf", "+nan", "NaN", "infinity"}) {
-        SCOPED_TRACE(cell);
-        Table table;
-        EXPECT_FALSE(
-            ReadText(table, std::string("2\nt[s]\tx[mm]\t\n0.000000\t1.5\t\n0.100000\t") + cell + "\t0.200000\t2.5\t"));
-        EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT);
-        EXPECT_EQ(table.ReadError().line, 4);
-        ASSERT_EQ(table.RowCount(), 1);
-        EXPECT_EQ(table.Cell(1, 0), 1.5);
-    }
-    // With its sign "inf" is a value in any cell.
     Table table;
-    ASSERT_TRUE(ReadText(table, "2\r\nt[s]\tx[mm]\t\r\n0.000000\t-inf\t\r\n0.100000\t+inf\t"))
+    ASSERT_TRUE(ReadText(table, "2\r\nt[s]\tx[mm]\t\r\n0.000000\tnan\t\r\n0.100000\t-nan\t\r\n0.200000\t1.5\t"))
         << table.ReadError().code;
-    ASSERT_EQ(table.RowCount(), 2);
-    EXPECT_EQ(table.Cell(1, 0), -kInf);
-    EXPECT_EQ(table.Cell(1, 1), kInf);
-    // A word that only begins like one is a name too.
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_TRUE(std::isnan(table.Cell(1, 0)));
+    EXPECT_TRUE(std::isnan(table.Cell(1, 1)));
+    EXPECT_EQ(table.Cell(1, 2), 1.5);
+    EXPECT_EQ(table.Cell(0, 1), 0.1);
+    // A word that only begins like it is still a name, which needs a unit.
     EXPECT_FALSE(ReadText(table, "1 a[m] nanometre 1"));
     EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT);
 }
