@@ -1057,7 +1057,8 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         const int c = k + i;
-        pivot(c, d[i], diagonal[i]);
+        // The pivot as judged, at hand for the column's quotients (read back from D, it would wait on its store).
+        const double dc = pivot(c, d[i], diagonal[i]);
         if (i + 1 == G)
             break;
         // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
@@ -1071,7 +1072,6 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
                 s[i][g] -= tm[g] * x;
         }
         double* tc = t + static_cast<std::ptrdiff_t>(c - fk) * G;
-        const double dc = diag[c];
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g) {
             tc[g] = s[i][g];
@@ -1195,9 +1195,11 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* droppedPivots = droppedPivots_.data();
     dependentRows_ = 0;
     bool finite = true;
+    // D(k) as judged; 1/D for the solves after every pivot (see below).
     auto pivot = [&](int k, double d, double diagonal) {
-        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
-        inverse[k] = 1.0 / diag[k];
+        const double judged = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
+        diag[k] = judged;
+        return judged;
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
     for (int b = 0; b < blocks; ++b) {
@@ -1206,6 +1208,14 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
             EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
+    // The reciprocals two at a time once the pivots are known: divisions taken between the pivots would hold up
+    // the divisions by each pivot, on which the next pivot waits.
+    const int size = static_cast<int>(envelopeD_.size());
+    int r = 0;
+    for (; r + 1 < size; r += 2)
+        Mekvora::StorePair(inverse + r, Mekvora::SplatPair(1.0) / Mekvora::LoadPair(diag + r));
+    if (r < size)
+        inverse[r] = 1.0 / diag[r];
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
 }
