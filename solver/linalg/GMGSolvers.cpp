@@ -1054,6 +1054,10 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             }
         }
     }
+    // The block's own entries of L, lb[g][i] = L(k + g, k + i), kept with the sums for the columns after them:
+    // t of column k + i for row g is s[i][g] as that column leaves it, so neither goes through memory on the
+    // way from one column's quotients to the next column's sums and pivot.
+    double lb[G][G];
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         const int c = k + i;
@@ -1061,23 +1065,20 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         const double dc = pivot(c, d[i], diagonal[i]);
         if (i + 1 == G)
             break;
-        // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
-        const double* li = l[i];
-        const double* tm = t + static_cast<std::ptrdiff_t>(k - fk) * G;
+            // Column c for the rows after it in the block, each value of L(c, ·) taken once for them all.
 #pragma GCC unroll 6
-        for (int m = k; m < c; ++m, tm += G) {
-            const double x = li[m];
+        for (int m = 0; m < i; ++m) {
+            const double x = lb[i][m];
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
-                s[i][g] -= tm[g] * x;
+                s[i][g] -= s[m][g] * x;
         }
-        double* tc = t + static_cast<std::ptrdiff_t>(c - fk) * G;
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g) {
-            tc[g] = s[i][g];
             const double q = s[i][g] / dc;
             d[g] -= q * s[i][g];
             l[g][c] = q;
+            lb[g][i] = q;
         }
     }
 }
