@@ -613,6 +613,29 @@ bool GMGSolver_LM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 
 // ---- kind 4 ----
 
+namespace {
+
+// Whether |values[slots[i]]| ≥ 1e-16 for every i < n (false for a value that is not a number), two entries at a
+// time and without a branch for each (they nearly always reach it).
+bool DiagonalsReach(const double* values, const int* slots, int n)
+{
+    using Mask = long long __attribute__((vector_size(16)));
+    using Mekvora::DoublePair;
+    const Mask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const DoublePair least = Mekvora::SplatPair(1e-16);
+    Mask reach = {-1, -1};
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const DoublePair v = {values[slots[i]], values[slots[i + 1]]};
+        reach &= reinterpret_cast<DoublePair>(reinterpret_cast<Mask>(v) & magnitude) >= least;
+    }
+    if (i < n)
+        return (reach[0] & reach[1]) != 0 && std::fabs(values[slots[i]]) >= 1e-16;
+    return (reach[0] & reach[1]) != 0;
+}
+
+}  // namespace
+
 void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
 {
     const Eigen::Index n = a.cols();
@@ -1858,10 +1881,8 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // Every diagonal entry tested, without a branch for each (they are nearly always there).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
-        bool diagonals = true;
-        for (int i = 0; i < EquationCount(); ++i)
-            diagonals &= std::fabs(ordered[slots[i]]) >= 1e-16;
-        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+        if (DiagonalsReach(ordered, slots, EquationCount()) &&
+            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
         return false;
