@@ -613,6 +613,29 @@ bool GMGSolver_LM::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 
 // ---- kind 4 ----
 
+namespace {
+
+// Whether |values[slots[i]]| ≥ 1e-16 for every i < n (false for a value that is not a number), two entries at a
+// time and without a branch for each (they nearly always reach it).
+bool DiagonalsReach(const double* values, const int* slots, int n)
+{
+    using Mask = long long __attribute__((vector_size(16)));
+    using Mekvora::DoublePair;
+    const Mask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const DoublePair least = Mekvora::SplatPair(1e-16);
+    Mask reach = {-1, -1};
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const DoublePair v = {values[slots[i]], values[slots[i + 1]]};
+        reach &= reinterpret_cast<DoublePair>(reinterpret_cast<Mask>(v) & magnitude) >= least;
+    }
+    if (i < n)
+        return (reach[0] & reach[1]) != 0 && std::fabs(values[slots[i]]) >= 1e-16;
+    return (reach[0] & reach[1]) != 0;
+}
+
+}  // namespace
+
 void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
 {
     const Eigen::Index n = a.cols();
@@ -1054,30 +1077,31 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             }
         }
     }
+    // The block's own entries of L, lb[g][i] = L(k + g, k + i), kept with the sums for the columns after them:
+    // t of column k + i for row g is s[i][g] as that column leaves it, so neither goes through memory on the
+    // way from one column's quotients to the next column's sums and pivot.
+    double lb[G][G];
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         const int c = k + i;
-        pivot(c, d[i], diagonal[i]);
+        // The pivot as judged, at hand for the column's quotients (read back from D, it would wait on its store).
+        const double dc = pivot(c, d[i], diagonal[i]);
         if (i + 1 == G)
             break;
-        // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
-        const double* li = l[i];
-        const double* tm = t + static_cast<std::ptrdiff_t>(k - fk) * G;
+            // Column c for the rows after it in the block, each value of L(c, ·) taken once for them all.
 #pragma GCC unroll 6
-        for (int m = k; m < c; ++m, tm += G) {
-            const double x = li[m];
+        for (int m = 0; m < i; ++m) {
+            const double x = lb[i][m];
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
-                s[i][g] -= tm[g] * x;
+                s[i][g] -= s[m][g] * x;
         }
-        double* tc = t + static_cast<std::ptrdiff_t>(c - fk) * G;
-        const double dc = diag[c];
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g) {
-            tc[g] = s[i][g];
             const double q = s[i][g] / dc;
             d[g] -= q * s[i][g];
             l[g][c] = q;
+            lb[g][i] = q;
         }
     }
 }
@@ -1195,9 +1219,11 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* droppedPivots = droppedPivots_.data();
     dependentRows_ = 0;
     bool finite = true;
+    // D(k) as judged; 1/D for the solves after every pivot (see below).
     auto pivot = [&](int k, double d, double diagonal) {
-        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
-        inverse[k] = 1.0 / diag[k];
+        const double judged = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
+        diag[k] = judged;
+        return judged;
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
     for (int b = 0; b < blocks; ++b) {
@@ -1206,6 +1232,14 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
             EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
+    // The reciprocals two at a time once the pivots are known: divisions taken between the pivots would hold up
+    // the divisions by each pivot, on which the next pivot waits.
+    const int size = static_cast<int>(envelopeD_.size());
+    int r = 0;
+    for (; r + 1 < size; r += 2)
+        Mekvora::StorePair(inverse + r, Mekvora::SplatPair(1.0) / Mekvora::LoadPair(diag + r));
+    if (r < size)
+        inverse[r] = 1.0 / diag[r];
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
 }
@@ -1847,10 +1881,8 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // Every diagonal entry tested, without a branch for each (they are nearly always there).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
-        bool diagonals = true;
-        for (int i = 0; i < EquationCount(); ++i)
-            diagonals &= std::fabs(ordered[slots[i]]) >= 1e-16;
-        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+        if (DiagonalsReach(ordered, slots, EquationCount()) &&
+            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
         return false;
