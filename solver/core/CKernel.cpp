@@ -300,9 +300,8 @@ void CKernel::RelineariseWhenNeeded()
     }
     // No atom turned: the rows that follow the bodies' relative places are new where the bodies of a constraint
     // moved apart.
-    const double shift = std::max(relinearisationThreshold, relinearisationShift);
     for (const VDCBase* o : constraints_)
-        if (o->BlocksMovedApart(shift)) {
+        if (o->BlocksMovedApart(relinearisationThreshold)) {
             Relinearise();
             return;
         }

@@ -86,9 +86,6 @@ public:
     double minAtomMass, accelerationLimit, positionLimit, velocityLimit;
     bool correctPositions, correctVelocities;
     double relinearisationThreshold;
-    // The shift of a constraint's bodies against each other beyond which the constraint matrices are formed again,
-    // where it is above the threshold (which bounds the atoms' turn as well).
-    double relinearisationShift = 0;
     std::int32_t relinearisationPeriod, positionIterationLimit;
     double positionGoal;
     // Below the goal, the fraction of it down to which the position corrections go on while each shrinks the

@@ -71,15 +71,6 @@ constexpr double kNegligibleResidual = 1e-3;
 // The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
 // the constraint matrices they were factorised with.
 constexpr double kStepRelinearisation = 1e-6;
-// The shift of a joint's bodies against each other up to which the projections of the iterates after a step's
-// first evaluation keep the constraint matrices (the rows that follow the bodies' relative places, as a slide's,
-// change by about the shift over the joint's size). Projected by rows that far off, an iterate meets the joints to
-// the same goal, some 1e-5 of the error taken out away from where new rows put it: 1e-11 at the errors the
-// corrections leave (up to 1e-6), below the position precision. The iterates of a stiff step shift a slide's
-// bodies by a few 1e-6, which took new matrices and factorisations in most of its evaluations. A turn keeps its
-// bound above: the velocities a correction leaves lie far off the joints, and rows of atoms turned by 1e-5 moved
-// their projections enough to change the error of a stiff squeezing linkage under Gear's method by a quarter.
-constexpr double kIterateRelinearisation = 1e-5;
 // The share of its diagonal below which a pivot of the rows' own products J·Jᵀ counts as a dependent row
 // in the constraint solves of an implicit run (the pivots scale with the square of the rows' angle to the
 // rows before them: about 3e-5 rad here), and in the second attempt of a step whose corrector failed
@@ -1407,7 +1398,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // matrices and their factorisations of the first evaluation serve the projections of the later ones
     // (the projections still meet the joints to their goals, by one more correction where needed).
     const KeptValue kept{relinearisationThreshold};
-    const KeptValue keptShift{relinearisationShift};
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
     // A step whose corrector fails is corrected once more from its prediction, with rows at a larger angle
     // to the others taken as dependent.
@@ -1456,8 +1446,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             {
                 // Cleared however the evaluation ends: a later solve must not write into this iteration's measures.
                 const MeasuresTaken during(residualMeasures_, taken);
-                // The first evaluation of an attempt (at the prediction, a step away) takes the matrices of its pose.
-                relinearisationShift = n == 0 ? 0.0 : kIterateRelinearisation;
                 evaluated = EvaluateProjected(iterateTaken);
             }
             if (!evaluated) {
