@@ -89,9 +89,9 @@ public:
     std::int32_t relinearisationPeriod, positionIterationLimit;
     double positionGoal;
     // Below the goal, the fraction of it down to which the position corrections go on while each shrinks the
-    // error tenfold; 0: down to rounding. A run whose steps no error estimate judges (the explicit methods and
-    // Park's method with constant step, see RunDriver::ConfigureRunKernel) sees no jump of that size: there it
-    // saves the second solve of most evaluations, the one that takes a Newton step's 1e-12 to rounding.
+    // error tenfold; 0: down to rounding. A run of an explicit method with constant step, whose steps no error
+    // estimate judges and no corrector iterates on, sees no jump of that size: there it saves the second solve of
+    // most evaluations, the one that takes a Newton step's 1e-12 to rounding (see RunDriver::ConfigureRunKernel).
     double positionSettleFraction = 0;
     std::int32_t velocityIterationLimit;
     double velocityGoal;

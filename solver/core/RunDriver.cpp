@@ -240,12 +240,13 @@ void RunDriver::ConfigureRunKernel()
     // The run reads the reactions on the attachments only.
     kernel->gatherAtomReactions = false;
     const std::int32_t method = runSettings.methodIndex;
-    // Park's method with a constant step judges its steps by the corrector alone, whose residual is taken at the
-    // projected state: taking the poses on from a tenth of the goal to rounding there cost a position correction
-    // in nearly every evaluation (two a step on the N-four-bar at 2e-4 where one serves) and changed neither the
-    // corrector's convergence nor the error. Gear's keeps it: its error on the N-four-bar grew by 2 % without.
-    kernel->positionSettleFraction =
-        method == Integrator::ConstRK4 || method == Integrator::ExplicitEuler || method == Integrator::Park ? 0.1 : 0.0;
+    // The implicit methods take their poses on to rounding. Their correctors iterate on the projections of their
+    // iterates: a projection that leaves an error below a tenth of the goal as it is and corrects one above it is
+    // not a smooth function of the iterate. Near a singular position the stabilisation turns such a left error,
+    // across a row that is all but dependent, into accelerations of metres a second squared; Park's corrector
+    // with a constant step then stalled far above its allowance, took the step, and the four-bars left their
+    // motion (at 1e-4 s, not at 2e-4 s). Gear's error on the N-four-bar also grew by 2 % with the settle.
+    kernel->positionSettleFraction = method == Integrator::ConstRK4 || method == Integrator::ExplicitEuler ? 0.1 : 0.0;
 }
 
 bool RunDriver::AtomsShareOut() const

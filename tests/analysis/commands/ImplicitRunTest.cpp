@@ -792,7 +792,43 @@ TEST_F(StiffGovernor, GearAtAMillisecondFollowsTheReference)
     }
 }
 
-class ImplicitOrderThroughSingular : public RunFixture {};
+class ImplicitOrderThroughSingular : public RunFixture {
+protected:
+    // The largest gap (rad) of the first crank's angle from the reduced motion of the N-four-bar (N = 2) turning
+    // over from upright at 1 rad/s, run by `command` over `duration` seconds with the joints as constraints or as
+    // the stiff links the batch form takes for an implicit method; NaN when the run fails.
+    double TurningError(const std::string& command, double duration, bool constraintForm)
+    {
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        EXPECT_EQ(Read(FourBars(2, command)), 0) << Last();
+        store->kinematicJoints = constraintForm;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("crank0"));
+        dmsComDynamics* run = Dynamics();
+        if (!frames.body || !run)
+            return NAN;
+        // The start spin is a condition: solved before the run, as the program does.
+        SetRunServices(&frames);
+        const auto solve = RunModels().SolveInitialConditions;
+        const bool ran = store->FixModel() && solve && store->runDriver && solve(*store->runDriver) && run->Execute();
+        store->ReleaseModel();
+        if (!ran || frames.times.empty() || std::fabs(frames.times.back() - duration) > 1e-9)
+            return NAN;
+        const std::vector<double> exact = ReducedMotion(M_PI / 2, frames.times, -1, 3, 3.5);
+        double worst = 0;
+        double lowest = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double phi = std::atan2(frames.positions[i].z, frames.positions[i].x);
+            lowest = std::min(lowest, phi);
+            worst = std::max(worst, std::fabs(std::remainder(phi - exact[i], 2 * M_PI)));
+        }
+        // It turned over.
+        EXPECT_LT(lowest, -M_PI / 2);
+        return worst;
+    }
+};
 
 class ImplicitOrder : public RunFixture, public ::testing::WithParamInterface<OrderCase> {
 protected:
@@ -825,38 +861,11 @@ protected:
 // halving the step from 1e-3 s quarters the error.
 TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
 {
-    auto error = [&](double h) -> double {
-        TearDown();
-        SetUp();
-        currentModelTime = 0;
+    auto error = [&](double h) {
         char command[120];
         std::snprintf(command, sizeof command, "constGear(4 [s], %.17g [s], 2)", h);
-        EXPECT_EQ(Read(FourBars(2, command)), 0) << Last();
         // As the batch form takes the joints for an implicit method.
-        store->kinematicJoints = false;
-        BodyFrames frames;
-        frames.body = dynamic_cast<const Part*>(store->FindByName("crank0"));
-        dmsComDynamics* run = Dynamics();
-        if (!frames.body || !run)
-            return NAN;
-        // The start spin is a condition: solved before the run, as the program does.
-        SetRunServices(&frames);
-        const auto solve = RunModels().SolveInitialConditions;
-        const bool ran = store->FixModel() && solve && store->runDriver && solve(*store->runDriver) && run->Execute();
-        store->ReleaseModel();
-        if (!ran || frames.times.empty() || std::fabs(frames.times.back() - 4) > 1e-9)
-            return NAN;
-        const std::vector<double> exact = ReducedMotion(M_PI / 2, frames.times, -1, 3, 3.5);
-        double worst = 0;
-        double lowest = 0;
-        for (std::size_t i = 0; i < frames.times.size(); ++i) {
-            const double phi = std::atan2(frames.positions[i].z, frames.positions[i].x);
-            lowest = std::min(lowest, phi);
-            worst = std::max(worst, std::fabs(std::remainder(phi - exact[i], 2 * M_PI)));
-        }
-        // It turned over.
-        EXPECT_LT(lowest, -M_PI / 2);
-        return worst;
+        return TurningError(command, 4, false);
     };
     const double coarse = error(1e-3);
     const double fine = error(5e-4);
@@ -864,6 +873,25 @@ TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
     EXPECT_LT(fine, 1e-3);
     EXPECT_GT(coarse / fine, 3) << coarse << " " << fine;
     EXPECT_LT(coarse / fine, 6) << coarse << " " << fine;
+}
+
+// Park's method with a constant step on the same turning four-bar, its joints as constraints, over 6 s (eleven
+// passes): the error at 1e-4 s is under half that at 2e-4 s (a quarter at the method's order). The corrector's
+// projections once took the poses only down to a tenth of the position goal; near a singular position the
+// stabilisation turned the error so left into accelerations of metres a second squared, the corrector stalled far
+// above its allowance and took the step, and at 1e-4 s the error came out five times that at 2e-4 s.
+TEST_F(ImplicitOrderThroughSingular, ParkPassesTheSingularPositionsAtSmallSteps)
+{
+    auto error = [&](double h) {
+        char command[120];
+        std::snprintf(command, sizeof command, "constPARK(6 [s], %.17g [s], 4)", h);
+        return TurningError(command, 6, true);
+    };
+    const double coarse = error(2e-4);
+    const double fine = error(1e-4);
+    ASSERT_TRUE(std::isfinite(coarse) && std::isfinite(fine)) << Last();
+    EXPECT_LT(coarse, 2e-5) << coarse;
+    EXPECT_LT(fine, coarse / 2) << coarse << " " << fine;
 }
 
 // Ten loops of thin rods as joints, over 20 s (about twenty passes): near a singular position the loops' rows are
