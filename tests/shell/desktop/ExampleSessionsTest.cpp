@@ -275,7 +275,8 @@ std::vector<double> BounceTops(double h, double k, double m, double e, double dt
 // half, run by RK4 with a step of 0.1 ms: its lowest point bounces to the tops of the law above (5.8 cm and
 // 1.6 cm rather than e^2 h = 5 cm and e^4 h = 1.25 cm: an impact that ends when the
 // law's push vanishes, before the ball is out of the floor, gives back more than half the speed); in static
-// equilibrium it rests m g / k in the floor; let go from 40 cm it bounces to the law's first top from there.
+// equilibrium it rests m g / k in the floor, and vibrates there at the law's frequency; let go from 40 cm it bounces to
+// the law's first top from there.
 TEST_F(ExampleSession, TheBallBouncesToTheHeightsOfItsContactLaw)
 {
     OpenExample("contact-ball.mlr", "point o = point(0 [m], 0 [m], 0 [m]);\nbody floor < (o);\n"
@@ -299,6 +300,10 @@ TEST_F(ExampleSession, TheBallBouncesToTheHeightsOfItsContactLaw)
 
     ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
     EXPECT_NEAR(Current("height"), 0.05 - kG / 1e5, 1e-6);
+    // Resting on its law, the ball bounces on the floor at sqrt(k / m) / (2 pi); it is free along the floor.
+    const std::vector<double> f = Frequencies();
+    ASSERT_EQ(f.size(), 1u) << OutputText();
+    EXPECT_NEAR(f[0], std::sqrt(1e5 / 1.0) / (2 * M_PI), 1e-6);
 
     Retype("centre", 2, "0.45 [m]");
     ASSERT_TRUE(Run("drop")) << OutputText();
