@@ -310,11 +310,18 @@ TEST_F(ExampleSession, TheBallBouncesToTheHeightsOfItsContactLaw)
     const std::vector<double> higher = tops(Rows("height"));
     ASSERT_FALSE(higher.empty());
     EXPECT_NEAR(higher.front(), BounceTops(0.4, 1e5, 1, 0.5, 1e-4, 1).front(), 1e-6);
+    // A livelier law typed into the editor, the restitution 0.8: the damping follows it.
+    Retype("law", 2, "0.8");
+    ASSERT_TRUE(Run("drop")) << OutputText();
+    const std::vector<double> livelier = tops(Rows("height"));
+    ASSERT_FALSE(livelier.empty());
+    EXPECT_NEAR(livelier.front(), BounceTops(0.4, 1e5, 1, 0.8, 1e-4, 1).front(), 1e-6);
     SaveCloseReopen();
 }
 
 // The wheel of 4000 N on its M1 tire (4000 N at a deflection of 20 mm): in static equilibrium the tire carries the
-// weight m g at its nominal deflection, the centre 0.3 - 0.02 m above the road, and the run settles there with
+// weight m g at its nominal deflection, the centre 0.3 - 0.02 m above the road (0.3 - 0.03 m with a nominal
+// deflection of 30 mm typed into the editor), and the run settles there with
 // the road's normal reaction m g; the results saved in a packed project and opened again give the same rows
 // of the centre's height and of the tire's reaction.
 TEST_F(ExampleSession, TheWheelRestsOnItsTireAtTheNominalDeflection)
@@ -328,6 +335,11 @@ TEST_F(ExampleSession, TheWheelRestsOnItsTireAtTheNominalDeflection)
     EXPECT_NEAR(rows.back().value, 0.28, 1e-5);
     ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
     EXPECT_NEAR(Current("z"), 0.28, 1e-6);
+    // A softer tire typed into the editor, 4000 N at 30 mm: the wheel rests 30 mm down (to the 0.3 mm of the
+    // tire's smoothed pressure table).
+    Retype("P", 2, "0.03 [m]");
+    ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
+    EXPECT_NEAR(Current("z"), 0.27, 5e-4);
     SaveCloseReopen();
     ASSERT_TRUE(Run("run")) << OutputText();
     const std::vector<Row> live = Rows("z"), load = Rows("W.Rz");
