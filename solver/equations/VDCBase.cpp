@@ -269,6 +269,9 @@ void VDCBase::ResetAtomBinding()
         block.mergedInto = -1;
         if (block.HasRows()) {
             VDCBlockSolverRows& rows = block.Rows();
+            // Solver rows that are the atom rows themselves part from them first: the atom rows stay.
+            if (rows.atomRows.SharesValuesWith(block.atomJacobian))
+                rows.atomRows.OwnValues();
             std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
             std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
         }
@@ -311,6 +314,11 @@ void VDCBase::BindAtoms()
         if (block.atomSharing != VDCBodyBlock::Merged)
             atomBlocks_.push_back(static_cast<std::int32_t>(i));
     }
+    // A block that now shares its atom sums its rows with the others' (ReduceComputedJacobianToAtoms): its solver
+    // rows can no longer be its atom rows themselves.
+    for (VDCBodyBlock& block : blocks_)
+        if (block.atomSharing != VDCBodyBlock::OnlyBlock && block.Rows().atomRows.SharesValuesWith(block.atomJacobian))
+            block.Rows().atomRows.OwnValues();
 }
 
 void VDCBase::SelectPositionEquations()
@@ -398,8 +406,9 @@ void VDCBase::ReduceComputedJacobianToAtoms()
         }
     for (VDCBodyBlock& block : blocks_) {
         if (block.atomSharing != VDCBodyBlock::Merged) {
-            std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
-                      block.Rows().atomRows.begin());
+            if (!block.Rows().atomRows.SharesValuesWith(block.atomJacobian))
+                std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
+                          block.Rows().atomRows.begin());
             continue;
         }
         VDCBodyBlock& into = blocks_[static_cast<std::size_t>(block.mergedInto)];
