@@ -453,6 +453,8 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
         const double* from = block.atomJacobian.data();
         double* to = rows.atomRows.data();
         double* out = rows.inverseMassRows.data();
+        // Solver rows placed in the atom rows' place are written already.
+        const bool apart = to != from;
         if (!atom || atom->ground) {
             const Pair zero = {0.0, 0.0};
             EquationLoops::ForEach(
@@ -460,9 +462,11 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
                     const std::size_t at = 6 * static_cast<std::size_t>(r);
                     const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
                                c = Mekvora::LoadPair(from + at + 4);
-                    Mekvora::StorePair(to + at, a);
-                    Mekvora::StorePair(to + at + 2, b);
-                    Mekvora::StorePair(to + at + 4, c);
+                    if (apart) {
+                        Mekvora::StorePair(to + at, a);
+                        Mekvora::StorePair(to + at + 2, b);
+                        Mekvora::StorePair(to + at + 4, c);
+                    }
                     Mekvora::StorePair(out + at, zero);
                     Mekvora::StorePair(out + at + 2, zero);
                     Mekvora::StorePair(out + at + 4, zero);
@@ -477,9 +481,11 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
                 const std::size_t at = 6 * static_cast<std::size_t>(r);
                 const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
                            c = Mekvora::LoadPair(from + at + 4);
-                Mekvora::StorePair(to + at, a);
-                Mekvora::StorePair(to + at + 2, b);
-                Mekvora::StorePair(to + at + 4, c);
+                if (apart) {
+                    Mekvora::StorePair(to + at, a);
+                    Mekvora::StorePair(to + at + 2, b);
+                    Mekvora::StorePair(to + at + 4, c);
+                }
                 Mekvora::StorePair(out + at, a * sa);
                 Mekvora::StorePair(out + at + 2, b * sb);
                 Mekvora::StorePair(out + at + 4, c * sc);
