@@ -548,6 +548,12 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
     const auto room = [&moves](const LazyVector<double>& values) {
         return moves(values) ? LazyVector<double>::PlacedLength(values.size()) : 0;
     };
+    // The solver's rows of a block that shares its atom with no other block of its object are its atom rows
+    // themselves (VDCBase::ComputeAtomJacobian copies them unchanged): they read the atom rows' place.
+    const auto sharesAtomRows = [](const VDCBodyBlock& block, Field field) {
+        return field == &VDCBlockSolverRows::atomRows && block.atomSharing == VDCBodyBlock::OnlyBlock &&
+               !block.atomJacobian.empty() && block.atomJacobian.size() == block.Rows().atomRows.size();
+    };
     std::size_t total = 0;
     for (VDCBase* o : objects) {
         o->SizeSolverRows();
@@ -557,7 +563,8 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
             for (Jacobian rows : kJacobians)
                 total += room(block.*rows);
             for (Field field : kFields)
-                total += room(block.Rows().*field);
+                if (!sharesAtomRows(block, field))
+                    total += room(block.Rows().*field);
         }
     }
     if (total == 0)
@@ -577,8 +584,12 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
                 place(block.*rows);
     for (Field field : kFields)
         for (VDCBase* o : objects)
-            for (VDCBodyBlock& block : o->Blocks())
-                place(block.Rows().*field);
+            for (VDCBodyBlock& block : o->Blocks()) {
+                if (sharesAtomRows(block, field))
+                    block.Rows().atomRows.ShareValuesOf(block.atomJacobian);
+                else
+                    place(block.Rows().*field);
+            }
     for (VDCBase* o : objects)
         o->KeepSolverStore(store);
 }

@@ -173,6 +173,8 @@ struct SolverRowsTarget {
     double* inverseMass;
     Mekvora::DoublePair scale[3];
     bool still;
+    // The solver rows are the atom rows themselves (placed in one by the solver's kernel): written once.
+    bool shared;
 };
 
 // The target of the block's solver rows from equation i on; false for a block merged with another or on an atom of
@@ -189,6 +191,7 @@ struct SolverRowsTarget {
     const std::size_t at = 6 * static_cast<std::size_t>(i);
     target.rows = rows.atomRows.data() + at;
     target.inverseMass = rows.inverseMassRows.data() + at;
+    target.shared = target.rows == block.AtomRow(i);
     if (!target.still) {
         const double m = atom->inertia.inverseMass();
         const Vector3& j = atom->inertia.inverseMoments();
@@ -206,9 +209,10 @@ enum class SolverRows { None, Moving, Still };
 // for B, m the atom's orientation, lever the attachment point in the atom, the rotation axes u1 and u2 A's
 // attachment axes 1 and 2 (axesA) signed for the block, read where they are used. Each value is the product, sum or
 // difference that JacobianPointCoincidence and JacobianAxisRotation form for it. With Solver, each pair of atom
-// values goes to the block's solver rows as well (target), while it is at hand. The rows are apart from everything
-// they are made of and from each other (restrict).
-template <SolverRows Solver>
+// values goes to the block's solver rows as well (target), while it is at hand, or with Shared, where the solver rows
+// are the atom rows, to its inverse-mass rows alone. The rows are apart from everything they are made of and from
+// each other (restrict).
+template <SolverRows Solver, bool Shared>
 [[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
                                                     Vector3 lever, double sign, const Matrix3& axesA,
                                                     const SolverRowsTarget& target)
@@ -225,7 +229,8 @@ template <SolverRows Solver>
     {
         StorePair(atom + at, p);
         if constexpr (Solver != SolverRows::None) {
-            StorePair(rows + at, p);
+            if constexpr (!Shared)
+                StorePair(rows + at, p);
             StorePair(inverseMass + at, Solver == SolverRows::Still ? Pair{0.0, 0.0} : p * target.scale[(at % 6) / 2]);
         }
     };
@@ -273,18 +278,23 @@ template <SolverRows Solver>
                                                          double sign, const Matrix3& axesA,
                                                          const SolverRowsTarget* target)
 {
-    const auto write = [&](auto solver) __attribute__((always_inline))
+    const auto write = [&](auto solver, auto shared) __attribute__((always_inline))
     {
-        WriteBearingRows<decltype(solver)::value>(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
-                                                  rows.atomFrame.origin, sign, axesA,
-                                                  target ? *target : SolverRowsTarget{});
+        WriteBearingRows<decltype(solver)::value, decltype(shared)::value>(
+            block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), rows.atomFrame.origin, sign, axesA,
+            target ? *target : SolverRowsTarget{});
     };
+    using Apart = std::false_type;
+    using Shared = std::true_type;
     if (!target)
-        write(std::integral_constant<SolverRows, SolverRows::None>{});
+        write(std::integral_constant<SolverRows, SolverRows::None>{}, Apart{});
     else if (target->still)
-        write(std::integral_constant<SolverRows, SolverRows::Still>{});
+        target->shared ? write(std::integral_constant<SolverRows, SolverRows::Still>{}, Shared{})
+                       : write(std::integral_constant<SolverRows, SolverRows::Still>{}, Apart{});
+    else if (target->shared)
+        write(std::integral_constant<SolverRows, SolverRows::Moving>{}, Shared{});
     else
-        write(std::integral_constant<SolverRows, SolverRows::Moving>{});
+        write(std::integral_constant<SolverRows, SolverRows::Moving>{}, Apart{});
 }
 
 }  // namespace

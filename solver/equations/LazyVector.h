@@ -223,6 +223,28 @@ public:
         return at + PlacedLength(head->size);
     }
     bool Placed() const { return (bits_ & kPlaced) != 0; }
+    // Makes this array read and write the placed values of `other` (its count included), owning nothing: two
+    // arrays that always hold the same values then take one place in the store. Either growing beyond its count
+    // parts it from the other (shrinking or clearing either counts both anew); OwnValues parts it keeping its
+    // values.
+    void ShareValuesOf(const LazyVector& other)
+    {
+        Release();
+        bits_ = other.Placed() ? other.bits_ : 0;
+    }
+    bool SharesValuesWith(const LazyVector& other) const { return bits_ != 0 && bits_ == other.bits_; }
+    // Copies the values of a placed array into an array of its own.
+    void OwnValues()
+    {
+        if (!Placed())
+            return;
+        const std::size_t n = size();
+        auto* block = static_cast<double*>(::operator new(sizeof(double) * PlacedLength(n)));
+        auto* head = reinterpret_cast<Header*>(block);
+        head->size = head->capacity = static_cast<std::uint32_t>(n);
+        std::copy(Values(), Values() + n, block + 1);
+        bits_ = reinterpret_cast<std::uintptr_t>(block + 1);
+    }
 
     friend bool operator==(const LazyVector& a, const std::vector<double>& b)
     {

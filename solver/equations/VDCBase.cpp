@@ -269,6 +269,9 @@ void VDCBase::ResetAtomBinding()
         block.mergedInto = -1;
         if (block.HasRows()) {
             VDCBlockSolverRows& rows = block.Rows();
+            // Solver rows that are the atom rows themselves part from them first: the atom rows stay.
+            if (rows.atomRows.SharesValuesWith(block.atomJacobian))
+                rows.atomRows.OwnValues();
             std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
             std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
         }
@@ -311,6 +314,11 @@ void VDCBase::BindAtoms()
         if (block.atomSharing != VDCBodyBlock::Merged)
             atomBlocks_.push_back(static_cast<std::int32_t>(i));
     }
+    // A block that now shares its atom sums its rows with the others' (ReduceComputedJacobianToAtoms): its solver
+    // rows can no longer be its atom rows themselves.
+    for (VDCBodyBlock& block : blocks_)
+        if (block.atomSharing != VDCBodyBlock::OnlyBlock && block.Rows().atomRows.SharesValuesWith(block.atomJacobian))
+            block.Rows().atomRows.OwnValues();
 }
 
 void VDCBase::SelectPositionEquations()
@@ -398,8 +406,9 @@ void VDCBase::ReduceComputedJacobianToAtoms()
         }
     for (VDCBodyBlock& block : blocks_) {
         if (block.atomSharing != VDCBodyBlock::Merged) {
-            std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
-                      block.Rows().atomRows.begin());
+            if (!block.Rows().atomRows.SharesValuesWith(block.atomJacobian))
+                std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
+                          block.Rows().atomRows.begin());
             continue;
         }
         VDCBodyBlock& into = blocks_[static_cast<std::size_t>(block.mergedInto)];
@@ -444,6 +453,8 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
         const double* from = block.atomJacobian.data();
         double* to = rows.atomRows.data();
         double* out = rows.inverseMassRows.data();
+        // Solver rows placed in the atom rows' place are written already.
+        const bool apart = to != from;
         if (!atom || atom->ground) {
             const Pair zero = {0.0, 0.0};
             EquationLoops::ForEach(
@@ -451,9 +462,11 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
                     const std::size_t at = 6 * static_cast<std::size_t>(r);
                     const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
                                c = Mekvora::LoadPair(from + at + 4);
-                    Mekvora::StorePair(to + at, a);
-                    Mekvora::StorePair(to + at + 2, b);
-                    Mekvora::StorePair(to + at + 4, c);
+                    if (apart) {
+                        Mekvora::StorePair(to + at, a);
+                        Mekvora::StorePair(to + at + 2, b);
+                        Mekvora::StorePair(to + at + 4, c);
+                    }
                     Mekvora::StorePair(out + at, zero);
                     Mekvora::StorePair(out + at + 2, zero);
                     Mekvora::StorePair(out + at + 4, zero);
@@ -468,9 +481,11 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
                 const std::size_t at = 6 * static_cast<std::size_t>(r);
                 const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
                            c = Mekvora::LoadPair(from + at + 4);
-                Mekvora::StorePair(to + at, a);
-                Mekvora::StorePair(to + at + 2, b);
-                Mekvora::StorePair(to + at + 4, c);
+                if (apart) {
+                    Mekvora::StorePair(to + at, a);
+                    Mekvora::StorePair(to + at + 2, b);
+                    Mekvora::StorePair(to + at + 4, c);
+                }
                 Mekvora::StorePair(out + at, a * sa);
                 Mekvora::StorePair(out + at + 2, b * sb);
                 Mekvora::StorePair(out + at + 4, c * sc);

@@ -1,7 +1,8 @@
 // The arrays of doubles a solve places in its own store (LazyVector<double>): placed or not, they hold what a
 // std::vector given the same operations holds; a placed array writes its store while its count stays and
-// leaves it, untouched, when the count changes; and what a kernel placed stays readable after the kernel is
-// gone (the joint's multipliers of a bob hanging at rest: its weight).
+// leaves it, untouched, when the count changes; two arrays given one place hold one set of values until parted;
+// what a kernel placed stays readable after the kernel is gone (the joint's multipliers of a bob hanging at rest:
+// its weight); and a block that comes to share its atom keeps atom rows of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +99,36 @@ TEST(LazyVectorDoubleTest, WritesItsStoreWhileItsCountStays)
     EXPECT_TRUE(never.empty());
 }
 
+TEST(LazyVectorDoubleTest, TwoArraysInOnePlaceHoldOneSetOfValuesUntilParted)
+{
+    std::vector<double> store(8, -1.0);
+    LazyVector<double> a, b, unplaced;
+    a.assign(3, 2.0);
+    a.Place(store.data());
+    b.ShareValuesOf(a);
+    EXPECT_TRUE(b.SharesValuesWith(a));
+    b[2] = 4.0;
+    EXPECT_EQ(Values(a), (std::vector<double>{2, 2, 4}));
+    // Parted with its values kept: the writes of each reach only itself.
+    b.OwnValues();
+    EXPECT_FALSE(b.SharesValuesWith(a));
+    EXPECT_EQ(Values(b), (std::vector<double>{2, 2, 4}));
+    b[0] = 7.0;
+    a[1] = 9.0;
+    EXPECT_EQ(Values(a), (std::vector<double>{2, 9, 4}));
+    EXPECT_EQ(Values(b), (std::vector<double>{7, 2, 4}));
+    // Growing beyond the count parts them as well; an array not placed has no place to share.
+    b.ShareValuesOf(a);
+    b.resize(5, 1.0);
+    EXPECT_FALSE(b.SharesValuesWith(a));
+    EXPECT_EQ(Values(a), (std::vector<double>{2, 9, 4}));
+    EXPECT_EQ(Values(b), (std::vector<double>{2, 9, 4, 1, 1}));
+    unplaced.assign(2, 3.0);
+    b.ShareValuesOf(unplaced);
+    EXPECT_TRUE(b.empty());
+    EXPECT_FALSE(b.SharesValuesWith(unplaced));
+}
+
 struct Bob : Part {
     static constexpr double kMass = 2.5;
     void FullName(std::string& out) const override { out = "bob"; }
@@ -176,6 +207,58 @@ TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
     joint.Block(1).Rows().inverseMassRows.assign(18, 0.0);
     joint.multipliers.assign(3, 1.0);
     EXPECT_EQ(joint.multipliers[2], 1.0);
+}
+
+// The same bob and joint, then its ground block moved onto the bob as well: the two blocks now share one atom,
+// whose solver rows are the sum of both blocks' atom rows, while each block's atom rows stay its own (the
+// kernel had placed the moving block's solver rows in its atom rows' place).
+TEST(SolverStorageTest, ABlockThatComesToShareItsAtomKeepsItsAtomRows)
+{
+    GroundBody groundBody;
+    Bob bob;
+    AtomRigid groundAtom, atom;
+    groundAtom.ground = 1;
+    groundBody.atom = &groundAtom;
+    groundAtom.AddPart(&groundBody);
+    bob.atom = &atom;
+    atom.AddPart(&bob);
+    bob.Motion().globalFrame.origin = {0, 0, -1};
+    rigs::BallConstraint joint;
+    joint.Block(0).part = &groundBody;
+    groundBody.blocks.push_back(&joint.Block(0));
+    joint.Block(1).part = &bob;
+    joint.Block(1).frameInPart.origin = {0, 0, 1};
+    bob.blocks.push_back(&joint.Block(1));
+    CKernel kernel{CalcSettings{}};
+    kernel.SetAtoms({&atom}, &groundAtom);
+    kernel.SetParts({&bob});
+    kernel.SetEquations({&joint});
+    ASSERT_TRUE(kernel.Init());
+    std::int32_t positions = 0, velocities = 0;
+    ASSERT_TRUE(kernel.SolveState(positions, velocities));
+
+    joint.Block(0).part = &bob;
+    joint.Block(0).frameInPart.origin = {0, 0, 0.5};
+    bob.blocks.push_back(&joint.Block(0));
+    joint.BindAtoms();
+    ASSERT_EQ(joint.Block(0).atomSharing, VDCBodyBlock::FirstOfShared);
+    joint.ComputeAtomJacobian();
+    const std::vector<double> first(joint.Block(0).atomJacobian.begin(), joint.Block(0).atomJacobian.end());
+    const std::vector<double> second(joint.Block(1).atomJacobian.begin(), joint.Block(1).atomJacobian.end());
+    const LazyVector<double>& summed = joint.Block(0).Rows().atomRows;
+    ASSERT_EQ(first.size(), 18u);
+    ASSERT_EQ(summed.size(), 18u);
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_EQ(summed[k], first[k] + second[k]) << k;
+    // The rows of point coincidence: −e_j on block 0 and +e_j on block 1 (the atom's axes are the global ones),
+    // each with its lever's moment; the two translations cancel in the sum.
+    ASSERT_TRUE(joint.ComputeJacobian());
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_EQ(joint.Block(0).atomJacobian[k], first[k]) << k;
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(first[static_cast<std::size_t>(6 * j + j)], -1.0) << j;
+        EXPECT_EQ(summed[static_cast<std::size_t>(6 * j + j)], 0.0) << j;
+    }
 }
 
 }  // namespace
