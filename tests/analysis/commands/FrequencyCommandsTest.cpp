@@ -18,6 +18,7 @@
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
+#include "tests/support/HungBodyText.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
@@ -1015,13 +1016,7 @@ TEST_F(FrequencyCommands, VibrationLinearisesTheStateADynamicsRunLeft)
 // as well (√(k / m)), and on a rod of two ball ends it swings as a point at √(g / L) whatever its inertia.
 TEST_F(FrequencyCommands, ABodyHungByEveryKindOfJointSwingsAtThePendulumsFrequencyAboutEachFreeAxis)
 {
-    const std::string hung =
-        "body base = body();\nbody arm = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-        "body base < (O, ez, ex, ey);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "point C = point(0 [m], 0 [m], -0.5 [m]);\nnode n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor t = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n"
-        "body arm < (C, n, m);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    const std::string hung = testmodels::HungBody();
     const double g = 9.80665, mgL = 2 * g * 0.5;
     const double aboutX = std::sqrt(mgL / (0.02 + 0.5)), aboutY = std::sqrt(mgL / (0.05 + 0.5));
     struct Case {

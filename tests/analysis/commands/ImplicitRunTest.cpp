@@ -795,13 +795,16 @@ TEST_F(StiffGovernor, GearAtAMillisecondFollowsTheReference)
 class ImplicitOrderThroughSingular : public RunFixture {
 protected:
     // The largest gap (rad) of the first crank's angle from the reduced motion of the N-four-bar (N = 2) turning
-    // over from upright at 1 rad/s, run by `command` over `duration` seconds with the joints as constraints or as
-    // the stiff links the batch form takes for an implicit method; NaN when the run fails.
-    double TurningError(const std::string& command, double duration, bool constraintForm)
+    // over from upright at 1 rad/s, run by the constant-step `method` of the given order over `duration` seconds at
+    // the step h, with the joints as constraints or as the stiff links the batch form takes for an implicit method;
+    // NaN when the run fails.
+    double TurningError(const char* method, double duration, double h, int order, bool constraintForm)
     {
         TearDown();
         SetUp();
         currentModelTime = 0;
+        char command[120];
+        std::snprintf(command, sizeof command, "%s(%.17g [s], %.17g [s], %d)", method, duration, h, order);
         EXPECT_EQ(Read(FourBars(2, command)), 0) << Last();
         store->kinematicJoints = constraintForm;
         BodyFrames frames;
@@ -861,12 +864,8 @@ protected:
 // halving the step from 1e-3 s quarters the error.
 TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
 {
-    auto error = [&](double h) {
-        char command[120];
-        std::snprintf(command, sizeof command, "constGear(4 [s], %.17g [s], 2)", h);
-        // As the batch form takes the joints for an implicit method.
-        return TurningError(command, 4, false);
-    };
+    // As the batch form takes the joints for an implicit method.
+    auto error = [&](double h) { return TurningError("constGear", 4, h, 2, false); };
     const double coarse = error(1e-3);
     const double fine = error(5e-4);
     ASSERT_TRUE(std::isfinite(coarse) && std::isfinite(fine)) << Last();
@@ -882,11 +881,7 @@ TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
 // above its allowance and took the step, and at 1e-4 s the error came out five times that at 2e-4 s.
 TEST_F(ImplicitOrderThroughSingular, ParkPassesTheSingularPositionsAtSmallSteps)
 {
-    auto error = [&](double h) {
-        char command[120];
-        std::snprintf(command, sizeof command, "constPARK(6 [s], %.17g [s], 4)", h);
-        return TurningError(command, 6, true);
-    };
+    auto error = [&](double h) { return TurningError("constPARK", 6, h, 4, true); };
     const double coarse = error(2e-4);
     const double fine = error(1e-4);
     ASSERT_TRUE(std::isfinite(coarse) && std::isfinite(fine)) << Last();

@@ -21,6 +21,7 @@
 #include "solver/atoms/Part.h"
 #include "tests/contact/elements/KernelContactRun.h"
 #include "tests/support/BushingFiles.h"
+#include "tests/support/HungBodyText.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
@@ -942,13 +943,7 @@ TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOthe
 TEST_F(StaticsMechanisms, ABodyPushedAsideLeansByTheSameAngleOnEveryKindOfJointThatLetsItSwing)
 {
     const std::string hung =
-        "body base = body();\nbody arm = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-        "body base < (O, ez, ex, ey);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "point C = point(0 [m], 0 [m], -0.5 [m]);\nnode n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor t = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n"
-        "body arm < (C, n, m);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-        "set ground = base;\nscalar F = 10 [N];\nforce push = force(arm, C, ex, F, list(), fixing = unlock:);\n";
+        testmodels::HungBody() + "scalar F = 10 [N];\nforce push = force(arm, C, ex, F, list(), fixing = unlock:);\n";
     const char* joints[] = {
         "joint j = rotational(base, arm, O, ey);\n",
         "joint j = spherical(base, arm, O);\n",

@@ -55,25 +55,28 @@ const Placement kPlacements[] = {
     {"away from the origin, turned 30 deg", {0.3, -0.7, 0.05}, 30},
 };
 
+// The level plane of the ground (20 x 20 m through the origin) and the 0.4 x 0.4 x 0.1 m box of 1 kg, its centre at
+// `centre`, its node turned by `angles` (the node's three angles with their units), with the contact law "Law".
+// The box is made 1 m below its place and moved up, so that the kernel body carries its contact.
+std::string BoxOnPlane(const Vector3& centre, const std::string& angles)
+{
+    return "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
+           "point O = point(" +
+           Number(centre.x) + " [m], " + Number(centre.y) + " [m], " + Number(centre.z - 1) +
+           " [m]);\nnode N = node(O, " + angles +
+           ");\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+           "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
+           "template Law = kelvinVoigt2(" +
+           Number(kStiffness) + " [N/m], 1 [kg], 0.5);\n";
+}
+
 class KernelBoxRest : public KernelContactRun {
 protected:
     // A 0.4 x 0.4 x 0.1 m box of 1 kg lying on the plane, gravity tilted by theta about y, Coulomb mu (0: none).
     bool Run(const Placement& p, double theta, double mu, double endTime)
     {
-        TearDown();
-        SetUp();
-        frames = BoxFrames{};
-        frames.centreInBody = p.centre;
-        // The box is made 1 m below its place and moved up, so that the kernel body carries its contact.
-        std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
-                           "point O = point(" +
-                           Number(p.centre.x) + " [m], " + Number(p.centre.y) + " [m], " + Number(p.centre.z - 1) +
-                           " [m]);\nnode N = node(O, 0 [rad], 0 [rad], " + Number(p.turnDegrees) +
-                           " [deg]);\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
-                           "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
-                           "template Law = kelvinVoigt2(" +
-                           Number(kStiffness) + " [N/m], 1 [kg], 0.5);\n";
+        std::string text = BoxOnPlane(p.centre, "0 [rad], 0 [rad], " + Number(p.turnDegrees) + " [deg]");
         if (mu > 0) {
             text += "template F = coulomb(" + Number(mu) + ", 0.001 [m/s], 0.002 [m/s], k_r = 1);\n" +
                     "template T = contactParameters(Law, frictionParameters = F);\n";
@@ -83,8 +86,22 @@ protected:
         text += "force K = contactGG(S, P, T);\nvector slope = vector(" + Number(std::sin(theta)) + ", 0, " +
                 Number(-std::cos(theta)) + ");\ngravity earth = parallel(slope);\n" + "command run = constRK4(" +
                 Number(endTime) + " [s], 0.0001 [s], stepOut = 100);\n";
+        return RunText(p.centre, text);
+    }
+
+    // Reads `text` into a fresh store and runs it, recording the frames of the box's body "B" about its centre
+    // `centreInBody`; false (with a failure) where the text does not read.
+    bool RunText(const Vector3& centreInBody, const std::string& text)
+    {
+        TearDown();
+        SetUp();
+        frames = BoxFrames{};
+        frames.centreInBody = centreInBody;
         currentModelTime = 0;
-        EXPECT_EQ(Read(text), 0) << Last();
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
         return frames.body && RunRecorded(frames);
     }
@@ -153,15 +170,8 @@ TEST_F(KernelBoxRest, InStaticsItSinksByTheWeightAndItsSensorsReadATouchingCorne
         TearDown();
         SetUp();
         const std::string text =
-            "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-            "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
-            "point O = point(" +
-            Number(p.centre.x) + " [m], " + Number(p.centre.y) + " [m], " + Number(p.centre.z - 1) +
-            " [m]);\nnode N = node(O, 0 [rad], 0 [rad], " + Number(p.turnDegrees) +
-            " [deg]);\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
-            "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\ntemplate Law = kelvinVoigt2(" +
-            Number(kStiffness) +
-            " [N/m], 1 [kg], 0.5);\ntemplate F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            BoxOnPlane(p.centre, "0 [rad], 0 [rad], " + Number(p.turnDegrees) + " [deg]") +
+            "template F = coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
             "template T = contactParameters(Law, frictionParameters = F);\nforce K = contactGG(S, P, T);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
         currentModelTime = 0;
@@ -196,8 +206,6 @@ TEST_F(KernelBoxRest, InStaticsItSinksByTheWeightAndItsSensorsReadATouchingCorne
     }
 }
 
-}  // namespace
-
 // The box (0.4 x 0.4 x 0.1 m, 1 kg) lying over the edge x = 10 of the plane's outline, its centre 0.1 m short of it,
 // let go flat or tilted by 0.02 rad either way 0.1 mm over the plane. It stands on the part of its bottom over the
 // plane, x from 9.7 to 10, whose corners share one contact's force by their depths (each k d times d over the depths'
@@ -211,26 +219,12 @@ TEST_F(KernelBoxRest, OverThePlanesEdgeItRestsOnThePartOverThePlane)
     const double restTilt = unit / 0.9, restDepth = ((1 + std::sqrt(2.0)) / 3 + 2.0 / 9) * unit;
     for (const double tilt : {0.0, 0.02, -0.02}) {
         SCOPED_TRACE(tilt);
-        TearDown();
-        SetUp();
-        frames = BoxFrames{};
         const Vector3 c{9.9, 0, 0.05 + 1e-4 + 0.2 * std::abs(tilt)};
-        frames.centreInBody = c;
-        const std::string text =
-            "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-            "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\npoint O = point(" +
-            Number(c.x) + " [m], " + Number(c.y) + " [m], " + Number(c.z - 1) + " [m]);\nnode N = node(O, 0 [rad], " +
-            Number(tilt) +
-            " [rad], 0 [rad]);\nsolid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
-            "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\ntemplate Law = kelvinVoigt2(" +
-            Number(kStiffness) +
-            " [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
-            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-            "command run = constRK4(1 [s], 0.0001 [s], stepOut = 100);\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Last();
-        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        ASSERT_TRUE(frames.body && RunRecorded(frames)) << Last();
+        const std::string text = BoxOnPlane(c, "0 [rad], " + Number(tilt) + " [rad], 0 [rad]") +
+                                 "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s], stepOut = 100);\n";
+        ASSERT_TRUE(RunText(c, text)) << Last();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
         EXPECT_LT(length(frames.velocities.back()), 1e-6);
@@ -240,3 +234,5 @@ TEST_F(KernelBoxRest, OverThePlanesEdgeItRestsOnThePartOverThePlane)
         EXPECT_NEAR(frames.turns.back(), std::abs(tilt - restTilt), 0.02 * restTilt);
     }
 }
+
+}  // namespace

@@ -82,6 +82,37 @@ mekvora::test::CrgFile FlatCrg()
     return f;
 }
 
+// An OpenCRG road 10 m long from the origin along x, u by 0.1 m, v from -2 to 2 m in `sections` long sections,
+// every height zero and the reference line's `tilt` ("slope" or "banking", m/m) the same `value` all along.
+mekvora::test::CrgFile TiltedCrg(const std::string& tilt, int sections, double value)
+{
+    char increment[48];
+    std::snprintf(increment, sizeof increment, "LONG_SECTION_V_INCREMENT = %g", 4.0 / (sections - 1));
+    mekvora::test::CrgFile f;
+    f.kind = "LDFI";
+    f.road = {"REFERENCE_LINE_START_U = 0.0",   "REFERENCE_LINE_END_U = 10.0",
+              "REFERENCE_LINE_INCREMENT = 0.1", "REFERENCE_LINE_START_X = 0.0",
+              "REFERENCE_LINE_START_Y = 0.0",   "REFERENCE_LINE_START_Z = 0.0",
+              "REFERENCE_LINE_START_PHI = 0.0", "LONG_SECTION_V_RIGHT = -2.0",
+              "LONG_SECTION_V_LEFT = 2.0",      increment};
+    f.channels.push_back("D:reference line " + tilt + ",m/m");
+    for (int j = 0; j < sections; ++j)
+        f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    for (int i = 0; i < 101; ++i) {
+        f.records.emplace_back(sections + 1, 0.0);
+        f.records.back()[0] = value;
+    }
+    return f;
+}
+
+// The tire template P of the example's Pacejka wheel (its PAC89 file: free radius 0.3 m).
+std::string Pac89Parameters()
+{
+    const std::string file =
+        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
+    return "template P = pacejkaTireParameters(\"" + file + "\");\n";
+}
+
 class TireFlatRoadsTest : public TireRunFixture {
 protected:
     static void SetUpTestSuite()
@@ -344,22 +375,8 @@ TEST_F(TireFlatRoadsTest, APacejkaWheelStandsOnASlopeItsNodeDoesNotShowAlongTheR
 {
     mekvora::test::TempDir dir;
     const double slope = 0.1, radius = 0.284;
-    mekvora::test::CrgFile crg;
-    crg.kind = "LDFI";
-    crg.road = {"REFERENCE_LINE_START_U = 0.0",   "REFERENCE_LINE_END_U = 10.0",  "REFERENCE_LINE_INCREMENT = 0.1",
-                "REFERENCE_LINE_START_X = 0.0",   "REFERENCE_LINE_START_Y = 0.0", "REFERENCE_LINE_START_Z = 0.0",
-                "REFERENCE_LINE_START_PHI = 0.0", "LONG_SECTION_V_RIGHT = -2.0",  "LONG_SECTION_V_LEFT = 2.0",
-                "LONG_SECTION_V_INCREMENT = 0.5"};
-    crg.channels.push_back("D:reference line slope,m/m");
-    for (int j = 0; j < 9; ++j)
-        crg.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
-    for (int i = 0; i < 101; ++i) {
-        crg.records.emplace_back(10, 0.0);
-        crg.records.back()[0] = -std::tan(slope);
-    }
-    const std::string file =
-        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
-    const std::string pacejka = "template P = pacejkaTireParameters(\"" + file + "\");\n";
+    const mekvora::test::CrgFile crg = TiltedCrg("slope", 9, -std::tan(slope));
+    const std::string pacejka = Pac89Parameters();
     const std::string prelude = "node NT = node(roadStart, 0 [rad], 0.1 [rad], 0 [rad]);\nbody base < (NT);\n"
                                 "function fx(x[m]) = -0.10033467208545055 * #x;\n"
                                 "function fxy(x[m], y[m]) = -0.10033467208545055 * #x + 0 * #y;\n"
@@ -387,22 +404,8 @@ TEST_F(TireFlatRoadsTest, APacejkaWheelOnARoadBankedUnderItsNodeLeansWithTheBank
 {
     mekvora::test::TempDir dir;
     const double bank = 0.1, radius = 0.284;
-    mekvora::test::CrgFile crg;
-    crg.kind = "LDFI";
-    crg.road = {"REFERENCE_LINE_START_U = 0.0",   "REFERENCE_LINE_END_U = 10.0",  "REFERENCE_LINE_INCREMENT = 0.1",
-                "REFERENCE_LINE_START_X = 0.0",   "REFERENCE_LINE_START_Y = 0.0", "REFERENCE_LINE_START_Z = 0.0",
-                "REFERENCE_LINE_START_PHI = 0.0", "LONG_SECTION_V_RIGHT = -2.0",  "LONG_SECTION_V_LEFT = 2.0",
-                "LONG_SECTION_V_INCREMENT = 0.25"};
-    crg.channels.push_back("D:reference line banking,m/m");
-    for (int j = 0; j < 17; ++j)
-        crg.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
-    for (int i = 0; i < 101; ++i) {
-        crg.records.emplace_back(18, 0.0);
-        crg.records.back()[0] = std::tan(bank);
-    }
-    const std::string file =
-        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
-    const std::string pacejka = "template P = pacejkaTireParameters(\"" + file + "\");\n";
+    const mekvora::test::CrgFile crg = TiltedCrg("banking", 17, std::tan(bank));
+    const std::string pacejka = Pac89Parameters();
     const std::string prelude = "node NB = node(roadStart, 0.1 [rad], 0 [rad], 0 [rad]);\nbody base < (NB);\n"
                                 "function fxy(x[m], y[m]) = 0 * #x + 0.10033467208545055 * #y;\n"
                                 "string F = \"" +
