@@ -971,4 +971,54 @@ TEST_F(StaticsMechanisms, ABodyPushedAsideLeansByTheSameAngleOnEveryKindOfJointT
     }
 }
 
+// A disc on a hinge about y wound by a moment of 10 N m/rad towards a turn given by the hinge's own angle, with no
+// other load: it rests at that turn, however far, its rim point (1, 0, 0) at (cos θ, 0, −sin θ). The angle counts
+// continuously from one pose to the next, as it does from step to step in a run: beyond 3π/4 from the start in one
+// go it had no value, the moment could not be computed and statics gave up. The implicit runs from the rest stay
+// there, their angle going on from it.
+TEST_F(StaticsMechanisms, ADiscWoundByAMomentOfItsHingesAngleRestsAtThatTurnHoweverFar)
+{
+    for (const double target : {2.5, 4.0, -5.0}) {
+        SCOPED_TRACE(target);
+        const std::string text =
+            "body base = body();\nbody disc = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ay = vector(0, 1, 0);\nbody base < (O, ay);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+            "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 1 [kg], t);\n"
+            "body disc < (C, n, m);\njoint hinge = rotational(base, disc, O, ay);\nsensor turn = hinge.gamma;\n"
+            "function wind(a[rad]) = 10 [N m/rad] * (" +
+            Number(target) +
+            " [rad] - #a);\nforce drive = moment(disc, O, ay, wind, list(turn));\n"
+            "command gear = constGear(0.2 [s], 0.001 [s], 2);\ncommand park = constPARK(0.2 [s], 0.001 [s], 2);\n"
+            "set ground = base;\n";
+        ASSERT_TRUE(Load(text, {"turn"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"disc", {1, 0, 0}}}, at)) << Last();
+        EXPECT_NEAR(Recorded(0), target, 1e-9);
+        EXPECT_NEAR(at[0].x, std::cos(target), 1e-9);
+        EXPECT_NEAR(at[0].z, -std::sin(target), 1e-9);
+        auto* turn = dynamic_cast<dmsSensor*>(store->FindByName("turn"));
+        for (const char* method : {"gear", "park"}) {
+            SCOPED_TRACE(method);
+            BodyFrames run;
+            run.body = PartOf("disc");
+            run.probe = [turn] {
+                double v = NAN;
+                return turn->Value(v) ? v : NAN;
+            };
+            SetRunServices(&run);
+            currentModelTime = 0;
+            auto* dynamics = Dynamics(method);
+            ASSERT_NE(dynamics, nullptr);
+            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_GT(run.probes.size(), 100u);
+            for (std::size_t i = 0; i < run.probes.size(); ++i) {
+                ASSERT_NEAR(run.probes[i], target, 1e-8) << run.times[i];
+                ASSERT_LT(length(run.angularVelocities[i]), 1e-6) << run.times[i];
+            }
+        }
+        store->ReleaseModel();
+    }
+}
+
 }  // namespace
