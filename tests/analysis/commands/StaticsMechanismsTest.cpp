@@ -936,6 +936,52 @@ TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOthe
     }
 }
 
+// The shafts of the reduction and the wheel gear above under 60 N m: by virtual work the spring's shaft turns by
+// M / (3 k) = 2 rad, the driven one by 2/3 rad, well beyond the eighth of a turn the joints follow from one evaluation
+// to the next. Their shaft angles go on from every pose statics accepts, as from every step of a run (they stayed at
+// the start, and the coupling gave up as soon as the shafts had turned that far); the implicit runs from the rest
+// stay there.
+TEST_F(StaticsMechanisms, GearedShaftsTurnedFarByTheirLoadRestAtTheirRatio)
+{
+    const std::string shafts =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
+        "joint j1 = rotational(base, s1, O, ez);\n"
+        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
+        "joint j2 = rotational(base, s2, P, ez);\nscalar M = 60 [N m];\n"
+        "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n"
+        "command gear = constGear(0.2 [s], 0.001 [s], 2);\ncommand park = constPARK(0.2 [s], 0.001 [s], 2);\n"
+        "set ground = base;\n";
+    for (const char* coupling : {"joint red = reduction(base, s1, s2, O, ez, P, ez, 3);\n",
+                                 "joint wheels = wheelGear(s1, O, ez, s2, P, ez, 3);\n"}) {
+        SCOPED_TRACE(coupling);
+        ASSERT_TRUE(Load(shafts + coupling, {"g1", "g2"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({}, at)) << Last();
+        EXPECT_NEAR(Recorded(0), 2, 1e-9);
+        EXPECT_NEAR(Recorded(1), 2.0 / 3, 1e-9);
+        for (const char* method : {"gear", "park"}) {
+            SCOPED_TRACE(method);
+            BodyFrames run;
+            run.body = PartOf("s1");
+            SetRunServices(&run);
+            currentModelTime = 0;
+            auto* dynamics = Dynamics(method);
+            ASSERT_NE(dynamics, nullptr);
+            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_GT(run.times.size(), 100u);
+            for (std::size_t i = 0; i < run.times.size(); ++i)
+                ASSERT_LT(length(run.angularVelocities[i]), 1e-6) << run.times[i];
+        }
+        store->ReleaseModel();
+    }
+}
+
 // A 2 kg body, its centre 0.5 m below a joint at the origin, pushed along x by 10 N of fixed direction under
 // gravity, hung by each kind of joint that lets it lean in the x-z plane: it rests leaning by atan(F / (m g)),
 // its centre at 0.5 (sin θ, 0, -cos θ), whatever else the joint leaves free.
