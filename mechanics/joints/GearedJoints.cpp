@@ -46,6 +46,17 @@ void dmsGearedJoint::StepNotification(bool beforeOutput)
     angles_.Commit();
 }
 
+void dmsGearedJoint::GetState(std::vector<double>& state) const
+{
+    state.assign(std::begin(angles_.previous), std::end(angles_.previous));
+}
+
+void dmsGearedJoint::SetState(const std::vector<double>& state)
+{
+    for (std::size_t i = 0; i < 3 && i < state.size(); ++i)
+        angles_.previous[i] = angles_.current[i] = state[i];
+}
+
 bool dmsGearedJoint::ReadRatio(int index)
 {
     parameters_.ratio = 0;

@@ -11,13 +11,17 @@
 #include "mechanics/joints/JointClasses.h"
 #include "solver/equations/InternalVariable.h"
 
-class dmsGearedJoint : public dmsRecipeJoint, public Mekvora::InternalVariable::InternalVariableObject {
+// Its buffer is the committed angles.
+class dmsGearedJoint : public dmsRecipeJoint, public Mekvora::InternalVariable::InternalVariableBuffer {
 public:
     // After the output of an accepted step (beforeOutput false) the angles of the last evaluation become
     // the committed ones; the call before the output leaves them. A joint that is off or frozen writes no
     // equations, so there the shafts' present turns are followed first: switched on again, it goes on
     // from the angles its shafts have.
     void StepNotification(bool beforeOutput) override;
+    void GetState(std::vector<double>& state) const override;
+    // The angles put back are both the committed and the last evaluated ones.
+    void SetState(const std::vector<double>& state) override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
 

@@ -5,6 +5,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "mechanics/joints/GearedJoints.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/motions/dmsMotion.h"
 #include "mechanics/run/ModelRun.h"
@@ -143,10 +144,13 @@ void ModelRun::EvaluateInternalVariables(RunDriver& driver)
 
 void ModelRun::SynchronizeInternalVariables(RunDriver& /*driver*/)
 {
-    // Tracked joint angles take the solved angle as the one later steps continue from.
+    // Tracked joint angles take the solved angle as the one later steps continue from, and so do the shaft
+    // angles of the geared joints (from the evaluation at the solved pose).
     for (dmsPassport* object : internalVariables_)
         if (auto* angle = dynamic_cast<dmsAngleAxis*>(object)) {
             angle->Refresh();
             angle->Synchronize();
+        } else if (auto* geared = dynamic_cast<dmsGearedJoint*>(object)) {
+            geared->StepNotification(false);
         }
 }

@@ -49,7 +49,8 @@ private:
 
 // In a run the angle follows the accepted steps: each accepted state becomes the continuous angle the
 // next steps start from, so the angle passes ±π without a jump; trial states never move it.
-class dmsAngleAxis : public JointSensor, public Mekvora::InternalVariable::InternalVariableObject {
+// Its buffer is the angle the next evaluations count from.
+class dmsAngleAxis : public JointSensor, public Mekvora::InternalVariable::InternalVariableBuffer {
 public:
     dmsAngleAxis(dmsPassport* owner, const std::string& name);
 
@@ -76,6 +77,8 @@ public:
     // A stored frame put back: the frame's own angle becomes the one the angle is counted from, so a
     // frame shown out of its run is measured from its own turn and not from the last one computed.
     void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+    void GetState(std::vector<double>& state) const override { state = {previousAngle_}; }
+    void SetState(const std::vector<double>& state) override { SetValues(state); }
     std::vector<double> GetValues() const { return {previousAngle_}; }
     void SetValues(const std::vector<double>& values);
     double PreviousAngle() const { return previousAngle_; }

@@ -293,6 +293,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     const std::int32_t stepsTaken = newtonSteps;
     const std::uint64_t messages = messageCount();
     RestorePoses(start);
+    if (startRestored)
+        startRestored();
     ZeroMotion();
     if (SolveKinematics(positionCount, velocityCount)) {
         Q = startForce;
@@ -386,6 +388,8 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
         }
         largestForce = Q.cwiseAbs().maxCoeff();
         newtonSteps = s + 1;
+        if (poseAccepted)
+            poseAccepted();
         if (!relaxed)
             relaxation_ = 0;
         if (largestForce > goal)
@@ -429,6 +433,8 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
         if (after.cwiseAbs().maxCoeff() < largestForce) {
             Q = after;
             largestForce = Q.cwiseAbs().maxCoeff();
+            if (poseAccepted)
+                poseAccepted();
             return;
         }
     }

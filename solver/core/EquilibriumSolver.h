@@ -36,6 +36,7 @@
 
 #include <Eigen/Dense>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "solver/linalg/BlockSparseMatrix.h"
@@ -106,6 +107,11 @@ public:
     bool fixedMultiplierStiffness = true;
     // Kind of the multiplier solvers: Eigen's sparse LDLᵀ.
     std::int32_t solverKind = 4;
+    // Called at every pose the iteration accepts (a step taken, the rest reached), and when it goes back to its
+    // starting pose for a second attempt: the model's own states that follow the mechanism from pose to pose (the
+    // continuous angles of its joints) follow it there, as they follow the accepted steps of a run.
+    std::function<void()> poseAccepted;
+    std::function<void()> startRestored;
     Eigen::MatrixXd nullSpace;
     // The last Newton system: the reduced tangent, the reduced force and the step solving it.
     Eigen::MatrixXd reducedStiffness;

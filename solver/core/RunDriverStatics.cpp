@@ -86,6 +86,14 @@ bool RunDriver::PrepareEquilibriumModel(const std::vector<VDCBase*>& extra)
     stateLayout = std::make_unique<SystemStateLayout>(atoms, internalVariables);
     RunModel* side = model.get();
     stateLayout->stateChanged = [side] { side->StateChanged(); };
+    // The joints' continuous angles follow the poses the iteration accepts, so that a joint turned further
+    // than an evaluation may jump keeps its angle; a second attempt from the start takes them back.
+    equilibriumSolver->poseAccepted = [this] {
+        EvaluateInternalVariables();
+        SynchronizeInternalVariables();
+    };
+    SystemStateLayout* layout = stateLayout.get();
+    equilibriumSolver->startRestored = [layout] { layout->RestoreBuffers(); };
     prepared = true;
     return true;
 }

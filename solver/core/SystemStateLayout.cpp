@@ -58,11 +58,16 @@ void SystemStateLayout::Restore()
             atom->SetVelocitiesAndModes(v.velocity, v.angularVelocity, modal ? v.modeRates.data() : nullptr);
         }
     }
+    RestoreBuffers();
+    if (stateChanged)
+        stateChanged();
+}
+
+void SystemStateLayout::RestoreBuffers()
+{
     const std::size_t buffers = std::min(buffers_.size(), bufferStates_.size());
     for (std::size_t i = 0; i < buffers; ++i)
         buffers_[i]->SetState(bufferStates_[i]);
-    if (stateChanged)
-        stateChanged();
 }
 
 void SystemStateLayout::Clear()

@@ -38,6 +38,8 @@ public:
     // Gives the captured state back to the atoms and buffers, then tells the calculation state that
     // positions and velocities are new (stateChanged).
     void Restore();
+    // Gives the captured state back to the buffers alone.
+    void RestoreBuffers();
     // Frees every record and the buffer list; the layout is empty afterwards.
     void Clear();
 

@@ -937,6 +937,52 @@ TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOthe
     }
 }
 
+// The shafts of the reduction and the wheel gear above under 60 N m: by virtual work the spring's shaft turns by
+// M / (3 k) = 2 rad, the driven one by 2/3 rad, well beyond the eighth of a turn the joints follow from one evaluation
+// to the next. Their shaft angles go on from every pose statics accepts, as from every step of a run (they stayed at
+// the start, and the coupling gave up as soon as the shafts had turned that far); the implicit runs from the rest
+// stay there.
+TEST_F(StaticsMechanisms, GearedShaftsTurnedFarByTheirLoadRestAtTheirRatio)
+{
+    const std::string shafts =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
+        "joint j1 = rotational(base, s1, O, ez);\n"
+        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
+        "joint j2 = rotational(base, s2, P, ez);\nscalar M = 60 [N m];\n"
+        "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n"
+        "command gear = constGear(0.2 [s], 0.001 [s], 2);\ncommand park = constPARK(0.2 [s], 0.001 [s], 2);\n"
+        "set ground = base;\n";
+    for (const char* coupling : {"joint red = reduction(base, s1, s2, O, ez, P, ez, 3);\n",
+                                 "joint wheels = wheelGear(s1, O, ez, s2, P, ez, 3);\n"}) {
+        SCOPED_TRACE(coupling);
+        ASSERT_TRUE(Load(shafts + coupling, {"g1", "g2"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({}, at)) << Last();
+        EXPECT_NEAR(Recorded(0), 2, 1e-9);
+        EXPECT_NEAR(Recorded(1), 2.0 / 3, 1e-9);
+        for (const char* method : {"gear", "park"}) {
+            SCOPED_TRACE(method);
+            BodyFrames run;
+            run.body = PartOf("s1");
+            SetRunServices(&run);
+            currentModelTime = 0;
+            auto* dynamics = Dynamics(method);
+            ASSERT_NE(dynamics, nullptr);
+            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_GT(run.times.size(), 100u);
+            for (std::size_t i = 0; i < run.times.size(); ++i)
+                ASSERT_LT(length(run.angularVelocities[i]), 1e-6) << run.times[i];
+        }
+        store->ReleaseModel();
+    }
+}
+
 // A 2 kg body, its centre 0.5 m below a joint at the origin, pushed along x by 10 N of fixed direction under
 // gravity, hung by each kind of joint that lets it lean in the x-z plane: it rests leaning by atan(F / (m g)),
 // its centre at 0.5 (sin θ, 0, -cos θ), whatever else the joint leaves free.
@@ -962,6 +1008,56 @@ TEST_F(StaticsMechanisms, ABodyPushedAsideLeansByTheSameAngleOnEveryKindOfJointT
         EXPECT_NEAR(at[0].x, 0.5 * std::sin(theta), 1e-8);
         EXPECT_NEAR(at[0].y, 0, 1e-8);
         EXPECT_NEAR(at[0].z, -0.5 * std::cos(theta), 1e-8);
+        store->ReleaseModel();
+    }
+}
+
+// A disc on a hinge about y wound by a moment of 10 N m/rad towards a turn given by the hinge's own angle, with no
+// other load: it rests at that turn, however far, its rim point (1, 0, 0) at (cos θ, 0, −sin θ). The angle counts
+// continuously from one pose to the next, as it does from step to step in a run: beyond 3π/4 from the start in one
+// go it had no value, the moment could not be computed and statics gave up. The implicit runs from the rest stay
+// there, their angle going on from it.
+TEST_F(StaticsMechanisms, ADiscWoundByAMomentOfItsHingesAngleRestsAtThatTurnHoweverFar)
+{
+    for (const double target : {2.5, 4.0, -5.0}) {
+        SCOPED_TRACE(target);
+        const std::string text =
+            "body base = body();\nbody disc = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ay = vector(0, 1, 0);\nbody base < (O, ay);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+            "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\nMIP m = massNode(n, 1 [kg], t);\n"
+            "body disc < (C, n, m);\njoint hinge = rotational(base, disc, O, ay);\nsensor turn = hinge.gamma;\n"
+            "function wind(a[rad]) = 10 [N m/rad] * (" +
+            Number(target) +
+            " [rad] - #a);\nforce drive = moment(disc, O, ay, wind, list(turn));\n"
+            "command gear = constGear(0.2 [s], 0.001 [s], 2);\ncommand park = constPARK(0.2 [s], 0.001 [s], 2);\n"
+            "set ground = base;\n";
+        ASSERT_TRUE(Load(text, {"turn"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"disc", {1, 0, 0}}}, at)) << Last();
+        EXPECT_NEAR(Recorded(0), target, 1e-9);
+        EXPECT_NEAR(at[0].x, std::cos(target), 1e-9);
+        EXPECT_NEAR(at[0].z, -std::sin(target), 1e-9);
+        auto* turn = dynamic_cast<dmsSensor*>(store->FindByName("turn"));
+        for (const char* method : {"gear", "park"}) {
+            SCOPED_TRACE(method);
+            BodyFrames run;
+            run.body = PartOf("disc");
+            run.probe = [turn] {
+                double v = NAN;
+                return turn->Value(v) ? v : NAN;
+            };
+            SetRunServices(&run);
+            currentModelTime = 0;
+            auto* dynamics = Dynamics(method);
+            ASSERT_NE(dynamics, nullptr);
+            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_GT(run.probes.size(), 100u);
+            for (std::size_t i = 0; i < run.probes.size(); ++i) {
+                ASSERT_NEAR(run.probes[i], target, 1e-8) << run.times[i];
+                ASSERT_LT(length(run.angularVelocities[i]), 1e-6) << run.times[i];
+            }
+        }
         store->ReleaseModel();
     }
 }
