@@ -335,11 +335,13 @@ TEST_F(ExampleSession, TheWheelRestsOnItsTireAtTheNominalDeflection)
     EXPECT_NEAR(rows.back().value, 0.28, 1e-5);
     ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
     EXPECT_NEAR(Current("z"), 0.28, 1e-6);
-    // A softer tire typed into the editor, 4000 N at 30 mm: the wheel rests 30 mm down (to the 0.3 mm of the
-    // tire's smoothed pressure table).
+    // A softer tire typed into the editor, 4000 N at 30 mm. The load table ends where the 2/3-power law reaches a
+    // quarter of the section height (25 mm, at Fmax = F0·(H/(4·δ0))^1.5 = 3042.90 N) and goes on straight from its
+    // last interval (3000.05 to 3042.90 N, 5.490164e-6 m/N): δ(F0) = 30.254619 mm by hand, so the wheel rests at
+    // 0.3 − 0.0302546 m.
     Retype("P", 2, "0.03 [m]");
     ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
-    EXPECT_NEAR(Current("z"), 0.27, 5e-4);
+    EXPECT_NEAR(Current("z"), 0.2697454, 1e-5);
     SaveCloseReopen();
     ASSERT_TRUE(Run("run")) << OutputText();
     const std::vector<Row> live = Rows("z"), load = Rows("W.Rz");
