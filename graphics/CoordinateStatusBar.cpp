@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,17 +51,22 @@ double SiFactor(const std::string& name)
     return parsed.ok && parsed.unit.factor != 0 ? parsed.unit.factor : 1.0;
 }
 
-// The width a line edit needs to show the text whole, with its frame and margins, as its own size hint counts them.
-int FieldWidthFor(const QLineEdit& field, const QString& text)
+// The smallest size the coordinates are written in when their fields are narrow.
+constexpr double kSmallestValuePoints = 7.0;
+
+// The width a line edit needs to show the text whole in the font, with its frame and margins, as its own size
+// hint counts them.
+int FieldWidthFor(const QLineEdit& field, const QString& text, const QFont& font)
 {
+    const QFontMetrics metrics(font);
     QStyleOptionFrame option;
     option.initFrom(&field);
     option.rect = field.rect();
     option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
     const QMargins margins = field.textMargins();
-    const int inner = field.fontMetrics().horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right();
+    const int inner = metrics.horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right();
     return field.style()
-        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field.fontMetrics().height()), &field)
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, metrics.height()), &field)
         .width();
 }
 
@@ -114,7 +121,11 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
         values_[i]->setMaximumWidth(150);
         // Never narrower than a coordinate such as -1234.57: in a view beside the reference book on a 1366 x 768
         // screen the fields shrank to some 45 pixels and showed only the first digits.
-        values_[i]->setMinimumWidth(std::min(150, FieldWidthFor(*values_[i], QStringLiteral("-1234.57"))));
+        values_[i]->setMinimumWidth(
+            std::min(150, FieldWidthFor(*values_[i], QStringLiteral("-1234.57"), values_[i]->font())));
+        // Narrower than its text (ten characters such as -0.0123457 in a view of some 600 pixels), a field writes
+        // its coordinate smaller, so that it is read whole.
+        values_[i]->installEventFilter(this);
         units_[i] = new QLineEdit(QStringLiteral("[m]"), this);
         units_[i]->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_units"));
         units_[i]->setReadOnly(true);
@@ -125,7 +136,7 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
         layout->addWidget(labels_[i]);
-        layout->addWidget(values_[i]);
+        layout->addWidget(values_[i], 1);  // the coordinates take the room first, the spacer what they leave
         layout->addWidget(units_[i]);
         layout->addWidget(line);
     }
@@ -144,7 +155,7 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
     layout->addWidget(cs_button_);
     layout->addWidget(node_button_);
     layout->addWidget(node_box_);
-    layout->addStretch(1);
+    layout->addStretch(0);
 
     node_box_->addItem(QString::fromLatin1(kProjectFrame));
     node_box_->setCurrentIndex(0);
@@ -213,9 +224,33 @@ void CS_StatusBar::update_display()
     const auto shown = DisplayedCoordinates(point_, mode_, length_scale_, angle_scale_);
     for (int i = 0; i < 3; ++i) {
         values_[i]->setText(CoordinateText(shown[i]));
-        // A field narrower than its text shows the text's beginning (the sign and the first digits), not its end.
-        values_[i]->setCursorPosition(0);
+        fit_value_font(i);
     }
+}
+
+void CS_StatusBar::fit_value_font(int i)
+{
+    QLineEdit* field = values_[i];
+    // The bar's own size when the text fits in it, else the largest smaller one (in half points) that lets it fit.
+    QFont font = this->font();
+    for (double size = font.pointSizeF();
+         size - 0.5 >= kSmallestValuePoints && FieldWidthFor(*field, field->text(), font) > field->width();) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    if (field->font() != font)
+        field->setFont(font);
+    // A field still narrower than its text shows the text's beginning (the sign and the first digits), not its end.
+    field->setCursorPosition(0);
+}
+
+bool CS_StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        for (int i = 0; i < 3; ++i)
+            if (watched == values_[i])
+                fit_value_font(i);
+    return QWidget::eventFilter(watched, event);
 }
 
 void CS_StatusBar::set_point(double x, double y, double z)

@@ -72,9 +72,13 @@ public slots:
     void set_cylindrical();
     void set_spherical();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void update_units();
     void update_display();
+    void fit_value_font(int i);
     void set_mode(int mode, QAction* action);
     void back_to_project_frame();
 

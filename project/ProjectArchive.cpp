@@ -189,9 +189,59 @@ bool ProjectArchive::ReplaceFrame(std::uint64_t liveIndex, ByteVector frame)
     return true;
 }
 
+std::string ProjectArchive::deletionsPath() const
+{
+    if (!folder || folder->workingPath.empty())
+        return {};
+    return folder->workingPath + "/" + kDeletionsFile;
+}
+
+void ProjectArchive::recordDeletion(const std::vector<std::uint64_t>* liveIndices)
+{
+    // A directory kept whole marks its deletions in the archive file itself (ProjectDirectory::Commit).
+    if (!folder || !folder->directory || folder->directory->IsKeptWhole())
+        return;
+    const std::string path = deletionsPath();
+    if (path.empty())
+        return;
+    ByteVector record;
+    putU64(record, std::max<std::uint64_t>(nextFileNumber, entries.size()));
+    putU64(record, liveIndices ? liveIndices->size() : kAllFrames);
+    if (liveIndices)
+        for (std::uint64_t i : *liveIndices)
+            putU64(record, i);
+    // One write at the end of the file: a record is there whole or, cut by a crash, is the last and is passed over.
+    const int fd =
+        ::open(projectstorage::AnsiToPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::cout << "cannot record deleted frames in " << path << std::endl;
+        return;
+    }
+    std::size_t done = 0;
+    while (done < record.size()) {
+        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::cout << "cannot record deleted frames in " << path << std::endl;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+void ProjectArchive::ForgetDeletions()
+{
+    const std::string path = deletionsPath();
+    if (!path.empty())
+        ::unlink(projectstorage::AnsiToPath(path).c_str());
+}
+
 bool ProjectArchive::DeleteAll()
 {
     blockFile_.clear();
+    recordDeletion(nullptr);
     ChangeRecord record{ChangeRecord::Deleted, SectionResults, {}};
     for (auto& e : entries) {
         if (e.deleted)
@@ -224,6 +274,10 @@ bool ProjectArchive::DeleteFrames(std::vector<std::uint64_t> liveIndices)
             ++next;
         }
         ++live;
+    }
+    if (!positions.empty()) {
+        std::vector<std::uint64_t> deleted(liveIndices.begin(), liveIndices.begin() + positions.size());
+        recordDeletion(&deleted);
     }
     for (std::size_t pos : positions) {
         record.files.emplace_back(entries[pos].name, entries[pos]);

@@ -23,6 +23,15 @@ public:
     bool ReplaceFrame(std::uint64_t liveIndex, ByteVector frame);
     bool DeleteAll();
     bool DeleteFrames(std::vector<std::uint64_t> liveIndices);
+    // Deleting frames of the working copy is only marked until the directory is saved; each deletion is also
+    // written, beside the section's folder, to the file of this name in the project folder's working place, so
+    // that a restore of the working copy after a crash leaves the deleted frames out. Each record: the number
+    // that the next frame file takes at least (frame files below it were written before the deletion), the count
+    // of live indices (kAllFrames: every frame), and the indices as numbered then; all little-endian 64-bit.
+    static constexpr const char* kDeletionsFile = "RESULTS.deleted";
+    static constexpr std::uint64_t kAllFrames = ~std::uint64_t(0);
+    // Drops the record of deletions (the directory was saved: the deleted frames are gone from the archive).
+    void ForgetDeletions();
     std::uint64_t EntryCount();
     bool IsValidIndex(std::uint64_t liveIndex) { return liveIndex < EntryCount(); }
     bool SelectEntry(std::uint64_t liveIndex);
@@ -64,6 +73,8 @@ private:
     mutable std::size_t blockFirst_ = 0;
     mutable std::size_t blockLast_ = 0;
     mutable ByteVector block_;
+    void recordDeletion(const std::vector<std::uint64_t>* liveIndices);
+    std::string deletionsPath() const;
     bool writeFrameFile(const ByteVector& header, const std::uint8_t* data, std::size_t length, std::string& path);
     std::size_t positionOfLive(std::uint64_t liveIndex) const;
 };

@@ -117,6 +117,7 @@ bool ProjectDirectory::Save()
         ProjectFolder& folder = *it->second;
         folder.changes.clear();
         folder.ResetWorkingFolders(!folder.removed);
+        folder.results.ForgetDeletions();
         if (folder.removed) {
             folderNames.erase(it->first);
             it = folders.erase(it);

@@ -149,9 +149,10 @@ std::optional<std::uint64_t> firstFrameIndex(const fs::path& file)
     return getU64(header + 8);
 }
 
-// Replays the frame files of one folder, in the order they were written. A recording session writes each block of
-// new frames with the live index the first of them took, that is the number of live frames then; deleting frames
-// is only marked in the session and leaves no trace in the working copy. So a frame's index names the frame it
+// Replays the frame files of one folder, in the order they were written, for a working copy that holds no record
+// of deletions (none were made, or an older program left it). A recording session writes each block of new frames
+// with the live index the first of them took, that is the number of live frames then; without the record a
+// deletion leaves no trace in the working copy. So a frame's index names the frame it
 // replaces only while no frame was deleted: a block that begins below the live count the frames before it left
 // shows a deletion, and from then on every frame is appended (a deleted frame comes back rather than a kept one
 // being overwritten). A single frame below that count is a replacement only when the next file goes on from that
@@ -194,6 +195,98 @@ bool replayFrameFiles(ProjectFolder& folder, const std::vector<fs::path>& files)
     return true;
 }
 
+struct Deletion {
+    std::uint64_t before = 0;  // frame files numbered below this were written before the deletion
+    bool all = false;
+    std::vector<std::uint64_t> indices;  // live indices in the session, ascending
+};
+
+// The deletions a session recorded beside its frame files, in the order they were made; a record cut short (the
+// last one, by a crash while it was written) is passed over. None when the session recorded none.
+std::optional<std::vector<Deletion>> readDeletions(const fs::path& file)
+{
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() != fs::file_type::regular)
+        return std::nullopt;
+    ByteVector bytes;
+    if (!projectstorage::ReadWholeFile(file, bytes))
+        return std::nullopt;
+    std::vector<Deletion> out;
+    std::size_t at = 0;
+    while (bytes.size() - at >= 16) {
+        Deletion d;
+        d.before = getU64(bytes.data() + at);
+        const std::uint64_t count = getU64(bytes.data() + at + 8);
+        at += 16;
+        d.all = count == ProjectArchive::kAllFrames;
+        if (!d.all) {
+            if (count > (bytes.size() - at) / 8)
+                break;
+            for (std::uint64_t i = 0; i < count; ++i, at += 8)
+                d.indices.push_back(getU64(bytes.data() + at));
+            std::sort(d.indices.begin(), d.indices.end());
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// Replays the frame files of one folder with the deletions the session made between them, so that the folder ends
+// with the frames the session had: every frame is appended, and a deletion takes out the frames that it took out
+// in the session. `kept` follows the session's live frames: true for one that the folder holds, false for one that
+// could not be read back (its file was damaged or cut short), so that the session's indices find their frames.
+bool replayWithDeletions(ProjectFolder& folder,
+                         const std::vector<std::pair<std::optional<std::uint64_t>, fs::path>>& files,
+                         const std::vector<Deletion>& deletions)
+{
+    std::vector<bool> kept(folder.results.EntryCount(), true);
+    std::size_t next = 0;
+    const auto apply = [&](const Deletion& d) {
+        if (d.all) {
+            folder.results.DeleteAll();
+            kept.clear();
+            return;
+        }
+        std::vector<std::uint64_t> restoredIndices;
+        std::uint64_t restoredLive = 0;
+        std::size_t k = 0;
+        std::vector<bool> left;
+        for (std::uint64_t i = 0; i < kept.size(); ++i) {
+            const bool deleted = k < d.indices.size() && d.indices[k] == i;
+            if (deleted)
+                ++k;
+            if (deleted && kept[i])
+                restoredIndices.push_back(restoredLive);
+            if (!deleted)
+                left.push_back(kept[i]);
+            restoredLive += kept[i] ? 1 : 0;
+        }
+        kept = std::move(left);
+        if (!restoredIndices.empty())
+            folder.results.DeleteFrames(std::move(restoredIndices));
+    };
+    for (const auto& [number, path] : files) {
+        while (next < deletions.size() && number && deletions[next].before <= *number)
+            apply(deletions[next++]);
+        ByteVector bytes;
+        if (!projectstorage::ReadWholeFile(path, bytes))
+            return false;
+        bool whole = false;
+        std::vector<FrameRecord> frames = readFrameFile(folder, bytes, whole);
+        const std::uint64_t count = bytes.size() >= 8 ? getU64(bytes.data()) : 0;
+        const bool headerWhole = bytes.size() >= 8 && count <= (bytes.size() - 8) / 20;
+        bytes.clear();
+        for (FrameRecord& frame : frames)
+            kept.push_back(frame.intact && folder.results.SaveFrame(std::move(frame.bytes)));
+        // Frames the header counts and the file does not hold were live in the session all the same.
+        if (!whole && headerWhole)
+            kept.insert(kept.end(), static_cast<std::size_t>(count - frames.size()), false);
+    }
+    while (next < deletions.size())
+        apply(deletions[next++]);
+    return true;
+}
+
 // Puts the files of one keyed section back; a file from the working copy is newer than the archived one.
 bool restoreKeyed(ProjectInfoFiles& section, const fs::path& root, bool unreadableDropsFolder)
 {
@@ -229,6 +322,15 @@ bool restoreResults(ProjectFolder& folder, const fs::path& root)
         return std::make_tuple(!numeric, numeric ? std::stoull(name) : 0ULL, name);
     };
     std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return key(a.second) < key(b.second); });
+    // A session that recorded its deletions is replayed exactly; an older one by the frames' indices.
+    if (const auto deletions = readDeletions(root.parent_path() / ProjectArchive::kDeletionsFile)) {
+        std::vector<std::pair<std::optional<std::uint64_t>, fs::path>> numbered;
+        for (const auto& f : files) {
+            [[maybe_unused]] const auto [other, number, name] = key(f.second);
+            numbered.emplace_back(other ? std::nullopt : std::optional<std::uint64_t>(number), f.first);
+        }
+        return replayWithDeletions(folder, numbered, *deletions);
+    }
     std::vector<fs::path> paths;
     for (const auto& f : files)
         paths.push_back(f.first);

@@ -216,7 +216,15 @@ bool ResultsHistory::ClearResults()
     currentEntry = 0;
     buffer.clear();
     index.clear();
+    WriteDeletions();
     return true;
+}
+
+bool ResultsHistory::WriteDeletions()
+{
+    if (!store_.directory || !store_.directory->IsKeptWhole())
+        return true;
+    return SaveToStore() && store_.directory->Commit();
 }
 
 bool ResultsHistory::BeginCommand(const HistoryCommand& command)
@@ -586,7 +594,7 @@ void ResultsHistory::DeleteFrames(const std::vector<std::uint64_t>& frames)
     }
 }
 
-bool ResultsHistory::RemoveFrames(std::vector<std::uint64_t> frames)
+bool ResultsHistory::RemoveFrames(std::vector<std::uint64_t> frames, bool writeThrough)
 {
     if (!Flush())
         return false;
@@ -611,6 +619,9 @@ bool ResultsHistory::RemoveFrames(std::vector<std::uint64_t> frames)
         } else {
             frameTimes.clear();
         }
+        // A failed write leaves the marks for the next one: the frames are gone from this session either way.
+        if (writeThrough)
+            WriteDeletions();
     }
     currentFrame = 0;
     SeekFrame(0);

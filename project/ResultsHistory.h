@@ -124,8 +124,14 @@ public:
     // Takes the frames (indices as numbered before the call) out of the journal: buffered frames are
     // written first, the frames leave the store, the command entries and the time table close the
     // gap, and the position goes to frame 0 (not loaded). False when the buffered frames cannot be
-    // written; nothing is removed then.
-    bool RemoveFrames(std::vector<std::uint64_t> frames);
+    // written; nothing is removed then. A store kept whole gets the deletion in its file at once
+    // (WriteDeletions), unless `writeThrough` is false: a caller that removes in portions writes once at
+    // the end.
+    bool RemoveFrames(std::vector<std::uint64_t> frames, bool writeThrough = true);
+    // In a store whose file holds everything at all times (a results cache), marks the frames deleted since
+    // the last write deleted in the file itself and writes the command list with them, so that frames the
+    // user deleted stay deleted when the program is killed afterwards. Nothing to do for other stores.
+    bool WriteDeletions();
     // The named sensors' values over the frames from firstFrame on (0 where a sensor is missing or
     // invalid) and the frames' times; the model shows the current frame again afterwards.
     void CollectSensorHistories(const std::vector<std::string>& names, std::vector<std::vector<double>>& values,

@@ -105,14 +105,17 @@ bool ThinJournalFrames(ResultsHistory& history, std::uint64_t n, bool thinRepeat
     std::size_t left = removed.size();
     while (left > 0) {
         if (progress && progress->cancel.load()) {
+            history.WriteDeletions();
             history.SeekFrame(0);
             return false;
         }
         const std::size_t begin = left > portion ? left - portion : 0;
         std::vector<std::uint64_t> part(removed.begin() + static_cast<std::ptrdiff_t>(begin),
                                         removed.begin() + static_cast<std::ptrdiff_t>(left));
-        if (!history.RemoveFrames(std::move(part)))
+        if (!history.RemoveFrames(std::move(part), false)) {
+            history.WriteDeletions();
             return false;
+        }
         left = begin;
         if (progress)
             progress->percent.store(static_cast<int>(100 - (100 * static_cast<std::uint64_t>(left)) /
@@ -120,6 +123,7 @@ bool ThinJournalFrames(ResultsHistory& history, std::uint64_t n, bool thinRepeat
         if (betweenPortions)
             betweenPortions();
     }
+    history.WriteDeletions();
     if (progress)
         progress->percent.store(100);
     history.SeekFrame(0);

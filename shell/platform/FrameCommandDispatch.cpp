@@ -563,8 +563,9 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
                 std::string name = owner->projectFileText;
                 if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
                     name = name.substr(slash + 1);
+                // An unnamed project says whether it is showing results.
                 if (name.empty())
-                    name = shell->LoadResourceString(45);
+                    name = shell->LoadResourceString(owner->resultsView ? 523 : 45);
                 QAction* item = menu->addAction(qtText(name + " - [" + owner->Title() + "]"));
                 item->setData(document->Number());
                 item->setCheckable(true);

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "base/Unit.h"
 #include "graphics/CoordinateStatusBar.h"
@@ -132,6 +139,70 @@ TEST(CoordinateStatusBar, TheUnitFieldsHoldTheirWholeText)
     }
     system->text(kQuantityLength) = length;
     system->text(kQuantityAngle) = angle;
+}
+
+// The width a line edit has for its text: its contents less the frame and the text's own margins.
+int TextRoom(const QLineEdit& field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = field.rect();
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+    const QMargins margins = field.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;  // the line edit keeps 2 pixels each side
+}
+
+// In the status bar of a view 599 pixels wide (a view beside the reference book on a 1366x768 screen) the three
+// fields show a coordinate of ten characters whole, as wide as "-1234.5678" (the six digits of -0.0123457), written
+// a little smaller (8 points at least) where the field lacks the room. They held eight characters ("-1234.57") and
+// cut the rest. In a view of a 1920x1080 screen the fields keep the bar's 10-point font and stay
+// at most 150 pixels wide; on both the node box stays whole, inside the view.
+TEST(CoordinateStatusBar, TheFieldsShowATenCharacterCoordinateWholeInANarrowView)
+{
+    app();
+    const char* folder = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path screens = folder && *folder ? folder : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(screens);
+    for (const int viewWidth : {599, 1180}) {
+        SCOPED_TRACE(viewWidth);
+        QMainWindow view;
+        auto* bar = new CS_StatusBar(nullptr, &view);
+        view.setCentralWidget(new QWidget(&view));
+        view.statusBar()->setSizeGripEnabled(false);  // as the scene view has it
+        view.statusBar()->addPermanentWidget(bar, 1);
+        view.resize(viewWidth, 300);
+        view.show();
+        QApplication::processEvents();
+        ASSERT_EQ(view.width(), viewWidth);
+        const auto* nodes = bar->findChild<QComboBox*>(QStringLiteral("node_cbox"));
+        ASSERT_NE(nodes, nullptr);
+        for (const auto& p : {std::array<double, 3>{-0.0123457, -1234.5678, -0.0123457},
+                              std::array<double, 3>{-0.183427, -0.0123457, 12345.678}}) {
+            bar->set_point(p[0], p[1], p[2]);
+            QApplication::processEvents();
+            for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
+                const auto* field = bar->findChild<QLineEdit*>(QString::fromLatin1(name));
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_GE(TextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
+                    << name << " shows \"" << field->text().toStdString() << "\" in " << field->width() << " pixels at "
+                    << field->font().pointSizeF() << " points";
+                EXPECT_GE(field->font().pointSizeF(), 8.0) << name;
+                if (field->text().size() == 10)  // as wide as "-1234.5678" in the same font
+                    EXPECT_GE(TextRoom(*field), field->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5678")))
+                        << name;
+                if (viewWidth >= 1180)
+                    EXPECT_EQ(field->font().pointSizeF(), bar->font().pointSizeF()) << name;
+                EXPECT_LE(field->width(), 150) << name;
+            }
+            EXPECT_GE(nodes->width(), 150);
+            EXPECT_LE(nodes->mapTo(&view, QPoint(nodes->width(), 0)).x(), view.width());
+        }
+        bar->set_point(-0.0123457, -1234.5678, -0.0123457);
+        QApplication::processEvents();
+        EXPECT_TRUE(view.statusBar()->grab().save(QString::fromStdString(
+            (screens / ("coordinates-in-a-view-" + std::to_string(viewWidth) + ".png")).string())));
+    }
 }
 
 TEST(CoordinateStatusBar, ReferenceNodesAreFoundByNameAndDroppedWhenGone)

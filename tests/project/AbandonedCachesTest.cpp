@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -154,6 +155,89 @@ TEST_F(AbandonedCacheTest, AKilledRunsCacheOpensWithTheFramesWrittenBeforeTheKil
 
     // Nothing is left to recover the next time.
     EXPECT_TRUE(RecoverAbandonedCaches(work()).empty());
+}
+
+// Frames deleted in a cache that holds everything in its file (as the program keeps its results caches) stay
+// deleted when the program is killed afterwards: the child records frames 0 … 9 at 0.01 s apart, then
+// deletes some or clears them all, reports and waits. The recovered cache holds exactly the frames kept, in
+// order, and its command list covers them.
+struct DeletionCase {
+    const char* name;
+    std::vector<std::uint64_t> removed;  // empty: the results are cleared
+    std::vector<int> kept;               // the frames (by recording number) that must remain
+};
+
+TEST_F(AbandonedCacheTest, FramesDeletedBeforeTheKillStayDeleted)
+{
+    const DeletionCase cases[] = {
+        {"three frames", {7, 2, 3}, {0, 1, 4, 5, 6, 8, 9}},
+        {"the first and the last", {0, 9}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"all cleared", {}, {}},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cache = at(std::string("vdCache_2026.01.02-03.04.0") + std::to_string(&c - cases) + ".bin");
+        std::uint64_t stored = 0;
+        int status = 0;
+        ASSERT_NO_FATAL_FAILURE(RecordAndGetKilled(
+            [&](int report) {
+                ProjectDirectory directory;
+                ProjectFolder* folder = nullptr;
+                if (directory.Open(cache, 2) && directory.AddFolder("car"))
+                    folder = directory.GetFolder("car");
+                std::uint64_t left = ~std::uint64_t(0);
+                if (folder) {
+                    directory.KeepWhole();
+                    ClockModel model;
+                    ResultsHistory history(model, *folder);
+                    history.BeginCommand({"model.run", "run", 5551, &model});
+                    for (int i = 0; i < 10; ++i) {
+                        model.time = i * 0.01;
+                        history.RecordFrame();
+                    }
+                    history.EndCommand();
+                    if (c.removed.empty())
+                        history.ClearResults();
+                    else
+                        history.RemoveFrames(c.removed);
+                    left = folder->results.EntryCount();
+                }
+                [[maybe_unused]] const auto n = ::write(report, &left, sizeof left);
+                for (;;)
+                    ::pause();
+            },
+            stored, status));
+        ASSERT_EQ(stored, c.kept.size());
+
+        const auto before = MessageLog::instance().messageCount();
+        const auto recovered = RecoverAbandonedCaches(work());
+        MessageLog::instance().truncateMessages(before);
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(recovered[0].frames, c.kept.size());
+        if (c.kept.empty())
+            continue;
+        ProjectDirectory reopened;
+        ASSERT_TRUE(reopened.Open(cache, 1));
+        ProjectFolder* folder = reopened.GetFolder("car");
+        ASSERT_NE(folder, nullptr);
+        ASSERT_EQ(folder->results.EntryCount(), c.kept.size());
+        ASSERT_TRUE(folder->results.SelectEntry(0));
+        for (std::size_t k = 0; k < c.kept.size(); ++k) {
+            ByteVector frame;
+            ASSERT_TRUE(folder->results.ReadSelectedEntry(frame)) << k;
+            double time = -1;
+            ASSERT_GE(frame.size(), 8u);
+            std::memcpy(&time, frame.data(), 8);
+            EXPECT_DOUBLE_EQ(time, c.kept[k] * 0.01) << k;
+            folder->results.NextEntry();
+        }
+        ClockModel model;
+        ResultsHistory history(model, *folder);
+        ASSERT_TRUE(history.LoadFromStore(0));
+        ASSERT_EQ(history.entries.size(), 1u);
+        EXPECT_EQ(history.entries[0].firstFrame, 0u);
+        EXPECT_EQ(history.entries[0].frameCount, c.kept.size());
+    }
 }
 
 // A cache in a folder with a Cyrillic name (the program's texts of it are 8-bit, Windows-1251), beside a copy

@@ -284,9 +284,10 @@ TEST_F(RestoreTest, AnUnreadableProjectFileDropsItsFolder)
     EXPECT_EQ(car->files.size(), 1u);
 }
 
-// A session that deleted a frame and then recorded more: deleting is only marked, so the blocks written after it
-// begin below the number of frames before them. The restore put the next frame over a kept one by that index
-// (f3 lost); now every frame comes back, the deleted f1 with them.
+// A session that deleted a frame and then recorded more: the blocks written after it begin below the number of
+// frames before them. The restore put the next frame over a kept one by that index (f3 lost), and then, once no
+// frame was overwritten any more, brought the deleted f1 back with the others; now the working copy records the
+// deletion and the restore leaves f1 out.
 TEST_F(RestoreTest, FramesRecordedAfterADeletionOverwriteNoKeptFrame)
 {
     char status = 0;
@@ -306,7 +307,83 @@ TEST_F(RestoreTest, FramesRecordedAfterADeletionOverwriteNoKeptFrame)
     ASSERT_TRUE(restored);
     ProjectDirectory d;
     ASSERT_TRUE(d.Open(*restored, 1));
-    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "f5", "f6"}));
+    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "f2", "f3", "f4", "f5", "f6"}));
+}
+
+// Frames deleted in a killed session stay deleted in the restore, whatever came before and after the deletions:
+// frames of the archive (f0) and of the working copy, several deletions, a clearing, a damaged frame that the
+// session counted; the expected lists follow the session's own list step by step.
+TEST_F(RestoreTest, FramesDeletedInAKilledSessionStayDeleted)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(ProjectDirectory&, ProjectArchive&)> edit;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the archive's frame and one of the working copy",
+         [](ProjectDirectory&, ProjectArchive& r) {
+             return r.SaveFrames(Bytes("f1f2f3"), {{0, 2}, {2, 2}, {4, 2}}) && r.DeleteFrames({2, 0});
+         },
+         {"f1", "f3"}},
+        {"deletions between blocks",
+         [](ProjectDirectory&, ProjectArchive& r) {
+             return r.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}}) && r.DeleteFrames({1}) &&
+                    r.SaveFrames(Bytes("f3f4"), {{0, 2}, {2, 2}}) && r.DeleteFrames({0, 3}) && r.SaveFrame(Bytes("f5"));
+         },
+         {"f2", "f3", "f5"}},
+        {"cleared, then recorded anew",
+         [](ProjectDirectory&, ProjectArchive& r) {
+             return r.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}}) && r.DeleteAll() &&
+                    r.SaveFrames(Bytes("g0g1g2"), {{0, 2}, {2, 2}, {4, 2}}) && r.DeleteFrames({1});
+         },
+         {"g0", "g2"}},
+        {"a save between: the deletion before it is in the archive",
+         [](ProjectDirectory& d, ProjectArchive& r) {
+             if (!r.SaveFrames(Bytes("f1f2"), {{0, 2}, {2, 2}}) || !r.DeleteFrames({1}) || !d.Save())
+                 return false;
+             ProjectFolder* car = d.GetFolder("car");
+             return car && car->results.SaveFrames(Bytes("f3f4"), {{0, 2}, {2, 2}}) && car->results.DeleteFrames({3});
+         },
+         {"f0", "f2", "f3"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(at("fleet.mpp-restored"));
+        fs::remove(at("fleet.mpp.lock"));  // the lock the previous killed session left
+        fs::remove_all(privateParent());
+        char status = 0;
+        ASSERT_NO_FATAL_FAILURE(EditAndGetKilled(
+            [&](ProjectDirectory& d) {
+                ProjectFolder* car = d.GetFolder("car");
+                return car && c.edit(d, car->results);
+            },
+            status));
+        ASSERT_EQ(status, 'y') << c.what;
+        const auto restored = RestoreResults(at("fleet.mpp"));
+        ASSERT_TRUE(restored) << c.what;
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(*restored, 1)) << c.what;
+        EXPECT_EQ(frames(d.GetFolder("car")), c.expected) << c.what;
+    }
+}
+
+// A frame the session counted but the working copy lost (a damaged block) keeps the session's numbering: the
+// deletion after it takes out the frame it named.
+TEST_F(RestoreTest, ADeletionAfterADamagedFrameTakesOutTheFrameItNamed)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    // The session held f0 (archive), a, b (file 1, b damaged), c (file 3), and then deleted its frame 3 (c).
+    writeFile(car / "RESULTS" / "1", frameFile({{1, "a"}, {2, "b"}}, 1));
+    writeFile(car / "RESULTS" / "3", frameFile({{3, "c"}, {4, "d"}}));
+    std::string record;
+    putU64(record, 5);
+    putU64(record, 1);
+    putU64(record, 3);
+    writeFile(car / ProjectArchive::kDeletionsFile, record);
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    EXPECT_EQ(frames(d.GetFolder("car")), (std::vector<std::string>{"f0", "a", "d"}));
 }
 
 // Working copies as sessions leave them (the archive holds f0): a frame replaces the one its index names only where

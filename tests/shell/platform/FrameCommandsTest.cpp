@@ -686,6 +686,31 @@ TEST_F(FrameCommandsTest, RecentFilesOpenNewestFirstAndTheMenuShowsFifty)
     EXPECT_EQ(FindMenuWithItem(projectMenu, 1182, true), nullptr);
 }
 
+// The open-project list names an unnamed project by the resource text 45, and by the text 523 while it shows
+// results.
+TEST_F(FrameCommandsTest, TheOpenProjectListNamesAnUnnamedProjectInTheResultsViewByItsOwnText)
+{
+    MakeAnsweringFrame();
+    frame->OnFrameCommand(1102);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->projectFileText.empty());
+    QMenu* projectMenu = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && FindMenuWithItem(top->menu(), 1102, true))
+            projectMenu = top->menu();
+    ASSERT_NE(projectMenu, nullptr);
+    for (const bool results : {false, true}) {
+        manager->resultsView = results;
+        PrepareFrameMenu(*frame, projectMenu);
+        ASSERT_GE(MenuItemPosition(projectMenu, 1699), 0);
+        const QString text = projectMenu->actions().back()->text();
+        const QString name = QString::fromUtf8(results ? "переход" : "проект");
+        EXPECT_TRUE(text.startsWith(name + " - [")) << results << " " << text.toStdString();
+    }
+    manager->resultsView = false;
+}
+
 TEST_F(FrameCommandsTest, TheTitleCarriesOneStarWhileModified)
 {
     MakeAnsweringFrame();
