@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,11 +114,17 @@ int RunOnceShown(const std::string& path, const std::function<void()>& walk)
     QTimer waiting;
     waiting.setInterval(100);
     QObject::connect(&waiting, &QTimer::timeout, [&] {
+        // The opening lets the loop run while it builds the windows (the first drawing of the view passes the
+        // events on): on a busy machine the timer fires in there, with the 1 x 1 service window shown and the
+        // project's view made but not yet shown. The walk waits for the program's own loop, which runs once the
+        // opening is over, and for the project's view itself.
         vdFrameWindow* frame = vdFrameWindow::instance();
-        if (called || !frame || !frame->mdiClient())
+        if (called || QThread::currentThread()->loopLevel() == 0 || !frame || !frame->mdiClient())
             return;
         const auto windows = frame->mdiClient()->subWindowList();
-        if (std::none_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) { return window->isVisible(); }))
+        if (std::none_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) {
+                return window->objectName() == QStringLiteral("ProjectView") && window->isVisible();
+            }))
             return;
         waiting.stop();
         called = true;

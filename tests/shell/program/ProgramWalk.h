@@ -42,8 +42,9 @@ MekvoraDoc* DocumentOf(const std::string& path);
 // Ends the program through its menu (1699) and lets the loop run until the frame closes, at most 5 s.
 void EndThroughTheMenu();
 
-// Runs the program windowed on the model file, as its start does, and calls walk once, when the project's
-// view shows (the opening may let the loop run before that); returns the program's exit code.
+// Runs the program windowed on the model file, as its start does, and calls walk once, from the program's own
+// loop when the project's view shows (the opening lets the loop run before that); returns the program's exit
+// code.
 int RunOnceShown(const std::string& path, const std::function<void()>& walk);
 
 // The program installed as its start installs it, once for the walks of a test program.
