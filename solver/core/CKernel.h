@@ -102,6 +102,9 @@ public:
     bool endParkDelta, endParkAV, endParkAVDelta;
     double absErrDeltaPark, relErrDeltaPark, absErrAVPark, relErrAVPark;
     double largestRotationCorrection = 0.2;
+    // The implicit corrector takes the force derivatives again at every iterate where the atoms moved since they were
+    // taken, not only where its convergence is slow (set for a step taken again after its corrector failed).
+    bool refreshAtEveryIterate = false;
     // Whether the acceleration solve sums the constraint reactions on every atom (Atom::GatherReactionForces), which
     // the static equilibrium and the frequency analyses read (they turn it on). A dynamic run reads only the
     // reactions on the attachments (VDCBase::ComputeReactions) and turns it off.

@@ -1517,7 +1517,12 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             // below the step's: derivatives taken there are those the matrix holds, and the iterations left only
             // bring the residual down towards the evaluation's roundoff (a pile at rest: corrections of 1e-11 m,
             // which refreshed at every one of them).
-            const bool slow = n == 0 ? previousSlow : (residualMeasure > 0.25 * previous && allowanceMeasure >= 1);
+            // A step taken again after its corrector failed refreshes them at every iterate where the atoms moved:
+            // a stiff contact met within the step (the prediction lies in it, the derivatives were taken before it
+            // touched) makes them wrong by its whole stiffness however the residual falls, and the Newton steps then
+            // jump the iterate out of the contact and back in without end.
+            const bool slow = refreshAtEveryIterate ||
+                              (n == 0 ? previousSlow : (residualMeasure > 0.25 * previous && allowanceMeasure >= 1));
             previous = residualMeasure;
             // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
             // evaluation left them until the correction places them (or the last evaluation reads them).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/MessageLog.h"
 
@@ -359,13 +360,42 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
     };
     h = cutAtStop(h);
     const std::uint64_t messages = messageCount();
-    bool stepped = Step(stepMode != RegularStep, h);
+    const bool fixedStep = stepMode != RegularStep;
+    bool stepped = Step(fixedStep, h);
+    // What the start-up below changes, kept for the step to be taken again at its own size.
+    struct KeptStep {
+        IntegratorHistory history;
+        double t, currentStep;
+        std::int32_t startLevel, stepMode;
+        std::vector<double> startLevelEndTimes;
+        DoubleArray y0, dy0;
+    };
+    std::optional<KeptStep> kept;
+    if (!stepped && (method == Gear || method == Park))
+        kept = KeptStep{history, t0, currentStep, startLevel, stepMode, startLevelEndTimes, y0, dy0};
     if (!stepped && RestartAfterFailedStep()) {
         // The failed step's messages go with it; the steps of the start-up go on from the committed state.
         truncateMessages(messages);
         stepMode = RegularStep;
-        h = cutAtStop(currentStep);
-        stepped = Step(true, h);
+        const double restartStep = cutAtStop(currentStep);
+        stepped = Step(true, restartStep);
+        // Where the start-up fails too (a stiff contact met within the step, whose force derivatives the corrector
+        // took before it touched; in the smaller steps its damping force may jump at the touch, where a step has no
+        // solution), the step is taken again at its own size, the corrector taking the derivatives at every iterate.
+        if (!stepped && kept) {
+            truncateMessages(messages);
+            history = kept->history;
+            t = t0 = kept->t;
+            currentStep = kept->currentStep;
+            startLevel = kept->startLevel;
+            stepMode = kept->stepMode;
+            startLevelEndTimes = kept->startLevelEndTimes;
+            copyInto(kept->y0, y0);
+            copyInto(kept->dy0, dy0);
+            retryingFailedStep = true;
+            stepped = Step(fixedStep, h);
+            retryingFailedStep = false;
+        }
     } else if (!stepped && method == ImplicitEuler && StepInParts(h)) {
         truncateMessages(messages);
         stepped = true;

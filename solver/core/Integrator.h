@@ -203,6 +203,10 @@ public:
     double standardStep = 0.01;
     double currentStep = 0.01;
     std::int32_t stepMode = RegularStep;
+    // A step of the multistep methods whose corrector failed at its own size and again in the start-up taken
+    // instead is taken once more at its own size, its corrector taking the force derivatives again at every
+    // iterate: set while it runs.
+    bool retryingFailedStep = false;
     double lastStep = 0.01;
 
     DoubleArray stages[7];

@@ -306,6 +306,7 @@ void RunDriver::InstallCallbacks()
         // A rebuilt model brings a new kernel.
         if (!kernel->implicitRemainder)
             kernel->implicitRemainder = [this](double& measure) { return integrator_->CorrectRemainder(measure); };
+        kernel->refreshAtEveryIterate = integrator_->retryingFailedStep;
         if (!kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]))
             return false;
         model->UpdateAttachmentPoints(*this);

@@ -137,6 +137,20 @@ TEST_P(ImplicitContact, KernelBoxSettlesFlat)
     EXPECT_LT(*std::max_element(frames.turns.begin(), frames.turns.end()), 1e-6);
 }
 
+// Dropped from 1 cm at h = 0.01 s, ten times the contact's 1/ω (ω = sqrt(k/m) = 1000 rad/s): the prediction of the
+// step that meets the plane lies within it, where the derivatives taken in the free fall before have no stiffness
+// of the contact, and the smaller steps of a start-up meet the jump of the law's damping force at the touch. The
+// step is taken again with the derivatives of its iterates, and the sphere comes to rest at the depth m g / k.
+TEST_P(ImplicitContact, SphereDroppedAtAStiffStepComesToRestAtTheDepthOfItsWeight)
+{
+    const double drop = 0.01;
+    ASSERT_TRUE(Run(Sphere(kRadius + drop), 0.1, 0.5, 0.01, 1)) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    EXPECT_NEAR(frames.heights.back(), -drop - 0.1 * kG / kStiffness, 1e-8);
+    EXPECT_LT(frames.speeds.back(), 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, ImplicitContact, ::testing::Values("constGear", "constPARK"),
                          [](const auto& info) { return std::string(info.param); });
 
