@@ -242,6 +242,14 @@ bool OpenProjectFile(const std::string& path)
     // An opened file is a recent one as much as a saved one; the file dialogs start in its folder.
     addRecentFile(path);
     frame->ShowProjectMenu();
+    // A packed project with stored results opens in research mode with them: the commands, bars and windows
+    // take research mode, the results of the last run among them.
+    if (const dmsObjectStore* store = manager->Store(); store && store->IsFixed()) {
+        frame->SetRunState(1);
+        frame->CheckCommandButton(1210, false);
+        frame->CheckCommandButton(1201, true);
+        frame->Broadcast(6028, 0, 0);
+    }
     return true;
 }
 

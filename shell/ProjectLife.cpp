@@ -225,6 +225,9 @@ bool ReopenProjectFromFile(vdManager_5s& manager)
     frame->BeginWaitCursor();
     ManagerLeaveResearchMode(manager, true);
     const bool read = ReadModelIntoProject(manager, manager.projectFileText);
+    // Edit mode was asked for: the stored results a packed project opens with are put aside again.
+    if (read && manager.Store() && manager.Store()->IsFixed())
+        ManagerLeaveResearchMode(manager, true);
     if (read)
         manager.ClearModified();
     frame->EndWaitCursor();

@@ -79,6 +79,22 @@ public:
         if (auto* manager = vdManager_5s::Current())
             manager->projectFileText = path;
     }
+    bool OpenStoredResults() override
+    {
+        auto* manager = vdManager_5s::Current();
+        if (!manager || !manager->Store() || !manager->AttachStoredResults(std::string()))
+            return false;
+        dmsObjectStore* store = manager->Store();
+        if (store->IsFixed())
+            return true;
+        // The stored frames give the state; the model is fixed for them, not prepared for a calculation.
+        manager->resultsView = true;
+        const bool fixed = store->FixModel();
+        manager->resultsView = false;
+        if (!fixed)
+            manager->CloseResults();
+        return fixed;
+    }
     std::uint32_t DefaultColor(int typeCode) const override
     {
         if (auto* manager = vdManager_5s::Current())

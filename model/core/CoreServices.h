@@ -97,6 +97,9 @@ public:
     // The loader tells the manager what it opened: a packed project with its model entry, or a plain file.
     virtual void SetArchiveMode(bool /*archive*/, const std::string& /*modelEntry*/) {}
     virtual void SetProjectFile(const std::string& /*path*/) {}
+    // Opens the stored results of the packed project the model was just read from into the project's results
+    // history and fixes the model for them; false when they cannot be opened.
+    virtual bool OpenStoredResults() { return false; }
     // The project's default colour (COLORREF 0x00BBGGRR) for objects of a type code; the base gives
     // solids, surfaces and lines fixed colours and 0xFFFFFFFF (no colour) for every other type.
     virtual std::uint32_t DefaultColor(int typeCode) const;

@@ -23,6 +23,7 @@
 #include "model/values/ModelValues.h"
 #include "model/writer/ModelTextWriter.h"
 #include "model/writer/TextFileSave.h"
+#include "project/ProjectDirectory.h"
 #include "project/ProjectFilePath.h"
 
 namespace modelfiles {
@@ -450,6 +451,18 @@ bool ReadModelText(assembly& model, dmsObjectStore& store, const std::string& re
     }
 }
 
+// Whether the packed project the manager opened holds stored results: the results information of its project,
+// or frames in its results archive.
+bool PackedProjectHoldsResults()
+{
+    ModelManager* manager = CurrentManager();
+    ProjectDirectory* directory = manager ? manager->Directory() : nullptr;
+    if (!directory || !directory->IsOpen() || directory->folderNames.empty())
+        return false;
+    ProjectFolder* folder = directory->GetFolder(*directory->folderNames.begin());
+    return folder && (folder->ReadResultsInfo().has_value() || folder->results.EntryCount() != 0);
+}
+
 // The model's filter follows its filter parameter; a sub-model without one filters.
 void ApplyFilterParameter(assembly& model, bool root)
 {
@@ -623,7 +636,18 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     }
     ApplyFilterParameter(model, root);
     model.isLoaded = true;
-    return model.PlaceOnBaseNode();
+    if (!model.PlaceOnBaseNode())
+        return false;
+    // A packed project that holds the results of its runs opens with them, in research mode.
+    if (root && archive && PackedProjectHoldsResults()) {
+        store->CollectModelLists();
+        ModelManager* manager = CurrentManager();
+        if (!manager || !manager->OpenStoredResults()) {
+            store->ClearModelLists();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool VerifyModelFile(assembly& model)

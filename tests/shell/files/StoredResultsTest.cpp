@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <vector>
 
 #include "base/PathSettings.h"
 #include "model/core/RealTimePacing.h"
@@ -549,6 +551,67 @@ TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
     answer = QMessageBox::Ok;
     ASSERT_EQ(shell->DocumentCount(), 0u);
     ExpectTraceIn(packed);
+}
+
+// A packed project saved with the results of its run opens with them: the model is fixed for the stored frames,
+// the run is in the history, and the command for the results of the last run shows them, the trace's angles
+// 0.05 + 0.09 k at frame k included.
+TEST_F(SavedResultsTest, APackedProjectReopensWithItsStoredResults)
+{
+    vdManager_5s* manager = RunTrace();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    ASSERT_NE(manager->History(), nullptr) << OutputText();
+    ASSERT_EQ(manager->History()->FrameCount(), 6u) << OutputText();
+    using Row = std::tuple<std::string, std::uint64_t, std::uint64_t>;
+    const auto rowsOf = [](const ResultsHistory& history) {
+        std::vector<Row> rows;
+        for (const ResultEntry& entry : history.entries)
+            rows.emplace_back(entry.name, entry.firstFrame, entry.frameCount);
+        return rows;
+    };
+    const std::vector<Row> recorded = rowsOf(*manager->History());
+    ASSERT_FALSE(recorded.empty());
+    const fs::path packed = dir.path() / "прогон с результатами.mpp";
+    chosen = packed;
+    frame->OnFrameCommand(1105);
+    ASSERT_TRUE(fs::exists(packed)) << OutputText();
+    frame->OnFrameCommand(1210);
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+
+    OpenThroughMenu(fromUtf8(packed.string()));
+    vdManager_5s* reopened = vdManager_5s::Current();
+    ASSERT_NE(reopened, nullptr) << OutputText();
+    ASSERT_TRUE(reopened->archiveMode);
+    ASSERT_TRUE(reopened->Store()->IsFixed()) << OutputText();
+    ResultsHistory* history = reopened->History();
+    ASSERT_NE(history, nullptr) << OutputText();
+    EXPECT_EQ(history->FrameCount(), 6u);
+    EXPECT_EQ(rowsOf(*history), recorded);
+
+    EXPECT_TRUE(shell->IsCommandEnabled(1213));
+    boxes.clear();
+    frame->OnFrameCommand(1213);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(reopened->resultsView);
+    EXPECT_EQ(ProjectStateCode(reopened), 4);
+    ASSERT_EQ(reopened->History(), history);
+    auto* angle = dynamic_cast<dmsSensor*>(reopened->Store()->FindByName("angle"));
+    ASSERT_NE(angle, nullptr);
+    for (std::uint64_t k : {0u, 3u, 5u}) {
+        history->SeekFrame(k);
+        std::int32_t view = 0;
+        ASSERT_TRUE(history->ShowFrame(view)) << k;
+        angle->Invalidate();
+        double value = -1;
+        ASSERT_TRUE(angle->CurrentValue(value)) << k;
+        EXPECT_NEAR(value, 0.05 + 0.09 * double(k), 1e-9) << "frame " << k;
+    }
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+    answer = QMessageBox::Ok;
 }
 
 // A project that has no file of its own yet saves the results of its run into the packed project chosen in the
