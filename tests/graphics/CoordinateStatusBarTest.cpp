@@ -6,8 +6,6 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QLineEdit>
 
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "base/Unit.h"
 #include "graphics/CoordinateStatusBar.h"
 #include "model/core/dmsPassport.h"
+#include "tests/support/LineEditRoom.h"
 
 using namespace Mekvora::Graphics;
 
@@ -141,18 +140,6 @@ TEST(CoordinateStatusBar, TheUnitFieldsHoldTheirWholeText)
     system->text(kQuantityAngle) = angle;
 }
 
-// The width a line edit has for its text: its contents less the frame and the text's own margins.
-int TextRoom(const QLineEdit& field)
-{
-    QStyleOptionFrame option;
-    option.initFrom(&field);
-    option.rect = field.rect();
-    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
-    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
-    const QMargins margins = field.textMargins();
-    return contents.width() - margins.left() - margins.right() - 2 * 2;  // the line edit keeps 2 pixels each side
-}
-
 // In the status bar of a view 599 pixels wide (a view beside the reference book on a 1366x768 screen) the three
 // fields show a coordinate of ten characters whole, as wide as "-1234.5678" (the six digits of -0.0123457), written
 // a little smaller (8 points at least) where the field lacks the room. They held eight characters ("-1234.57") and
@@ -184,12 +171,14 @@ TEST(CoordinateStatusBar, TheFieldsShowATenCharacterCoordinateWholeInANarrowView
             for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
                 const auto* field = bar->findChild<QLineEdit*>(QString::fromLatin1(name));
                 ASSERT_NE(field, nullptr) << name;
-                EXPECT_GE(TextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
+                EXPECT_GE(mekvora::test::lineEditTextRoom(*field),
+                          field->fontMetrics().horizontalAdvance(field->text()))
                     << name << " shows \"" << field->text().toStdString() << "\" in " << field->width() << " pixels at "
                     << field->font().pointSizeF() << " points";
                 EXPECT_GE(field->font().pointSizeF(), 8.0) << name;
                 if (field->text().size() == 10)  // as wide as "-1234.5678" in the same font
-                    EXPECT_GE(TextRoom(*field), field->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5678")))
+                    EXPECT_GE(mekvora::test::lineEditTextRoom(*field),
+                              field->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5678")))
                         << name;
                 if (viewWidth >= 1180)
                     EXPECT_EQ(field->font().pointSizeF(), bar->font().pointSizeF()) << name;

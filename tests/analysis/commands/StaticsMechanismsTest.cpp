@@ -100,6 +100,16 @@ protected:
 
     const Part* PartOf(const char* name) const { return dynamic_cast<const Part*>(store->FindByName(name)); }
 
+    // Executes the dynamic command named from the pose the model is in, recording the body's frames in run.
+    void Run(const char* command, const char* body, BodyFrames& run)
+    {
+        run.body = PartOf(body);
+        SetRunServices(&run);
+        auto* dynamics = Dynamics(command);
+        ASSERT_NE(dynamics, nullptr);
+        ASSERT_TRUE(dynamics->Execute()) << Last();
+    }
+
     static bool WasLogged(const std::string& text)
     {
         for (const std::string& line : Logged())
@@ -670,11 +680,7 @@ TEST_F(StaticsMechanisms, TheNormalModesAndTheRunAfterTheEquilibriumStartFromThe
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kG / 1.001) / (2 * kPi), 1e-6);
 
     BodyFrames run;
-    run.body = PartOf("arm");
-    SetRunServices(&run);
-    auto* dynamics = Dynamics("run");
-    ASSERT_NE(dynamics, nullptr);
-    ASSERT_TRUE(dynamics->Execute()) << Last();
+    ASSERT_NO_FATAL_FAILURE(Run("run", "arm", run));
     ASSERT_GT(run.positions.size(), 100u);
     // Left within 1e-5 rad of the vertical, it swings by no more than that.
     for (std::size_t i = 0; i < run.positions.size(); ++i)
@@ -969,12 +975,8 @@ TEST_F(StaticsMechanisms, GearedShaftsTurnedFarByTheirLoadRestAtTheirRatio)
         for (const char* method : {"gear", "park"}) {
             SCOPED_TRACE(method);
             BodyFrames run;
-            run.body = PartOf("s1");
-            SetRunServices(&run);
             currentModelTime = 0;
-            auto* dynamics = Dynamics(method);
-            ASSERT_NE(dynamics, nullptr);
-            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_NO_FATAL_FAILURE(Run(method, "s1", run));
             ASSERT_GT(run.times.size(), 100u);
             for (std::size_t i = 0; i < run.times.size(); ++i)
                 ASSERT_LT(length(run.angularVelocities[i]), 1e-6) << run.times[i];
@@ -1042,16 +1044,12 @@ TEST_F(StaticsMechanisms, ADiscWoundByAMomentOfItsHingesAngleRestsAtThatTurnHowe
         for (const char* method : {"gear", "park"}) {
             SCOPED_TRACE(method);
             BodyFrames run;
-            run.body = PartOf("disc");
             run.probe = [turn] {
                 double v = NAN;
                 return turn->Value(v) ? v : NAN;
             };
-            SetRunServices(&run);
             currentModelTime = 0;
-            auto* dynamics = Dynamics(method);
-            ASSERT_NE(dynamics, nullptr);
-            ASSERT_TRUE(dynamics->Execute()) << Last();
+            ASSERT_NO_FATAL_FAILURE(Run(method, "disc", run));
             ASSERT_GT(run.probes.size(), 100u);
             for (std::size_t i = 0; i < run.probes.size(); ++i) {
                 ASSERT_NEAR(run.probes[i], target, 1e-8) << run.times[i];

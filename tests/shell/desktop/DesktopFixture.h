@@ -46,6 +46,16 @@ protected:
         modeltext::WriteModelText(text, *store->Root(), false);
         return text;
     }
+    // Closes the project (saved before) and opens its file again through the menu; store is then the reopened
+    // model's.
+    void CloseAndReopen(const std::string& file)
+    {
+        frame->OnFrameCommand(1111);
+        ASSERT_EQ(vdManager_5s::Current(), nullptr);
+        OpenThroughMenu(file);
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+    }
     vddesk::Desktop* Desk() const { return vddesk::Desktop::Instance(); }
     // Types a text into the value field of the desktop.
     void TypeValue(const std::string& text)

@@ -126,11 +126,7 @@ protected:
         const std::string saved = Dump();
         frame->OnFrameCommand(1210);
         frame->OnFrameCommand(1104);
-        frame->OnFrameCommand(1111);
-        ASSERT_EQ(vdManager_5s::Current(), nullptr);
-        OpenThroughMenu(file);
-        store = dmsObjectStore::Current();
-        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_NO_FATAL_FAILURE(CloseAndReopen(file));
         EXPECT_EQ(Dump(), saved);
         frame->OnFrameCommand(1201);
         ASSERT_TRUE(store->IsFixed()) << OutputText();

@@ -227,11 +227,7 @@ TEST_F(FirstModel, APendulumBuiltInTheEditorSwingsWithTheClosedFormPeriod)
     frame->OnFrameCommand(1210);
     frame->OnFrameCommand(1104);
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "pendulum.mlr")) << OutputText();
-    frame->OnFrameCommand(1111);
-    ASSERT_EQ(vdManager_5s::Current(), nullptr);
-    OpenThroughMenu(file);
-    store = dmsObjectStore::Current();
-    ASSERT_NE(store, nullptr) << OutputText();
+    ASSERT_NO_FATAL_FAILURE(CloseAndReopen(file));
     EXPECT_EQ(Dump(), saved);
     EXPECT_EQ(store->modelLists.GetGround(), Object("base"));
 

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -82,10 +84,16 @@ protected:
         const std::string cache = manager->CachePath();
         if (!manager->SaveResults(""))
             return {};
+        CloseUnsaved();
+        return cache;
+    }
+
+    // Closes the project, answering no to saving it.
+    void CloseUnsaved()
+    {
         answer = QMessageBox::No;
         frame->OnFrameCommand(1111);
         answer = QMessageBox::Ok;
-        return cache;
     }
 
     vdManager_5s* OpenModelAgain()
@@ -223,9 +231,7 @@ TEST_F(StoredResultsTest, APackedProjectShowsItsOwnStoredResults)
     const double last = manager->History()->FrameTime(recorded - 1);
     const fs::path packed = dir.path() / "пакет с результатами.mpp";
     ASSERT_TRUE(SavePackedProject(*manager, fromUtf8(packed.string())));
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     const std::string bytes = readBytes(packed);
 
     OpenThroughMenu(fromUtf8(packed.string()));
@@ -409,6 +415,24 @@ protected:
         return manager;
     }
 
+    // The trace's angle sensor at the frames given of the stored results shown: 0.05 rad and 0.09 rad more at every
+    // frame; where names the results in a failure.
+    static void ExpectTraceAngles(vdManager_5s& reopened, ResultsHistory& history,
+                                  std::initializer_list<std::uint64_t> frames, const std::string& where = "")
+    {
+        auto* angle = dynamic_cast<dmsSensor*>(reopened.Store()->FindByName("angle"));
+        ASSERT_NE(angle, nullptr);
+        for (std::uint64_t k : frames) {
+            history.SeekFrame(k);
+            std::int32_t view = 0;
+            ASSERT_TRUE(history.ShowFrame(view)) << k;
+            angle->Invalidate();
+            double value = -1;
+            ASSERT_TRUE(angle->CurrentValue(value)) << k;
+            EXPECT_NEAR(value, 0.05 + 0.09 * double(k), 1e-9) << where << "frame " << k;
+        }
+    }
+
     // Opens the packed project and checks its stored results against the trace's closed form.
     void ExpectTraceIn(const fs::path& packed)
     {
@@ -420,20 +444,8 @@ protected:
         ResultsHistory* history = reopened->History();
         ASSERT_NE(history, nullptr);
         ASSERT_EQ(history->FrameCount(), 6u) << packed;
-        auto* angle = dynamic_cast<dmsSensor*>(reopened->Store()->FindByName("angle"));
-        ASSERT_NE(angle, nullptr);
-        for (std::uint64_t k : {0u, 2u, 5u}) {
-            history->SeekFrame(k);
-            std::int32_t view = 0;
-            ASSERT_TRUE(history->ShowFrame(view)) << k;
-            angle->Invalidate();
-            double value = -1;
-            ASSERT_TRUE(angle->CurrentValue(value)) << k;
-            EXPECT_NEAR(value, 0.05 + 0.09 * double(k), 1e-9) << packed << " frame " << k;
-        }
-        answer = QMessageBox::No;
-        frame->OnFrameCommand(1111);
-        answer = QMessageBox::Ok;
+        ASSERT_NO_FATAL_FAILURE(ExpectTraceAngles(*reopened, *history, {0u, 2u, 5u}, packed.string() + " "));
+        CloseUnsaved();
     }
 
     std::vector<std::string> Files() const
@@ -495,9 +507,7 @@ TEST_F(SavedResultsTest, TheSaveCommandsOfResearchModeSaveTheRunAsAPackedProject
     frame->OnFrameCommand(1210);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(manager->Store()->IsFixed());
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     ASSERT_EQ(shell->DocumentCount(), 0u);
 
     ExpectTraceIn(fresh);
@@ -514,9 +524,7 @@ TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
     frame->OnFrameCommand(1105);
     ASSERT_TRUE(fs::exists(packed)) << OutputText();
     frame->OnFrameCommand(1210);
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
 
     // The packed project runs the trace again and saves it where it came from.
     model = fromUtf8(packed.string());
@@ -546,9 +554,7 @@ TEST_F(SavedResultsTest, APackedProjectSavesANewRunOverItsOwnFile)
     }
     answer = QMessageBox::Yes;
     frame->OnFrameCommand(1210);
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     ASSERT_EQ(shell->DocumentCount(), 0u);
     ExpectTraceIn(packed);
 }
@@ -576,9 +582,7 @@ TEST_F(SavedResultsTest, APackedProjectReopensWithItsStoredResults)
     frame->OnFrameCommand(1105);
     ASSERT_TRUE(fs::exists(packed)) << OutputText();
     frame->OnFrameCommand(1210);
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     ASSERT_EQ(shell->DocumentCount(), 0u);
 
     OpenThroughMenu(fromUtf8(packed.string()));
@@ -598,20 +602,8 @@ TEST_F(SavedResultsTest, APackedProjectReopensWithItsStoredResults)
     EXPECT_TRUE(reopened->resultsView);
     EXPECT_EQ(ProjectStateCode(reopened), 4);
     ASSERT_EQ(reopened->History(), history);
-    auto* angle = dynamic_cast<dmsSensor*>(reopened->Store()->FindByName("angle"));
-    ASSERT_NE(angle, nullptr);
-    for (std::uint64_t k : {0u, 3u, 5u}) {
-        history->SeekFrame(k);
-        std::int32_t view = 0;
-        ASSERT_TRUE(history->ShowFrame(view)) << k;
-        angle->Invalidate();
-        double value = -1;
-        ASSERT_TRUE(angle->CurrentValue(value)) << k;
-        EXPECT_NEAR(value, 0.05 + 0.09 * double(k), 1e-9) << "frame " << k;
-    }
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    ASSERT_NO_FATAL_FAILURE(ExpectTraceAngles(*reopened, *history, {0u, 3u, 5u}));
+    CloseUnsaved();
 }
 
 // A project that has no file of its own yet saves the results of its run into the packed project chosen in the
@@ -648,9 +640,7 @@ TEST_F(SavedResultsTest, AProjectWithoutAFileSavesItsResultsOnlyIntoAPackedProje
         EXPECT_EQ(name.find("saving~"), std::string::npos) << name;
 
     frame->OnFrameCommand(1210);
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     ASSERT_EQ(shell->DocumentCount(), 0u);
     ExpectTraceIn(free);
 }
@@ -738,9 +728,7 @@ TEST_F(SavedResultsTest, AResultsFileThatCannotBeWrittenIsReported)
     shell->FindDocument(manager)->SaveResultsAs(name);
     EXPECT_EQ(name, fromUtf8(full.string())) << OutputText();
     frame->OnFrameCommand(1210);
-    answer = QMessageBox::No;
-    frame->OnFrameCommand(1111);
-    answer = QMessageBox::Ok;
+    CloseUnsaved();
     ASSERT_EQ(shell->DocumentCount(), 0u);
     ExpectTraceIn(full);
 }

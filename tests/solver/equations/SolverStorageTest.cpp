@@ -141,25 +141,34 @@ struct Bob : Part {
 
 struct GroundBody : Part {};
 
+// A bob hanging at rest 1 m below a ball joint on the ground.
+struct HangingBob {
+    GroundBody groundBody;
+    Bob bob;
+    AtomRigid groundAtom, atom;
+    rigs::BallConstraint joint;
+    HangingBob()
+    {
+        groundAtom.ground = 1;
+        groundBody.atom = &groundAtom;
+        groundAtom.AddPart(&groundBody);
+        bob.atom = &atom;
+        atom.AddPart(&bob);
+        bob.Motion().globalFrame.origin = {0, 0, -1};
+        joint.Block(0).part = &groundBody;
+        groundBody.blocks.push_back(&joint.Block(0));
+        joint.Block(1).part = &bob;
+        joint.Block(1).frameInPart.origin = {0, 0, 1};
+        bob.blocks.push_back(&joint.Block(1));
+    }
+};
+
 // A bob hanging at rest 1 m below a ball joint on the ground: the joint holds its weight. The kernel goes
 // before the joint is read.
 TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
 {
-    GroundBody groundBody;
-    Bob bob;
-    AtomRigid groundAtom, atom;
-    groundAtom.ground = 1;
-    groundBody.atom = &groundAtom;
-    groundAtom.AddPart(&groundBody);
-    bob.atom = &atom;
-    atom.AddPart(&bob);
-    bob.Motion().globalFrame.origin = {0, 0, -1};
-    rigs::BallConstraint joint;
-    joint.Block(0).part = &groundBody;
-    groundBody.blocks.push_back(&joint.Block(0));
-    joint.Block(1).part = &bob;
-    joint.Block(1).frameInPart.origin = {0, 0, 1};
-    bob.blocks.push_back(&joint.Block(1));
+    HangingBob rig;
+    auto& [groundBody, bob, groundAtom, atom, joint] = rig;
     rigs::UniformGravity gravity;
     // A kernel of the bob and its joint.
     const auto bind = [&](CKernel& kernel) {
@@ -214,21 +223,8 @@ TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
 // kernel had placed the moving block's solver rows in its atom rows' place).
 TEST(SolverStorageTest, ABlockThatComesToShareItsAtomKeepsItsAtomRows)
 {
-    GroundBody groundBody;
-    Bob bob;
-    AtomRigid groundAtom, atom;
-    groundAtom.ground = 1;
-    groundBody.atom = &groundAtom;
-    groundAtom.AddPart(&groundBody);
-    bob.atom = &atom;
-    atom.AddPart(&bob);
-    bob.Motion().globalFrame.origin = {0, 0, -1};
-    rigs::BallConstraint joint;
-    joint.Block(0).part = &groundBody;
-    groundBody.blocks.push_back(&joint.Block(0));
-    joint.Block(1).part = &bob;
-    joint.Block(1).frameInPart.origin = {0, 0, 1};
-    bob.blocks.push_back(&joint.Block(1));
+    HangingBob rig;
+    auto& [groundBody, bob, groundAtom, atom, joint] = rig;
     CKernel kernel{CalcSettings{}};
     kernel.SetAtoms({&atom}, &groundAtom);
     kernel.SetParts({&bob});

@@ -23,6 +23,7 @@
 #include "shell/bars/TypeBar.h"
 #include "shell/tree/ReferenceBook.h"
 #include "tests/shell/tree/TreeFixture.h"
+#include "tests/support/LineEditRoom.h"
 
 using namespace Mekvora::Graphics;
 
@@ -52,18 +53,6 @@ int drawnPixels(const QImage& image, QRect* box)
     if (box)
         *box = found;
     return drawn;
-}
-
-// The width a line edit has for its text: its contents less the frame and the text's own margins.
-int LineEditTextRoom(const QLineEdit& field)
-{
-    QStyleOptionFrame option;
-    option.initFrom(&field);
-    option.rect = field.rect();
-    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
-    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
-    const QMargins margins = field.textMargins();
-    return contents.width() - margins.left() - margins.right() - 2 * 2;  // the line edit keeps 2 pixels each side
 }
 
 // This test program (the child runs are of its own tests).
@@ -166,7 +155,8 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
                 const auto* field = coordinates->findChild<QLineEdit*>(QString::fromLatin1(name));
                 ASSERT_NE(field, nullptr) << name;
                 EXPECT_TRUE(field->isVisible()) << name;
-                EXPECT_GE(LineEditTextRoom(*field), field->fontMetrics().horizontalAdvance(field->text()))
+                EXPECT_GE(mekvora::test::lineEditTextRoom(*field),
+                          field->fontMetrics().horizontalAdvance(field->text()))
                     << size << " " << system << ": " << name << " shows \"" << field->text().toStdString() << "\" in "
                     << field->width() << " pixels";
                 EXPECT_LE(field->width(), 150) << size << ": " << name;
