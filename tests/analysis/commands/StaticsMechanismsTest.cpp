@@ -33,6 +33,17 @@ constexpr double kPi = std::numbers::pi;
 
 using kernel_contact_run::Number;
 
+// Two shafts of 1 kg, s1 at O and s2 at P = (1, 0, 0) m of the base, the first on a hinge about ez under a torsion
+// spring of 10 N m/rad, its angle the sensor g1; the base with O, P and ez comes before it.
+const std::string kTwoShafts =
+    "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+    "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
+    "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
+    "joint j1 = rotational(base, s1, O, ez);\n"
+    "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n";
+
 // Reads the sensors given at every recorded frame and counts the frames.
 struct StaticsFrames : RunServices {
     SensorReadings readings;
@@ -908,15 +919,8 @@ TEST_F(StaticsMechanisms, GearedJointsCarryTheLoadOfOneShaftToTheSpringOfTheOthe
 {
     const std::string shafts =
         "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
-        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
-        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
-        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
-        "joint j1 = rotational(base, s1, O, ez);\n"
-        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
-        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n" +
+        kTwoShafts + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
     const std::string turned = "joint j2 = rotational(base, s2, P, ez);\nscalar M = 2 [N m];\n"
                                "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n";
     const std::string pushed = "joint j2 = translational(base, s2, P, ex);\nscalar F = 2 [N];\n"
@@ -952,14 +956,8 @@ TEST_F(StaticsMechanisms, GearedShaftsTurnedFarByTheirLoadRestAtTheirRatio)
 {
     const std::string shafts =
         "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
-        "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
-        "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\nnode n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "MIP m1 = massNode(n1, 1 [kg], t1);\nbody s1 < (Q1, n1, m1);\n"
-        "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\nnode n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "MIP m2 = massNode(n2, 1 [kg], t1);\nbody s2 < (Q2, n2, m2);\n"
-        "joint j1 = rotational(base, s1, O, ez);\n"
-        "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n" +
+        kTwoShafts +
         "joint j2 = rotational(base, s2, P, ez);\nscalar M = 60 [N m];\n"
         "force drive = moment(s2, P, ez, M, list());\nsensor g2 = j2.gamma;\n"
         "command gear = constGear(0.2 [s], 0.001 [s], 2);\ncommand park = constPARK(0.2 [s], 0.001 [s], 2);\n"
