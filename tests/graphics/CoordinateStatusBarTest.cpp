@@ -176,12 +176,14 @@ TEST(CoordinateStatusBar, TheFieldsShowATenCharacterCoordinateWholeInANarrowView
                     << name << " shows \"" << field->text().toStdString() << "\" in " << field->width() << " pixels at "
                     << field->font().pointSizeF() << " points";
                 EXPECT_GE(field->font().pointSizeF(), 8.0) << name;
-                if (field->text().size() == 10)  // as wide as "-1234.5678" in the same font
+                if (field->text().size() == 10) {  // as wide as "-1234.5678" in the same font
                     EXPECT_GE(mekvora::test::lineEditTextRoom(*field),
                               field->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5678")))
                         << name;
-                if (viewWidth >= 1180)
+                }
+                if (viewWidth >= 1180) {
                     EXPECT_EQ(field->font().pointSizeF(), bar->font().pointSizeF()) << name;
+                }
                 EXPECT_LE(field->width(), 150) << name;
             }
             EXPECT_GE(nodes->width(), 150);
