@@ -1,6 +1,7 @@
 #include "contact/topology/TopologyPair.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "contact/pairs/PairDispatch.h"
 #include "contact/topology/ContactFace.h"
@@ -155,40 +156,27 @@ void BodyBody::DropRepeatedPairs()
 
 void BodyBody::ApplyPatches()
 {
+    // Each patch takes the two faces it lays on each other, unless one of them lies in an earlier patch.
+    const auto applyEach = [this](const auto& patchList, auto facesOf) {
+        for (const auto& patch : patchList) {
+            patch->activeCorners = 0;
+            const std::pair<const Topology::ContactTopology*, const Topology::ContactTopology*> faces = facesOf(*patch);
+            const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
+                return f == faces.first || f == faces.second;
+            });
+            if (!used && patch->Apply(*this)) {
+                usedFaces.push_back(faces.first);
+                usedFaces.push_back(faces.second);
+            }
+        }
+    };
     // A face lies flat on at most one other here: two patches over the same corners would count them twice.
     usedFaces.clear();
-    for (const auto& patch : patches) {
-        patch->activeCorners = 0;
-        const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
-            return f == patch->SmallerFace() || f == patch->LargerFace();
-        });
-        if (!used && patch->Apply(*this)) {
-            usedFaces.push_back(patch->SmallerFace());
-            usedFaces.push_back(patch->LargerFace());
-        }
-    }
+    applyEach(patches, [](const FacePatch& p) { return std::pair(p.SmallerFace(), p.LargerFace()); });
     // A side lies along a face apart from the faces lying flat on each other.
-    for (const auto& patch : sidePatches) {
-        patch->activeCorners = 0;
-        const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
-            return f == patch->Side() || f == patch->Face();
-        });
-        if (!used && patch->Apply(*this)) {
-            usedFaces.push_back(patch->Side());
-            usedFaces.push_back(patch->Face());
-        }
-    }
+    applyEach(sidePatches, [](const SidePatch& p) { return std::pair(p.Side(), p.Face()); });
     // A torus lies on one face at a time.
-    for (const auto& patch : ringPatches) {
-        patch->activeCorners = 0;
-        const bool used = std::any_of(usedFaces.begin(), usedFaces.end(), [&](const Topology::ContactTopology* f) {
-            return f == patch->Torus() || f == patch->Face();
-        });
-        if (!used && patch->Apply(*this)) {
-            usedFaces.push_back(patch->Torus());
-            usedFaces.push_back(patch->Face());
-        }
-    }
+    applyEach(ringPatches, [](const RingPatch& p) { return std::pair(p.Torus(), p.Face()); });
     // An edge of a face lying flat on another, or of a side lying along one, is part of that patch.
     const auto used = [&](const Topology::ContactTopology* f) {
         return std::find(usedFaces.begin(), usedFaces.end(), f) != usedFaces.end();

@@ -102,19 +102,25 @@ protected:
         return false;
     }
 
+    // The statics of the hanging mass `text` (its slider on a spring of 1000 N/m): the slider rests where
+    // k z = −m g, straight below its anchor.
+    void RestsWhereTheSpringCarriesItsWeight(const std::string& text)
+    {
+        dmsCommand* command = Load(text, "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Execute()) << Last();
+        const Part* slider = PartOf("slider");
+        ASSERT_NE(slider, nullptr);
+        EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
+        EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-9);
+    }
+
     FrameCounter services;
 };
 
 TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
 {
-    dmsCommand* command = Load(kHangingMass, "comStaticEquilibrium");
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Execute()) << Last();
-    const Part* slider = PartOf("slider");
-    ASSERT_NE(slider, nullptr);
-    // k z = −m g.
-    EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
-    EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(RestsWhereTheSpringCarriesItsWeight(kHangingMass));
     EXPECT_EQ(services.frames, 1);
     EXPECT_EQ(services.entries, 1);
     EXPECT_TRUE(WasLogged("Время расчета")) << Last();
@@ -132,13 +138,7 @@ TEST_F(StaticsRun, HangingMassOnASpringOfNoFreeLengthFromMeetingPointsRestsWhere
     text.replace(text.find("point anchor = point(0 [m], 0 [m], 1 [m]);"), 43,
                  "point anchor = point(0 [m], 0 [m], 0 [m]);");
     text.replace(text.find("s0 = 1 [m]"), 10, "s0 = 0 [m]");
-    dmsCommand* command = Load(text, "comStaticEquilibrium");
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Execute()) << Last();
-    const Part* slider = PartOf("slider");
-    ASSERT_NE(slider, nullptr);
-    EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
-    EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(RestsWhereTheSpringCarriesItsWeight(text));
     store->ReleaseModel();
 }
 

@@ -100,6 +100,23 @@ std::string BushingLoadsAndSensors(bool forces)
            "sensor rz = bodyDisplacement(base, R, ez, block, R);\n";
 }
 
+// A 1 kg block held to the base by the bushing B at the node N, which `nodes` declares (with what it needs) after
+// the base's frame; the block's mass sits at the node `massAt`. Then the loads and sensors above, and `sensors`.
+std::string BushingBlock(const std::string& nodes, const std::string& massAt, const std::string& sbl, bool forces,
+                         const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body block = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, ex, ey, ez);\n" +
+           nodes + "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\nMIP m = massNode(" +
+           massAt + ", 1 [kg], inertia);\nbody block < (" + massAt + ", m);\nforce B = silentBlock(base, N, block, \"" +
+           sbl + "\");\n" + BushingLoadsAndSensors(forces) + sensors + "set ground = base;\n";
+}
+
 class ForceLaws : public sensorrun::SensorRunTest {
 protected:
     // The last frame of the named sensors after a run of the command, or their static equilibrium for none.
@@ -502,23 +519,9 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
             const bool statics = command.empty();
             SCOPED_TRACE(std::to_string(forces) + " " + command);
             Fresh();
-            const std::string text =
-                std::string("body base = body();\n"
-                            "body block = body();\n"
-                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                            "vector ex = vector(1, 0, 0);\n"
-                            "vector ey = vector(0, 1, 0);\n"
-                            "vector ez = vector(0, 0, 1);\n"
-                            "body base < (O, ex, ey, ez);\n"
-                            "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                            "MIP m = massNode(N, 1 [kg], inertia);\n"
-                            "body block < (N, m);\n"
-                            "force B = silentBlock(base, N, block, \"") +
-                sbl + "\");\n" + BushingLoadsAndSensors(forces) +
-                "sensor fx = projectionF(B, block, ex);\n"
-                "sensor mz = projectionM(B, block, O, ez);\n"
-                "set ground = base;\n";
+            const std::string text = BushingBlock("node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n", "N", sbl, forces,
+                                                  "sensor fx = projectionF(B, block, ex);\n"
+                                                  "sensor mz = projectionM(B, block, O, ez);\n");
             const std::vector<std::string> names = {"dx", "dy", "dz", "qy", "qz", "rz", "fx", "mz"};
             const std::vector<double> got = Settled(text, command, names);
             ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
@@ -558,26 +561,13 @@ TEST_F(ForceLaws, BushingAtATurnedNodeActsAlongTheNodesAxes)
             const bool statics = command.empty();
             SCOPED_TRACE(std::to_string(forces) + " " + command);
             Fresh();
-            const std::string text =
-                std::string("body base = body();\n"
-                            "body block = body();\n"
-                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                            "vector ex = vector(1, 0, 0);\n"
-                            "vector ey = vector(0, 1, 0);\n"
-                            "vector ez = vector(0, 0, 1);\n"
-                            "vector diagonal = vector(1, 1, 0);\n"
-                            "vector across = vector(-1, 1, 0);\n"
-                            "body base < (O, ex, ey, ez);\n"
-                            "node N = nodeXY(O, diagonal, across);\n"
-                            "node C = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                            "MIP m = massNode(C, 1 [kg], inertia);\n"
-                            "body block < (C, m);\n"
-                            "force B = silentBlock(base, N, block, \"") +
-                sbl + "\");\n" + BushingLoadsAndSensors(forces) +
-                "sensor fy = projectionF(B, block, ey);\n"
-                "sensor mx = projectionM(B, block, O, ex);\n"
-                "set ground = base;\n";
+            const std::string text = BushingBlock("vector diagonal = vector(1, 1, 0);\n"
+                                                  "vector across = vector(-1, 1, 0);\n"
+                                                  "node N = nodeXY(O, diagonal, across);\n"
+                                                  "node C = node(O, 0 [rad], 0 [rad], 0 [rad]);\n",
+                                                  "C", sbl, forces,
+                                                  "sensor fy = projectionF(B, block, ey);\n"
+                                                  "sensor mx = projectionM(B, block, O, ex);\n");
             const std::vector<std::string> sensors = {"dx", "dy", "dz", "qy", "qz", "rz", "fy", "mx"};
             const std::vector<double> got = Settled(text, command, sensors);
             ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
