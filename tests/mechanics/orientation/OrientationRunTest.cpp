@@ -1,10 +1,16 @@
 // An ideal motion on an orientation angle in a dynamic run: the pendulum, let go off its rest position
 // under gravity, is held where it stands by a motion keeping the first y-x-z angle between a ground
 // node and a node on the link at 0.3 rad; then the same angle is driven along 0.3 + 0.2 sin 2t.
+// Every sequence's angles and rates between two links turning about skew axes, under each integrator.
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 
+#include "mechanics/orientation/OrientationAngles.h"
 #include "mechanics/orientation/dmsOrientation.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 
@@ -88,6 +94,214 @@ TEST_F(OrientationRun, AMotionDrivesAnOrientationAngle)
         ASSERT_NEAR(recorder.probes[i], 0.2 * std::sin(2 * t), 1e-6) << "t = " << t;
         ASSERT_NEAR(recorder.angularVelocities[i].y, 0.4 * std::cos(2 * t), 1e-5) << "t = " << t;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using Mekvora::Orientation::ElementaryRotation;
+
+// The twelve sequences j-k-l.
+constexpr std::array<std::array<int, 3>, 12> kSequences{{{0, 1, 0},
+                                                         {0, 2, 0},
+                                                         {1, 0, 1},
+                                                         {1, 2, 1},
+                                                         {2, 0, 2},
+                                                         {2, 1, 2},
+                                                         {0, 1, 2},
+                                                         {0, 2, 1},
+                                                         {1, 0, 2},
+                                                         {1, 2, 0},
+                                                         {2, 0, 1},
+                                                         {2, 1, 0}}};
+const char* const kAxisFlags[3] = {"axisX:", "axisY:", "axisZ:"};
+
+Vector3 AxisUnit(int axis) { return {axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0}; }
+
+// The rotation about a unit axis n by t (Rodrigues); a node's three angles are such a rotation vector.
+Matrix3 AxisRotation(const Vector3& n, double t)
+{
+    const double c = std::cos(t), s = std::sin(t), v = 1 - c;
+    return Matrix3{{c + n.x * n.x * v, n.x * n.y * v - n.z * s, n.x * n.z * v + n.y * s, n.y * n.x * v + n.z * s,
+                    c + n.y * n.y * v, n.y * n.z * v - n.x * s, n.z * n.x * v - n.y * s, n.z * n.y * v + n.x * s,
+                    c + n.z * n.z * v}};
+}
+
+Matrix3 RotationVector(const Vector3& r)
+{
+    const double t = std::sqrt(dot(r, r));
+    return AxisRotation(r * (1 / t), t);
+}
+
+std::string Number(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+double Det(const Vector3& a, const Vector3& b, const Vector3& c) { return dot(a, cross(b, c)); }
+
+// x with x0 a + x1 b + x2 c = y (Cramer).
+std::array<double, 3> Solve(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& y)
+{
+    const double d = Det(a, b, c);
+    return {Det(y, b, c) / d, Det(a, y, c) / d, Det(a, b, y) / d};
+}
+
+// Two links on hinges of the ground: "one" about z through the origin at W1, "two" about (1, 2, 2)/3 through
+// (0.5, 0, 0) at W2. Node n1 on "one" and node n2 on "two" stand turned by rotation vectors r1 and r2; twelve
+// orientation objects o0..o11, one per sequence, measure n2 from n1, and each angle has its first and second
+// derivative sensors dN_i and ddN_i.
+class OrientationSpin : public sensorrun::SensorRunTest {
+protected:
+    static constexpr double W1 = 1.3, W2 = 3.0;
+    const Vector3 n{1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const Vector3 r1{0.3, -0.2, 0.5}, r2{0.4, 0.1, -0.3};
+
+    std::string Text(double w1, const std::string& command) const
+    {
+        std::string text = "body base = body();\n"
+                           "body one = body();\n"
+                           "body two = body();\n"
+                           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                           "point H = point(0.5 [m], 0 [m], 0 [m]);\n"
+                           "vector ez = vector(0, 0, 1);\n"
+                           "vector tilt = vector(1, 2, 2);\n"
+                           "body base < (O, H, ez, tilt);\n"
+                           "point A = point(0.2 [m], 0.1 [m], 0 [m]);\n"
+                           "node n1 = node(A, 0.3 [rad], -0.2 [rad], 0.5 [rad]);\n"
+                           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                           "MIP m1 = massNode(n1, 1 [kg], inertia);\n"
+                           "body one < (A, n1, m1);\n"
+                           "point B = point(0.7 [m], 0.3 [m], 0.1 [m]);\n"
+                           "node n2 = node(B, 0.4 [rad], 0.1 [rad], -0.3 [rad]);\n"
+                           "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                           "body two < (B, n2, m2);\n"
+                           "joint h1 = rotational(base, one, O, ez);\n"
+                           "joint h2 = rotational(base, two, H, tilt);\n"
+                           "function turn1(t[s]) = " +
+                           Number(w1) +
+                           " [rad/s] * #t;\n"
+                           "function turn2(t[s]) = 3 [rad/s] * #t;\n"
+                           "motion d1 = ideal2(turn1, h1.gamma, time);\n"
+                           "motion d2 = ideal2(turn2, h2.gamma, time);\n";
+        for (std::size_t s = 0; s < kSequences.size(); ++s) {
+            const std::string o = "o" + std::to_string(s);
+            text += "sensor_array " + o + " = orientation(n1, n2, " + kAxisFlags[kSequences[s][0]] + ", " +
+                    kAxisFlags[kSequences[s][1]] + ", " + kAxisFlags[kSequences[s][2]] + ");\n";
+            for (const char* angle : {"fiI", "fiJ", "fiK"}) {
+                const std::string d = "d" + std::to_string(s) + angle;
+                text += "sensor " + d + " = derivative(" + o + "." + angle + ");\n";
+                text += "sensor d" + d + " = derivative(" + d + ");\n";
+            }
+        }
+        return text + "set ground = base;\ncommand run = " + command + ";\n";
+    }
+
+    // Runs the model and checks, at every frame from t = 0 on, each sequence's angles against the relative
+    // rotation R = A1ᵀ·A2 (their three turns multiplied out), their ranges, and the rates against those of the
+    // turns: Ω = θ0' e_j + θ1' Rj(θ0) e_k + θ2' Rj(θ0) Rk(θ1) e_l, Ω = A1ᵀ(ω2 − ω1) the rate of node 2 seen from
+    // node 1 in node 1's axes, and its rate Ω' = −A1ᵀ(ω1 × (ω2 − ω1)) for the second derivatives.
+    void Check(double w1, const std::string& command)
+    {
+        currentModelTime = 0;
+        ASSERT_EQ(Read(Text(w1, command)), 0) << Last();
+        for (std::size_t s = 0; s < kSequences.size(); ++s) {
+            auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o" + std::to_string(s)));
+            ASSERT_TRUE(o && o->Sensor(0) && o->Sensor(1) && o->Sensor(2)) << s;
+            for (int i = 0; i < 3; ++i)
+                frames.sensors.push_back(o->Sensor(i));
+            for (const char* angle : {"fiI", "fiJ", "fiK"})
+                for (const std::string prefix : {"d", "dd"}) {
+                    auto* d = dynamic_cast<dmsSensor*>(store->FindByName(prefix + std::to_string(s) + angle));
+                    ASSERT_TRUE(d) << prefix << s << angle;
+                    frames.sensors.push_back(d);
+                }
+        }
+        // Angles in radians, their rates in rad/s and rad/s^2.
+        for (std::size_t k = 0; k < frames.sensors.size(); ++k) {
+            const std::size_t order = k % 9 < 3 ? 0 : (k % 9 - 3) % 2 + 1;
+            const Unit unit = frames.sensors[k]->VariableUnit();
+            std::array<std::int32_t, 6> expected{};
+            expected[kAngle] = 1;
+            expected[kTime] = -static_cast<std::int32_t>(order);
+            EXPECT_EQ(unit.exponents, expected) << "sensor " << k;
+            EXPECT_EQ(unit.factor, 1.0) << "sensor " << k;
+        }
+        ASSERT_TRUE(RunRecorded()) << Last();
+        ASSERT_GT(frames.times.size(), 50u);
+        EXPECT_EQ(frames.times.front(), 0.0);
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        const Matrix3 A10 = RotationVector(r1), A20 = RotationVector(r2);
+        const Vector3 ez{0, 0, 1};
+        int bad = 0;
+        for (std::size_t f = 0; f < frames.times.size() && bad < 5; ++f) {
+            const double t = frames.times[f];
+            const Matrix3 A1 = AxisRotation(ez, w1 * t) * A10;
+            const Matrix3 A2 = AxisRotation(n, W2 * t) * A20;
+            const Matrix3 R = A1.transposed() * A2;
+            const Vector3 w = n * W2 - ez * w1;
+            const Vector3 W = A1.transposed() * w;
+            const Vector3 Wdot = A1.transposed() * -cross(ez * w1, w);
+            for (std::size_t s = 0; s < kSequences.size() && bad < 5; ++s) {
+                const auto& q = kSequences[s];
+                const bool proper = q[0] == q[2];
+                const std::size_t at = 9 * s;
+                const std::vector<double>& v = frames.values[f];
+                const std::vector<char>& ok = frames.valid[f];
+                const std::string where = "t=" + std::to_string(t) + " sequence " + std::to_string(q[0]) +
+                                          std::to_string(q[1]) + std::to_string(q[2]);
+                for (std::size_t k = 0; k < 9; ++k)
+                    if (!ok[at + k]) {
+                        ++bad;
+                        ADD_FAILURE() << where << ": sensor " << k << " has no value";
+                    }
+                const double a0 = v[at], a1 = v[at + 1], a2 = v[at + 2];
+                const double pi = std::numbers::pi;
+                EXPECT_TRUE(a0 >= -pi && a0 <= pi && a2 >= -pi && a2 <= pi) << where;
+                EXPECT_TRUE(proper ? a1 >= 0 && a1 <= pi : a1 >= -pi / 2 && a1 <= pi / 2) << where;
+                const Matrix3 turns =
+                    ElementaryRotation(q[0], a0) * ElementaryRotation(q[1], a1) * ElementaryRotation(q[2], a2);
+                for (int e = 0; e < 9; ++e)
+                    if (std::abs(turns.m[e] - R.m[e]) > 1e-8) {
+                        ++bad;
+                        ADD_FAILURE() << where << ": entry " << e << " " << turns.m[e] << " against " << R.m[e];
+                    }
+                // The axes of the three turns, their rates and the rates' solution.
+                const Matrix3 Rj = ElementaryRotation(q[0], a0);
+                const Matrix3 Rk = ElementaryRotation(q[1], a1);
+                const Vector3 c0 = AxisUnit(q[0]), c1 = Rj * AxisUnit(q[1]), c2 = Rj * (Rk * AxisUnit(q[2]));
+                const std::array<double, 3> rate = Solve(c0, c1, c2, W);
+                const Vector3 c1dot = cross(c0 * rate[0], c1);
+                const Vector3 c2dot = cross(c0 * rate[0] + c1 * rate[1], c2);
+                const std::array<double, 3> rate2 = Solve(c0, c1, c2, Wdot - c1dot * rate[1] - c2dot * rate[2]);
+                for (int i = 0; i < 3; ++i) {
+                    const double scale = 1 + std::abs(rate[i]) + std::abs(rate2[i]);
+                    if (std::abs(v[at + 3 + 2 * i] - rate[i]) > 1e-6 * scale ||
+                        std::abs(v[at + 4 + 2 * i] - rate2[i]) > 1e-5 * scale) {
+                        ++bad;
+                        ADD_FAILURE() << where << ": angle " << i << " rates " << v[at + 3 + 2 * i] << ", "
+                                      << v[at + 4 + 2 * i] << " against " << rate[i] << ", " << rate2[i];
+                    }
+                }
+            }
+        }
+    }
+};
+
+// The first link at rest or turning, under the explicit, the adaptive and the implicit integrator.
+TEST_F(OrientationSpin, EverySequenceFollowsTwoTurningLinks)
+{
+    for (double w1 : {0.0, W1})
+        for (const char* command :
+             {"constRK4(1 [s], 0.001 [s])", "autoRKF5(1 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+              "constGear(1 [s], 0.001 [s], 2)"}) {
+            SCOPED_TRACE(std::string(command) + " w1=" + std::to_string(w1));
+            Check(w1, command);
+            Fresh();
+        }
 }
 
 }  // namespace

@@ -738,3 +738,146 @@ TEST_F(SensorSweepRun, ADiscSpunInATurningFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// A disc of m = 2 kg, Ia = 0.02 kg m2 about its axis and It = 0.01 kg m2 across it, spun at p = 4 rad/s about
+// the arm of a frame turned about z at W = 1.5 rad/s, its centre D r = 0.5 m off the turning axis. The hinge
+// of the disc gives it the change of its angular momentum, Ia p W along the frame's y (the frame's z part
+// It W does not change), and its centripetal force m W^2 r towards the axis. About the frame's point Q, 0.3 m
+// along the frame's y from D, the force adds (D - Q) x F = -0.3 ey x (-m W^2 r ex) = -0.3 m W^2 r ez. A
+// direction attached to the disc (the default) turns with it about the arm: the frame's y becomes
+// cos pt ey + sin pt ez.
+TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMoment)
+{
+    const std::string text = "body base = body();\n"
+                             "body frame = body();\n"
+                             "body disc = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "point F = point(0.2 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0.5 [m], 0.3 [m], 0 [m]);\n"
+                             "vector exF = vector(1, 0, 0);\n"
+                             "vector eyF = vector(0, 1, 0);\n"
+                             "vector ezF = vector(0, 0, 1);\n"
+                             "node cf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mf = massNode(cf, 1 [kg], inertia);\n"
+                             "body frame < (F, Q, exF, eyF, ezF, cf, mf);\n"
+                             "point D = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "node cd = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor discInertia = mainTensor(2e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP md = massNode(cd, 2 [kg], discInertia);\n"
+                             "body disc < (D, cd, md);\n"
+                             "joint outer = rotational(base, frame, O, ez);\n"
+                             "joint inner = rotational(frame, disc, D, exF);\n"
+                             "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
+                             "function spin(t[s]) = 4 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, outer.gamma, time);\n"
+                             "motion drive2 = ideal2(spin, inner.gamma, time);\n"
+                             "sensor gyro = projectionM(inner, disc, D, eyF, fixing = unlock:);\n"
+                             "sensor gyroOnDisc = projectionM(inner, disc, D, eyF);\n"
+                             "sensor along = projectionM(inner, disc, D, exF);\n"
+                             "sensor aboutQ = projectionM(inner, disc, Q, ezF, fixing = unlock:);\n"
+                             "sensor sizeQ = magnitudeM(inner, disc, Q, fixingPoint = unlockPoint:);\n"
+                             "sensor sizeD = magnitudeM(inner, disc, D);\n"
+                             "sensor pull = projectionF(inner, disc, exF, fixingVector = unlockVector:);\n"
+                             "sensor pullOnDisc = projectionF(inner, disc, exF);\n"
+                             "sensor size = magnitudeF(inner, disc);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const double W = 1.5, p = 4, r = 0.5, m = 2, Ia = 0.02;
+    const double gyro = Ia * p * W, pull = -m * W * W * r, aboutQ = 0.3 * pull;
+    Check(text, {
+                    {"gyro", [=](double) { return gyro; }, 1e-6},
+                    {"gyroOnDisc", [=](double t) { return gyro * std::cos(p * t); }, 1e-6},
+                    {"along", [=](double) { return 0.0; }, 1e-6},
+                    {"aboutQ", [=](double) { return aboutQ; }, 1e-6},
+                    {"sizeQ", [=](double) { return std::hypot(gyro, aboutQ); }, 1e-6},
+                    {"sizeD", [=](double) { return gyro; }, 1e-6},
+                    {"pull", [=](double) { return pull; }, 1e-6},
+                    {"pullOnDisc", [=](double) { return pull; }, 1e-6},
+                    {"size", [=](double) { return -pull; }, 1e-6},
+                });
+}
+
+}  // namespace
+
+namespace {
+
+// A disc of radius r = 0.3 m rolling along x at v = 0.6 m/s: its carriage slides along the ground's x and the
+// disc turns on it about y at W = v / r = 2 rad/s. The rim's point P starts at the contact and runs on the
+// cycloid (v t - r sin Wt, 0, r - r cos Wt): velocity v (1 - cos Wt, 0, sin Wt), 2 v |sin(Wt/2)| in size and 0
+// at the contact; acceleration r W^2 (sin Wt, 0, cos Wt), towards the centre, r W^2 upwards at the contact.
+// Seen from the carriage P only turns about the centre. The disc's turn about y is the first y-x-z angle
+// from the ground, wrapped into (-pi, pi].
+TEST_F(SensorSweepRun, APointOnARollingDisc)
+{
+    const std::string text = "body base = body();\n"
+                             "body carriage = body();\n"
+                             "body disc = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ex, ey, ez, n0);\n"
+                             "point C = point(0 [m], 0 [m], 0.3 [m]);\n"
+                             "vector exC = vector(1, 0, 0);\n"
+                             "vector eyC = vector(0, 1, 0);\n"
+                             "vector ezC = vector(0, 0, 1);\n"
+                             "node cc = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mc = massNode(cc, 1 [kg], inertia);\n"
+                             "body carriage < (C, exC, eyC, ezC, cc, mc);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cd = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP md = massNode(cd, 1 [kg], inertia);\n"
+                             "body disc < (P, cd, md);\n"
+                             "joint slide = translational(base, carriage, C, ex);\n"
+                             "joint axle = rotational(carriage, disc, C, eyC);\n"
+                             "function go(t[s]) = 0.6 [m/s] * #t;\n"
+                             "function roll(t[s]) = 2 [rad/s] * #t;\n"
+                             "motion drive = ideal2(go, slide.s, time);\n"
+                             "motion drive2 = ideal2(roll, axle.gamma, time);\n"
+                             "sensor speed = velocity(P);\n"
+                             "sensor vx = componentVelocity(P, ex);\n"
+                             "sensor vz = componentVelocity(P, ez);\n"
+                             "sensor acc = acceleration(P);\n"
+                             "sensor ax = componentAcceleration(P, ex);\n"
+                             "sensor az = componentAcceleration(P, ez);\n"
+                             "sensor relvx = transVelocity(carriage, exC, disc, P);\n"
+                             "sensor relaz = transAcceleration(carriage, ezC, disc, P);\n"
+                             "sensor fromCarriage = transVelocity(disc, exC, carriage, C);\n"
+                             "sensor rise = bodyDisplacement(base, O, ez, disc, P);\n"
+                             "sensor drise = derivative(rise);\n"
+                             "sensor ddrise = derivative(drise);\n"
+                             "sensor spin = rotVelocity(base, ey, disc);\n"
+                             "sensor_array turn = orientation(n0, cd, axisY:, axisX:, axisZ:);\n"
+                             "sensor dturn = derivative(turn.fiI);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    const double v = 0.6, r = 0.3, W = 2;
+    Check(text, {
+                    {"speed", [=](double t) { return 2 * v * std::abs(std::sin(W * t / 2)); }, 1e-6},
+                    {"vx", [=](double t) { return v * (1 - std::cos(W * t)); }, 1e-6},
+                    {"vz", [=](double t) { return v * std::sin(W * t); }, 1e-6},
+                    {"acc", [=](double) { return r * W * W; }, 1e-6},
+                    {"ax", [=](double t) { return r * W * W * std::sin(W * t); }, 1e-6},
+                    {"az", [=](double t) { return r * W * W * std::cos(W * t); }, 1e-6},
+                    {"relvx", [=](double t) { return -r * W * std::cos(W * t); }, 1e-6},
+                    {"relaz", [=](double t) { return r * W * W * std::cos(W * t); }, 1e-6},
+                    // The carriage's centre is the disc's: it does not move in the disc's frame.
+                    {"fromCarriage", [=](double) { return 0.0; }, 1e-6},
+                    {"rise", [=](double t) { return r * (1 - std::cos(W * t)); }, 1e-6},
+                    {"drise", [=](double t) { return r * W * std::sin(W * t); }, 1e-6},
+                    {"ddrise", [=](double t) { return r * W * W * std::cos(W * t); }, 1e-6},
+                    {"spin", [=](double) { return W; }, 1e-6},
+                    {"turn.fiI", [=](double t) { return std::remainder(W * t, 2 * std::numbers::pi); }, 1e-6},
+                    {"turn.fiJ", [=](double) { return 0.0; }, 1e-6},
+                    {"dturn", [=](double) { return W; }, 1e-6},
+                });
+}
+
+}  // namespace
