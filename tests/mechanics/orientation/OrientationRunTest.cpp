@@ -197,6 +197,7 @@ protected:
                 text += "sensor d" + d + " = derivative(" + d + ");\n";
             }
         }
+        text += "sensor_array rel = positionNN(n1, n2);\n";
         return text + "set ground = base;\ncommand run = " + command + ";\n";
     }
 
@@ -204,6 +205,9 @@ protected:
     // rotation R = A1ᵀ·A2 (their three turns multiplied out), their ranges, and the rates against those of the
     // turns: Ω = θ0' e_j + θ1' Rj(θ0) e_k + θ2' Rj(θ0) Rk(θ1) e_l, Ω = A1ᵀ(ω2 − ω1) the rate of node 2 seen from
     // node 1 in node 1's axes, and its rate Ω' = −A1ᵀ(ω1 × (ω2 − ω1)) for the second derivatives.
+    // Runs the heavy top below and checks its angles.
+    void RunTop(const std::string& text, double W, double p, double th);
+
     void Check(double w1, const std::string& command)
     {
         currentModelTime = 0;
@@ -220,8 +224,15 @@ protected:
                     frames.sensors.push_back(d);
                 }
         }
+        const std::size_t angleCount = frames.sensors.size();
+        for (const char* name : {"x", "y", "z", "cosX1X2", "cosY1X2", "cosZ1X2", "cosX1Y2", "cosY1Y2", "cosZ1Y2",
+                                 "cosX1Z2", "cosY1Z2", "cosZ1Z2"}) {
+            auto* output = dynamic_cast<dmsSensor*>(store->FindByName(std::string("rel.") + name));
+            ASSERT_TRUE(output) << name;
+            frames.sensors.push_back(output);
+        }
         // Angles in radians, their rates in rad/s and rad/s^2.
-        for (std::size_t k = 0; k < frames.sensors.size(); ++k) {
+        for (std::size_t k = 0; k < angleCount; ++k) {
             const std::size_t order = k % 9 < 3 ? 0 : (k % 9 - 3) % 2 + 1;
             const Unit unit = frames.sensors[k]->VariableUnit();
             std::array<std::int32_t, 6> expected{};
@@ -242,6 +253,23 @@ protected:
             const Matrix3 A1 = AxisRotation(ez, w1 * t) * A10;
             const Matrix3 A2 = AxisRotation(n, W2 * t) * A20;
             const Matrix3 R = A1.transposed() * A2;
+            // Node 2's origin in node 1's axes and the cosines between their axes, cosI1J2 = R(I, J).
+            const Vector3 H{0.5, 0, 0};
+            const Vector3 o1 = AxisRotation(ez, w1 * t) * Vector3{0.2, 0.1, 0};
+            const Vector3 o2 = H + AxisRotation(n, W2 * t) * (Vector3{0.7, 0.3, 0.1} - H);
+            const Vector3 d = A1.transposed() * (o2 - o1);
+            for (int k = 0; k < 12; ++k) {
+                const double expected = k == 0   ? d.x
+                                        : k == 1 ? d.y
+                                        : k == 2 ? d.z
+                                                 : R.element((k - 3) % 3, (k - 3) / 3);
+                const std::size_t at = angleCount + static_cast<std::size_t>(k);
+                if (!frames.valid[f][at] || std::abs(frames.values[f][at] - expected) > 1e-9) {
+                    ++bad;
+                    ADD_FAILURE() << "t=" << t << " relative position output " << k << " " << frames.values[f][at]
+                                  << " against " << expected;
+                }
+            }
             const Vector3 w = n * W2 - ez * w1;
             const Vector3 W = A1.transposed() * w;
             const Vector3 Wdot = A1.transposed() * -cross(ez * w1, w);
@@ -302,6 +330,114 @@ TEST_F(OrientationSpin, EverySequenceFollowsTwoTurningLinks)
             Check(w1, command);
             Fresh();
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A heavy symmetric top (m = 1 kg, centre l = 0.5 m up its axis from the pivot, I3 = 0.02 kg m2 about the axis,
+// It = 0.01 kg m2 across it at the centre, so I1 = It + m l^2 about the pivot) leans th = 0.5 rad from the
+// vertical in a gimbal that is free to nod. Spun at p = 200 rad/s in the gimbal and carried round the vertical
+// at the slow steady precession W, the root of W (I3 (p + W cos th) - I1 W cos th) = m g l, it keeps its lean:
+// the z-x-z angles from the ground are W t, th and p t (wrapped), turning at W, 0 and p, and the nodding
+// hinge stays where it started.
+TEST_F(OrientationSpin, AHeavyTopKeepsItsLeanAtTheSteadyPrecession)
+{
+    const double m = 1, l = 0.5, I3 = 0.02, I1 = 0.01 + m * l * l, th = 0.5, p = 200, g = 9.80665;
+    const double c = std::cos(th);
+    // (I3 - I1) c W^2 + I3 p W - m g l = 0, the smaller root.
+    const double qa = (I3 - I1) * c, qb = I3 * p, qc = -m * g * l;
+    const double W = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
+    ASSERT_GT(W, 0.0);
+    ASSERT_LT(W, 5.0);
+    const std::string text = "body base = body();\n"
+                             "body frame = body();\n"
+                             "body gimbal = body();\n"
+                             "body top = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ez, n0);\n"
+                             "vector exF = vector(1, 0, 0);\n"
+                             "node cf = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor small = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                             "MIP mf = massNode(cf, 1e-3 [kg], small);\n"
+                             "body frame < (exF, cf, mf);\n"
+                             "vector axis = vector(0, " +
+                             Number(-std::sin(th)) + ", " + Number(c) +
+                             ");\n"
+                             "node cg = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mg = massNode(cg, 1e-3 [kg], small);\n"
+                             "body gimbal < (axis, cg, mg);\n"
+                             "point C = point(0 [m], " +
+                             Number(-l * std::sin(th)) + " [m], " + Number(l * c) +
+                             " [m]);\n"
+                             "node nt = node(C, " +
+                             Number(th) +
+                             " [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 2e-2 [kg m2]);\n"
+                             "MIP mt = massNode(nt, 1 [kg], inertia);\n"
+                             "body top < (C, nt, mt);\n"
+                             "joint prec = rotational(base, frame, O, ez);\n"
+                             "joint nodding = rotational(frame, gimbal, O, exF);\n"
+                             "joint spin = rotational(gimbal, top, O, axis);\n"
+                             "function precession(t[s]) = " +
+                             Number(W) +
+                             " [rad/s] * #t;\n"
+                             "function turn(t[s]) = 200 [rad/s] * #t;\n"
+                             "motion carry = ideal2(precession, prec.gamma, time);\n"
+                             "motion drive = ideal2(turn, spin.gamma, time);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "sensor_array euler = orientation(n0, nt, axisZ:, axisX:, axisZ:);\n"
+                             "sensor dI = derivative(euler.fiI);\n"
+                             "sensor dJ = derivative(euler.fiJ);\n"
+                             "sensor dK = derivative(euler.fiK);\n"
+                             "sensor lean = nodding.gamma;\n"
+                             "set ground = base;\n"
+                             "command run = ";
+    for (const char* command :
+         {"constRK4(1 [s], 0.0001 [s])", "autoRKF5(1 [s], 0.01 [s], 1e-7 [s], 0.001 [s], 1e-9, 1e-9)",
+          "constGear(1 [s], 0.0001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        RunTop(text + command + ";\n", W, p, th);
+    }
+}
+
+void OrientationSpin::RunTop(const std::string& text, double W, double p, double th)
+{
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Messages() << text;
+    auto* euler = dynamic_cast<dmsOrientation*>(store->FindByName("euler"));
+    ASSERT_TRUE(euler && euler->Sensor(0));
+    for (int i = 0; i < 3; ++i)
+        frames.sensors.push_back(euler->Sensor(i));
+    for (const char* name : {"dI", "dJ", "dK", "lean"}) {
+        auto* s = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_TRUE(s) << name;
+        frames.sensors.push_back(s);
+    }
+    ASSERT_TRUE(RunRecorded()) << Last();
+    ASSERT_GT(frames.times.size(), 100u);
+    EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+    const double pi = std::numbers::pi;
+    int bad = 0;
+    for (std::size_t f = 0; f < frames.times.size() && bad < 5; ++f) {
+        const double t = frames.times[f];
+        const double expected[7] = {std::remainder(W * t, 2 * pi), th, std::remainder(p * t, 2 * pi), W, 0, p, 0};
+        const double tolerance[7] = {1e-6, 1e-6, 1e-5, 1e-5, 1e-5, 1e-5, 1e-6};
+        for (int k = 0; k < 7; ++k) {
+            const double v = frames.values[f][static_cast<std::size_t>(k)];
+            // Angles near the wrap may show either end.
+            const double d = k == 0 || k == 2 ? std::remainder(v - expected[k], 2 * pi) : v - expected[k];
+            if (!frames.valid[f][static_cast<std::size_t>(k)] || std::abs(d) > tolerance[k]) {
+                ++bad;
+                ADD_FAILURE() << "t=" << t << " sensor " << k << " got " << v << " expected " << expected[k];
+            }
+        }
+    }
 }
 
 }  // namespace
