@@ -441,3 +441,68 @@ void OrientationSpin::RunTop(const std::string& text, double W, double p, double
 }
 
 }  // namespace
+
+namespace {
+
+// The link "two" hangs on a hinge about the x axis of link "one", which is turned about the ground's z at
+// 1.3 rad/s: the two links turn about axes that are not parallel. A motion drives the first x-y-z angle
+// between the links' nodes (node 2 stands turned by 0.3 rad about that axis) along 0.3 + 0.2 sin 2t; the
+// hinge between the links then turns by 0.2 sin 2t, at 0.4 cos 2t.
+TEST_F(OrientationSpin, AMotionDrivesTheAngleBetweenTwoTurningLinks)
+{
+    for (const char* command : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text = std::string("body base = body();\n"
+                                             "body one = body();\n"
+                                             "body two = body();\n"
+                                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "vector ez = vector(0, 0, 1);\n"
+                                             "body base < (O, ez);\n"
+                                             "point A = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                             "vector exA = vector(1, 0, 0);\n"
+                                             "node n1 = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                                             "MIP m1 = massNode(n1, 1 [kg], inertia);\n"
+                                             "body one < (A, exA, n1, m1);\n"
+                                             "point B = point(0.5 [m], 0.2 [m], 0.1 [m]);\n"
+                                             "node n2 = node(B, 0.3 [rad], 0 [rad], 0 [rad]);\n"
+                                             "MIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                                             "body two < (B, n2, m2);\n"
+                                             "joint h1 = rotational(base, one, O, ez);\n"
+                                             "joint h2 = rotational(one, two, A, exA);\n"
+                                             "function turn(t[s]) = 1.3 [rad/s] * #t;\n"
+                                             "function wave(t[s]) = 0.3 [rad] + 0.2 [rad] * sin(2 [rad/s] * #t);\n"
+                                             "motion d1 = ideal2(turn, h1.gamma, time);\n"
+                                             "sensor_array o = orientation(n1, n2, axisX:, axisY:, axisZ:);\n"
+                                             "motion d2 = ideal2(wave, o.fiI, time);\n"
+                                             "sensor g2 = h2.gamma;\n"
+                                             "sensor w2 = rotVelocity(one, exA, two);\n"
+                                             "set ground = base;\n"
+                                             "command run = ") +
+                                 command + ";\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
+        ASSERT_TRUE(o && o->Sensor(0));
+        frames.sensors.push_back(o->Sensor(0));
+        for (const char* name : {"g2", "w2"})
+            frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(frames.sensors[1] && frames.sensors[2]);
+        ASSERT_TRUE(RunRecorded()) << Messages();
+        ASSERT_GT(frames.times.size(), 100u);
+        int bad = 0;
+        for (std::size_t f = 0; f < frames.times.size() && bad < 5; ++f) {
+            const double t = frames.times[f];
+            const double expected[3] = {0.3 + 0.2 * std::sin(2 * t), 0.2 * std::sin(2 * t), 0.4 * std::cos(2 * t)};
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!frames.valid[f][k] || std::abs(frames.values[f][k] - expected[k]) > 1e-6) {
+                    ++bad;
+                    ADD_FAILURE() << "t=" << t << " sensor " << k << " got " << frames.values[f][k] << " expected "
+                                  << expected[k];
+                }
+        }
+    }
+}
+
+}  // namespace
