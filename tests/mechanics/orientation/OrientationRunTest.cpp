@@ -506,3 +506,56 @@ TEST_F(OrientationSpin, AMotionDrivesTheAngleBetweenTwoTurningLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// A link turned about the ground's y at 3 rad/s: an event on its first y-x-z angle from the ground at 1 rad
+// lands at t = 1/3 s, in the step that passes it, and the frame there shows the angle at 1 rad.
+TEST_F(OrientationSpin, AnEventOnAnAngleLandsWhereTheAngleCrossesItsLevel)
+{
+    for (const char* command :
+         {"constRK4(1 [s], 0.01 [s])", "autoRKF5(1 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+          "constGear(1 [s], 0.01 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text = std::string("body base = body();\n"
+                                             "body arm = body();\n"
+                                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "vector ey = vector(0, 1, 0);\n"
+                                             "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "body base < (O, ey, n0);\n"
+                                             "point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                             "node n1 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                             "MIP m1 = massNode(n1, 1 [kg], inertia);\n"
+                                             "body arm < (C, n1, m1);\n"
+                                             "joint h = rotational(base, arm, O, ey);\n"
+                                             "function turn(t[s]) = 3 [rad/s] * #t;\n"
+                                             "motion d = ideal2(turn, h.gamma, time);\n"
+                                             "sensor_array o = orientation(n0, n1, axisY:, axisX:, axisZ:);\n"
+                                             "event e = reformsBySensor(list(), o.fiI, 1 [rad]);\n"
+                                             "set ground = base;\n"
+                                             "command run = ") +
+                                 command + ";\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
+        ASSERT_TRUE(o && o->Sensor(0));
+        frames.sensors.push_back(o->Sensor(0));
+        ASSERT_TRUE(RunRecorded()) << Messages();
+        bool atEvent = false;
+        for (std::size_t f = 0; f < frames.times.size(); ++f) {
+            const double t = frames.times[f];
+            EXPECT_TRUE(frames.valid[f][0]) << t;
+            EXPECT_NEAR(frames.values[f][0], 3 * t, 1e-7) << t;
+            atEvent = atEvent || std::abs(t - 1.0 / 3) < 1e-6;
+        }
+        EXPECT_TRUE(atEvent);
+        // Released, the sensor shows the design state's angle again.
+        double after = 1;
+        EXPECT_TRUE(o->Sensor(0)->Value(after));
+        EXPECT_EQ(after, 0.0);
+    }
+}
+
+}  // namespace
