@@ -747,7 +747,8 @@ namespace {
 // It W does not change), and its centripetal force m W^2 r towards the axis. About the frame's point Q, 0.3 m
 // along the frame's y from D, the force adds (D - Q) x F = -0.3 ey x (-m W^2 r ex) = -0.3 m W^2 r ez. A
 // direction attached to the disc (the default) turns with it about the arm: the frame's y becomes
-// cos pt ey + sin pt ez.
+// cos pt ey + sin pt ez. The same force and moment reduced to nodes of the frame, and to a copy of one that the
+// disc carries.
 TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMoment)
 {
     const std::string text = "body base = body();\n"
@@ -758,14 +759,16 @@ TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMomen
                              "body base < (O, ez);\n"
                              "point F = point(0.2 [m], 0 [m], 0 [m]);\n"
                              "point Q = point(0.5 [m], 0.3 [m], 0 [m]);\n"
+                             "point D = point(0.5 [m], 0 [m], 0 [m]);\n"
                              "vector exF = vector(1, 0, 0);\n"
                              "vector eyF = vector(0, 1, 0);\n"
                              "vector ezF = vector(0, 0, 1);\n"
                              "node cf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
                              "MIP mf = massNode(cf, 1 [kg], inertia);\n"
-                             "body frame < (F, Q, exF, eyF, ezF, cf, mf);\n"
-                             "point D = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "node nD = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node nQ = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body frame < (F, Q, exF, eyF, ezF, cf, mf, nD, nQ);\n"
                              "node cd = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor discInertia = mainTensor(2e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
                              "MIP md = massNode(cd, 2 [kg], discInertia);\n"
@@ -785,6 +788,9 @@ TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMomen
                              "sensor pull = projectionF(inner, disc, exF, fixingVector = unlockVector:);\n"
                              "sensor pullOnDisc = projectionF(inner, disc, exF);\n"
                              "sensor size = magnitudeF(inner, disc);\n"
+                             "sensor_array atD = forces(inner, disc, nD, fixingNode = unlockNode:);\n"
+                             "sensor_array atQ = forces(inner, disc, nQ, fixingNode = unlockNode:);\n"
+                             "sensor_array onDisc = forces(inner, disc, nD);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.5 [s], 0.001 [s]);\n";
     const double W = 1.5, p = 4, r = 0.5, m = 2, Ia = 0.02;
@@ -799,6 +805,23 @@ TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMomen
                     {"pull", [=](double) { return pull; }, 1e-6},
                     {"pullOnDisc", [=](double) { return pull; }, 1e-6},
                     {"size", [=](double) { return -pull; }, 1e-6},
+                    // Reduced to the frame's nodes at D and at Q, on the frame's axes.
+                    {"atD.Fx", [=](double) { return pull; }, 1e-6},
+                    {"atD.Fy", [=](double) { return 0.0; }, 1e-6},
+                    {"atD.Fz", [=](double) { return 0.0; }, 1e-6},
+                    {"atD.F", [=](double) { return -pull; }, 1e-6},
+                    {"atD.Mx", [=](double) { return 0.0; }, 1e-6},
+                    {"atD.My", [=](double) { return gyro; }, 1e-6},
+                    {"atD.Mz", [=](double) { return 0.0; }, 1e-6},
+                    {"atD.M", [=](double) { return gyro; }, 1e-6},
+                    {"atQ.Fx", [=](double) { return pull; }, 1e-6},
+                    {"atQ.My", [=](double) { return gyro; }, 1e-6},
+                    {"atQ.Mz", [=](double) { return aboutQ; }, 1e-6},
+                    {"atQ.M", [=](double) { return std::hypot(gyro, aboutQ); }, 1e-6},
+                    // A copy of the node at D carried by the disc: its y and z axes turn about the arm.
+                    {"onDisc.Fx", [=](double) { return pull; }, 1e-6},
+                    {"onDisc.My", [=](double t) { return gyro * std::cos(p * t); }, 1e-6},
+                    {"onDisc.Mz", [=](double t) { return -gyro * std::sin(p * t); }, 1e-6},
                 });
 }
 
