@@ -904,3 +904,62 @@ TEST_F(SensorSweepRun, APointOnARollingDisc)
 }
 
 }  // namespace
+
+namespace {
+
+// A slider on a rod turned about z at W = 1.5 rad/s, pushed along the rod by a motion on the distance from
+// the pivot along the rod's own axis, s = 0.5 + 0.2 sin 2t, or on the slider's velocity along the rod seen
+// from the rod, s' = 0.4 cos 2t: the slide follows 0.2 sin 2t, and the slider accelerates along the rod by
+// s'' - W^2 s and across it by the Coriolis term 2 W s'.
+TEST_F(SensorSweepRun, AMotionOnADistanceAlongARotatingRodPushesTheSlider)
+{
+    for (const char* motion : {"function push(t[s]) = 0.5 [m] + 0.2 [m] * sin(2 [rad/s] * #t);\n"
+                               "motion out = ideal2(push, along, time);\n",
+                               "function push(t[s]) = 0.4 [m/s] * cos(2 [rad/s] * #t);\n"
+                               "motion out = ideal2(push, rate, time);\n"}) {
+        SCOPED_TRACE(motion);
+        Fresh();
+        const std::string text = std::string("body base = body();\n"
+                                             "body rod = body();\n"
+                                             "body slider = body();\n"
+                                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "vector ez = vector(0, 0, 1);\n"
+                                             "body base < (O, ez);\n"
+                                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "point R = point(0.3 [m], 0 [m], 0 [m]);\n"
+                                             "vector exRod = vector(1, 0, 0);\n"
+                                             "vector eyRod = vector(0, 1, 0);\n"
+                                             "node cr = node(R, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "tensor ir = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                             "MIP mr = massNode(cr, 1 [kg], ir);\n"
+                                             "body rod < (A, R, exRod, eyRod, cr, mr);\n"
+                                             "point P = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                             "node cs = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "MIP ms = massNode(cs, 1 [kg], ir);\n"
+                                             "body slider < (P, cs, ms);\n"
+                                             "joint hinge = rotational(base, rod, O, ez);\n"
+                                             "joint slide = translational(rod, slider, P, exRod);\n"
+                                             "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
+                                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                             "sensor along = bodyDisplacement(rod, A, exRod, slider, P);\n"
+                                             "sensor rate = transVelocity(rod, exRod, slider, P);\n"
+                                             "sensor s = slide.s;\n"
+                                             "sensor aAlong = componentAcceleration(P, exRod);\n"
+                                             "sensor aAcross = componentAcceleration(P, eyRod);\n") +
+                                 motion +
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1 [s], 0.001 [s]);\n";
+        const double W = 1.5;
+        Check(text,
+              {
+                  {"along", [](double t) { return 0.5 + 0.2 * std::sin(2 * t); }, 1e-6},
+                  {"rate", [](double t) { return 0.4 * std::cos(2 * t); }, 1e-6},
+                  {"s", [](double t) { return 0.2 * std::sin(2 * t); }, 1e-6},
+                  {"aAlong", [=](double t) { return -0.8 * std::sin(2 * t) - W * W * (0.5 + 0.2 * std::sin(2 * t)); },
+                   1e-6},
+                  {"aAcross", [=](double t) { return 2 * W * 0.4 * std::cos(2 * t); }, 1e-6},
+              });
+    }
+}
+
+}  // namespace
