@@ -963,3 +963,54 @@ TEST_F(SensorSweepRun, AMotionOnADistanceAlongARotatingRodPushesTheSlider)
 }
 
 }  // namespace
+
+namespace {
+
+// The mass on a spring, x = 0.5 + 0.01 cos 10t, under each integrator: every frame shows one state, in which the
+// spring's pull on the 1 kg mass is its acceleration, -100 (x - 0.5), measured along the ground's x or as the
+// point's own and as the second derivative of x, and the velocity is the derivative of x; the state follows the
+// closed form within the integrator's error (second order for the implicit one).
+TEST_F(SensorSweepRun, EachIntegratorRecordsOneStateInAFrame)
+{
+    struct Case {
+        const char* command;
+        double tolerance;  // of x; ten times that for v, a hundred times for a
+    };
+    for (const Case& c : {Case{"constRK4(0.3 [s], 0.001 [s])", 1e-10},
+                          Case{"autoRKF5(0.3 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-6, 1e-6)", 1e-8},
+                          Case{"constGear(0.3 [s], 0.001 [s], 2)", 2e-6}}) {
+        SCOPED_TRACE(c.command);
+        Fresh();
+        std::string text = sensorrun::SpringText("sensor x = bodyDisplacement(base, anchor, ex, mass, end);\n"
+                                                 "sensor v = transVelocity(base, ex, mass, end);\n"
+                                                 "sensor a = transAcceleration(base, ex, mass, end);\n"
+                                                 "sensor ac = componentAcceleration(end, ex);\n"
+                                                 "sensor f = projectionF(S, mass, ex);\n"
+                                                 "sensor dx = derivative(x);\n"
+                                                 "sensor ddx = derivative(dx);\n");
+        const std::string rk4 = "constRK4(0.3 [s], 0.01 [s])";
+        text.replace(text.find(rk4), rk4.size(), c.command);
+        ASSERT_TRUE(Run(text, {"x", "v", "a", "ac", "f", "dx", "ddx"})) << Messages();
+        ASSERT_GT(frames.times.size(), 20u);
+        int bad = 0;
+        for (std::size_t i = 0; i < frames.times.size() && bad < 5; ++i) {
+            const double t = frames.times[i];
+            const std::vector<double>& v = frames.values[i];
+            const double x = v[0], vel = v[1], acc = v[2];
+            const double same[5] = {acc + 100 * (x - 0.5), v[3] - acc, v[4] - acc, v[5] - vel, v[6] - acc};
+            for (int k = 0; k < 5; ++k)
+                if (std::abs(same[k]) > 1e-9) {
+                    ++bad;
+                    ADD_FAILURE() << "t=" << t << " relation " << k << " off by " << same[k];
+                }
+            if (std::abs(x - 0.5 - 0.01 * std::cos(10 * t)) > c.tolerance ||
+                std::abs(vel + 0.1 * std::sin(10 * t)) > 10 * c.tolerance ||
+                std::abs(acc + std::cos(10 * t)) > 100 * c.tolerance) {
+                ++bad;
+                ADD_FAILURE() << "t=" << t << " x " << x << " v " << vel << " a " << acc;
+            }
+        }
+    }
+}
+
+}  // namespace
