@@ -524,19 +524,32 @@ bool dmsSensorREP::SecondDerivative(double& out)
 
 bool dmsSensorREP::FillJacobian(double* rows)
 {
-    if (!rows || !body1_ || !body2_)
+    Vector3 r, w, e;
+    if (!rows || !Relative(r, w, e))
         return false;
-    const Vector3 e = Column(body1_->globalFrame().axes * HeldFrames().local1, component_);
-    PutRows({Vector3{}, -e, Vector3{}, e}, rows);
+    // The component's rate is linear in the relative angular velocity w taken in the first frame's axes,
+    // r_k' = t·w; with w = A1ᵀ(ω2 − ω1) (A1 the first frame's axes) the row on ω2 − ω1 is A1·t. Only for a
+    // turn about r itself is t the frame's axis k.
+    Vector3 column;
+    const Vector3 t{Component(rotationVectorRate(r, Vector3{1, 0, 0}, column), component_),
+                    Component(rotationVectorRate(r, Vector3{0, 1, 0}, column), component_),
+                    Component(rotationVectorRate(r, Vector3{0, 0, 1}, column), component_)};
+    const Vector3 g = body1_->globalFrame().axes * (HeldFrames().local1 * t);
+    PutRows({Vector3{}, -g, Vector3{}, g}, rows);
     return true;
 }
 
 bool dmsSensorREP::FillAccelerationTerm(double& out)
 {
-    if (!body1_ || !body2_)
+    Vector3 r, w, e;
+    if (!Relative(r, w, e))
         return false;
-    const Vector3 e = Column(body1_->globalFrame().axes * HeldFrames().local1, component_);
-    out = -dot(e, cross(body1_->angularVelocity(), body2_->angularVelocity()));
+    // The second derivative with the bodies' angular accelerations left out: the rate of w is then that of
+    // the first frame turning under it alone.
+    const Vector3 w1 = body1_->angularVelocity(), w2 = body2_->angularVelocity();
+    const Matrix3 toFrame = (body1_->globalFrame().axes * HeldFrames().local1).transposed();
+    Vector3 acceleration;
+    out = Component(rotationVectorAcceleration(r, w, toFrame * -cross(w1, w2 - w1), acceleration), component_);
     return true;
 }
 

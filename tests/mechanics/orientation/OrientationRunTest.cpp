@@ -559,3 +559,95 @@ TEST_F(OrientationSpin, AnEventOnAnAngleLandsWhereTheAngleCrossesItsLevel)
 }
 
 }  // namespace
+
+namespace {
+
+// A body on a ball joint turned by motions on the joint's three rotation-vector components along r(t): the
+// body's axes are those of r(t) (Rodrigues), read through its z-y-x angles from the ground, and the components
+// and their rates are r and r'. First a turn about the fixed axis (1, 2, 2)/3 at 2 rad/s up to 2.8 rad, where
+// r' is the angular velocity; then r = (0.8 sin 2t, 0.6 t, 0.4 t^2), whose rate is not.
+TEST_F(OrientationSpin, MotionsOnABallJointsRotationVectorTurnTheBodyAlongIt)
+{
+    struct Case {
+        const char* functions[3];
+        std::function<Vector3(double)> r, rate;
+        double end;
+    };
+    const Vector3 n{1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const Case cases[] = {
+        {{"0.6666666666666666 [rad/s] * #t", "1.3333333333333333 [rad/s] * #t", "1.3333333333333333 [rad/s] * #t"},
+         [n](double t) { return n * (2 * t); },
+         [n](double) { return n * 2.0; },
+         1.4},
+        {{"0.8 [rad] * sin(2 [rad/s] * #t)", "0.6 [rad/s] * #t", "0.4 [rad/s2] * #t * #t"},
+         [](double t) {
+             return Vector3{0.8 * std::sin(2 * t), 0.6 * t, 0.4 * t * t};
+         },
+         [](double t) {
+             return Vector3{1.6 * std::cos(2 * t), 0.6, 0.8 * t};
+         },
+         1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functions[0]);
+        Fresh();
+        std::string text = "body base = body();\n"
+                           "body ball = body();\n"
+                           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                           "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                           "body base < (O, n0);\n"
+                           "point C = point(0.3 [m], 0.1 [m], -0.2 [m]);\n"
+                           "node n1 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                           "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                           "MIP m1 = massNode(n1, 1 [kg], inertia);\n"
+                           "body ball < (C, n1, m1);\n"
+                           "joint j = spherical(base, ball, O);\n";
+        const char* names[3] = {"fiX", "fiY", "fiZ"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string k = std::to_string(i);
+            text += "function f" + k + "(t[s]) = " + c.functions[i] + ";\n";
+            text += "motion drive" + k + " = ideal2(f" + k + ", j." + names[i] + ", time);\n";
+            text += "sensor d" + k + " = derivative(j." + names[i] + ");\n";
+        }
+        text += "sensor_array o = orientation(n0, n1, axisZ:, axisY:, axisX:);\n"
+                "set ground = base;\ncommand run = constRK4(" +
+                Number(c.end) + " [s], 0.001 [s]);\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
+        ASSERT_TRUE(o && o->Sensor(0));
+        for (int i = 0; i < 3; ++i)
+            frames.sensors.push_back(o->Sensor(i));
+        for (const std::string name : {"j.fiX", "j.fiY", "j.fiZ", "d0", "d1", "d2"}) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            ASSERT_TRUE(sensor) << name;
+            frames.sensors.push_back(sensor);
+        }
+        EXPECT_TRUE(RunRecorded()) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), c.end, 1e-9);
+        int bad = 0;
+        for (std::size_t f = 0; f < frames.times.size() && bad < 5; ++f) {
+            const double t = frames.times[f];
+            const std::vector<double>& v = frames.values[f];
+            const Matrix3 turns =
+                ElementaryRotation(2, v[0]) * ElementaryRotation(1, v[1]) * ElementaryRotation(0, v[2]);
+            const Vector3 r = c.r(t), rate = c.rate(t);
+            const Matrix3 R = t == 0 ? Matrix3::identity() : RotationVector(r);
+            for (int e = 0; e < 9; ++e)
+                if (std::abs(turns.m[e] - R.m[e]) > 1e-8) {
+                    ++bad;
+                    ADD_FAILURE() << "t=" << t << " entry " << e << " " << turns.m[e] << " against " << R.m[e];
+                }
+            const double expected[6] = {r.x, r.y, r.z, rate.x, rate.y, rate.z};
+            for (int k = 0; k < 6; ++k)
+                if (std::abs(v[3 + static_cast<std::size_t>(k)] - expected[k]) > 1e-7) {
+                    ++bad;
+                    ADD_FAILURE() << "t=" << t << " component " << k << " " << v[3 + static_cast<std::size_t>(k)]
+                                  << " against " << expected[k];
+                }
+        }
+    }
+}
+
+}  // namespace

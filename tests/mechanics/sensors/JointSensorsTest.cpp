@@ -208,15 +208,20 @@ TEST_F(JointSensors, DerivativesMatchCentralDifferencesAlongRandomMotions)
     }
 }
 
-// A motion or a condition writes "gamma" and "s" as equations on the two bodies: the row times the
-// bodies' velocities is the first derivative, times their accelerations with the acceleration term the
-// second (both checked against differences above).
+// A motion or a condition writes "gamma", "s" and the rotation-vector components "fiX".."fiZ" as equations on
+// the two bodies: the row times the bodies' velocities is the first derivative, times their accelerations with
+// the acceleration term the second (both checked against differences above). The bodies turn far enough apart
+// that a component's rate differs from the relative angular velocity's.
 TEST_F(JointSensors, TheEquationRowsGiveTheDerivativesAlongRandomMotions)
 {
     const struct {
         const char* joint;
         const char* sensor;
-    } cases[] = {{"rotational(A, B, P, w)", "gamma"}, {"translational(A, B, P, ez)", "s"}};
+    } cases[] = {{"rotational(A, B, P, w)", "gamma"},
+                 {"translational(A, B, P, ez)", "s"},
+                 {"spherical(A, B, P)", "fiX"},
+                 {"spherical(A, B, P)", "fiY"},
+                 {"spherical(A, B, P)", "fiZ"}};
     std::mt19937 g(29);
     bool first = true;
     for (const auto& c : cases) {
