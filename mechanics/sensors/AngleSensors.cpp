@@ -48,6 +48,24 @@ Vector3 DirectionOf(dmsPassport* object)
     return Vector3{};
 }
 
+// The part of the angle's second rate that comes from the plane of the two directions turning. With φ the angle
+// from r to m about n0 = (r × m)/|r × m|, u the reference direction and Ω the relative angular velocity, both in
+// the reference body's axes (Rt turns global vectors into them), and p = n0 × u: φ'' = n0·Ω' + (p·Ω)² cot φ −
+// (p·Ω)(u·Ω). The sensor's angle turns about n = ±n0 (n global), so it takes the last two terms with that sign.
+// r and m must not be parallel.
+double PlaneTurnTerm(const Vector3& r, const Vector3& m, const Vector3& n, const Matrix3& Rt, const Vector3& u,
+                     const Vector3& omega)
+{
+    const Vector3 k = cross(r, m);
+    const double len = length(k);
+    const Vector3 n0 = k * (1.0 / len);
+    const double sign = dot(n, n0) < 0 ? -1.0 : 1.0;
+    const double cot = dot(r, m) / len;
+    const Vector3 uUnit = u * (1.0 / length(u));
+    const double pw = dot(cross(Rt * n0, uUnit), omega);
+    return sign * pw * (pw * cot - dot(uUnit, omega));
+}
+
 }  // namespace
 
 AngleSensor::AngleSensor(int methodCode) : dmsSensor(methodCode, 3)
@@ -225,15 +243,9 @@ bool AngleSensor::SecondDerivative(double& out)
         n = n * (1.0 / len);
         if (dot(n, a) < 0)
             n = -n;
-        const Vector3 n2 = Rt * n;
-        const double t = std::tan(*theta);
-        // A vector lying in the plane (θ = 0) has no second derivative here: never divide by zero.
-        if (WithinZero(t)) {
-            out = 0.0;
-            return false;
-        }
-        const double wo = dot(cross(u, n2), omega);
-        out = dot(n2, omegaDot) + wo * (wo / t + dot(u, omega));
+        // The turn of the plane of r and m is taken from the angle between them, not from the sensor's value:
+        // for a vector and a plane that is the elevation, the complement of the angle from the normal.
+        out = dot(Rt * n, omegaDot) + PlaneTurnTerm(r, m, n, Rt, u, omega);
         return true;
     }
     const Vector3 perp = omegaDot * dot(u, u) - u * dot(u, omegaDot);
@@ -285,6 +297,14 @@ bool AngleSensor::FillAccelerationTerm(double& out)
     if (DerivativeCount() == 0 || !TurnDirection(c))
         return false;
     out = dot(cross(referenceBody_->angularVelocity(), c), measuredBody_->angularVelocity());
+    // Directions apart: their plane turns as well, and the second rate with the bodies' angular accelerations
+    // left out has that part too.
+    Vector3 r, m;
+    if (Directions(r, m) && !WithinZero(Trimmed(length(cross(r, m))))) {
+        Vector3 omega, omegaDot;
+        RelativeRates(omega, omegaDot);
+        out += PlaneTurnTerm(r, m, c, referenceBody_->globalFrame().axes.transposed(), referenceLocal_, omega);
+    }
     return true;
 }
 

@@ -163,28 +163,39 @@ TEST_F(AngleSensors, ASignedAngleBetweenTwoBodiesHasItsRates)
     s->ReleaseFixation();
 }
 
-// A vector lying in the plane has an elevation of 0, where the second derivative would divide by
-// tan 0: it reports none.
-TEST_F(AngleSensors, AVectorInThePlaneGivesNoSecondDerivative)
+// A vector lying in the plane has an elevation of 0; its rates there come from the angle to the normal, a
+// right angle, and need no division by the elevation. Turned about n = (1, 1, 1)/sqrt 3 at w = 0.6 rad/s over a
+// plane at rest, ex rises as z = -n_y sin wt + n_z n_x (1 - cos wt): the elevation asin z starts at 0 with the
+// rate -n_y w and the second rate n_z n_x w^2. Both bodies turning together leave it at rest.
+TEST_F(AngleSensors, AVectorInThePlaneHasItsRates)
 {
     ASSERT_EQ(Read(Vectors() + "plane pa = plane(ez, 0);\nbody A < (ex);\nbody B < (pa);\n"
                                "sensor s = angleVP(ex, pa, axisDirection = my);\n"),
               0);
     dmsBody* A = Body("A");
     dmsBody* B = Body("B");
-    for (dmsBody* body : {A, B}) {
-        body->Motion().globalFrame = CoordinateFrame{};
-        body->Motion().velocity = body->Motion().acceleration = body->Motion().angularAcceleration = Vector3{};
-        body->Motion().angularVelocity = Vector3{0, 0.5, 0};
+    const double w = 0.6, c = 1 / std::sqrt(3.0);
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "together" : "over a plane at rest");
+        for (dmsBody* body : {A, B}) {
+            body->Motion().globalFrame = CoordinateFrame{};
+            body->Motion().velocity = body->Motion().acceleration = body->Motion().angularAcceleration = Vector3{};
+            body->Motion().angularVelocity = Vector3{};
+        }
+        A->Motion().angularVelocity = Vector3{c, c, c} * w;
+        if (together)
+            B->Motion().angularVelocity = A->Motion().angularVelocity;
+        auto* s = dynamic_cast<AngleSensor*>(Find("s"));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->Fixation());
+        EXPECT_NEAR(Measure(s), 0.0, 1e-12);
+        double d1 = 1, d2 = 1;
+        EXPECT_TRUE(s->FirstDerivative(d1));
+        EXPECT_TRUE(s->SecondDerivative(d2));
+        EXPECT_NEAR(d1, together ? 0.0 : -c * w, 1e-12);
+        EXPECT_NEAR(d2, together ? 0.0 : c * c * w * w, 1e-12);
+        s->ReleaseFixation();
     }
-    auto* s = dynamic_cast<AngleSensor*>(Find("s"));
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->Fixation());
-    EXPECT_NEAR(Measure(s), 0.0, 1e-12);
-    double d2 = 1;
-    EXPECT_FALSE(s->SecondDerivative(d2));
-    EXPECT_TRUE(std::isfinite(d2));
-    s->ReleaseFixation();
 }
 
 }  // namespace
@@ -259,6 +270,74 @@ TEST_F(AngleSensors, TheValueIsAnAngle)
         std::string text;
         formatUnit(sensor->VariableUnit(), text);
         EXPECT_EQ(text, rate ? " [rad/s]" : "[rad]");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Bodies turning about two skew axes, for a signed angle between vectors and one between a vector and a plane:
+// the analytic rates against five-point central differences of the angle along the motion, and the equation
+// rows a motion or a condition writes: the row times the bodies' angular velocities is the first rate, times
+// their angular accelerations with the acceleration term the second. The bodies' turn moves the normal of the
+// plane of the two directions, which the rate of a fixed axis does not show.
+TEST_F(AngleSensors, TheEquationRowsGiveTheRatesAlongSkewTurns)
+{
+    const char* const definitions[] = {"angleVV(ex, ey, axisDirection = ez)", "angleVP(up, pz, axisDirection = my)"};
+    const char* const carried[] = {"body A < (ex);\nbody B < (ey);\n", "body A < (up);\nbody B < (pz);\n"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(definitions[k]);
+        if (k > 0) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_EQ(Read(Vectors() + carried[k] + "sensor s = " + definitions[k] + ";\n"), 0);
+        dmsBody* A = Body("A");
+        dmsBody* B = Body("B");
+        auto* s = dynamic_cast<AngleSensor*>(Find("s"));
+        ASSERT_NE(s, nullptr);
+        const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
+        const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
+        auto place = [](dmsBody* body, const Vector3& axis, double t, double p1, double p2) {
+            body->Motion().globalFrame = CoordinateFrame{};
+            rotationVectorToMatrix(axis * (p1 * t + p2 * t * t), body->Motion().globalFrame.axes);
+            body->Motion().velocity = body->Motion().acceleration = Vector3{};
+            body->Motion().angularVelocity = axis * (p1 + 2 * p2 * t);
+            body->Motion().angularAcceleration = axis * (2 * p2);
+        };
+        auto at = [&](double t) {
+            place(A, axisA, t, 0.6, 0.3);
+            place(B, axisB, t, -0.5, 0.2);
+        };
+        at(0.0);
+        ASSERT_TRUE(s->Fixation());
+        auto value = [&](double t) {
+            at(t);
+            return Measure(s);
+        };
+        for (double t : {0.2, 0.5, 0.8}) {
+            const double h = 1e-3;
+            const double d1 = (-value(t + 2 * h) + 8 * value(t + h) - 8 * value(t - h) + value(t - 2 * h)) / (12 * h);
+            const double d2 =
+                (-value(t + 2 * h) + 16 * value(t + h) - 30 * value(t) + 16 * value(t - h) - value(t - 2 * h)) /
+                (12 * h * h);
+            at(t);
+            Measure(s);
+            double a1 = 0, a2 = 0, rows[12] = {}, term = 0;
+            ASSERT_TRUE(s->FirstDerivative(a1));
+            ASSERT_TRUE(s->SecondDerivative(a2));
+            EXPECT_NEAR(a1, d1, 1e-8) << t;
+            EXPECT_NEAR(a2, d2, 1e-5) << t;
+            ASSERT_TRUE(s->FillJacobian(rows));
+            ASSERT_TRUE(s->FillAccelerationTerm(term));
+            // Row 0 belongs to the measured body's reference (B), row 1 to the measured direction's body (A).
+            const Vector3 rowB{rows[3], rows[4], rows[5]}, rowA{rows[9], rows[10], rows[11]};
+            EXPECT_NEAR(dot(rowB, B->angularVelocity()) + dot(rowA, A->angularVelocity()), a1, 1e-12) << t;
+            EXPECT_NEAR(dot(rowB, B->angularAcceleration()) + dot(rowA, A->angularAcceleration()) + term, a2, 1e-12)
+                << t;
+        }
+        s->ReleaseFixation();
     }
 }
 

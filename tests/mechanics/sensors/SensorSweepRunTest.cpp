@@ -2,6 +2,7 @@
 // falling freely, a sine of the time through the history sensors.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -1011,6 +1012,75 @@ TEST_F(SensorSweepRun, EachIntegratorRecordsOneStateInAFrame)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Link "one" turns about the ground's x at 1.3 rad/s; link "two" hangs on it by a hinge about one's z. A motion
+// drives the signed angle from one's x to two's vector d = (cos a cos b, cos a sin b, sin a) (a = 0.6, b = 0.5
+// rad at the start) along th(t) = th0 + 0.1 sin 2t, th0 = acos(cos a cos b); the hinge then stands at
+// acos(cos th / cos a) - b, turning and accelerating at that angle's rates. The plane of the two vectors turns in
+// "one" as the hinge turns, which the acceleration the motion asks for has to take in.
+TEST_F(SensorSweepRun, AMotionDrivesTheAngleBetweenVectorsOfTwoTurningLinks)
+{
+    const double a = 0.6, b = 0.5;
+    const double th0 = std::acos(std::cos(a) * std::cos(b));
+    char d[160];
+    std::snprintf(d, sizeof d, "vector d = vector(%.17g, %.17g, %.17g);\n", std::cos(a) * std::cos(b),
+                  std::cos(a) * std::sin(b), std::sin(a));
+    char wave[160];
+    std::snprintf(wave, sizeof wave, "function wave(t[s]) = %.17g [rad] + 0.1 [rad] * sin(2 [rad/s] * #t);\n", th0);
+    const std::string text = std::string("body base = body();\n"
+                                         "body one = body();\n"
+                                         "body two = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, ex);\n"
+                                         "point A = point(0 [m], 0.4 [m], 0 [m]);\n"
+                                         "vector exOne = vector(1, 0, 0);\n"
+                                         "vector ezOne = vector(0, 0, 1);\n"
+                                         "vector my = vector(0, -1, 0);\n"
+                                         "node c1 = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                                         "MIP m1 = massNode(c1, 1 [kg], inertia);\n"
+                                         "body one < (A, exOne, ezOne, my, c1, m1);\n"
+                                         "point B = point(0.3 [m], 0.4 [m], 0.1 [m]);\n"
+                                         "node c2 = node(B, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "MIP m2 = massNode(c2, 1 [kg], inertia);\n") +
+                             d +
+                             "body two < (B, d, c2, m2);\n"
+                             "joint h1 = rotational(base, one, O, ex);\n"
+                             "joint h2 = rotational(one, two, A, ezOne);\n"
+                             "function turn(t[s]) = 1.3 [rad/s] * #t;\n"
+                             "motion d1 = ideal2(turn, h1.gamma, time);\n"
+                             "sensor th = angleVV(d, exOne, axisDirection = my);\n" +
+                             wave +
+                             "motion d2 = ideal2(wave, th, time);\n"
+                             "sensor g = h2.gamma;\n"
+                             "sensor w = rotVelocity(one, ezOne, two);\n"
+                             "sensor e = rotAcceleration(one, ezOne, two);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    // The hinge's angle acos f - b with f = cos th / cos a, its rate -f'/sqrt(1 - f^2) and the rate's rate.
+    struct Hinge {
+        double angle, rate, acceleration;
+    };
+    const auto hinge = [=](double t) {
+        const double th = th0 + 0.1 * std::sin(2 * t), th1 = 0.2 * std::cos(2 * t), th2 = -0.4 * std::sin(2 * t);
+        const double ca = std::cos(a);
+        const double f = std::cos(th) / ca, f1 = -std::sin(th) * th1 / ca,
+                     f2 = -(std::cos(th) * th1 * th1 + std::sin(th) * th2) / ca;
+        const double q = 1 - f * f;
+        return Hinge{std::acos(f) - b, -f1 / std::sqrt(q), -f2 / std::sqrt(q) - f * f1 * f1 / (q * std::sqrt(q))};
+    };
+    Check(text, {
+                    {"th", [=](double t) { return th0 + 0.1 * std::sin(2 * t); }, 1e-7},
+                    {"g", [=](double t) { return hinge(t).angle; }, 1e-7},
+                    {"w", [=](double t) { return hinge(t).rate; }, 1e-7},
+                    {"e", [=](double t) { return hinge(t).acceleration; }, 1e-6},
+                });
 }
 
 }  // namespace
