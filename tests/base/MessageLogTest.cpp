@@ -328,3 +328,24 @@ TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
         EXPECT_EQ(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')), 2u * kPerThread);
     }
 }
+
+// A message far longer than any line buffer (a quoted model text, a long path list) and an argument as long
+// reach the file and the listener whole.
+TEST(MessageLog, AMessageOfAMegabyteIsWrittenWhole)
+{
+    TempDir dir;
+    const auto file = dir / "Logs" / "ErrorLog.txt";
+    MessageLog log(file);
+    std::string heard, stamp;
+    log.setMessageListener([&](std::string_view text, std::string_view s) {
+        heard = std::string(text);
+        stamp = std::string(s);
+    });
+    const std::string head(1 << 20, 'a'), argument(1 << 20, 'b');
+    log.logMessage("E: " + head + "@1.");
+    log.addMessageArg(argument);
+    log.flushMessages();
+    const std::string expected = "E: " + head + argument + ".";
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(readFile(file), stamp + expected + "\r\n");
+}
