@@ -1,5 +1,6 @@
 #include "base/MessageLog.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -40,8 +41,11 @@ MessageLog::~MessageLog()
 {
     // At exit the frame that installed the listener is gone: only the file gets the last messages.
     // A user data folder that has gone meanwhile (a test's temporary folder) is not made again.
-    listener_ = nullptr;
-    observer_ = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        listener_ = nullptr;
+        observer_ = nullptr;
+    }
     try {
         std::error_code ec;
         const auto home = logFilePath_.parent_path().parent_path();
@@ -51,43 +55,50 @@ MessageLog::~MessageLog()
     }
 }
 
-void MessageLog::append(std::string text)
+void MessageLog::append(std::string text, int group, int code)
 {
     std::string stamp = makeMessageStamp();
     LogMessage entry;
     entry.text = std::move(text);
     entry.stamp = std::move(stamp);
+    entry.group = group;
+    entry.code = code;
+    entry.thread = std::this_thread::get_id();
+    std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
     argumentNumber_ = 1;
 }
 
 MessageLog& MessageLog::logError(int group, int code)
 {
-    append(fromUtf8(vd::errorText(group, code)));
-    entries_.back().group = group;
-    entries_.back().code = code;
+    append(fromUtf8(vd::errorText(group, code)), group, code);
     return *this;
 }
 
 MessageLog& MessageLog::logMessage(std::string_view cp1251)
 {
-    append(std::string(cp1251));
+    append(std::string(cp1251), 0, 0);
     return *this;
 }
 
 MessageLog& MessageLog::logUtf8Message(std::string_view utf8)
 {
-    append(fromUtf8(utf8));
+    append(fromUtf8(utf8), 0, 0);
     return *this;
 }
 
 void MessageLog::addMessageArg(std::string_view argument)
 {
-    if (entries_.empty())
+    std::lock_guard lock(mutex_);
+    // The last message of this thread: another thread's message logged meanwhile is not this one's.
+    const std::thread::id self = std::this_thread::get_id();
+    auto own =
+        std::find_if(entries_.rbegin(), entries_.rend(), [self](const LogMessage& e) { return e.thread == self; });
+    if (own == entries_.rend())
         return;
-    LogMessage& entry = entries_.back();
+    LogMessage& entry = *own;
     entry.args.emplace_back(argument);
-    const std::string pattern = fmt::format("@{}", argumentNumber_);
+    const std::string pattern = fmt::format("@{}", entry.nextArgument);
     auto insideArgument = [&entry](std::size_t pos, std::size_t len) {
         for (const auto& [begin, end] : entry.argumentSpans)
             if (pos < end && pos + len > begin)
@@ -112,43 +123,111 @@ void MessageLog::addMessageArg(std::string_view argument)
         entry.argumentSpans.emplace_back(pos, pos + argument.size());
         pos += argument.size();
     }
-    ++argumentNumber_;
+    ++entry.nextArgument;
+    argumentNumber_ = entry.nextArgument;
+}
+
+std::uint64_t MessageLog::messageCount() const
+{
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::uint64_t MessageLog::flushCount() const
+{
+    std::lock_guard lock(mutex_);
+    return flushCount_;
+}
+
+std::uint64_t MessageLog::argumentNumber() const
+{
+    std::lock_guard lock(mutex_);
+    return argumentNumber_;
+}
+
+void MessageLog::setMessageListener(MessageListener listener)
+{
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void MessageLog::setEntryObserver(MessageEntryObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void MessageLog::truncateMessages(std::uint64_t count)
 {
+    std::lock_guard lock(mutex_);
     if (count < entries_.size())
         entries_.resize(static_cast<std::size_t>(count));
 }
 
 void MessageLog::notifyLastMessage()
 {
-    if (!entries_.empty() && listener_)
-        listener_(entries_.back().text, entries_.back().stamp);
+    std::string text, stamp;
+    MessageListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        if (entries_.empty() || !listener_)
+            return;
+        text = entries_.back().text;
+        stamp = entries_.back().stamp;
+        listener = listener_;
+    }
+    listener(text, stamp);
 }
 
 void MessageLog::flushMessages()
 {
-    ++flushCount_;
-    if (entries_.empty())
-        return;
+    std::lock_guard flushing(flushMutex_);
+    MessageListener listener;
+    MessageEntryObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        ++flushCount_;
+        if (entries_.empty())
+            return;
+        listener = listener_;
+        observer = observer_;
+    }
     std::error_code ec;
     const auto folder = logFilePath_.parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, ec);
         if (ec || !std::filesystem::is_directory(folder, ec)) {
             // The entries wait for a flush that can write the file, but the user sees them now, once.
-            for (LogMessage& entry : entries_) {
-                if (listener_ && !entry.shown) {
-                    entry.shown = true;
-                    listener_(entry.text, entry.stamp);
+            if (!listener)
+                return;
+            std::vector<std::pair<std::string, std::string>> unseen;
+            {
+                std::lock_guard lock(mutex_);
+                for (LogMessage& entry : entries_) {
+                    if (!entry.shown) {
+                        entry.shown = true;
+                        unseen.emplace_back(entry.text, entry.stamp);
+                    }
                 }
             }
+            for (const auto& [text, stamp] : unseen)
+                listener(text, stamp);
             return;
         }
     }
+    // The entries leave the log before they are written: what the listener or another thread logs
+    // meanwhile waits for the next flush.
+    std::vector<LogMessage> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(entries_);
+        if (!batch.empty())
+            lastFlushedText_ = batch.back().text;
+    }
+    if (batch.empty())
+        return;
     std::ofstream file(logFilePath_, std::ios::binary | std::ios::app);
-    for (const LogMessage& entry : entries_) {
+    for (const LogMessage& entry : batch) {
         if (file) {
             std::string record = entry.stamp;
             char previous = 0;
@@ -162,17 +241,16 @@ void MessageLog::flushMessages()
             record += "\r\n";
             file.write(record.data(), static_cast<std::streamsize>(record.size()));
         }
-        if (listener_ && !entry.shown)
-            listener_(entry.text, entry.stamp);
-        if (observer_)
-            observer_(entry);
+        if (listener && !entry.shown)
+            listener(entry.text, entry.stamp);
+        if (observer)
+            observer(entry);
     }
-    lastFlushedText_ = entries_.back().text;
-    entries_.clear();
 }
 
 std::string MessageLog::messageText(std::uint64_t index, bool keepPrefix) const
 {
+    std::lock_guard lock(mutex_);
     if (index >= entries_.size())
         return {};
     return std::string(stripMessagePrefix(entries_[static_cast<std::size_t>(index)].text, keepPrefix));
@@ -180,6 +258,7 @@ std::string MessageLog::messageText(std::uint64_t index, bool keepPrefix) const
 
 std::string MessageLog::lastMessageText(bool keepPrefix) const
 {
+    std::lock_guard lock(mutex_);
     if (entries_.empty())
         return lastFlushedText_;
     return std::string(stripMessagePrefix(entries_.back().text, keepPrefix));

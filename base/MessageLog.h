@@ -1,13 +1,17 @@
 // The process-wide log of user messages: messages are appended, their "@n" placeholders filled in
 // order, and flushing writes them to Logs/ErrorLog.txt and hands each to the frame's listener.
+// A calculation's worker thread logs while the frame's thread logs and flushes too: the log is locked, and
+// an argument fills the last message of the thread that adds it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,10 @@ struct LogMessage {
     // Already handed to the listener by a flush that could not write the file: the entry waits for the
     // file only.
     bool shown = false;
+    // The thread that logged the message, whose arguments fill it, and the number n of the "@n" its next
+    // argument fills.
+    std::thread::id thread;
+    std::uint64_t nextArgument = 1;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
@@ -51,25 +59,31 @@ public:
     MessageLog& logUtf8Message(std::string_view utf8);
     void addMessageArg(std::string_view cp1251);
 
-    std::uint64_t messageCount() const { return entries_.size(); }
+    std::uint64_t messageCount() const;
     void truncateMessages(std::uint64_t count);
     void notifyLastMessage();
     void flushMessages();
-    void setMessageListener(MessageListener listener) { listener_ = std::move(listener); }
-    void setEntryObserver(MessageEntryObserver observer) { observer_ = std::move(observer); }
+    void setMessageListener(MessageListener listener);
+    void setEntryObserver(MessageEntryObserver observer);
     // How many times the log was asked to flush.
-    std::uint64_t flushCount() const { return flushCount_; }
+    std::uint64_t flushCount() const;
 
     std::string messageText(std::uint64_t index, bool keepPrefix) const;
     std::string lastMessageText(bool keepPrefix) const;
 
+    // The pending entries, for checks made while no other thread logs.
     const std::vector<LogMessage>& entries() const { return entries_; }
     const std::filesystem::path& logFilePath() const { return logFilePath_; }
-    std::uint64_t argumentNumber() const { return argumentNumber_; }
+    std::uint64_t argumentNumber() const;
 
 private:
-    void append(std::string text);
+    void append(std::string text, int group, int code);
 
+    // Guards the entries and the figures below; flushMutex_ keeps flushes one at a time, so that the file
+    // and the listener get the messages in the order they were logged. The listener and the observer are
+    // called with flushMutex_ only: they may log (and flush) again.
+    mutable std::mutex mutex_;
+    std::recursive_mutex flushMutex_;
     std::vector<LogMessage> entries_;
     std::string lastFlushedText_;
     std::uint64_t argumentNumber_ = 1;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "flexbody/dmsFlexBody.h"
 #include "geometry/construction/Node.h"
 #include "model/core/CoreServices.h"
@@ -235,7 +236,7 @@ bool dmsFlexLoadFile::Verify()
         std::vector<double> values;
         if (!again || !ReadModalLoadFile(*again, entries, wrench, values, modalLine)) {
             // The layout the header named gives the line where reading stopped.
-            logUtf8Message("E: Файл нагрузки на упругое тело " + filePath_ + ", строка " +
+            logUtf8Message("E: Файл нагрузки на упругое тело " + toUtf8(filePath_) + ", строка " +
                            std::to_string(std::max(nodalLine, modalLine)) + ": нагрузка записана не по правилам");
             return false;
         }

@@ -24,7 +24,7 @@ bool IForceCalculator::EvaluateManifold()
     try {
         return manifold->Evaluate();
     } catch (const std::exception& e) {
-        logMessage(e.what());
+        logUtf8Message(e.what());
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/lines/Line.h"
@@ -348,8 +349,9 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
     if (RGK::Generators::Sweep::Run(*context, data, report) != Success || report.GetBodyCount() == 0) {
         const bool normal = !alignmentGiven || FlagCode(params.alignment) == dmsFlag::flagAlignmentNormal;
         logErrorArg(47, 0,
-                    normal ? "Попробуйте использовать тип ориентации контура \"parallel\" или изменить траекторию"
-                           : "Внутренняя ошибка RGK");
+                    fromUtf8(normal ? "Попробуйте использовать тип ориентации контура \"parallel\" или изменить "
+                                      "траекторию"
+                                    : "Внутренняя ошибка RGK"));
         return false;
     }
     result.body = report.GetBody();

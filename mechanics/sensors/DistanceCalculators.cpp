@@ -86,7 +86,7 @@ DistanceResult MekvoraDistance::Evaluate()
         pair_->Evaluate();
         pairs = pair_->GeometryPairs();
     } catch (const std::exception& e) {
-        logMessage(e.what());
+        logUtf8Message(e.what());
         return result;
     }
     result.valid = true;

@@ -8,6 +8,7 @@
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
 #include "model/functions/FunctionSupport.h"
+#include "model/vocabulary/dmsDictionary.h"
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -110,8 +111,10 @@ bool dmsCurrentExtremum<Method>::Verify()
     for (dmsPassport* item : items) {
         auto* sensor = item ? dynamic_cast<dmsSensor*>(item->GetResolvedTarget()) : nullptr;
         if (!sensor) {
+            const dmsDictionary* dictionary = dmsDictionary::Instance();
             logError(16, 13);
             addMessageArg(FullDottedName(this));
+            addMessageArg(dictionary ? dictionary->GetTypeKeyword(typecode::SENSOR) : std::string("sensor"));
             return false;
         }
         sensors.push_back(sensor);

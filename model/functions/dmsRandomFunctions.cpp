@@ -6,6 +6,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/functions/FunctionSupport.h"
@@ -324,7 +325,7 @@ bool dmsWhiteNoiseFunction::Verify()
     if (fLow - 1e-8 <= 0.0) {
         logError(26, 94);
         addMessageArg(FullDottedName(this));
-        addMessageArg("частоты");
+        addMessageArg(fromUtf8("частоты"));
         return false;
     }
     if (fHigh - 1e-8 <= fLow) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DrawServices.h"
 #include "model/core/EditingServices.h"
@@ -74,7 +75,7 @@ void RefuseOldStructureFile()
     const char* text = "Прямая загрузка MBG файлов больше не поддерживается. "
                        "Воспользуйтесь конвертором для конвертации их в MCT.";
     logUtf8Message(text);
-    Frame().ShowMessageBox(text, 0x30, 44);
+    Frame().ShowMessageBox(fromUtf8(text), 0x30, 44);
     flushMessages();
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "shell/monitors/TableDiagram.h"
 
 namespace monitors {
@@ -17,6 +18,8 @@ bool UnitRatio(const std::string& oldText, const std::string& newText, double& r
     const bool newParsed = parseUnit(parsed, newText);
     if (oldParsed && newParsed && !oldText.empty() && !oldUnit.sameDimension(parsed)) {
         logError(5, 12);
+        addMessageArg(fromUtf8(oldText));
+        addMessageArg(fromUtf8(newText));
         return false;
     }
     const double to = convertToSI(newText, 1.0);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -261,4 +264,88 @@ TEST(MessageLog, WindowsLineEndsInATextAreNotDoubled)
     log.logMessage("I: first\r\nsecond\nthird\rfourth");
     log.flushMessages();
     EXPECT_EQ(readFile(file), stamp + "I: first\r\nsecond\r\nthird\rfourth\r\n");
+}
+
+// A calculation logs on its worker thread while the frame's thread logs and flushes (a stop request, a
+// message of the frame): every message keeps its own arguments and reaches the file and the listener
+// once, each thread's messages in the order that thread logged them.
+TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
+{
+    constexpr int kPerThread = 4000;
+    for (const bool flushMeanwhile : {false, true}) {
+        TempDir dir;
+        const auto file = dir / "Logs" / "ErrorLog.txt";
+        MessageLog log(file);
+        std::vector<std::string> heard;
+        log.setMessageListener([&](std::string_view text, std::string_view) { heard.emplace_back(text); });
+        std::atomic<int> ready{0};
+        auto startTogether = [&ready] {
+            ++ready;
+            while (ready.load() < 3) {}
+        };
+        auto writer = [&](char name) {
+            startTogether();
+            for (int i = 0; i < kPerThread; ++i) {
+                log.logMessage("@1 @2");
+                log.addMessageArg(std::string(1, name));
+                log.addMessageArg(name + std::to_string(i));
+            }
+        };
+        std::thread a(writer, 'a');
+        std::thread b(writer, 'b');
+        startTogether();
+        for (int i = 0; flushMeanwhile && i < 200; ++i)
+            log.flushMessages();
+        a.join();
+        b.join();
+        if (!flushMeanwhile) {
+            ASSERT_EQ(log.messageCount(), 2u * kPerThread);
+        }
+        log.flushMessages();
+
+        // A flush on another thread may take a message before its arguments; every other message reads
+        // "x xN" with its own thread's name twice.
+        ASSERT_EQ(heard.size(), 2u * kPerThread) << flushMeanwhile;
+        int next[2] = {0, 0};
+        int whole = 0;
+        for (const std::string& text : heard) {
+            if (flushMeanwhile && text.find('@') != std::string::npos)
+                continue;
+            ASSERT_GE(text.size(), 4u) << text;
+            ASSERT_TRUE(text[0] == 'a' || text[0] == 'b') << text;
+            ASSERT_EQ(text.substr(1, 2), std::string(" ") + text[0]) << text;
+            const int thread = text[0] - 'a';
+            const int number = std::stoi(text.substr(3));
+            EXPECT_GE(number, next[thread]) << text;
+            next[thread] = number + 1;
+            ++whole;
+        }
+        if (!flushMeanwhile) {
+            EXPECT_EQ(whole, 2 * kPerThread);
+        }
+        EXPECT_EQ(log.messageCount(), 0u);
+        const std::string content = readFile(file);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')), 2u * kPerThread);
+    }
+}
+
+// A message far longer than any line buffer (a quoted model text, a long path list) and an argument as long
+// reach the file and the listener whole.
+TEST(MessageLog, AMessageOfAMegabyteIsWrittenWhole)
+{
+    TempDir dir;
+    const auto file = dir / "Logs" / "ErrorLog.txt";
+    MessageLog log(file);
+    std::string heard, stamp;
+    log.setMessageListener([&](std::string_view text, std::string_view s) {
+        heard = std::string(text);
+        stamp = std::string(s);
+    });
+    const std::string head(1 << 20, 'a'), argument(1 << 20, 'b');
+    log.logMessage("E: " + head + "@1.");
+    log.addMessageArg(argument);
+    log.flushMessages();
+    const std::string expected = "E: " + head + argument + ".";
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(readFile(file), stamp + expected + "\r\n");
 }

@@ -97,7 +97,7 @@ TEST(ErrorText, LongestTextIsWhole)
 
 TEST(ErrorText, UnknownPairsGiveEmptyText)
 {
-    const Key unknown[] = {{0, 0},  {1, 3},  {8, 1},  {49, 2},      {49, -1},     {-1, -1},     {26, 116}, {26, 117},
+    const Key unknown[] = {{0, 0},  {1, 3},  {8, 1},  {49, 2},      {49, -1},     {-1, -1},     {26, 137}, {26, -116},
                            {45, 0}, {51, 0}, {0, 99}, {INT_MIN, 1}, {INT_MAX, 0}, {0, INT_MAX}, {1, -14},  {-3, 89}};
     for (const auto& [group, code] : unknown)
         EXPECT_EQ(vd::errorText(group, code), "") << group << ", " << code;
@@ -128,7 +128,7 @@ TEST(ErrorText, ResultsAreIndependentCopies)
 TEST(ErrorText, CatalogueHasItsStatedShape)
 {
     const auto& all = catalogue();
-    EXPECT_EQ(all.size(), 2258u);
+    EXPECT_EQ(all.size(), 2260u);
 
     std::map<char, int> classes;
     std::set<Key> unprefixed;
@@ -139,7 +139,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
             unprefixed.insert(key);
         ++rowsPerGroup[key.first];
     }
-    EXPECT_EQ(classes['E'], 1995);
+    EXPECT_EQ(classes['E'], 1997);
     EXPECT_EQ(classes['W'], 103);
     EXPECT_EQ(classes['I'], 154);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
@@ -147,7 +147,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
     const std::map<int, int> expectedRows = {
         {0, 78},   {1, 14},  {2, 143}, {3, 118}, {4, 136}, {5, 77},  {6, 31},   {7, 38},   {8, 2},   {9, 15},
         {10, 3},   {11, 4},  {12, 6},  {13, 51}, {14, 23}, {15, 34}, {16, 39},  {17, 24},  {18, 68}, {19, 195},
-        {20, 142}, {21, 52}, {22, 19}, {23, 9},  {24, 2},  {25, 13}, {26, 135}, {27, 2},   {28, 2},  {29, 1},
+        {20, 142}, {21, 52}, {22, 19}, {23, 9},  {24, 2},  {25, 13}, {26, 137}, {27, 2},   {28, 2},  {29, 1},
         {30, 6},   {31, 11}, {32, 2},  {33, 74}, {34, 35}, {35, 20}, {36, 34},  {37, 176}, {38, 70}, {39, 18},
         {40, 182}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {49, 2},  {50, 3}};
     EXPECT_EQ(rowsPerGroup, expectedRows);
@@ -237,7 +237,7 @@ TEST(ErrorText, TableMatchesTheDataFile)
         EXPECT_EQ(vd::errorText(group, code), expected) << group << ", " << code;
         ++rows;
     }
-    EXPECT_EQ(rows, 2258);
+    EXPECT_EQ(rows, 2260);
 }
 
 TEST(ErrorText, ConcurrentCallsAgree)

@@ -164,6 +164,16 @@ TEST_F(FlexLoadsTest, ScaleSensorChecksAndMissingNodes)
     const std::string said = toUtf8(MessageLog::instance().lastMessageText(false));
     EXPECT_NE(said.find("Файл нагрузки на упругое тело"), std::string::npos) << said;
     EXPECT_NE(said.find("b.txt, строка 3"), std::string::npos) << said;
+    // A file named in Cyrillic keeps its name in the message (the model's texts are Windows-1251).
+    const auto cyrillic = dir / "нагрузка.txt";
+    std::ofstream(cyrillic) << "<LoadFB Nodal>\n1203 1 0 0\n1203 x 0 0\n</LoadFB>\n";
+    Read("load c = loadFB2(B, \"" + fromUtf8(cyrillic.string()) + "\");\n");
+    auto* named = dynamic_cast<dmsFlexLoadFile*>(Find("c"));
+    ASSERT_NE(named, nullptr);
+    if (named->Fixation())
+        named->Evaluate();
+    const std::string told = toUtf8(MessageLog::instance().lastMessageText(false));
+    EXPECT_NE(told.find("нагрузка.txt, строка 3"), std::string::npos) << told;
 }
 
 namespace {

@@ -173,6 +173,8 @@ public:
             if (!axis.unitText.empty() && parseUnit(before, axis.unitText) && parseUnit(after, units[k]) &&
                 !before.sameDimension(after)) {
                 logError(5, 12);
+                addMessageArg(fromUtf8(axis.unitText));
+                addMessageArg(fromUtf8(units[k]));
                 showMessageBox(kBoxIconWarning, nullptr);
                 return;
             }

@@ -10,8 +10,11 @@
 #include <stdexcept>
 
 #include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "contact/domains/ContactDomain.h"
 #include "contact/force/ForceCalculator.h"
+#include "contact/geometry/GeometryExceptions.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/DiscreteElement.h"
 
@@ -565,3 +568,30 @@ TEST(ForceCalculatorStates, FailedPreparationLeavesSafeOperations)
     calculator->ResetTracking();
     EXPECT_FALSE(calculator->Calculate());
 }
+
+namespace {
+
+// A kernel evaluation that fails inside the manifold reaches the log in its own words: the text of the
+// exception is UTF-8 and was taken for Windows-1251, so the user read mojibake.
+TEST(ForceCalculatorStates, AKernelFailureIsLoggedInItsOwnWords)
+{
+    class Throwing : public ContactManifold {
+    public:
+        bool Evaluate() override { throw RGKPositionEvaluationException(); }
+    };
+    class Bare : public IForceCalculator {
+    public:
+        Vector3 PairForce(const TopologyPair::ContactPairPtr&) const override { return {}; }
+        double PairNormalForce(const TopologyPair::ContactPairPtr&) const override { return 0; }
+        bool Prepare() override { return true; }
+        bool Calculate() override { return EvaluateManifold(); }
+        void AdvanceStep() override {}
+        void ResetTracking() override {}
+    };
+    Bare calculator;
+    calculator.manifold = std::make_unique<Throwing>();
+    EXPECT_FALSE(calculator.Calculate());
+    EXPECT_EQ(toUtf8(lastMessageText(true)), "E: Ошибка расчета положения точки в ядре RGK");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/construction/BaseGeom.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "mechanics/sensors/DistanceCalculators.h"
@@ -158,11 +159,13 @@ struct StandInTopology : DistanceTopology {
 struct StandInPair : DistanceTopologyPair {
     std::vector<GeometryPairDistance> pairs;
     bool fail = false;
+    // The contact geometry's kernel failures carry their texts in UTF-8.
+    std::string failure = "stand-in evaluation failed";
     int steps = 0;
     void Evaluate() override
     {
         if (fail)
-            throw std::runtime_error("stand-in evaluation failed");
+            throw std::runtime_error(failure);
     }
     std::vector<GeometryPairDistance> GeometryPairs() const override { return pairs; }
     void AdvanceStep() override { ++steps; }
@@ -226,6 +229,11 @@ TEST_F(DistanceSensor, TheContactCalculatorTakesTheNearestPairInListOrder)
     EXPECT_EQ(r.distance, 0.0);
     ASSERT_GT(messageCount(), before);
     EXPECT_NE(toUtf8(lastMessageText(true)).find("stand-in evaluation failed"), std::string::npos);
+    // A kernel failure's text reaches the log in its own words, not as UTF-8 bytes taken for Windows-1251.
+    pair->failure = "E: Ошибка расчета нормали на поверхности в ядре RGK";
+    EXPECT_FALSE(calculator.Evaluate().valid);
+    EXPECT_EQ(toUtf8(lastMessageText(true)), pair->failure);
+    pair->failure = "stand-in evaluation failed";
     calculator.AdvanceStep();
     EXPECT_EQ(pair->steps, 1);
 

@@ -3,6 +3,7 @@
 // that is reported instead of called.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -192,6 +193,27 @@ TEST_F(ExtremumSensorsTest, ListSensorsOfDifferentDimensionsAreRefused)
     auto* sensor = OverList<dmsCurrentMin>({MakeGiven(1.0, "m"), MakeGiven(1.0, "s")});
     EXPECT_FALSE(sensor->Verify());
     EXPECT_TRUE(Logged(20, 47, from));
+}
+
+// An item of the sensor type that is no sensor the list can read is refused naming the list's owner and the
+// type required: the message ended in "<@2>".
+TEST_F(ExtremumSensorsTest, AListItemThatIsNoSensorIsNamedWithTheRequiredType)
+{
+    class SensorTyped : public dmsPassport {
+    public:
+        SensorTyped() : dmsPassport(typecode::SENSOR, 5) {}
+    };
+    auto* odd = new SensorTyped();
+    root->AddChild(odd, true, true);
+    const std::size_t from = MessageLog::instance().entries().size();
+    auto* sensor = OverList<dmsCurrentMax>({MakeGiven(1.0), odd});
+    EXPECT_FALSE(sensor->Verify());
+    ASSERT_TRUE(Logged(16, 13, from));
+    const auto& entries = MessageLog::instance().entries();
+    const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
+                                    [](const auto& e) { return e.group == 16 && e.code == 13; });
+    EXPECT_EQ(found->args.size(), 2u);
+    EXPECT_EQ(found->text.find('@'), std::string::npos) << found->text;
 }
 
 TEST_F(ExtremumSensorsTest, DerivedClassesAndTheSensorSumAreInTheTable)

@@ -215,6 +215,34 @@ TEST_F(CompositeFunctions, LocalSmoothRefusesBadNeighbourhoods)
     EXPECT_TRUE(s && s->Verify());
 }
 
+// A difference whose smoothed neighbour has no value (a root below zero) is reported in words, with the order
+// and the function: the plain and the mixed difference each had a blank line in the log.
+TEST_F(CompositeFunctions, FailedDifferencesAreReportedInWords)
+{
+    dmsFunction* s = ReadFunction("function r(x[], y[]) = sqrt(#x) + #y;\n"
+                                  "function s = localSmooth(r, list(0.1, 0.1));",
+                                  "s");
+    ASSERT_TRUE(s && s->Verify());
+    // At x = 0.15 the neighbour at x - h = 0.05 averages the root over [-0.05, 0.15].
+    const struct {
+        int code;
+        bool mixed;
+    } cases[] = {{116, false}, {117, true}};
+    for (const auto& c : cases) {
+        const auto mark = MessageLog::instance().messageCount();
+        double d = 0;
+        EXPECT_FALSE(c.mixed ? s->CalcD2Mixed(&d, 0, 1, 0.15, 1.0, 0, 0, 0) : s->CalcD1(&d, 0, 0.15, 1.0, 0, 0, 0));
+        const auto& entries = MessageLog::instance().entries();
+        const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
+                                        [&](const auto& e) { return e.group == 26 && e.code == c.code; });
+        ASSERT_NE(found, entries.end()) << c.code;
+        EXPECT_EQ(found->text.substr(0, 3), "E: ") << c.code;
+        EXPECT_NE(found->text.find("< s >"), std::string::npos) << found->text;
+        EXPECT_NE(found->text.find(c.mixed ? " 2 " : " 1 "), std::string::npos) << found->text;
+        EXPECT_EQ(found->text.find('@'), std::string::npos) << found->text;
+    }
+}
+
 TEST_F(CompositeFunctions, NeighbourhoodListTakesScalarsOnly)
 {
     // A named scalar and a number stand for scalars; a string is refused with (16,13), which names the

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fftw3.h>
 #include <numbers>
 
 #include "FunctionTestSupport.h"
+#include "base/TextCodec.h"
 #include "model/core/TypeCodes.h"
 #include "model/functions/FunctionKinds.h"
 #include "model/functions/dmsRandomFunctions.h"
@@ -260,6 +262,16 @@ TEST_F(RandomFunctions, WhiteNoiseRefusals)
         EXPECT_NE(Read(c.text), 0) << c.text;
         EXPECT_TRUE(Logged(mark, c.group, c.code)) << c.text;
     }
+    // The lower frequency's refusal names the quantity in words (Windows-1251 like the rest of the text).
+    SetUp();
+    const auto mark = MessageLog::instance().messageCount();
+    EXPECT_NE(Read("function w = whiteNoise(1, 0 [s], 10 [s], 0 [Hz], 10 [Hz]);"), 0);
+    const auto& entries = MessageLog::instance().entries();
+    const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
+                                    [](const auto& e) { return e.group == 26 && e.code == 94; });
+    ASSERT_NE(found, entries.end());
+    EXPECT_EQ(toUtf8(found->text),
+              "E: У функции < w > некорректно задано значение для частоты: оно должно быть больше нуля");
 }
 
 }  // namespace

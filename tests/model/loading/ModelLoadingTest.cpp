@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "model/core/CoreServices.h"
 #include "model/language/saFile.h"
 #include "project/ProjectArchiveFile.h"
 #include "model/sources/ModelSource.h"
@@ -98,6 +99,25 @@ TEST_F(RootLoading, RefusedKinds)
         EXPECT_FALSE(LoadRootModel(fresh, (dir / c.file).string(), 0, nullptr)) << c.file;
         EXPECT_TRUE(Logged(c.message)) << c.file;
     }
+}
+
+// The box that refuses an old structure file reads as the log does: its text was handed over in UTF-8
+// where the frame takes Windows-1251.
+TEST_F(RootLoading, TheOldStructureFileBoxIsInWindows1251)
+{
+    struct BoxFrame : ModelFrame {
+        std::vector<std::string> boxes;
+        void ShowMessageBox(const std::string& text, int, int) override { boxes.push_back(text); }
+    } frame;
+    writeFile(dir / "old.mbg", "binary");
+    SetFrame(&frame);
+    dmsObjectStore fresh;
+    const bool loaded = LoadRootModel(fresh, (dir / "old.mbg").string(), 0, nullptr);
+    SetFrame(nullptr);
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(frame.boxes.size(), 1u);
+    EXPECT_EQ(toUtf8(frame.boxes[0]), "Прямая загрузка MBG файлов больше не поддерживается. "
+                                      "Воспользуйтесь конвертором для конвертации их в MCT.");
 }
 
 TEST_F(RootLoading, ReaderErrorInTheProjectFileFails)

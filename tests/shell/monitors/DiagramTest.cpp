@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "shell/monitors/Easel.h"
 #include "shell/monitors/TableDiagram.h"
@@ -568,6 +569,8 @@ TEST_F(Diagram, UnitChangesScaleTheDataOrAreRefused)
     const auto before = messageCount();
     EXPECT_FALSE(d->SetArgumentUnit(0, 10, "m"));  // another dimension
     EXPECT_EQ(messageCount(), before + 1);
+    // The refusal names the axis's unit and the one given, in the catalogue's words.
+    EXPECT_EQ(lastMessageText(true), fromUtf8("E: Несовместимые единицы измерения: < ms > и < m >"));
     EXPECT_DOUBLE_EQ(d->Cell(0, 10), 10000);  // nothing applied
     ASSERT_TRUE(d->SetValueUnit(0, 5000, 0, "mm"));
     EXPECT_DOUBLE_EQ(d->Cell(1, 10), 5000);

@@ -1834,6 +1834,37 @@ TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
 
 namespace {
 
+// A unit of another dimension typed for the argument's row is refused in a box that names the row's unit
+// and the one typed: the box read "< @1 > и < @2 >".
+TEST_F(MonitorWindowTest, TheRangeDialogRefusesAUnitOfAnotherDimensionNamingBoth)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    const std::string axisUnit = window->Monitor()->diagram->ArgumentAxis().unitText;
+    ASSERT_FALSE(axisUnit.empty());
+    std::vector<std::string> boxes;
+    setQuestionHook([&](const UserQuestion& q) {
+        boxes.push_back(q.loggedText);
+        return int(kAnswerOk);
+    });
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MONRANGEANDUNIT")
+            return 0;
+        dialog.findChild<QTableWidget*>("c100")->item(0, 2)->setText("[kg]");
+        dialog.findChild<QPushButton*>("c150")->click();
+        dialog.reject();
+        return 0;
+    });
+    vdmon::RunMonitorRangeDialog(*window);
+    vdwin::setModalHook({});
+    setQuestionHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(toUtf8(boxes[0]), "E: Несовместимые единицы измерения: < " + axisUnit + " > и < [kg] >");
+    EXPECT_EQ(window->Monitor()->diagram->ArgumentAxis().unitText, axisUnit);
+    delete window;
+}
+
 // The colour page's preview 100: a function monitor's grid without curves, on the monitors' background, in the
 // grid colour.
 TEST_F(MonitorWindowTest, TheColourPagePreviewsTheGridOnTheBackground)
