@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -190,7 +191,9 @@ bool dmsSensorApproximation::Verify()
         return false;
     }
     degree_ = static_cast<int>(std::floor(degree));
-    points_ = static_cast<int>(std::floor(points));
+    // A count beyond any window stands for the largest: such a window never fills.
+    constexpr double kLargestCount = std::numeric_limits<int>::max();
+    points_ = points < kLargestCount ? static_cast<int>(std::floor(points)) : std::numeric_limits<int>::max();
     step_ = step;
     SetVariableUnit(input_->VariableUnit());
     TakeInputLevel();

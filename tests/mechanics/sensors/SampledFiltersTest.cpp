@@ -144,6 +144,28 @@ TEST_F(SampledFilters, ApproximationAveragesUntilTheWindowFills)
     }
 }
 
+// A window of more points than any count (1e12, a typo for 12) never fills within a run: the sensor keeps the
+// mean of all its samples, for the line 2t + 1 sampled at 0, 0.1, ..., 0.9 s the value 1 + 2 · 0.45 = 1.9.
+TEST_F(SampledFilters, ApproximationOverAWindowBeyondAnyCountAveragesAllItsSamples)
+{
+    for (const char* points : {"1e12", "1e300"}) {
+        SCOPED_TRACE(points);
+        TearDown();
+        SetUp();
+        auto line = [](double t) { return 2 * t + 1; };
+        ASSERT_EQ(ReadWithInput(line, std::string("scalar dt = 0.1 [s];\nsensor a = approximation(in, 1, ") + points +
+                                          ", dt);\n"),
+                  0);
+        auto* a = Get<dmsSensorApproximation>("a");
+        ASSERT_TRUE(a);
+        a->StartSampling();
+        SampleUpTo(a, 0.95);
+        bool valid = false;
+        EXPECT_NEAR(Measure(a, valid), 1.9, 1e-12);
+        EXPECT_TRUE(valid);
+    }
+}
+
 // An input flat at 1 that turns into a ramp of slope 3 at t = 0.5 s: the filter's velocity converges
 // to 3 and its position to the ramp.
 TEST_F(SampledFilters, AlphaBetaFindsTheSlopeOfARamp)
