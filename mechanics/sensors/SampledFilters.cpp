@@ -55,7 +55,9 @@ bool PositiveInteger(double value, std::uint64_t& out)
     const double rounded = std::round(value);
     if (std::abs(value - rounded) > kSlack || rounded < 1.0)
         return false;
-    out = static_cast<std::uint64_t>(rounded);
+    // A count beyond the integers a double holds exactly is beyond any memory too: it stands for 2^53.
+    constexpr double kLargestCount = 9007199254740992.0;
+    out = static_cast<std::uint64_t>(std::min(rounded, kLargestCount));
     return true;
 }
 

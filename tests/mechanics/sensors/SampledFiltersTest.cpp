@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsNameTable.h"
+#include "model/values/ModelValues.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -268,6 +270,25 @@ TEST_F(SampledFilters, FirTakesBandEdgesWrittenInPlace)
     ASSERT_EQ(f->Coefficients().size(), reference.size());
     for (std::size_t i = 0; i < reference.size(); ++i)
         EXPECT_NEAR(f->Coefficients()[i], reference[i], 1e-6) << i;
+}
+
+// The filter of 31 coefficients above given 1e19 or 1e30 of them (typos for 19 and 30): a design over that many is
+// an allocation that memory cannot give, whatever the count, neither a vector larger than its maximum size nor a
+// count wrapped round and refused as too few.
+TEST_F(SampledFilters, AFirOfMoreCoefficientsThanMemoryHoldsFailsAsAnAllocation)
+{
+    const std::string text = "sensor f = fir_pm(in, list((0 [Hz], 100 [Hz]), (0.2 [kHz], 500 [Hz])), list(1, 0), "
+                             "list(1, 1), 31, 1 [ms]);\n";
+    ASSERT_EQ(ReadWithInput([](double) { return 2.5; }, text), 0) << LastCode().first << "," << LastCode().second;
+    auto* f = Get<dmsFirFilterOptPM>("f");
+    ASSERT_TRUE(f);
+    auto* taps = dynamic_cast<dmsValue*>(f->GetParamRaw(4));
+    ASSERT_TRUE(taps);
+    for (const double count : {1e19, 1e30}) {
+        SCOPED_TRACE(count);
+        taps->SetValue(count);
+        EXPECT_THROW(f->Verify(), std::bad_alloc);
+    }
 }
 
 TEST_F(SampledFilters, ChecksRefuseWithTheirMessages)
