@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "base/MessageLog.h"
@@ -23,6 +24,13 @@ namespace {
 constexpr double kEpsilon = 1e-8;
 // Key parameters after the positional ones.
 constexpr int kKeyCount = 4;
+
+// A checked count (not negative) truncated toward zero; a value beyond the largest count stands for it.
+std::int32_t TruncatedCount(double v)
+{
+    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
+    return v < kLargest ? static_cast<std::int32_t>(std::trunc(v)) : std::numeric_limits<std::int32_t>::max();
+}
 
 // Positions of the named values among the positional parameters of a family (-1: not a parameter).
 struct FamilyLayout {
@@ -277,7 +285,7 @@ bool dmsComDynamicsVariant::Verify()
     if (family_ == Family::A || family_ == Family::B)
         params.constantStep = h;
     if (split)
-        params.splitDegree = static_cast<std::int32_t>(std::trunc(k));
+        params.splitDegree = TruncatedCount(k);
     if (steps) {
         params.minStep = hmin;
         params.maxStep = hmax;
@@ -294,7 +302,7 @@ bool dmsComDynamicsVariant::Verify()
             NameRefusedValue(this, stepOut, {"шаг вывода", "", false}, v);
             return false;
         }
-        params.outputStep = static_cast<std::int32_t>(std::trunc(v));
+        params.outputStep = TruncatedCount(v);
     } else {
         params.outputStep = 1;
     }

@@ -184,7 +184,8 @@ bool dmsComNonlinearVibration::Verify()
         logErrorArg(37, 132, Name(this));
         return false;
     }
-    totalCycles_ = static_cast<std::uint64_t>(std::floor(u));
+    // A count beyond any count stands for the largest.
+    totalCycles_ = multirun::WholePart(u);
 
     // 10. The leading oscillations left out.
     startCycles_ = 0;
@@ -196,7 +197,7 @@ bool dmsComNonlinearVibration::Verify()
             logErrorArgs2(26, 133, multirun::ShownName(key->GetTarget()), Name(this));
             return false;
         }
-        startCycles_ = static_cast<std::uint64_t>(std::floor(s));
+        startCycles_ = multirun::WholePart(s);
     }
     // 11.
     if (totalCycles_ < startCycles_) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/multirun/MultiRunSupport.h"
 #include "base/MessageLog.h"
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "mechanics/conditions/ConditionElements.h"
@@ -155,7 +156,8 @@ bool dmsComPosTraceUser::Verify()
         logErrorArg(37, 32, FullDottedName(this));
         return false;
     }
-    pointCount = static_cast<std::uint64_t>(std::floor(count));
+    // A count beyond any count stands for the largest, not for one wrapped round to no point at all.
+    pointCount = multirun::WholePart(count);
     std::vector<dmsPassport*> items;
     functionsupport::SlotListElements(this, 1, items);
     if (items.empty()) {

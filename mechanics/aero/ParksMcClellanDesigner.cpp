@@ -1,6 +1,7 @@
 #include "mechanics/aero/ParksMcClellanDesigner.h"
 
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -55,6 +56,12 @@ ParksMcClellanResult ParksMcClellanDesigner::Design(std::uint64_t n, const std::
     grid.clear();
     gridDesired.clear();
     gridWeight.clear();
+    // A grid larger than any vector can hold (counts of 2^53 stand for every larger one) is memory that cannot
+    // be had, as a grid short of memory is.
+    const double wanted =
+        2.0 * static_cast<double>(r_) * static_cast<double>(density) + 2.0 * static_cast<double>(bands.size());
+    if (!(wanted < static_cast<double>(grid.max_size())))
+        throw std::bad_alloc();
     const std::size_t expected = static_cast<std::size_t>(2 * r_ * density + 2 * bands.size());
     grid.reserve(expected);
     gridDesired.reserve(expected);

@@ -274,7 +274,10 @@ bool dmsNumDerivative::Verify()
             logErrorArg(20, 76, FullDottedName(this));
             return false;
         }
-        steps_ = static_cast<std::uint64_t>(std::floor(v + 1e-8));
+        // A count beyond the integers a double holds exactly is beyond any memory too: it stands for 2^53, whose
+        // history the run's start then fails to allocate, instead of a count wrapped or beyond a vector's size.
+        constexpr double kLargestCount = 9007199254740992.0;
+        steps_ = static_cast<std::uint64_t>(std::min(std::floor(v + 1e-8), kLargestCount));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -54,7 +55,9 @@ bool PositiveInteger(double value, std::uint64_t& out)
     const double rounded = std::round(value);
     if (std::abs(value - rounded) > kSlack || rounded < 1.0)
         return false;
-    out = static_cast<std::uint64_t>(rounded);
+    // A count beyond the integers a double holds exactly is beyond any memory too: it stands for 2^53.
+    constexpr double kLargestCount = 9007199254740992.0;
+    out = static_cast<std::uint64_t>(std::min(rounded, kLargestCount));
     return true;
 }
 
@@ -190,7 +193,9 @@ bool dmsSensorApproximation::Verify()
         return false;
     }
     degree_ = static_cast<int>(std::floor(degree));
-    points_ = static_cast<int>(std::floor(points));
+    // A count beyond any window stands for the largest: such a window never fills.
+    constexpr double kLargestCount = std::numeric_limits<int>::max();
+    points_ = points < kLargestCount ? static_cast<int>(std::floor(points)) : std::numeric_limits<int>::max();
     step_ = step;
     SetVariableUnit(input_->VariableUnit());
     TakeInputLevel();

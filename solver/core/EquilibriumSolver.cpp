@@ -417,7 +417,8 @@ bool EquilibriumSolver::RestTangent(Eigen::MatrixXd& K)
 void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount,
                                Eigen::VectorXd& Q)
 {
-    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+    // The least step, as in the iteration: directions that carry no stiffness are left as they are.
+    Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     const Eigen::VectorXd last = qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
     if (!last.allFinite())
@@ -542,9 +543,12 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
 {
     relaxed = false;
     const Eigen::MatrixXd K = DescentTangent();
-    // Directions without stiffness (a spin about the line of the pivot and the centre of mass) carry
-    // only differencing noise: a relative threshold leaves them out of the step.
-    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+    // Directions without stiffness (a spin about the line of the pivot and the centre of mass, a body that
+    // nothing loads) carry only differencing noise: a relative threshold leaves them out of the step, and the
+    // least step of those that solve the rest moves nothing along them (the basis of the null space mixes the
+    // bodies' coordinates, and a step that merely zeroes some of its coordinates would carry a free body along
+    // with a loaded one).
+    Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
     const bool unbalanced = (reducedForce - K * step).norm() > 1e-3 * reducedForce.norm();

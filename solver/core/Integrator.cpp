@@ -73,8 +73,10 @@ void Integrator::Configure(std::int32_t m, double step, double minStep, double m
     currentStep = lastStep = step;
     if (HistoryDepth(m) > 1) {
         startLevel = 0;
-        // The smallest start step stays at or above 1e-8.
-        for (std::int32_t i = 0; i < halvings && startHalvings > 0 && step / std::ldexp(1.0, startHalvings) < 1e-8; ++i)
+        // The smallest start step stays at or above 1e-8: no step of a double is halved more than 2100 times
+        // before it reaches that, so a larger count goes no further.
+        startHalvings = std::min(halvings, 2100);
+        while (startHalvings > 0 && step / std::ldexp(1.0, startHalvings) < 1e-8)
             --startHalvings;
     }
 }

@@ -1,6 +1,7 @@
 // The run driver: the solver model's lifetime and one dynamic run through the integrator's callbacks.
 #include "solver/core/RunDriver.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/ComputationPump.h"
@@ -21,7 +22,8 @@ namespace {
 // Watches the model time of one dynamic run: a run that takes step after step, output after output or
 // event after event without its time moving on would go on for ever (and fill the results with frames of
 // one instant). Time moves on when it passes the last time that did by more than a millionth of a
-// millionth of the run's length; after kStalledSteps observations without that the run ends as failed.
+// millionth of the run's length (at most 1e-9 s); after kStalledSteps observations without that the run
+// ends as failed.
 struct ProgressGuard {
     static constexpr int kStalledSteps = 1000;
 
@@ -218,7 +220,9 @@ bool RunDriver::RunDynamics()
     model->SetCalculating(true);
     ProgressGuard guard;
     guard.reference = in.t;
-    guard.tolerance = in.runDuration > 0 ? in.runDuration * 1e-12 : 0.0;
+    // At most a tenth of the smallest step a command accepts (1e-8 s): a run far longer than its steps still
+    // moves on at every step.
+    guard.tolerance = in.runDuration > 0 ? std::min(in.runDuration * 1e-12, 1e-9) : 0.0;
     bool integrated = false;
     {
         const WatchedRun watched(guard);

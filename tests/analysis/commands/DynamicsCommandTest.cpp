@@ -2,6 +2,8 @@
 // through the store's run driver.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "analysis/commands/CommandVocabulary.h"
@@ -272,6 +274,26 @@ TEST_F(DynamicsRun, OneStepKeepsTheInterval)
     EXPECT_DOUBLE_EQ(command->params.interval, 0.5);
     // The run itself went over one step: the system command saw it so.
     EXPECT_DOUBLE_EQ(system->params.interval, 0.01);
+    store->ReleaseModel();
+}
+
+// A splitting degree and an output step beyond any count (1e12, a typo for 12) stand for the largest count: the
+// start steps are split as far as the smallest start step allows and only the first and the last frames are
+// output; the run ends normally.
+TEST_F(DynamicsRun, ASplittingAndAnOutputStepBeyondAnyCountRunAsTheLargestCount)
+{
+    ASSERT_EQ(Read("command g = constGear(0.5 [s], 0.01 [s], 1e12, stepOut = 1e12);"), 0) << Last();
+    auto* gear = dynamic_cast<dmsComDynamics*>(store->FindByName("g"));
+    ASSERT_NE(gear, nullptr);
+    ASSERT_TRUE(gear->Verify()) << Last();
+    EXPECT_EQ(gear->params.splitDegree, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(gear->params.outputStep, std::numeric_limits<std::int32_t>::max());
+    ASSERT_TRUE(store->FixModel()) << Last();
+    SetRunningCommand(gear);
+    bool done = false;
+    EXPECT_NO_THROW(done = gear->Execute());
+    EXPECT_TRUE(done) << Last();
+    EXPECT_EQ(services.records, 2);
     store->ReleaseModel();
 }
 

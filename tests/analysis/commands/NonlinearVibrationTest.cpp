@@ -3,6 +3,8 @@
 // the abstract function, and the response it finds in the records of a damped oscillator.
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +177,25 @@ TEST_F(NonlinearVibration, ChecksItsParametersInOrder)
         EXPECT_EQ(LastCode(), c.code) << c.declaration << " " << Last();
         TearDown();
     }
+}
+
+// Cycle counts beyond any count (1e30, a typo for 30) stand for the largest: 1e30 cycles with 40 left out pass the
+// check that the left-out ones are no more than all of them, and 1e30 of both are kept as equal counts.
+TEST_F(NonlinearVibration, CycleCountsBeyondAnyCountStandForTheLargest)
+{
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    auto* command = Command("vibrationResponseNL(F, input, outs, freqs, 1e30, dyn, startTime = 40)");
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Verify()) << Last();
+    EXPECT_EQ(command->TotalCycles(), kLargest);
+    EXPECT_EQ(command->StartCycles(), 40u);
+    TearDown();
+    SetUp();
+    command = Command("vibrationResponseNL(F, input, outs, freqs, 1e30, dyn, startTime = 1e30)");
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Verify()) << Last();
+    EXPECT_EQ(command->TotalCycles(), kLargest);
+    EXPECT_EQ(command->StartCycles(), kLargest);
 }
 
 // Numbers written in place in the frequency list or as the start cycles have no name: a refusal shows them as

@@ -4,7 +4,9 @@
 // one step per point, a final value at the current one stays in place, and an item without value is
 // switched on at every point. Also the condition-change command's final and increment values.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -128,6 +130,17 @@ TEST_F(TraceTest, OnePointAndAHalfIsRefused)
 {
     EXPECT_NE(Read(fourbar::Model(Trace("1.5", "1.5 [rad]", ""))), 0);
     EXPECT_NE(Last().find("количество точек должно быть больше одной"), std::string::npos) << Last();
+}
+
+// A point count beyond any count (1e30, a typo for 30) stands for the largest, as a number of points the trace
+// goes through one by one: it is not wrapped round to no point at all, which fails the run without a word.
+TEST_F(TraceTest, APointCountBeyondAnyCountStandsForTheLargest)
+{
+    ASSERT_EQ(Read(fourbar::Model(Trace("1e30", "1.5 [rad]", ""))), 0) << Last();
+    auto* trace = dynamic_cast<dmsComPosTrace*>(store->FindByName("trace"));
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(trace->Verify()) << Last();
+    EXPECT_EQ(trace->pointCount, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(TraceTest, LastPointOnlyRecordsOneFrame)

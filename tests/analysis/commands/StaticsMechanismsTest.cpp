@@ -163,6 +163,40 @@ TEST_F(StaticsMechanisms, APreloadedSpringCarriesTheWeightBeyondItsPreload)
     }
 }
 
+// A slider of 1 kg on a slide along x, 0.5 m from the ground point of a spring of 1000 N/m whose free length is
+// 0.6 m, beside a probe of 1 kg on a slide of its own along x or along y, without gravity: the slider rests where
+// the spring has its free length, and every place of the probe, which nothing loads, is at rest, so the
+// equilibrium leaves the probe where it stands (the slider's step must not carry it along).
+TEST_F(StaticsMechanisms, ABodyThatNothingLoadsStaysWhereItStandsWhileAnotherComesToItsRest)
+{
+    for (const char* slide : {"ex", "ey"}) {
+        SCOPED_TRACE(slide);
+        const std::string text =
+            std::string("body base = body();\nbody slider = body();\nbody probe = body();\n"
+                        "point anchor = point(0 [m], 0 [m], 0 [m]);\npoint centre = point(0.5 [m], 0 [m], 0 [m]);\n"
+                        "point side = point(0 [m], 1 [m], 0 [m]);\n"
+                        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nbody base < (anchor, ex, ey);\n"
+                        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                        "node pm = node(side, 0 [rad], 0 [rad], 0 [rad]);\n"
+                        "MIP mp = massNode(pm, 1 [kg], inertia);\nbody probe < (side, pm, mp);\n"
+                        "joint slide = translational(base, slider, centre, ex);\n"
+                        "joint glide = translational(base, probe, side, ") +
+            slide +
+            ");\n"
+            "force s = spring(base, anchor, slider, centre, 1000 [N/m], s0 = 0.6 [m]);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"slider", {0.5, 0, 0}}, {"probe", {0, 1, 0}}}, at)) << Last();
+        EXPECT_NEAR(at[0].x, 0.6, 1e-9);
+        EXPECT_NEAR(at[1].x, 0, 1e-12);
+        EXPECT_NEAR(at[1].y, 1, 1e-12);
+        EXPECT_NEAR(at[1].z, 0, 1e-12);
+        store->ReleaseModel();
+    }
+}
+
 // Three links of 1 m hanging from the ground one below the other on hinges about y, point masses of 1, 2 and 3 kg
 // at their lower ends, the lowest pushed by 10 N along x in a fixed direction. Link i carries the push and the
 // weight of the masses from it down: tan θᵢ = F / (g Σⱼ≥ᵢ mⱼ). The top hinge holds back the push and carries all the

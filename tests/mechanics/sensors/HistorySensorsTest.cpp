@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -283,6 +284,20 @@ TEST_F(HistorySensorsTest, NumDerivativeOfTSquaredIsTheDifferenceQuotient)
     EXPECT_FALSE(threeValid[2]);
     EXPECT_TRUE(threeValid[3]);
     EXPECT_EQ(one->VariableUnit().exponents, U("m/s").exponents);
+}
+
+// A derivative over more steps than any memory holds (2e18, 1e19 and 1e30 steps, typos for 2, 1 and 30) fails at
+// the start of the run as an allocation that memory cannot give, the failure the run reports as lack of memory,
+// whatever the count: neither a vector larger than its maximum size nor a count wrapped round to a short history.
+TEST_F(HistorySensorsTest, NumDerivativeOverMoreStepsThanMemoryHoldsFailsAsAnAllocation)
+{
+    auto* input = MakeInput([](double time) { return time; });
+    for (const double steps : {2e18, 1e19, 1e30}) {
+        SCOPED_TRACE(steps);
+        auto* derivative = Sensor<dmsNumDerivative>(input, Make<Given>(steps, Unit{}));
+        ASSERT_TRUE(derivative->Verify());
+        EXPECT_THROW(derivative->Fixation(), std::bad_alloc);
+    }
 }
 
 TEST_F(HistorySensorsTest, DelayOfSinIsSinShiftedWithinTheInterpolationBound)

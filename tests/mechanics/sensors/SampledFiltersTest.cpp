@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsNameTable.h"
+#include "model/values/ModelValues.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
 namespace {
@@ -144,6 +146,28 @@ TEST_F(SampledFilters, ApproximationAveragesUntilTheWindowFills)
     }
 }
 
+// A window of more points than any count (1e12, a typo for 12) never fills within a run: the sensor keeps the
+// mean of all its samples, for the line 2t + 1 sampled at 0, 0.1, ..., 0.9 s the value 1 + 2 · 0.45 = 1.9.
+TEST_F(SampledFilters, ApproximationOverAWindowBeyondAnyCountAveragesAllItsSamples)
+{
+    for (const char* points : {"1e12", "1e300"}) {
+        SCOPED_TRACE(points);
+        TearDown();
+        SetUp();
+        auto line = [](double t) { return 2 * t + 1; };
+        ASSERT_EQ(ReadWithInput(line, std::string("scalar dt = 0.1 [s];\nsensor a = approximation(in, 1, ") + points +
+                                          ", dt);\n"),
+                  0);
+        auto* a = Get<dmsSensorApproximation>("a");
+        ASSERT_TRUE(a);
+        a->StartSampling();
+        SampleUpTo(a, 0.95);
+        bool valid = false;
+        EXPECT_NEAR(Measure(a, valid), 1.9, 1e-12);
+        EXPECT_TRUE(valid);
+    }
+}
+
 // An input flat at 1 that turns into a ramp of slope 3 at t = 0.5 s: the filter's velocity converges
 // to 3 and its position to the ramp.
 TEST_F(SampledFilters, AlphaBetaFindsTheSlopeOfARamp)
@@ -246,6 +270,25 @@ TEST_F(SampledFilters, FirTakesBandEdgesWrittenInPlace)
     ASSERT_EQ(f->Coefficients().size(), reference.size());
     for (std::size_t i = 0; i < reference.size(); ++i)
         EXPECT_NEAR(f->Coefficients()[i], reference[i], 1e-6) << i;
+}
+
+// The filter of 31 coefficients above given 1e19 or 1e30 of them (typos for 19 and 30): a design over that many is
+// an allocation that memory cannot give, whatever the count, neither a vector larger than its maximum size nor a
+// count wrapped round and refused as too few.
+TEST_F(SampledFilters, AFirOfMoreCoefficientsThanMemoryHoldsFailsAsAnAllocation)
+{
+    const std::string text = "sensor f = fir_pm(in, list((0 [Hz], 100 [Hz]), (0.2 [kHz], 500 [Hz])), list(1, 0), "
+                             "list(1, 1), 31, 1 [ms]);\n";
+    ASSERT_EQ(ReadWithInput([](double) { return 2.5; }, text), 0) << LastCode().first << "," << LastCode().second;
+    auto* f = Get<dmsFirFilterOptPM>("f");
+    ASSERT_TRUE(f);
+    auto* taps = dynamic_cast<dmsValue*>(f->GetParamRaw(4));
+    ASSERT_TRUE(taps);
+    for (const double count : {1e19, 1e30}) {
+        SCOPED_TRACE(count);
+        taps->SetValue(count);
+        EXPECT_THROW(f->Verify(), std::bad_alloc);
+    }
 }
 
 TEST_F(SampledFilters, ChecksRefuseWithTheirMessages)

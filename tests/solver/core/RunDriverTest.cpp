@@ -373,4 +373,22 @@ TEST(RunDriver, ARunWhoseTimeStandsStillEndsAsFailed)
     EXPECT_EQ(fine.model->recorded, 1001);
 }
 
+// A run whose length is 1e16 s (a typo, or a study left to run until stopped) moves on by its steps of 1 ms like any
+// other: its time is not taken for standing still because the steps are small against the whole length. Stopped at
+// its 3000th frame, at t = 2.999 s, it is where the fall puts it, −g t² / 2 (RK4 is exact for the fall).
+TEST(RunDriver, ARunMuchLongerThanItsStepsMovesOnStepByStep)
+{
+    Falling f(Integrator::ConstRK4);
+    f.driver.runSettings.step = 1e-3;
+    f.driver.runSettings.interval = 1e16;
+    f.model->stopAfterFrames = 3000;
+    const std::uint64_t mark = messageCount();
+    EXPECT_TRUE(f.driver.RunDynamics());
+    for (std::uint64_t i = mark; i < messageCount(); ++i)
+        EXPECT_EQ(toUtf8(messageText(i, false)).find("не продвигается"), std::string::npos);
+    EXPECT_EQ(f.model->recorded, 3000);
+    ASSERT_FALSE(f.model->frameHeights.empty());
+    EXPECT_NEAR(f.model->frameHeights.back(), -0.5 * kG * 2.999 * 2.999, 1e-9);
+}
+
 }  // namespace
