@@ -133,6 +133,7 @@ dmsObjectStore* ProjectStore(const vdManager_5s* manager)
 bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool projectFile)
 {
     dmsObjectStore* old = manager.Store();
+    dmsObjectStore* const held = ProjectStore(&manager);
     const int sourceMode = projectFile && old && old->Root() ? old->Root()->sourceMode : 0;
     const std::string projectPath = manager.projectFileText;
     auto fresh = std::make_unique<dmsObjectStore>();
@@ -147,6 +148,17 @@ bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool
     }
     flushMessages();
     manager.projectFileText = projectPath;
+    // A refused text corrected at the reader's report was read into the project by the correction itself; the
+    // reading that was given up at the error holds no model, and the corrected one stays.
+    if (loaded && ProjectStore(&manager) != held) {
+        fresh.reset();
+        dmsObjectStore* current = ProjectStore(&manager);
+        manager.SetStore(current);
+        if (current)
+            current->MakeCurrent();
+        manager.MakeCurrent();
+        return current && current->Root();
+    }
     if (!loaded || !fresh->Root()) {
         fresh.reset();
         manager.SetStore(old);
