@@ -362,6 +362,53 @@ TEST_F(EditorsFrame, AppliedCorrectionsBecomeTheModel)
     }
 }
 
+// A project file refused at its opening and corrected in the correction window opens with the corrected model,
+// the model's own settings in force; the same for a text applied from the editor.
+TEST_F(EditorsFrame, ACorrectedModelKeepsItsSettingsInForce)
+{
+    for (const bool opening : {true, false}) {
+        TearDown();
+        SetUp();
+        const std::string path = ExampleCopy("pendulum.mlr");
+        std::ofstream(std::filesystem::path(toUtf8(path)), std::ios::app) << "set dynamics = run;\n";
+        const auto correctFirstWord = [this] {
+            OnCorrection([](notepad::EditErrorDialog& correction, MainWindow& editor) {
+                replaceInEditor(editor.editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
+                editor.save();
+                return correction.result();
+            });
+        };
+        if (opening) {
+            std::string text;
+            {
+                std::ifstream in(std::filesystem::path(toUtf8(path)));
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            text.replace(text.find("scalar L"), 8, "scalr L");
+            std::ofstream(std::filesystem::path(toUtf8(path))) << text;
+            correctFirstWord();
+            OpenThroughMenu(path);
+        } else {
+            OpenThroughMenu(path);
+            frame->action(1304)->trigger();
+            notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+            ASSERT_NE(window, nullptr);
+            replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+            correctFirstWord();
+            window->editorWindow()->save();
+        }
+        const char* label = opening ? "opening" : "applying";
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << label << OutputText();
+        dmsObjectStore* store = dmsObjectStore::Current();
+        ASSERT_EQ(store, vdManager_5s::Current()->Store()) << label;
+        ASSERT_NE(store->Root(), nullptr) << label;
+        EXPECT_NE(store->Root()->FindChild("L"), nullptr) << label;
+        dmsPassport* run = store->Root()->FindChild("run");
+        ASSERT_NE(run, nullptr) << label;
+        EXPECT_EQ(PublishedActiveSettings().dynamics, run) << label;
+    }
+}
+
 // After an apply the view draws the model read again as it drew the model opened: the same drawings, the
 // solids and joints among them.
 TEST_F(EditorsFrame, ApplyDrawsTheModelReadAgainAsOpeningDrawsIt)
