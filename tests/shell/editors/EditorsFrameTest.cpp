@@ -409,6 +409,50 @@ TEST_F(EditorsFrame, ACorrectedModelKeepsItsSettingsInForce)
     }
 }
 
+// A correction given up in a project without a file keeps the typed text, as it keeps a project file's: the
+// editor opened again shows it, and applying it from there reads it.
+TEST_F(EditorsFrame, AGivenUpCorrectionOfANewProjectKeepsTheTypedText)
+{
+    frame->action(1102)->trigger();
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    CodeEditor* edit = window->editorWindow()->editor;
+    edit->moveCursor(QTextCursor::End);
+    for (const char* line : {"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];"}) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, QString::fromLatin1(line));
+    }
+    // The correction is closed and the question answered Yes.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Yes);
+        }
+        if (auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog)) {
+            correction->show();
+            correction->close();
+            return correction->result();
+        }
+        return int(QDialog::Rejected);
+    });
+    window->editorWindow()->save();
+    QApplication::processEvents();
+    frame->action(1304)->trigger();
+    window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    edit = window->editorWindow()->editor;
+    EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("scalr g = 9.80665 [m/s^2];")), -1)
+        << edit->toPlainText().toStdString();
+    replaceInEditor(edit, QStringLiteral("scalr"), QStringLiteral("scalar"));
+    window->editorWindow()->save();
+    ASSERT_NE(dmsObjectStore::Current(), nullptr);
+    EXPECT_NE(dmsObjectStore::Current()->Root()->FindChild("g"), nullptr) << OutputText();
+    EXPECT_NE(dmsObjectStore::Current()->Root()->FindChild("len"), nullptr);
+}
+
 // After an apply the view draws the model read again as it drew the model opened: the same drawings, the
 // solids and joints among them.
 TEST_F(EditorsFrame, ApplyDrawsTheModelReadAgainAsOpeningDrawsIt)
