@@ -8,6 +8,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -50,6 +51,12 @@ std::vector<OpenedProject>& projects()
 }
 
 dmsCommand* g_runInProgress = nullptr;
+
+// The store a project's file is being read into while the project opens. A correction of the file at the
+// reader's report reads the model into a store of its own that takes the project's place; the store given up is
+// kept here until the reading that still works in it has returned.
+dmsObjectStore* g_storeBeingRead = nullptr;
+std::unique_ptr<dmsObjectStore> g_storeGivenUp;
 
 std::function<void(RunPhase)>& runObserver()
 {
@@ -105,6 +112,8 @@ void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> 
     }
     if (!found)
         projects().push_back(OpenedProject{manager, std::move(store)});
+    if (old && old.get() == g_storeBeingRead)
+        g_storeGivenUp = std::move(old);
     dmsObjectStore* current = ProjectStore(manager);
     manager->SetStore(current);
     if (current)
@@ -133,6 +142,7 @@ dmsObjectStore* ProjectStore(const vdManager_5s* manager)
 bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool projectFile)
 {
     dmsObjectStore* old = manager.Store();
+    dmsObjectStore* const held = ProjectStore(&manager);
     const int sourceMode = projectFile && old && old->Root() ? old->Root()->sourceMode : 0;
     const std::string projectPath = manager.projectFileText;
     auto fresh = std::make_unique<dmsObjectStore>();
@@ -147,6 +157,20 @@ bool ReadModelIntoProject(vdManager_5s& manager, const std::string& source, bool
     }
     flushMessages();
     manager.projectFileText = projectPath;
+    // A refused text corrected at the reader's report was read into the project by the correction itself; the
+    // reading that was given up at the error holds no model, and the corrected one stays.
+    // Its settings are the ones in force again: the reading given up published its own on the way out.
+    if (loaded && ProjectStore(&manager) != held) {
+        fresh.reset();
+        dmsObjectStore* current = ProjectStore(&manager);
+        manager.SetStore(current);
+        if (current) {
+            current->MakeCurrent();
+            current->PublishActiveSettings();
+        }
+        manager.MakeCurrent();
+        return current && current->Root();
+    }
     if (!loaded || !fresh->Root()) {
         fresh.reset();
         manager.SetStore(old);
@@ -223,11 +247,22 @@ bool OpenProjectFile(const std::string& path)
     logWithPath(3, 93, path);
     flushMessages();
     bool loaded = false;
+    dmsObjectStore* const outerRead = std::exchange(g_storeBeingRead, ProjectStore(manager));
     try {
-        loaded = LoadRootModel(*ProjectStore(manager), path, 0, nullptr);
+        loaded = LoadRootModel(*g_storeBeingRead, path, 0, nullptr);
     } catch (const std::exception& problem) {
         logUtf8Message("E: @1");
         addMessageArg(fromUtf8(problem.what()));
+    }
+    g_storeBeingRead = outerRead;
+    if (g_storeGivenUp && !g_storeBeingRead) {
+        const Mekvora::Graphics::SceneLeaveBatch drawingsLeave;
+        DisposeStore(std::move(g_storeGivenUp));
+        // The settings in force are the corrected model's, not those the reading given up published.
+        if (dmsObjectStore* current = ProjectStore(manager)) {
+            current->MakeCurrent();
+            current->PublishActiveSettings();
+        }
     }
     flushMessages();
     if (!loaded) {

@@ -127,6 +127,27 @@ void reportUnwritable(const QString& path)
     showMessageBox(kBoxOk | kBoxIconWarning, nullptr);
 }
 
+// The file the editors write a project's text to before the project reads it: beside the project's file, or
+// "untitled.tmp" in the default file folder while the project has no file.
+QString projectTextFile(const QString& projectPath)
+{
+    const QString beside = model_text::TemporaryTextPath(projectPath);
+    if (!beside.isEmpty())
+        return beside;
+    const std::filesystem::path folder = std::filesystem::path(toUtf8(defaultFileFolder()));
+    return QString::fromStdString((folder / "untitled.tmp").string());
+}
+
+// Whether `path` holds the project's own text: its file, or, for a project without a file, the text its editor
+// wrote for it to read (a correction given up there stays recorded as one of a project's file does).
+bool isProjectsOwnText(const QString& path, const QString& projectPath)
+{
+    if (model_text::IsSameProjectFile(path, projectPath))
+        return true;
+    return !path.isEmpty() && model_text::TemporaryTextPath(projectPath).isEmpty() &&
+           path == projectTextFile(projectPath);
+}
+
 int askBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QString(), text, buttons, parent);
@@ -189,7 +210,7 @@ std::string ErrorEditFileOf(const vdManager_5s* manager)
     // Outside a correction an entry stays only for the project's own file; one that no longer names the
     // manager's project was left by a closed project whose manager's address came back.
     if (g_correctionDepth == 0 &&
-        !model_text::IsSameProjectFile(fromAnsi(it->second), manager ? fromAnsi(manager->ProjectPath()) : QString())) {
+        !isProjectsOwnText(fromAnsi(it->second), manager ? fromAnsi(manager->ProjectPath()) : QString())) {
         files.erase(it);
         return {};
     }
@@ -261,13 +282,9 @@ NotepadWindow::NotepadWindow()
 
     vdManager_5s* current = vdManager_5s::Current();
     projectPath_ = current ? fromAnsi(current->ProjectPath()) : QString();
-    tempFilePath_ = model_text::TemporaryTextPath(projectPath_);
-    if (!tempFilePath_.isEmpty()) {
+    tempFilePath_ = projectTextFile(projectPath_);
+    if (!model_text::TemporaryTextPath(projectPath_).isEmpty())
         mainWindow_->setFilePath(projectPath_);
-    } else {
-        const std::filesystem::path folder = std::filesystem::path(toUtf8(defaultFileFolder()));
-        tempFilePath_ = QString::fromStdString((folder / "untitled.tmp").string());
-    }
 
     // The text: the file under correction, else the model's.
     const std::string errorFile = ErrorEditFileOf(current);
@@ -391,12 +408,12 @@ void NotepadWindow::saveText()
     // A correction of the project's own text that was given up leaves its file recorded; the project's own
     // editor window applying its text takes over from it, so that its apply reads the model again.
     if (!errorFile.empty() && NotepadWindowOf(current) == this &&
-        model_text::IsSameProjectFile(fromAnsi(errorFile), projectPath_)) {
+        isProjectsOwnText(fromAnsi(errorFile), projectPath_)) {
         errorEditFiles().erase(current);
         errorFile.clear();
     }
     QString target = tempFilePath_;
-    if (!errorFile.empty() && !model_text::IsSameProjectFile(fromAnsi(errorFile), projectPath_))
+    if (!errorFile.empty() && !isProjectsOwnText(fromAnsi(errorFile), projectPath_))
         target = fromAnsi(errorFile);
     if (!model_text::ApplyEditorText(*mainWindow_, target)) {
         // A failed write is told; the text stays modified and nothing is read again.
@@ -649,7 +666,7 @@ bool OpenNotepad(const std::string& path, int column, int line)
     } depth;
     auto& files = errorEditFiles();
     const auto recorded = files.find(current);
-    if (recorded == files.end() || model_text::IsSameProjectFile(fromAnsi(recorded->second), projectPath))
+    if (recorded == files.end() || isProjectsOwnText(fromAnsi(recorded->second), projectPath))
         files[current] = path;
     NotepadWindow* normal = NotepadWindowOf(current);
     if (normal)
@@ -687,7 +704,7 @@ bool OpenNotepad(const std::string& path, int column, int line)
         window.errorEditing = false;
     }
     const auto entry = files.find(current);
-    const bool own = entry != files.end() && model_text::IsSameProjectFile(fromAnsi(entry->second), projectPath);
+    const bool own = entry != files.end() && isProjectsOwnText(fromAnsi(entry->second), projectPath);
     if (answer && own) {
         files.erase(current);
         const bool loaded = ReloadProjectModel(toAnsi(held));

@@ -283,6 +283,176 @@ TEST_F(EditorsFrame, RefusedTextOpensTheCorrectionWithTheTokenMarked)
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
 }
 
+// A refused text corrected in the correction window and applied there becomes the project's model, whether the
+// project has a file or not and however many corrections it takes; the corrections are the user's only copy of
+// the text (the editor's is the model's again afterwards).
+TEST_F(EditorsFrame, AppliedCorrectionsBecomeTheModel)
+{
+    const struct {
+        bool newProject;
+        std::vector<const char*> typed;  // lines typed at the end of the text, for a new project
+        std::vector<std::pair<const char*, const char*>> mistakes;  // (right, wrong) made before the apply
+        std::vector<const char*> declared;                          // names the model must hold at the end
+        int corrections;
+    } cases[] = {
+        {false, {}, {{"scalar L", "scalr L"}}, {"L", "m", "arm", "hinge", "run"}, 1},
+        {true,
+         {"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];", "scalar w = sqrt(g / len);"},
+         {},
+         {"len", "g", "w"},
+         1},
+        {true,
+         {"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];", "scalar w = sqrt(g / lenn);"},
+         {},
+         {"len", "g", "w"},
+         2},
+        {false, {}, {{"scalar L", "scalr L"}, {"body arm", "bdy arm"}}, {"L", "arm", "hinge"}, 2},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.newProject)
+            frame->action(1102)->trigger();
+        else
+            OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+        vdManager_5s* manager = vdManager_5s::Current();
+        ASSERT_NE(manager, nullptr);
+        frame->action(1304)->trigger();
+        notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+        ASSERT_NE(window, nullptr);
+        CodeEditor* edit = window->editorWindow()->editor;
+        edit->moveCursor(QTextCursor::End);
+        for (const char* line : c.typed) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(edit, QString::fromLatin1(line));
+        }
+        for (const auto& [right, wrong] : c.mistakes)
+            replaceInEditor(edit, QString::fromLatin1(right), QString::fromLatin1(wrong));
+        // Each correction puts right the first mistake it holds and applies the text.
+        int corrections = 0;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            if (qobject_cast<QMessageBox*>(&dialog))
+                return int(QMessageBox::Ok);
+            auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+            auto* editor = correction ? correction->findChild<MainWindow*>() : nullptr;
+            if (!editor || ++corrections > 3)
+                return int(QDialog::Rejected);
+            const std::pair<QString, QString> fixes[] = {{"scalr", "scalar"}, {"bdy", "body"}, {"lenn)", "len)"}};
+            for (const auto& [wrong, right] : fixes)
+                if (editor->editor->toPlainText().contains(wrong)) {
+                    replaceInEditor(editor->editor, wrong, right);
+                    break;
+                }
+            editor->save();
+            return correction->result();
+        });
+        window->editorWindow()->save();
+        const std::string text = modelText();
+        const std::string label = (c.newProject ? "new project, " : "example, ") + std::to_string(c.corrections);
+        EXPECT_EQ(corrections, c.corrections) << label;
+        dmsObjectStore* store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << label;
+        ASSERT_NE(store->Root(), nullptr) << label;
+        for (const char* name : c.declared)
+            EXPECT_NE(store->Root()->FindChild(name), nullptr) << label << ": " << name << "\n" << text;
+        EXPECT_EQ(text.find("scalr"), std::string::npos) << label;
+        EXPECT_TRUE(notepad::ErrorEditFileOf(manager).empty()) << label;
+        EXPECT_FALSE(window->textModified()) << label;
+        EXPECT_FALSE(QFile::exists(window->tempFilePath())) << label;
+    }
+}
+
+// A project file refused at its opening and corrected in the correction window opens with the corrected model,
+// the model's own settings in force; the same for a text applied from the editor.
+TEST_F(EditorsFrame, ACorrectedModelKeepsItsSettingsInForce)
+{
+    for (const bool opening : {true, false}) {
+        TearDown();
+        SetUp();
+        const std::string path = ExampleCopy("pendulum.mlr");
+        std::ofstream(std::filesystem::path(toUtf8(path)), std::ios::app) << "set dynamics = run;\n";
+        const auto correctFirstWord = [this] {
+            OnCorrection([](notepad::EditErrorDialog& correction, MainWindow& editor) {
+                replaceInEditor(editor.editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
+                editor.save();
+                return correction.result();
+            });
+        };
+        if (opening) {
+            std::string text;
+            {
+                std::ifstream in(std::filesystem::path(toUtf8(path)));
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            text.replace(text.find("scalar L"), 8, "scalr L");
+            std::ofstream(std::filesystem::path(toUtf8(path))) << text;
+            correctFirstWord();
+            OpenThroughMenu(path);
+        } else {
+            OpenThroughMenu(path);
+            frame->action(1304)->trigger();
+            notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+            ASSERT_NE(window, nullptr);
+            replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalar L"), QStringLiteral("scalr L"));
+            correctFirstWord();
+            window->editorWindow()->save();
+        }
+        const char* label = opening ? "opening" : "applying";
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << label << OutputText();
+        dmsObjectStore* store = dmsObjectStore::Current();
+        ASSERT_EQ(store, vdManager_5s::Current()->Store()) << label;
+        ASSERT_NE(store->Root(), nullptr) << label;
+        EXPECT_NE(store->Root()->FindChild("L"), nullptr) << label;
+        dmsPassport* run = store->Root()->FindChild("run");
+        ASSERT_NE(run, nullptr) << label;
+        EXPECT_EQ(PublishedActiveSettings().dynamics, run) << label;
+    }
+}
+
+// A correction given up in a project without a file keeps the typed text, as it keeps a project file's: the
+// editor opened again shows it, and applying it from there reads it.
+TEST_F(EditorsFrame, AGivenUpCorrectionOfANewProjectKeepsTheTypedText)
+{
+    frame->action(1102)->trigger();
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    CodeEditor* edit = window->editorWindow()->editor;
+    edit->moveCursor(QTextCursor::End);
+    for (const char* line : {"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];"}) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, QString::fromLatin1(line));
+    }
+    // The correction is closed and the question answered Yes.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Yes);
+        }
+        if (auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog)) {
+            correction->show();
+            correction->close();
+            return correction->result();
+        }
+        return int(QDialog::Rejected);
+    });
+    window->editorWindow()->save();
+    QApplication::processEvents();
+    frame->action(1304)->trigger();
+    window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    edit = window->editorWindow()->editor;
+    EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("scalr g = 9.80665 [m/s^2];")), -1)
+        << edit->toPlainText().toStdString();
+    replaceInEditor(edit, QStringLiteral("scalr"), QStringLiteral("scalar"));
+    window->editorWindow()->save();
+    ASSERT_NE(dmsObjectStore::Current(), nullptr);
+    EXPECT_NE(dmsObjectStore::Current()->Root()->FindChild("g"), nullptr) << OutputText();
+    EXPECT_NE(dmsObjectStore::Current()->Root()->FindChild("len"), nullptr);
+}
+
 // After an apply the view draws the model read again as it drew the model opened: the same drawings, the
 // solids and joints among them.
 TEST_F(EditorsFrame, ApplyDrawsTheModelReadAgainAsOpeningDrawsIt)
