@@ -1,8 +1,9 @@
 // The shares of a team loop whose threads take other than runs of its items first: thread m takes the positions
 // [bounds[m], bounds[m + 1]) first, and the positions of each part run over the items [first, last) in order. A loop
-// over the evaluated pairs shares them out as the pair evaluation did (an even part of every per-kind list to each
-// thread), so that each pair's data stays in the cache of the thread that evaluated it, and the pairs of a list
-// whose pairs cost more (the floor's, all in contact) are spread over the threads.
+// over the evaluated pairs shares them out as the pair evaluation did (a part of every per-kind list to each
+// thread: the pairs its share of the bodies owns), so that each pair's data stays in the cache of the thread that
+// evaluated it, and the pairs of a list whose pairs cost more (the floor's, all in contact) are spread over the
+// threads.
 #pragma once
 
 #include <algorithm>

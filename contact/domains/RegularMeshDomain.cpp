@@ -485,7 +485,17 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             if (!box.measured) {
                 continue;
             }
-            WalkBodyBox(bodyCells.TopologyOf(bodyCells.InListOrder()[b]), box, sorted, found.entries);
+            const TopologyPtr& body = bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
+            const std::size_t first = found.entries.size();
+            WalkBodyBox(body, box, sorted, found.entries);
+            // The body's pairs by owner (ListedBefore), not in the cells' order.
+            const std::uint64_t made = body->CreationIndex();
+            std::sort(found.entries.begin() + static_cast<std::ptrdiff_t>(first), found.entries.end(),
+                      [&sorted, made](std::uint32_t x, std::uint32_t y) {
+                          const std::uint64_t cx = sorted[x].creation;
+                          const std::uint64_t cy = sorted[y].creation;
+                          return cx != cy ? ListedBefore(made, cx, made, cy) : x < y;
+                      });
         }
         walked.boxes = boxesNow;
         walked.starts = found.starts;
@@ -723,6 +733,20 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         }
         begin = end;
     }
+    // Listed by owner (ListedBefore), not in the cells' order, which takes the bodies' rows across the whole list.
+    std::sort(found.couples.begin(), found.couples.end(),
+              [&here, &there](const NeighbourCouples::Couple& x, const NeighbourCouples::Couple& y) {
+                  const std::uint64_t ax = here[x.here].creation;
+                  const std::uint64_t bx = there[x.there].creation;
+                  const std::uint64_t ay = here[y.here].creation;
+                  const std::uint64_t by = there[y.there].creation;
+                  if (ListedBefore(ax, bx, ay, by))
+                      return true;
+                  if (ListedBefore(ay, by, ax, bx))
+                      return false;
+                  // The same two topologies (filed twice): in the walk's order.
+                  return x.here != y.here ? x.here < y.here : x.there < y.there;
+              });
     RegisterCouples(first, second, kind, found, 0);
     found.firstSortings = first.Sortings();
     found.secondSortings = second.Sortings();

@@ -620,8 +620,9 @@ bool ForceCalculator<I, J>::ComputePairForces()
     const std::size_t count = evaluationOrder.size();
     if (!lawsEvaluated || lawResults.size() != count) {
         StartLaws();
-        // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the
-        // floor's pairs, all in contact and gathered at the end, are spread over the threads.
+        // Each thread takes first the pairs it evaluated: a part of every list of the table (those its share of
+        // the bodies owns), so that the floor's pairs, all in contact and gathered at the end, are spread over the
+        // threads.
         const auto evaluate = [this](std::size_t begin, std::size_t end) { EvaluateEntries(begin, end); };
         if constexpr (I == Model::kUserDefined)
             evaluate(0, count);
