@@ -298,6 +298,9 @@ public:
     virtual void StartRun() = 0;
     // At every evaluation of an element without the infinite domain, after both tables were emptied.
     virtual void Search() = 0;
+    // Whether the searches list each list's pairs by owner (ListedBefore; a list two searches fill holds a run of
+    // each), so that each thread of the pair loops can take the pairs its share of the bodies owns.
+    virtual bool ListsByOwner() const { return false; }
 
     // The domain of the kind and mask from the factory table; std::out_of_range ("invalid unordered_map<K, T>
     // key") for a key that is not there.

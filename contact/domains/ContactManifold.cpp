@@ -179,7 +179,8 @@ std::size_t FirstOwnedFrom(const PairList& list, std::size_t at, std::uint64_t o
         list.begin());
 }
 
-bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const TopologyList& topologies)
+// `owners`: the element's topologies where the domains list by owner, else null.
+bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const TopologyList* owners)
 {
     struct Loop {
         const PairList* list = nullptr;
@@ -327,12 +328,12 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     // turn, each share over its parts in list order): the pairs owned by the thread's even share of the element's
     // topologies, whose bodies' motions and placements the same thread wrote in the bodies' loops, and whose
     // forces it gathers into their blocks. A list's parts are cut at its units (the first unit at or after the
-    // first entry of the share's owners, the nearest unit for the sphere-sphere units of many entries). Without
-    // topologies each share holds an even part of every list.
+    // first entry of the share's owners, the nearest unit for the sphere-sphere units of many entries). Where the
+    // domains list otherwise each share holds an even part of every list.
     const auto members = static_cast<std::size_t>(std::max(threads, 1));
     // Per list, the threads' first units and the list's end (in its own units).
     std::array<std::array<std::size_t, kMostShares + 1>, std::size(kLoopOrder)> cuts{};
-    const bool owned = !topologies.empty() && members <= kMostShares;
+    const bool owned = owners != nullptr && !owners->empty() && members <= kMostShares;
     for (std::size_t l = 0; l < listCount; ++l) {
         const std::size_t size = offsets[l + 1] - offsets[l];
         const std::size_t stride = lists[l].stride;
@@ -342,7 +343,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
             if (m == 0) {
                 unit = 0;
             } else if (m < members) {
-                const std::uint64_t owner = topologies[topologies.size() * m / members]->CreationIndex();
+                const std::uint64_t owner = (*owners)[owners->size() * m / members]->CreationIndex();
                 entry = FirstOwnedFrom(*lists[l].list, entry, owner);
                 unit = std::min(size, (entry + stride / 2) / stride);
             }
@@ -370,8 +371,10 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
         }
     }
     parts.bounds.push_back(units);
-    if (endToEnd)
+    if (endToEnd) {
         shares.bounds.push_back(n);
+        shares.byOwner = owned;
+    }
     // Many chunks per thread, of one unit at the least.
     ForEachPartedChunk(parts, range, 1);
     return result.load(std::memory_order_relaxed);
@@ -525,7 +528,10 @@ void DispatchedManifold<N>::CollectActivePairs()
 template <std::uint64_t N>
 bool DispatchedManifold<N>::EvaluateActivePairs()
 {
-    return EvaluateLists(N, evaluatedPairs, topologies);
+    const bool byOwner = !domains.empty() && std::all_of(domains.begin(), domains.end(), [](const auto& domain) {
+        return domain && domain->ListsByOwner();
+    });
+    return EvaluateLists(N, evaluatedPairs, byOwner ? &topologies : nullptr);
 }
 
 bool EvaluateManifold(ContactManifold& manifold, std::string& error)

@@ -25,6 +25,9 @@ struct PartedShares {
     std::vector<Part> parts;
     // Threads + 1 rising positions from 0 to Items(); empty where there are no shares.
     std::vector<std::size_t> bounds;
+    // Whether thread m's share holds the pairs owned by the m-th of as many even shares of the element's topologies
+    // (ContactDomain::ListsByOwner), rather than an even part of every list.
+    bool byOwner = false;
 
     int Threads() const { return bounds.size() > 1 ? static_cast<int>(bounds.size()) - 1 : 0; }
     std::size_t Items() const { return bounds.empty() ? 0 : bounds.back(); }
@@ -32,6 +35,7 @@ struct PartedShares {
     {
         parts.clear();
         bounds.clear();
+        byOwner = false;
     }
     // Appends the items [first, last) at the next positions (nothing for an empty run).
     void Append(std::size_t first, std::size_t last)

@@ -39,6 +39,8 @@ public:
     void StartRun() override;
     // Files the topologies under their cells, then runs the pair steps of the mask in their fixed order.
     void Search() override;
+    // Every search but that of the bodies among themselves lists by owner.
+    bool ListsByOwner() const override { return true; }
 
     // The largest size of a discrete element of the mask's kinds: a sphere's or sphere-line's largest dimension,
     // a super-ellipsoid's box diagonal (its largest diameter in any direction); 0 without discrete elements.

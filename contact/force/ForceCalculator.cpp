@@ -677,7 +677,11 @@ bool ForceCalculator<I, J>::ComputePairForces()
             block.force = force;
             block.moment = moment;
         };
-        if (GatherShares(threads)) {
+        // Where the pairs' shares follow their owners, each block on the thread whose even share of the blocks
+        // holds it, as the bodies' loops share them (each thread gathers the pairs its own share mostly owns); else
+        // on the thread of the middle entry of its list.
+        const PartedShares* const laws = EvaluationShares(evaluationOrder.size());
+        if ((laws == nullptr || !laws->byOwner) && GatherShares(threads)) {
             const std::uint32_t* const order = blockOrder.data();
             ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i)
