@@ -80,17 +80,10 @@ bool PairListPresent(std::uint64_t mask, std::size_t index);
 // The owner of a pair of topologies made a-th and b-th (their creation indices): the later made of the two. The
 // bodies' topologies are made in the order of the element's bodies, which the bodies' loops share out evenly in
 // that order, and a ground made first owns none of its pairs: a thread's share of the bodies then owns the pairs
-// of one run of owners. The searches list each list's pairs by owner, then by the other topology, and each thread
-// of the pair loops takes the run of its share's owners (ContactManifold), so that the pairs' data and their
-// bodies' stay in one processor's cache from loop to loop.
+// of one run of owners. The searches list each list's pairs by owner (each owner's in the order the search finds
+// them), and each thread of the pair loops takes the run of its share's owners (ContactManifold), so that the
+// pairs' data and their bodies' stay in one processor's cache from loop to loop.
 inline std::uint64_t PairOwner(std::uint64_t a, std::uint64_t b) { return a < b ? b : a; }
-// The order in which a search lists the pairs of one list: by owner, then by the other topology.
-inline bool ListedBefore(std::uint64_t a1, std::uint64_t b1, std::uint64_t a2, std::uint64_t b2)
-{
-    const std::uint64_t owner1 = PairOwner(a1, b1);
-    const std::uint64_t owner2 = PairOwner(a2, b2);
-    return owner1 != owner2 ? owner1 < owner2 : std::min(a1, b1) < std::min(a2, b2);
-}
 
 // One pair search of a domain: the per-kind list it fills, and the first and second kinds by mask bit
 // position (0 bodies, 1 spheres, 2 sphere-lines, 3 super-ellipsoids, 4 points; second < 0: pairs within
@@ -298,7 +291,7 @@ public:
     virtual void StartRun() = 0;
     // At every evaluation of an element without the infinite domain, after both tables were emptied.
     virtual void Search() = 0;
-    // Whether the searches list each list's pairs by owner (ListedBefore; a list two searches fill holds a run of
+    // Whether the searches list each list's pairs by owner (PairOwner; a list two searches fill holds a run of
     // each), so that each thread of the pair loops can take the pairs its share of the bodies owns.
     virtual bool ListsByOwner() const { return false; }
 
