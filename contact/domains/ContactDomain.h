@@ -3,6 +3,7 @@
 // tables that cross between a manifold and its domains, the domain data and the abstract domain with its factory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,14 @@ inline constexpr std::size_t Count = 13;
 
 // Whether the per-kind list of the index can hold pairs for the mask (its kinds are present); list 0 always.
 bool PairListPresent(std::uint64_t mask, std::size_t index);
+
+// The owner of a pair of topologies made a-th and b-th (their creation indices): the later made of the two. The
+// bodies' topologies are made in the order of the element's bodies, which the bodies' loops share out evenly in
+// that order, and a ground made first owns none of its pairs: a thread's share of the bodies then owns the pairs
+// of one run of owners. The searches list each list's pairs by owner (each owner's in the order the search finds
+// them), and each thread of the pair loops takes the run of its share's owners (ContactManifold), so that the
+// pairs' data and their bodies' stay in one processor's cache from loop to loop.
+inline std::uint64_t PairOwner(std::uint64_t a, std::uint64_t b) { return a < b ? b : a; }
 
 // One pair search of a domain: the per-kind list it fills, and the first and second kinds by mask bit
 // position (0 bodies, 1 spheres, 2 sphere-lines, 3 super-ellipsoids, 4 points; second < 0: pairs within
@@ -202,7 +211,8 @@ struct CalcTopologyPairsData {
 
     // The threads' shares of `pairs` in the manifold's last evaluation on several threads, written where the
     // per-kind lists it evaluated stand end to end in `pairs` in the order it took them (empty otherwise): each thread
-    // took an even part of every list first. The loops of the force calculation over the pairs share them out alike.
+    // took first the part of every list owned by its even share of the element's topologies (PairOwner). The loops of
+    // the force calculation over the pairs share them out alike.
     PartedShares evaluationShares;
 
     // Entries written in the current refill, per list (list 0 is `pairs`).
@@ -281,6 +291,9 @@ public:
     virtual void StartRun() = 0;
     // At every evaluation of an element without the infinite domain, after both tables were emptied.
     virtual void Search() = 0;
+    // Whether the searches list each list's pairs by owner (PairOwner; a list two searches fill holds a run of
+    // each), so that each thread of the pair loops can take the pairs its share of the bodies owns.
+    virtual bool ListsByOwner() const { return false; }
 
     // The domain of the kind and mask from the factory table; std::out_of_range ("invalid unordered_map<K, T>
     // key") for a key that is not there.

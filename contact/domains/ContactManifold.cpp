@@ -154,10 +154,33 @@ struct PassingMarks {
     return at;
 }
 
+// The most threads whose shares of the pairs follow the topologies' owners.
+constexpr std::size_t kMostShares = 64;
+
 // The sphere-sphere entries in one unit of the evaluation loop.
 constexpr std::size_t kSphereSphereUnit = 32;
 
-bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
+// The owner (PairOwner) of a listed pair; 0 for one that is not a top-level pair of two topologies.
+std::uint64_t OwnerOf(const PairPtr& listed)
+{
+    const auto* top = TopologyPair::AsTopLevel(listed.get());
+    if (top == nullptr || !top->first || !top->second)
+        return 0;
+    return PairOwner(top->first->CreationIndex(), top->second->CreationIndex());
+}
+
+// The first entry of `list` from `at` on whose owner is `owner` or later, the list being in owner order (as the
+// searches list their pairs). In any other order the entry found still lies in [at, size].
+std::size_t FirstOwnedFrom(const PairList& list, std::size_t at, std::uint64_t owner)
+{
+    return static_cast<std::size_t>(
+        std::partition_point(list.begin() + static_cast<std::ptrdiff_t>(std::min(at, list.size())), list.end(),
+                             [owner](const PairPtr& listed) { return OwnerOf(listed) < owner; }) -
+        list.begin());
+}
+
+// `owners`: the element's topologies where the domains list by owner, else null.
+bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const TopologyList* owners)
 {
     struct Loop {
         const PairList* list = nullptr;
@@ -301,10 +324,32 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
         endToEnd = inPairs[l + 1] <= n && all[inPairs[l]] == list.front() && all[inPairs[l + 1] - 1] == list.back();
     }
     endToEnd = endToEnd && inPairs[listCount] == n;
-    // Each thread's share holds an even part of every list (the team's positions run over the threads' shares in
-    // turn, each share over its parts in list order): a thread evaluates the pairs whose marks its share of the
-    // search's relisting wrote, and leaves them where its share of the force loops over the pairs reads them.
+    // Each thread's share holds one part of every list (the team's positions run over the threads' shares in
+    // turn, each share over its parts in list order): the pairs owned by the thread's even share of the element's
+    // topologies, whose bodies' motions and placements the same thread wrote in the bodies' loops, and whose
+    // forces it gathers into their blocks. A list's parts are cut at its units (the first unit at or after the
+    // first entry of the share's owners, the nearest unit for the sphere-sphere units of many entries). Where the
+    // domains list otherwise each share holds an even part of every list.
     const auto members = static_cast<std::size_t>(std::max(threads, 1));
+    // Per list, the threads' first units and the list's end (in its own units).
+    std::array<std::array<std::size_t, kMostShares + 1>, std::size(kLoopOrder)> cuts{};
+    const bool owned = owners != nullptr && !owners->empty() && members <= kMostShares;
+    for (std::size_t l = 0; l < listCount; ++l) {
+        const std::size_t size = offsets[l + 1] - offsets[l];
+        const std::size_t stride = lists[l].stride;
+        std::size_t entry = 0;
+        for (std::size_t m = 0; m <= members && owned; ++m) {
+            std::size_t unit = size;
+            if (m == 0) {
+                unit = 0;
+            } else if (m < members) {
+                const std::uint64_t owner = (*owners)[owners->size() * m / members]->CreationIndex();
+                entry = FirstOwnedFrom(*lists[l].list, entry, owner);
+                unit = std::min(size, (entry + stride / 2) / stride);
+            }
+            cuts[l][m] = m > 0 ? std::max(unit, cuts[l][m - 1]) : unit;
+        }
+    }
     PartedShares& parts = UnitSharesScratch();
     parts.Clear();
     for (std::size_t m = 0; m < members; ++m) {
@@ -313,8 +358,8 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             shares.bounds.push_back(shares.NextPosition());
         for (std::size_t l = 0; l < listCount; ++l) {
             const std::size_t size = offsets[l + 1] - offsets[l];
-            const std::size_t from = offsets[l] + size * m / members;
-            const std::size_t to = offsets[l] + size * (m + 1) / members;
+            const std::size_t from = offsets[l] + (owned ? cuts[l][m] : size * m / members);
+            const std::size_t to = offsets[l] + (owned ? cuts[l][m + 1] : size * (m + 1) / members);
             parts.Append(from, to);
             if (endToEnd) {
                 // The part's units as entries of the table.
@@ -326,8 +371,10 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
         }
     }
     parts.bounds.push_back(units);
-    if (endToEnd)
+    if (endToEnd) {
         shares.bounds.push_back(n);
+        shares.byOwner = owned;
+    }
     // Many chunks per thread, of one unit at the least.
     ForEachPartedChunk(parts, range, 1);
     return result.load(std::memory_order_relaxed);
@@ -481,7 +528,10 @@ void DispatchedManifold<N>::CollectActivePairs()
 template <std::uint64_t N>
 bool DispatchedManifold<N>::EvaluateActivePairs()
 {
-    return EvaluateLists(N, evaluatedPairs);
+    const bool byOwner = !domains.empty() && std::all_of(domains.begin(), domains.end(), [](const auto& domain) {
+        return domain && domain->ListsByOwner();
+    });
+    return EvaluateLists(N, evaluatedPairs, byOwner ? &topologies : nullptr);
 }
 
 bool EvaluateManifold(ContactManifold& manifold, std::string& error)

@@ -1,8 +1,9 @@
 // The shares of a team loop whose threads take other than runs of its items first: thread m takes the positions
 // [bounds[m], bounds[m + 1]) first, and the positions of each part run over the items [first, last) in order. A loop
-// over the evaluated pairs shares them out as the pair evaluation did (an even part of every per-kind list to each
-// thread), so that each pair's data stays in the cache of the thread that evaluated it, and the pairs of a list
-// whose pairs cost more (the floor's, all in contact) are spread over the threads.
+// over the evaluated pairs shares them out as the pair evaluation did (a part of every per-kind list to each
+// thread: the pairs its share of the bodies owns), so that each pair's data stays in the cache of the thread that
+// evaluated it, and the pairs of a list whose pairs cost more (the floor's, all in contact) are spread over the
+// threads.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,9 @@ struct PartedShares {
     std::vector<Part> parts;
     // Threads + 1 rising positions from 0 to Items(); empty where there are no shares.
     std::vector<std::size_t> bounds;
+    // Whether thread m's share holds the pairs owned by the m-th of as many even shares of the element's topologies
+    // (ContactDomain::ListsByOwner), rather than an even part of every list.
+    bool byOwner = false;
 
     int Threads() const { return bounds.size() > 1 ? static_cast<int>(bounds.size()) - 1 : 0; }
     std::size_t Items() const { return bounds.empty() ? 0 : bounds.back(); }
@@ -31,6 +35,7 @@ struct PartedShares {
     {
         parts.clear();
         bounds.clear();
+        byOwner = false;
     }
     // Appends the items [first, last) at the next positions (nothing for an empty run).
     void Append(std::size_t first, std::size_t last)

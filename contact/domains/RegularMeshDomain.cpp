@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/Buckets.h"
 #include "contact/domains/ContactManifold.h"
 #include "contact/domains/DomainCreators.h"
 #include "contact/geometry/AABB.h"
@@ -485,7 +486,17 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             if (!box.measured) {
                 continue;
             }
-            WalkBodyBox(bodyCells.TopologyOf(bodyCells.InListOrder()[b]), box, sorted, found.entries);
+            const TopologyPtr& body = bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
+            const std::size_t first = found.entries.size();
+            WalkBodyBox(body, box, sorted, found.entries);
+            // The body's pairs by owner (PairOwner), each owner's in the cells' order.
+            const std::uint64_t made = body->CreationIndex();
+            std::sort(found.entries.begin() + static_cast<std::ptrdiff_t>(first), found.entries.end(),
+                      [&sorted, made](std::uint32_t x, std::uint32_t y) {
+                          const std::uint64_t ox = PairOwner(made, sorted[x].creation);
+                          const std::uint64_t oy = PairOwner(made, sorted[y].creation);
+                          return ox != oy ? ox < oy : x < y;
+                      });
         }
         walked.boxes = boxesNow;
         walked.starts = found.starts;
@@ -640,6 +651,46 @@ void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTa
     madePairs.clear();
 }
 
+void RegularMeshDomainBase::ListByOwner(const std::vector<FiledTopology>& here, const std::vector<FiledTopology>& there,
+                                        std::vector<NeighbourCouples::Couple>& couples)
+{
+    // A counting sort by the owners' creation indices where they span few more values than there are couples (the
+    // element's topologies are made one after the other), else a sort by owner and place.
+    const std::size_t count = couples.size();
+    if (count < 2)
+        return;
+    const auto ownerOf = [&](const NeighbourCouples::Couple& c) {
+        return PairOwner(here[c.here].creation, there[c.there].creation);
+    };
+    std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t highest = 0;
+    for (const NeighbourCouples::Couple& c : couples) {
+        const std::uint64_t owner = ownerOf(c);
+        lowest = std::min(lowest, owner);
+        highest = std::max(highest, owner);
+    }
+    const std::uint64_t span = highest - lowest;
+    if (span < 4 * static_cast<std::uint64_t>(count)) {
+        ListByBucket(
+            count, static_cast<std::size_t>(span) + 1,
+            [&](std::size_t k) { return static_cast<std::int64_t>(ownerOf(couples[k]) - lowest); }, ownerStarts,
+            ownerOrder, ownerFill);
+    } else {
+        ownerOrder.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
+            ownerOrder[k] = static_cast<std::uint32_t>(k);
+        std::sort(ownerOrder.begin(), ownerOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const std::uint64_t ox = ownerOf(couples[x]);
+            const std::uint64_t oy = ownerOf(couples[y]);
+            return ox != oy ? ox < oy : x < y;
+        });
+    }
+    listedCouples.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        listedCouples[k] = couples[ownerOrder[k]];
+    couples.swap(listedCouples);
+}
+
 void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
                                                  std::size_t kind, NeighbourCouples& found)
 {
@@ -723,6 +774,7 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         }
         begin = end;
     }
+    ListByOwner(here, there, found.couples);
     RegisterCouples(first, second, kind, found, 0);
     found.firstSortings = first.Sortings();
     found.secondSortings = second.Sortings();

@@ -39,6 +39,8 @@ public:
     void StartRun() override;
     // Files the topologies under their cells, then runs the pair steps of the mask in their fixed order.
     void Search() override;
+    // Every search but that of the bodies among themselves lists by owner.
+    bool ListsByOwner() const override { return true; }
 
     // The largest size of a discrete element of the mask's kinds: a sphere's or sphere-line's largest dimension,
     // a super-ellipsoid's box diagonal (its largest diameter in any direction); 0 without discrete elements.
@@ -176,10 +178,13 @@ private:
     // Appends the sorted entries of `sorted` that lie in the box and in the body's cells, in their order.
     void WalkBodyBox(const TopologyPtr& body, const BodyBox& box, const std::vector<FiledTopology>& sorted,
                      std::vector<std::uint32_t>& entries);
+    // The walk's couples reordered by owner (PairOwner), each owner's in the walk's order.
+    void ListByOwner(const std::vector<FiledTopology>& here, const std::vector<FiledTopology>& there,
+                     std::vector<NeighbourCouples::Couple>& couples);
     // Pairs every topology of the first table with those of the second in its own and the 26 neighbouring cells:
     // cells in space order, the neighbours (di, dj, dk) each from -1 to 1, then the first table's topologies of
     // the cell, then the second's of the neighbour. Within one table (same), each couple once, from the earlier
-    // made topology.
+    // made topology. The couples are then listed by owner (ListByOwner).
     void SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same, std::size_t kind,
                               NeighbourCouples& found);
     // One couple of a neighbour-cell step: the pre-filter, the apart mark, then the pair; the pair listed (null
@@ -208,6 +213,11 @@ private:
     const std::uint64_t mask;
     // Per couple of the step being listed, its pair made ahead (empty where the cache had it); storage kept.
     std::vector<PairPtr> madePairs;
+    // ListByOwner's scratch (storage kept).
+    std::vector<std::uint32_t> ownerStarts;
+    std::vector<std::uint32_t> ownerOrder;
+    std::vector<std::uint32_t> ownerFill;
+    std::vector<NeighbourCouples::Couple> listedCouples;
     // Per entry of the table a body's box is searched in, whether the box holds it; storage kept.
     std::vector<char> inBodyBox;
     // The body-neighbour step being searched, as BodyNeighbours holds it; storage kept.

@@ -620,8 +620,9 @@ bool ForceCalculator<I, J>::ComputePairForces()
     const std::size_t count = evaluationOrder.size();
     if (!lawsEvaluated || lawResults.size() != count) {
         StartLaws();
-        // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the
-        // floor's pairs, all in contact and gathered at the end, are spread over the threads.
+        // Each thread takes first the pairs it evaluated: a part of every list of the table (those its share of
+        // the bodies owns), so that the floor's pairs, all in contact and gathered at the end, are spread over the
+        // threads.
         const auto evaluate = [this](std::size_t begin, std::size_t end) { EvaluateEntries(begin, end); };
         if constexpr (I == Model::kUserDefined)
             evaluate(0, count);
@@ -676,7 +677,11 @@ bool ForceCalculator<I, J>::ComputePairForces()
             block.force = force;
             block.moment = moment;
         };
-        if (GatherShares(threads)) {
+        // Where the pairs' shares follow their owners, each block on the thread whose even share of the blocks
+        // holds it, as the bodies' loops share them (each thread gathers the pairs its own share mostly owns); else
+        // on the thread of the middle entry of its list.
+        const PartedShares* const laws = EvaluationShares(evaluationOrder.size());
+        if ((laws == nullptr || !laws->byOwner) && GatherShares(threads)) {
             const std::uint32_t* const order = blockOrder.data();
             ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i)
