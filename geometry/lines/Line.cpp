@@ -89,19 +89,6 @@ void dmsLine::UpdateLineStyle(dmsPassport* style)
     }
 }
 
-dmsPassport* dmsLine::KeyParameter(int key) const
-{
-    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
-    const int index = dictionary ? dictionary->FindParamByKey(kLineType, MethodCode(), key) : -1;
-    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
-}
-
-bool dmsLine::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
 bool dmsLine::KernelOk(RGK::Common::Result result, const char* call)
 {
     if (result == RGK::Common::Success)

@@ -60,10 +60,6 @@ protected:
     // The child points the line publishes (arc ends, table points), placed by the current frame.
     virtual void PlaceChildPoints() {}
 
-    // The object of the slot with the given key, or null when the class has no such key.
-    dmsPassport* KeyParameter(int key) const;
-    // (5,1) naming the line; false.
-    bool MissingParameter() const;
     // True on success; else (47,0) with the kernel's text and the call, false.
     static bool KernelOk(RGK::Common::Result result, const char* call);
     // The line's curves become the one curve with its interval.
