@@ -64,6 +64,10 @@ protected:
     static bool KernelOk(RGK::Common::Result result, const char* call);
     // The line's curves become the one curve with its interval.
     void SetSingleCurve(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval);
+    // The line's curve becomes the circle: with arc, its piece from begin to end (points on it, local), else the
+    // whole circle; false after (47,0), the curves unchanged.
+    bool SetArcOrCircle(const RGK::Common::Context& context, const RGK::Geometry::Circle& circle, bool arc,
+                        const RGK::Math::Vector3D& begin, const RGK::Math::Vector3D& end);
     // Curves through points (local): straight segments with the intervals [0, length], or, with
     // interpolate and at least three points, one interpolating curve (closed, the repeated point left
     // out, when the first and the last point are within closeTolerance; degree 3 over more than three
@@ -71,6 +75,10 @@ protected:
     // out). The line's curves stay as they were unless every kernel call succeeds.
     bool SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
                                 double closeTolerance, bool degreeBeforeClosing);
+    // A straight segment between each two neighbouring points, with the interval [0, length], appended;
+    // false after (47,0) when the kernel refuses one.
+    static bool AppendSegments(const RGK::Common::Context& context, const std::vector<Vector3>& points,
+                               RgkCurves& curves, RgkIntervals& intervals);
 };
 
 template <class T>
