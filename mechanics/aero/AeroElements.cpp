@@ -205,6 +205,15 @@ bool dmsAeroElement::BindCoefficient(int slot, const Unit& result)
     return true;
 }
 
+bool dmsAeroElement::BindCoefficientTable(int first, int perRadian, int listSlot, int areaSlot)
+{
+    BindSensorList(listSlot, {UnitOf("[rad]"), Dimensionless()});
+    for (int slot = first; slot < listSlot; ++slot)
+        if (!BindCoefficient(slot, slot >= perRadian ? UnitOf("[1/rad]") : Dimensionless()))
+            return false;
+    return ReadScalar(areaSlot, area_) && ReadScalar(areaSlot + 1, length_) && CheckReferences(area_, &length_);
+}
+
 bool dmsAeroElement::ReadScalar(int slot, double& out)
 {
     dmsBaseVariable* v = AsVariable(GetParam(slot));
@@ -488,11 +497,7 @@ bool dmsAerodynamics2::Verify()
 {
     if (!VerifyFrame() || !CheckParameterUnit(4, "m2") || !CheckParameterUnit(5, "m"))
         return false;
-    BindSensorList(11, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 10; ++slot)
-        if (!BindCoefficient(slot, slot >= 9 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(4, area_) || !ReadScalar(5, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 9, 11, 4))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
@@ -571,11 +576,7 @@ bool dmsAerodynamics3::Verify()
         return false;
     dmsPassport* flag = GetParam(5);
     symmetric_ = flag && flag->FlagEquals(0, dmsFlag::flagAeroSym);
-    BindSensorList(12, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 11; ++slot)
-        if (!BindCoefficient(slot, slot >= 10 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 10, 12, 3))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));
@@ -643,11 +644,7 @@ bool dmsAerodynamics4::Verify()
         return false;
     dmsPassport* flag = GetParam(5);
     symmetric_ = flag && flag->FlagEquals(0, dmsFlag::flagAeroSym);
-    BindSensorList(15, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 14; ++slot)
-        if (!BindCoefficient(slot, slot >= 12 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 12, 15, 3))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));

@@ -105,6 +105,10 @@ protected:
     // A coefficient function of the slot with the expected result unit and the argument units of the list.
     bool BindCoefficient(int slot, const Unit& result);
     bool ReadScalar(int slot, double& out);
+    // The tabulated elements' inputs: the sensor list of listSlot after the angle and the Mach number, the
+    // coefficients of slots first .. listSlot - 1 (dimensionless; per radian from perRadian on, the damping
+    // derivatives), then the reference area and length of areaSlot and areaSlot + 1.
+    bool BindCoefficientTable(int first, int perRadian, int listSlot, int areaSlot);
     // The interaction point (key "pointFlow") when given.
     void BindInteractionPoint();
     // Binds the body of slot 1 at the attachment, sets up the active state and marks the element ready;
