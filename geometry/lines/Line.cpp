@@ -179,6 +179,29 @@ bool dmsLine::SetArcOrCircle(const RGK::Common::Context& context, const RGK::Geo
     return true;
 }
 
+bool dmsLine::FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1)
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context)
+        return false;
+    RGK::Utils::CubicSplineInterpolation::Data data(function, RGK::Math::Interval(t0, t1));
+    data.tolerance = context->GetLinearPrecision();
+    RGK::Utils::CubicSplineInterpolation::Report report;
+    if (!KernelOk(RGK::Utils::CubicSplineInterpolation::Run(*context, data, report),
+                  "RGK::Utils::CubicSplineInterpolation::Run(context, data, report)"))
+        return false;
+    m_curves_in_LSK.clear();
+    m_intervals.clear();
+    for (const RGK::Geometry::Curve& curve : report.GetSplines()) {
+        RGK::Math::Interval interval;
+        if (!KernelOk(curve.GetInterval(interval), "curve.GetInterval(interval)"))
+            return false;
+        m_curves_in_LSK.push_back(curve);
+        m_intervals.push_back(interval);
+    }
+    return true;
+}
+
 bool dmsLine::AppendSegments(const RGK::Common::Context& context, const std::vector<Vector3>& points, RgkCurves& curves,
                              RgkIntervals& intervals)
 {

@@ -75,6 +75,9 @@ protected:
     // out). The line's curves stay as they were unless every kernel call succeeds.
     bool SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
                                 double closeTolerance, bool degreeBeforeClosing);
+    // The kernel's cubic splines of the function over [t0, t1] become the curves (at the session's linear
+    // precision); false after (47,0).
+    bool FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1);
     // A straight segment between each two neighbouring points, with the interval [0, length], appended;
     // false after (47,0) when the kernel refuses one.
     static bool AppendSegments(const RGK::Common::Context& context, const std::vector<Vector3>& points,
