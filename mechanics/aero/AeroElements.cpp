@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -21,8 +22,10 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/functions/dmsTable2Function.h"
+#include "model/functions/dmsTableFunctions.h"
 #include "model/language/saFile.h"
 #include "model/sources/ModelSource.h"
+#include "model/tables/Table.h"
 #include "model/tables/TableData.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -703,6 +706,17 @@ bool dmsAerodynamics4::Compose(Wrench& load)
                          mdy * K * dot(omega, ey_) + my * qS * length_, mdz * K * dot(omega, ez_) + mz * qS * length_);
     return true;
 }
+
+// ---- elements 5 to 8: the data file ----
+
+dmsAeroFileElement::dmsAeroFileElement(int methodCode, int paramCount, std::vector<aero::SensorRow> rows)
+    : dmsAeroElement(methodCode, paramCount, std::move(rows))
+{
+}
+
+dmsAeroFileElement::~dmsAeroFileElement() = default;
+
+void dmsAeroFileElement::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 // ---- element 9 ----
 
