@@ -208,6 +208,31 @@ bool dmsAeroElement::BindCoefficient(int slot, const Unit& result)
     return true;
 }
 
+bool dmsAeroElement::AxialAirState(aero::CutOff form, double centreScale)
+{
+    Vector3 vm;
+    if (!SampleFlow(form, vm))
+        return false;
+    const Vector3& w = relativeVelocity_;
+    airSpeed_ = length(w);
+    alpha_ = angleBetween(form == aero::CutOff::Outrun ? -w : w, ex_);
+    double a = 0;
+    if (!ReadSoundSpeed(a))
+        return false;
+    mach_ = airSpeed_ / a;
+    if (!ReadDensity())
+        return false;
+    arguments_[0] = alpha_;
+    arguments_[1] = mach_;
+    if (!FillListedArguments(2))
+        return false;
+    double xa = 0;
+    if (!Coefficient(2, xa))
+        return false;
+    pressureCentre_ = AttachmentPoint() + ex_ * (xa * centreScale);
+    return true;
+}
+
 bool dmsAeroElement::BindCoefficientTable(int first, int perRadian, int listSlot, int areaSlot)
 {
     BindSensorList(listSlot, {UnitOf("[rad]"), Dimensionless()});
@@ -440,30 +465,7 @@ bool dmsAerodynamics1::Verify()
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
 }
 
-bool dmsAerodynamics1::UpdateAirState()
-{
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Inflow, vm))
-        return false;
-    const Vector3& w = relativeVelocity_;
-    airSpeed_ = length(w);
-    alpha_ = angleBetween(w, ex_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
-        return false;
-    arguments_[0] = alpha_;
-    arguments_[1] = mach_;
-    if (!FillListedArguments(2))
-        return false;
-    double xa = 0;
-    if (!Coefficient(2, xa))
-        return false;
-    pressureCentre_ = AttachmentPoint() + ex_ * xa;
-    return true;
-}
+bool dmsAerodynamics1::UpdateAirState() { return AxialAirState(aero::CutOff::Inflow, 1.0); }
 
 bool dmsAerodynamics1::Compose(Wrench& load)
 {
@@ -506,30 +508,7 @@ bool dmsAerodynamics2::Verify()
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
 }
 
-bool dmsAerodynamics2::UpdateAirState()
-{
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
-        return false;
-    const Vector3& w = relativeVelocity_;
-    airSpeed_ = length(w);
-    alpha_ = angleBetween(-w, ex_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
-        return false;
-    arguments_[0] = alpha_;
-    arguments_[1] = mach_;
-    if (!FillListedArguments(2))
-        return false;
-    double xa = 0;
-    if (!Coefficient(2, xa))
-        return false;
-    pressureCentre_ = AttachmentPoint() + ex_ * (xa * length_);
-    return true;
-}
+bool dmsAerodynamics2::UpdateAirState() { return AxialAirState(aero::CutOff::Outrun, length_); }
 
 bool dmsAerodynamics2::Compose(Wrench& load)
 {

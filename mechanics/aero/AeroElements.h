@@ -121,6 +121,10 @@ protected:
     // Sample point, axes, medium velocity (vm) and the cut-off relative velocity.
     bool SampleFlow(aero::CutOff form, Vector3& vm);
     bool ReadSoundSpeed(double& a);
+    // Elements 1 and 2: the flow with the cut-off of the form, the speed, the angle of attack between the axis and
+    // the flow (reversed in the outrun form), the Mach number, the density, the arguments (angle, Mach number, the
+    // listed sensors) and the pressure centre on the axis at coefficient 2 times centreScale.
+    bool AxialAirState(aero::CutOff form, double centreScale);
     // The flow sampled with the outrun cut-off (relativeVelocity_), then the speed of sound a; false when either
     // cannot be had.
     bool OutrunFlow(double& a);
