@@ -142,6 +142,7 @@ set(MEKVORA_UNITY_mekvora_model
   13:model/variables/dmsBaseVariable.cpp
   13:model/variables/dmsSensor.cpp
   13:model/variables/dmsVarSumList.cpp
+  14:model/vocabulary/ClassInfoBuilder.cpp
   14:model/vocabulary/dmsDictionary.cpp
   14:model/vocabulary/dmsDictionaryBuild.cpp
   14:model/vocabulary/dmsDictionaryUnits.cpp
@@ -224,6 +225,7 @@ set(MEKVORA_UNITY_mekvora_geometry
   0:geometry/cad/RGKXMLFile.cpp
   0:geometry/cad/mct/MCTFormat.cpp
   1:geometry/construction/BaseGeom.cpp
+  1:geometry/construction/ClassDescriptors.cpp
   1:geometry/construction/ConstructionFamilies.cpp
   1:geometry/construction/DefaultParameterObject.cpp
   1:geometry/construction/DrawObjectCreators.cpp
@@ -251,27 +253,27 @@ set(MEKVORA_UNITY_mekvora_geometry
   3:geometry/lines/LineApproximation.cpp
   3:geometry/lines/LineArcs.cpp
   3:geometry/lines/LineCircles.cpp
+  3:geometry/lines/LineCompound.cpp
   3:geometry/lines/LineCut.cpp
   3:geometry/lines/LineEndPoints.cpp
-  3:geometry/mass/BaseMIP.cpp
-  3:geometry/mass/InertiaTensor.cpp
+  3:geometry/lines/LineFamily.cpp
   4:geometry/construction/VectorFamily.cpp
-  4:geometry/lines/LineCompound.cpp
+  4:geometry/lines/LineFunctions.cpp
+  4:geometry/lines/LinePolyline.cpp
+  4:geometry/lines/LineReference.cpp
+  4:geometry/mass/BaseMIP.cpp
+  4:geometry/mass/InertiaTensor.cpp
   4:geometry/mass/MIPExpression.cpp
   4:geometry/mass/MassControlHook.cpp
   4:geometry/mass/TensorReference.cpp
-  4:geometry/mass/VariableMIP.cpp
-  4:geometry/mass/dmsMIP.cpp
-  4:geometry/mass/dmsMIPRef.cpp
   4:geometry/ru/Builders.cpp
-  5:geometry/lines/LineFamily.cpp
-  5:geometry/lines/LineFunctions.cpp
-  5:geometry/lines/LineReference.cpp
+  5:geometry/lines/LineSpiral.cpp
   5:geometry/lines/LineTable.cpp
   5:geometry/lines/LineTransforms.cpp
   5:geometry/ru/CharacteristicPoints.cpp
-  6:geometry/lines/LinePolyline.cpp
-  6:geometry/lines/LineSpiral.cpp
+  6:geometry/mass/VariableMIP.cpp
+  6:geometry/mass/dmsMIP.cpp
+  6:geometry/mass/dmsMIPRef.cpp
   6:geometry/ru/Conversions.cpp
   6:geometry/ru/CylinderBetweenPoints.cpp
   7:geometry/ru/Faceting.cpp
@@ -346,12 +348,12 @@ set(MEKVORA_UNITY_mekvora_mechanics
   10:mechanics/joints/JointFamily.cpp
   10:mechanics/joints/JointVocabulary.cpp
   10:mechanics/joints/RigidJointLists.cpp
+  10:mechanics/joints/StateRecord.cpp
   10:mechanics/joints/UserJoints.cpp
   10:mechanics/joints/dmsJoint.cpp
   10:mechanics/joints/dmsRigidLink.cpp
   10:mechanics/run/ModelRun.cpp
   10:mechanics/run/ModelRunConditions.cpp
-  10:mechanics/run/ModelRunEvents.cpp
   11:mechanics/reforms/ReformBodies.cpp
   11:mechanics/reforms/ReformMediaFlex.cpp
   11:mechanics/reforms/ReformSensors.cpp
@@ -360,12 +362,13 @@ set(MEKVORA_UNITY_mekvora_mechanics
   11:mechanics/reforms/dmsReformProgramm.cpp
   11:mechanics/reforms/dmsReformRef.cpp
   11:mechanics/run/ModelRunEquilibrium.cpp
+  11:mechanics/run/ModelRunEvents.cpp
   11:mechanics/run/ModelRunFrequency.cpp
   11:mechanics/sensors/AngleSensors.cpp
   11:mechanics/sensors/AverageVariableSize.cpp
-  11:mechanics/sensors/DefaultSensors.cpp
   12:mechanics/reforms/ReformClasses.cpp
   12:mechanics/reforms/ReformVocabulary.cpp
+  12:mechanics/sensors/DefaultSensors.cpp
   12:mechanics/sensors/DerivativeSensor.cpp
   12:mechanics/sensors/DerivedSensorKinds.cpp
   12:mechanics/sensors/DistanceCalculators.cpp
@@ -652,9 +655,10 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   0:shell/objmenu/EquilibriumSheet.cpp
   0:shell/objmenu/FunctionDefinition.cpp
   0:shell/objmenu/IndexColourDialog.cpp
-  0:shell/objmenu/ObjectInsertion.cpp
+  0:shell/objmenu/ObjectEditorDialog.cpp
   1:shell/objmenu/EditDialogRunner.cpp
   1:shell/objmenu/ObjectCommands.cpp
+  1:shell/objmenu/ObjectInsertion.cpp
   1:shell/objmenu/ObjectLists.cpp
   1:shell/objmenu/ObjectMenuTables.cpp
   1:shell/objmenu/PaletteSwatches.cpp
@@ -664,10 +668,10 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   1:shell/objmenu/SmallDialogs.cpp
   1:shell/objmenu/StandardFunctions.cpp
   1:shell/objmenu/TextField.cpp
-  1:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ExpressionDialog.cpp
   2:shell/objmenu/ObjectMenuBuilder.cpp
   2:shell/objmenu/QtTextField.cpp
+  2:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ToolbarSet.cpp
   2:shell/objmenu/UnitMenu.cpp
   3:shell/objmenu/FunctionDialog.cpp

@@ -7,6 +7,7 @@
 #include "base/MessageLog.h"
 #include "geometry/construction/DrawingDeferral.h"
 #include "geometry/construction/Point.h"
+#include "geometry/construction/VectorInputs.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -14,7 +15,9 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/variables/dmsSensor.h"
+#include "platform/geomkernel/Common.h"
 #include "solver/atoms/Part.h"
 
 namespace {
@@ -347,6 +350,26 @@ void BaseGeom::CollectParameterDependencies(DependencySets& sets)
         else
             sets.AddDependenciesOf(parameter);
     }
+}
+
+dmsPassport* BaseGeom::KeyParameter(int key) const
+{
+    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
+    const int index = dictionary ? dictionary->FindParamByKey(TypeCode(), MethodCode(), key) : -1;
+    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
+}
+
+bool BaseGeom::MissingParameter() const
+{
+    logErrorArg(5, 1, MessageName(this));
+    return false;
+}
+
+bool BaseGeom::KernelFailure(int result, const std::string& call)
+{
+    logErrorArg(47, 0,
+                "Error: " + RGK::Common::ResultToString(static_cast<RGK::Common::Result>(result)) + " in " + call);
+    return false;
 }
 
 const CoordinateFrame& BaseGeom::get_LSK_in_SKP() const

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/Vector3.h"
 #include "model/core/DependencySets.h"
@@ -127,6 +128,15 @@ protected:
     // The sets of the objects the construction is built from; by default every parameter in order,
     // construction objects and value objects each by their own sets.
     virtual void CollectParameterDependencies(DependencySets& sets);
+
+    // ---- what the families report and look up alike ----
+    // The object of the slot with the given key in the object's class, or null when the class has no such key.
+    dmsPassport* KeyParameter(int key) const;
+    // A required slot that is empty or holds another kind: (5,1) naming the object; false. (Vectors report
+    // their own code.)
+    bool MissingParameter() const;
+    // (47,0) with "Error: " + the kernel's text + " in " + call; false.
+    static bool KernelFailure(int result, const std::string& call);
 
     int updateLevel = 0;
     std::int64_t stampIndex = 0;

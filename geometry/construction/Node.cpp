@@ -113,12 +113,6 @@ bool dmsNode::Recompute()
     return Compute();
 }
 
-bool dmsNode::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
 bool dmsNode::BindPoint(int i, BaseGeom*& out)
 {
     dmsPassport* object = GetParam(i);

@@ -52,8 +52,6 @@ protected:
     // The class's computation; false keeps the previous frame.
     virtual bool Compute() = 0;
 
-    // A required parameter that is missing or of the wrong kind: (5,1) naming the node; false.
-    bool MissingParameter() const;
     // Binds slot i as a point (a point or a node), a vector, a node or a value; false (with the message
     // of MissingParameter) when the slot is empty or holds another kind.
     bool BindPoint(int i, BaseGeom*& out);

@@ -1,5 +1,6 @@
 #include "geometry/construction/NodeFamily.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
@@ -42,27 +44,20 @@ struct Param {
 std::unique_ptr<dmsClassInfo> NodeClass(const char* keyword, int32_t method, std::initializer_list<Param> params,
                                         const char* units, int32_t captionId)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = kNode;
-    c->methodCode = method;
-    int i = 0;
+    std::size_t declared = 0;
+    for (const Param& p : params)
+        if (p.kind)
+            ++declared;
+    classinfo::Builder builder(keyword, kNode, method, declared);
     for (const Param& p : params) {
-        if (p.kind) {
-            c->paramKinds[i] = p.kind;
-            ++c->declaredParamCount;
-        } else {
-            c->paramKeys[i] = p.key;
-        }
-        c->paramDescriptions[i] = p.description;
-        ++i;
+        if (p.kind)
+            builder.Add(classinfo::Positional{p.kind, p.description});
+        else
+            builder.Add(classinfo::Key{p.key, p.description});
     }
-    c->paramKeys[i] = dmsKey::keyCOLOR;
-    c->paramDescriptions[i] = "Цвет";
-    c->paramKeys[i + 1] = dmsKey::keyVISIBLE;
-    c->paramDescriptions[i + 1] = "Видимость";
-    c->paramUnits = units;
-    c->captionId = captionId;
+    builder.Add(classinfo::Key{dmsKey::keyCOLOR, "Цвет"});
+    builder.Add(classinfo::Key{dmsKey::keyVISIBLE, "Видимость"});
+    auto c = builder.Finish(units, captionId);
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;

@@ -77,19 +77,6 @@ bool dmsPlane::BindParameters()
 
 void dmsPlane::UpdateDrawObjectKind() { ResetDrawObject(*this); }
 
-dmsPassport* dmsPlane::KeyParameter(int key) const
-{
-    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
-    const int index = dictionary ? dictionary->FindParamByKey(kPlaneType, MethodCode(), key) : -1;
-    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
-}
-
-bool dmsPlane::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
 bool dmsPlane::AllBound(std::initializer_list<const void*> inputs)
 {
     for (const void* input : inputs)

@@ -61,10 +61,6 @@ protected:
     bool Recompute() override;
     virtual bool Compute() = 0;
 
-    // The object of the slot with the given key, or null when the class has no such key.
-    dmsPassport* KeyParameter(int key) const;
-    // A required slot that is empty or holds another kind: (5,1).
-    bool MissingParameter() const;
     // False when an input was never bound (the object was computed before a successful check).
     static bool AllBound(std::initializer_list<const void*> inputs);
     // axes from the unit normal and the direction toward X.

@@ -6,31 +6,22 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/VectorInputs.h"
 #include "model/language/ObjectFactory.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-struct Positional {
-    int32_t type;
-    const char* description;
-};
-
 struct PlaneClassRow {
     const char* keyword;
     int32_t method;
-    std::initializer_list<Positional> params;
+    std::initializer_list<classinfo::Positional> params;
     bool axisX;         // the key list starts with "axisX"
     const char* units;  // empty: the descriptor has no units text
     int32_t caption;
 };
 
-struct KeyRow {
-    int32_t key;
-    const char* description;
-};
-
 // The key parameters of every plane descriptor; "move" and "rotate" start at the second row.
-constexpr KeyRow kPlaneKeys[] = {
+constexpr classinfo::Key kPlaneKeys[] = {
     {dmsKey::keyAXIS_X, "Направление оси X ориентации плоскости"},
     {dmsKey::keySTEP1, "Размер зоны графического отображения плоскости по ее оси X"},
     {dmsKey::keySTEP2, "Размер зоны графического отображения плоскости по ее оси Y"},
@@ -50,26 +41,13 @@ constexpr int32_t kValue = dmsType::SENSOR;
 
 std::unique_ptr<dmsClassInfo> MakePlaneClass(const PlaneClassRow& row)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = row.keyword;
-    c->typeCode = kPlane;
-    c->methodCode = row.method;
-    c->declaredParamCount = static_cast<uint16_t>(row.params.size());
-    int i = 0;
-    for (const Positional& p : row.params) {
-        c->paramKinds[i] = p.type;
-        c->paramDescriptions[i] = p.description;
-        ++i;
-    }
-    for (const KeyRow& k : kPlaneKeys) {
-        if (k.key == dmsKey::keyAXIS_X && !row.axisX)
-            continue;
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.description;
-        ++i;
-    }
-    c->paramUnits = row.units;
-    c->captionId = row.caption;
+    classinfo::Builder builder(row.keyword, kPlane, row.method, row.params.size());
+    for (const classinfo::Positional& p : row.params)
+        builder.Add(p);
+    for (const classinfo::Key& k : kPlaneKeys)
+        if (k.key != dmsKey::keyAXIS_X || row.axisX)
+            builder.Add(k);
+    auto c = builder.Finish(row.units, row.caption);
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;

@@ -4,23 +4,11 @@
 #include <initializer_list>
 #include <memory>
 
+#include "geometry/construction/ClassDescriptors.h"
 #include "geometry/construction/PointFamily.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
-
-// One parameter before the display keys: a positional one names the type it refers to (and, for a
-// list, its element type); a key one names its key.
-struct ParamRow {
-    int32_t kind = 0;
-    int32_t element = 0;
-    int32_t key = 0;
-    const char* description = "";
-};
-
-ParamRow Pos(int32_t kind, const char* description) { return {kind, 0, 0, description}; }
-ParamRow ListOf(int32_t element, const char* description) { return {dmsType::OBJ_LIST, element, 0, description}; }
-ParamRow Key(int32_t key, const char* description) { return {0, 0, key, description}; }
 
 constexpr int32_t kPoint = dmsType::BASE_POINT;
 constexpr int32_t kVector = dmsType::BASE_VECTOR;
@@ -30,38 +18,9 @@ constexpr int32_t kLine = dmsType::BASE_LINE;
 constexpr int32_t kValue = dmsType::SENSOR;
 
 std::unique_ptr<dmsClassInfo> PointClass(const char* keyword, int32_t method, int32_t caption, const char* units,
-                                         std::initializer_list<ParamRow> params)
+                                         std::initializer_list<geomclass::ParamRow> params)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = kPoint;
-    c->methodCode = method;
-    int declared = 0;
-    for (const ParamRow& p : params)
-        if (!p.key)
-            ++declared;
-    c->declaredParamCount = static_cast<uint16_t>(declared);
-    int i = 0;
-    for (const ParamRow& p : params) {
-        c->paramDescriptions[i] = p.description;
-        if (p.key) {
-            c->paramKeys[i] = p.key;
-        } else {
-            c->paramKinds[i] = p.kind;
-            if (p.element)
-                c->paramKinds[i + declared] = p.element;
-        }
-        ++i;
-    }
-    c->paramKeys[i] = dmsKey::keyPNTSTYLE;
-    c->paramDescriptions[i++] = "Стиль";
-    c->paramKeys[i] = dmsKey::keyCOLOR;
-    c->paramDescriptions[i++] = "Цвет";
-    c->paramKeys[i] = dmsKey::keyVISIBLE;
-    c->paramDescriptions[i] = "Видимость";
-    c->paramUnits = units;
-    c->captionId = caption;
-    c->inClassMenu = true;
+    auto c = geomclass::StyledClass(kPoint, dmsKey::keyPNTSTYLE, keyword, method, caption, units, params);
     c->reservedFlag = true;
     return c;
 }
@@ -71,6 +30,9 @@ std::unique_ptr<dmsClassInfo> PointClass(const char* keyword, int32_t method, in
 void RegisterPointClasses(dmsClassInfoList& list)
 {
     using namespace dmsMethod;
+    using geomclass::Key;
+    using geomclass::ListOf;
+    using geomclass::Pos;
     const char* circle1 = "Центр первой окружности";
     const char* radius1 = "Радиус первой окружности";
     const char* circle2 = "Центр второй окружности";

@@ -54,7 +54,7 @@ protected:
     bool StartPointFromKey(const Vector3* fallback);
     // Logs (10,0), (10,1) or the missing-parameter message for this vector and answers false.
     bool Fail(int code) const;
-    // A required parameter slot that is empty or holds another kind: (10,2).
+    // A required parameter slot that is empty or holds another kind: (10,2), where the other families log (5,1).
     bool MissingParameter() const;
     // False when an input was never bound (the object was computed before a successful check).
     static bool AllBound(std::initializer_list<const void*> inputs);

@@ -7,19 +7,15 @@
 #include "geometry/construction/Vector.h"
 #include "geometry/construction/VectorInputs.h"
 #include "model/language/ObjectFactory.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-struct Positional {
-    int32_t type;
-    const char* description;
-};
-
 struct VectorClassRow {
     const char* keyword;
     int32_t method;
-    std::initializer_list<Positional> params;
+    std::initializer_list<classinfo::Positional> params;
     const char* units;  // empty: the descriptor has no units text
     int32_t caption;
 };
@@ -32,29 +28,13 @@ constexpr int32_t kValue = dmsType::SENSOR;
 
 std::unique_ptr<dmsClassInfo> MakeVectorClass(const VectorClassRow& row)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = row.keyword;
-    c->typeCode = kVector;
-    c->methodCode = row.method;
-    c->declaredParamCount = static_cast<uint16_t>(row.params.size());
-    int i = 0;
-    for (const Positional& p : row.params) {
-        c->paramKinds[i] = p.type;
-        c->paramDescriptions[i] = p.description;
-        ++i;
-    }
-    const std::pair<int32_t, const char*> keys[] = {
-        {dmsKey::keyPOINT, "Точка привязки вектора"},
-        {dmsKey::keyCOLOR, "Цвет"},
-        {dmsKey::keyVISIBLE, "Видимость"},
-    };
-    for (const auto& [key, description] : keys) {
-        c->paramKeys[i] = key;
-        c->paramDescriptions[i] = description;
-        ++i;
-    }
-    c->paramUnits = row.units;
-    c->captionId = row.caption;
+    classinfo::Builder builder(row.keyword, kVector, row.method, row.params.size());
+    for (const classinfo::Positional& p : row.params)
+        builder.Add(p);
+    builder.Add(classinfo::Key{dmsKey::keyPOINT, "Точка привязки вектора"});
+    builder.Add(classinfo::Key{dmsKey::keyCOLOR, "Цвет"});
+    builder.Add(classinfo::Key{dmsKey::keyVISIBLE, "Видимость"});
+    auto c = builder.Finish(row.units, row.caption);
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;

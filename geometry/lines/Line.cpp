@@ -89,19 +89,6 @@ void dmsLine::UpdateLineStyle(dmsPassport* style)
     }
 }
 
-dmsPassport* dmsLine::KeyParameter(int key) const
-{
-    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
-    const int index = dictionary ? dictionary->FindParamByKey(kLineType, MethodCode(), key) : -1;
-    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
-}
-
-bool dmsLine::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
 bool dmsLine::KernelOk(RGK::Common::Result result, const char* call)
 {
     if (result == RGK::Common::Success)
@@ -176,6 +163,60 @@ std::optional<BaseGeom::DistanceEntity> dmsLine::copy_rgk_body_in_SK(const Coord
     return DistanceEntity(moved);
 }
 
+bool dmsLine::SetArcOrCircle(const RGK::Common::Context& context, const RGK::Geometry::Circle& circle, bool arc,
+                             const RGK::Math::Vector3D& begin, const RGK::Math::Vector3D& end)
+{
+    RGK::Math::Interval interval;
+    if (arc) {
+        if (!KernelOk(circle.FindInterval(context, begin, end, context.GetLinearPrecision(), interval),
+                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
+                      "interval)"))
+            return false;
+    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
+        return false;
+    }
+    SetSingleCurve(circle, interval);
+    return true;
+}
+
+bool dmsLine::FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1)
+{
+    const RGK::Common::Context* context = LineKernelContext();
+    if (!context)
+        return false;
+    RGK::Utils::CubicSplineInterpolation::Data data(function, RGK::Math::Interval(t0, t1));
+    data.tolerance = context->GetLinearPrecision();
+    RGK::Utils::CubicSplineInterpolation::Report report;
+    if (!KernelOk(RGK::Utils::CubicSplineInterpolation::Run(*context, data, report),
+                  "RGK::Utils::CubicSplineInterpolation::Run(context, data, report)"))
+        return false;
+    m_curves_in_LSK.clear();
+    m_intervals.clear();
+    for (const RGK::Geometry::Curve& curve : report.GetSplines()) {
+        RGK::Math::Interval interval;
+        if (!KernelOk(curve.GetInterval(interval), "curve.GetInterval(interval)"))
+            return false;
+        m_curves_in_LSK.push_back(curve);
+        m_intervals.push_back(interval);
+    }
+    return true;
+}
+
+bool dmsLine::AppendSegments(const RGK::Common::Context& context, const std::vector<Vector3>& points, RgkCurves& curves,
+                             RgkIntervals& intervals)
+{
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        RGK::Geometry::Line segment;
+        if (!KernelOk(RGK::Geometry::Line::CreateByTwoPoints(context, ru::to_rgk(points[i]), ru::to_rgk(points[i + 1]),
+                                                             segment),
+                      "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)"))
+            return false;
+        curves.push_back(segment);
+        intervals.emplace_back(0.0, length(points[i + 1] - points[i]));
+    }
+    return true;
+}
+
 bool dmsLine::SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
                                      double closeTolerance, bool degreeBeforeClosing)
 {
@@ -206,16 +247,8 @@ bool dmsLine::SetCurvesThroughPoints(const std::vector<Vector3>& points, bool in
             return false;
         curves.push_back(curve);
         intervals.push_back(interval);
-    } else {
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            RGK::Geometry::Line segment;
-            if (!KernelOk(RGK::Geometry::Line::CreateByTwoPoints(*context, ru::to_rgk(points[i]),
-                                                                 ru::to_rgk(points[i + 1]), segment),
-                          "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)"))
-                return false;
-            curves.push_back(segment);
-            intervals.emplace_back(0.0, length(points[i + 1] - points[i]));
-        }
+    } else if (!AppendSegments(*context, points, curves, intervals)) {
+        return false;
     }
     m_curves_in_LSK = std::move(curves);
     m_intervals = std::move(intervals);

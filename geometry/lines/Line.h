@@ -60,14 +60,14 @@ protected:
     // The child points the line publishes (arc ends, table points), placed by the current frame.
     virtual void PlaceChildPoints() {}
 
-    // The object of the slot with the given key, or null when the class has no such key.
-    dmsPassport* KeyParameter(int key) const;
-    // (5,1) naming the line; false.
-    bool MissingParameter() const;
     // True on success; else (47,0) with the kernel's text and the call, false.
     static bool KernelOk(RGK::Common::Result result, const char* call);
     // The line's curves become the one curve with its interval.
     void SetSingleCurve(const RGK::Geometry::Curve& curve, const RGK::Math::Interval& interval);
+    // The line's curve becomes the circle: with arc, its piece from begin to end (points on it, local), else the
+    // whole circle; false after (47,0), the curves unchanged.
+    bool SetArcOrCircle(const RGK::Common::Context& context, const RGK::Geometry::Circle& circle, bool arc,
+                        const RGK::Math::Vector3D& begin, const RGK::Math::Vector3D& end);
     // Curves through points (local): straight segments with the intervals [0, length], or, with
     // interpolate and at least three points, one interpolating curve (closed, the repeated point left
     // out, when the first and the last point are within closeTolerance; degree 3 over more than three
@@ -75,6 +75,13 @@ protected:
     // out). The line's curves stay as they were unless every kernel call succeeds.
     bool SetCurvesThroughPoints(const std::vector<Vector3>& points, bool interpolate, double tolerance,
                                 double closeTolerance, bool degreeBeforeClosing);
+    // The kernel's cubic splines of the function over [t0, t1] become the curves (at the session's linear
+    // precision); false after (47,0).
+    bool FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1);
+    // A straight segment between each two neighbouring points, with the interval [0, length], appended;
+    // false after (47,0) when the kernel refuses one.
+    static bool AppendSegments(const RGK::Common::Context& context, const std::vector<Vector3>& points,
+                               RgkCurves& curves, RgkIntervals& intervals);
 };
 
 template <class T>

@@ -159,17 +159,7 @@ bool dmsCirclePPR::Compute()
             RGK::Geometry::Circle::CreateByCenterAndPoint(*context, ru::to_rgk(centre), la, ru::to_rgk(normal), circle),
             "RGK::Geometry::Circle::CreateByCenterAndPoint(context, centre, rgk_begin_point, new_normal, circle)"))
         return false;
-    RGK::Math::Interval interval;
-    if (arc) {
-        if (!KernelOk(circle.FindInterval(*context, la, lb, context->GetLinearPrecision(), interval),
-                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
-                      "interval)"))
-            return false;
-    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
-        return false;
-    }
-    SetSingleCurve(circle, interval);
-    return true;
+    return SetArcOrCircle(*context, circle, arc, la, lb);
 }
 
 // ---- arcs about a centre ----

@@ -103,17 +103,7 @@ bool dmsCircle3Point::Compute()
                   "RGK::Geometry::Circle::CreateByThreePoints(context, rgk_begin_point, rgk_middle_point, "
                   "rgk_end_point, circle)"))
         return false;
-    RGK::Math::Interval interval;
-    if (arc) {
-        if (!KernelOk(circle.FindInterval(*context, la, le, context->GetLinearPrecision(), interval),
-                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
-                      "interval)"))
-            return false;
-    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
-        return false;
-    }
-    SetSingleCurve(circle, interval);
-    return true;
+    return SetArcOrCircle(*context, circle, arc, la, le);
 }
 
 // ---- "circlePPV" ----
@@ -183,15 +173,5 @@ bool dmsCirclePPV::Compute()
             "RGK::Geometry::Circle::CreateByCenterAndPoint(context, ru::to_rgk(center), rgk_begin_point, "
             "rgk_normal, circle)"))
         return false;
-    RGK::Math::Interval interval;
-    if (arc) {
-        if (!KernelOk(circle.FindInterval(*context, la, lb, context->GetLinearPrecision(), interval),
-                      "circle.FindInterval(context, rgk_begin_point, rgk_end_point, context.GetLinearPrecision(), "
-                      "interval)"))
-            return false;
-    } else if (!KernelOk(circle.GetInterval(interval), "circle.GetInterval(interval)")) {
-        return false;
-    }
-    SetSingleCurve(circle, interval);
-    return true;
+    return SetArcOrCircle(*context, circle, arc, la, lb);
 }

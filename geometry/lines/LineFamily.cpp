@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "geometry/construction/ClassDescriptors.h"
 #include "geometry/lines/LineApproximation.h"
 #include "geometry/lines/LineArcs.h"
 #include "geometry/lines/LineCircles.h"
@@ -19,54 +20,11 @@
 
 namespace {
 
-// One parameter before the display keys: a positional one names the type it refers to (and, for a
-// list, its element type); a key one names its key.
-struct ParamRow {
-    int32_t kind = 0;
-    int32_t element = 0;
-    int32_t key = 0;
-    const char* description = "";
-};
-
-ParamRow Pos(int32_t kind, const char* description) { return {kind, 0, 0, description}; }
-ParamRow ListOf(int32_t element, const char* description) { return {dmsType::OBJ_LIST, element, 0, description}; }
-ParamRow Key(int32_t key, const char* description) { return {0, 0, key, description}; }
-
 // Every line descriptor ends with the style, the colour and the visibility.
 std::unique_ptr<dmsClassInfo> LineClass(const char* keyword, int32_t method, int32_t caption, const char* units,
-                                        std::initializer_list<ParamRow> params)
+                                        std::initializer_list<geomclass::ParamRow> params)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = dmsType::BASE_LINE;
-    c->methodCode = method;
-    int declared = 0;
-    for (const ParamRow& p : params)
-        if (!p.key)
-            ++declared;
-    c->declaredParamCount = static_cast<uint16_t>(declared);
-    int i = 0;
-    for (const ParamRow& p : params) {
-        c->paramDescriptions[i] = p.description;
-        if (p.key) {
-            c->paramKeys[i] = p.key;
-        } else {
-            c->paramKinds[i] = p.kind;
-            if (p.element)
-                c->paramKinds[i + declared] = p.element;
-        }
-        ++i;
-    }
-    c->paramKeys[i] = dmsKey::keyLINESTYLE;
-    c->paramDescriptions[i++] = "Стиль";
-    c->paramKeys[i] = dmsKey::keyCOLOR;
-    c->paramDescriptions[i++] = "Цвет";
-    c->paramKeys[i] = dmsKey::keyVISIBLE;
-    c->paramDescriptions[i] = "Видимость";
-    c->paramUnits = units;
-    c->captionId = caption;
-    c->inClassMenu = true;
-    return c;
+    return geomclass::StyledClass(dmsType::BASE_LINE, dmsKey::keyLINESTYLE, keyword, method, caption, units, params);
 }
 
 dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
@@ -99,6 +57,9 @@ dmsPassport* MakeLine(int /*typeCode*/, int methodCode)
 
 void RegisterLineClasses(dmsClassInfoList& list)
 {
+    using geomclass::Key;
+    using geomclass::ListOf;
+    using geomclass::Pos;
     constexpr int32_t kPoint = dmsType::BASE_POINT;
     constexpr int32_t kVector = dmsType::BASE_VECTOR;
     constexpr int32_t kValue = dmsType::SENSOR;

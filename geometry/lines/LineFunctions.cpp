@@ -201,29 +201,6 @@ bool dmsFunctionLine::WrongRangeUnit(dmsPassport* value, const char* unitText) c
     return false;
 }
 
-bool dmsFunctionLine::FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1)
-{
-    const RGK::Common::Context* context = LineKernelContext();
-    if (!context)
-        return false;
-    RGK::Utils::CubicSplineInterpolation::Data data(function, RGK::Math::Interval(t0, t1));
-    data.tolerance = context->GetLinearPrecision();
-    RGK::Utils::CubicSplineInterpolation::Report report;
-    if (!KernelOk(RGK::Utils::CubicSplineInterpolation::Run(*context, data, report),
-                  "RGK::Utils::CubicSplineInterpolation::Run(context, data, report)"))
-        return false;
-    m_curves_in_LSK.clear();
-    m_intervals.clear();
-    for (const RGK::Geometry::Curve& curve : report.GetSplines()) {
-        RGK::Math::Interval interval;
-        if (!KernelOk(curve.GetInterval(interval), "curve.GetInterval(interval)"))
-            return false;
-        m_curves_in_LSK.push_back(curve);
-        m_intervals.push_back(interval);
-    }
-    return true;
-}
-
 // ---- "functionX2" ----
 
 dmsLineFunctionX::dmsLineFunctionX() : dmsFunctionLine(dmsMethod::FUNXY_LINE, 8, 1) {}

@@ -47,8 +47,6 @@ protected:
     bool BindSource(std::size_t k, int slot, const Unit& valueUnit, const Unit& argumentUnit);
     // The count of the "lineN" key: 7 when it is not given; (13,14), (13,15) or a failed read refuse.
     bool ReadPointCount();
-    // The kernel's cubic splines of the function over [t0, t1] become the curves.
-    bool FitSplines(const RGK::Math::VectorFunction& function, double t0, double t1);
     // (26,132) naming the value, the line and the expected unit; false.
     bool WrongRangeUnit(dmsPassport* value, const char* unitText) const;
 

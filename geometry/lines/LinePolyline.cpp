@@ -108,16 +108,8 @@ bool dmsPolyline::Compute()
             return false;
         curves.push_back(curve);
         intervals.push_back(interval);
-    } else {
-        for (std::size_t i = 0; i + 1 < local.size(); ++i) {
-            RGK::Geometry::Line segment;
-            if (!KernelOk(RGK::Geometry::Line::CreateByTwoPoints(*context, ru::to_rgk(local[i]),
-                                                                 ru::to_rgk(local[i + 1]), segment),
-                          "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, second_point, line)"))
-                return false;
-            curves.push_back(segment);
-            intervals.emplace_back(0.0, length(local[i + 1] - local[i]));
-        }
+    } else if (!AppendSegments(*context, local, curves, intervals)) {
+        return false;
     }
     m_LSK_in_SKP = CoordinateFrame{origin, Matrix3::identity()};
     m_curves_in_LSK = std::move(curves);

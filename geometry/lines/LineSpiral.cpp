@@ -112,21 +112,8 @@ bool dmsSpiral::Compute()
     const double height = length(c2 - c1);
     const double total = static_cast<double>(turns) * kTwoPi;
     const SpiralFunction function(r1, r2, height, total);
-    RGK::Utils::CubicSplineInterpolation::Data data(function, RGK::Math::Interval(0.0, total));
-    data.tolerance = context->GetLinearPrecision();
-    RGK::Utils::CubicSplineInterpolation::Report report;
-    if (!KernelOk(RGK::Utils::CubicSplineInterpolation::Run(*context, data, report),
-                  "RGK::Utils::CubicSplineInterpolation::Run(context, data, report)"))
+    if (!FitSplines(function, 0.0, total))
         return false;
-    m_curves_in_LSK.clear();
-    m_intervals.clear();
-    for (const RGK::Geometry::Curve& curve : report.GetSplines()) {
-        RGK::Math::Interval interval;
-        if (!KernelOk(curve.GetInterval(interval), "curve.GetInterval(interval)"))
-            return false;
-        m_curves_in_LSK.push_back(curve);
-        m_intervals.push_back(interval);
-    }
     m_LSK_in_SKP = SpiralFrame(c1, c2, geomZeroTolerance());
     return true;
 }

@@ -165,26 +165,6 @@ std::optional<BaseGeom::DistanceEntity> dmsSolid::copy_rgk_body_in_SK(const Coor
     return DistanceEntity(moved);
 }
 
-dmsPassport* dmsSolid::KeyParameter(int key) const
-{
-    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
-    const int index = dictionary ? dictionary->FindParamByKey(kSolidType, MethodCode(), key) : -1;
-    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
-}
-
-bool dmsSolid::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
-bool dmsSolid::KernelFailure(int result, const std::string& call)
-{
-    logErrorArg(47, 0,
-                "Error: " + RGK::Common::ResultToString(static_cast<RGK::Common::Result>(result)) + " in " + call);
-    return false;
-}
-
 bool dmsSolid::CheckSize(double value) const
 {
     if (value >= -kSizeTolerance)

@@ -89,12 +89,6 @@ protected:
     // The class's parameter dependencies; none in the base.
     void CollectParameterDependencies(DependencySets& /*sets*/) override {}
 
-    // The object of the slot with the given key, or null when the class has no such key.
-    dmsPassport* KeyParameter(int key) const;
-    // (5,1) with the solid's name; false.
-    bool MissingParameter() const;
-    // (47,0) with "Error: " + the kernel's text + " in " + call; false.
-    static bool KernelFailure(int result, const std::string& call);
     // (15,5) with the solid's name when value < -1e-8; false then.
     bool CheckSize(double value) const;
     // Mass properties of the current body from the solid's own mass or density; (47,0) on failure.

@@ -6,32 +6,22 @@
 #include "geometry/solids/SolidExtrude.h"
 #include "geometry/solids/SolidLink.h"
 #include "geometry/solids/SolidOperations.h"
+#include "geometry/solids/SolidPrimitives.h"
 #include "geometry/solids/SolidPyramid.h"
 #include "geometry/solids/SolidSphereDirectional.h"
-#include "geometry/solids/SolidSweep.h"
-#include "geometry/solids/SolidPrimitives.h"
 #include "geometry/solids/SolidSpin.h"
+#include "geometry/solids/SolidSweep.h"
 #include "model/language/ObjectFactory.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-struct Positional {
-    int32_t type;
-    const char* description;
-    int32_t refersTo = 0;  // the element type of a list or the type a reference refers to
-};
-
-struct KeyRow {
-    int32_t key;
-    const char* description;
-};
-
 struct SolidClassRow {
     const char* keyword;
     int32_t method;
-    std::initializer_list<Positional> params;
-    std::initializer_list<KeyRow> ownKeys;
+    std::initializer_list<classinfo::Positional> params;
+    std::initializer_list<classinfo::Key> ownKeys;
     bool massKeys;  // ends with mass and density before colour and visibility
     const char* units;
     int32_t caption;
@@ -47,34 +37,18 @@ constexpr int32_t kSolid = dmsType::SOLID;
 
 std::unique_ptr<dmsClassInfo> MakeSolidClass(const SolidClassRow& row)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = row.keyword;
-    c->typeCode = kSolid;
-    c->methodCode = row.method;
-    c->declaredParamCount = static_cast<uint16_t>(row.params.size());
-    int i = 0;
-    for (const Positional& p : row.params) {
-        c->paramKinds[i] = p.type;
-        c->paramDescriptions[i] = p.description;
-        if (p.refersTo)
-            c->paramKinds[i + c->declaredParamCount] = p.refersTo;
-        ++i;
-    }
-    auto addKey = [&](const KeyRow& k) {
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.description;
-        ++i;
-    };
-    for (const KeyRow& k : row.ownKeys)
-        addKey(k);
+    classinfo::Builder builder(row.keyword, kSolid, row.method, row.params.size());
+    for (const classinfo::Positional& p : row.params)
+        builder.Add(p);
+    for (const classinfo::Key& k : row.ownKeys)
+        builder.Add(k);
     if (row.massKeys) {
-        addKey({dmsKey::keyMASS, "Масса"});
-        addKey({dmsKey::keyDENSITY, "Плотность"});
+        builder.Add(classinfo::Key{dmsKey::keyMASS, "Масса"});
+        builder.Add(classinfo::Key{dmsKey::keyDENSITY, "Плотность"});
     }
-    addKey({dmsKey::keyCOLOR, "Цвет"});
-    addKey({dmsKey::keyVISIBLE, "Видимость"});
-    c->paramUnits = row.units;
-    c->captionId = row.caption;
+    builder.Add(classinfo::Key{dmsKey::keyCOLOR, "Цвет"});
+    builder.Add(classinfo::Key{dmsKey::keyVISIBLE, "Видимость"});
+    auto c = builder.Finish(row.units, row.caption);
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;

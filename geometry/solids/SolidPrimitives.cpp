@@ -158,29 +158,44 @@ void dmsBox::CollectParameterDependencies(DependencySets& sets)
 
 // ---- "cylinder" ----
 
-dmsCylinder::dmsCylinder() : dmsSolid(dmsMethod::SOLID_CYLINDER, 7)
+bool dmsSolidBetweenCentres::BindCentresAndRadius()
+{
+    centres[0] = SlotPoint(*this, 0);
+    centres[1] = SlotPoint(*this, 1);
+    if (!centres[0] || !centres[1])
+        return MissingParameter();
+    return BindLength(*this, 2, radiusObject) && ReadValue(radiusObject, radius);
+}
+
+bool dmsSolidBetweenCentres::ReadCentresAndRadius(Vector3& p1, Vector3& p2)
+{
+    if (!centres[0] || !centres[1] || !radiusObject)
+        return MissingParameter();
+    return PointPosition(centres[0], p1) && PointPosition(centres[1], p2) && ReadValue(radiusObject, radius) &&
+           CheckSize(radius) && CheckRadius(*this, radius);
+}
+
+void dmsSolidBetweenCentres::CollectParameterDependencies(DependencySets& sets)
+{
+    sets.AddGeomDependenciesOf(centres[0]);
+    sets.AddGeomDependenciesOf(centres[1]);
+    sets.AddDependenciesOf(radiusObject);
+}
+
+dmsCylinder::dmsCylinder() : dmsSolidBetweenCentres(dmsMethod::SOLID_CYLINDER, 7)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::Cylinder));
 }
 
 bool dmsCylinder::BindSolidParameters()
 {
-    centres[0] = SlotPoint(*this, 0);
-    centres[1] = SlotPoint(*this, 1);
-    if (!centres[0] || !centres[1])
-        return MissingParameter();
-    if (!BindLength(*this, 2, radiusObject) || !ReadValue(radiusObject, radius))
-        return false;
-    return CheckSize(radius) && CheckRadius(*this, radius);
+    return BindCentresAndRadius() && CheckSize(radius) && CheckRadius(*this, radius);
 }
 
 bool dmsCylinder::BuildBody()
 {
-    if (!centres[0] || !centres[1] || !radiusObject)
-        return MissingParameter();
     Vector3 p1, p2;
-    if (!PointPosition(centres[0], p1) || !PointPosition(centres[1], p2) || !ReadValue(radiusObject, radius) ||
-        !CheckSize(radius) || !CheckRadius(*this, radius))
+    if (!ReadCentresAndRadius(p1, p2))
         return false;
     const Vector3 axis = p2 - p1;
     const double h = length(axis);
@@ -227,13 +242,6 @@ bool dmsCylinder::BuildBody()
     contactShape->centre = {0, 0, h / 2};
     contactShape->semiAxes = {r, r, h / 2};
     return true;
-}
-
-void dmsCylinder::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(centres[0]);
-    sets.AddGeomDependenciesOf(centres[1]);
-    sets.AddDependenciesOf(radiusObject);
 }
 
 // ---- "sphere" ----
@@ -294,29 +302,17 @@ void dmsSphere::CollectParameterDependencies(DependencySets& sets)
 
 // ---- "sphereLine" ----
 
-dmsSphereLine::dmsSphereLine() : dmsSolid(dmsMethod::SOLID_SPHERE_LINE, 7)
+dmsSphereLine::dmsSphereLine() : dmsSolidBetweenCentres(dmsMethod::SOLID_SPHERE_LINE, 7)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::Tube));
 }
 
-bool dmsSphereLine::BindSolidParameters()
-{
-    centres[0] = SlotPoint(*this, 0);
-    centres[1] = SlotPoint(*this, 1);
-    if (!centres[0] || !centres[1])
-        return MissingParameter();
-    if (!BindLength(*this, 2, radiusObject) || !ReadValue(radiusObject, radius))
-        return false;
-    return CheckSize(radius);
-}
+bool dmsSphereLine::BindSolidParameters() { return BindCentresAndRadius() && CheckSize(radius); }
 
 bool dmsSphereLine::BuildBody()
 {
-    if (!centres[0] || !centres[1] || !radiusObject)
-        return MissingParameter();
     Vector3 p1, p2;
-    if (!PointPosition(centres[0], p1) || !PointPosition(centres[1], p2) || !ReadValue(radiusObject, radius) ||
-        !CheckSize(radius) || !CheckRadius(*this, radius))
+    if (!ReadCentresAndRadius(p1, p2))
         return false;
     const Vector3 axis = p2 - p1;
     const double L = ::length(axis);
@@ -352,13 +348,6 @@ bool dmsSphereLine::BuildBody()
     m_MIP_in_LSK = mip;
     m_LSK_in_SKP = frame;
     return true;
-}
-
-void dmsSphereLine::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(centres[0]);
-    sets.AddGeomDependenciesOf(centres[1]);
-    sets.AddDependenciesOf(radiusObject);
 }
 
 // ---- "superellipsoid" ----

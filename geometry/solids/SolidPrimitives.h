@@ -25,23 +25,36 @@ private:
     dmsPassport* sizes[3] = {nullptr, nullptr, nullptr};
 };
 
+// The solids between two centre points (slots 0 and 1) with a radius (slot 2): the cylinder and the capsule.
+class dmsSolidBetweenCentres : public dmsSolid {
+public:
+    using dmsSolid::dmsSolid;
+
+    double radius = 0;
+
+protected:
+    // The centres and the radius bound, the radius read: (5,1) when a centre is missing.
+    bool BindCentresAndRadius();
+    // The centres' positions and the radius read again, the radius checked (CheckSize and above zero, (15,5)):
+    // false after the message.
+    bool ReadCentresAndRadius(Vector3& p1, Vector3& p2);
+    void CollectParameterDependencies(DependencySets& sets) override;
+
+    BaseGeom* centres[2] = {nullptr, nullptr};
+    dmsPassport* radiusObject = nullptr;
+};
+
 // "cylinder": between two base centres, of a radius; the frame's z axis runs from the first centre.
-class dmsCylinder : public dmsSolid {
+class dmsCylinder : public dmsSolidBetweenCentres {
 public:
     dmsCylinder();
     std::shared_ptr<SolidContactShape> ContactGeometry() const override { return contactShape; }
 
     double height = 0;
-    double radius = 0;
 
 protected:
     bool BindSolidParameters() override;
     bool BuildBody() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    BaseGeom* centres[2] = {nullptr, nullptr};
-    dmsPassport* radiusObject = nullptr;
 };
 
 // "sphere": a centre point and a radius; global axes.
@@ -66,21 +79,15 @@ private:
 
 // "sphereLine": a sphere swept along the segment between two centres (a capsule); the frame's x axis
 // runs from the first centre to the second, its origin is their midpoint.
-class dmsSphereLine : public dmsSolid {
+class dmsSphereLine : public dmsSolidBetweenCentres {
 public:
     dmsSphereLine();
 
     double length = 0;
-    double radius = 0;
 
 protected:
     bool BindSolidParameters() override;
     bool BuildBody() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    BaseGeom* centres[2] = {nullptr, nullptr};
-    dmsPassport* radiusObject = nullptr;
 };
 
 // "superellipsoid": centred on a node; three semi-axes and two exponents (the first shapes the

@@ -4,18 +4,12 @@
 #include "geometry/lines/Line.h"
 #include "model/vocabulary/dmsCodes.h"
 
-dmsSolidSweep::dmsSolidSweep()
-    : dmsSolid(dmsMethod::SOLID_SWEEP, 11), m_twist_source(MakeTwistSource(this)), m_scale_source(MakeScaleSource(this))
+dmsSolidSweep::dmsSolidSweep() : dmsSolid(dmsMethod::SOLID_SWEEP, 11), SweepPart(this)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::SolidSweep));
 }
 
-bool dmsSolidSweep::BindSolidParameters()
-{
-    m_twist_source = MakeTwistSource(this);
-    m_scale_source = MakeScaleSource(this);
-    return BindSweepParameters(*this, params, m_twist_source, m_scale_source);
-}
+bool dmsSolidSweep::BindSolidParameters() { return BindSweep(this); }
 
 bool dmsSolidSweep::BuildBody()
 {
@@ -29,18 +23,8 @@ bool dmsSolidSweep::BuildBody()
         return false;
     }
     m_LSK_in_SKP = result.frame;
-    m_contour_body = result.contourBody;
-    m_path_body = result.pathBody;
-    m_is_parallel = result.parallel;
-    m_twist_law = result.twistLaw;
-    m_scale_type = result.scaleType;
-    m_scale_law = result.scaleLaw;
-    m_scale_point = result.scalePoint;
+    KeepSweep(result);
     return true;
 }
 
-void dmsSolidSweep::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(params.contour);
-    sets.AddGeomDependenciesOf(params.path);
-}
+void dmsSolidSweep::CollectParameterDependencies(DependencySets& sets) { CollectSweepDependencies(sets); }

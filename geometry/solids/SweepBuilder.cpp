@@ -14,6 +14,7 @@
 #include "geometry/ru/Conversions.h"
 #include "geometry/ru/Queries.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DependencySets.h"
 #include "model/core/dmsPassport.h"
 #include "model/variables/ValueSource.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -365,4 +366,33 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
     }
     out = std::move(result);
     return true;
+}
+
+SweepPart::SweepPart(dmsPassport* owner)
+    : m_twist_source(MakeTwistSource(owner)), m_scale_source(MakeScaleSource(owner))
+{
+}
+
+bool SweepPart::BindSweep(dmsPassport* owner)
+{
+    m_twist_source = MakeTwistSource(owner);
+    m_scale_source = MakeScaleSource(owner);
+    return BindSweepParameters(*owner, params, m_twist_source, m_scale_source);
+}
+
+void SweepPart::KeepSweep(const SweepResult& result)
+{
+    m_contour_body = result.contourBody;
+    m_path_body = result.pathBody;
+    m_is_parallel = result.parallel;
+    m_twist_law = result.twistLaw;
+    m_scale_type = result.scaleType;
+    m_scale_law = result.scaleLaw;
+    m_scale_point = result.scalePoint;
+}
+
+void SweepPart::CollectSweepDependencies(DependencySets& sets) const
+{
+    sets.AddGeomDependenciesOf(params.contour);
+    sets.AddGeomDependenciesOf(params.path);
 }

@@ -7,12 +7,13 @@
 #include <optional>
 
 #include "base/Vector3.h"
+#include "model/variables/ValueSource.h"
 #include "platform/geomkernel/Math.h"
 #include "platform/geomkernel/Topols.h"
 
+class DependencySets;
 class dmsLine;
 class dmsPassport;
-class ValueSource;
 
 // The parameter objects of a sweep as bound (not owned); the key slots may be unset placeholders.
 struct SweepParameters {
@@ -50,3 +51,31 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
 // The law units: radians of twist and a pure scale factor, both over one pure-number argument.
 ValueSource MakeTwistSource(dmsPassport* owner);
 ValueSource MakeScaleSource(dmsPassport* owner);
+
+// The sweep's own part of the solid and the surface "sweep": its inputs as bound, the law sources, and what the
+// last successful build leaves for the drawing.
+class SweepPart {
+public:
+    // The contour sheet (solid) or wire (surface), the path wire and the laws of the last successful build.
+    RGK::Topols::Body m_contour_body;
+    RGK::Topols::Body m_path_body;
+    int m_is_parallel = 0;
+    std::optional<RGK::Math::ScalarFunctionByCurve> m_twist_law;
+    std::optional<int> m_scale_type;
+    std::optional<RGK::Math::ScalarFunctionByCurve> m_scale_law;
+    std::optional<RGK::Math::Vector3D> m_scale_point;
+
+protected:
+    explicit SweepPart(dmsPassport* owner);
+
+    // Fresh law sources for the owner, then its slots bound (BindSweepParameters).
+    bool BindSweep(dmsPassport* owner);
+    // The drawing's inputs taken from a successful build.
+    void KeepSweep(const SweepResult& result);
+    // The contour's and the path's sets.
+    void CollectSweepDependencies(DependencySets& sets) const;
+
+    SweepParameters params;
+    ValueSource m_twist_source;
+    ValueSource m_scale_source;
+};

@@ -128,23 +128,3 @@ bool dmsSurface::SetGridCounts(dmsPassport* n1, dmsPassport* n2)
     }
     return true;
 }
-
-dmsPassport* dmsSurface::KeyParameter(int key) const
-{
-    const dmsDictionary* dictionary = dmsDictionary::Prepare(false);
-    const int index = dictionary ? dictionary->FindParamByKey(kSurfaceType, MethodCode(), key) : -1;
-    return index >= 0 && index < GetParamCount() ? GetParam(index) : nullptr;
-}
-
-bool dmsSurface::MissingParameter() const
-{
-    logErrorArg(5, 1, MessageName(this));
-    return false;
-}
-
-bool dmsSurface::KernelFailure(int result, const std::string& call)
-{
-    logErrorArg(47, 0,
-                "Error: " + RGK::Common::ResultToString(static_cast<RGK::Common::Result>(result)) + " in " + call);
-    return false;
-}

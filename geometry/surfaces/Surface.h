@@ -52,11 +52,6 @@ protected:
     // Follows the body while fixed on one in a fixed model; else the class's computation.
     bool Recompute() final;
     virtual bool Compute() = 0;
-
-    // The object of the slot with the given key, or null when the class has no such key.
-    dmsPassport* KeyParameter(int key) const;
-    bool MissingParameter() const;
-    static bool KernelFailure(int result, const std::string& call);
 };
 
 // The surface an object stands for (itself or through a reference), or null.

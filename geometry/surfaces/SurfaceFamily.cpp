@@ -6,26 +6,16 @@
 #include "geometry/surfaces/SurfaceFromLines.h"
 #include "geometry/surfaces/TableSurface.h"
 #include "model/language/ObjectFactory.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 #include "model/vocabulary/dmsCodes.h"
 
 namespace {
 
-struct Positional {
-    int32_t type;
-    const char* description;
-    int32_t refersTo = 0;  // the type a reference refers to
-};
-
-struct KeyRow {
-    int32_t key;
-    const char* description;
-};
-
 struct SurfaceClassRow {
     const char* keyword;
     int32_t method;
-    std::initializer_list<Positional> params;
-    std::initializer_list<KeyRow> keys;
+    std::initializer_list<classinfo::Positional> params;
+    std::initializer_list<classinfo::Key> keys;
     const char* units;
     int32_t caption;
 };
@@ -43,31 +33,14 @@ constexpr const char* kLineStyleText = "Стиль изображения лин
 
 std::unique_ptr<dmsClassInfo> MakeSurfaceClass(const SurfaceClassRow& row)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = row.keyword;
-    c->typeCode = kSurface;
-    c->methodCode = row.method;
-    c->declaredParamCount = static_cast<uint16_t>(row.params.size());
-    int i = 0;
-    for (const Positional& p : row.params) {
-        c->paramKinds[i] = p.type;
-        if (p.description)
-            c->paramDescriptions[i] = p.description;
-        if (p.refersTo)
-            c->paramKinds[i + c->declaredParamCount] = p.refersTo;
-        ++i;
-    }
-    auto addKey = [&](const KeyRow& k) {
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.description;
-        ++i;
-    };
-    for (const KeyRow& k : row.keys)
-        addKey(k);
-    addKey({dmsKey::keyCOLOR, "Цвет"});
-    addKey({dmsKey::keyVISIBLE, "Видимость"});
-    c->paramUnits = row.units;
-    c->captionId = row.caption;
+    classinfo::Builder builder(row.keyword, kSurface, row.method, row.params.size());
+    for (const classinfo::Positional& p : row.params)
+        builder.Add(p);
+    for (const classinfo::Key& k : row.keys)
+        builder.Add(k);
+    builder.Add(classinfo::Key{dmsKey::keyCOLOR, "Цвет"});
+    builder.Add(classinfo::Key{dmsKey::keyVISIBLE, "Видимость"});
+    auto c = builder.Finish(row.units, row.caption);
     c->inClassMenu = true;
     c->isTextDefined = true;
     return c;

@@ -151,19 +151,12 @@ void dmsRotationSurface::CollectParameterDependencies(DependencySets& sets)
 
 // ---- "sweep" ----
 
-dmsSurfaceSweep::dmsSurfaceSweep()
-    : dmsSurface(dmsMethod::SURFACE_SWEEP, 9), m_twist_source(MakeTwistSource(this)),
-      m_scale_source(MakeScaleSource(this))
+dmsSurfaceSweep::dmsSurfaceSweep() : dmsSurface(dmsMethod::SURFACE_SWEEP, 9), SweepPart(this)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::SurfaceSweep));
 }
 
-bool dmsSurfaceSweep::BindParameters()
-{
-    m_twist_source = MakeTwistSource(this);
-    m_scale_source = MakeScaleSource(this);
-    return BindSweepParameters(*this, params, m_twist_source, m_scale_source);
-}
+bool dmsSurfaceSweep::BindParameters() { return BindSweep(this); }
 
 bool dmsSurfaceSweep::Compute()
 {
@@ -172,18 +165,8 @@ bool dmsSurfaceSweep::Compute()
         return false;
     m_rgk_body_in_LSK = result.body;
     m_LSK_in_SKP = result.frame;
-    m_contour_body = result.contourBody;
-    m_path_body = result.pathBody;
-    m_is_parallel = result.parallel;
-    m_twist_law = result.twistLaw;
-    m_scale_type = result.scaleType;
-    m_scale_law = result.scaleLaw;
-    m_scale_point = result.scalePoint;
+    KeepSweep(result);
     return true;
 }
 
-void dmsSurfaceSweep::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(params.contour);
-    sets.AddGeomDependenciesOf(params.path);
-}
+void dmsSurfaceSweep::CollectParameterDependencies(DependencySets& sets) { CollectSweepDependencies(sets); }

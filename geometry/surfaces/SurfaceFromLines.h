@@ -8,7 +8,6 @@
 #include "geometry/ru/Builders.h"
 #include "geometry/solids/SweepBuilder.h"
 #include "geometry/surfaces/Surface.h"
-#include "model/variables/ValueSource.h"
 
 class dmsLine;
 class dmsVector;
@@ -49,26 +48,12 @@ private:
     dmsVector* axis = nullptr;
 };
 
-class dmsSurfaceSweep : public dmsSurface {
+class dmsSurfaceSweep : public dmsSurface, public SweepPart {
 public:
     dmsSurfaceSweep();
-
-    // The contour and path wires and the laws of the last successful build (for the drawing).
-    RGK::Topols::Body m_contour_body;
-    RGK::Topols::Body m_path_body;
-    int m_is_parallel = 0;
-    std::optional<RGK::Math::ScalarFunctionByCurve> m_twist_law;
-    std::optional<int> m_scale_type;
-    std::optional<RGK::Math::ScalarFunctionByCurve> m_scale_law;
-    std::optional<RGK::Math::Vector3D> m_scale_point;
 
 protected:
     bool BindParameters() override;
     bool Compute() override;
     void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    SweepParameters params;
-    ValueSource m_twist_source;
-    ValueSource m_scale_source;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -21,8 +22,10 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/functions/dmsTable2Function.h"
+#include "model/functions/dmsTableFunctions.h"
 #include "model/language/saFile.h"
 #include "model/sources/ModelSource.h"
+#include "model/tables/Table.h"
 #include "model/tables/TableData.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -203,6 +206,40 @@ bool dmsAeroElement::BindCoefficient(int slot, const Unit& result)
         return false;
     coefficients_.push_back(std::move(source));
     return true;
+}
+
+bool dmsAeroElement::AxialAirState(aero::CutOff form, double centreScale)
+{
+    Vector3 vm;
+    if (!SampleFlow(form, vm))
+        return false;
+    const Vector3& w = relativeVelocity_;
+    airSpeed_ = length(w);
+    alpha_ = angleBetween(form == aero::CutOff::Outrun ? -w : w, ex_);
+    double a = 0;
+    if (!ReadSoundSpeed(a))
+        return false;
+    mach_ = airSpeed_ / a;
+    if (!ReadDensity())
+        return false;
+    arguments_[0] = alpha_;
+    arguments_[1] = mach_;
+    if (!FillListedArguments(2))
+        return false;
+    double xa = 0;
+    if (!Coefficient(2, xa))
+        return false;
+    pressureCentre_ = AttachmentPoint() + ex_ * (xa * centreScale);
+    return true;
+}
+
+bool dmsAeroElement::BindCoefficientTable(int first, int perRadian, int listSlot, int areaSlot)
+{
+    BindSensorList(listSlot, {UnitOf("[rad]"), Dimensionless()});
+    for (int slot = first; slot < listSlot; ++slot)
+        if (!BindCoefficient(slot, slot >= perRadian ? UnitOf("[1/rad]") : Dimensionless()))
+            return false;
+    return ReadScalar(areaSlot, area_) && ReadScalar(areaSlot + 1, length_) && CheckReferences(area_, &length_);
 }
 
 bool dmsAeroElement::ReadScalar(int slot, double& out)
@@ -428,30 +465,7 @@ bool dmsAerodynamics1::Verify()
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
 }
 
-bool dmsAerodynamics1::UpdateAirState()
-{
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Inflow, vm))
-        return false;
-    const Vector3& w = relativeVelocity_;
-    airSpeed_ = length(w);
-    alpha_ = angleBetween(w, ex_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
-        return false;
-    arguments_[0] = alpha_;
-    arguments_[1] = mach_;
-    if (!FillListedArguments(2))
-        return false;
-    double xa = 0;
-    if (!Coefficient(2, xa))
-        return false;
-    pressureCentre_ = AttachmentPoint() + ex_ * xa;
-    return true;
-}
+bool dmsAerodynamics1::UpdateAirState() { return AxialAirState(aero::CutOff::Inflow, 1.0); }
 
 bool dmsAerodynamics1::Compose(Wrench& load)
 {
@@ -488,40 +502,13 @@ bool dmsAerodynamics2::Verify()
 {
     if (!VerifyFrame() || !CheckParameterUnit(4, "m2") || !CheckParameterUnit(5, "m"))
         return false;
-    BindSensorList(11, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 10; ++slot)
-        if (!BindCoefficient(slot, slot >= 9 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(4, area_) || !ReadScalar(5, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 9, 11, 4))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
 }
 
-bool dmsAerodynamics2::UpdateAirState()
-{
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
-        return false;
-    const Vector3& w = relativeVelocity_;
-    airSpeed_ = length(w);
-    alpha_ = angleBetween(-w, ex_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
-        return false;
-    arguments_[0] = alpha_;
-    arguments_[1] = mach_;
-    if (!FillListedArguments(2))
-        return false;
-    double xa = 0;
-    if (!Coefficient(2, xa))
-        return false;
-    pressureCentre_ = AttachmentPoint() + ex_ * (xa * length_);
-    return true;
-}
+bool dmsAerodynamics2::UpdateAirState() { return AxialAirState(aero::CutOff::Outrun, length_); }
 
 bool dmsAerodynamics2::Compose(Wrench& load)
 {
@@ -571,11 +558,7 @@ bool dmsAerodynamics3::Verify()
         return false;
     dmsPassport* flag = GetParam(5);
     symmetric_ = flag && flag->FlagEquals(0, dmsFlag::flagAeroSym);
-    BindSensorList(12, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 11; ++slot)
-        if (!BindCoefficient(slot, slot >= 10 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 10, 12, 3))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));
@@ -643,11 +626,7 @@ bool dmsAerodynamics4::Verify()
         return false;
     dmsPassport* flag = GetParam(5);
     symmetric_ = flag && flag->FlagEquals(0, dmsFlag::flagAeroSym);
-    BindSensorList(15, {UnitOf("[rad]"), Dimensionless()});
-    for (int slot = 6; slot <= 14; ++slot)
-        if (!BindCoefficient(slot, slot >= 12 ? UnitOf("[1/rad]") : Dimensionless()))
-            return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
+    if (!BindCoefficientTable(6, 12, 15, 3))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));
@@ -706,6 +685,17 @@ bool dmsAerodynamics4::Compose(Wrench& load)
                          mdy * K * dot(omega, ey_) + my * qS * length_, mdz * K * dot(omega, ez_) + mz * qS * length_);
     return true;
 }
+
+// ---- elements 5 to 8: the data file ----
+
+dmsAeroFileElement::dmsAeroFileElement(int methodCode, int paramCount, std::vector<aero::SensorRow> rows)
+    : dmsAeroElement(methodCode, paramCount, std::move(rows))
+{
+}
+
+dmsAeroFileElement::~dmsAeroFileElement() = default;
+
+void dmsAeroFileElement::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 // ---- element 9 ----
 

@@ -105,6 +105,10 @@ protected:
     // A coefficient function of the slot with the expected result unit and the argument units of the list.
     bool BindCoefficient(int slot, const Unit& result);
     bool ReadScalar(int slot, double& out);
+    // The tabulated elements' inputs: the sensor list of listSlot after the angle and the Mach number, the
+    // coefficients of slots first .. listSlot - 1 (dimensionless; per radian from perRadian on, the damping
+    // derivatives), then the reference area and length of areaSlot and areaSlot + 1.
+    bool BindCoefficientTable(int first, int perRadian, int listSlot, int areaSlot);
     // The interaction point (key "pointFlow") when given.
     void BindInteractionPoint();
     // Binds the body of slot 1 at the attachment, sets up the active state and marks the element ready;
@@ -117,6 +121,10 @@ protected:
     // Sample point, axes, medium velocity (vm) and the cut-off relative velocity.
     bool SampleFlow(aero::CutOff form, Vector3& vm);
     bool ReadSoundSpeed(double& a);
+    // Elements 1 and 2: the flow with the cut-off of the form, the speed, the angle of attack between the axis and
+    // the flow (reversed in the outrun form), the Mach number, the density, the arguments (angle, Mach number, the
+    // listed sensors) and the pressure centre on the axis at coefficient 2 times centreScale.
+    bool AxialAirState(aero::CutOff form, double centreScale);
     // The flow sampled with the outrun cut-off (relativeVelocity_), then the speed of sound a; false when either
     // cannot be had.
     bool OutrunFlow(double& a);
@@ -282,23 +290,43 @@ private:
     int readCount_ = 0;
 };
 
+// Elements 5 to 8: coefficients from the tables of a data file named by slot 3, read again when its path or
+// its time changes.
+class dmsAeroFileElement : public dmsAeroElement {
+public:
+    dmsAeroFileElement(int methodCode, int paramCount, std::vector<aero::SensorRow> rows);
+    ~dmsAeroFileElement() override;
+    void GetFileNames(std::vector<std::string>& names) const override;
+    bool Loaded() const { return loaded_; }
+
+protected:
+    // The file's one-argument table, its line in the file, and the coefficient functions over its columns.
+    std::unique_ptr<Table> table_;
+    int tableLine_ = 0;
+    std::vector<std::unique_ptr<dmsTableFunction>> functions_;
+    // The file's reference length and area, and the Mach range of its tables.
+    double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0;
+    // The file as last read.
+    std::string cachedPath_;
+    std::int64_t cachedTime_ = 0;
+    bool loaded_ = false;
+};
+
 // Element 5: a slender body of revolution whose coefficients come from an "Aero_S1" (one-argument tables
 // of the Mach number) or "Aero_S2" (two-argument tables over the spatial angle of attack and the Mach
 // number) data file (outrun form).
-class dmsAerodynamics5 : public dmsAeroElement, public Mekvora::Semantic<dmsAerodynamics5> {
+class dmsAerodynamics5 : public dmsAeroFileElement, public Mekvora::Semantic<dmsAerodynamics5> {
 public:
     enum class Variant { S1_9, S1_10, S2_mB, S2_xd };
     dmsAerodynamics5();
     ~dmsAerodynamics5() override;
     bool Verify() override;
     bool UpdateAirState() override;
-    void GetFileNames(std::vector<std::string>& names) const override;
     bool ReadDataFile(const std::string& path);
     bool CheckData();
     bool EvaluateCoefficients();
     void ReleaseData();
 
-    bool Loaded() const { return loaded_; }
     Variant LayoutVariant() const { return variant_; }
     double ReferenceLength() const { return La_; }
     double ReferenceArea() const { return Sa_; }
@@ -312,28 +340,21 @@ protected:
 
 private:
     Variant variant_ = Variant::S1_9;
-    std::unique_ptr<Table> table_;
-    int tableLine_ = 0;
-    std::vector<std::unique_ptr<dmsTableFunction>> functions_;
     std::unique_ptr<dmsTable2Function> two_[3];
-    double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0, phiS_ = 0;
+    double phiS_ = 0;
     double c_[7] = {0, 0, 0, 0, 0, 0, 0};
-    std::string cachedPath_;
-    std::int64_t cachedTime_ = 0;
-    bool loaded_ = false;
     int bottomSlot_ = -1;
 };
 
 // Element 6: element 5's body with nR control fins; Cx, Cn, Cb, mx, mn, mb from base tables and 24
 // deflection families of an "Aero_SR" file, over the roll, normal-plane and binormal-plane deflections and
 // the aerodynamic roll angle (outrun form).
-class dmsAerodynamics6 : public dmsAeroElement, public Mekvora::Semantic<dmsAerodynamics6> {
+class dmsAerodynamics6 : public dmsAeroFileElement, public Mekvora::Semantic<dmsAerodynamics6> {
 public:
     dmsAerodynamics6();
     ~dmsAerodynamics6() override;
     bool Verify() override;
     bool UpdateAirState() override;
-    void GetFileNames(std::vector<std::string>& names) const override;
     bool ReadDataFile(const std::string& path);
     bool CheckData();
     void ReleaseData();
@@ -344,7 +365,6 @@ public:
     static void DeflectionSums(const double* deflections, int count, double phi0, double phiS, double& dX, double& dN,
                                double& dB);
 
-    bool Loaded() const { return loaded_; }
     int FinCount() const { return finCount_; }
     double PhiS() const { return phiS_; }
     // dX, dN, dB of the last evaluation.
@@ -360,30 +380,23 @@ private:
     // The value of deflection family k (with base table k % 6's value `base`) at x.
     bool FamilyValue(int k, double base, double x, bool rollRule, double& out);
     bool RollFactor(int j, double base, double& out);
-    std::unique_ptr<Table> table_;
-    int tableLine_ = 0;
-    std::vector<std::unique_ptr<dmsTableFunction>> functions_;
     std::unique_ptr<TableFamily> base_[6], families_[24];
-    double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0, phiS_ = 0, phi0_ = 0;
+    double phiS_ = 0, phi0_ = 0;
     int finCount_ = 0;
     std::vector<double> deflectionValues_;
     double sums_[3] = {0, 0, 0};
     double c_[9] = {};
-    std::string cachedPath_;
-    std::int64_t cachedTime_ = 0;
-    bool loaded_ = false;
     int bottomSlot_ = -1;
 };
 
 // Element 7: a body with control surfaces; Cy, Cz, my, mz from base tables and deflection families of an
 // "Aero_SY" file, driven by the pitch, yaw and roll deflections of three sensors (outrun form).
-class dmsAerodynamics7 : public dmsAeroElement, public Mekvora::Semantic<dmsAerodynamics7> {
+class dmsAerodynamics7 : public dmsAeroFileElement, public Mekvora::Semantic<dmsAerodynamics7> {
 public:
     dmsAerodynamics7();
     ~dmsAerodynamics7() override;
     bool Verify() override;
     bool UpdateAirState() override;
-    void GetFileNames(std::vector<std::string>& names) const override;
     bool ReadDataFile(const std::string& path);
     bool CheckTables();
     void ReleaseData();
@@ -392,7 +405,6 @@ public:
     bool DeflectionCoefficient(int i, double deflection, double& out);
     bool EvaluateCoefficients();
 
-    bool Loaded() const { return loaded_; }
     double Alpha() const { return alpha_; }
     double Beta() const { return beta_; }
     // Cx, Cy, Cz, my, mz, mxc of the last evaluation.
@@ -402,38 +414,31 @@ protected:
     bool Compose(Wrench& load) override;
 
 private:
-    std::unique_ptr<Table> table_;
-    int tableLine_ = 0, rollLine_ = 0;
-    std::vector<std::unique_ptr<dmsTableFunction>> functions_;
+    int rollLine_ = 0;
     std::unique_ptr<dmsTable2Function> roll_;
     std::unique_ptr<TableFamily> base_[4], deflection_[4];
-    double La_ = 0, Sa_ = 0, b_ = 0, machMin_ = 0, machMax_ = 0;
+    double b_ = 0;
     double deflections_[3] = {0, 0, 0};
     double c_[6] = {0, 0, 0, 0, 0, 0};
     double damping_[3] = {0, 0, 0};
-    std::string cachedPath_;
-    std::int64_t cachedTime_ = 0;
-    bool loaded_ = false;
     int bottomSlot_ = -1;
 };
 
 // Element 8: six coefficients, each a family of tables over the spatial angle of attack and the
 // aerodynamic roll angle, one per Mach number, from an "Aero_XYZ" data file; optional damping (outrun
 // form).
-class dmsAerodynamics8 : public dmsAeroElement, public Mekvora::Semantic<dmsAerodynamics8> {
+class dmsAerodynamics8 : public dmsAeroFileElement, public Mekvora::Semantic<dmsAerodynamics8> {
 public:
     dmsAerodynamics8();
     ~dmsAerodynamics8() override;
     bool Verify() override;
     bool UpdateAirState() override;
-    void GetFileNames(std::vector<std::string>& names) const override;
     bool ReadDataFile(const std::string& path);
     bool CheckTables();
     void ReleaseData();
     // Coefficient i (Cx, Cy, Cz, mx, my, mz) at the current Mach number, linear between the Mach keys.
     bool MachCoefficient(int i, double& out);
 
-    bool Loaded() const { return loaded_; }
     bool HasDamping() const { return damping_; }
     double PhiS() const { return phiS_; }
     int ReadCount() const { return readCount_; }
@@ -443,13 +448,8 @@ protected:
 
 private:
     std::unique_ptr<TableFamily> families_[6];
-    std::unique_ptr<Table> table_;
-    int tableLine_ = 0;
-    std::vector<std::unique_ptr<dmsTableFunction>> functions_;
-    double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0, phiS_ = 0;
-    std::string cachedPath_;
-    std::int64_t cachedTime_ = 0;
-    bool loaded_ = false, damping_ = false;
+    double phiS_ = 0;
+    bool damping_ = false;
     int readCount_ = 0;
 };
 

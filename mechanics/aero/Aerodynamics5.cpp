@@ -21,14 +21,12 @@
 using forceparams::UnitOf;
 using namespace aero::file;
 
-dmsAerodynamics5::dmsAerodynamics5() : dmsAeroElement(2013, 9, {kAlphaS, kPhiS, kVelocity, kMach})
+dmsAerodynamics5::dmsAerodynamics5() : dmsAeroFileElement(2013, 9, {kAlphaS, kPhiS, kVelocity, kMach})
 {
     channels_ = {&alphaSpace_, &phiS_, &airSpeed_, &mach_};
 }
 
 dmsAerodynamics5::~dmsAerodynamics5() = default;
-
-void dmsAerodynamics5::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 void dmsAerodynamics5::ReleaseData()
 {

@@ -44,14 +44,12 @@ double Line(double x0, double v0, double x1, double v1, double x)
 
 }  // namespace
 
-dmsAerodynamics6::dmsAerodynamics6() : dmsAeroElement(2014, 12, {kAlphaS, kPhiS, kVelocity, kMach})
+dmsAerodynamics6::dmsAerodynamics6() : dmsAeroFileElement(2014, 12, {kAlphaS, kPhiS, kVelocity, kMach})
 {
     channels_ = {&alphaSpace_, &phiS_, &airSpeed_, &mach_};
 }
 
 dmsAerodynamics6::~dmsAerodynamics6() = default;
-
-void dmsAerodynamics6::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 int dmsAerodynamics6::MemberCount(int family) const { return families_[family] ? families_[family]->Count() : 0; }
 

@@ -28,14 +28,12 @@ const aero::SensorRow kBeta7{"beta", "Угол скольжения", aero::Outp
 
 }  // namespace
 
-dmsAerodynamics7::dmsAerodynamics7() : dmsAeroElement(2015, 10, {kAlpha7, kBeta7, kVelocity, kMach})
+dmsAerodynamics7::dmsAerodynamics7() : dmsAeroFileElement(2015, 10, {kAlpha7, kBeta7, kVelocity, kMach})
 {
     channels_ = {&alpha_, &beta_, &airSpeed_, &mach_};
 }
 
 dmsAerodynamics7::~dmsAerodynamics7() = default;
-
-void dmsAerodynamics7::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 void dmsAerodynamics7::ReleaseData()
 {

@@ -21,14 +21,12 @@
 using forceparams::UnitOf;
 using namespace aero::file;
 
-dmsAerodynamics8::dmsAerodynamics8() : dmsAeroElement(2016, 8, {kAlphaS, kPhiS, kVelocity, kMach})
+dmsAerodynamics8::dmsAerodynamics8() : dmsAeroFileElement(2016, 8, {kAlphaS, kPhiS, kVelocity, kMach})
 {
     channels_ = {&alphaSpace_, &phiS_, &airSpeed_, &mach_};
 }
 
 dmsAerodynamics8::~dmsAerodynamics8() = default;
-
-void dmsAerodynamics8::GetFileNames(std::vector<std::string>& names) const { names = {StringParameter(3)}; }
 
 void dmsAerodynamics8::ReleaseData()
 {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/StateRecord.h"
 #include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
@@ -44,84 +44,6 @@ std::optional<int> KeyFlag(const dmsPassport& object, int key)
 constexpr std::int32_t kStateOn = 0;
 constexpr std::int32_t kStateOff = 1;
 constexpr std::int32_t kStateFrozen = 2;
-
-template <class T>
-void Put(std::vector<std::uint8_t>& out, const T& value)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-void PutVector(std::vector<std::uint8_t>& out, const Vector3& v)
-{
-    Put(out, v.x);
-    Put(out, v.y);
-    Put(out, v.z);
-}
-
-void PutFrame(std::vector<std::uint8_t>& out, const CoordinateFrame& f)
-{
-    PutVector(out, f.origin);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            Put(out, f.axes.element(r, c));
-}
-
-void PutWrench(std::vector<std::uint8_t>& out, const Wrench& w)
-{
-    PutVector(out, w.force);
-    PutVector(out, w.moment);
-}
-
-// Reads from a record, throwing where it ends too early.
-class RecordReader {
-public:
-    RecordReader(const std::vector<std::uint8_t>& buffer, std::size_t offset, const std::string& name)
-        : buffer_(buffer), offset_(offset), name_(name)
-    {
-    }
-
-    template <class T>
-    T Get()
-    {
-        T value;
-        if (offset_ > buffer_.size() || buffer_.size() - offset_ < sizeof(T))
-            throw std::runtime_error("joint state record is short: " + name_);
-        std::memcpy(&value, buffer_.data() + offset_, sizeof(T));
-        offset_ += sizeof(T);
-        return value;
-    }
-    Vector3 GetVector()
-    {
-        Vector3 v;
-        v.x = Get<double>();
-        v.y = Get<double>();
-        v.z = Get<double>();
-        return v;
-    }
-    CoordinateFrame GetFrame()
-    {
-        CoordinateFrame f;
-        f.origin = GetVector();
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                f.axes.element(r, c) = Get<double>();
-        return f;
-    }
-    Wrench GetWrench()
-    {
-        Wrench w;
-        w.force = GetVector();
-        w.moment = GetVector();
-        return w;
-    }
-    std::size_t Offset() const { return offset_; }
-
-private:
-    const std::vector<std::uint8_t>& buffer_;
-    std::size_t offset_;
-    const std::string& name_;
-};
 
 }  // namespace
 
@@ -406,35 +328,24 @@ void dmsJointConstraint::UsePenaltyForm()
 void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
 {
     if (!IsActive()) {
-        Put(buffer, kStateOff);
+        staterecord::Put(buffer, kStateOff);
         return;
     }
     if (IsFrozen()) {
-        Put(buffer, kStateFrozen);
+        staterecord::Put(buffer, kStateFrozen);
         return;
     }
-    Put(buffer, kStateOn);
-    Put(buffer, static_cast<std::int32_t>(BodyCount()));
-    for (int i = 0; i < BodyCount(); ++i) {
-        const VDCBodyBlock& block = Block(i);
-        PutFrame(buffer, block.Rows().atomFrame);
-        PutWrench(buffer, block.appliedWrench());
-        PutWrench(buffer, block.Wrenches().reaction);
-        PutWrench(buffer, block.Wrenches().secondApplied);
-    }
-    Put(buffer, flags.word);
+    staterecord::Put(buffer, kStateOn);
+    staterecord::PutBodyBlocks(buffer, *this);
+    staterecord::Put(buffer, flags.word);
 }
 
 void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
 {
     const std::string name = FullDottedName(this);
-    RecordReader reader(buffer, offset, name);
+    staterecord::Reader reader(buffer, offset, "joint state record is short: " + name);
     const auto word = reader.Get<std::int32_t>();
-    struct BlockState {
-        CoordinateFrame atomFrame;
-        Wrench applied, reaction, second;
-    };
-    std::vector<BlockState> states;
+    std::vector<staterecord::BlockState> states;
     std::uint32_t flagWord = 0;
     const bool on = (word & kStateOff) == 0;
     const bool frozen = on && (word & kStateFrozen) != 0;
@@ -443,14 +354,7 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
         const auto n = reader.Get<std::int32_t>();
         if (n != BodyCount())
             throw std::runtime_error("joint state record is for another number of bodies: " + name);
-        for (int i = 0; i < n; ++i) {
-            BlockState s;
-            s.atomFrame = reader.GetFrame();
-            s.applied = reader.GetWrench();
-            s.reaction = reader.GetWrench();
-            s.second = reader.GetWrench();
-            states.push_back(s);
-        }
+        states = staterecord::ReadBodyBlocks(reader, n);
         flagWord = reader.Get<std::uint32_t>();
     }
     offset = reader.Offset();
@@ -476,14 +380,7 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
         ReportChanged();
     if (frozen)
         return;
-    for (int i = 0; i < BodyCount(); ++i) {
-        VDCBodyBlock& block = Block(i);
-        const BlockState& s = states[static_cast<std::size_t>(i)];
-        block.Rows().atomFrame = s.atomFrame;
-        block.Motion().appliedWrench = s.applied;
-        block.Wrenches().reaction = s.reaction;
-        block.Wrenches().secondApplied = s.second;
-    }
+    staterecord::RestoreBodyBlocks(*this, states);
     flags.word = flagWord;
     UpdateAttachmentPoints();
 }

@@ -1,13 +1,13 @@
 #include "mechanics/motions/dmsMotion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/StateRecord.h"
 #include "mechanics/motions/SensorEquationRows.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
@@ -25,54 +25,6 @@ std::function<void(dmsPassport*)>& ChangeReporter()
     static std::function<void(dmsPassport*)> reporter;
     return reporter;
 }
-
-template <class T>
-void Put(std::vector<std::uint8_t>& out, const T& value)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-void PutVector(std::vector<std::uint8_t>& out, const Vector3& v)
-{
-    Put(out, v.x);
-    Put(out, v.y);
-    Put(out, v.z);
-}
-
-// Reads from a record, throwing where the bytes left do not hold what is asked.
-class RecordReader {
-public:
-    RecordReader(const std::vector<std::uint8_t>& buffer, std::size_t offset, std::string name)
-        : buffer_(buffer), offset_(offset), name_(std::move(name))
-    {
-    }
-    template <class T>
-    T Get()
-    {
-        if (offset_ > buffer_.size() || buffer_.size() - offset_ < sizeof(T))
-            throw std::runtime_error("motion state record is short: " + name_);
-        T value;
-        std::memcpy(&value, buffer_.data() + offset_, sizeof(T));
-        offset_ += sizeof(T);
-        return value;
-    }
-    Vector3 GetVector()
-    {
-        Vector3 v;
-        v.x = Get<double>();
-        v.y = Get<double>();
-        v.z = Get<double>();
-        return v;
-    }
-    std::size_t Left() const { return offset_ > buffer_.size() ? 0 : buffer_.size() - offset_; }
-    std::size_t Offset() const { return offset_; }
-
-private:
-    const std::vector<std::uint8_t>& buffer_;
-    std::size_t offset_;
-    std::string name_;
-};
 
 CoordinateFrame ToFrame(const SensorFrame& f)
 {
@@ -263,34 +215,19 @@ dmsSensor* dmsMotion::SensorParam(int index) const
 void dmsMotion::SaveState(std::vector<std::uint8_t>& buffer) const
 {
     if (!enabled_) {
-        Put(buffer, std::int32_t{1});
+        staterecord::Put(buffer, std::int32_t{1});
         return;
     }
-    Put(buffer, std::int32_t{0});
-    Put(buffer, static_cast<std::int32_t>(BodyCount()));
-    for (int i = 0; i < BodyCount(); ++i) {
-        const VDCBodyBlock& block = Block(i);
-        PutVector(buffer, block.Rows().atomFrame.origin);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                Put(buffer, block.Rows().atomFrame.axes.element(r, c));
-        for (const Wrench* w : {&block.appliedWrench(), &block.Wrenches().reaction, &block.Wrenches().secondApplied}) {
-            PutVector(buffer, w->force);
-            PutVector(buffer, w->moment);
-        }
-    }
-    Put(buffer, flags.word);
+    staterecord::Put(buffer, std::int32_t{0});
+    staterecord::PutBodyBlocks(buffer, *this);
+    staterecord::Put(buffer, flags.word);
 }
 
 void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
 {
-    RecordReader reader(buffer, offset, FullDottedName(this));
+    staterecord::Reader reader(buffer, offset, "motion state record is short: " + FullDottedName(this));
     const bool on = reader.Get<std::int32_t>() == 0;
-    struct BlockState {
-        CoordinateFrame atomFrame;
-        Wrench applied, reaction, second;
-    };
-    std::vector<BlockState> states;
+    std::vector<staterecord::BlockState> states;
     std::uint32_t flagWord = 0;
     // The whole record is read and checked against the bytes left before anything changes.
     if (on) {
@@ -300,18 +237,7 @@ void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_
         constexpr std::size_t kBlockBytes = 30 * sizeof(double);
         if (reader.Left() < static_cast<std::size_t>(n) * kBlockBytes + sizeof(std::uint32_t))
             throw std::runtime_error("motion state record is short: " + FullDottedName(this));
-        for (int i = 0; i < n; ++i) {
-            BlockState s;
-            s.atomFrame.origin = reader.GetVector();
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    s.atomFrame.axes.element(r, c) = reader.Get<double>();
-            for (Wrench* w : {&s.applied, &s.reaction, &s.second}) {
-                w->force = reader.GetVector();
-                w->moment = reader.GetVector();
-            }
-            states.push_back(s);
-        }
+        states = staterecord::ReadBodyBlocks(reader, n);
         flagWord = reader.Get<std::uint32_t>();
     }
     offset = reader.Offset();
@@ -323,14 +249,7 @@ void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_
     }
     if (!on)
         return;
-    for (int i = 0; i < BodyCount(); ++i) {
-        VDCBodyBlock& block = Block(i);
-        const BlockState& s = states[static_cast<std::size_t>(i)];
-        block.Rows().atomFrame = s.atomFrame;
-        block.Motion().appliedWrench = s.applied;
-        block.Wrenches().reaction = s.reaction;
-        block.Wrenches().secondApplied = s.second;
-    }
+    staterecord::RestoreBodyBlocks(*this, states);
     flags.word = flagWord;
     UpdateAttachmentPoints();
 }

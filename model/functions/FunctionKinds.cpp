@@ -14,6 +14,7 @@
 #include "model/functions/dmsTableFunctions.h"
 #include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 
 namespace {
 
@@ -26,16 +27,9 @@ constexpr int kFlag = typecode::FLAG;
 constexpr int kPair = 1053;
 constexpr int kFrequencyScale = 1034;
 
-struct Param {
-    int kind;             // type code of a positional parameter
-    const char* text;     // its description
-    int elementType = 0;  // for a list: the type of its elements
-};
-
-struct KeyParam {
-    int key;
-    const char* text;
-};
+// A positional parameter: its type code, its description and, for a list, the type of its elements.
+using Param = classinfo::Positional;
+using KeyParam = classinfo::Key;
 
 const char* const kApproximation = "Метод аппроксимации для определения значения функции вне заданной сетки точек";
 const char* const kExtrapolation =
@@ -51,26 +45,12 @@ const char* const kDetail = "Количество точек на волне д�
 std::unique_ptr<dmsClassInfo> Kind(const char* keyword, int method, std::initializer_list<Param> positional,
                                    std::initializer_list<KeyParam> keyed, int caption)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = kFunction;
-    c->methodCode = method;
-    c->declaredParamCount = static_cast<std::uint16_t>(positional.size());
-    const int n = static_cast<int>(positional.size());
-    int i = 0;
-    for (const Param& p : positional) {
-        c->paramKinds[i] = p.kind;
-        if (p.elementType)
-            c->paramKinds[i + n] = p.elementType;
-        c->paramDescriptions[i] = p.text;
-        ++i;
-    }
-    for (const KeyParam& k : keyed) {
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.text;
-        ++i;
-    }
-    c->captionId = caption;
+    classinfo::Builder builder(keyword, kFunction, method, positional.size());
+    for (const Param& p : positional)
+        builder.Add(p);
+    for (const KeyParam& k : keyed)
+        builder.Add(k);
+    auto c = builder.Finish("", caption);
     c->inClassMenu = true;
     return c;
 }

@@ -64,6 +64,17 @@ bool SlotText(const dmsPassport* owner, int slot, std::string& text)
     return true;
 }
 
+bool SlotFilePath(const dmsPassport* owner, int slot, std::string& resolved)
+{
+    std::string text;
+    if (!SlotText(owner, slot, text))
+        return false;
+    resolved = owner->ResolvePath(text);
+    if (resolved.empty())
+        resolved = text;
+    return true;
+}
+
 dmsFunction* SlotFunction(const dmsPassport* owner, int slot) { return AsFunction(Slot(owner, slot)); }
 
 bool SlotListElements(const dmsPassport* owner, int slot, std::vector<dmsPassport*>& elements)

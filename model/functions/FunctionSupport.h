@@ -82,6 +82,9 @@ Unit SlotUnit(const dmsPassport* owner, int slot);
 int SlotFlag(const dmsPassport* owner, int slot);
 // The text of a string in a slot; false when the slot holds no string.
 bool SlotText(const dmsPassport* owner, int slot, std::string& text);
+// The path of the data file a string in a slot names, resolved against the project (the text itself when
+// it does not resolve); false when the slot holds no string.
+bool SlotFilePath(const dmsPassport* owner, int slot, std::string& resolved);
 // The function in a slot (through references), or null.
 dmsFunction* SlotFunction(const dmsPassport* owner, int slot);
 

@@ -115,12 +115,9 @@ dmsTableFunction* FunctionArray::MakeChild(int argumentColumn, int column)
 
 bool FunctionArray::Verify()
 {
-    std::string text;
-    if (!SlotText(this, 0, text))
+    std::string resolved;
+    if (!SlotFilePath(this, 0, resolved))
         return false;
-    std::string resolved = ResolvePath(text);
-    if (resolved.empty())
-        resolved = text;
     ProjectFilePath file(resolved);
     if (!table_ || file.path != file_.path || file.lastWriteTime != file_.lastWriteTime) {
         saMapFile::ForgetCachedText(resolved);

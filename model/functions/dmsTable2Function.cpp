@@ -222,12 +222,9 @@ bool dmsTable2Function::CalcD3(double* out, unsigned i, unsigned j, unsigned k, 
 
 bool dmsTable2Function::Verify()
 {
-    std::string text;
-    if (!SlotText(this, 0, text))
+    std::string resolved;
+    if (!SlotFilePath(this, 0, resolved))
         return false;
-    std::string resolved = ResolvePath(text);
-    if (resolved.empty())
-        resolved = text;
     ProjectFilePath file(resolved);
     bool read = false;
     if (!table_ || file.path != file_.path || file.lastWriteTime != file_.lastWriteTime) {
@@ -476,12 +473,9 @@ bool dmsTable3Function::CheckAndOrder()
 
 bool dmsTable3Function::Verify()
 {
-    std::string text;
-    if (!SlotText(this, 0, text))
+    std::string resolved;
+    if (!SlotFilePath(this, 0, resolved))
         return false;
-    std::string resolved = ResolvePath(text);
-    if (resolved.empty())
-        resolved = text;
     ProjectFilePath file(resolved);
     if (file.path != file_.path || file.lastWriteTime != file_.lastWriteTime) {
         file_ = file;

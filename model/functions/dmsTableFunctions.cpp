@@ -184,12 +184,9 @@ bool dmsTablePieceLineFunc::ReadTable(const std::string& name)
 
 bool dmsTablePieceLineFunc::Verify()
 {
-    std::string text;
-    if (!SlotText(this, 0, text))
+    std::string resolved;
+    if (!SlotFilePath(this, 0, resolved))
         return false;
-    std::string resolved = ResolvePath(text);
-    if (resolved.empty())
-        resolved = text;
     ProjectFilePath file(resolved);
     if (!table_ || file.path != file_.path || file.lastWriteTime != file_.lastWriteTime) {
         // The record follows the file only after a good read, so a broken file is read (and

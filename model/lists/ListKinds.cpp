@@ -11,44 +11,23 @@
 #include "model/lists/dmsGroup.h"
 #include "model/values/dmsPair.h"
 #include "model/values/ModelValues.h"
+#include "model/vocabulary/ClassInfoBuilder.h"
 
 namespace {
 
-struct Param {
-    int kind;
-    const char* text;
-    int elementType = 0;  // for a list: the type of its elements
-};
-
-struct KeyParam {
-    int key;
-    const char* text;
-};
+// A positional parameter: its type code, its description and, for a list, the type of its elements.
+using Param = classinfo::Positional;
+using KeyParam = classinfo::Key;
 
 std::unique_ptr<dmsClassInfo> Kind(const char* keyword, int method, std::initializer_list<Param> positional,
                                    std::initializer_list<KeyParam> keyed, const char* units, int caption)
 {
-    auto c = std::make_unique<dmsClassInfo>();
-    c->keyword = keyword;
-    c->typeCode = typecode::OBJ_LIST;
-    c->methodCode = method;
-    c->declaredParamCount = static_cast<std::uint16_t>(positional.size());
-    const int n = static_cast<int>(positional.size());
-    int i = 0;
-    for (const Param& p : positional) {
-        c->paramKinds[i] = p.kind;
-        if (p.elementType)
-            c->paramKinds[i + n] = p.elementType;
-        c->paramDescriptions[i] = p.text;
-        ++i;
-    }
-    for (const KeyParam& k : keyed) {
-        c->paramKeys[i] = k.key;
-        c->paramDescriptions[i] = k.text;
-        ++i;
-    }
-    c->paramUnits = units;
-    c->captionId = caption;
+    classinfo::Builder builder(keyword, typecode::OBJ_LIST, method, positional.size());
+    for (const Param& p : positional)
+        builder.Add(p);
+    for (const KeyParam& k : keyed)
+        builder.Add(k);
+    auto c = builder.Finish(units, caption);
     c->inClassMenu = true;
     return c;
 }

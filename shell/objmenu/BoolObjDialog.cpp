@@ -87,7 +87,7 @@ bool EditBoolObject(dmsPassport* object)
 }
 
 BoolObjDialog::BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent)
-    : QDialog(parent), object_(object), changed_(changed)
+    : ObjectEditorDialog(parent, Escape::Ignored), object_(object), changed_(changed)
 {
     setObjectName("BOOLOBJ");
     setWindowFlag(Qt::Tool, true);
@@ -220,27 +220,6 @@ void BoolObjDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t l
     const std::string text = (type == 84 || type == 85) ? object->GetRefText() : FullDottedName(object);
     PlainTextField field(editor_);
     field.ReplaceSelection(FieldString(text).toStdU16String());
-}
-
-void BoolObjDialog::closeEvent(QCloseEvent* event)
-{
-    if (!finished_) {
-        event->ignore();
-        Cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void BoolObjDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace objmenu

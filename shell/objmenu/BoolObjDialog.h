@@ -2,12 +2,10 @@
 // with the text into the object's condition slot and checks the object, Cancel puts the old one back.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 #include <vector>
 
-#include "shell/vdShell_0E.h"
+#include "shell/objmenu/ObjectEditorDialog.h"
 
 class QPlainTextEdit;
 class dmsPassport;
@@ -18,26 +16,21 @@ namespace objmenu {
 // changed (a new object is then listed).
 bool EditBoolObject(dmsPassport* object);
 
-class BoolObjDialog : public QDialog, public BroadcastListener {
+class BoolObjDialog : public ObjectEditorDialog {
 public:
     BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent);
     ~BoolObjDialog() override;
     QPlainTextEdit* editor() const { return editor_; }
-    bool Accept();
-    void Cancel();
+    bool Accept() override;
+    void Cancel() override;
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Finish();
     dmsPassport* object_;
     bool& changed_;
-    dmsPassport* opening_ = nullptr;  // the condition string at opening
-    std::vector<dmsPassport*> made_;  // the strings this dialog made
-    bool finished_ = false;
+    dmsPassport* opening_ = nullptr;    // the condition string at opening
+    std::vector<dmsPassport*> made_;    // the strings this dialog made
     QPlainTextEdit* editor_ = nullptr;  // 201
 };
 

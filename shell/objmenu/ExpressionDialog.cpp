@@ -141,7 +141,7 @@ bool EditExpressionObject(dmsPassport* object)
 }
 
 ExpressionDialog::ExpressionDialog(ObjectEditRequest& request, QWidget* parent)
-    : QDialog(parent), request_(request), object_(request.object)
+    : ObjectEditorDialog(parent, Escape::Ignored), request_(request), object_(request.object)
 {
     // The mass-inertia expression has a dialog kind of its own.
     const char* kind = dynamic_cast<dmsMIPExpression*>(object_) ? "MIPEXPRESSION" : "EXPRESSION";
@@ -495,28 +495,6 @@ void ExpressionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_
         request_.object = nullptr;
         Finish(false);
     }
-}
-
-void ExpressionDialog::closeEvent(QCloseEvent* event)
-{
-    if (!finished_) {
-        event->ignore();
-        Cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void ExpressionDialog::keyPressEvent(QKeyEvent* event)
-{
-    // Enter acts as OK; Escape does nothing (only Cancel closes without applying).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace objmenu

@@ -4,12 +4,10 @@
 // back what a failed OK may have applied.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 #include <string>
 
-#include "shell/vdShell_0E.h"
+#include "shell/objmenu/ObjectEditorDialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -29,7 +27,7 @@ bool HasExpressionDialog(const dmsPassport* object);
 // The object's edit operation through this dialog: runs it and answers whether the object changed.
 bool EditExpressionObject(dmsPassport* object);
 
-class ExpressionDialog : public QDialog, public BroadcastListener {
+class ExpressionDialog : public ObjectEditorDialog {
 public:
     ExpressionDialog(ObjectEditRequest& request, QWidget* parent);
     ~ExpressionDialog() override;
@@ -40,18 +38,14 @@ public:
     bool readOnly() const { return readOnly_; }
 
     // OK (300, Enter) and Cancel (301): false when the dialog stays open.
-    bool Accept();
-    void Cancel();
+    bool Accept() override;
+    void Cancel() override;
     // An object picked elsewhere (6040): its text goes to the caret; false when refused.
     bool TakePick(dmsPassport* object);
     // The (line, column) of the token the last refusal marked, 1-based; (0, 0) when none.
     std::pair<int, int> markedError() const { return marked_; }
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Finish(bool changed);
@@ -70,7 +64,6 @@ private:
     bool wasParameter_ = false;
     bool changed_ = false;
     bool readOnly_ = false;
-    bool finished_ = false;
     // A copy of an expression with arguments as it was at opening: its argument list and its tree.
     dmsExpression* snapshot_ = nullptr;
     std::pair<int, int> marked_{0, 0};

@@ -65,7 +65,7 @@ bool EditFunctionObject(dmsPassport* function)
 }
 
 FunctionDialog::FunctionDialog(ObjectEditRequest& request, QWidget* parent)
-    : QDialog(parent), request_(request), object_(request.object)
+    : ObjectEditorDialog(parent, Escape::Cancels), request_(request), object_(request.object)
 {
     setObjectName("FUNCTION_EXPRSN");
     setWindowFlag(Qt::Tool, true);
@@ -294,29 +294,6 @@ void FunctionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t 
     }
     PlainTextField field(body_);
     field.ReplaceSelection(FieldString(ObjectReferenceText(object)).toStdU16String());
-}
-
-void FunctionDialog::closeEvent(QCloseEvent* event)
-{
-    if (!finished_) {
-        event->ignore();
-        Cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void FunctionDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        Cancel();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace objmenu

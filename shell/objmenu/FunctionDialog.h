@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/vdShell_0E.h"
+#include "shell/objmenu/ObjectEditorDialog.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,20 +21,16 @@ struct ObjectEditRequest;
 
 bool EditFunctionObject(dmsPassport* function);
 
-class FunctionDialog : public QDialog, public BroadcastListener {
+class FunctionDialog : public ObjectEditorDialog {
 public:
     FunctionDialog(ObjectEditRequest& request, QWidget* parent);
     ~FunctionDialog() override;
     QLineEdit* nameField() const { return name_; }
     QLineEdit* argumentField(int i) const { return arguments_[i]; }
     QPlainTextEdit* body() const { return body_; }
-    bool Accept();
-    void Cancel();
+    bool Accept() override;
+    void Cancel() override;
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string Definition() const;
@@ -47,7 +43,6 @@ private:
     std::string opening_;
     std::string nameAtOpening_;
     bool hadName_ = false;
-    bool finished_ = false;
     bool readOnly_ = false;
     QLineEdit* name_ = nullptr;              // 200
     std::array<QLineEdit*, 5> arguments_{};  // 500 .. 504

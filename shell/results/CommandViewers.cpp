@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
@@ -117,38 +118,37 @@ SensorRunRecord RunRecordOf(const dmsComNonlinearVibration& command)
     return record;
 }
 
-bool ShowNonlinearAmplitudeResponse(dmsComNonlinearVibration& command)
+// The amplitude or the phase response: the sensors and the form chosen in the format's dialog, the table built
+// from them shown under the command's name and the title.
+bool ShowChosenResponse(dmsComNonlinearVibration& command,
+                        std::optional<ResponseFormat> (*askFormat)(const VibrationVisData&, QWidget*),
+                        std::unique_ptr<TableD> (*buildTable)(const VibrationVisData&, const ResponseFormat&),
+                        const char* title)
 {
     if (!command.HasResults())
         return false;
     const VibrationVisData data = VisDataOf(command);
-    const auto format = AskAmplitudeResponseFormat(data);
+    const auto format = askFormat(data, nullptr);
     if (!format)
         return false;
     // No sensor chosen: nothing to show, which is no failure.
     if (ChosenCount(format->mask, data.names.size()) == 0)
         return true;
-    std::unique_ptr<TableD> table = BuildAmplitudeTable(data, *format);
+    std::unique_ptr<TableD> table = buildTable(data, *format);
     if (!table)
         return false;
-    return showOne(std::move(table), fullName(command) + fromUtf8("- Амплитудно-частотная характеристика"));
+    return showOne(std::move(table), fullName(command) + fromUtf8(title));
+}
+
+bool ShowNonlinearAmplitudeResponse(dmsComNonlinearVibration& command)
+{
+    return ShowChosenResponse(command, &AskAmplitudeResponseFormat, &BuildAmplitudeTable,
+                              "- Амплитудно-частотная характеристика");
 }
 
 bool ShowPhaseResponse(dmsComNonlinearVibration& command)
 {
-    if (!command.HasResults())
-        return false;
-    const VibrationVisData data = VisDataOf(command);
-    const auto format = AskPhaseResponseFormat(data);
-    if (!format)
-        return false;
-    // No sensor chosen: nothing to show, which is no failure.
-    if (ChosenCount(format->mask, data.names.size()) == 0)
-        return true;
-    std::unique_ptr<TableD> table = BuildPhaseTable(data, *format);
-    if (!table)
-        return false;
-    return showOne(std::move(table), fullName(command) + fromUtf8("- Фазо-частотная характеристика"));
+    return ShowChosenResponse(command, &AskPhaseResponseFormat, &BuildPhaseTable, "- Фазо-частотная характеристика");
 }
 
 bool ShowAmplitudePhaseResponse(dmsComNonlinearVibration& command)
