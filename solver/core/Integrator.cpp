@@ -168,8 +168,16 @@ bool Integrator::CommitStep()
         copyInto(y, y0);
         copyInto(dy, dy0);
     }
-    if (method == Gear || method == Park)
+    if (method == Gear || method == Park) {
+        if (!std::isnan(gridRestartTime)) {
+            // On the way back to the output grid after a rebuilt model: the history starts again at the grid.
+            if (t < gridRestartTime - timeTolerance)
+                return true;
+            gridRestartTime = std::numeric_limits<double>::quiet_NaN();
+            StartMultistep();
+        }
         return history.Store(t, y, startLevel, currentStep);
+    }
     if (method == ParkAuto) {
         double step = currentStep;
         const bool ok = history.StoreAuto(t, y, startLevel, currentStep, step);
@@ -194,6 +202,7 @@ bool Integrator::Integrate()
     projectedControl = false;
     parkProjectedControl = false;
     parkFailedStep = 0;
+    gridRestartTime = std::numeric_limits<double>::quiet_NaN();
     if (!QueryLayout() || !PrepareAfterLayout())
         return false;
     outputOrigin = t;
@@ -278,8 +287,10 @@ bool Integrator::Integrate()
                     return false;
                 if (method == ImplicitEuler)
                     StartImplicitEuler();
-                else if (HistoryDepth(method) > 1)
+                else if (HistoryDepth(method) > 1) {
                     StartMultistep();  // the past points of another layout cannot be used
+                    RestartOnTheGrid();
+                }
             }
             if (!PrepareAfterLayout() || !CommitStep())
                 return false;
@@ -342,7 +353,8 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         // point, where it takes the state again. A state committed anywhere else is not stored, and the steps
         // after it would all start from the point before the event, or find no past points at all.
         stepMode = RealignStep;
-        const double r = HistoryDepth(method) > 1 ? history.NextTime() - t0 : h - std::fmod(t0 - outputOrigin, h);
+        const bool onHistory = HistoryDepth(method) > 1 && std::isnan(gridRestartTime);
+        const double r = onHistory ? history.NextTime() - t0 : h - std::fmod(t0 - outputOrigin, h);
         h = r > timeTolerance ? r : h + r;
     } else if (stepMode == RealignStep) {
         stepMode = RegularStep;
@@ -421,6 +433,23 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
 // A corrector that cannot converge in a step of the standard size (the step into a stiff contact whose damping
 // force jumps at the first touch: its iterates alternate between the free fall below the surface and a state
 // above it) may in the smaller steps of a start-up, whose steps then double back to the standard step.
+// Gear and Park with constant step restart their history where a rebuilt model leaves the state. Started there, off
+// the output grid, every later step and frame would lie off it, a constant offset from where the other methods put
+// them: instead the state goes on by implicit Euler steps of the smallest start step, the first of them back onto
+// that step's grid, to the next point of the output grid, where the start-up begins again.
+void Integrator::RestartOnTheGrid()
+{
+    gridRestartTime = std::numeric_limits<double>::quiet_NaN();
+    if (method != Gear && method != Park)
+        return;
+    const double r = std::fmod(t - outputOrigin, standardStep);
+    if (!(r > timeTolerance && standardStep - r > timeTolerance))
+        return;
+    gridRestartTime = t + (standardStep - r);
+    currentStep = standardStep / std::ldexp(1.0, startHalvings);
+    startLevel = startHalvings;
+}
+
 bool Integrator::RestartAfterFailedStep()
 {
     if (method != Gear && method != Park)
@@ -481,8 +510,8 @@ bool Integrator::Step(bool fixed, double h)
         break;
     }
     case ImplicitEuler: ok = StepImplicitEuler(h); break;
-    case Gear: ok = StepGear(h); break;
-    case Park: ok = StepPark3(h); break;
+    case Gear: ok = std::isnan(gridRestartTime) ? StepGear(h) : StepImplicitEuler(h); break;
+    case Park: ok = std::isnan(gridRestartTime) ? StepPark3(h) : StepImplicitEuler(h); break;
     case ParkAuto: ok = fixed ? StepPark3(h) : StepPark3Auto(); break;
     default: return false;
     }

@@ -226,6 +226,10 @@ public:
     DoubleArray projectedError;
 
     std::int32_t startHalvings = 0;
+    // Gear and Park with constant step whose model was rebuilt at an instant off the output grid: the start-up
+    // begins again at this point of the grid, reached by implicit Euler steps on the grid of the smallest start
+    // step; NaN otherwise.
+    double gridRestartTime = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
     DoubleArray savedPrediction;
@@ -318,6 +322,7 @@ private:
     void StartMultistep();
     // Gear and Park with constant step after a step that failed at more than the smallest start step: the
     // history starts again at the committed state, whose start-up steps follow; false when it cannot help.
+    void RestartOnTheGrid();
     bool RestartAfterFailedStep();
     // Implicit Euler after a step of h that failed: the same step in 2, 4, ... 64 equal parts from the committed
     // state, until one division succeeds; the committed state stays as it was. False when none does.

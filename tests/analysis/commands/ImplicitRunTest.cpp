@@ -1005,3 +1005,49 @@ TEST_F(ImplicitPointMassPendulum, TheImplicitMethodsKeepTheRowsOfALightBobFarFro
 }
 
 }  // namespace
+
+namespace {
+
+class RebuiltModelRun : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+
+// The hinge deleted by an event at 0.0123 s, off the output grid of 0.005 s, with frames at least 0.005 s apart:
+// every method puts its frames on the grid, both sides of the event (recorded before and after it), and the link
+// then falls freely, its centre on the parabola from its state at the event, its angular velocity kept. The
+// implicit Euler steps of the multistep methods' start-ups (0.0025 s) err by at most g·h²/2 = 3.1e-5 m each.
+TEST_P(RebuiltModelRun, FramesStayOnTheOutputGridAcrossTheRebuild)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0.3)
+                                 .Extra("reform cut = jointsDelete(list(hinge));\n"
+                                        "event off = reformsBySensor(list(cut), time, 0.0123 [s]);\n")
+                                 .Tail(std::string("command run = ") + GetParam() + ", minTimeOut = 0.005 [s]);\n")
+                                 .Text();
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    store->kinematicJoints = true;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("arm"));
+    ASSERT_TRUE(RunRecorded(frames));
+    const std::vector<double> expected{0, 0.005, 0.01, 0.0123, 0.0123, 0.015, 0.02, 0.025, 0.03, 0.035, 0.04};
+    ASSERT_EQ(frames.times.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(frames.times[i], expected[i], i == 3 || i == 4 ? 1e-5 : 1e-9) << i;
+    const std::size_t at = 4;
+    const Vector3 p0 = frames.positions[at], v0 = frames.velocities[at], w0 = frames.angularVelocities[at];
+    for (std::size_t i = at + 1; i < frames.times.size(); ++i) {
+        const double tau = frames.times[i] - frames.times[at];
+        EXPECT_NEAR(frames.positions[i].x, p0.x + v0.x * tau, 2e-4) << frames.times[i];
+        EXPECT_NEAR(frames.positions[i].z, p0.z + v0.z * tau - kG * tau * tau / 2, 2e-4) << frames.times[i];
+        EXPECT_NEAR(frames.velocities[i].z, v0.z - kG * tau, 1e-6) << frames.times[i];
+        EXPECT_NEAR(frames.angularVelocities[i].y, w0.y, 1e-9) << frames.times[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RebuiltModelRun,
+                         ::testing::Values("constRK4(0.04 [s], 0.005 [s]", "constGear(0.04 [s], 0.005 [s], 1",
+                                           "constPARK(0.04 [s], 0.005 [s], 1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('('));
+                         });
+
+}  // namespace

@@ -427,6 +427,47 @@ TEST(ParkAutoEvents, AHalvingAskedForByTheStepOfALocatedEventIsMadeAtTheNextPoin
     EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.1, 1e-9);
 }
 
+struct RebuildCase {
+    std::int32_t method;
+    std::vector<double> commits;
+    friend void PrintTo(const RebuildCase& c, std::ostream* os) { *os << "method " << c.method; }
+};
+
+class MultistepRebuild : public ::testing::TestWithParam<RebuildCase> {};
+
+// A localised event at 0.0537 whose handling rebuilds the model (H = 0.01, one halving): the history of the old
+// layout is dropped, and the state goes by implicit Euler steps of 0.005 (the first back onto their grid, at 0.055)
+// to the output grid's next point 0.06, where the start-up begins again with its schedule (Gear to 0.06 + 2H, Park to
+// 0.06 + 3H, then steps of H). Started at the event instant instead, every later step would end 0.0037 past the grid.
+// The located state is committed before and after its handling; x = t is reproduced exactly throughout.
+TEST_P(MultistepRebuild, TheStartUpAfterARebuiltModelBeginsAgainOnTheOutputGrid)
+{
+    const RebuildCase& c = GetParam();
+    TimeSwitchToy toy(1, 0.0537);
+    toy.integrator.callbacks.handleEvents = [](const std::vector<std::uint8_t>&, bool& kept, bool& stop) {
+        kept = false;
+        stop = false;
+        return true;
+    };
+    toy.integrator.Configure(c.method, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 1);
+    toy.integrator.runDuration = 0.1;
+    ASSERT_TRUE(toy.integrator.Integrate());
+    ASSERT_EQ(toy.commits.size(), c.commits.size());
+    for (std::size_t i = 0; i < c.commits.size(); ++i)
+        EXPECT_NEAR(toy.commits[i], c.commits[i], 2e-6) << i;
+    EXPECT_NEAR(toy.state[0], 0.1, 1e-12);
+    EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.1, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MultistepRebuild,
+                         ::testing::Values(RebuildCase{Integrator::Gear,
+                                                       {0, 0.005, 0.01, 0.015, 0.02, 0.03, 0.04, 0.05, 0.0537, 0.0537,
+                                                        0.055, 0.06, 0.065, 0.07, 0.075, 0.08, 0.09, 0.1}},
+                                           RebuildCase{Integrator::Park,
+                                                       {0,    0.005, 0.01,   0.015,  0.02,  0.025, 0.03,
+                                                        0.04, 0.05,  0.0537, 0.0537, 0.055, 0.06,  0.065,
+                                                        0.07, 0.075, 0.08,   0.085,  0.09,  0.1}}));
+
 // A ratio just above 0.125 is neither small enough to double nor large enough to halve.
 TEST_F(ParkAutoTest, RatioAboveTheDoublingBoundKeepsTheStep)
 {
