@@ -4,12 +4,13 @@
 // Every sequence's angles and rates between two links turning about skew axes, under each integrator.
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 
 #include "mechanics/orientation/OrientationAngles.h"
 #include "mechanics/orientation/dmsOrientation.h"
+#include "tests/mechanics/orientation/OrientationCases.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
@@ -101,44 +102,19 @@ TEST_F(OrientationRun, AMotionDrivesAnOrientationAngle)
 namespace {
 
 using Mekvora::Orientation::ElementaryRotation;
-
-// The twelve sequences j-k-l.
-constexpr std::array<std::array<int, 3>, 12> kSequences{{{0, 1, 0},
-                                                         {0, 2, 0},
-                                                         {1, 0, 1},
-                                                         {1, 2, 1},
-                                                         {2, 0, 2},
-                                                         {2, 1, 2},
-                                                         {0, 1, 2},
-                                                         {0, 2, 1},
-                                                         {1, 0, 2},
-                                                         {1, 2, 0},
-                                                         {2, 0, 1},
-                                                         {2, 1, 0}}};
-const char* const kAxisFlags[3] = {"axisX:", "axisY:", "axisZ:"};
+using orientationcases::AxisRotation;
+using orientationcases::kAxisFlags;
+using orientationcases::kSequences;
+using orientationcases::Number;
+using orientationcases::Turns;
 
 Vector3 AxisUnit(int axis) { return {axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0}; }
 
-// The rotation about a unit axis n by t (Rodrigues); a node's three angles are such a rotation vector.
-Matrix3 AxisRotation(const Vector3& n, double t)
-{
-    const double c = std::cos(t), s = std::sin(t), v = 1 - c;
-    return Matrix3{{c + n.x * n.x * v, n.x * n.y * v - n.z * s, n.x * n.z * v + n.y * s, n.y * n.x * v + n.z * s,
-                    c + n.y * n.y * v, n.y * n.z * v - n.x * s, n.z * n.x * v - n.y * s, n.z * n.y * v + n.x * s,
-                    c + n.z * n.z * v}};
-}
-
+// The rotation of the rotation vector r; a node's three angles are such a vector.
 Matrix3 RotationVector(const Vector3& r)
 {
     const double t = std::sqrt(dot(r, r));
     return AxisRotation(r * (1 / t), t);
-}
-
-std::string Number(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
 }
 
 double Det(const Vector3& a, const Vector3& b, const Vector3& c) { return dot(a, cross(b, c)); }
@@ -207,6 +183,19 @@ protected:
     // node 1 in node 1's axes, and its rate Ω' = −A1ᵀ(ω1 × (ω2 − ω1)) for the second derivatives.
     // Runs the heavy top below and checks its angles.
     void RunTop(const std::string& text, double W, double p, double th);
+
+    // Reads a model whose orientation "o" measures the angle a test follows, and records that first angle and
+    // then the named sensors at the frames of "run".
+    void ReadFollowingAngle(const std::string& text, std::initializer_list<const char*> names = {})
+    {
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
+        ASSERT_TRUE(o && o->Sensor(0));
+        frames.sensors.push_back(o->Sensor(0));
+        for (const char* name : names)
+            frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    }
 
     void Check(double w1, const std::string& command)
     {
@@ -290,8 +279,7 @@ protected:
                 const double pi = std::numbers::pi;
                 EXPECT_TRUE(a0 >= -pi && a0 <= pi && a2 >= -pi && a2 <= pi) << where;
                 EXPECT_TRUE(proper ? a1 >= 0 && a1 <= pi : a1 >= -pi / 2 && a1 <= pi / 2) << where;
-                const Matrix3 turns =
-                    ElementaryRotation(q[0], a0) * ElementaryRotation(q[1], a1) * ElementaryRotation(q[2], a2);
+                const Matrix3 turns = Turns(q, a0, a1, a2);
                 for (int e = 0; e < 9; ++e)
                     if (std::abs(turns.m[e] - R.m[e]) > 1e-8) {
                         ++bad;
@@ -481,13 +469,7 @@ TEST_F(OrientationSpin, AMotionDrivesTheAngleBetweenTwoTurningLinks)
                                              "set ground = base;\n"
                                              "command run = ") +
                                  command + ";\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Messages();
-        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
-        ASSERT_TRUE(o && o->Sensor(0));
-        frames.sensors.push_back(o->Sensor(0));
-        for (const char* name : {"g2", "w2"})
-            frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_NO_FATAL_FAILURE(ReadFollowingAngle(text, {"g2", "w2"}));
         ASSERT_TRUE(frames.sensors[1] && frames.sensors[2]);
         ASSERT_TRUE(RunRecorded()) << Messages();
         ASSERT_GT(frames.times.size(), 100u);
@@ -537,11 +519,7 @@ TEST_F(OrientationSpin, AnEventOnAnAngleLandsWhereTheAngleCrossesItsLevel)
                                              "set ground = base;\n"
                                              "command run = ") +
                                  command + ";\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Messages();
-        auto* o = dynamic_cast<dmsOrientation*>(store->FindByName("o"));
-        ASSERT_TRUE(o && o->Sensor(0));
-        frames.sensors.push_back(o->Sensor(0));
+        ASSERT_NO_FATAL_FAILURE(ReadFollowingAngle(text));
         ASSERT_TRUE(RunRecorded()) << Messages();
         bool atEvent = false;
         for (std::size_t f = 0; f < frames.times.size(); ++f) {
@@ -553,7 +531,7 @@ TEST_F(OrientationSpin, AnEventOnAnAngleLandsWhereTheAngleCrossesItsLevel)
         EXPECT_TRUE(atEvent);
         // Released, the sensor shows the design state's angle again.
         double after = 1;
-        EXPECT_TRUE(o->Sensor(0)->Value(after));
+        EXPECT_TRUE(frames.sensors[0]->Value(after));
         EXPECT_EQ(after, 0.0);
     }
 }

@@ -19,51 +19,20 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/mechanics/joints/JointFixture.h"
+#include "tests/mechanics/orientation/OrientationCases.h"
 
 namespace {
 
 using Mekvora::Orientation::ElementaryRotation;
 using Mekvora::Orientation::IsSingularKey;
 using Mekvora::Orientation::RotationSequence;
+using orientationcases::AxisRotation;
+using orientationcases::kAxisFlags;
+using orientationcases::kSequences;
+using orientationcases::Number;
+using orientationcases::Turns;
 
 constexpr double kPi = std::numbers::pi;
-
-std::string Number(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-// The twelve sequences j-k-l.
-constexpr std::array<std::array<int, 3>, 12> kSequences{{{0, 1, 0},
-                                                         {0, 2, 0},
-                                                         {1, 0, 1},
-                                                         {1, 2, 1},
-                                                         {2, 0, 2},
-                                                         {2, 1, 2},
-                                                         {0, 1, 2},
-                                                         {0, 2, 1},
-                                                         {1, 0, 2},
-                                                         {1, 2, 0},
-                                                         {2, 0, 1},
-                                                         {2, 1, 0}}};
-
-const char* const kAxisFlag[3] = {"axisX:", "axisY:", "axisZ:"};
-
-Matrix3 Turns(const std::array<int, 3>& s, double a, double b, double c)
-{
-    return ElementaryRotation(s[0], a) * ElementaryRotation(s[1], b) * ElementaryRotation(s[2], c);
-}
-
-// The rotation about a unit axis n by t (Rodrigues).
-Matrix3 AxisRotation(const Vector3& n, double t)
-{
-    const double c = std::cos(t), s = std::sin(t), v = 1 - c;
-    return Matrix3{{c + n.x * n.x * v, n.x * n.y * v - n.z * s, n.x * n.z * v + n.y * s, n.y * n.x * v + n.z * s,
-                    c + n.y * n.y * v, n.y * n.z * v - n.x * s, n.z * n.x * v - n.y * s, n.z * n.y * v + n.x * s,
-                    c + n.z * n.z * v}};
-}
 
 template <int J, int K, int L>
 void ReadBack(double a, double b, double c)
@@ -148,8 +117,8 @@ protected:
     static std::string Declaration(const std::string& name, const std::array<int, 3>& s,
                                    const std::string& nodes = "N1, N2")
     {
-        return "sensor_array " + name + " = orientation(" + nodes + ", " + kAxisFlag[s[0]] + ", " + kAxisFlag[s[1]] +
-               ", " + kAxisFlag[s[2]] + ");\n";
+        return "sensor_array " + name + " = orientation(" + nodes + ", " + kAxisFlags[s[0]] + ", " + kAxisFlags[s[1]] +
+               ", " + kAxisFlags[s[2]] + ");\n";
     }
 
     // The messages logged so far, for a failure's report.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -44,6 +46,30 @@ protected:
         if (valid)
             *valid = ok;
         return v;
+    }
+
+    // A and B from the design state turned about two skew axes: A by 0.6 t + 0.3 t^2 about (0.3, 0.2, 1), B by
+    // -0.5 t + 0.2 t^2 about (-0.1, 0.4, 1), with their angular velocities and accelerations at t.
+    static void TurnAboutSkewAxes(dmsBody* A, dmsBody* B, double t)
+    {
+        const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
+        const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
+        auto place = [t](dmsBody* body, const Vector3& axis, double p1, double p2) {
+            body->Motion().globalFrame = CoordinateFrame{};
+            rotationVectorToMatrix(axis * (p1 * t + p2 * t * t), body->Motion().globalFrame.axes);
+            body->Motion().velocity = body->Motion().acceleration = Vector3{};
+            body->Motion().angularVelocity = axis * (p1 + 2 * p2 * t);
+            body->Motion().angularAcceleration = axis * (2 * p2);
+        };
+        place(A, axisA, 0.6, 0.3);
+        place(B, axisB, -0.5, 0.2);
+    }
+
+    // The first and second derivative of f at t by five-point central differences of step h.
+    static std::array<double, 2> CentralDifferences(const std::function<double(double)>& f, double t, double h)
+    {
+        return {(-f(t + 2 * h) + 8 * f(t + h) - 8 * f(t - h) + f(t - 2 * h)) / (12 * h),
+                (-f(t + 2 * h) + 16 * f(t + h) - 30 * f(t) + 16 * f(t - h) - f(t - 2 * h)) / (12 * h * h)};
     }
 };
 
@@ -211,33 +237,15 @@ TEST_F(AngleSensors, RatesMatchCentralDifferencesAlongSkewTurns)
     dmsBody* B = Body("B");
     auto* s = dynamic_cast<AngleSensor*>(Find("s"));
     ASSERT_NE(s, nullptr);
-    const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
-    const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
-    auto place = [](dmsBody* body, const Vector3& axis, double t, double p0, double p1, double p2) {
-        body->Motion().globalFrame = CoordinateFrame{};
-        rotationVectorToMatrix(axis * (p0 + p1 * t + p2 * t * t), body->Motion().globalFrame.axes);
-        body->Motion().velocity = body->Motion().acceleration = Vector3{};
-        body->Motion().angularVelocity = axis * (p1 + 2 * p2 * t);
-        body->Motion().angularAcceleration = axis * (2 * p2);
-    };
-    auto at = [&](double t) {
-        place(A, axisA, t, 0.0, 0.6, 0.3);
-        place(B, axisB, t, 0.0, -0.5, 0.2);
-    };
-    at(0.0);
+    TurnAboutSkewAxes(A, B, 0.0);
     ASSERT_TRUE(s->Fixation());
     auto value = [&](double t) {
-        at(t);
+        TurnAboutSkewAxes(A, B, t);
         return Measure(s);
     };
     for (double t : {0.2, 0.5}) {
-        const double h = 1e-3;
-        const double d1 = (-value(t + 2 * h) + 8 * value(t + h) - 8 * value(t - h) + value(t - 2 * h)) / (12 * h);
-        const double d2 =
-            (-value(t + 2 * h) + 16 * value(t + h) - 30 * value(t) + 16 * value(t - h) - value(t - 2 * h)) /
-            (12 * h * h);
-        at(t);
-        Measure(s);
+        const auto [d1, d2] = CentralDifferences(value, t, 1e-3);
+        value(t);
         double a1 = 0, a2 = 0;
         ASSERT_TRUE(s->FirstDerivative(a1));
         ASSERT_TRUE(s->SecondDerivative(a2));
@@ -297,33 +305,15 @@ TEST_F(AngleSensors, TheEquationRowsGiveTheRatesAlongSkewTurns)
         dmsBody* B = Body("B");
         auto* s = dynamic_cast<AngleSensor*>(Find("s"));
         ASSERT_NE(s, nullptr);
-        const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
-        const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
-        auto place = [](dmsBody* body, const Vector3& axis, double t, double p1, double p2) {
-            body->Motion().globalFrame = CoordinateFrame{};
-            rotationVectorToMatrix(axis * (p1 * t + p2 * t * t), body->Motion().globalFrame.axes);
-            body->Motion().velocity = body->Motion().acceleration = Vector3{};
-            body->Motion().angularVelocity = axis * (p1 + 2 * p2 * t);
-            body->Motion().angularAcceleration = axis * (2 * p2);
-        };
-        auto at = [&](double t) {
-            place(A, axisA, t, 0.6, 0.3);
-            place(B, axisB, t, -0.5, 0.2);
-        };
-        at(0.0);
+        TurnAboutSkewAxes(A, B, 0.0);
         ASSERT_TRUE(s->Fixation());
         auto value = [&](double t) {
-            at(t);
+            TurnAboutSkewAxes(A, B, t);
             return Measure(s);
         };
         for (double t : {0.2, 0.5, 0.8}) {
-            const double h = 1e-3;
-            const double d1 = (-value(t + 2 * h) + 8 * value(t + h) - 8 * value(t - h) + value(t - 2 * h)) / (12 * h);
-            const double d2 =
-                (-value(t + 2 * h) + 16 * value(t + h) - 30 * value(t) + 16 * value(t - h) - value(t - 2 * h)) /
-                (12 * h * h);
-            at(t);
-            Measure(s);
+            const auto [d1, d2] = CentralDifferences(value, t, 1e-3);
+            value(t);
             double a1 = 0, a2 = 0, rows[12] = {}, term = 0;
             ASSERT_TRUE(s->FirstDerivative(a1));
             ASSERT_TRUE(s->SecondDerivative(a2));

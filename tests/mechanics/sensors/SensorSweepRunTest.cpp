@@ -656,6 +656,18 @@ TEST_F(SensorSweepRun, AVariableUpdatedFromItselfThroughAnIntegralStopsTheRunWit
 
 namespace {
 
+// The hinges and motions of a disc spun in a turning frame: "outer" turns "frame" about the ground's z through O
+// at 1.5 rad/s and "inner" spins "disc" about the frame's exF through D at 4 rad/s.
+std::string DiscDrives()
+{
+    return "joint outer = rotational(base, frame, O, ez);\n"
+           "joint inner = rotational(frame, disc, D, exF);\n"
+           "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
+           "function spin(t[s]) = 4 [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, outer.gamma, time);\n"
+           "motion drive2 = ideal2(spin, inner.gamma, time);\n";
+}
+
 // A frame turned about z at W = 1.5 rad/s carries a disc spun about the frame's x axis at p = 4 rad/s; the
 // disc's point P lies r = 0.3 m off that axis, along the frame's y at the start. The disc turns at
 // w = W ez + p exF and accelerates at W p eyF; its z axis is Rz(Wt) (0, -sin pt, cos pt). Seen from the
@@ -688,13 +700,8 @@ TEST_F(SensorSweepRun, ADiscSpunInATurningFrame)
                              "vector ezD = vector(0, 0, 1);\n"
                              "node cd = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "MIP md = massNode(cd, 2 [kg], inertia);\n"
-                             "body disc < (D, P, ezD, cd, md);\n"
-                             "joint outer = rotational(base, frame, O, ez);\n"
-                             "joint inner = rotational(frame, disc, D, exF);\n"
-                             "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
-                             "function spin(t[s]) = 4 [rad/s] * #t;\n"
-                             "motion drive = ideal2(turn, outer.gamma, time);\n"
-                             "motion drive2 = ideal2(spin, inner.gamma, time);\n"
+                             "body disc < (D, P, ezD, cd, md);\n" +
+                             DiscDrives() +
                              "sensor wx = rotVelocity(base, ex, disc);\n"
                              "sensor dwx = derivative(wx);\n"
                              "sensor back = rotVelocity(disc, ezD, base);\n"
@@ -773,13 +780,8 @@ TEST_F(SensorSweepRun, TheHingeOfADiscSpunInATurningFrameGivesItsGyroscopicMomen
                              "node cd = node(D, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor discInertia = mainTensor(2e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
                              "MIP md = massNode(cd, 2 [kg], discInertia);\n"
-                             "body disc < (D, cd, md);\n"
-                             "joint outer = rotational(base, frame, O, ez);\n"
-                             "joint inner = rotational(frame, disc, D, exF);\n"
-                             "function turn(t[s]) = 1.5 [rad/s] * #t;\n"
-                             "function spin(t[s]) = 4 [rad/s] * #t;\n"
-                             "motion drive = ideal2(turn, outer.gamma, time);\n"
-                             "motion drive2 = ideal2(spin, inner.gamma, time);\n"
+                             "body disc < (D, cd, md);\n" +
+                             DiscDrives() +
                              "sensor gyro = projectionM(inner, disc, D, eyF, fixing = unlock:);\n"
                              "sensor gyroOnDisc = projectionM(inner, disc, D, eyF);\n"
                              "sensor along = projectionM(inner, disc, D, exF);\n"

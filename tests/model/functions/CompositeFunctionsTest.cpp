@@ -232,10 +232,8 @@ TEST_F(CompositeFunctions, FailedDifferencesAreReportedInWords)
         const auto mark = MessageLog::instance().messageCount();
         double d = 0;
         EXPECT_FALSE(c.mixed ? s->CalcD2Mixed(&d, 0, 1, 0.15, 1.0, 0, 0, 0) : s->CalcD1(&d, 0, 0.15, 1.0, 0, 0, 0));
-        const auto& entries = MessageLog::instance().entries();
-        const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
-                                        [&](const auto& e) { return e.group == 26 && e.code == c.code; });
-        ASSERT_NE(found, entries.end()) << c.code;
+        const LogMessage* found = LoggedEntry(mark, 26, c.code);
+        ASSERT_NE(found, nullptr) << c.code;
         EXPECT_EQ(found->text.substr(0, 3), "E: ") << c.code;
         EXPECT_NE(found->text.find("< s >"), std::string::npos) << found->text;
         EXPECT_NE(found->text.find(c.mixed ? " 2 " : " 1 "), std::string::npos) << found->text;
@@ -254,10 +252,8 @@ TEST_F(CompositeFunctions, NeighbourhoodListTakesScalarsOnly)
     SetUp();
     const auto mark = MessageLog::instance().messageCount();
     EXPECT_NE(Read("string t = \"a\";\nfunction sq(x[]) = #x;\nfunction s = localSmooth(sq, list(t));"), 0);
-    const auto& entries = MessageLog::instance().entries();
-    const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
-                                    [](const auto& e) { return e.group == 16 && e.code == 13; });
-    ASSERT_NE(found, entries.end());
+    const LogMessage* found = LoggedEntry(mark, 16, 13);
+    ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->args,
               (std::vector<std::string>{"s", dmsDictionary::Instance()->GetTypeKeyword(typecode::SCALAR)}));
 }

@@ -29,6 +29,16 @@ protected:
         return codes;
     }
 
+    // The first message (group, code) logged since the mark; null when there is none.
+    static const LogMessage* LoggedEntry(std::uint64_t mark, int group, int code)
+    {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == group && entries[i].code == code)
+                return &entries[i];
+        return nullptr;
+    }
+
     static bool Logged(std::uint64_t mark, int group, int code)
     {
         for (const auto& c : MessagesSince(mark))

@@ -266,10 +266,8 @@ TEST_F(RandomFunctions, WhiteNoiseRefusals)
     SetUp();
     const auto mark = MessageLog::instance().messageCount();
     EXPECT_NE(Read("function w = whiteNoise(1, 0 [s], 10 [s], 0 [Hz], 10 [Hz]);"), 0);
-    const auto& entries = MessageLog::instance().entries();
-    const auto found = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(),
-                                    [](const auto& e) { return e.group == 26 && e.code == 94; });
-    ASSERT_NE(found, entries.end());
+    const LogMessage* found = LoggedEntry(mark, 26, 94);
+    ASSERT_NE(found, nullptr);
     EXPECT_EQ(toUtf8(found->text),
               "E: У функции < w > некорректно задано значение для частоты: оно должно быть больше нуля");
 }

@@ -117,6 +117,22 @@ protected:
         frame->action(1301)->trigger();
         return legacy::EditorWindow();
     }
+    // The text editor of the current project opened from the frame's menu, with the lines typed at the end of
+    // its text, each on a line of its own; null when none opened.
+    notepad::NotepadWindow* OpenEditorTyping(const std::vector<const char*>& lines)
+    {
+        frame->action(1304)->trigger();
+        notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+        if (!window)
+            return nullptr;
+        CodeEditor* edit = window->editorWindow()->editor;
+        edit->moveCursor(QTextCursor::End);
+        for (const char* line : lines) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(edit, QString::fromLatin1(line));
+        }
+        return window;
+    }
     // Question boxes are answered Ok and other dialogs rejected, but for a correction window opened on a file:
     // it is given to `correct` with its editor window, and what `correct` returns is the dialog's result.
     void OnCorrection(std::function<int(notepad::EditErrorDialog&, MainWindow&)> correct)
@@ -317,15 +333,9 @@ TEST_F(EditorsFrame, AppliedCorrectionsBecomeTheModel)
             OpenThroughMenu(ExampleCopy("pendulum.mlr"));
         vdManager_5s* manager = vdManager_5s::Current();
         ASSERT_NE(manager, nullptr);
-        frame->action(1304)->trigger();
-        notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+        notepad::NotepadWindow* window = OpenEditorTyping(c.typed);
         ASSERT_NE(window, nullptr);
         CodeEditor* edit = window->editorWindow()->editor;
-        edit->moveCursor(QTextCursor::End);
-        for (const char* line : c.typed) {
-            QTest::keyClick(edit, Qt::Key_Return);
-            QTest::keyClicks(edit, QString::fromLatin1(line));
-        }
         for (const auto& [right, wrong] : c.mistakes)
             replaceInEditor(edit, QString::fromLatin1(right), QString::fromLatin1(wrong));
         // Each correction puts right the first mistake it holds and applies the text.
@@ -416,15 +426,8 @@ TEST_F(EditorsFrame, AGivenUpCorrectionOfANewProjectKeepsTheTypedText)
     frame->action(1102)->trigger();
     vdManager_5s* manager = vdManager_5s::Current();
     ASSERT_NE(manager, nullptr);
-    frame->action(1304)->trigger();
-    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    notepad::NotepadWindow* window = OpenEditorTyping({"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];"});
     ASSERT_NE(window, nullptr);
-    CodeEditor* edit = window->editorWindow()->editor;
-    edit->moveCursor(QTextCursor::End);
-    for (const char* line : {"scalar len = 1 [m];", "scalr g = 9.80665 [m/s^2];"}) {
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClicks(edit, QString::fromLatin1(line));
-    }
     // The correction is closed and the question answered Yes.
     vdwin::setModalHook([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
@@ -443,7 +446,7 @@ TEST_F(EditorsFrame, AGivenUpCorrectionOfANewProjectKeepsTheTypedText)
     frame->action(1304)->trigger();
     window = notepad::NotepadWindowOf(manager);
     ASSERT_NE(window, nullptr);
-    edit = window->editorWindow()->editor;
+    CodeEditor* edit = window->editorWindow()->editor;
     EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("scalr g = 9.80665 [m/s^2];")), -1)
         << edit->toPlainText().toStdString();
     replaceInEditor(edit, QStringLiteral("scalr"), QStringLiteral("scalar"));
