@@ -19,6 +19,7 @@
 #include "geometry/construction/ConstructionFamilies.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsBaseVariable.h"
 
 namespace {
 
@@ -444,6 +445,56 @@ TEST_F(RootLoading, SubModelDefinedInTheTextReadsItsFile)
     EXPECT_FALSE(LoadRootModel(fresh, (dir / "broken.mlr").string(), 0, nullptr));
     EXPECT_TRUE(Logged("none.mlt")) << AllMessages();
     modelfiles::PendingError().reset();
+}
+
+// A sub-model whose objects the enclosing model uses may not read another file in their place: the new
+// file name is refused with the reason, and the objects stay for those who use them. Without a user the
+// same change reads the new file.
+TEST_F(RootLoading, SubModelWithObjectsInUseKeepsItsFile)
+{
+    writeFile(dir / "one.mlt", "scalar k = 3;\r\n");
+    writeFile(dir / "two.mlt", "scalar m = 1;\r\n");
+    struct Case {
+        const char* label;
+        bool (*reread)(dmsObjectStore&, assembly&, dmsPassport*);
+    };
+    const std::vector<Case> cases = {
+        {"the edited file name verified with what uses it",
+         [](dmsObjectStore& s, assembly&, dmsPassport* name) { return s.VerifyChangedObject(name, true); }},
+        {"the sub-model verified", [](dmsObjectStore&, assembly& m, dmsPassport*) { return m.Verify(); }},
+        {"the sub-model read again", [](dmsObjectStore&, assembly& m, dmsPassport*) { return m.Update(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const bool used : {true, false}) {
+            messages.clear();
+            writeFile(dir / "model.mlr", std::string("string st = \"one.mlt\";\r\nassembly A = assembly2( st );\r\n") +
+                                             (used ? "scalar z = A.k * 2;\r\n" : ""));
+            store = std::make_unique<dmsObjectStore>();
+            ASSERT_TRUE(LoadRootModel(*store, (dir / "model.mlr").string(), 0, nullptr)) << AllMessages();
+            assembly* root = store->Root();
+            auto* sub = dynamic_cast<assembly*>(root->FindChild("A"));
+            auto* name = dynamic_cast<dmsStringDef*>(root->FindChild("st"));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(name->SetText("two.mlt"));
+            if (!used) {
+                EXPECT_TRUE(c.reread(*store, *sub, name)) << AllMessages();
+                EXPECT_EQ(sub->FindChild("k"), nullptr);
+                EXPECT_NE(sub->FindChild("m"), nullptr);
+                continue;
+            }
+            EXPECT_FALSE(c.reread(*store, *sub, name));
+            EXPECT_TRUE(Logged("Нельзя переопределять имя файла")) << AllMessages();
+            EXPECT_NE(sub->FindChild("k"), nullptr);
+            EXPECT_EQ(sub->FindChild("m"), nullptr);
+            dmsBaseVariable* z = AsVariable(root->FindChild("z"));
+            ASSERT_NE(z, nullptr);
+            double value = 0;
+            EXPECT_TRUE(z->CurrentValue(value));
+            EXPECT_EQ(value, 6.0);
+        }
+    }
 }
 
 }  // namespace
