@@ -13,6 +13,7 @@
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "geometry/construction/VectorInputs.h"
+#include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/functions/FunctionSupport.h"
@@ -84,6 +85,14 @@ dmsTablePolyline::dmsTablePolyline() : LineCommon(dmsMethod::TABLE, 8)
 
 dmsTablePolyline::~dmsTablePolyline() = default;
 
+const dmsPointGeomChild* dmsTablePolyline::ChildPointInUse() const
+{
+    for (const dmsPointGeomChild* child : m_child_points)
+        if (child->HasUsers())
+            return child;
+    return nullptr;
+}
+
 void dmsTablePolyline::DeleteChildPoints()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
@@ -101,8 +110,10 @@ bool dmsTablePolyline::ReadPoints(const std::string& path)
     m_file_path.clear();
     m_file_time = INT64_MIN;
     m_points.clear();
-    // The points of the old file go with it, so that their names can be given again.
-    DeleteChildPoints();
+    // The points of the old file go with it, so that their names can be given again; while another object
+    // uses one of them they all stay, to be placed at the new rows.
+    if (!ChildPointInUse())
+        DeleteChildPoints();
     saMapFile::ForgetCachedText(path);
     saMapFile source(path);
     auto table = std::make_unique<Table>();
@@ -177,6 +188,11 @@ bool dmsTablePolyline::BindParameters()
         m_interpolated = interpolate;
     }
     if (FlagCode(KeyParameter(dmsKey::keyBuildPoints)) != dmsFlag::flagBuildPoints) {
+        // A point another object still uses may not go.
+        if (const dmsPointGeomChild* used = ChildPointInUse()) {
+            logErrorArg(5, 19, FullDottedName(used));
+            return false;
+        }
         DeleteChildPoints();
     } else if (m_child_points.empty()) {
         EnsureNameTable();

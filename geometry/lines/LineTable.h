@@ -49,6 +49,8 @@ private:
     // Reads the file into the points; false after a message.
     bool ReadPoints(const std::string& path);
     void DeleteChildPoints();
+    // The first table point another object uses, or null.
+    const dmsPointGeomChild* ChildPointInUse() const;
 
     BaseGeom* node = nullptr;
     std::unique_ptr<Table> m_table;

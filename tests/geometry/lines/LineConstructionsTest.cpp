@@ -618,6 +618,50 @@ TEST_F(LineConstructions, TablePolylineReadsItsFileAndReadsItAgainWhenItChanges)
     ExpectNear(p2->position, {1, 2, 0}, 1e-12);
 }
 
+// A table point another object uses stays when the file is read again, and goes on standing where it was once
+// the new file has no row for it; the points the new rows give are placed at them.
+TEST_F(LineConstructions, TablePointInUseStaysWhenTheFileIsReadAgain)
+{
+    mekvora::test::TempDir dir;
+    const std::string file = (dir / "pts.tbl").string();
+    mekvora::test::writeFile(file, "2\nx[m]\ty[m]\n0\t0\n3\t0\n3\t4\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read("point O = point(1, 1, 0);\nnode N = nodePoint(O);\nline T = tablePolyLine(N, \"" + file +
+                         "\", linePoints = importedPoints:);\npoint Q = T.point3;\n"),
+              0)
+        << Messages();
+    auto* t = dynamic_cast<dmsTablePolyline*>(FindLine(model, "T"));
+    ASSERT_NE(t, nullptr);
+    dmsPassport* p3 = t->FindChild("point3");
+    ASSERT_NE(p3, nullptr);
+    ASSERT_TRUE(p3->HasUsers());
+
+    mekvora::test::writeFile(file, "2\nx[m]\ty[m]\n0\t0\n0\t2\n");
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    ASSERT_TRUE(t->Verify()) << Messages();
+    EXPECT_NEAR(Length(*t), 2.0, 1e-9);
+    ASSERT_EQ(t->m_child_points.size(), 3u);
+    EXPECT_EQ(t->FindChild("point3"), p3);
+    ExpectNear(t->m_child_points[1]->position, {1, 3, 0}, 1e-12);
+    ExpectNear(t->m_child_points[2]->position, {4, 5, 0}, 1e-12);
+    dmsPassport* q = Find(model, "Q");
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->Verify()) << Messages();
+
+    // Asked to give up its points, the line refuses while one is in use, and the points stay.
+    dmsFLAG* flag = nullptr;
+    for (int i = 0; i < t->SlotCount() && !flag; ++i)
+        if (auto* f = dynamic_cast<dmsFLAG*>(t->GetParamRaw(i)); f && f->FlagValue() == dmsFlag::flagBuildPoints)
+            flag = f;
+    ASSERT_NE(flag, nullptr);
+    flag->SetFlag(dmsFlag::flagNoBuildPoints);
+    MessageLog::instance().truncateMessages(0);
+    EXPECT_FALSE(t->Verify());
+    EXPECT_TRUE(HasCode(5, 19)) << Messages();
+    EXPECT_EQ(t->FindChild("point3"), p3);
+    EXPECT_TRUE(q->Verify()) << Messages();
+}
+
 // The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read, and read
 // again when it changes.
 TEST_F(LineConstructions, TablePolylineInAFolderWithACyrillicNameReadsItsFileAgainWhenItChanges)
