@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/commands/CommandDeletion.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -156,6 +157,55 @@ TEST_F(DocumentDeletion, AForceElementGoesWithWhatUsesItsSensors)
     EXPECT_EQ(Object("d"), nullptr);
     EXPECT_NE(Object("T"), nullptr);
     EXPECT_NE(Object("e"), nullptr);
+}
+
+// A point two force elements act at, each with a sensor on it: taken out through the object menu (the document)
+// or through the project tree's dependents dialog, the point goes with both elements and their sensors, the
+// bodies and the line points stay, and the model left fixes without a message.
+TEST_F(DocumentDeletion, APointGoesWithTheForceElementsThatActAtIt)
+{
+    const std::string text = "body G = body();\n"
+                             "body B1 = body();\n"
+                             "body B2 = body();\n"
+                             "point P = point(1.2 [m], 0.1 [m], 0 [m]);\n"
+                             "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                             "body B1 < (P);\n"
+                             "body B2 < (L0, L1, L2);\n"
+                             "list LP = list(L0, L1, L2);\n"
+                             "function fk(d[m]) = 1000 [N/m] * #d;\n"
+                             "force S = forcePointLine1(P, LP, fk, list());\n"
+                             "force T = forcePointLine1(P, LP, fk, list());\n"
+                             "sensor d = S.delta;\n"
+                             "sensor e = T.delta;\n"
+                             "set ground = G;\n";
+    const struct {
+        const char* path;
+        bool (*remove)(vdManager_5s&, dmsPassport*);
+    } paths[] = {
+        {"object menu", [](vdManager_5s& m, dmsPassport* o) { return MekvoraDoc(&m).DeleteObject(o, true); }},
+        {"dependents dialog", [](vdManager_5s&, dmsPassport* o) { return DeleteCommandWithDependents(o); }},
+    };
+    bool first = true;
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        ASSERT_EQ(Read(text), 0) << Last();
+        ASSERT_TRUE(path.remove(manager, Object("P")));
+        for (const char* name : {"P", "S", "T", "d", "e"})
+            EXPECT_EQ(Object(name), nullptr) << name;
+        for (const char* name : {"G", "B1", "B2", "L0", "L1", "L2", "LP", "fk"})
+            EXPECT_NE(Object(name), nullptr) << name;
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        EXPECT_EQ(messageCount(), before) << Last();
+        store->ReleaseModel();
+    }
 }
 
 }  // namespace
