@@ -131,26 +131,27 @@ TEST_F(DocumentDeletion, ABodyGoesWithTheMotionOnItsJointsSensor)
     store->ReleaseModel();
 }
 
+// Two point-line forces acting at the point P of B1 against the line points of B2, each with a sensor on it.
+constexpr const char* kTwoForcesAtP = "body B1 = body();\n"
+                                      "body B2 = body();\n"
+                                      "point P = point(1.2 [m], 0.1 [m], 0 [m]);\n"
+                                      "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                      "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                      "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                                      "body B1 < (P);\n"
+                                      "body B2 < (L0, L1, L2);\n"
+                                      "list LP = list(L0, L1, L2);\n"
+                                      "function fk(d[m]) = 1000 [N/m] * #d;\n"
+                                      "force S = forcePointLine1(P, LP, fk, list());\n"
+                                      "force T = forcePointLine1(P, LP, fk, list());\n"
+                                      "sensor d = S.delta;\n"
+                                      "sensor e = T.delta;\n";
+
 // A force element's own sensor: a reference to the point-line offset goes with the element, and a sensor
 // of another element stays.
 TEST_F(DocumentDeletion, AForceElementGoesWithWhatUsesItsSensors)
 {
-    ASSERT_EQ(Read("body B1 = body();\n"
-                   "body B2 = body();\n"
-                   "point P = point(1.2 [m], 0.1 [m], 0 [m]);\n"
-                   "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
-                   "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
-                   "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
-                   "body B1 < (P);\n"
-                   "body B2 < (L0, L1, L2);\n"
-                   "list LP = list(L0, L1, L2);\n"
-                   "function fk(d[m]) = 1000 [N/m] * #d;\n"
-                   "force S = forcePointLine1(P, LP, fk, list());\n"
-                   "force T = forcePointLine1(P, LP, fk, list());\n"
-                   "sensor d = S.delta;\n"
-                   "sensor e = T.delta;\n"),
-              0)
-        << Last();
+    ASSERT_EQ(Read(kTwoForcesAtP), 0) << Last();
     ASSERT_NE(Object("d"), nullptr);
     Delete("S");
     EXPECT_EQ(Object("S"), nullptr);
@@ -164,22 +165,7 @@ TEST_F(DocumentDeletion, AForceElementGoesWithWhatUsesItsSensors)
 // bodies and the line points stay, and the model left fixes without a message.
 TEST_F(DocumentDeletion, APointGoesWithTheForceElementsThatActAtIt)
 {
-    const std::string text = "body G = body();\n"
-                             "body B1 = body();\n"
-                             "body B2 = body();\n"
-                             "point P = point(1.2 [m], 0.1 [m], 0 [m]);\n"
-                             "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
-                             "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
-                             "body B1 < (P);\n"
-                             "body B2 < (L0, L1, L2);\n"
-                             "list LP = list(L0, L1, L2);\n"
-                             "function fk(d[m]) = 1000 [N/m] * #d;\n"
-                             "force S = forcePointLine1(P, LP, fk, list());\n"
-                             "force T = forcePointLine1(P, LP, fk, list());\n"
-                             "sensor d = S.delta;\n"
-                             "sensor e = T.delta;\n"
-                             "set ground = G;\n";
+    const std::string text = std::string("body G = body();\n") + kTwoForcesAtP + "set ground = G;\n";
     const struct {
         const char* path;
         bool (*remove)(vdManager_5s&, dmsPassport*);
