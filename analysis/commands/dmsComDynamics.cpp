@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 
 #include "base/MessageLog.h"
+#include "base/WholeCount.h"
 #include "base/TextCodec.h"
 #include "geometry/construction/NodeInputs.h"
 #include "model/commands/RunServices.h"
@@ -24,13 +24,6 @@ namespace {
 constexpr double kEpsilon = 1e-8;
 // Key parameters after the positional ones.
 constexpr int kKeyCount = 4;
-
-// A checked count (not negative) truncated toward zero; a value beyond the largest count stands for it.
-std::int32_t TruncatedCount(double v)
-{
-    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
-    return v < kLargest ? static_cast<std::int32_t>(std::trunc(v)) : std::numeric_limits<std::int32_t>::max();
-}
 
 // Positions of the named values among the positional parameters of a family (-1: not a parameter).
 struct FamilyLayout {
@@ -285,7 +278,7 @@ bool dmsComDynamicsVariant::Verify()
     if (family_ == Family::A || family_ == Family::B)
         params.constantStep = h;
     if (split)
-        params.splitDegree = TruncatedCount(k);
+        params.splitDegree = Mekvora::WholeCount<std::int32_t>(k);
     if (steps) {
         params.minStep = hmin;
         params.maxStep = hmax;
@@ -302,7 +295,7 @@ bool dmsComDynamicsVariant::Verify()
             NameRefusedValue(this, stepOut, {"шаг вывода", "", false}, v);
             return false;
         }
-        params.outputStep = TruncatedCount(v);
+        params.outputStep = Mekvora::WholeCount<std::int32_t>(v);
     } else {
         params.outputStep = 1;
     }

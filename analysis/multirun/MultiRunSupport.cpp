@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/MessageLog.h"
+#include "base/WholeCount.h"
 #include "base/Unit.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
@@ -58,14 +59,7 @@ std::string ShownName(const dmsPassport* object)
     return FullDottedName(object);
 }
 
-std::uint64_t WholePart(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    if (value >= 18446744073709551616.0)
-        return ~std::uint64_t{0};
-    return static_cast<std::uint64_t>(std::floor(value));
-}
+std::uint64_t WholePart(double value) { return Mekvora::WholeCount<std::uint64_t>(value); }
 
 dmsPassport* Positional(const dmsPassport& owner, int slot)
 {

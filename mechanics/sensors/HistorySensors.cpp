@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MessageLog.h"
+#include "base/WholeCount.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
@@ -276,8 +277,7 @@ bool dmsNumDerivative::Verify()
         }
         // A count beyond the integers a double holds exactly is beyond any memory too: it stands for 2^53, whose
         // history the run's start then fails to allocate, instead of a count wrapped or beyond a vector's size.
-        constexpr double kLargestCount = 9007199254740992.0;
-        steps_ = static_cast<std::uint64_t>(std::min(std::floor(v + 1e-8), kLargestCount));
+        steps_ = static_cast<std::uint64_t>(std::min(std::floor(v + 1e-8), Mekvora::kLargestExactCount));
     }
     return true;
 }

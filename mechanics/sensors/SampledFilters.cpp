@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <tuple>
 
 #include "base/MessageLog.h"
+#include "base/WholeCount.h"
 #include "mechanics/aero/ParksMcClellanDesigner.h"
 #include "mechanics/sensors/ListItemServices.h"
 #include "mechanics/sensors/SensorKinds.h"
@@ -56,8 +56,7 @@ bool PositiveInteger(double value, std::uint64_t& out)
     if (std::abs(value - rounded) > kSlack || rounded < 1.0)
         return false;
     // A count beyond the integers a double holds exactly is beyond any memory too: it stands for 2^53.
-    constexpr double kLargestCount = 9007199254740992.0;
-    out = static_cast<std::uint64_t>(std::min(rounded, kLargestCount));
+    out = static_cast<std::uint64_t>(std::min(rounded, Mekvora::kLargestExactCount));
     return true;
 }
 
@@ -194,8 +193,7 @@ bool dmsSensorApproximation::Verify()
     }
     degree_ = static_cast<int>(std::floor(degree));
     // A count beyond any window stands for the largest: such a window never fills.
-    constexpr double kLargestCount = std::numeric_limits<int>::max();
-    points_ = points < kLargestCount ? static_cast<int>(std::floor(points)) : std::numeric_limits<int>::max();
+    points_ = Mekvora::WholeCount<int>(points);
     step_ = step;
     SetVariableUnit(input_->VariableUnit());
     TakeInputLevel();

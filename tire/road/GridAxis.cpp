@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/WholeCount.h"
+
 namespace Mekvora::Road::Geometry {
 
 namespace {
@@ -15,10 +17,10 @@ GridAxis makeGridAxis(double start, double end, double wantedStep)
     // A degenerate or inverted range still gets one interval, never a wrapped unsigned count; a count beyond
     // what any table could hold stays at 2^53, which the size checks of the tables refuse, rather than being
     // converted out of the integer's range.
-    constexpr double kLargestCount = 9007199254740992.0;
-    axis.count = !(intervals >= 1.0)         ? 1
-                 : intervals < kLargestCount ? static_cast<std::uint64_t>(intervals)
-                                             : static_cast<std::uint64_t>(kLargestCount);
+    using Mekvora::kLargestExactCount;
+    axis.count = !(intervals >= 1.0)              ? 1
+                 : intervals < kLargestExactCount ? static_cast<std::uint64_t>(intervals)
+                                                  : static_cast<std::uint64_t>(kLargestExactCount);
     const double n = static_cast<double>(axis.count);
     const double e = start + n * wantedStep;
     axis.start = start;
