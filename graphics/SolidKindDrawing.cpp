@@ -293,6 +293,13 @@ std::vector<RGK::Topols::Edge> endSectionEdges(const RGK::Common::Context& conte
     return out;
 }
 
+// What the solid's or the surface's sweep leaves of its last build, for its sections to be swept again.
+SweepRecord RecordOf(const SweepPart& sweep)
+{
+    return {sweep.m_contour_body, sweep.m_path_body, sweep.m_is_parallel, sweep.m_twist_law,
+            sweep.m_scale_type,   sweep.m_scale_law, sweep.m_scale_point};
+}
+
 }  // namespace
 
 bool FacetedBody::current(const RGK::Topols::Body& next, bool reversedFaces)
@@ -577,9 +584,7 @@ void SuperEllipsoidDrawObject::build_wire()
 void SolidSweepDrawObject::build_wire()
 {
     const auto* sweep = static_cast<const dmsSolidSweep*>(solid());
-    SweepRecord record{sweep->m_contour_body, sweep->m_path_body, sweep->m_is_parallel, sweep->m_twist_law,
-                       sweep->m_scale_type,   sweep->m_scale_law, sweep->m_scale_point};
-    BuildSweepWireframe(record, sweep->get_rgk_body_in_LSK(), *wire);
+    BuildSweepWireframe(RecordOf(*sweep), sweep->get_rgk_body_in_LSK(), *wire);
 }
 
 // ---- sheets: surfaces and transformed copies ----
@@ -708,9 +713,7 @@ void SurfaceSweepDrawObject::rebuild_geometry()
         return;
     FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsSurfaceSweep*>(geom());
-    SweepRecord record{s->m_contour_body, s->m_path_body, s->m_is_parallel, s->m_twist_law,
-                       s->m_scale_type,   s->m_scale_law, s->m_scale_point};
-    BuildSweepWireframe(record, s->get_rgk_body_in_LSK(), *wire);
+    BuildSweepWireframe(RecordOf(*s), s->get_rgk_body_in_LSK(), *wire);
 }
 
 osg::ref_ptr<osg::Geometry>* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored)
