@@ -169,7 +169,7 @@ bool Integrator::CommitStep()
         copyInto(dy, dy0);
     }
     if (method == Gear || method == Park) {
-        if (!std::isnan(gridRestartTime)) {
+        if (ReturningToTheGrid()) {
             // On the way back to the output grid after a rebuilt model: the history starts again at the grid.
             if (t < gridRestartTime - timeTolerance)
                 return true;
@@ -353,7 +353,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         // point, where it takes the state again. A state committed anywhere else is not stored, and the steps
         // after it would all start from the point before the event, or find no past points at all.
         stepMode = RealignStep;
-        const bool onHistory = HistoryDepth(method) > 1 && std::isnan(gridRestartTime);
+        const bool onHistory = HistoryDepth(method) > 1 && !ReturningToTheGrid();
         const double r = onHistory ? history.NextTime() - t0 : h - std::fmod(t0 - outputOrigin, h);
         h = r > timeTolerance ? r : h + r;
     } else if (stepMode == RealignStep) {
@@ -430,9 +430,6 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
     return true;
 }
 
-// A corrector that cannot converge in a step of the standard size (the step into a stiff contact whose damping
-// force jumps at the first touch: its iterates alternate between the free fall below the surface and a state
-// above it) may in the smaller steps of a start-up, whose steps then double back to the standard step.
 // Gear and Park with constant step restart their history where a rebuilt model leaves the state. Started there, off
 // the output grid, every later step and frame would lie off it, a constant offset from where the other methods put
 // them: instead the state goes on by implicit Euler steps of the smallest start step, the first of them back onto
@@ -450,6 +447,9 @@ void Integrator::RestartOnTheGrid()
     startLevel = startHalvings;
 }
 
+// A corrector that cannot converge in a step of the standard size (the step into a stiff contact whose damping
+// force jumps at the first touch: its iterates alternate between the free fall below the surface and a state
+// above it) may in the smaller steps of a start-up, whose steps then double back to the standard step.
 bool Integrator::RestartAfterFailedStep()
 {
     if (method != Gear && method != Park)
@@ -510,8 +510,8 @@ bool Integrator::Step(bool fixed, double h)
         break;
     }
     case ImplicitEuler: ok = StepImplicitEuler(h); break;
-    case Gear: ok = std::isnan(gridRestartTime) ? StepGear(h) : StepImplicitEuler(h); break;
-    case Park: ok = std::isnan(gridRestartTime) ? StepPark3(h) : StepImplicitEuler(h); break;
+    case Gear: ok = ReturningToTheGrid() ? StepImplicitEuler(h) : StepGear(h); break;
+    case Park: ok = ReturningToTheGrid() ? StepImplicitEuler(h) : StepPark3(h); break;
     case ParkAuto: ok = fixed ? StepPark3(h) : StepPark3Auto(); break;
     default: return false;
     }

@@ -4,6 +4,7 @@
 // the model through the callbacks the run driver installs. It knows nothing of bodies or joints.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -320,9 +321,13 @@ private:
     void RestoreUnfiredTracking(const SwitchTracking& kept);
     void StartImplicitEuler();
     void StartMultistep();
+    // Gear and Park with constant step after a rebuilt model left the state off the output grid: implicit Euler
+    // steps of the smallest start step lead on to the grid's next point, where the start-up begins again.
+    void RestartOnTheGrid();
+    // Whether such steps are under way (gridRestartTime is set).
+    bool ReturningToTheGrid() const { return !std::isnan(gridRestartTime); }
     // Gear and Park with constant step after a step that failed at more than the smallest start step: the
     // history starts again at the committed state, whose start-up steps follow; false when it cannot help.
-    void RestartOnTheGrid();
     bool RestartAfterFailedStep();
     // Implicit Euler after a step of h that failed: the same step in 2, 4, ... 64 equal parts from the committed
     // state, until one division succeeds; the committed state stays as it was. False when none does.
