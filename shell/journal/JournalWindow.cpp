@@ -765,9 +765,13 @@ void JournalWindow::ThinJournal()
     RemovalProgressDialog dialog(progress, vd::window::frameWidget());
     bool inline_ = false;
     BackgroundTask task([&](void*) {
+        // Between two portions an inline run handles the frame's messages; a worker waits there while the
+        // frame pauses or holds it, as every calculation on a worker does between its steps.
         return ThinJournalFrames(*history, n, !keepRepeated, &progress, [&] {
             if (inline_)
                 QCoreApplication::processEvents();
+            else
+                BackgroundTask::PausePoint();
         });
     });
     bool completed = false;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -345,9 +344,10 @@ TEST_F(JournalWindowTest, DeletingTheShownFrameOfThree)
     EXPECT_EQ(History().FrameCount(), 2u);
 }
 
-// 100,000 frames thinned on a worker: the dialog shows progress, the frame's timer keeps firing, Cancel stops
-// the removal at a portion's end and the task's end closes the dialog; a second thinning completes, and the
-// saved cache holds exactly the frames that remain.
+// 100,000 frames thinned on a worker: the dialog shows how far the removal has come, the frame's timers fire
+// while it is underway, Cancel stops it at a portion's end and the task's end closes the dialog; a second
+// thinning completes, and the saved cache holds exactly the frames that remain. The worker is held at a
+// portion's end to look at it there, so that nothing depends on how fast either thread runs.
 TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
 {
     SetBackgroundThreadsEnabledForTesting(true);
@@ -355,64 +355,85 @@ TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
     ASSERT_NO_FATAL_FAILURE(Record(100000, 0.001));
     ASSERT_NO_FATAL_FAILURE(Open());
 
-    int largestLateness = 0;
-    QElapsedTimer clock;
+    int ticks = 0;
     QTimer probe;
-    probe.setInterval(20);
-    qint64 lastTick = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        largestLateness = std::max<int>(largestLateness, static_cast<int>(now - lastTick - 20));
-        lastTick = now;
-    });
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
 
-    int seenPercent = -1;
+    // Frames 1, 3, ..., 99,997 go (49,999 of them), in portions of 1,000 taken from the end.
+    constexpr std::uint64_t kRemoved = 49999;
+    constexpr std::uint64_t kPortion = 1000;
     bool cancel = true;
+    bool heldPartway = false;
+    int percentWhenHeld = -1;
+    int ticksWhileHeld = 0;
+    int percentAtEnd = -1;
     vdwin::setModalHook([&](QDialog& dialog) {
         if (auto* ask = qobject_cast<ThinStepDialog*>(&dialog)) {
             ask->edit()->setText(QStringLiteral("2"));
             return int(QDialog::Accepted);
         }
         if (auto* progress = qobject_cast<RemovalProgressDialog*>(&dialog)) {
-            QTimer watch;
-            watch.setInterval(5);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
+            BackgroundTask* task = BackgroundTask::Current();
+            if (cancel && task && task->UsesThread() && task->HoldAtPausePoint(std::chrono::seconds(20))) {
                 progress->Poll();
-                const int value = progress->bar()->value();
-                if (value > 0 && seenPercent < 0) {
-                    seenPercent = value;
-                    if (cancel)
-                        progress->cancelButton()->click();
-                }
-            });
-            watch.start();
-            return dialog.exec();
+                percentWhenHeld = progress->bar()->value();
+                heldPartway = percentWhenHeld > 0 && percentWhenHeld < 100;
+                const int before = ticks;
+                probe.start();
+                QTest::qWait(60);
+                ticksWhileHeld = ticks - before;
+                progress->cancelButton()->click();
+                task->ReleaseHold();
+            }
+            const int answer = dialog.exec();
+            percentAtEnd = progress->bar()->value();
+            return answer;
         }
         if (auto* box = qobject_cast<QMessageBox*>(&dialog))
             boxes.push_back(box->text().toStdString());
         return int(QDialog::Accepted);
     });
-    clock.start();
-    probe.start();
     window->ThinJournal();
     probe.stop();
-    EXPECT_GT(seenPercent, 0);
+    // Held after a whole number of portions and cancelled there: no further portion went.
+    ASSERT_TRUE(heldPartway) << "the removal was at " << percentWhenHeld << " % when the dialog opened";
+    EXPECT_GE(ticksWhileHeld, 1);
     const std::uint64_t afterCancel = History().FrameCount();
-    EXPECT_LT(afterCancel, 100000u);
-    EXPECT_GT(afterCancel, 50001u);  // stopped before the end
+    const std::uint64_t gone = 100000 - afterCancel;
+    EXPECT_GT(gone, 0u);
+    EXPECT_EQ(gone % kPortion, 0u);
+    EXPECT_LT(gone, kRemoved);
+    EXPECT_EQ(percentWhenHeld, static_cast<int>(100 - 100 * (kRemoved - gone) / kRemoved));
+    EXPECT_EQ(percentAtEnd, percentWhenHeld);
     EXPECT_EQ(heard.Last(6046), nullptr);
-    EXPECT_LE(largestLateness, 100);
+    // The odd frames from 99,999 - 2 gone on went; every frame before them and every even one stays.
+    const std::vector<double> cancelled = Times();
+    ASSERT_EQ(cancelled.size(), afterCancel);
+    std::vector<double> expected;
+    for (std::uint64_t j = 0; j < 100000; ++j)
+        if (j + 2 * gone < 99999 || j % 2 == 0 || j == 99999)
+            expected.push_back(0.001 * static_cast<double>(j));
+    ASSERT_EQ(expected.size(), afterCancel);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(cancelled[i], expected[i], 1e-9) << i;
 
-    // The same again without cancelling: every second frame stays.
+    // The same again without cancelling: of what the cancel left, the first, every second and the last
+    // frame stay, and the dialog ends at 100 %.
     cancel = false;
-    seenPercent = -1;
     window->ThinJournal();
+    EXPECT_EQ(percentAtEnd, 100);
     const std::uint64_t left = History().FrameCount();
     ASSERT_NE(heard.Last(6046), nullptr);
-    EXPECT_LE(left, 50001u);
     const std::vector<double> times = Times();
     ASSERT_EQ(times.size(), left);
-    EXPECT_NEAR(times.back(), 99.999, 1e-9);
+    expected.clear();
+    for (std::size_t i = 0; i < cancelled.size(); ++i)
+        if (i % 2 == 0 || i + 1 == cancelled.size())
+            expected.push_back(cancelled[i]);
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(times[i], expected[i], 1e-9) << i;
 
     const std::string cache = manager.CachePath();
     ASSERT_TRUE(manager.SaveResults(""));
