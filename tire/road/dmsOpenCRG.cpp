@@ -20,6 +20,7 @@
 #include "base/AppPaths.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "geometry/construction/Node.h"
 #include "model/core/CoreServices.h"
@@ -91,6 +92,11 @@ std::string SlashedName(std::string name)
     return name;
 }
 
+// The model's 8-bit text of a name a road file gives. A file saved as UTF-8 names a file in Cyrillic in UTF-8, which
+// the reader finds on disk as it is, while the model, its list of files and a packed project's archive name files in
+// code page 1251; a name in code page 1251 (never well-formed UTF-8 beyond ASCII) or in ASCII is that text already.
+std::string ModelTextOfName(const std::string& name) { return isUtf8Text(name) ? fromUtf8(name) : name; }
+
 // A name relative to the folder of a file named base, as a name of base's kind; empty when the name is absolute or
 // leaves the folder a relative base starts from.
 std::string BesideName(const std::string& base, const std::string& name)
@@ -137,8 +143,11 @@ public:
         // The files it takes its data or keys from, as far as the archive holds them.
         for (int depth = 0; depth < 16; ++depth) {
             std::istringstream header(*bytes);
+            // The copy goes where the reader looks for it, by the name's bytes; the entry is named as the model
+            // names its files.
             const std::string referenced = SlashedName(ReferencedName(header));
-            const std::string nextEntry = BesideName(entry, referenced), nextCopy = BesideName(copy, referenced);
+            const std::string nextEntry = BesideName(entry, ModelTextOfName(referenced)),
+                              nextCopy = BesideName(copy, referenced);
             if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
                 !Write(nextCopy, *bytes))
                 break;
@@ -293,7 +302,7 @@ void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
             in = std::move(file);
         if (!in)
             break;
-        const std::string referenced = SlashedName(ReferencedName(*in));
+        const std::string referenced = ModelTextOfName(SlashedName(ReferencedName(*in)));
         const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
         if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
             break;

@@ -718,4 +718,44 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
 }
 
+// A road file saved as UTF-8 names the file it takes its data from in Cyrillic, with a blank: the road reads, the
+// file goes along with the model under the model's 8-bit text of its name (the one a results file or a packed copy
+// opens it by), and a packed project that holds it under that name reads both entries.
+TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
+{
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$ROAD_CRG_MODS\nREFLINE_OFFSET_Z = 0.5\n$\n$ROAD_CRG_FILE\n"
+                                "FILE = \"данные/прямая дорога.crg\"\n$\n";
+    mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
+    mekvora::test::writeFile(dir / "cyrillic.crg", wrapper);
+    const std::string onDisk = (dir / "cyrillic.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         fromUtf8(onDisk) + "\";\nstring P = \"roads/cyrillic.crg\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> names;
+    object->GetFileNames(names);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{fromUtf8(onDisk), fromUtf8((dir / "данные" / "прямая дорога.crg").string())}));
+
+    const std::string entry = fromUtf8("roads/данные/прямая дорога.crg");
+    mekvora::test::PackedProject project({{"roads/cyrillic.crg", wrapper}, {entry, data}});
+    const auto packed = Road("openCRG(N, P, quality = 1)");
+    std::vector<std::string> packedNames;
+    if (packed.first)
+        packed.first->GetFileNames(packedNames);
+    project.Close();
+    ASSERT_EQ(packed.second, std::make_pair(0, 0));
+    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/cyrillic.crg", entry}));
+    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
+    ASSERT_NE(road, nullptr);
+    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+}
+
 }  // namespace
