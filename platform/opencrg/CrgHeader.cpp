@@ -324,6 +324,7 @@ void mergeReferenced(Header& header, Header& referenced, const std::string& path
     header.payloadLine = referenced.payloadLine;
     header.kdLine = referenced.kdLine;
     header.kind = std::move(referenced.kind);
+    header.kindLine = referenced.kindLine;
     header.channels = std::move(referenced.channels);
 }
 
@@ -408,6 +409,7 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
                 break;
             if (t.starts_with("#:")) {
                 header.kind = upper(trim(t.substr(2)));
+                header.kindLine = line;
                 if (header.kind != "LRFI" && header.kind != "LDFI" && header.kind != "KRBI" && header.kind != "KDBI")
                     fail(path, lineAt(line), "unknown payload kind " + shown(header.kind));
             } else if (t[0] == '#') {

@@ -57,6 +57,7 @@ struct Header {
     std::shared_ptr<const std::string> bytes;
     std::size_t payloadOffset = 0, payloadLine = 0, kdLine = 0;
     std::string kind = "KRBI";  // the kind of a data definition that names none
+    std::size_t kindLine = 0;   // the "#:" line that names the kind; 0 when the definition names none
     std::vector<ChannelDefinition> channels;
 };
 

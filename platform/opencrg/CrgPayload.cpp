@@ -455,8 +455,29 @@ double bigEndian(const unsigned char* p, bool single)
     return d;
 }
 
+// Whether a payload is text: printable characters, blanks and line ends only, with a digit among them. The bytes
+// of big-endian floats are that only where every value is positive and each of its bytes happens to be printable,
+// which no road's grid of heights is.
+bool looksLikeText(std::string_view payload)
+{
+    bool digit = false;
+    for (const char c : payload) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b != '\t' && b != '\n' && b != '\r' && (b < 0x20 || b > 0x7e))
+            return false;
+        digit = digit || (b >= '0' && b <= '9');
+    }
+    return digit;
+}
+
 std::vector<double> readBinary(const Header& h, const Layout& layout, bool single)
 {
+    // A definition that names no kind is binary; a payload written in text under it would be read as the floats
+    // its characters make.
+    if (h.kindLine == 0 && looksLikeText(std::string_view(*h.bytes).substr(h.payloadOffset)))
+        fail(h.dataFile, lineAt(h.kdLine),
+             "the data definition names no payload kind (\"#:\"), which makes it binary (KRBI), and the payload is "
+             "text: a text payload is named \"#:LRFI\" or \"#:LDFI\"");
     const std::size_t width = layout.columns.size();
     const std::size_t valueSize = single ? 4 : 8;
     const std::size_t recordSize = width * valueSize;
