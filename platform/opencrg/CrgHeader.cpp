@@ -246,13 +246,22 @@ void readKey(const std::string& path, std::size_t line, std::string_view text, K
 
 // The road's data are in metres and radians, the slope and banking in metres per metre. A channel that says it
 // is in another unit of the same kind (mm, degrees, per cent) is refused: its numbers would be read as metres or
-// radians. A unit the reader does not know is passed over, as it has always been.
-static void checkChannelUnit(const std::string& path, std::size_t line, const std::string& name,
-                             const std::string& unit)
+// radians. A unit the reader does not know is passed over, as it has always been. The unit may stand in brackets
+// ("[mm]", "(mm)") and be spelled out, as files written by hand give it.
+static void checkChannelUnit(const std::string& path, std::size_t line, const std::string& name, std::string unit)
 {
-    static const std::set<std::string> otherLengths = {"mm", "cm", "dm", "km", "um", "in", "inch", "ft", "yd", "mi"};
+    if (unit.size() >= 2 &&
+        ((unit.front() == '[' && unit.back() == ']') || (unit.front() == '(' && unit.back() == ')')))
+        unit = normalName(std::string_view(unit).substr(1, unit.size() - 2));
+    static const std::set<std::string> otherLengths = {
+        "mm",          "cm",         "dm",          "km",         "um",          "in",
+        "inch",        "inches",     "ft",          "foot",       "feet",        "yd",
+        "mi",          "millimetre", "millimetres", "millimeter", "millimeters", "centimetre",
+        "centimetres", "centimeter", "centimeters", "decimetre",  "decimetres",  "decimeter",
+        "decimeters",  "kilometre",  "kilometres",  "kilometer",  "kilometers"};
     static const std::set<std::string> otherAngles = {"deg", "degree", "degrees", "grad", "gon", "\xC2\xB0"};
-    static const std::set<std::string> otherRatios = {"%", "mm/m", "cm/m", "deg", "degree", "degrees", "\xC2\xB0"};
+    static const std::set<std::string> otherRatios = {"%",   "percent", "per cent", "mm/m",    "cm/m",
+                                                      "deg", "degree",  "degrees",  "\xC2\xB0"};
     const bool ratio = name == "reference line slope" || name == "reference line banking";
     const bool angle = name == "reference line phi";
     const bool refused = ratio   ? otherRatios.contains(unit)

@@ -99,6 +99,13 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
         {"heights in millimetres", "LRFI", [](auto& f) { f.channels[1] = "D:long section 2,mm"; },
          "the channel \"long section 2\" is given in mm, where OpenCRG road data are in m",
          [&](const auto& f) { return line(f.lineOf("D:long section 2")); }},
+        {"heights in bracketed millimetres", "LRFI", [](auto& f) { f.channels[3] = "D:long section 4, [mm]"; },
+         "the channel \"long section 4\" is given in mm, where OpenCRG road data are in m",
+         [&](const auto& f) { return line(f.lineOf("D:long section 4")); }},
+        {"heights in centimetres, spelled out in parentheses", "KDBI",
+         [](auto& f) { f.channels[0] = "D:long section 1,(Centimetres)"; },
+         "the channel \"long section 1\" is given in centimetres, where OpenCRG road data are in m",
+         [&](const auto& f) { return line(f.lineOf("D:long section 1")); }},
         {"a heading in degrees", "LDFI",
          [&](auto& f) {
              f.channels.insert(f.channels.begin(), "D:reference line phi,deg");
@@ -115,6 +122,14 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
          },
          "the channel \"reference line slope\" is given in %, where OpenCRG road data are in m/m",
          [&](const auto& f) { return line(f.lineOf("D:reference line slope")); }},
+        {"a banking in per cent, spelled out", "KRBI",
+         [&](auto& f) {
+             f.channels.insert(f.channels.begin(), "D:reference line banking,[percent]");
+             for (auto& r : f.records)
+                 r.insert(r.begin(), 0.0);
+         },
+         "the channel \"reference line banking\" is given in percent, where OpenCRG road data are in m/m",
+         [&](const auto& f) { return line(f.lineOf("D:reference line banking")); }},
         {"not a number", "LRFI", [](auto&) {}, "not a number",
          [&](const auto& f) { return line(f.headerLines() + 2); }},
         {"a reference line with a hole", "LDFI",
