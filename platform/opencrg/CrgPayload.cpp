@@ -12,14 +12,19 @@ namespace Mekvora::OpenCrg {
 
 namespace {
 
-// A step that samples every one of the increasing positions: the smallest gap, or a whole fraction of it
-// (down to a sixteenth) that divides every gap; the smallest gap when none does.
+// Samples across the road that the step of long sections at unequal distances may take at most.
+constexpr double kMaxSampledColumns = 1e5;
+
+// A step that samples every one of the increasing positions, so that the road's grid stands on each long section:
+// the smallest gap, or the largest whole fraction of it that divides every gap; 0 when each such step would take
+// more than kMaxSampledColumns samples across.
 double samplingStep(const std::vector<double>& nodes)
 {
     double smallest = INFINITY;
     for (std::size_t k = 1; k < nodes.size(); ++k)
         smallest = std::min(smallest, nodes[k] - nodes[k - 1]);
-    for (int parts = 1; parts <= 16; ++parts) {
+    const double range = nodes.back() - nodes.front();
+    for (int parts = 1; range / (smallest / parts) <= kMaxSampledColumns; ++parts) {
         const double step = smallest / parts;
         bool divides = true;
         for (std::size_t k = 1; k < nodes.size() && divides; ++k) {
@@ -29,7 +34,7 @@ double samplingStep(const std::vector<double>& nodes)
         if (divides)
             return step;
     }
-    return smallest;
+    return 0;
 }
 
 bool isLongSection(const std::string& name) { return name.starts_with("long section"); }
@@ -190,6 +195,11 @@ Layout layoutOf(const Header& h)
             for (const Source& s : layout.longSections)
                 layout.vNodes.push_back(s.v);
             layout.vIncrement = samplingStep(layout.vNodes);
+            if (!(layout.vIncrement > 0))
+                fail(file, lineAt(h.kdLine),
+                     "the long sections stand at distances that no common step samples with at most " +
+                         std::to_string(static_cast<long>(kMaxSampledColumns)) +
+                         " samples across the road: their positions need a common step");
         }
         return layout;
     }

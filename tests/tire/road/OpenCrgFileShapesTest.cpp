@@ -541,6 +541,49 @@ TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreInterpolatedBetween
     EXPECT_NEAR(road.hit(1, 0.5), 0.125, 1e-9);
 }
 
+// Long sections at v = -1, 0 and 0.37 m (gaps of 1 and 0.37 m: a common step of 0.01 m, a 37th of the smaller gap)
+// holding a ridge of 1 m along v = 0 over three records. The road stands at the file's heights on each long
+// section and linear between them, 1 - v / 0.37 on the left: the ridge was sampled 0.0275 m aside of it, at the
+// smaller gap fitted to the width, and the road stood 0.906 m high on it. Long sections no step of the road's size
+// samples are refused, naming the data definition's line.
+TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreSampledOnEachOfThem)
+{
+    mekvora::test::TempDir dir;
+    auto write = [&](const char* name, std::initializer_list<const char*> positions) {
+        std::string file = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1.0\n$\n$KD_Definition\n#:LDFI\n";
+        for (const char* v : positions)
+            file += std::string("D:long section at v = ") + v + ",m\n";
+        file += "$\n" + std::string(80, '$') + "\n";
+        for (int i = 0; i < 3; ++i) {
+            for (std::size_t k = 0; k < positions.size(); ++k)
+                file += field(k == 1 ? 1.0 : 0.0, 20, 12);
+            file += "\n";
+        }
+        mekvora::test::writeFile(dir / name, file);
+        return dir / name;
+    };
+    const ReadRoad road(write("ridge.crg", {"-1.00", "0.00", "0.37"}));
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    double du = 0, dv = 0;
+    ASSERT_NE(crgDataSetGetIncrements(road.id, &du, &dv), 0);
+    EXPECT_NEAR(dv, 0.01, 1e-12);
+    EXPECT_EQ(road.road.axisV.count, 137u);
+    for (const double u : {0.0, 0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(u);
+        EXPECT_NEAR(road.hit(u, 0.0), 1.0, 1e-9);
+        EXPECT_NEAR(road.hit(u, -0.5), 0.5, 1e-9);
+        EXPECT_NEAR(road.hit(u, 0.2), 1 - 0.2 / 0.37, 1e-9);
+        EXPECT_NEAR(road.hit(u, 0.37), 0.0, 1e-9);
+    }
+
+    // Gaps of 1 m and 1 um: a common step would need a million samples across.
+    const auto fine = write("fine.crg", {"0", "1", "1.000001"});
+    EXPECT_EQ(crgLoaderReadFile(fine.c_str()), 0);
+    EXPECT_NE(crgLastError().find(fine.string() + ": line 4: the long sections stand at distances"), std::string::npos)
+        << crgLastError();
+}
+
 // A file saved with Windows line ends reads as the same road: the text payload's lines and, before a binary
 // payload, the header's.
 TEST(OpenCrgFileShapesTest, WindowsLineEndsReadTheSameRoad)
