@@ -92,9 +92,10 @@ std::string SlashedName(std::string name)
     return name;
 }
 
-// The model's 8-bit text of a name a road file gives. A file saved as UTF-8 names a file in Cyrillic in UTF-8, which
-// the reader finds on disk as it is, while the model, its list of files and a packed project's archive name files in
-// code page 1251; a name in code page 1251 (never well-formed UTF-8 beyond ASCII) or in ASCII is that text already.
+// The model's 8-bit text of a name a road file gives, or of the reader's text, which names files as the file system
+// does. A file saved as UTF-8 names a file in Cyrillic in UTF-8, which the reader finds on disk as it is, while the
+// model, its list of files, a packed project's archive and the messages name files in code page 1251; a text in code
+// page 1251 (never well-formed UTF-8 beyond ASCII) or in ASCII is that text already.
 std::string ModelTextOfName(const std::string& name) { return isUtf8Text(name) ? fromUtf8(name) : name; }
 
 // A name relative to the folder of a file named base, as a name of base's kind; empty when the name is absolute or
@@ -251,9 +252,9 @@ void LogFileFault(const dmsPassport& road, const CrgSource& source)
     } else {
         logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
         addMessageArg(name);
-        addMessageArg(!source.Fault().empty()  ? source.Fault()
+        addMessageArg(!source.Fault().empty()  ? ModelTextOfName(source.Fault())
                       : crgLastError().empty() ? source.ShownPath()
-                                               : source.Shown(crgLastError()));
+                                               : ModelTextOfName(source.Shown(crgLastError())));
     }
     logErrorArg(41, 67, name);
 }
@@ -376,7 +377,7 @@ bool dmsOpenCRG::Verify()
         if (!crg->sampleFault.empty()) {
             logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
             addMessageArg(FullDottedName(this));
-            addMessageArg(source.Shown(crg->sampleFault));
+            addMessageArg(ModelTextOfName(source.Shown(crg->sampleFault)));
         }
         logErrorArg(41, 67, FullDottedName(this));
         return false;

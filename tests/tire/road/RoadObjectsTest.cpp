@@ -412,6 +412,47 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
         << text;
 }
 
+// A refused file in a folder with a Cyrillic name, with a blank in its own name, says its path in the letters the
+// folder has: the reader names it as the file system does (UTF-8), and the message takes it as the model's 8-bit
+// text. A file that reads but has no point somewhere says its path alike.
+TEST_F(RoadObjectsTest, ARefusedOpenCrgFileInACyrillicFolderIsNamedInItsLetters)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile f = mekvora::test::StraightRoad::file("LRFI");
+    f.options = {"BORDER_OFFSET_U = east"};
+    const auto bad = f.write(dir, "Дороги/плохая дорога.crg");
+    mekvora::test::CrgFile holes;
+    holes.kind = "LDFI";
+    holes.road = {"REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0", "LONG_SECTION_V_LEFT = 1.0"};
+    holes.modifiers = {"GRID_NAN_MODE = 0"};
+    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    const auto kept = holes.write(dir, "Дороги/с дырой.crg");
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + fromUtf8(bad.string()) +
+         "\";\nstring HOLES = \"" + fromUtf8(kept.string()) + "\";\n");
+    count_ = 1;
+    auto logged = [](std::uint64_t mark) {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    };
+    std::uint64_t mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
+    std::string text = logged(mark);
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
+              std::string::npos)
+        << text;
+    mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
+    text = logged(mark);
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
+                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
+              std::string::npos)
+        << text;
+}
+
 // Measured profiles come as tables: a height along the road (one argument, "tablePieceLine") or over the road
 // (two, "table2File"), in metres or in other length units, with their columns in any order, rows in either
 // direction and Windows line ends. Each gives the road of the table's numbers: the wave 0, 0.1, 0, -0.1, 0 m at
