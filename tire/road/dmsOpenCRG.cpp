@@ -110,50 +110,69 @@ std::string BesideName(const std::string& base, const std::string& name)
     return joined.empty() || joined.starts_with("..") ? std::string() : joined;
 }
 
+// Whether a name is the model's 8-bit text beyond ASCII (code page 1251), which names no file as its bytes stand.
+bool IsEightBitName(const std::string& name)
+{
+    return !isUtf8Text(name) &&
+           std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The file a data set is read from. In a packed project (a results file, a packed copy of the model) the road
 // file is the archive's entry under the name the model gives, with the files it takes its data from beside it;
-// the reader, taking files, reads copies of them in a folder of their own that lives as long as this. Otherwise,
-// and when the copies do not read while the file is on disk, the file on disk.
+// the reader, taking files, reads copies of them in a folder of their own that lives as long as this. A road file
+// on disk that names the file it takes its data from in code page 1251 (written by a program that knows no other)
+// is read from such copies too, each under the name's bytes, the reader's own way of finding it. Otherwise, and
+// when the copies do not read while the file is on disk, the file on disk.
 class CrgSource {
 public:
     CrgSource(const std::string& text, const std::string& resolved) : path_(resolved), shown_(resolved), disk_(resolved)
     {
         const ModelManager* manager = CurrentManager();
         const ModelSourceServices& services = GetModelSourceServices();
-        if (!manager || !manager->IsArchiveMode() || !services.packedFile || text.empty())
+        if (manager && manager->IsArchiveMode() && services.packedFile && !text.empty()) {
+            if (std::optional<std::string> bytes = services.packedFile(text)) {
+                packed_ = true;
+                shown_ = text;
+                Copy(text, std::move(*bytes), services.packedFile);
+                return;
+            }
+        }
+        if (resolved.empty())
             return;
-        std::optional<std::string> bytes = services.packedFile(text);
-        if (!bytes)
-            return;
-        packed_ = true;
-        shown_ = text;
-        fault_ = "the archive's entry " + text + " could not be copied to a file of its own";
-        static std::atomic<unsigned> serial{0};
-        std::error_code ec;
-        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-        if (ec)
-            return;
-        folder_ = temp / fmt::format("mekvora-crg-{:x}-{}-{}", reinterpret_cast<std::uintptr_t>(this),
-                                     std::chrono::steady_clock::now().time_since_epoch().count(), ++serial);
-        const std::string leaf = std::filesystem::path(text).filename().generic_string();
-        std::string entry = text, copy = leaf.empty() ? std::string("road.crg") : leaf;
-        if (!Write(copy, *bytes))
-            return;
-        path_ = (folder_ / copy).string();
-        fault_.clear();
-        // The files it takes its data or keys from, as far as the archive holds them.
-        for (int depth = 0; depth < 16; ++depth) {
-            std::istringstream header(*bytes);
-            // The copy goes where the reader looks for it, by the name's bytes; the entry is named as the model
-            // names its files.
-            const std::string referenced = SlashedName(ReferencedName(header));
-            const std::string nextEntry = BesideName(entry, ModelTextOfName(referenced)),
-                              nextCopy = BesideName(copy, referenced);
-            if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
-                !Write(nextCopy, *bytes))
+        // On disk: copies only where a file of the chain names the next in code page 1251. The headers tell; only
+        // regular files are opened (a pipe would never end).
+        auto regular = [](const std::string& file) {
+            std::error_code ec;
+            return std::filesystem::is_regular_file(pathFromText(file), ec);
+        };
+        bool eightBit = false;
+        std::string name = resolved;
+        for (int depth = 0; depth < 16 && !name.empty() && !eightBit && regular(name); ++depth) {
+            std::ifstream header(pathFromText(name), std::ios::binary);
+            if (!header)
                 break;
-            entry = nextEntry;
-            copy = nextCopy;
+            const std::string referenced = SlashedName(ReferencedName(header));
+            eightBit = IsEightBitName(referenced);
+            name = BesideName(name, ModelTextOfName(referenced));
+        }
+        auto fromDisk = [regular](const std::string& file) -> std::optional<std::string> {
+            if (!regular(file))
+                return std::nullopt;
+            std::ifstream in(pathFromText(file), std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            return in.bad() ? std::nullopt : std::optional<std::string>(std::move(bytes).str());
+        };
+        if (std::optional<std::string> bytes = eightBit ? fromDisk(resolved) : std::nullopt) {
+            copied_ = true;
+            Copy(resolved, std::move(*bytes), fromDisk);
+            if (!fault_.empty()) {
+                // Where no copy can be made the file on disk is read, as it stands.
+                copied_ = false;
+                fault_.clear();
+            }
         }
     }
     ~CrgSource()
@@ -173,8 +192,8 @@ public:
         if (packed_ && !fault_.empty())
             return 0;
         // The path of a disk file is a text of the model (8-bit); the library opens the system's file name.
-        int id = Read(packed_ ? path_ : pathFromText(path_).string());
-        if (id == 0 && packed_) {
+        int id = Read(packed_ || copied_ ? path_ : pathFromText(path_).string());
+        if (id == 0 && (packed_ || copied_)) {
             fault_ = Shown(crgLastError());
             // An entry whose copies do not read (a file it takes its data from is not in the archive) is read
             // where the model has it, when it is there.
@@ -189,12 +208,12 @@ public:
     bool Exists() const
     {
         std::error_code ec;
-        return packed_ || std::filesystem::exists(pathFromText(path_), ec);
+        return packed_ || std::filesystem::exists(pathFromText(disk_), ec);
     }
     // A text of the reader with the copies' folder given as the folder of the name the model gives.
     std::string Shown(std::string text) const
     {
-        if (!packed_ || folder_.empty())
+        if ((!packed_ && !copied_) || folder_.empty())
             return text;
         const std::string folder = folder_.string() + "/";
         const std::string shownFolder = std::filesystem::path(shown_).parent_path().generic_string();
@@ -209,6 +228,43 @@ public:
     const std::string& Fault() const { return fault_; }
 
 private:
+    // Copies of the road file (bytes, named first as the model names its files) and of the files it takes its data
+    // or keys from, as far as fetch gives them by the model's names, in a folder of their own; path_ names the
+    // first copy. fault_ tells when not even that one could be made.
+    template <class Fetch>
+    void Copy(const std::string& first, std::string bytes, const Fetch& fetch)
+    {
+        fault_ = "the file " + first + " could not be copied to a file of its own";
+        if (packed_)
+            fault_ = "the archive's entry " + first + " could not be copied to a file of its own";
+        static std::atomic<unsigned> serial{0};
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return;
+        folder_ = temp / fmt::format("mekvora-crg-{:x}-{}-{}", reinterpret_cast<std::uintptr_t>(this),
+                                     std::chrono::steady_clock::now().time_since_epoch().count(), ++serial);
+        const std::string leaf = std::filesystem::path(first).filename().generic_string();
+        std::string entry = first, copy = leaf.empty() ? std::string("road.crg") : leaf;
+        if (!Write(copy, bytes))
+            return;
+        path_ = (folder_ / copy).string();
+        fault_.clear();
+        for (int depth = 0; depth < 16; ++depth) {
+            std::istringstream header(bytes);
+            // The copy goes where the reader looks for it, by the name's bytes; the entry is named as the model
+            // names its files.
+            const std::string referenced = SlashedName(ReferencedName(header));
+            const std::string nextEntry = BesideName(entry, ModelTextOfName(referenced)),
+                              nextCopy = BesideName(copy, referenced);
+            std::optional<std::string> next = nextEntry.empty() || nextCopy.empty() ? std::nullopt : fetch(nextEntry);
+            if (!next || !Write(nextCopy, *next))
+                break;
+            bytes = std::move(*next);
+            entry = nextEntry;
+            copy = nextCopy;
+        }
+    }
     static int Read(const std::string& name)
     {
         const int id = crgLoaderReadFile(name.c_str());
@@ -233,7 +289,7 @@ private:
 
     std::string path_, shown_, fault_, disk_;
     std::filesystem::path folder_;
-    bool packed_ = false;
+    bool packed_ = false, copied_ = false;
 };
 
 // What is wrong with a file the road cannot take (the file missing, or the file, the line or, for binary data,

@@ -799,4 +799,38 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
     EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
 }
 
+// A road file written by a Windows program that knows only code page 1251 names the file it takes its data from in
+// Cyrillic in that code page: the road reads from the file the name means (on disk in UTF-8, as every file name),
+// at the check and again for a run, where the name's bytes named no file and the road was refused with (41,67);
+// the file goes along with the model under that name.
+TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
+{
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$ROAD_CRG_MODS\r\nREFLINE_OFFSET_Z = 0.5\r\n$\r\n$ROAD_CRG_FILE\r\n"
+                                "FILE = \"" +
+                                fromUtf8("данные\\прямая дорога.crg") + "\"\r\n$\r\n";
+    mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
+    mekvora::test::writeFile(dir / "ansi.crg", wrapper);
+    const std::string onDisk = (dir / "ansi.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         fromUtf8(onDisk) + "\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F, quality = 1)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* road = dynamic_cast<dmsOpenCRG*>(object);
+    ASSERT_NE(road, nullptr);
+    std::vector<std::string> names;
+    road->GetFileNames(names);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{fromUtf8(onDisk), fromUtf8((dir / "данные" / "прямая дорога.crg").string())}));
+    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ASSERT_TRUE(road->Fixation());
+    EXPECT_GT(road->dataSetId, 0);
+    road->ReleaseFixation();
+}
+
 }  // namespace
