@@ -482,12 +482,17 @@ bool looksLikeText(std::string_view payload)
 
 std::vector<double> readBinary(const Header& h, const Layout& layout, bool single)
 {
-    // A definition that names no kind is binary; a payload written in text under it would be read as the floats
-    // its characters make.
-    if (h.kindLine == 0 && looksLikeText(std::string_view(*h.bytes).substr(h.payloadOffset)))
-        fail(h.dataFile, lineAt(h.kdLine),
-             "the data definition names no payload kind (\"#:\"), which makes it binary (KRBI), and the payload is "
-             "text: a text payload is named \"#:LRFI\" or \"#:LDFI\"");
+    // A payload written in text under a binary kind (named, or that of a definition naming none) would be read as
+    // the floats its characters make.
+    if (looksLikeText(std::string_view(*h.bytes).substr(h.payloadOffset))) {
+        if (h.kindLine == 0)
+            fail(h.dataFile, lineAt(h.kdLine),
+                 "the data definition names no payload kind (\"#:\"), which makes it binary (KRBI), and the payload "
+                 "is text: a text payload is named \"#:LRFI\" or \"#:LDFI\"");
+        fail(h.dataFile, lineAt(h.kindLine),
+             "the data definition names the binary kind " + h.kind +
+                 ", and the payload is text: a text payload is named \"#:LRFI\" or \"#:LDFI\"");
+    }
     const std::size_t width = layout.columns.size();
     const std::size_t valueSize = single ? 4 : 8;
     const std::size_t recordSize = width * valueSize;

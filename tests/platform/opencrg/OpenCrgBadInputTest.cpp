@@ -183,30 +183,34 @@ TEST(OpenCrgBadInputTest, AHeaderWithoutItsEndLineIsRefused)
     EXPECT_NE(failure.find("\"$$\""), std::string::npos) << failure;
 }
 
-// A payload written by hand in text under a data definition that names no kind ("#:" line left out): such a
-// definition is binary single precision, and the text read as floats is a road a few tenths of a nanometre high
-// (the bytes "0 1 " are the float 5.8e-10), two records where four were written. It is refused at the definition,
-// with the grid's end declared or not; a binary payload without the "#:" line still reads (OpenCrgFileShapesTest).
-TEST(OpenCrgBadInputTest, ATextPayloadUnderADefinitionNamingNoKindIsRefused)
+// A payload written by hand in text under a data definition that names no kind ("#:" line left out), or that names
+// a binary kind (a header copied from a binary file): read as big-endian floats or doubles, the text is a road a few
+// tenths of a nanometre high (the bytes "0 1 " are the float 5.8e-10), two records where four were written. It is
+// refused at the kind's line, or at the definition where none is given, with the grid's end declared or not; a binary
+// payload without the "#:" line still reads (OpenCrgFileShapesTest).
+TEST(OpenCrgBadInputTest, ATextPayloadUnderABinaryKindIsRefused)
 {
     mekvora::test::TempDir dir;
-    for (const bool declared : {false, true}) {
-        SCOPED_TRACE(declared ? "end declared" : "no end");
-        mekvora::test::CrgFile f = smallRoad("LRFI");
-        f.road.erase(f.road.begin() + 1);
-        if (declared)
-            f.road.push_back("REFERENCE_LINE_END_U = 3");
-        std::string bytes = f.header();
-        bytes.erase(bytes.find("#:LRFI\n"), 7);
-        for (int i = 0; i < 4; ++i)
-            bytes += "0 1 2 3 4\n";
-        const auto path = dir / "unnamed.crg";
-        mekvora::test::writeFile(path, bytes);
-        const std::string failure = failureOf(path);
-        EXPECT_NE(failure.find(path.string() + ": line " + std::to_string(f.lineOf("$KD_Definition")) + ":"),
-                  std::string::npos)
-            << failure;
-        EXPECT_NE(failure.find("names no payload kind"), std::string::npos) << failure;
+    for (const char* kind : {"", "KRBI", "KDBI"}) {
+        for (const bool declared : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (declared ? ", end declared" : ", no end"));
+            mekvora::test::CrgFile f = smallRoad(*kind ? kind : "LRFI");
+            f.road.erase(f.road.begin() + 1);
+            if (declared)
+                f.road.push_back("REFERENCE_LINE_END_U = 3");
+            std::string bytes = f.header();
+            if (!*kind)
+                bytes.erase(bytes.find("#:LRFI\n"), 7);
+            for (int i = 0; i < 8; ++i)
+                bytes += "0 1 2 3 4\n";
+            const auto path = dir / "unnamed.crg";
+            mekvora::test::writeFile(path, bytes);
+            const std::string failure = failureOf(path);
+            const std::size_t line = f.lineOf(*kind ? "#:" : "$KD_Definition");
+            EXPECT_NE(failure.find(path.string() + ": line " + std::to_string(line) + ":"), std::string::npos)
+                << failure;
+            EXPECT_NE(failure.find("and the payload is text"), std::string::npos) << failure;
+        }
     }
 }
 
