@@ -584,6 +584,38 @@ TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreSampledOnEachOfThem
         << crgLastError();
 }
 
+// The smallest grid, one cell: two records of two long sections at v = -0.5 and 0.5, u 0 and 1, heights on the plane
+// z = u + 2 (v + 0.5), met where a vertical ray crosses it. One record, or one long section, makes no grid and is
+// refused naming the payload's first line or the data definition.
+TEST(OpenCrgFileShapesTest, OneCellIsARoadAndOneRowIsNone)
+{
+    mekvora::test::TempDir dir;
+    auto write = [&](const char* name, const char* sections, const char* payload) {
+        const std::string file = std::string("$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1\nLONG_SECTION_V_RIGHT = -0.5\n"
+                                             "LONG_SECTION_V_LEFT = 0.5\n$\n$KD_Definition\n#:LRFI\n") +
+                                 sections + "$\n" + std::string(80, '$') + "\n" + payload;
+        mekvora::test::writeFile(dir / name, file);
+        return dir / name;
+    };
+    const char* two = "D:long section 1,m\nD:long section 2,m\n";
+    const ReadRoad road(write("cell.crg", two, "0 2\n1 3"));
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    EXPECT_EQ(road.road.elements.size(), 1u);
+    for (const auto& [x, y] : {std::pair{0.25, 0.1}, {0.9, -0.45}, {0.0, 0.5}, {1.0, -0.5}})
+        EXPECT_NEAR(road.hit(x, y), x + 2 * (y + 0.5), 1e-6) << x << ", " << y;
+
+    const auto row = write("row.crg", two, "0 2\n");
+    EXPECT_EQ(crgLoaderReadFile(row.c_str()), 0);
+    EXPECT_NE(crgLastError().find(row.string() + ": line 12: the grid needs at least two records"), std::string::npos)
+        << crgLastError();
+    const auto line = write("line.crg", "D:long section 1,m\n", "0\n1\n");
+    EXPECT_EQ(crgLoaderReadFile(line.c_str()), 0);
+    EXPECT_NE(crgLastError().find(line.string() + ": line 6: the grid needs at least two long sections"),
+              std::string::npos)
+        << crgLastError();
+}
+
 // A file saved with Windows line ends reads as the same road: the text payload's lines and, before a binary
 // payload, the header's.
 TEST(OpenCrgFileShapesTest, WindowsLineEndsReadTheSameRoad)
