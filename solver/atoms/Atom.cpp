@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "base/Rotation.h"
 #include "solver/atoms/Part.h"
@@ -184,15 +186,31 @@ void Atom::ClearConstraintAccelerations() { constraintAccumulator = {}; }
 
 namespace {
 
+// Whether all six values of a wrench are zeros (of either sign).
+inline bool ZeroWrench(const Wrench& w)
+{
+    std::uint64_t bits[6];
+    std::memcpy(bits, &w.force.x, 3 * sizeof(double));
+    std::memcpy(bits + 3, &w.moment.x, 3 * sizeof(double));
+    constexpr std::uint64_t kMagnitude = 0x7fffffffffffffffULL;
+    return ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5]) & kMagnitude) == 0;
+}
+
 // Sums the blocks' wrenches (global, about their points) into a wrench about the atom origin in atom
-// axes.
-template <typename Select>
+// axes. SkipZeros: a block whose wrench is zero is left out (most blocks of a model carry no applied
+// force). That changes no sum: both sums start at +0 and so are never −0 (x + y is −0 only for two −0),
+// and a zero added to a sum that is not −0 leaves it as it is; the moment's lever is finite, the
+// block's origin being placed from its atom's readable frame.
+template <bool SkipZeros, typename Select>
 void GatherWrench(const Atom& atom, Wrench& out, Select select)
 {
     Vector3 force, moment;
     for (const Part* part : atom.parts)
         for (const VDCBodyBlock* block : part->blocks) {
             const Wrench& w = select(*block);
+            if constexpr (SkipZeros)
+                if (ZeroWrench(w))
+                    continue;
             force += w.force;
             moment += w.moment + cross(block->globalFrame().origin - atom.position, w.force);
         }
@@ -204,12 +222,13 @@ void GatherWrench(const Atom& atom, Wrench& out, Select select)
 
 void Atom::GatherForces()
 {
-    GatherWrench(*this, appliedWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench(); });
+    GatherWrench<true>(*this, appliedWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench(); });
 }
 
 void Atom::GatherReactionForces()
 {
-    GatherWrench(*this, reactionWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.Wrenches().reaction; });
+    GatherWrench<false>(*this, reactionWrench,
+                        [](const VDCBodyBlock& b) -> const Wrench& { return b.Wrenches().reaction; });
 }
 
 void Atom::ComputeGravityForces()
