@@ -269,7 +269,9 @@ private:
     // The text written before the next statement, one for each output (a file starts without one).
     std::map<const std::ostream*, std::string> separators_;
     std::string* separator_ = nullptr;
-    std::string deferred_;
+    // The gravity statements, one text for each output: each file writes its own after its objects, so
+    // that a gravity of an included file stays in that file and the main text does not define it again.
+    std::map<const std::ostream*, std::string> deferred_;
     // The comments running to the end of the text, one for each output, written after all else.
     std::map<const std::ostream*, std::string> tails_;
     // The outputs whose last text written is a comment running to the end of its line: a comment written
@@ -581,9 +583,9 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
             }
         }
     } else if (type == kGravity) {
-        // Written after the closing separator line, each on a line of its own; the separator pending here
-        // belongs to the next statement of the object part.
-        deferred_ += "\n" + t + " " + name + captionPart + definition + ";";
+        // Written after the closing separator line of the file it belongs to, each on a line of its own; the
+        // separator pending here belongs to the next statement of the object part.
+        deferred_[&output] += "\n" + t + " " + name + captionPart + definition + ";";
     } else if (writing) {
         lineCommentOpen_.erase(&output);
         output << *separator_ << t << ' ' << name << captionPart << definition << ';';
@@ -817,9 +819,10 @@ bool Writer::Run(std::ostream& out)
         if (dmsPassport* listed = store_->modelLists.ground; listed && listed->GetTarget() == g)
             g = listed;
         // A sub-model whose ground is bound to a body of the model around it names its own body.
-        out << closing << deferred_ << "\nset ground = " << RelativeName(StandIn(g, model_, *store_), &model_) << ';';
-    } else if (!deferred_.empty()) {
-        out << closing << deferred_;
+        out << closing << deferred_[&out] << "\nset ground = " << RelativeName(StandIn(g, model_, *store_), &model_)
+            << ';';
+    } else if (!deferred_[&out].empty()) {
+        out << closing << deferred_[&out];
     }
 
     std::vector<std::string> settings;
@@ -827,8 +830,11 @@ bool Writer::Run(std::ostream& out)
     for (const auto& statement : settings)
         out << '\n' << statement << ';';
     out << tails_[&out];
-    for (const auto& file : included_)
+    for (const auto& file : included_) {
+        if (const std::string& gravity = deferred_[&file->text]; !gravity.empty())
+            file->text << closing << gravity;
         file->text << tails_[&file->text];
+    }
 
     if (withIncluded_ && !included_.empty() && !failed_ && !StoreIncludedFiles())
         return false;

@@ -552,6 +552,37 @@ TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
     }
 }
 
+// A gravity of an included file stays in that file: it was written into the main text, which then defined it a
+// second time beside the included file and could not be read again, or, with the included files written, took
+// it away from the file that other models read as well.
+TEST_F(IncludedFiles, AGravityOfAnIncludedFileStaysInIt)
+{
+    const std::string part = "vector d = vector(0, 0, -1);\r\ngravity g = parallel(d);\r\nscalar b = 2;\r\n";
+    for (const bool withIncluded : {false, true}) {
+        mekvora::test::writeFile(dir / "part.mlr", part);
+        ReadModel model;
+        ASSERT_EQ(model.Read(MainText()), 0);
+        setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+        model.store->MakeCurrent();
+        std::ostringstream out;
+        ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+        const std::string text = out.str();
+        EXPECT_EQ(text.find("gravity"), std::string::npos) << text;
+        if (withIncluded)
+            EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"),
+                      "vector d = vector(0 [m], 0 [m], -1 [m]);\r\nscalar b = 2;\r\n\r\n" + modeltext::SeparatorLine() +
+                          "\r\ngravity g = parallel(d);");
+        else
+            EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"), part);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        dmsPassport* g = again.root->FindChild("g");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->TypeCode(), typecode::GRAVITY);
+        EXPECT_EQ(again.Write(), text);
+    }
+}
+
 // The model names the included file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is
 // written over, with its backup beside it.
 TEST_F(IncludedFiles, AnIncludedFileInAFolderWithACyrillicNameIsWrittenWithItsBackup)
