@@ -1,0 +1,744 @@
+// A new user's analyses of a bundled example from the windows: the pendulum opened (with a sensor of its hinge
+// angle added to the copy), a dynamic run from the menu, its sensor plotted against time in a monitor, a
+// vibration (normal modes) command made from the new-command menu and run from its command list, with its
+// frequency table read, and the journal of the results. What the windows show is checked against the
+// pendulum's closed forms: its period from the turning points of the run and its small-oscillation frequency.
+// Every window fits the 1366 x 768 screen the walk runs on; no message box says "@1" or nothing; pictures go to
+// the build's artifacts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/VisualSettings.h"
+#include "model/core/dmsObjectStore.h"
+#include "plotter/GraphView.h"
+#include "plotter/PlotData.h"
+#include "plotter/PlotterWindow.h"
+#include "project/PathText.h"
+#include "shell/bars/ProjectBar.h"
+#include "shell/journal/JournalWindow.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/Monitor.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/platform/FrameWindow.h"
+#include "shell/platform/QtStartup.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+#include "tests/shell/program/ProgramWalk.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_walk;
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+fs::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+// A picture for a person to look at, with its simple checks: its size and more than a few colours.
+void savePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
+{
+    const QImage picture = widget.grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 5)
+        for (int x = 0; x < picture.width(); x += 5)
+            colours.insert(picture.pixel(x, y));
+    if (picture.size() != widget.size() || colours.size() < 4)
+        faults.push_back(name + ": the picture is empty or of another size");
+    fs::create_directories(screensFolder());
+    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
+}
+
+// Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
+void checkFits(const std::string& when, std::vector<std::string>& faults)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+            continue;
+        const QSize size = window->size();
+        if (size.width() > 1366 || size.height() > 768 - 30)
+            faults.push_back(when + ": " + window->metaObject()->className() + " \"" + Text(window->windowTitle()) +
+                             "\" is " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    }
+}
+
+// Lets the loop run until the test holds, at most the given time.
+bool waitFor(const std::function<bool()>& holds, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!holds()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A shown top-level window of the class and object name.
+template <class Window>
+Window* shownWindow(const QString& objectName = {})
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Window*>(window);
+            found && found->isVisible() && (objectName.isEmpty() || found->objectName() == objectName))
+            return found;
+    return nullptr;
+}
+
+// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
+// the loop; the texts of the message boxes are kept.
+class User {
+public:
+    User()
+    {
+        timer_.setInterval(30);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (!top || top->property("answeredByTheUser").toBool())
+                return;
+            top->setProperty("answeredByTheUser", true);
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                boxes.push_back(Text(box->text()));
+            std::fprintf(stderr, "modal: %s \"%s\" %s\n", top->metaObject()->className(),
+                         Text(top->windowTitle()).c_str(),
+                         qobject_cast<QMessageBox*>(top) ? Text(qobject_cast<QMessageBox*>(top)->text()).c_str() : "");
+            if (answer)
+                QTimer::singleShot(0, top, [this, top] { answer(*top); });
+            else if (auto* box = qobject_cast<QMessageBox*>(top))
+                QTimer::singleShot(0, box, [box] {
+                    if (QAbstractButton* escape = box->escapeButton())
+                        escape->click();
+                    else
+                        box->done(0);
+                });
+        });
+        timer_.start();
+    }
+
+    std::function<void(QWidget&)> answer;
+    std::vector<std::string> boxes;
+
+private:
+    QTimer timer_;
+};
+
+// The pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre, let
+// go at 30 degrees. I = 1.001 kg m2, m g d = 9.80665 N m.
+constexpr double kInertia = 1.001;
+constexpr double kWeightMoment = 9.80665;
+
+// The period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric mean.
+double pendulumPeriod(double amplitude)
+{
+    const double k = std::sin(amplitude / 2);
+    double a = 1, b = std::sqrt(1 - k * k);
+    for (int i = 0; i < 40; ++i) {
+        const double next = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = next;
+    }
+    return 4 * std::sqrt(kInertia / kWeightMoment) * M_PI / (2 * a);
+}
+
+// The plotting window of the monitor: its axes titled with their units, its ranges covering the curve, and the
+// curve itself the pendulum's swing: 5 s of it, 30 degrees either way, with the period of the closed form.
+void checkPlot(QWidget& frame, std::vector<std::string>& faults)
+{
+    const QList<PlotterWindow*> plotters = frame.findChildren<PlotterWindow*>();
+    if (plotters.isEmpty() || !plotters.front()->graph()) {
+        faults.push_back("the monitor shows no plotting window");
+        return;
+    }
+    GraphView& graph = *plotters.front()->graph();
+    std::fprintf(stderr, "abscissa \"%s\" [%s] %g..%g\n", Text(graph.abscissa.title()).c_str(),
+                 Text(graph.abscissa.units()).c_str(), graph.abscissa.range().first, graph.abscissa.range().second);
+    for (const PlotAxis& axis : graph.ordinates)
+        std::fprintf(stderr, "ordinate \"%s\" [%s] %g..%g\n", Text(axis.title()).c_str(), Text(axis.units()).c_str(),
+                     axis.range().first, axis.range().second);
+    Plot* plot = graph.plotAt(0);
+    if (graph.ordinates.size() != 1 || !plot || !plot->keys || plot->keys->empty()) {
+        faults.push_back("the plotting window has no curve of the sensor");
+        return;
+    }
+    const KeyCoordVector& keys = *plot->keys;
+    const KeyCoordVector& values = plot->values;
+    std::fprintf(stderr, "curve of %zu points: t %g..%g [%s], value %g..%g [%s]\n", keys.size(), keys.min, keys.max,
+                 Text(keys.displayUnits()).c_str(), values.min, values.max, Text(values.displayUnits()).c_str());
+    if (graph.abscissa.title().isEmpty() || graph.abscissa.units().isEmpty())
+        faults.push_back("the time axis has no title or no units");
+    if (!graph.ordinates.front().title().contains(QStringLiteral("angle")) || graph.ordinates.front().units().isEmpty())
+        faults.push_back("the sensor's axis is not titled with the sensor and its units");
+    const auto covers = [](std::pair<double, double> range, double low, double high) {
+        const double slack = 1e-9 * std::max(1.0, std::abs(high - low));
+        return range.first <= low + slack && range.second >= high - slack && range.second > range.first;
+    };
+    if (!covers(graph.abscissa.range(), keys.min, keys.max))
+        faults.push_back("the time axis does not cover the curve");
+    if (!covers(graph.ordinates.front().range(), values.min, values.max))
+        faults.push_back("the sensor's axis does not cover the curve");
+    // Seconds and radians or degrees: the run's 5 s and the swing of 60 degrees from one side to the other.
+    const bool degrees = values.displayUnits().contains(QStringLiteral("deg")) ||
+                         values.displayUnits().contains(QStringLiteral("°")) ||
+                         values.displayUnits().contains(QStringLiteral("град"));
+    const double swing = (values.max - values.min) * (degrees ? M_PI / 180 : 1);
+    if (std::abs(keys.max - 5) > 0.01 || std::abs(keys.min) > 0.01)
+        faults.push_back("the curve does not span the run's 0 to 5 s: " + std::to_string(keys.min) + " to " +
+                         std::to_string(keys.max));
+    if (std::abs(swing - M_PI / 3) > 0.01)
+        faults.push_back("the curve does not swing 60 degrees: " + std::to_string(swing) + " rad");
+    // The period: the times the angle passes its middle value going up, interpolated between the points.
+    const double middle = (values.max + values.min) / 2;
+    std::vector<double> ups;
+    for (std::size_t i = 1; i < keys.size() && i < values.size(); ++i)
+        if (values.coords[i - 1] < middle && values.coords[i] >= middle) {
+            const double share = (middle - values.coords[i - 1]) / (values.coords[i] - values.coords[i - 1]);
+            ups.push_back(keys.coords[i - 1] + share * (keys.coords[i] - keys.coords[i - 1]));
+        }
+    if (ups.size() < 2) {
+        faults.push_back("the curve shows no whole swing");
+        return;
+    }
+    const double period = (ups.back() - ups.front()) / double(ups.size() - 1);
+    const double expected = pendulumPeriod(M_PI / 6);
+    std::fprintf(stderr, "period %.6f s, closed form %.6f s\n", period, expected);
+    if (std::abs(period - expected) > 0.005 * expected)
+        faults.push_back("the plotted period is " + std::to_string(period) + " s, the closed form " +
+                         std::to_string(expected) + " s");
+}
+
+// The results of the parametric study in their new monitor: the hinge angle after the static equilibrium
+// against the initial angle, 0.2, 0.4 and 0.6 rad. The pendulum hangs straight down at rest whatever its
+// start, so the hinge turns back by the initial angle: y = -x at every point.
+void checkSweepTable(QWidget& frame, int windowsBefore, std::vector<std::string>& faults)
+{
+    auto* client = frame.findChild<QMdiArea*>();
+    const QList<QMdiSubWindow*> windows = client ? client->subWindowList() : QList<QMdiSubWindow*>();
+    if (int(windows.size()) <= windowsBefore) {
+        faults.push_back("the parametric study's results opened no window");
+        return;
+    }
+    // (The monitor window is no Qt meta-object class of its own: it is found by its C++ type.)
+    vdmon::MonitorWindow* shown = dynamic_cast<vdmon::MonitorWindow*>(windows.back()->widget());
+    for (QWidget* child : windows.back()->findChildren<QWidget*>())
+        if (!shown)
+            shown = dynamic_cast<vdmon::MonitorWindow*>(child);
+    if (!shown || !shown->Monitor() || !shown->Monitor()->diagram) {
+        faults.push_back("the parametric study's results are not in a monitor");
+        return;
+    }
+    monitors::TableDiagram& table = *shown->Monitor()->diagram;
+    std::fprintf(stderr, "sweep table \"%s\": %d columns\n", Text(windows.back()->windowTitle()).c_str(),
+                 table.GetDiagramColumnCount());
+    for (int c = 0; c < table.GetDiagramColumnCount(); ++c) {
+        std::fprintf(stderr, "  column %d \"%s\" label \"%s\" factor %g:", c, toUtf8(table.ColumnName(c)).c_str(),
+                     toUtf8(table.DiagramColumnLabel(c)).c_str(), table.DisplayFactor(c));
+        for (std::int64_t r = 0; r < table.ColumnRowCount(c); ++r)
+            if (double* value = c == 0 ? table.ArgumentPtr(1, r) : table.ValuePtr(c, r))
+                std::fprintf(stderr, " %g", *value);
+        std::fprintf(stderr, "\n");
+    }
+    if (table.GetDiagramColumnCount() != 2 || table.ColumnRowCount(1) != 3) {
+        faults.push_back("the parametric study's table has not one column of three points");
+        return;
+    }
+    for (std::int64_t r = 0; r < 3; ++r) {
+        const double* x = table.ArgumentPtr(1, r);
+        const double* y = table.ValuePtr(1, r);
+        const double start = 0.2 * double(r + 1);
+        if (!x || !y || std::abs(*x * table.DisplayFactor(0) - start) > 1e-6 ||
+            std::abs(*y * table.DisplayFactor(1) + start) > 1e-4)
+            faults.push_back("point " + std::to_string(r + 1) + " of the parametric study is " +
+                             (x ? std::to_string(*x) : "-") + ", " + (y ? std::to_string(*y) : "-") +
+                             "; the closed form " + std::to_string(start) + ", " + std::to_string(-start) + " rad");
+    }
+}
+
+class AnalysisSession : public ProgramTest {};
+
+}  // namespace
+
+TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = dir.path() / "pendulum.mlr";
+    {
+        std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
+        std::ofstream out(model, std::ios::binary);
+        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\n";
+    }
+    VisualSettings::instance().main_window_maximized = false;
+    VisualSettings::instance().welcome_show = false;
+
+    std::vector<std::string> log;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    startQt();
+    User user;
+
+    const auto walk = [&] {
+        vdFrameWindow* frame = vdFrameWindow::instance();
+        frame->resize(1366, 738);
+        QApplication::processEvents();
+        checkFits("the opened example", faults);
+
+        // Research mode, a run of 5 s typed into the project bar, and the dynamics from the menu.
+        steps.push_back("dynamics");
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        for (auto* bar : frame->findChildren<vdbars::ProjectBar*>())
+            if (QLineEdit* field = bar->isVisible() ? bar->field(101) : nullptr) {
+                field->setText(QStringLiteral("5"));
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+        const std::size_t runFrom = log.size();
+        bool sawProgress = false;
+        QTimer::singleShot(200, [&] {
+            checkFits("during the run", faults);
+            sawProgress = vdShell_0E::Instance()->IsCalculating();
+        });
+        frame->action(1204)->trigger();
+        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        std::string runLines;
+        for (std::size_t i = runFrom; i < log.size(); ++i)
+            runLines += log[i] + "\n";
+        std::fprintf(stderr, "run lines:\n%s", runLines.c_str());
+        if (runLines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
+            faults.push_back("the dynamic run is not said to be complete:\n" + runLines);
+        savePicture(*frame, "analysis-session-dynamics-1366x768", faults);
+
+        // The sensor against time in a monitor of the plotting window.
+        steps.push_back("monitor");
+        user.answer = [&](QWidget& top) {
+            if (top.objectName() != QStringLiteral("MonitorDialog")) {
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+                return;
+            }
+            checkFits("the monitor dialog", faults);
+            savePicture(top, "analysis-session-monitor-dialog", faults);
+            auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
+            QTreeWidgetItem* sensor = nullptr;
+            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+                if (!item || sensor)
+                    return;
+                if (item->text(0).contains(QStringLiteral("angle"))) {
+                    sensor = item;
+                    return;
+                }
+                item->setExpanded(true);
+                for (int i = 0; i < item->childCount(); ++i)
+                    find(item->child(i));
+            };
+            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+                find(tree->topLevelItem(i));
+            if (!sensor) {
+                faults.push_back("the monitor dialog lists no sensor \"angle\"");
+                static_cast<QDialog&>(top).reject();
+                return;
+            }
+            tree->setCurrentItem(sensor);
+            sensor->setSelected(true);
+            top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
+            top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(true);
+            top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        };
+        frame->OnFrameCommand(1311);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+            std::fprintf(stderr, "child: %s \"%s\" %s\n", window->objectName().toUtf8().constData(),
+                         window->windowTitle().toUtf8().constData(),
+                         window->widget() ? window->widget()->metaObject()->className() : "");
+        checkFits("the monitor", faults);
+        savePicture(*frame, "analysis-session-monitor-1366x768", faults);
+        checkPlot(*frame, faults);
+
+        // The journal of the run: its first and last times, its frames, and a frame chosen on its trackbar.
+        steps.push_back("journal");
+        frame->OnFrameCommand(1115);
+        QApplication::processEvents();
+        vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+        if (!journal || !journal->isVisible()) {
+            faults.push_back("the journal did not open after the run");
+        } else {
+            checkFits("the journal", faults);
+            savePicture(*journal, "analysis-session-journal", faults);
+            std::fprintf(stderr, "journal: first \"%s\" last \"%s\" counter \"%s\" frames %d, bar %d..%d\n",
+                         Text(journal->firstField()->text()).c_str(), Text(journal->lastField()->text()).c_str(),
+                         Text(journal->counter()->text()).c_str(), journal->frameList()->count(),
+                         journal->trackbar()->minimum(), journal->trackbar()->maximum());
+            for (int i = 0; i < journal->frameList()->count() && i < 5; ++i)
+                std::fprintf(stderr, "  frame \"%s\"\n", Text(journal->frameList()->itemText(i)).c_str());
+            for (int i = std::max(0, journal->frameList()->count() - 3); i < journal->frameList()->count(); ++i)
+                std::fprintf(stderr, "  frame \"%s\"\n", Text(journal->frameList()->itemText(i)).c_str());
+        }
+        savePicture(*frame, "analysis-session-journal-1366x768", faults);
+
+        // Normal modes: made from the new-command menu, accepted in its dialog, run from the command list.
+        steps.push_back("normal modes");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3047);
+        QApplication::processEvents();
+        QDialog* modesDialog = nullptr;
+        waitFor(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                        modesDialog = dialog;
+                return modesDialog != nullptr;
+            },
+            3000);
+        if (!modesDialog) {
+            faults.push_back("the new normal modes command opened no dialog");
+        } else {
+            std::fprintf(stderr, "modes dialog: %s \"%s\"\n", modesDialog->metaObject()->className(),
+                         Text(modesDialog->windowTitle()).c_str());
+            checkFits("the normal modes dialog", faults);
+            savePicture(*modesDialog, "analysis-session-normal-modes-dialog", faults);
+            if (auto* accept = modesDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+        }
+        // Back to research mode: the changed project asks to be saved; Cancel keeps the edit mode.
+        user.answer = [&](QWidget& top) {
+            auto* box = qobject_cast<QMessageBox*>(&top);
+            if (!box)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                std::fprintf(stderr, "  button \"%s\" role %d%s\n", Text(button->text()).c_str(),
+                             int(box->buttonRole(button)), button == box->escapeButton() ? " (escape)" : "");
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::RejectRole) {
+                    button->click();
+                    return;
+                }
+            box->done(0);
+        };
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        std::fprintf(stderr, "after Cancel: fixed %d\n", int(vdManager_5s::Current()->Store()->IsFixed()));
+        if (vdManager_5s::Current()->Store()->IsFixed())
+            faults.push_back("Cancel of the question to save did not keep the edit mode");
+        user.answer = [&](QWidget& top) {
+            if (auto* box = qobject_cast<QMessageBox*>(&top))
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::NoRole) {
+                        button->click();
+                        return;
+                    }
+        };
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        user.answer = [&](QWidget& top) {
+            if (auto* list = top.findChild<QListWidget*>(QStringLiteral("commands"))) {
+                std::fprintf(stderr, "command list of %d\n", list->count());
+                savePicture(top, "analysis-session-command-list", faults);
+                if (list->count() > 0) {
+                    list->setCurrentRow(list->count() - 1);
+                    list->item(list->count() - 1)->setSelected(true);
+                    if (auto* run = top.findChild<QPushButton*>(QStringLiteral("button102")); run && run->isEnabled()) {
+                        user.answer = [&](QWidget& next) {
+                            std::fprintf(stderr, "after run: %s \"%s\"\n", next.metaObject()->className(),
+                                         Text(next.windowTitle()).c_str());
+                            checkFits("a window of the modes", faults);
+                            savePicture(next, "analysis-session-modes-window", faults);
+                            if (auto* table = next.findChild<QTableWidget*>())
+                                for (int r = 0; r < table->rowCount(); ++r)
+                                    for (int c = 0; c < table->columnCount(); ++c)
+                                        std::fprintf(stderr, "  [%d,%d] %s\n", r, c,
+                                                     table->item(r, c) ? Text(table->item(r, c)->text()).c_str() : "-");
+                            if (auto* dialog = qobject_cast<QDialog*>(&next))
+                                dialog->reject();
+                        };
+                        run->click();
+                        return;
+                    }
+                    faults.push_back("the command list's Run is not enabled");
+                }
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(&top))
+                dialog->reject();
+        };
+        frame->OnFrameCommand(3048);
+        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        user.answer = nullptr;
+        for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+            std::fprintf(stderr, "child: %s \"%s\"\n", window->objectName().toUtf8().constData(),
+                         window->windowTitle().toUtf8().constData());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                std::fprintf(stderr, "top: %s \"%s\"\n", window->metaObject()->className(),
+                             Text(window->windowTitle()).c_str());
+        std::string lines;
+        for (std::size_t i = runFrom; i < log.size(); ++i)
+            lines += log[i] + "\n";
+        std::fprintf(stderr, "lines:\n%s", lines.c_str());
+
+        // The frequency table from the command's object menu.
+        steps.push_back("frequency table");
+        dmsPassport* modes = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5557)
+                modes = object;
+        if (!modes) {
+            faults.push_back("the accepted normal modes command is not in the model");
+        } else {
+            std::vector<std::string> shownFrequencies;
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                return 1074;
+            });
+            user.answer = [&](QWidget& top) {
+                checkFits("the frequency table", faults);
+                savePicture(top, "analysis-session-frequency-table", faults);
+                if (auto* table = top.findChild<QTableWidget*>()) {
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        std::fprintf(stderr, "  column \"%s\"\n",
+                                     table->horizontalHeaderItem(c)
+                                         ? Text(table->horizontalHeaderItem(c)->text()).c_str()
+                                         : "-");
+                    for (int r = 0; r < table->rowCount(); ++r)
+                        for (int c = 0; c < table->columnCount(); ++c) {
+                            const std::string cell = table->item(r, c) ? Text(table->item(r, c)->text()) : "-";
+                            std::fprintf(stderr, "  [%d,%d] %s\n", r, c, cell.c_str());
+                            shownFrequencies.push_back(cell);
+                        }
+                }
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+            };
+            objmenu::ShowObjectPopupMenu(modes, "refBook");
+            objmenu::SetPopupHook({});
+            QApplication::processEvents();
+            user.answer = nullptr;
+            // One mode, undamped: the pendulum linearised where it stands, at its initial 30 degrees, has the
+            // stiffness m g d cos 30 about the hinge, f = sqrt(m g d cos 30 / I) / 2 pi = 0.463584 Hz.
+            const double expected = std::sqrt(kWeightMoment * std::cos(M_PI / 6) / kInertia) / (2 * M_PI);
+            if (shownFrequencies.size() != 3)
+                faults.push_back("the normal modes command showed no frequency table of one mode");
+            else if (std::abs(std::stod(shownFrequencies[0]) - expected) > 2e-6 ||
+                     std::abs(std::stod(shownFrequencies[1]) - expected) > 2e-6 ||
+                     std::abs(std::stod(shownFrequencies[2])) > 1e-9)
+                faults.push_back("the frequency table shows " + shownFrequencies[0] + ", " + shownFrequencies[1] +
+                                 ", " + shownFrequencies[2] + "; the closed form " + std::to_string(expected) +
+                                 " Hz without damping");
+        }
+
+        // A parametric study: the initial angle swept over 0.2, 0.4 and 0.6 rad (plain numbers, in the units of
+        // the project's SI system), the hinge angle recorded after the static equilibrium, typed into the
+        // sweep's dialog as a user types them into its cells.
+        steps.push_back("parametric study");
+        user.answer = [&](QWidget& top) {
+            if (auto* box = qobject_cast<QMessageBox*>(&top))
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::NoRole) {
+                        button->click();
+                        return;
+                    }
+        };
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3014);
+        QApplication::processEvents();
+        QDialog* sweepDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"));
+        if (!sweepDialog) {
+            faults.push_back("the new parametric study opened no dialog");
+        } else {
+            checkFits("the parametric study's dialog", faults);
+            auto* input = sweepDialog->findChild<QAbstractItemView*>(QStringLiteral("input"));
+            auto* output = sweepDialog->findChild<QAbstractItemView*>(QStringLiteral("output"));
+            auto* chooser = sweepDialog->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            if (!input || !output || !chooser) {
+                faults.push_back("the parametric study's dialog lacks its tables or its command chooser");
+            } else {
+                sweepDialog->findChild<QAbstractButton*>(QStringLiteral("inputAdd"))->click();
+                const QStringList cells{QStringLiteral("phi0"), QStringLiteral("0.2"), QStringLiteral("0.4"),
+                                        QStringLiteral("3")};
+                for (int c = 0; c < cells.size(); ++c)
+                    input->model()->setData(input->model()->index(0, c), cells[c], Qt::EditRole);
+                sweepDialog->findChild<QAbstractButton*>(QStringLiteral("outputAdd"))->click();
+                output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+                QStringList commands;
+                for (int i = 0; i < chooser->count(); ++i)
+                    commands << chooser->itemText(i);
+                std::fprintf(stderr, "sweep commands: %s\n", Text(commands.join(", ")).c_str());
+                const int statics = chooser->findText(QStringLiteral("comStaticEquilibrium"));
+                if (statics < 0)
+                    faults.push_back("the parametric study does not offer the static equilibrium: " +
+                                     Text(commands.join(", ")));
+                chooser->setCurrentIndex(statics >= 0 ? statics : chooser->count() - 1);
+                for (int r = 0; r < input->model()->rowCount(); ++r)
+                    for (int c = 0; c < input->model()->columnCount(); ++c)
+                        std::fprintf(stderr, "  input [%d,%d] \"%s\" tip \"%s\"\n", r, c,
+                                     Text(input->model()->index(r, c).data().toString()).c_str(),
+                                     Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
+                savePicture(*sweepDialog, "analysis-session-parametric-dialog", faults);
+            }
+            if (auto* accept = sweepDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window != frame) {
+                    std::fprintf(stderr, "after accept: %s \"%s\" %s\n", window->metaObject()->className(),
+                                 Text(window->windowTitle()).c_str(), window->objectName().toUtf8().constData());
+                    for (QLabel* label : window->findChildren<QLabel*>())
+                        std::fprintf(stderr, "  label \"%s\"\n", Text(label->text()).c_str());
+                    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
+                        std::fprintf(stderr, "  text \"%s\"\n", Text(text->toPlainText()).c_str());
+                    for (QTextEdit* text : window->findChildren<QTextEdit*>())
+                        std::fprintf(stderr, "  text \"%s\"\n", Text(text->toPlainText()).c_str());
+                }
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+                faults.push_back("the parametric study's dialog refused its input");
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
+                    error->close();
+                left->reject();
+                QApplication::processEvents();
+            }
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* sweep = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5563)
+                sweep = object;
+        if (!sweep) {
+            faults.push_back("the accepted parametric study is not in the model");
+        } else {
+            std::vector<std::string> items;
+            int results = 0;
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                return 10038;
+            });
+            const std::size_t runFrom = log.size();
+            objmenu::ShowObjectPopupMenu(sweep, "refBook");
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                lines += log[i] + "\n";
+            std::fprintf(stderr, "sweep lines:\n%s", lines.c_str());
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                for (QAction* item : menu.actions())
+                    if (item->text().contains(QStringLiteral("результат"), Qt::CaseInsensitive) && item->isEnabled() &&
+                        !results)
+                        results = item->data().toInt();
+                return results;
+            });
+            user.answer = [&](QWidget& top) {
+                std::fprintf(stderr, "sweep viewer: %s \"%s\"\n", top.metaObject()->className(),
+                             Text(top.windowTitle()).c_str());
+                checkFits("the parametric study's results", faults);
+                savePicture(top, "analysis-session-parametric-results", faults);
+                // The sensor as the function of the swept angle, accepted.
+                for (QListWidget* list : top.findChildren<QListWidget*>())
+                    for (int i = 0; i < list->count(); ++i)
+                        std::fprintf(stderr, "  list %s item \"%s\" flags %d\n",
+                                     list->objectName().toUtf8().constData(), Text(list->item(i)->text()).c_str(),
+                                     int(list->item(i)->flags()));
+                const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
+                if (!functions.isEmpty())
+                    functions.front()->click();
+                for (QPushButton* button : top.findChildren<QPushButton*>())
+                    if (button->text().remove('&') == QStringLiteral("Принять")) {
+                        button->click();
+                        return;
+                    }
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+            };
+            const int monitorsBefore = int(frame->mdiClient()->subWindowList().size());
+            objmenu::ShowObjectPopupMenu(sweep, "refBook");
+            objmenu::SetPopupHook({});
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            user.answer = nullptr;
+            for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+                std::fprintf(stderr, "child: %s \"%s\"\n", window->objectName().toUtf8().constData(),
+                             window->windowTitle().toUtf8().constData());
+            savePicture(*frame, "analysis-session-parametric-1366x768", faults);
+            checkSweepTable(*frame, monitorsBefore, faults);
+        }
+
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box says \"" + text + "\"");
+        user.answer = [](QWidget& top) {
+            if (auto* box = qobject_cast<QMessageBox*>(&top)) {
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::NoRole) {
+                        button->click();
+                        return;
+                    }
+                box->done(0);
+            } else if (auto* dialog = qobject_cast<QDialog*>(&top)) {
+                dialog->reject();
+            }
+        };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+    MessageLog::instance().setEntryObserver(nullptr);
+    SetRunServices(nullptr);
+    EXPECT_EQ(code, 0);
+    std::string all;
+    for (const std::string& fault : faults)
+        all += "\n  " + fault;
+    std::string done;
+    for (const std::string& step : steps)
+        done += " " + step + ";";
+    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+}
