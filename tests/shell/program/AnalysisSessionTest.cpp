@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
@@ -55,6 +56,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/results/Board.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/vdManager_5s.h"
@@ -416,6 +418,90 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 std::fprintf(stderr, "  frame \"%s\"\n", Text(journal->frameList()->itemText(i)).c_str());
         }
         savePicture(*frame, "analysis-session-journal-1366x768", faults);
+
+        // The static equilibrium, chosen in the list of all commands and run there, and its hinge angle read on
+        // a board of sensor values: the pendulum hangs straight down, so the hinge has turned back by the
+        // initial 30 degrees, -0.523599 rad.
+        steps.push_back("static equilibrium");
+        const std::size_t staticFrom = log.size();
+        user.answer = [&](QWidget& top) {
+            auto* list = top.findChild<QListWidget*>(QStringLiteral("commands"));
+            if (!list) {
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+                return;
+            }
+            checkFits("the list of all commands", faults);
+            savePicture(top, "analysis-session-all-commands", faults);
+            const QList<QListWidgetItem*> found =
+                list->findItems(QStringLiteral("comStaticEquilibrium"), Qt::MatchExactly);
+            auto* run = top.findChild<QPushButton*>(QStringLiteral("button102"));
+            if (found.isEmpty() || !run || !run->isEnabled()) {
+                faults.push_back("the list of all commands offers no static equilibrium to run");
+                static_cast<QDialog&>(top).reject();
+                return;
+            }
+            list->setCurrentItem(found.front());
+            found.front()->setSelected(true);
+            run->click();
+        };
+        frame->OnFrameCommand(3011);
+        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        user.answer = nullptr;
+        std::string staticLines;
+        for (std::size_t i = staticFrom; i < log.size(); ++i)
+            staticLines += log[i] + "\n";
+        std::fprintf(stderr, "static lines:\n%s", staticLines.c_str());
+        if (staticLines.find("статического равновесия") == std::string::npos)
+            faults.push_back("the static equilibrium did not run:\n" + staticLines);
+        user.answer = [&](QWidget& top) {
+            auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
+            QTreeWidgetItem* sensor = nullptr;
+            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+                if (!item || sensor)
+                    return;
+                if (item->text(0) == QStringLiteral("angle")) {
+                    sensor = item;
+                    return;
+                }
+                item->setExpanded(true);
+                for (int i = 0; i < item->childCount(); ++i)
+                    find(item->child(i));
+            };
+            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+                find(tree->topLevelItem(i));
+            if (!sensor) {
+                faults.push_back("the board's dialog lists no sensor \"angle\"");
+                static_cast<QDialog&>(top).reject();
+                return;
+            }
+            tree->setCurrentItem(sensor);
+            sensor->setSelected(true);
+            top.findChild<QPushButton*>(QStringLiteral("add"))->click();
+            savePicture(top, "analysis-session-board-dialog", faults);
+            for (auto* box : top.findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                    ok->click();
+        };
+        frame->OnFrameCommand(1312);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        checkFits("the board", faults);
+        savePicture(*frame, "analysis-session-static-board-1366x768", faults);
+        {
+            std::string rows;
+            for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+                rows += toUtf8(vdboard::BoardText(board->Board()));
+            std::fprintf(stderr, "board:\n%s\n", rows.c_str());
+            double shown = std::nan("");
+            // A row is the name, blanks, the value, a blank and the unit.
+            if (const auto at = rows.find("angle"); at != std::string::npos)
+                if (const auto blank = rows.find(' ', at); blank != std::string::npos)
+                    shown = std::strtod(rows.c_str() + blank, nullptr);
+            if (!(std::abs(shown + M_PI / 6) < 1e-4))
+                faults.push_back("the board shows the hinge at rest at \"" + rows +
+                                 "\", the closed form -0.523599 rad");
+        }
 
         // Normal modes: made from the new-command menu, accepted in its dialog, run from the command list.
         steps.push_back("normal modes");
