@@ -32,17 +32,6 @@ namespace {
 
 constexpr int kScalarType = 1021;
 
-// A plain number typed into a value cell is in the unit that the project's unit system gives the row's
-// scalar, as the cell's check read it: the written number takes that unit too (0.2 in a row of an angle is
-// 0.2 [rad] in SI), where it stayed without one and the command refused it for its dimension. A number
-// written with its unit, a name or an expression is left as it was written.
-void takeRowUnit(dmsList* items, int slot, const Unit& unit)
-{
-    auto* number = items ? dynamic_cast<dmsValue*>(items->GetParamRaw(slot)) : nullptr;
-    if (number && number->IsUnnamed())
-        number->MatchUnit(unit);
-}
-
 }  // namespace
 
 dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent)
@@ -177,8 +166,8 @@ bool dlgCommandParametric::storeSweepTable()
             !ui::attachValueFromText(i, row.incrementText, kScalarType, lists[2].items, row.incrementStatus) ||
             !ui::attachValueFromText(i, row.pointsText, kScalarType, lists[3].items, row.pointsStatus))
             return false;
-        takeRowUnit(lists[1].items, i, row.unit);
-        takeRowUnit(lists[2].items, i, row.unit);
+        takeCellUnit(i, lists[1].items, row.unit);
+        takeCellUnit(i, lists[2].items, row.unit);
         ++i;
     }
     for (const NewEnumList& made : lists)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -40,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -797,6 +799,152 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                              window->windowTitle().toUtf8().constData());
             savePicture(*frame, "analysis-session-parametric-1366x768", faults);
             checkSweepTable(*frame, monitorsBefore, faults);
+        }
+
+        // A Monte Carlo study: the initial angle drawn from the uniform law on 0.2 to 0.6 rad in 5 runs, the
+        // hinge angle recorded after the static equilibrium. Whatever the draws, each run's pendulum hangs
+        // straight down: its hinge has turned back by its drawn angle, y = -x in every run.
+        steps.push_back("Monte Carlo");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3000);
+        QApplication::processEvents();
+        QDialog* carloDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"));
+        if (!carloDialog) {
+            faults.push_back("the new Monte Carlo study opened no dialog");
+        } else {
+            checkFits("the Monte Carlo dialog", faults);
+            auto* input = carloDialog->findChild<QAbstractItemView*>(QStringLiteral("table_input"));
+            auto* output = carloDialog->findChild<QAbstractItemView*>(QStringLiteral("table_output"));
+            auto* chooser = carloDialog->findChild<QComboBox*>(QStringLiteral("run_command"));
+            auto* runs = carloDialog->findChild<QSpinBox*>(QStringLiteral("n_calc"));
+            if (!input || !output || !chooser) {
+                faults.push_back("the Monte Carlo dialog lacks its tables or its command chooser");
+            } else {
+                carloDialog->findChild<QAbstractButton*>(QStringLiteral("button_input_append"))->click();
+                input->model()->setData(input->model()->index(0, 0), QStringLiteral("phi0"), Qt::EditRole);
+                input->model()->setData(input->model()->index(0, 1), 0, Qt::EditRole);
+                input->model()->setData(input->model()->index(0, 2), QStringLiteral("0.2"), Qt::EditRole);
+                input->model()->setData(input->model()->index(0, 3), QStringLiteral("0.6"), Qt::EditRole);
+                carloDialog->findChild<QAbstractButton*>(QStringLiteral("button_output_append"))->click();
+                output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+                chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+                if (runs)
+                    runs->setValue(5);
+                for (int r = 0; r < input->model()->rowCount(); ++r)
+                    for (int c = 0; c < input->model()->columnCount(); ++c)
+                        std::fprintf(stderr, "  input [%d,%d] \"%s\" tip \"%s\"\n", r, c,
+                                     Text(input->model()->index(r, c).data().toString()).c_str(),
+                                     Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
+                savePicture(*carloDialog, "analysis-session-monte-carlo-dialog", faults);
+            }
+            if (auto* accept = carloDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"))) {
+                std::string said;
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+                        said += Text(text->toPlainText());
+                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
+                        said += Text(text->toPlainText());
+                    error->close();
+                }
+                faults.push_back("the Monte Carlo dialog refused its input: " + said);
+                left->reject();
+                QApplication::processEvents();
+            }
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* carlo = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5564)
+                carlo = object;
+        if (carlo) {
+            int results = 0;
+            objmenu::SetPopupHook([&](QMenu&) { return 10038; });
+            const std::size_t runFrom = log.size();
+            objmenu::ShowObjectPopupMenu(carlo, "refBook");
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                lines += log[i] + "\n";
+            std::fprintf(stderr, "Monte Carlo lines:\n%s", lines.c_str());
+            if (lines.find("Расчет шага < 5 > из < 5 >") == std::string::npos)
+                faults.push_back("the Monte Carlo study did not make its 5 runs:\n" + lines);
+            // Its results file: the drawn angle and the angle at rest of every run.
+            if (const auto at = lines.find(".mcr"); at != std::string::npos) {
+                const auto open = lines.rfind("< ", at);
+                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
+                std::ifstream in(file, std::ios::binary);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
+                // After a heading, a line per run: its number, its state, the drawn angle in degrees (the
+                // scalar's unit) and the hinge angle in radians.
+                std::istringstream rows(text);
+                std::string row;
+                int count = 0;
+                while (std::getline(rows, row)) {
+                    std::vector<std::string> fields;
+                    std::istringstream split(row);
+                    for (std::string field; std::getline(split, field, ';');)
+                        fields.push_back(field);
+                    // (The heading line names the columns.)
+                    if (fields.size() < 4 || fields[0].empty() ||
+                        fields[0].find_first_not_of("0123456789") != std::string::npos)
+                        continue;
+                    ++count;
+                    const double drawn = std::atof(fields[2].c_str()) * M_PI / 180;
+                    const double rest = std::atof(fields[3].c_str());
+                    if (fields[1] != "okay" || drawn < 0.2 - 1e-6 || drawn > 0.6 + 1e-6 ||
+                        std::abs(rest + drawn) > 1e-5)
+                        faults.push_back("Monte Carlo run \"" + row +
+                                         "\" is not a draw in 0.2 to 0.6 rad at rest at "
+                                         "minus its drawn angle");
+                }
+                if (count != 5)
+                    faults.push_back("the Monte Carlo results file holds " + std::to_string(count) + " runs, not 5");
+            } else {
+                faults.push_back("the Monte Carlo study wrote no results file");
+            }
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                for (QAction* item : menu.actions())
+                    if (item->text().contains(QStringLiteral("результат"), Qt::CaseInsensitive) && item->isEnabled() &&
+                        !results)
+                        results = item->data().toInt();
+                return results;
+            });
+            user.answer = [&](QWidget& top) {
+                std::fprintf(stderr, "Monte Carlo viewer: %s \"%s\"\n", top.metaObject()->className(),
+                             Text(top.windowTitle()).c_str());
+                checkFits("the Monte Carlo results", faults);
+                savePicture(top, "analysis-session-monte-carlo-results", faults);
+                const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
+                if (!functions.isEmpty())
+                    functions.front()->click();
+                for (QPushButton* button : top.findChildren<QPushButton*>())
+                    if (button->text().remove('&') == QStringLiteral("Принять")) {
+                        button->click();
+                        return;
+                    }
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+            };
+            objmenu::ShowObjectPopupMenu(carlo, "refBook");
+            objmenu::SetPopupHook({});
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            user.answer = nullptr;
+            for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+                std::fprintf(stderr, "child: %s \"%s\"\n", window->objectName().toUtf8().constData(),
+                             window->windowTitle().toUtf8().constData());
+            savePicture(*frame, "analysis-session-monte-carlo-1366x768", faults);
+        } else {
+            faults.push_back("the accepted Monte Carlo study is not in the model");
         }
 
         for (const std::string& text : user.boxes)
