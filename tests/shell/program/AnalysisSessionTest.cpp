@@ -399,6 +399,12 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         checkFits("the monitor", faults);
         savePicture(*frame, "analysis-session-monitor-1366x768", faults);
         checkPlot(*frame, faults);
+        frame->resize(1920, 1050);
+        QApplication::processEvents();
+        savePicture(*frame, "analysis-session-monitor-1920x1080", faults);
+        checkPlot(*frame, faults);
+        frame->resize(1366, 738);
+        QApplication::processEvents();
 
         // The journal of the run: its first and last times, its frames, and a frame chosen on its trackbar.
         steps.push_back("journal");
