@@ -60,6 +60,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/results/Board.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/ProgressWindow.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -951,6 +952,94 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             savePicture(*frame, "analysis-session-monte-carlo-1366x768", faults);
         } else {
             faults.push_back("the accepted Monte Carlo study is not in the model");
+        }
+
+        // A long study stopped by the user: the initial angle swept over 2000 points, each a dynamic run of 5 s.
+        // While it runs the frame shows it and offers the stop; stopped, it ends before its last point and says
+        // it was stopped.
+        steps.push_back("long study stopped");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3014);
+        QApplication::processEvents();
+        if (QDialog* longDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+            auto* input = longDialog->findChild<QAbstractItemView*>(QStringLiteral("input"));
+            auto* output = longDialog->findChild<QAbstractItemView*>(QStringLiteral("output"));
+            auto* chooser = longDialog->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            longDialog->findChild<QAbstractButton*>(QStringLiteral("inputAdd"))->click();
+            const QStringList cells{QStringLiteral("phi0"), QStringLiteral("0.2"), QStringLiteral("0.4"),
+                                    QStringLiteral("2000")};
+            for (int c = 0; c < cells.size(); ++c)
+                input->model()->setData(input->model()->index(0, c), cells[c], Qt::EditRole);
+            longDialog->findChild<QAbstractButton*>(QStringLiteral("outputAdd"))->click();
+            output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("run")));
+            longDialog->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+                faults.push_back("the long parametric study's dialog refused its input");
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
+                    error->close();
+                left->reject();
+            }
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* longSweep = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5563)
+                longSweep = object;
+        if (longSweep && longSweep != sweep) {
+            bool running = false, stopOffered = false;
+            std::string status;
+            // Once the study has begun its points: what the frame shows, then the stop from the menu.
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                bool begun = false;
+                for (std::size_t i = log.size(); i-- > 0 && !begun;)
+                    begun = log[i].find("Расчет шага < 3 > из < 2000 >") != std::string::npos;
+                if (!begun)
+                    return;
+                watch.stop();
+                running = vdShell_0E::Instance()->IsCalculating();
+                stopOffered = EnabledNow(*frame, 1212);
+                if (ProgressWindow* progress = ProgressWindow::instance())
+                    for (int i = 0; i < progress->partCount(); ++i)
+                        if (QLabel* part = progress->part(i))
+                            status += Text(part->text()) + " | ";
+                checkFits("during the long study", faults);
+                savePicture(*frame, "analysis-session-long-study-running-1366x768", faults);
+                frame->action(1212)->trigger();
+            });
+            watch.start();
+            const std::size_t runFrom = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(longSweep, "refBook");
+            objmenu::SetPopupHook({});
+            const bool ended = waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 120000);
+            watch.stop();
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                if (log[i].find("Расчет шага") == std::string::npos &&
+                    log[i].find("Время расчета") == std::string::npos && log[i].find("Событие") == std::string::npos &&
+                    log[i].find("Решение задачи") == std::string::npos &&
+                    log[i].find("Пересоздание") == std::string::npos)
+                    lines += log[i] + "\n";
+            std::fprintf(stderr, "long study: running %d, stop offered %d, status \"%s\"\nlines:\n%s", int(running),
+                         int(stopOffered), status.c_str(), lines.c_str());
+            bool last = false;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                last = last || log[i].find("Расчет шага < 2000 > из < 2000 >") != std::string::npos;
+            if (!running || !stopOffered)
+                faults.push_back("the long study's run is not shown with its stop offered");
+            if (!ended || last)
+                faults.push_back("the stopped long study ran on to its end");
+            if (vdShell_0E::Instance()->RunState() != 1)
+                faults.push_back("the stopped long study left the run state " +
+                                 std::to_string(vdShell_0E::Instance()->RunState()));
+        } else {
+            faults.push_back("the long parametric study is not in the model");
         }
 
         for (const std::string& text : user.boxes)
