@@ -665,6 +665,53 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 faults.push_back("the frequency table shows " + shownFrequencies[0] + ", " + shownFrequencies[1] +
                                  ", " + shownFrequencies[2] + "; the closed form " + std::to_string(expected) +
                                  " Hz without damping");
+
+            // The mode shape viewer: one mode of that frequency, its animation started and the viewer closed;
+            // the command's results stay offered afterwards.
+            steps.push_back("mode shapes");
+            objmenu::SetPopupHook([](QMenu&) { return 1075; });
+            objmenu::ShowObjectPopupMenu(modes, "refBook");
+            objmenu::SetPopupHook({});
+            QApplication::processEvents();
+            QDialog* viewer = shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
+            if (!viewer) {
+                faults.push_back("the mode shape viewer did not open");
+            } else {
+                checkFits("the mode shape viewer", faults);
+                savePicture(*viewer, "analysis-session-mode-shapes", faults);
+                auto* count = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+                auto* damped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_1"));
+                auto* undamped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_2"));
+                std::fprintf(stderr, "mode viewer: %s modes, %s Hz, %s Hz, run state %d\n",
+                             count ? Text(count->text()).c_str() : "-", damped ? Text(damped->text()).c_str() : "-",
+                             undamped ? Text(undamped->text()).c_str() : "-", vdShell_0E::Instance()->RunState());
+                const QString shown = QString::number(expected, 'f', 3);
+                if (!count || count->text() != QStringLiteral("1") || !damped || damped->text() != shown || !undamped ||
+                    undamped->text() != shown)
+                    faults.push_back("the mode shape viewer does not show the one mode of " + Text(shown) + " Hz");
+                if (auto* start = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_1")))
+                    start->click();
+                QTest::qWait(200);
+                savePicture(*frame, "analysis-session-mode-shapes-1366x768", faults);
+                if (auto* close = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_2")))
+                    close->click();
+                QApplication::processEvents();
+                if (shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
+                    faults.push_back("the mode shape viewer's Закрыть did not close it");
+                if (vdShell_0E::Instance()->RunState() != 1)
+                    faults.push_back("the closed mode shape viewer left the run state " +
+                                     std::to_string(vdShell_0E::Instance()->RunState()));
+                bool offered = false;
+                objmenu::SetPopupHook([&](QMenu& menu) {
+                    for (QAction* item : menu.actions())
+                        offered = offered || (item->data().toInt() == 1074 && item->isEnabled());
+                    return 0;
+                });
+                objmenu::ShowObjectPopupMenu(modes, "refBook");
+                objmenu::SetPopupHook({});
+                if (!offered)
+                    faults.push_back("after the mode shape viewer the command's results are no longer offered");
+            }
         }
 
         // A parametric study: the initial angle swept over 0.2, 0.4 and 0.6 rad (plain numbers, in the units of
