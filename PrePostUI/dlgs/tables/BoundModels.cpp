@@ -282,6 +282,10 @@ bool writeScaledModel(int slot, const ModelScaled& model, dmsPassport* command)
             ok = ui::attachValueFromText(3, row.lowerText, kScalarType, element, row.lowerStatus);
         if (ok && !row.upperText.isEmpty())
             ok = ui::attachValueFromText(4, row.upperText, kScalarType, element, row.upperStatus);
+        // The initial value and the bounds are in the scalar's unit; the scale factor has none.
+        if (ok)
+            for (int slot : {1, 3, 4})
+                takeCellUnit(slot, element, row.unit);
         if (!ok || !element->Update())
             return false;
     }

@@ -49,6 +49,7 @@
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
@@ -999,6 +1000,106 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             savePicture(*frame, "analysis-session-monte-carlo-1366x768", faults);
         } else {
             faults.push_back("the accepted Monte Carlo study is not in the model");
+        }
+
+        // An optimisation by the Hooke-Jeeves method: the initial angle between 0.2 and 0.6 rad (plain numbers)
+        // that makes the hinge angle at rest smallest. That angle is minus the initial one, so the optimum lies on
+        // the upper bound: x = 0.6 rad, y = -0.6 rad.
+        steps.push_back("optimisation");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3012);
+        QApplication::processEvents();
+        if (QDialog* optimiser = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
+            checkFits("the optimisation dialog", faults);
+            auto* input = optimiser->findChild<QAbstractItemView*>(QStringLiteral("input"));
+            auto* chooser = optimiser->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            auto* output = optimiser->findChild<QLineEdit*>(QStringLiteral("output"));
+            auto* add = optimiser->findChild<QAbstractButton*>(QStringLiteral("inputAdd"));
+            if (!input || !chooser || !output || !add) {
+                faults.push_back("the optimisation dialog lacks its table, its sensor or its command chooser");
+            } else {
+                add->click();
+                for (int c = 0; c < input->model()->columnCount(); ++c)
+                    std::fprintf(stderr, "  optimisation column \"%s\"\n",
+                                 Text(input->model()->headerData(c, Qt::Horizontal).toString()).c_str());
+                const QStringList cells{QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"),
+                                        QStringLiteral("0.2"), QStringLiteral("0.6")};
+                for (int c = 0; c < cells.size() && c < input->model()->columnCount(); ++c)
+                    input->model()->setData(input->model()->index(0, c), cells[c], Qt::EditRole);
+                output->setText(QStringLiteral("angle"));
+                emit output->editingFinished();
+                chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+                if (auto* minimum = optimiser->findChild<QAbstractButton*>(QStringLiteral("extremumMin")))
+                    minimum->click();
+                savePicture(*optimiser, "analysis-session-optimisation-dialog", faults);
+            }
+            if (auto* accept = optimiser->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
+                std::string said;
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+                        said += Text(text->toPlainText());
+                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
+                        said += Text(text->toPlainText());
+                    error->close();
+                }
+                faults.push_back("the optimisation dialog refused its input: " + said);
+                left->reject();
+                QApplication::processEvents();
+            }
+        } else {
+            faults.push_back("the new optimisation opened no dialog");
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* optimisation = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5565)
+                optimisation = object;
+        if (optimisation) {
+            const std::size_t runFrom = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
+            objmenu::SetPopupHook({});
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                if (log[i].find("Пересоздание") == std::string::npos &&
+                    log[i].find("Время расчета") == std::string::npos &&
+                    log[i].find("Решение задачи") == std::string::npos)
+                    lines += log[i] + "\n";
+            std::fprintf(stderr, "optimisation lines:\n%s", lines.c_str());
+            if (lines.find("найдена оптимальная точка") == std::string::npos)
+                faults.push_back("the optimisation found no optimum:\n" + lines);
+            if (const auto at = lines.find(".tbl"); at != std::string::npos) {
+                const auto open = lines.rfind("< ", at);
+                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
+                std::ifstream in(file, std::ios::binary);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
+            }
+            // The found value applied to the model from the command's menu: the initial angle becomes 0.6 rad.
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                return 1067;
+            });
+            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
+            objmenu::SetPopupHook({});
+            QApplication::processEvents();
+            double found = std::nan("");
+            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
+                scalar->Value(found);
+            std::fprintf(stderr, "applied phi0 %.9g\n", found);
+            if (!(std::abs(found - 0.6) < 1e-6))
+                faults.push_back("the applied optimum gives the initial angle " + std::to_string(found) +
+                                 " rad, the closed form 0.6 rad");
+        } else {
+            faults.push_back("the accepted optimisation is not in the model");
         }
 
         // A long study stopped by the user: the initial angle swept over 2000 points, each a dynamic run of 5 s.
