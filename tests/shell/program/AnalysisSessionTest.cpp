@@ -1102,6 +1102,113 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             faults.push_back("the accepted optimisation is not in the model");
         }
 
+        // A complex optimisation of the same, the hinge angle at rest held at -0.5 rad or above by a constraint
+        // typed in plain numbers: the smallest angle at rest allowed is then -0.5 rad, so x = 0.5 rad.
+        steps.push_back("complex optimisation");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3041);
+        QApplication::processEvents();
+        if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+            checkFits("the complex optimisation dialog", faults);
+            const auto table = [&](const char* name) {
+                return complex->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+            };
+            const auto press = [&](const char* name) {
+                if (auto* button = complex->findChild<QAbstractButton*>(QString::fromLatin1(name)))
+                    button->click();
+                else
+                    faults.push_back(std::string("the complex optimisation dialog has no button ") + name);
+            };
+            const auto fill = [&](QAbstractItemView* view, const QStringList& cells) {
+                for (int c = 0; view && c < cells.size() && c < view->model()->columnCount(); ++c)
+                    view->model()->setData(view->model()->index(view->model()->rowCount() - 1, c), cells[c],
+                                           Qt::EditRole);
+            };
+            press("inputAdd");
+            fill(table("input"), {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"),
+                                  QStringLiteral("0.2"), QStringLiteral("0.6")});
+            press("outputAdd");
+            fill(table("output"), {QStringLiteral("angle"), QStringLiteral("1")});
+            if (QAbstractItemView* output = table("output"))
+                output->model()->setData(output->model()->index(0, 2), 0, Qt::EditRole);
+            press("boundAdd");
+            fill(table("bounds"), {QStringLiteral("angle"), QStringLiteral("-0.5"), QStringLiteral("0")});
+            if (auto* chooser = complex->findChild<QComboBox*>(QStringLiteral("outCommand")))
+                chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            for (const char* name : {"input", "output", "bounds"})
+                if (QAbstractItemView* view = table(name))
+                    for (int r = 0; r < view->model()->rowCount(); ++r)
+                        for (int c = 0; c < view->model()->columnCount(); ++c)
+                            std::fprintf(stderr, "  %s [%d,%d] \"%s\" tip \"%s\"\n", name, r, c,
+                                         Text(view->model()->index(r, c).data().toString()).c_str(),
+                                         Text(view->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
+            savePicture(*complex, "analysis-session-complex-dialog", faults);
+            if (auto* accept = complex->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+                std::string said;
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+                        said += Text(text->toPlainText());
+                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
+                        said += Text(text->toPlainText());
+                    error->close();
+                }
+                faults.push_back("the complex optimisation dialog refused its input: " + said);
+                left->reject();
+                QApplication::processEvents();
+            }
+        } else {
+            faults.push_back("the new complex optimisation opened no dialog");
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* complexCommand = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5566)
+                complexCommand = object;
+        if (complexCommand) {
+            const std::size_t runFrom = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(complexCommand, "refBook");
+            objmenu::SetPopupHook({});
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                if (log[i].find("Пересоздание") == std::string::npos &&
+                    log[i].find("Время расчета") == std::string::npos &&
+                    log[i].find("Решение задачи") == std::string::npos)
+                    lines += log[i] + "\n";
+            std::fprintf(stderr, "complex optimisation lines:\n%s", lines.c_str());
+            if (const auto at = lines.find(".tbl"); at != std::string::npos) {
+                const auto open = lines.rfind("< ", at);
+                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
+                std::ifstream in(file, std::ios::binary);
+                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
+            }
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions())
+                    if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
+                        return item->data().toInt();
+                return 0;
+            });
+            objmenu::ShowObjectPopupMenu(complexCommand, "refBook");
+            objmenu::SetPopupHook({});
+            QApplication::processEvents();
+            double found = std::nan("");
+            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
+                scalar->Value(found);
+            std::fprintf(stderr, "complex applied phi0 %.9g\n", found);
+            if (!(std::abs(found - 0.5) < 0.01))
+                faults.push_back("the complex optimisation's applied optimum gives the initial angle " +
+                                 std::to_string(found) + " rad, the closed form 0.5 rad");
+        } else {
+            faults.push_back("the accepted complex optimisation is not in the model");
+        }
+
         // A long study stopped by the user: the initial angle swept over 2000 points, each a dynamic run of 5 s.
         // While it runs the frame shows it and offers the stop; stopped, it ends before its last point and says
         // it was stopped.
