@@ -1,10 +1,12 @@
 // A new user's analyses of a bundled example from the windows: the pendulum opened (with a sensor of its hinge
-// angle added to the copy), a dynamic run from the menu, its sensor plotted against time in a monitor, a
-// vibration (normal modes) command made from the new-command menu and run from its command list, with its
-// frequency table read, and the journal of the results. What the windows show is checked against the
-// pendulum's closed forms: its period from the turning points of the run and its small-oscillation frequency.
-// Every window fits the 1366 x 768 screen the walk runs on; no message box says "@1" or nothing; pictures go to
-// the build's artifacts.
+// angle added to the copy); a dynamic run from the menu, its sensor plotted against time in a monitor and its
+// journal; the static equilibrium from the list of all commands, read on a board of sensor values; a normal
+// modes command made from the new-command menu, run from its command list, with its frequency table and its
+// mode shape viewer; a parametric study, a Monte Carlo study and two optimisations typed into their dialogs in
+// plain numbers; a vibration response; and a long study stopped from the menu. What the windows show is checked
+// against the pendulum's closed forms: its period, its small-oscillation frequency where it stands, its rest
+// hanging straight down. Every window fits the 1366 x 768 screen the walk runs on; no message box says "@1" or
+// nothing; pictures go to the build's artifacts.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -1207,6 +1209,67 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                  std::to_string(found) + " rad, the closed form 0.5 rad");
         } else {
             faults.push_back("the accepted complex optimisation is not in the model");
+        }
+
+        // A linear vibration response of the hinge angle at 0.4 and 0.5 Hz, its frequencies typed with their unit:
+        // accepted, run, and its amplitude response chosen in a dialog that fits.
+        steps.push_back("vibration response");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3049);
+        QApplication::processEvents();
+        if (QDialog* vibration = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
+            checkFits("the vibration response dialog", faults);
+            if (auto* add = vibration->findChild<QAbstractButton*>(QStringLiteral("button_output_append")))
+                add->click();
+            if (auto* view = vibration->findChild<QAbstractItemView*>(QStringLiteral("table_output")))
+                view->model()->setData(view->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+            if (auto* frequencies = vibration->findChild<QLineEdit*>(QStringLiteral("frequencies"))) {
+                frequencies->setText(QStringLiteral("0.4 [Hz], 0.5 [Hz]"));
+                emit frequencies->editingFinished();
+            }
+            if (auto* accept = vibration->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
+                faults.push_back("the vibration response dialog refused its input");
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
+                    error->close();
+                left->reject();
+            }
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* response = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5558)
+                response = object;
+        if (response) {
+            const std::size_t from = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(response, "refBook");
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            bool written = false;
+            for (std::size_t i = from; i < log.size(); ++i)
+                written = written || log[i].find("успешно записаны") != std::string::npos;
+            if (!written)
+                faults.push_back("the vibration response wrote no results");
+            bool chosen = false;
+            objmenu::SetPopupHook([](QMenu&) { return 1076; });
+            user.answer = [&](QWidget& top) {
+                chosen = true;
+                checkFits("the amplitude response's choice", faults);
+                savePicture(top, "analysis-session-amplitude-response-choice", faults);
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+            };
+            objmenu::ShowObjectPopupMenu(response, "refBook");
+            objmenu::SetPopupHook({});
+            user.answer = nullptr;
+            if (!chosen)
+                faults.push_back("the vibration response's amplitude response opened no choice");
+        } else {
+            faults.push_back("the accepted vibration response is not in the model");
         }
 
         // A long study stopped by the user: the initial angle swept over 2000 points, each a dynamic run of 5 s.
