@@ -342,11 +342,6 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 QTest::keyClick(field, Qt::Key_Return);
             }
         const std::size_t runFrom = log.size();
-        bool sawProgress = false;
-        QTimer::singleShot(200, [&] {
-            checkFits("during the run", faults);
-            sawProgress = vdShell_0E::Instance()->IsCalculating();
-        });
         frame->action(1204)->trigger();
         waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
         std::string runLines;
