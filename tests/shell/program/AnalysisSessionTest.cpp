@@ -1206,6 +1206,99 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             faults.push_back("the accepted complex optimisation is not in the model");
         }
 
+        // A boundary problem: the initial angle between 0.2 and 0.6 rad for which the hinge angle at rest is
+        // -0.4 rad within 0.001 (plain numbers). The angle at rest is minus the initial one: x = 0.4 rad.
+        steps.push_back("boundary problem");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3020);
+        QApplication::processEvents();
+        if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+            checkFits("the boundary problem dialog", faults);
+            const auto table = [&](const char* name) {
+                return boundary->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+            };
+            const auto fill = [&](const char* view, const char* add, const QStringList& cells) {
+                if (auto* button = boundary->findChild<QAbstractButton*>(QString::fromLatin1(add)))
+                    button->click();
+                QAbstractItemView* shown = table(view);
+                if (!shown) {
+                    faults.push_back(std::string("the boundary problem dialog has no table ") + view);
+                    return;
+                }
+                for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
+                    shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c],
+                                            Qt::EditRole);
+            };
+            fill("input", "inputAdd",
+                 {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
+                  QStringLiteral("0.6")});
+            fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("-0.4"), QStringLiteral("0.001")});
+            if (auto* chooser = boundary->findChild<QComboBox*>(QStringLiteral("outCommand")))
+                chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            savePicture(*boundary, "analysis-session-boundary-dialog", faults);
+            if (auto* accept = boundary->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+                std::string said;
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+                        said += Text(text->toPlainText());
+                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
+                        said += Text(text->toPlainText());
+                    error->close();
+                }
+                faults.push_back("the boundary problem dialog refused its input: " + said);
+                left->reject();
+                QApplication::processEvents();
+            }
+        } else {
+            faults.push_back("the new boundary problem opened no dialog");
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* boundaryCommand = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5567)
+                boundaryCommand = object;
+        if (boundaryCommand) {
+            const std::size_t runFrom = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(boundaryCommand, "refBook");
+            objmenu::SetPopupHook({});
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                if (log[i].find("Пересоздание") == std::string::npos &&
+                    log[i].find("Время расчета") == std::string::npos &&
+                    log[i].find("Решение задачи") == std::string::npos)
+                    lines += log[i] + "\n";
+            std::fprintf(stderr, "boundary problem lines:\n%s", lines.c_str());
+            objmenu::SetPopupHook([&](QMenu& menu) {
+                for (QAction* item : menu.actions()) {
+                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                                 item->isEnabled() ? "" : "(grey)");
+                }
+                for (QAction* item : menu.actions())
+                    if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
+                        return item->data().toInt();
+                return 0;
+            });
+            objmenu::ShowObjectPopupMenu(boundaryCommand, "refBook");
+            objmenu::SetPopupHook({});
+            QApplication::processEvents();
+            double found = std::nan("");
+            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
+                scalar->Value(found);
+            std::fprintf(stderr, "boundary applied phi0 %.9g\n", found);
+            if (!(std::abs(found - 0.4) < 0.002))
+                faults.push_back("the boundary problem's applied solution gives the initial angle " +
+                                 std::to_string(found) + " rad, the closed form 0.4 rad");
+        } else {
+            faults.push_back("the accepted boundary problem is not in the model");
+        }
+
         // A linear vibration response of the hinge angle at 0.4 and 0.5 Hz, its frequencies typed with their unit:
         // accepted, run, and its amplitude response chosen in a dialog that fits.
         steps.push_back("vibration response");
