@@ -314,7 +314,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     {
         std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
         std::ofstream out(model, std::ios::binary);
-        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\n";
+        out << in.rdbuf()
+            << "\nsensor angle = hinge.gamma;\ncondition hold = sensorValue(angle, 0 [rad], work = off:);\n";
     }
     VisualSettings::instance().main_window_maximized = false;
     VisualSettings::instance().welcome_show = false;
@@ -1297,6 +1298,80 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                  std::to_string(found) + " rad, the closed form 0.4 rad");
         } else {
             faults.push_back("the accepted boundary problem is not in the model");
+        }
+
+        // A change of the model's state: the condition on the hinge angle switched on in the condition change's
+        // dialog with the value -0.3 typed in a plain number, run; the board then shows the hinge at -0.3 rad.
+        steps.push_back("condition change");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3005);
+        QApplication::processEvents();
+        if (QDialog* change = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
+            checkFits("the condition change dialog", faults);
+            auto* conditions = change->findChild<QAbstractItemView*>(QStringLiteral("conditions"));
+            if (!conditions || conditions->model()->rowCount() < 1) {
+                faults.push_back("the condition change dialog lists no condition");
+            } else {
+                QAbstractItemModel* rows = conditions->model();
+                for (int c = 0; c < rows->columnCount(); ++c)
+                    std::fprintf(stderr, "  condition column \"%s\"\n",
+                                 Text(rows->headerData(c, Qt::Horizontal).toString()).c_str());
+                rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+                rows->setData(rows->index(0, 2), QStringLiteral("-0.3"), Qt::EditRole);
+                for (int c = 0; c < rows->columnCount(); ++c)
+                    std::fprintf(stderr, "  condition [0,%d] \"%s\" tip \"%s\"\n", c,
+                                 Text(rows->index(0, c).data().toString()).c_str(),
+                                 Text(rows->index(0, c).data(Qt::ToolTipRole).toString()).c_str());
+            }
+            savePicture(*change, "analysis-session-condition-dialog", faults);
+            if (auto* accept = change->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                accept->click();
+            QApplication::processEvents();
+            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
+                std::string said;
+                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+                        said += Text(text->toPlainText());
+                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
+                        said += Text(text->toPlainText());
+                    error->close();
+                }
+                faults.push_back("the condition change dialog refused its input: " + said);
+                left->reject();
+                QApplication::processEvents();
+            }
+        } else {
+            faults.push_back("the new condition change opened no dialog");
+        }
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* changeCommand = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == 5554 && !object->IsInternal())
+                changeCommand = object;
+        if (changeCommand) {
+            const std::size_t runFrom = log.size();
+            objmenu::SetPopupHook([](QMenu&) { return 10038; });
+            objmenu::ShowObjectPopupMenu(changeCommand, "refBook");
+            objmenu::SetPopupHook({});
+            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            QApplication::processEvents();
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                lines += log[i] + "\n";
+            std::string rows;
+            for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+                rows += toUtf8(vdboard::BoardText(board->Board()));
+            std::fprintf(stderr, "condition change lines:\n%sboard: %s\n", lines.c_str(), rows.c_str());
+            double shown = std::nan("");
+            if (const auto at = rows.find("angle"); at != std::string::npos)
+                if (const auto blank = rows.find(' ', at); blank != std::string::npos)
+                    shown = std::strtod(rows.c_str() + blank, nullptr);
+            if (!(std::abs(shown + 0.3) < 1e-4))
+                faults.push_back("after the condition change the board shows \"" + rows + "\", the condition -0.3 rad");
+        } else {
+            faults.push_back("the accepted condition change is not in the model");
         }
 
         // A linear vibration response of the hinge angle at 0.4 and 0.5 Hz, its frequencies typed with their unit:
