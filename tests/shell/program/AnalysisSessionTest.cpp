@@ -135,6 +135,30 @@ Window* shownWindow(const QString& objectName = {})
     return nullptr;
 }
 
+// Presses the command dialog's "Да". A dialog that stays open refused its input: the fault says what its error
+// window says, and the dialog is cancelled.
+void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<std::string>& faults)
+{
+    const QString name = dialog.objectName();
+    if (auto* accept = dialog.findChild<QPushButton*>(QStringLiteral("button_accept")))
+        accept->click();
+    QApplication::processEvents();
+    QDialog* left = shownWindow<QDialog>(name);
+    if (!left)
+        return;
+    std::string said;
+    if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+        for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
+            said += Text(text->toPlainText());
+        for (QTextEdit* text : error->findChildren<QTextEdit*>())
+            said += Text(text->toPlainText());
+        error->close();
+    }
+    faults.push_back(what + " refused its input: " + said);
+    left->reject();
+    QApplication::processEvents();
+}
+
 // The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
 // the loop; the texts of the message boxes are kept.
 class User {
@@ -763,27 +787,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                      Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
                 savePicture(*sweepDialog, "analysis-session-parametric-dialog", faults);
             }
-            if (auto* accept = sweepDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->isVisible() && window != frame) {
-                    std::fprintf(stderr, "after accept: %s \"%s\" %s\n", window->metaObject()->className(),
-                                 Text(window->windowTitle()).c_str(), window->objectName().toUtf8().constData());
-                    for (QLabel* label : window->findChildren<QLabel*>())
-                        std::fprintf(stderr, "  label \"%s\"\n", Text(label->text()).c_str());
-                    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
-                        std::fprintf(stderr, "  text \"%s\"\n", Text(text->toPlainText()).c_str());
-                    for (QTextEdit* text : window->findChildren<QTextEdit*>())
-                        std::fprintf(stderr, "  text \"%s\"\n", Text(text->toPlainText()).c_str());
-                }
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
-                faults.push_back("the parametric study's dialog refused its input");
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
-                    error->close();
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*sweepDialog, "the parametric study's dialog", faults);
         }
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
@@ -891,22 +895,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                      Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
                 savePicture(*carloDialog, "analysis-session-monte-carlo-dialog", faults);
             }
-            if (auto* accept = carloDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"))) {
-                std::string said;
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
-                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
-                        said += Text(text->toPlainText());
-                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
-                        said += Text(text->toPlainText());
-                    error->close();
-                }
-                faults.push_back("the Monte Carlo dialog refused its input: " + said);
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*carloDialog, "the Monte Carlo dialog", faults);
         }
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
@@ -1032,22 +1021,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                     minimum->click();
                 savePicture(*optimiser, "analysis-session-optimisation-dialog", faults);
             }
-            if (auto* accept = optimiser->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
-                std::string said;
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
-                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
-                        said += Text(text->toPlainText());
-                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
-                        said += Text(text->toPlainText());
-                    error->close();
-                }
-                faults.push_back("the optimisation dialog refused its input: " + said);
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*optimiser, "the optimisation dialog", faults);
         } else {
             faults.push_back("the new optimisation opened no dialog");
         }
@@ -1142,22 +1116,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                          Text(view->model()->index(r, c).data().toString()).c_str(),
                                          Text(view->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
             savePicture(*complex, "analysis-session-complex-dialog", faults);
-            if (auto* accept = complex->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
-                std::string said;
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
-                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
-                        said += Text(text->toPlainText());
-                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
-                        said += Text(text->toPlainText());
-                    error->close();
-                }
-                faults.push_back("the complex optimisation dialog refused its input: " + said);
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*complex, "the complex optimisation dialog", faults);
         } else {
             faults.push_back("the new complex optimisation opened no dialog");
         }
@@ -1238,22 +1197,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             if (auto* chooser = boundary->findChild<QComboBox*>(QStringLiteral("outCommand")))
                 chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
             savePicture(*boundary, "analysis-session-boundary-dialog", faults);
-            if (auto* accept = boundary->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
-                std::string said;
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
-                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
-                        said += Text(text->toPlainText());
-                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
-                        said += Text(text->toPlainText());
-                    error->close();
-                }
-                faults.push_back("the boundary problem dialog refused its input: " + said);
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*boundary, "the boundary problem dialog", faults);
         } else {
             faults.push_back("the new boundary problem opened no dialog");
         }
@@ -1325,22 +1269,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                  Text(rows->index(0, c).data(Qt::ToolTipRole).toString()).c_str());
             }
             savePicture(*change, "analysis-session-condition-dialog", faults);
-            if (auto* accept = change->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
-                std::string said;
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
-                    for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
-                        said += Text(text->toPlainText());
-                    for (QTextEdit* text : error->findChildren<QTextEdit*>())
-                        said += Text(text->toPlainText());
-                    error->close();
-                }
-                faults.push_back("the condition change dialog refused its input: " + said);
-                left->reject();
-                QApplication::processEvents();
-            }
+            acceptCommandDialog(*change, "the condition change dialog", faults);
         } else {
             faults.push_back("the new condition change opened no dialog");
         }
@@ -1391,15 +1320,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 frequencies->setText(QStringLiteral("0.4 [Hz], 0.5 [Hz]"));
                 emit frequencies->editingFinished();
             }
-            if (auto* accept = vibration->findChild<QPushButton*>(QStringLiteral("button_accept")))
-                accept->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
-                faults.push_back("the vibration response dialog refused its input");
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
-                    error->close();
-                left->reject();
-            }
+            acceptCommandDialog(*vibration, "the vibration response dialog", faults);
         }
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
@@ -1455,14 +1376,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             longDialog->findChild<QAbstractButton*>(QStringLiteral("outputAdd"))->click();
             output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
             chooser->setCurrentIndex(chooser->findText(QStringLiteral("run")));
-            longDialog->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
-            QApplication::processEvents();
-            if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
-                faults.push_back("the long parametric study's dialog refused its input");
-                if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog")))
-                    error->close();
-                left->reject();
-            }
+            acceptCommandDialog(*longDialog, "the long parametric study's dialog", faults);
         }
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
