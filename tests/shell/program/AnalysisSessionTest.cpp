@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -55,6 +56,7 @@
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
+#include "plotter/ValuesTable.h"
 #include "project/PathText.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/journal/JournalWindow.h"
@@ -280,6 +282,57 @@ void checkPlot(QWidget& frame, std::vector<std::string>& faults)
                          std::to_string(expected) + " s");
 }
 
+// The plotting window's table of values, opened by its tool button: a row per point, the time and the angle;
+// at the first turning point, half the closed-form period after the start, the pendulum stands at -60 degrees,
+// -1.047198 rad (30 degrees on the other side of the vertical).
+void checkValuesTable(QWidget& frame, std::vector<std::string>& faults)
+{
+    PlotterWindow* plotter = frame.findChild<PlotterWindow*>();
+    QToolButton* button = nullptr;
+    for (QToolButton* each : plotter ? plotter->findChildren<QToolButton*>() : QList<QToolButton*>())
+        if (each->toolTip() == QStringLiteral("Show table of values"))
+            button = each;
+    if (!button || !button->isEnabled()) {
+        faults.push_back("the plotting window offers no table of values");
+        return;
+    }
+    button->click();
+    QApplication::processEvents();
+    if (plotter->openTableDialogs().isEmpty()) {
+        faults.push_back("the table of values did not open");
+        return;
+    }
+    PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
+    checkFits("the table of values", faults);
+    savePicture(table, "analysis-session-values-table", faults);
+    QAbstractItemModel& rows = *table.model();
+    std::fprintf(stderr, "values table: %d rows, %d columns: \"%s\", \"%s\"\n", rows.rowCount(), rows.columnCount(),
+                 Text(rows.headerData(0, Qt::Horizontal).toString()).c_str(),
+                 Text(rows.headerData(1, Qt::Horizontal).toString()).c_str());
+    const double half = pendulumPeriod(M_PI / 6) / 2;
+    int nearest = -1;
+    double distance = 1e9;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const double t = rows.index(r, 0).data().toString().toDouble();
+        if (std::abs(t - half) < distance) {
+            distance = std::abs(t - half);
+            nearest = r;
+        }
+    }
+    if (nearest < 0 || rows.columnCount() < 2) {
+        faults.push_back("the table of values holds no rows of the run");
+    } else {
+        const QString time = rows.index(nearest, 0).data().toString();
+        const QString angle = rows.index(nearest, 1).data().toString();
+        std::fprintf(stderr, "values table at the turning point: %s s, %s\n", Text(time).c_str(), Text(angle).c_str());
+        if (distance > 1e-5 || std::abs(angle.toDouble() + M_PI / 3) > 1e-4)
+            faults.push_back("the table of values shows " + Text(angle) + " at " + Text(time) +
+                             " s; the closed form -1.047198 rad at " + std::to_string(half) + " s");
+    }
+    table.close();
+    QApplication::processEvents();
+}
+
 // The results of the parametric study in their new monitor: the hinge angle after the static equilibrium
 // against the initial angle, 0.2, 0.4 and 0.6 rad. The pendulum hangs straight down at rest whatever its
 // start, so the hinge turns back by the initial angle: y = -x at every point.
@@ -423,6 +476,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         checkFits("the monitor", faults);
         savePicture(*frame, "analysis-session-monitor-1366x768", faults);
         checkPlot(*frame, faults);
+        checkValuesTable(*frame, faults);
         frame->resize(1920, 1050);
         QApplication::processEvents();
         savePicture(*frame, "analysis-session-monitor-1920x1080", faults);
