@@ -589,6 +589,47 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                  "\", the closed form -0.523599 rad");
         }
 
+        // Back in the journal of the dynamic run, the thumb let go at its first turning point: the model and the
+        // board follow it to -60 degrees, -1.047198 rad.
+        steps.push_back("journal frame");
+        if (vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance(); journal && journal->isVisible()) {
+            // The frames read "104)  1.0211794e+00[s]": the one nearest the closed-form half period.
+            const double half = pendulumPeriod(M_PI / 6) / 2;
+            int turning = -1;
+            double distance = 1e9;
+            for (int i = 0; i < journal->frameList()->count(); ++i) {
+                const QString item = journal->frameList()->itemText(i);
+                const double t = item.mid(item.indexOf(')') + 1).section('[', 0, 0).trimmed().toDouble();
+                if (std::abs(t - half) < distance) {
+                    distance = std::abs(t - half);
+                    turning = i;
+                }
+            }
+            if (distance > 1e-5)
+                turning = -1;
+            if (turning < 0) {
+                faults.push_back("the journal lists no frame at the first turning point");
+            } else {
+                journal->trackbar()->setValue(turning);
+                journal->EndTrack(turning);
+                QApplication::processEvents();
+                std::string rows;
+                for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+                    rows += toUtf8(vdboard::BoardText(board->Board()));
+                std::fprintf(stderr, "journal frame %s: board %s\n",
+                             Text(journal->frameList()->itemText(turning)).c_str(), rows.c_str());
+                double shown = std::nan("");
+                if (const auto at = rows.find("angle"); at != std::string::npos)
+                    if (const auto blank = rows.find(' ', at); blank != std::string::npos)
+                        shown = std::strtod(rows.c_str() + blank, nullptr);
+                if (!(std::abs(shown + M_PI / 3) < 1e-3))
+                    faults.push_back("at the journal's first turning point the board shows \"" + rows +
+                                     "\", the closed form -1.047198 rad");
+            }
+        } else {
+            faults.push_back("the journal is no longer open after the static equilibrium");
+        }
+
         // Normal modes: made from the new-command menu, accepted in its dialog, run from the command list.
         steps.push_back("normal modes");
         frame->OnFrameCommand(1210);
