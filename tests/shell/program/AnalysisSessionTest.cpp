@@ -1,12 +1,13 @@
 // A new user's analyses of a bundled example from the windows: the pendulum opened (with a sensor of its hinge
-// angle added to the copy); a dynamic run from the menu, its sensor plotted against time in a monitor and its
-// journal; the static equilibrium from the list of all commands, read on a board of sensor values; a normal
-// modes command made from the new-command menu, run from its command list, with its frequency table and its
-// mode shape viewer; a parametric study, a Monte Carlo study and two optimisations typed into their dialogs in
-// plain numbers; a vibration response; and a long study stopped from the menu. What the windows show is checked
-// against the pendulum's closed forms: its period, its small-oscillation frequency where it stands, its rest
-// hanging straight down. Every window fits the 1366 x 768 screen the walk runs on; no message box says "@1" or
-// nothing; pictures go to the build's artifacts.
+// angle and a condition on it added to the copy); a dynamic run from the menu, its sensor plotted against time in
+// a monitor, the plot's table of values and the journal; the static equilibrium from the list of all commands,
+// read on a board of sensor values, and the journal's thumb let go at a turning point; a normal modes command
+// made from the new-command menu, run from its command list, with its frequency table and its mode shape viewer;
+// a parametric study, a Monte Carlo study, two optimisations, a boundary problem and a condition change typed
+// into their dialogs in plain numbers; a vibration response; and a long study stopped from the menu. What the
+// windows show is checked against the pendulum's closed forms: its period and its turning angle, its
+// small-oscillation frequency where it stands, its rest hanging straight down. Every window fits the 1366 x 768
+// screen the walk runs on; no message box says "@1" or nothing; pictures go to the build's artifacts.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
