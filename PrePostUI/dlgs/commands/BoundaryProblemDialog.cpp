@@ -154,6 +154,9 @@ bool dlgCommandBoundProblem::storeOutputs()
             !ui::attachValueFromText(i, row.valueText1, kScalarType, values.items, row.valueStatus1) ||
             !ui::attachValueFromText(i, row.valueText2, kScalarType, errors.items, row.valueStatus2))
             return false;
+        // The sought value and its allowed error are in the sensor's unit.
+        takeCellUnit(i, values.items, row.unit);
+        takeCellUnit(i, errors.items, row.unit);
         ++i;
     }
     return sensors.list->Update() && values.list->Update() && errors.list->Update();

@@ -355,6 +355,12 @@ bool dlgCommandMonteCarlo::storeDistributionTable(int slot)
         if (row.law != 3 && row.law != 5 &&
             !ui::attachValueFromText(2, row.parameterText2, kScalarType, value, row.parameterStatus2))
             return false;
+        // The laws that measure a parameter in the scalar's unit: both bounds of the uniform law, the mean and
+        // the deviation of the normal one, the centre of Cauchy's; the others' parameters have no unit.
+        if (row.law == 0 || row.law == 1 || row.law == 4)
+            takeCellUnit(1, value, row.unit);
+        if (row.law == 0 || row.law == 1)
+            takeCellUnit(2, value, row.unit);
         if (!value->Update())
             return false;
         ++element;

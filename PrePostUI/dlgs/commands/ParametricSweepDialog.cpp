@@ -166,6 +166,8 @@ bool dlgCommandParametric::storeSweepTable()
             !ui::attachValueFromText(i, row.incrementText, kScalarType, lists[2].items, row.incrementStatus) ||
             !ui::attachValueFromText(i, row.pointsText, kScalarType, lists[3].items, row.pointsStatus))
             return false;
+        takeCellUnit(i, lists[1].items, row.unit);
+        takeCellUnit(i, lists[2].items, row.unit);
         ++i;
     }
     for (const NewEnumList& made : lists)

@@ -235,6 +235,13 @@ bool attachValueFromText(int slot, const std::string& text, int typeCode, dmsPas
     }
 }
 
+void takeCellUnit(int slot, dmsPassport* owner, const Unit& unit)
+{
+    auto* number = owner ? dynamic_cast<dmsValue*>(owner->GetParamRaw(slot)) : nullptr;
+    if (number && number->IsUnnamed())
+        number->MatchUnit(unit);
+}
+
 std::vector<dmsPassport*> collectSubObjects(const dmsPassport* object)
 {
     std::vector<dmsPassport*> out;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+struct Unit;
 class dmsEnumList;
 class dmsList;
 class dmsPassport;
@@ -52,6 +53,11 @@ void appendListElement(dmsList* items, dmsPassport* element);
 bool attachValueFromText(int slot, const std::string& text, int typeCode, dmsPassport* owner, int cellStatus);
 // What attachValueFromText makes of a text: 0 a new value 0, 1 a named object, 2 a parsed value.
 int valueTextKind(const std::string& text, int cellStatus);
+// A plain number in the slot, typed into a value cell without a unit, takes the unit that the cell's check read
+// it in: the unit system's unit of the dimension of `unit` (0.2 in a cell of an angle is 0.2 [rad] in SI).
+// Left without one, the command that reads the cell would refuse it for its dimension. A number written with
+// its unit, a named object and an expression stay as they were written.
+void takeCellUnit(int slot, dmsPassport* owner, const Unit& unit);
 
 // The objects of every parameter slot, in slot order, empty slots as null.
 std::vector<dmsPassport*> collectSubObjects(const dmsPassport* object);

@@ -230,8 +230,12 @@ bool writeBoundModel(int slot, const ModelBound& model, dmsPassport* command)
             return text.trimmed().isEmpty() || ui::attachValueFromText(n, text, kScalarType, element, status);
         };
         if (!ui::attachObjectByName(0, row.nameText, kSensorType, element) ||
-            !bound(1, row.valueText1, row.valueStatus1) || !bound(2, row.valueText2, row.valueStatus2) ||
-            !element->Update())
+            !bound(1, row.valueText1, row.valueStatus1) || !bound(2, row.valueText2, row.valueStatus2))
+            return false;
+        // Both bounds are in the sensor's unit.
+        for (int slot : {1, 2})
+            takeCellUnit(slot, element, row.unit);
+        if (!element->Update())
             return false;
     }
     return made.list->Update();
@@ -282,6 +286,10 @@ bool writeScaledModel(int slot, const ModelScaled& model, dmsPassport* command)
             ok = ui::attachValueFromText(3, row.lowerText, kScalarType, element, row.lowerStatus);
         if (ok && !row.upperText.isEmpty())
             ok = ui::attachValueFromText(4, row.upperText, kScalarType, element, row.upperStatus);
+        // The initial value and the bounds are in the scalar's unit; the scale factor has none.
+        if (ok)
+            for (int slot : {1, 3, 4})
+                takeCellUnit(slot, element, row.unit);
         if (!ok || !element->Update())
             return false;
     }
