@@ -389,32 +389,39 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheWongShearLaw)
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
 
+// Pressed down in accepted steps and lifted out, the plate leaves every point it pressed at the residual sinkage
+// z - p / (k0 + k1 z) of its depth, whether it went down in one step or in many. (Pressed in one step it left
+// 0.0189 m where 0.0313 m is due.)
 TEST_F(SoilContactTest, ALiftedPlateLeavesTheResidualSinkage)
 {
-    dmsContactSSoil* e = Plate();
-    const double z = 0.05;
-    const double ground = PlateFrame(*e).origin.z;
-    const int steps = 200;
-    for (int i = 1; i <= steps; ++i) {
-        PlateFrame(*e).origin.z = ground - z * i / steps;
+    for (const int steps : {1, 200}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        dmsContactSSoil* e = Plate();
+        const double z = 0.05;
+        const double ground = PlateFrame(*e).origin.z;
+        for (int i = 1; i <= steps; ++i) {
+            PlateFrame(*e).origin.z = ground - z * i / steps;
+            ASSERT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        PlateFrame(*e).origin.z = ground + 0.1;
         ASSERT_TRUE(e->ComputeForces());
         e->StepNotification(true);
         e->StepNotification(false);
+        const double residual = z - Bekker(z) / (kK0 + kK1 * z);
+        int pressed = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->touched) {
+                ++pressed;
+                EXPECT_NEAR(p->position.z, p->initialPosition.z - residual, 0.02 * residual);
+                EXPECT_FALSE(p->anchored);
+                EXPECT_EQ(p->contactState, 0);
+            }
+        EXPECT_EQ(pressed, 400);
     }
-    PlateFrame(*e).origin.z = ground + 0.1;
-    ASSERT_TRUE(e->ComputeForces());
-    e->StepNotification(true);
-    e->StepNotification(false);
-    const double residual = z - Bekker(z) / (kK0 + kK1 * z);
-    int pressed = 0;
-    for (const auto& p : Soil().geometry->points)
-        if (p->touched) {
-            ++pressed;
-            EXPECT_NEAR(p->position.z, p->initialPosition.z - residual, 0.02 * residual);
-            EXPECT_FALSE(p->anchored);
-            EXPECT_EQ(p->contactState, 0);
-        }
-    EXPECT_EQ(pressed, 400);
 }
 
 TEST_F(SoilContactTest, ARolledWheelLeavesARut)
