@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "base/CalcSettings.h"
 #include "geometry/construction/Node.h"
 #include "mechanics/soil/DataInitializer.h"
 #include "tire/soil/dmsSoil.h"
@@ -360,6 +362,102 @@ struct Window {
     std::size_t lowA, highA, lowB, highB;
 };
 
+// Where an element of the body's surface can press the soil: the soil-plane box (soil coordinates) outside which no
+// point is located under it, and the height below which no point of it reaches. A point beyond the box of the
+// projected vertices by more than the element's own tolerance is not under it: a triangle admits barycentric
+// coordinates 1e-8 outside, which moves its corners by 2e-8 of its extent; a quadrilateral admits an area
+// difference of 1e-8 times its perimeter, which a point beyond a side of length s makes at s times its distance
+// (twice that margin is taken). The lowest vertex bounds the element from below, its points being weighted sums
+// of the vertices. A projection the element's location test cannot invert (a face seen edge-on) is not narrowed.
+struct Footprint {
+    bool bounded = false;
+    double lowX = 0, lowY = 0, highX = 0, highY = 0, lowest = 0;
+};
+
+template <class Element>
+Footprint FootprintOf(const Element& e, const Contact::SoilTransform& t)
+{
+    const std::vector<Vector3>& nodes = *e.nodes;
+    Vector3 corners[4];
+    std::size_t count = 0;
+    if constexpr (std::is_same_v<Element, Contact::Triangle>) {
+        for (const std::uint64_t k : {e.a, e.b, e.c})
+            corners[count++] = t.Q * nodes[k] + t.t;
+    } else {
+        for (const std::uint64_t k : {e.a, e.b, e.c, e.d})
+            corners[count++] = t.Q * nodes[k] + t.t;
+    }
+    Footprint f;
+    f.lowX = f.highX = corners[0].x;
+    f.lowY = f.highY = corners[0].y;
+    f.lowest = corners[0].z;
+    double highest = corners[0].z;
+    for (std::size_t k = 1; k < count; ++k) {
+        f.lowX = std::min(f.lowX, corners[k].x);
+        f.highX = std::max(f.highX, corners[k].x);
+        f.lowY = std::min(f.lowY, corners[k].y);
+        f.highY = std::max(f.highY, corners[k].y);
+        f.lowest = std::min(f.lowest, corners[k].z);
+        highest = std::max(highest, corners[k].z);
+    }
+    const double dx = f.highX - f.lowX, dy = f.highY - f.lowY;
+    double marginX = 0, marginY = 0;
+    if constexpr (std::is_same_v<Element, Contact::Triangle>) {
+        const Vector3 u = corners[0] - corners[2], v = corners[1] - corners[2];
+        const double det = u.x * v.y - v.x * u.y;
+        if (-zeroTolerance() <= det && det <= zeroTolerance())
+            return f;
+        marginX = 2e-8 * dx;
+        marginY = 2e-8 * dy;
+        f.lowest -= 2e-8 * (highest - f.lowest);
+    } else {
+        double perimeter = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            perimeter +=
+                std::hypot(corners[(k + 1) % count].x - corners[k].x, corners[(k + 1) % count].y - corners[k].y);
+        if (!(dx > 0) || !(dy > 0))
+            return f;
+        marginX = 2e-8 * perimeter / dy;
+        marginY = 2e-8 * perimeter / dx;
+    }
+    f.lowX -= marginX + kTolerance;
+    f.highX += marginX + kTolerance;
+    f.lowY -= marginY + kTolerance;
+    f.highY += marginY + kTolerance;
+    f.lowest -= kTolerance;
+    f.bounded = std::isfinite(f.lowX) && std::isfinite(f.highX) && std::isfinite(f.lowY) && std::isfinite(f.highY) &&
+                std::isfinite(f.lowest);
+    return f;
+}
+
+// The window cut to the grid points inside the footprint's box (a grid value x_i = start + i step).
+Window Narrowed(const Geometry::RectangularSoilGeometryData& g, Window w, const Footprint& f)
+{
+    auto cut = [](std::size_t& low, std::size_t& high, const Road::Geometry::GridAxis& axis, double from, double to) {
+        if (!(axis.step > 0))
+            return;
+        const double first = std::ceil((from - axis.start) / axis.step);
+        const double last = std::floor((to - axis.start) / axis.step);
+        // One grid value either way covers the rounding of the division.
+        const double lowest = std::max(first - 1.0, 0.0), highest = last + 1.0;
+        if (highest < 0.0 || lowest > static_cast<double>(high)) {
+            low = 1;
+            high = 0;
+            return;
+        }
+        low = std::max(low, static_cast<std::size_t>(lowest));
+        if (highest < static_cast<double>(high))
+            high = static_cast<std::size_t>(highest);
+    };
+    cut(w.lowA, w.highA, g.axisX, f.lowX, f.highX);
+    cut(w.lowB, w.highB, g.axisY, f.lowY, f.highY);
+    return w;
+}
+
+// The greatest height a point of a grid soil can have: its points only sink from their built heights.
+double TopHeight(const Geometry::PlaneSoil&) { return 0.0; }
+double TopHeight(const Geometry::MicroProfileSoil& g) { return g.maxHeight + kTolerance; }
+
 Window GridWindow(const Geometry::RectangularSoilGeometryData& g, std::size_t cx, std::size_t cy, double radius)
 {
     auto span = [radius](double step) {
@@ -377,6 +475,7 @@ template <int I, int J>
 bool SurfaceRectangularSoil<I, J>::FindContacts()
 {
     auto* geometry = static_cast<RectGeometry<I>*>(this->soilGeometry);
+    this->examinedPoints = 0;
     if (!geometry || !this->surface.bodyFrame || !this->Near(geometry->BoundingCenter(), geometry->BoundingRadius()))
         return false;
     this->contactPoints.clear();
@@ -409,6 +508,7 @@ bool SurfaceRectangularSoil<I, J>::FindContacts()
         const Window w = GridWindow(*geometry, cx, cy, radius);
         for (a = w.lowA; a <= w.highA; ++a)
             for (b = w.lowB; b <= w.highB; ++b) {
+                ++this->examinedPoints;
                 const Geometry::PointPtr& p = pointAt(a, b);
                 Contact::Local local{};
                 if (!this->surface.circle.Locate({p->position.x, p->position.y}, c, local))
@@ -417,16 +517,26 @@ bool SurfaceRectangularSoil<I, J>::FindContacts()
                 found = this->Record(p, &this->surface.circle, local, around) || found;
             }
     } else {
+        const double top = TopHeight(*geometry);
         for (const auto& e : this->surface.surfaceElements) {
             const Vector3 g = t.Q * e.centre + t.t;
             const auto [cx, cy] = NearestGrid(*geometry, g.x, g.y);
             if (cx * rowLength + cy >= points.size() || e.radius < g.z - pointAt(cx, cy)->position.z - kTolerance)
                 continue;
-            const Window w = GridWindow(*geometry, cx, cy, e.radius);
+            // The points under the element's footprint only: a large element's sphere spans the whole grid.
+            Window w = GridWindow(*geometry, cx, cy, e.radius);
+            const Footprint f = FootprintOf(e, t);
+            if (f.bounded) {
+                if (f.lowest > top)
+                    continue;
+                w = Narrowed(*geometry, w, f);
+            }
             Contact::Local local{0.0, 0.0};
             for (a = w.lowA; a <= w.highA; ++a)
-                for (b = w.lowB; b <= w.highB; ++b)
+                for (b = w.lowB; b <= w.highB; ++b) {
+                    ++this->examinedPoints;
                     found = this->TryPoint(pointAt(a, b), e, t, local, around) || found;
+                }
         }
     }
     return found;
@@ -436,6 +546,7 @@ template <int I, int J>
 bool SurfaceSurfaceSoil<I, J>::FindContacts()
 {
     auto* geometry = static_cast<Geometry::SurfaceSoil*>(this->soilGeometry);
+    this->examinedPoints = 0;
     if (!geometry || !this->surface.bodyFrame || !this->Near(geometry->BoundingCenter(), geometry->BoundingRadius()))
         return false;
     this->contactPoints.clear();
@@ -448,8 +559,18 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
             visit(it->second);
     };
     bool found = false;
-    auto search = [&](const Vector3& g, double r, auto&& visit) {
-        const Geometry::CellRect cells = index.DiskCells(g.x, g.y, r);
+    // The cells under the disk about g of radius r, and under the footprint when one is given: a cell wholly below
+    // the footprint's lowest point is passed over (its points are bucketed by their place, and only sink).
+    auto search = [&](const Vector3& g, double r, const Footprint* footprint, auto&& visit) {
+        Geometry::CellRect cells = index.DiskCells(g.x, g.y, r);
+        if (footprint && footprint->bounded) {
+            const auto [lowA, lowB] = index.CellOf(footprint->lowX, footprint->lowY);
+            const auto [highA, highB] = index.CellOf(footprint->highX, footprint->highY);
+            cells.lowA = std::max(cells.lowA, lowA);
+            cells.lowB = std::max(cells.lowB, lowB);
+            cells.highA = std::min(cells.highA, highA);
+            cells.highB = std::min(cells.highB, highB);
+        }
         for (std::size_t a = cells.lowA; a <= cells.highA; ++a)
             for (std::size_t b = cells.lowB; b <= cells.highB; ++b) {
                 const std::uint64_t key = index.Key(a, b);
@@ -457,15 +578,19 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
                 const double height = top == index.cellTopHeight.end() ? 0.0 : top->second;
                 if (r < g.z - height - kTolerance)
                     continue;
+                if (footprint && footprint->bounded && footprint->lowest > height + kTolerance)
+                    continue;
                 const auto range = index.cellPoints.equal_range(key);
                 for (auto it = range.first; it != range.second; ++it)
-                    if (it->second < geometry->points.size())
+                    if (it->second < geometry->points.size()) {
+                        ++this->examinedPoints;
                         visit(geometry->points[it->second]);
+                    }
             }
     };
     if constexpr (J == 0) {
         const Vector3 c = t.t;
-        search(c, this->surface.circle.radius, [&](const Geometry::PointPtr& p) {
+        search(c, this->surface.circle.radius, nullptr, [&](const Geometry::PointPtr& p) {
             Contact::Local local{};
             if (!this->surface.circle.Locate({p->position.x, p->position.y}, c, local))
                 return;
@@ -475,7 +600,8 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
     } else {
         for (const auto& e : this->surface.surfaceElements) {
             Contact::Local local{0.0, 0.0};
-            search(t.Q * e.centre + t.t, e.radius,
+            const Footprint f = FootprintOf(e, t);
+            search(t.Q * e.centre + t.t, e.radius, &f,
                    [&](const Geometry::PointPtr& p) { found = this->TryPoint(p, e, t, local, byMap) || found; });
         }
     }

@@ -51,6 +51,8 @@ public:
     std::vector<PointPtr> previousContactPoints;
     std::vector<ElementPtr> contactElements;
     std::vector<ElementPtr> previousContactElements;
+    // The soil points the last search tried against the surface's elements.
+    std::size_t examinedPoints = 0;
 
 protected:
     std::unordered_set<const Geometry::SoilSurfacePoint*> visited_;

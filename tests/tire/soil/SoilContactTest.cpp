@@ -514,6 +514,13 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
         pressed += p->inContact ? 1 : 0;
     EXPECT_GT(pressed, 0.5 * A / (0.02 * 0.02));
     EXPECT_LT(pressed, 2.0 * A / (0.02 * 0.02));
+    // Each of the plate's two triangles looks at the points of the cells under its own box (the whole plate and
+    // its border cells), not at those under its bounding disk, which holds nearly the whole soil.
+    const auto& pairs = element->Model()->Common().pairs;
+    ASSERT_EQ(pairs.size(), 1u);
+    const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<1>*>(pairs[0].get());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_LE(pair->examinedPoints, 3.5 * pressed);
 }
 
 TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
@@ -869,6 +876,59 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
     }
+}
+
+// A wheel of free radius 1e12 m (its tread flat over the whole soil, each of its 500 sectors 1.26e10 m long) pressed
+// 0.03 m into the soil. Its attachment frame is turned 45 degrees about the axis, so that the lowest line of its
+// faceted tread is the middle of a face, R cos(pi / 500) below the centre, and that face lies level along the soil:
+// the soil under (x, y) sinks by z0(y) = 0.03 + r(y) - R, the tread's profile r(y) - R = sqrt(rho^2 - y^2) - rho at
+// the segment centres and straight between them, and holds the wheel up with the soil's length times the integral
+// of the first-loading pressure across the tread (a fine midpoint sum). Only the points under the tread are looked
+// at: the faces whose lowest corner lies above the soil are passed over, and each other face tries the points under
+// its own projection, not those under its bounding sphere, which holds the whole soil.
+TEST_F(SoilContactTest, AWheelOfHugeRadiusLooksOnlyAtThePointsUnderItsTread)
+{
+    const double R = 1e12, sink = 0.03, yc = 0.0025, L = 1.0;
+    char centre[128];
+    std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n",
+                  R * std::cos(std::numbers::pi / 500) - sink);
+    const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
+                             "vector ey = vector(0, 1, 0);\nbody wheel < (C);\n"
+                             "template G = tireGeom(0.2 [m], 1e12 [m], 0.2 [m], 0.15 [m]);\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    dmsMekvoraTireSoil* tire = AddWheelTire();
+    ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                store->FindByName("G")->Fixation() && tire->Fixation())
+        << Last();
+    const Matrix3& axes = tire->Block(1).Motion().globalFrame.axes;
+    ASSERT_NEAR(axes.element(0, 0), std::sqrt(0.5), 1e-12);
+    ASSERT_NEAR(axes.element(2, 0), std::sqrt(0.5), 1e-12);
+    ASSERT_TRUE(tire->ComputeForces());
+
+    const double zStar = TransitionSinkage();
+    const Tread tread;
+    const int cells = 20000;
+    const double y0 = tread.ys.front(), y1 = tread.ys.back(), dy = (y1 - y0) / cells;
+    double load = 0;
+    for (int a = 0; a < cells; ++a) {
+        const double z = tread.RadiusAt(y0 + (a + 0.5) * dy) - Tread::R + sink;
+        if (z > 0)
+            load += L * FirstLoading(z, zStar) * dy;
+    }
+    EXPECT_NEAR(tire->OutputValue(2), load, 0.01 * load);
+
+    const auto& pairs = tire->Model()->Common().pairs;
+    ASSERT_EQ(pairs.size(), 1u);
+    const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<2>*>(pairs[0].get());
+    ASSERT_NE(pair, nullptr);
+    std::size_t pressed = 0, beside = 0;
+    for (const auto& p : Soil().geometry->points) {
+        pressed += p->inContact;
+        beside += p->inContact && std::abs(p->initialPosition.y - yc) > y1 + 1e-6;
+    }
+    ASSERT_GT(pressed, 5000u);
+    EXPECT_EQ(beside, 0u);
+    EXPECT_LE(pair->examinedPoints, 2 * pressed);
 }
 
 // A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
