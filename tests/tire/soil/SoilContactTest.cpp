@@ -931,6 +931,56 @@ TEST_F(SoilContactTest, AWheelOfHugeRadiusLooksOnlyAtThePointsUnderItsTread)
     EXPECT_LE(pair->examinedPoints, 2 * pressed);
 }
 
+// The static equilibrium of the 100 kg wheel of the soil example on a vertical slider, started 5 mm above the plane
+// soil: statics presses the soil on its first-loading curve (no step is accepted), so the wheel rests where the
+// integral of that pressure over its footprint carries its weight, for the tread of the other wheel tests (a fine
+// midpoint sum, as in the still-wheel test); the sinkage of its lowest line is found by bisection on that load.
+TEST_F(SoilContactTest, TheStaticsOfAWheelOnTheSoilCarryItsWeightOnTheFootprintPressure)
+{
+    const double zStar = TransitionSinkage();
+    const Tread tread;
+    const double R = Tread::R, y0 = tread.ys.front(), y1 = tread.ys.back();
+    auto load = [&](double sink) {
+        const int cells = 1000;
+        const double dy = (y1 - y0) / cells, dx = 2 * R / cells;
+        double sum = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double r = tread.RadiusAt(y0 + (a + 0.5) * dy);
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, z = std::sqrt(std::max(0.0, r * r - x * x)) - (R - sink);
+                if (z > 0)
+                    sum += FirstLoading(z, zStar) * dx * dy;
+            }
+        }
+        return sum;
+    };
+    const std::string wheel = "body wheel = body();\n"
+                              "point C = point(0.5 [m], 0.0025 [m], 0.305 [m]);\n"
+                              "node cm = node(C, 0, 0, 0);\n"
+                              "tensor J = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+                              "MIP m = massNode(cm, 100 [kg], J);\n"
+                              "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                              "body wheel < (C, cm, m);\n"
+                              "joint slide = translational(base, wheel, C, ez);\n"
+                              "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                              "force W = tireSoil(S, wheel, C, ey, G);\n"
+                              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_EQ(Read(SoilText("1 [m], 0.4 [m]", "0.005 [m]") + wheel), 0) << Last();
+    RunServices quiet;
+    SetRunServices(&quiet);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << Last();
+    const auto* body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+    ASSERT_NE(body, nullptr);
+    const double height = body->globalFrame().toGlobal({0.5, 0.0025, 0.305}).z;
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    const double sink = Bisect([&](double z) { return 100 * 9.80665 - load(z); }, 0.0, 0.1);
+    EXPECT_NEAR(R - height, sink, 0.005 * sink);
+}
+
 // A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
 // starts on the surface, and the soil's normal damping (heavy enough that the plate never overshoots) brings it to
 // rest where the first-loading pressure carries its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
