@@ -469,6 +469,53 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
     EXPECT_EQ(lowered, behind);
 }
 
+// The wheel of the rut test rolled off the soil's end (x = 2 m) and beyond it, and off its side: the soil's points
+// behind keep the rut, the wheel's load falls to zero once its footprint (half length sqrt(2 r d - d^2), 0.124 m
+// for the lowest line's r = 0.3 m sunk by d = 0.027 m) has left the soil, and the points it left are released.
+TEST_F(SoilContactTest, AWheelRolledOffTheSoilLeavesItsRutAndCarriesNothing)
+{
+    const double half = std::sqrt(2 * 0.3 * 0.027 - 0.027 * 0.027);
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways);
+        TearDown();
+        SetUp();
+        const std::string text = SoilText() + WheelText(sideways ? "point C = point(1 [m], 0.3 [m], 0.273 [m]);\n"
+                                                                 : "point C = point(1.7 [m], 0 [m], 0.273 [m]);\n");
+        ASSERT_EQ(Read(text), 0) << Last();
+        dmsMekvoraTireSoil* tire = AddWheelTire();
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const Vector3 start = wheel.origin;
+        double first = 0;
+        for (int i = 0; i <= 160; ++i) {
+            (sideways ? wheel.origin.y : wheel.origin.x) = (sideways ? start.y : start.x) + 0.005 * i;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            const double rz = tire->OutputValue(2);
+            ASSERT_TRUE(std::isfinite(rz)) << i;
+            if (i == 0)
+                first = rz;
+            // Sideways the tread's 0.2 m width leaves the soil's edge at y = 0.5 m once the centre passes 0.6 m.
+            const double beyond = sideways ? wheel.origin.y - 0.5 - 0.1 : wheel.origin.x - 2.0 - half;
+            if (beyond > 0.005) {
+                EXPECT_EQ(rz, 0.0) << i;
+            }
+        }
+        ASSERT_GT(first, 1000.0);
+        int lowered = 0, held = 0;
+        for (const auto& p : Soil().geometry->points) {
+            ASSERT_TRUE(std::isfinite(p->position.z));
+            held += p->anchored || p->inContact;
+            lowered += p->position.z < p->initialPosition.z - 1e-3;
+        }
+        EXPECT_EQ(held, 0);
+        EXPECT_GT(lowered, 100);
+    }
+}
+
 TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
 {
     // The soil is the faceted 1 m x 1 m sheet of a plane through the ground's node; a 0.6 m x 0.6 m plate is held
