@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "base/CalcSettings.h"
@@ -362,96 +363,142 @@ struct Window {
     std::size_t lowA, highA, lowB, highB;
 };
 
-// Where an element of the body's surface can press the soil: the soil-plane box (soil coordinates) outside which no
-// point is located under it, and the height below which no point of it reaches. A point beyond the box of the
-// projected vertices by more than the element's own tolerance is not under it: a triangle admits barycentric
-// coordinates 1e-8 outside, which moves its corners by 2e-8 of its extent; a quadrilateral admits an area
-// difference of 1e-8 times its perimeter, which a point beyond a side of length s makes at s times its distance
-// (twice that margin is taken). The lowest vertex bounds the element from below, its points being weighted sums
-// of the vertices. A projection the element's location test cannot invert (a face seen edge-on) is not narrowed.
+// Where an element of the body's surface can press the soil: half-planes of the soil plane (soil coordinates) that
+// hold every point the element's location test takes in, and the height below which no point of the element
+// reaches. A triangle takes in barycentric coordinates down to -1e-8: a point at most 1e-8 of the altitude beyond
+// each side. A quadrilateral takes in an area difference up to 1e-8 times its perimeter, and a point beyond a side
+// of length s makes s times its distance from it there: at most 1e-8 perimeter / s beyond each side. The lowest
+// vertex bounds the element from below, its points being weighted sums of the vertices. A projection the location
+// test cannot invert (a face seen edge-on) is not bounded.
 struct Footprint {
     bool bounded = false;
-    double lowX = 0, lowY = 0, highX = 0, highY = 0, lowest = 0;
+    double lowest = 0;
+    // A located point (x, y) has nx x + ny y <= c for each side.
+    std::size_t sides = 0;
+    double nx[4]{}, ny[4]{}, c[4]{};
 };
 
+// reach: a bound of the soil points' distance from the soil frame's origin.
 template <class Element>
-Footprint FootprintOf(const Element& e, const Contact::SoilTransform& t)
+Footprint FootprintOf(const Element& e, const Contact::SoilTransform& t, double reach)
 {
     const std::vector<Vector3>& nodes = *e.nodes;
     Vector3 corners[4];
     std::size_t count = 0;
+    // The location test projects the vertices by its own sums, which may round otherwise than these: by a few units
+    // in the last place of the largest term (a wheel of radius 1e12 m has its nodes to 1e-4 m only).
+    double magnitude = 0;
+    auto add = [&](std::uint64_t k) {
+        corners[count++] = t.Q * nodes[k] + t.t;
+        magnitude = std::max(magnitude, length(nodes[k]));
+    };
     if constexpr (std::is_same_v<Element, Contact::Triangle>) {
         for (const std::uint64_t k : {e.a, e.b, e.c})
-            corners[count++] = t.Q * nodes[k] + t.t;
+            add(k);
     } else {
         for (const std::uint64_t k : {e.a, e.b, e.c, e.d})
-            corners[count++] = t.Q * nodes[k] + t.t;
+            add(k);
     }
+    const double rounding = 8 * std::numeric_limits<double>::epsilon() * (magnitude + length(t.t));
     Footprint f;
-    f.lowX = f.highX = corners[0].x;
-    f.lowY = f.highY = corners[0].y;
     f.lowest = corners[0].z;
     double highest = corners[0].z;
     for (std::size_t k = 1; k < count; ++k) {
-        f.lowX = std::min(f.lowX, corners[k].x);
-        f.highX = std::max(f.highX, corners[k].x);
-        f.lowY = std::min(f.lowY, corners[k].y);
-        f.highY = std::max(f.highY, corners[k].y);
         f.lowest = std::min(f.lowest, corners[k].z);
         highest = std::max(highest, corners[k].z);
     }
-    const double dx = f.highX - f.lowX, dy = f.highY - f.lowY;
-    double marginX = 0, marginY = 0;
+    // Twice the signed area of the projection, and the allowance beyond a side of length s: the test's own, and what
+    // the rounding of its sums of products (as large as the corners' and the points' distances from the origin
+    // make them) lets through besides.
+    double area2 = 0, perimeter = 0, terms = 0, corner = 0, side = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % count];
+        area2 += p.x * q.y - q.x * p.y;
+        terms += std::abs(p.x * q.y) + std::abs(q.x * p.y);
+        const double s = std::hypot(q.x - p.x, q.y - p.y);
+        perimeter += s;
+        side = std::max(side, s);
+        corner = std::max(corner, std::hypot(p.x, p.y));
+    }
+    const double far = reach + corner;
+    const double productRounding = 32 * std::numeric_limits<double>::epsilon() * (terms + 2 * perimeter * far);
+    auto allowance = [&](double s) {
+        if constexpr (std::is_same_v<Element, Contact::Triangle>)
+            return kTolerance * std::abs(area2) / s + 32 * std::numeric_limits<double>::epsilon() * far * side / s;
+        else
+            return (kTolerance * perimeter + productRounding) / s;
+    };
     if constexpr (std::is_same_v<Element, Contact::Triangle>) {
         const Vector3 u = corners[0] - corners[2], v = corners[1] - corners[2];
         const double det = u.x * v.y - v.x * u.y;
         if (-zeroTolerance() <= det && det <= zeroTolerance())
             return f;
-        marginX = 2e-8 * dx;
-        marginY = 2e-8 * dy;
-        f.lowest -= 2e-8 * (highest - f.lowest);
-    } else {
-        double perimeter = 0;
-        for (std::size_t k = 0; k < count; ++k)
-            perimeter +=
-                std::hypot(corners[(k + 1) % count].x - corners[k].x, corners[(k + 1) % count].y - corners[k].y);
-        if (!(dx > 0) || !(dy > 0))
-            return f;
-        marginX = 2e-8 * perimeter / dy;
-        marginY = 2e-8 * perimeter / dx;
+        f.lowest -= 2 * kTolerance * (highest - f.lowest);
+    } else if (!(area2 != 0)) {
+        return f;
     }
-    f.lowX -= marginX + kTolerance;
-    f.highX += marginX + kTolerance;
-    f.lowY -= marginY + kTolerance;
-    f.highY += marginY + kTolerance;
-    f.lowest -= kTolerance;
-    f.bounded = std::isfinite(f.lowX) && std::isfinite(f.highX) && std::isfinite(f.lowY) && std::isfinite(f.highY) &&
-                std::isfinite(f.lowest);
+    const double orientation = area2 > 0 ? 1.0 : -1.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % count];
+        const double dx = q.x - p.x, dy = q.y - p.y, s = std::hypot(dx, dy);
+        if (!(s > 0))
+            continue;
+        // The outward unit normal of the side (the inside lies to the left of a counter-clockwise outline).
+        const double nx = orientation * dy / s, ny = -orientation * dx / s;
+        f.nx[f.sides] = nx;
+        f.ny[f.sides] = ny;
+        f.c[f.sides] = nx * p.x + ny * p.y + allowance(s) + rounding;
+        ++f.sides;
+    }
+    f.lowest -= kTolerance + rounding;
+    f.bounded = std::isfinite(f.lowest) && f.sides >= 3;
+    for (std::size_t k = 0; k < f.sides; ++k)
+        f.bounded = f.bounded && std::isfinite(f.nx[k]) && std::isfinite(f.ny[k]) && std::isfinite(f.c[k]);
     return f;
 }
 
-// The window cut to the grid points inside the footprint's box (a grid value x_i = start + i step).
-Window Narrowed(const Geometry::RectangularSoilGeometryData& g, Window w, const Footprint& f)
+// The grid values along y of the points at x that can lie under the footprint, cut into [low, high]; false when
+// none can.
+bool RowSpan(const Road::Geometry::GridAxis& axis, const Footprint& f, double x, std::size_t& low, std::size_t& high)
 {
-    auto cut = [](std::size_t& low, std::size_t& high, const Road::Geometry::GridAxis& axis, double from, double to) {
-        if (!(axis.step > 0))
-            return;
-        const double first = std::ceil((from - axis.start) / axis.step);
-        const double last = std::floor((to - axis.start) / axis.step);
-        // One grid value either way covers the rounding of the division.
-        const double lowest = std::max(first - 1.0, 0.0), highest = last + 1.0;
-        if (highest < 0.0 || lowest > static_cast<double>(high)) {
-            low = 1;
-            high = 0;
-            return;
-        }
-        low = std::max(low, static_cast<std::size_t>(lowest));
-        if (highest < static_cast<double>(high))
-            high = static_cast<std::size_t>(highest);
-    };
-    cut(w.lowA, w.highA, g.axisX, f.lowX, f.highX);
-    cut(w.lowB, w.highB, g.axisY, f.lowY, f.highY);
-    return w;
+    double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < f.sides; ++k) {
+        const double rest = f.c[k] - f.nx[k] * x;
+        if (f.ny[k] > 0)
+            to = std::min(to, rest / f.ny[k]);
+        else if (f.ny[k] < 0)
+            from = std::max(from, rest / f.ny[k]);
+        else if (rest < 0)
+            return false;
+    }
+    if (!(from <= to))
+        return false;
+    if (!(axis.step > 0))
+        return true;
+    // One grid value either way covers the rounding of the division.
+    const double first = std::ceil((from - axis.start) / axis.step) - 1.0;
+    const double last = std::floor((to - axis.start) / axis.step) + 1.0;
+    if (last < static_cast<double>(low) || first > static_cast<double>(high))
+        return false;
+    if (first > static_cast<double>(low))
+        low = static_cast<std::size_t>(first);
+    if (last < static_cast<double>(high))
+        high = static_cast<std::size_t>(last);
+    return low <= high;
+}
+
+// Whether a point in the rectangle [x0, x1] x [y0, y1] can lie under the footprint: not when all four corners lie
+// beyond one side.
+bool RectangleMeets(const Footprint& f, double x0, double y0, double x1, double y1)
+{
+    for (std::size_t k = 0; k < f.sides; ++k) {
+        const double xs = f.nx[k] > 0 ? x0 : x1, ys = f.ny[k] > 0 ? y0 : y1;  // the corner furthest inside
+        if (f.nx[k] * xs + f.ny[k] * ys > f.c[k])
+            return false;
+    }
+    return true;
 }
 
 // The greatest height a point of a grid soil can have: its points only sink from their built heights.
@@ -518,25 +565,27 @@ bool SurfaceRectangularSoil<I, J>::FindContacts()
             }
     } else {
         const double top = TopHeight(*geometry);
+        const double reach = std::abs(geometry->length) + std::abs(geometry->halfWidth) + 1.0;
         for (const auto& e : this->surface.surfaceElements) {
             const Vector3 g = t.Q * e.centre + t.t;
             const auto [cx, cy] = NearestGrid(*geometry, g.x, g.y);
             if (cx * rowLength + cy >= points.size() || e.radius < g.z - pointAt(cx, cy)->position.z - kTolerance)
                 continue;
             // The points under the element's footprint only: a large element's sphere spans the whole grid.
-            Window w = GridWindow(*geometry, cx, cy, e.radius);
-            const Footprint f = FootprintOf(e, t);
-            if (f.bounded) {
-                if (f.lowest > top)
-                    continue;
-                w = Narrowed(*geometry, w, f);
-            }
+            const Window w = GridWindow(*geometry, cx, cy, e.radius);
+            const Footprint f = FootprintOf(e, t, reach);
+            if (f.bounded && f.lowest > top)
+                continue;
             Contact::Local local{0.0, 0.0};
-            for (a = w.lowA; a <= w.highA; ++a)
-                for (b = w.lowB; b <= w.highB; ++b) {
+            for (a = w.lowA; a <= w.highA; ++a) {
+                std::size_t lowB = w.lowB, highB = w.highB;
+                if (f.bounded && !RowSpan(geometry->axisY, f, pointAt(a, 0)->position.x, lowB, highB))
+                    continue;
+                for (b = lowB; b <= highB; ++b) {
                     ++this->examinedPoints;
                     found = this->TryPoint(pointAt(a, b), e, t, local, around) || found;
                 }
+            }
         }
     }
     return found;
@@ -553,6 +602,8 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
     this->contactElements.clear();
     const Contact::SoilTransform t = this->Transform();
     const Geometry::PointCellIndex& index = geometry->pointIndex;
+    const double reach = std::max(std::abs(index.axisX.start), std::abs(index.axisX.end)) +
+                         std::max(std::abs(index.axisY.start), std::abs(index.axisY.end)) + 1.0;
     const auto byMap = [this](const Geometry::PointPtr& p, auto&& visit) {
         const auto range = this->soilGeometry->elementsOfPoint.equal_range(p);
         for (auto it = range.first; it != range.second; ++it)
@@ -562,15 +613,18 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
     // The cells under the disk about g of radius r, and under the footprint when one is given: a cell wholly below
     // the footprint's lowest point is passed over (its points are bucketed by their place, and only sink).
     auto search = [&](const Vector3& g, double r, const Footprint* footprint, auto&& visit) {
-        Geometry::CellRect cells = index.DiskCells(g.x, g.y, r);
-        if (footprint && footprint->bounded) {
-            const auto [lowA, lowB] = index.CellOf(footprint->lowX, footprint->lowY);
-            const auto [highA, highB] = index.CellOf(footprint->highX, footprint->highY);
-            cells.lowA = std::max(cells.lowA, lowA);
-            cells.lowB = std::max(cells.lowB, lowB);
-            cells.highA = std::min(cells.highA, highA);
-            cells.highB = std::min(cells.highB, highB);
-        }
+        const Geometry::CellRect cells = index.DiskCells(g.x, g.y, r);
+        const bool bounded = footprint && footprint->bounded;
+        // A cell holds the points of its rectangle, a border cell also those beyond the grid on its side.
+        auto edge = [](const Road::Geometry::GridAxis& axis, std::size_t i) {
+            const double width = (axis.end - axis.start) / static_cast<double>(std::max<std::uint64_t>(axis.count, 1));
+            const double slack = 1e-6 * std::abs(width);
+            const double low =
+                i == 0 ? -std::numeric_limits<double>::infinity() : axis.start + static_cast<double>(i) * width - slack;
+            const double high = i + 1 >= axis.count ? std::numeric_limits<double>::infinity()
+                                                    : axis.start + static_cast<double>(i + 1) * width + slack;
+            return std::pair{low, high};
+        };
         for (std::size_t a = cells.lowA; a <= cells.highA; ++a)
             for (std::size_t b = cells.lowB; b <= cells.highB; ++b) {
                 const std::uint64_t key = index.Key(a, b);
@@ -578,8 +632,14 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
                 const double height = top == index.cellTopHeight.end() ? 0.0 : top->second;
                 if (r < g.z - height - kTolerance)
                     continue;
-                if (footprint && footprint->bounded && footprint->lowest > height + kTolerance)
-                    continue;
+                if (bounded) {
+                    if (footprint->lowest > height + kTolerance)
+                        continue;
+                    const auto [x0, x1] = edge(index.axisX, a);
+                    const auto [y0, y1] = edge(index.axisY, b);
+                    if (!RectangleMeets(*footprint, x0, y0, x1, y1))
+                        continue;
+                }
                 const auto range = index.cellPoints.equal_range(key);
                 for (auto it = range.first; it != range.second; ++it)
                     if (it->second < geometry->points.size()) {
@@ -600,7 +660,7 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
     } else {
         for (const auto& e : this->surface.surfaceElements) {
             Contact::Local local{0.0, 0.0};
-            const Footprint f = FootprintOf(e, t);
+            const Footprint f = FootprintOf(e, t, reach);
             search(t.Q * e.centre + t.t, e.radius, &f,
                    [&](const Geometry::PointPtr& p) { found = this->TryPoint(p, e, t, local, byMap) || found; });
         }

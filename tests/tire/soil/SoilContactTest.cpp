@@ -926,56 +926,67 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
 }
 
 // A wheel of free radius 1e12 m (its tread flat over the whole soil, each of its 500 sectors 1.26e10 m long) pressed
-// 0.03 m into the soil. Its attachment frame is turned 45 degrees about the axis, so that the lowest line of its
-// faceted tread is the middle of a face, R cos(pi / 500) below the centre, and that face lies level along the soil:
-// the soil under (x, y) sinks by z0(y) = 0.03 + r(y) - R, the tread's profile r(y) - R = sqrt(rho^2 - y^2) - rho at
-// the segment centres and straight between them, and holds the wheel up with the soil's length times the integral
-// of the first-loading pressure across the tread (a fine midpoint sum). Only the points under the tread are looked
-// at: the faces whose lowest corner lies above the soil are passed over, and each other face tries the points under
-// its own projection, not those under its bounding sphere, which holds the whole soil.
+// 0.03 m into the soil, upright and steered by 0.1 rad about the vertical. Its attachment frame is turned 45 degrees
+// about the axis, so that the lowest line of its faceted tread is the middle of a face, R cos(pi / 500) below the
+// centre, and that face lies level: the soil at a distance u from the wheel's centre plane sinks by
+// z0(u) = 0.03 + r(u) - R, the tread's profile r(u) - R = sqrt(rho^2 - u^2) - rho at the segment centres and
+// straight between them, and the soil (1 m long) holds the wheel up with 1 / cos(steer) times the integral of the
+// first-loading pressure across the tread (a fine midpoint sum). Only the points under the tread are looked at: the
+// faces whose lowest corner lies above the soil are passed over, and each other face tries, row by row, the points
+// of its own band, not those under its bounding sphere (which holds the whole soil), nor those of its box (which
+// does too, for the steered wheel).
 TEST_F(SoilContactTest, AWheelOfHugeRadiusLooksOnlyAtThePointsUnderItsTread)
 {
-    const double R = 1e12, sink = 0.03, yc = 0.0025, L = 1.0;
+    const double R = 1e12, sink = 0.03, xc = 0.5, yc = 0.0025, L = 1.0;
     char centre[128];
     std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n",
                   R * std::cos(std::numbers::pi / 500) - sink);
-    const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
-                             "vector ey = vector(0, 1, 0);\nbody wheel < (C);\n"
-                             "template G = tireGeom(0.2 [m], 1e12 [m], 0.2 [m], 0.15 [m]);\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    dmsMekvoraTireSoil* tire = AddWheelTire();
-    ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
-                store->FindByName("G")->Fixation() && tire->Fixation())
-        << Last();
-    const Matrix3& axes = tire->Block(1).Motion().globalFrame.axes;
-    ASSERT_NEAR(axes.element(0, 0), std::sqrt(0.5), 1e-12);
-    ASSERT_NEAR(axes.element(2, 0), std::sqrt(0.5), 1e-12);
-    ASSERT_TRUE(tire->ComputeForces());
+    for (const double steer : {0.0, 0.1}) {
+        SCOPED_TRACE(steer);
+        TearDown();
+        SetUp();
+        const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\nbody wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 1e12 [m], 0.2 [m], 0.15 [m]);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        dmsMekvoraTireSoil* tire = AddWheelTire();
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        Matrix3& axes = tire->Block(1).Motion().globalFrame.axes;
+        ASSERT_NEAR(axes.element(0, 0), std::sqrt(0.5), 1e-12);
+        ASSERT_NEAR(axes.element(2, 0), std::sqrt(0.5), 1e-12);
+        const Matrix3 turn{{std::cos(steer), -std::sin(steer), 0, std::sin(steer), std::cos(steer), 0, 0, 0, 1}};
+        axes = turn * axes;
+        ASSERT_TRUE(tire->ComputeForces());
 
-    const double zStar = TransitionSinkage();
-    const Tread tread;
-    const int cells = 20000;
-    const double y0 = tread.ys.front(), y1 = tread.ys.back(), dy = (y1 - y0) / cells;
-    double load = 0;
-    for (int a = 0; a < cells; ++a) {
-        const double z = tread.RadiusAt(y0 + (a + 0.5) * dy) - Tread::R + sink;
-        if (z > 0)
-            load += L * FirstLoading(z, zStar) * dy;
-    }
-    EXPECT_NEAR(tire->OutputValue(2), load, 0.01 * load);
+        const double zStar = TransitionSinkage();
+        const Tread tread;
+        const int cells = 20000;
+        const double y0 = tread.ys.front(), y1 = tread.ys.back(), dy = (y1 - y0) / cells;
+        double load = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double z = tread.RadiusAt(y0 + (a + 0.5) * dy) - Tread::R + sink;
+            if (z > 0)
+                load += L / std::cos(steer) * FirstLoading(z, zStar) * dy;
+        }
+        EXPECT_NEAR(tire->OutputValue(2), load, 0.01 * load);
 
-    const auto& pairs = tire->Model()->Common().pairs;
-    ASSERT_EQ(pairs.size(), 1u);
-    const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<2>*>(pairs[0].get());
-    ASSERT_NE(pair, nullptr);
-    std::size_t pressed = 0, beside = 0;
-    for (const auto& p : Soil().geometry->points) {
-        pressed += p->inContact;
-        beside += p->inContact && std::abs(p->initialPosition.y - yc) > y1 + 1e-6;
+        const auto& pairs = tire->Model()->Common().pairs;
+        ASSERT_EQ(pairs.size(), 1u);
+        const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<2>*>(pairs[0].get());
+        ASSERT_NE(pair, nullptr);
+        std::size_t pressed = 0, beside = 0;
+        for (const auto& p : Soil().geometry->points) {
+            const Vector3& q = p->initialPosition;
+            const double u = (q.y - yc) * std::cos(steer) - (q.x - xc) * std::sin(steer);
+            pressed += p->inContact;
+            beside += p->inContact && std::abs(u) > y1 + 1e-6;
+        }
+        ASSERT_GT(pressed, 5000u);
+        EXPECT_EQ(beside, 0u);
+        EXPECT_LE(pair->examinedPoints, 2 * pressed);
     }
-    ASSERT_GT(pressed, 5000u);
-    EXPECT_EQ(beside, 0u);
-    EXPECT_LE(pair->examinedPoints, 2 * pressed);
 }
 
 // The static equilibrium of the 100 kg wheel of the soil example on a vertical slider, started 5 mm above the plane
