@@ -931,21 +931,33 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
 // centre, and that face lies level: the soil at a distance u from the wheel's centre plane sinks by
 // z0(u) = 0.03 + r(u) - R, the tread's profile r(u) - R = sqrt(rho^2 - u^2) - rho at the segment centres and
 // straight between them, and the soil (1 m long) holds the wheel up with 1 / cos(steer) times the integral of the
-// first-loading pressure across the tread (a fine midpoint sum). Only the points under the tread are looked at: the
+// first-loading pressure across the tread (a fine midpoint sum); so does a micro-profile soil 5 cm high everywhere
+// under the wheel raised by as much. Only the points under the tread are looked at: the
 // faces whose lowest corner lies above the soil are passed over, and each other face tries, row by row, the points
 // of its own band, not those under its bounding sphere (which holds the whole soil), nor those of its box (which
 // does too, for the steered wheel).
 TEST_F(SoilContactTest, AWheelOfHugeRadiusLooksOnlyAtThePointsUnderItsTread)
 {
     const double R = 1e12, sink = 0.03, xc = 0.5, yc = 0.0025, L = 1.0;
-    char centre[128];
-    std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n",
-                  R * std::cos(std::numbers::pi / 500) - sink);
-    for (const double steer : {0.0, 0.1}) {
+    struct Case {
+        double steer, lift;  // lift: the soil's height, a micro-profile 5 cm high everywhere, or the plane soil
+    };
+    for (const Case& c : {Case{0.0, 0.0}, Case{0.1, 0.0}, Case{0.1, 0.05}}) {
+        const double steer = c.steer;
         SCOPED_TRACE(steer);
+        SCOPED_TRACE(c.lift);
         TearDown();
         SetUp();
-        const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
+        char centre[128];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n",
+                      R * std::cos(std::numbers::pi / 500) - sink + c.lift);
+        std::string soil = SoilText("1 [m], 0.4 [m]", "0.005 [m]");
+        if (c.lift > 0) {
+            const std::string plane = "soil S = plane(N, 1 [m], 0.4 [m], T";
+            soil.replace(soil.find(plane), plane.size(),
+                         "function lift(x[m], y[m]) = 0.05 [m];\nsoil S = microprofile(N, 1 [m], 0.4 [m], lift, T");
+        }
+        const std::string text = soil + "body wheel = body();\n" + centre +
                                  "vector ey = vector(0, 1, 0);\nbody wheel < (C);\n"
                                  "template G = tireGeom(0.2 [m], 1e12 [m], 0.2 [m], 0.15 [m]);\n";
         ASSERT_EQ(Read(text), 0) << Last();
