@@ -489,6 +489,52 @@ bool RowSpan(const Road::Geometry::GridAxis& axis, const Footprint& f, double x,
     return low <= high;
 }
 
+// The extent in y of the points within the footprint's sides whose x lies in [x0, x1] (either bound may be
+// infinite); false when there are none. The sides bound y from above and from below by lines in x, so the extent is
+// reached at the strip's bounds or where two sides' lines cross.
+bool ColumnSpan(const Footprint& f, double x0, double x1, double& lowY, double& highY)
+{
+    double samples[2 + 6 + 4];
+    std::size_t n = 0;
+    samples[n++] = x0;
+    samples[n++] = x1;
+    for (std::size_t i = 0; i < f.sides; ++i) {
+        if (f.ny[i] == 0 && f.nx[i] != 0)
+            samples[n++] = f.c[i] / f.nx[i];
+        for (std::size_t j = i + 1; j < f.sides; ++j) {
+            const double det = f.nx[i] * f.ny[j] - f.nx[j] * f.ny[i];
+            if (det != 0)
+                samples[n++] = (f.c[i] * f.ny[j] - f.c[j] * f.ny[i]) / det;
+        }
+    }
+    lowY = std::numeric_limits<double>::infinity();
+    highY = -lowY;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double x = samples[k];
+        if (!std::isfinite(x) || x < x0 || x > x1)
+            continue;
+        double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+        bool feasible = true;
+        for (std::size_t i = 0; i < f.sides && feasible; ++i) {
+            // A crossing lies on both lines: a little room keeps it inside both sides despite the rounding.
+            const double rest =
+                f.c[i] - f.nx[i] * x +
+                16 * std::numeric_limits<double>::epsilon() * (std::abs(f.c[i]) + std::abs(f.nx[i] * x));
+            if (f.ny[i] > 0)
+                to = std::min(to, rest / f.ny[i]);
+            else if (f.ny[i] < 0)
+                from = std::max(from, rest / f.ny[i]);
+            else if (rest < 0)
+                feasible = false;
+        }
+        if (!feasible || !(from <= to))
+            continue;
+        lowY = std::min(lowY, from);
+        highY = std::max(highY, to);
+    }
+    return lowY <= highY;
+}
+
 // Whether a point in the rectangle [x0, x1] x [y0, y1] can lie under the footprint: not when all four corners lie
 // beyond one side.
 bool RectangleMeets(const Footprint& f, double x0, double y0, double x1, double y1)
@@ -596,6 +642,7 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
 {
     auto* geometry = static_cast<Geometry::SurfaceSoil*>(this->soilGeometry);
     this->examinedPoints = 0;
+    this->examinedCells = 0;
     if (!geometry || !this->surface.bodyFrame || !this->Near(geometry->BoundingCenter(), geometry->BoundingRadius()))
         return false;
     this->contactPoints.clear();
@@ -625,8 +672,19 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
                                                     : axis.start + static_cast<double>(i + 1) * width + slack;
             return std::pair{low, high};
         };
-        for (std::size_t a = cells.lowA; a <= cells.highA; ++a)
-            for (std::size_t b = cells.lowB; b <= cells.highB; ++b) {
+        for (std::size_t a = cells.lowA; a <= cells.highA; ++a) {
+            std::size_t lowB = cells.lowB, highB = cells.highB;
+            if (bounded) {
+                // The cells of this column that the face's band crosses.
+                const auto [x0, x1] = edge(index.axisX, a);
+                double lowY = 0, highY = 0;
+                if (!ColumnSpan(*footprint, x0, x1, lowY, highY))
+                    continue;
+                lowB = std::max(lowB, Road::Geometry::CellOfCoordinate(index.axisY, lowY));
+                highB = std::min(highB, Road::Geometry::CellOfCoordinate(index.axisY, highY));
+            }
+            for (std::size_t b = lowB; b <= highB; ++b) {
+                ++this->examinedCells;
                 const std::uint64_t key = index.Key(a, b);
                 const auto top = index.cellTopHeight.find(key);
                 const double height = top == index.cellTopHeight.end() ? 0.0 : top->second;
@@ -647,6 +705,7 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
                         visit(geometry->points[it->second]);
                     }
             }
+        }
     };
     if constexpr (J == 0) {
         const Vector3 c = t.t;

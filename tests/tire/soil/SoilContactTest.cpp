@@ -568,6 +568,8 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
     const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<1>*>(pairs[0].get());
     ASSERT_NE(pair, nullptr);
     EXPECT_LE(pair->examinedPoints, 3.5 * pressed);
+    // Nor does it look into more cells than those its band crosses: the plate covers 15 x 15 cells of 0.04 m.
+    EXPECT_LE(pair->examinedCells, 2 * 15 * 15);
 }
 
 TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
