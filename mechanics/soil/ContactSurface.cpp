@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "base/SymMatrix3.h"
@@ -24,6 +25,12 @@ std::array<double, 2> Project(const Vector3& p, const SoilTransform& t)
 double TriangleArea2(const std::array<double, 2>& p, const std::array<double, 2>& q, const std::array<double, 2>& r)
 {
     return std::abs((q[0] - p[0]) * (r[1] - p[1]) - (r[0] - p[0]) * (q[1] - p[1])) * 0.5;
+}
+
+// The size of the products TriangleArea2 takes the difference of: its rounding is a few units in their last place.
+double TriangleTerms(const std::array<double, 2>& p, const std::array<double, 2>& q, const std::array<double, 2>& r)
+{
+    return (std::abs((q[0] - p[0]) * (r[1] - p[1])) + std::abs((r[0] - p[0]) * (q[1] - p[1]))) * 0.5;
 }
 
 // The inverse, or the identity where the matrix cannot be inverted.
@@ -88,15 +95,22 @@ bool Quadrilateral::Locate(const Local& point2, const SoilTransform& transform, 
     const std::array<std::array<double, 2>, 4> p{Project(n[a], transform), Project(n[b], transform),
                                                  Project(n[c], transform), Project(n[d], transform)};
     const std::array<double, 2> X{point2[0], point2[1]};
-    double shoelace = 0.0;
+    double shoelace = 0.0, shoelaceTerms = 0.0;
     for (int k = 0; k < 4; ++k) {
         const auto& u = p[static_cast<std::size_t>(k)];
         const auto& v = p[static_cast<std::size_t>((k + 1) % 4)];
         shoelace += u[0] * v[1] - v[0] * u[1];
+        shoelaceTerms += std::abs(u[0] * v[1]) + std::abs(v[0] * u[1]);
     }
     const double S = std::abs(shoelace) * 0.5;
     const double T = TriangleArea2(p[0], p[1], X) + TriangleArea2(p[1], p[2], X) + TriangleArea2(p[2], p[3], X) +
                      TriangleArea2(p[3], p[0], X);
+    // The two areas are differences of products; far from the origin, or for a face long against its width, their
+    // rounding outgrows the allowance below (a face 1.26e10 m long and 0.018 m wide lying at a slant turned away
+    // about half the points under it), so the allowance also holds a few units in the last place of those products.
+    const double terms = 0.5 * shoelaceTerms + TriangleTerms(p[0], p[1], X) + TriangleTerms(p[1], p[2], X) +
+                         TriangleTerms(p[2], p[3], X) + TriangleTerms(p[3], p[0], X);
+    const double rounding = 16 * std::numeric_limits<double>::epsilon() * terms;
     // A point outside by d adds about d times an edge's length to T: the test allows kInside beyond the border
     // whatever the quadrilateral's size. (A bound of 1e-4 m^2 took in points several millimetres outside the small
     // faces of a tire's tread, on one side more than on the other as the clamped iteration placed them.)
@@ -106,7 +120,7 @@ bool Quadrilateral::Locate(const Local& point2, const SoilTransform& transform, 
         const auto& v = p[static_cast<std::size_t>((k + 1) % 4)];
         perimeter += std::hypot(v[0] - u[0], v[1] - u[1]);
     }
-    if (std::abs(S - T) > kInside * perimeter)
+    if (std::abs(S - T) > kInside * perimeter + rounding)
         return false;
 
     auto residual = [&](const Local& l, std::array<double, 2>& r) {

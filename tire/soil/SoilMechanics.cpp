@@ -249,6 +249,8 @@ void SoilTables::clear()
     shearCurve.clear();
     envelopeCurve.clear();
     transitionSinkage = 0.0;
+    unloadingStiffnessAtZero = 0.0;
+    unloadingStiffnessGrowth = 0.0;
     elasticShearLimit.clear();
     bearingFactorGamma.clear();
     bearingFactorQ.clear();
@@ -526,6 +528,8 @@ bool BuildSoilTables(const SoilMechanicalParameters& p, const SoilStrength& s, S
     t.clear();
     const double zStar = TransitionSinkage(p);
     t.transitionSinkage = zStar;
+    t.unloadingStiffnessAtZero = p.k0;
+    t.unloadingStiffnessGrowth = p.k1;
 
     Table1D& loading = t.loadingCurve;
     loading.setGrid(0.0, kRangeEnd, kFirstStep, true);

@@ -63,11 +63,21 @@ struct SoilTables {
     Table2D shearCurve;              // (pressure, shear displacement) -> shear stress on first loading
     Table2D envelopeCurve;           // (pressure, plastic shear displacement) -> stress where reloading meets the curve
     double transitionSinkage = 0.0;  // z*: below it the first-loading curve is a straight line
-    Table1D elasticShearLimit;       // pressure -> j_e
+    // k0 and k1 of the unloading stiffness k0 + k1 z_m after a greatest sinkage z_m (z* and below: that of z*).
+    double unloadingStiffnessAtZero = 0.0;
+    double unloadingStiffnessGrowth = 0.0;
+    Table1D elasticShearLimit;          // pressure -> j_e
     UniformTable2D bearingFactorGamma;  // (phi, delta) -> N_gamma
     UniformTable2D bearingFactorQ;      // (phi, delta) -> N_q
     UniformTable2D bearingFactorC;      // (phi, delta) -> N_c
 
+    // The stiffness of unloading from a greatest sinkage: what a point on the loading curve gives back when the
+    // load turns, so that its residual sinkage is that of its depth however many steps took it there.
+    double UnloadingStiffnessAfter(double greatestSinkage) const
+    {
+        const double z = greatestSinkage > transitionSinkage ? greatestSinkage : transitionSinkage;
+        return unloadingStiffnessAtZero + unloadingStiffnessGrowth * z;
+    }
     void clear();
 };
 

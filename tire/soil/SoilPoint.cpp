@@ -22,10 +22,13 @@ void SoilSurfacePoint::UpdatePressure()
     const double pe = pressed * ku;
     double p = pe;
     if (pe - pMax - kDeadZone > 0) {
-        // Beyond the reload line: back on the first-loading curve.
+        // Beyond the reload line: back on the first-loading curve, at a new greatest sinkage. Unloading from here
+        // runs along the stiffness of this sinkage (k_u of the old residual sinkage belongs to a shallower one, is
+        // softer and gave back too much, the more the fewer steps took the point down).
         p = soilTables->loadingCurve.value(sinkage);
-        elasticSinkage = p / ku;
-        plasticSinkage = sinkage - p / ku;
+        const double unloading = soilTables->UnloadingStiffnessAfter(sinkage);
+        elasticSinkage = p / unloading;
+        plasticSinkage = sinkage - p / unloading;
     } else {
         elasticSinkage = pressed;
         plasticSinkage = committedPlasticSinkage;

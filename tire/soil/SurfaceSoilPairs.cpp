@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
+#include "base/CalcSettings.h"
 #include "geometry/construction/Node.h"
 #include "mechanics/soil/DataInitializer.h"
 #include "tire/soil/dmsSoil.h"
@@ -360,6 +363,194 @@ struct Window {
     std::size_t lowA, highA, lowB, highB;
 };
 
+// Where an element of the body's surface can press the soil: half-planes of the soil plane (soil coordinates) that
+// hold every point the element's location test takes in, and the height below which no point of the element
+// reaches. A triangle takes in barycentric coordinates down to -1e-8: a point at most 1e-8 of the altitude beyond
+// each side. A quadrilateral takes in an area difference up to 1e-8 times its perimeter, and a point beyond a side
+// of length s makes s times its distance from it there: at most 1e-8 perimeter / s beyond each side. The lowest
+// vertex bounds the element from below, its points being weighted sums of the vertices. A projection the location
+// test cannot invert (a face seen edge-on) is not bounded.
+struct Footprint {
+    bool bounded = false;
+    double lowest = 0;
+    // A located point (x, y) has nx x + ny y <= c for each side.
+    std::size_t sides = 0;
+    double nx[4]{}, ny[4]{}, c[4]{};
+};
+
+// reach: a bound of the soil points' distance from the soil frame's origin.
+template <class Element>
+Footprint FootprintOf(const Element& e, const Contact::SoilTransform& t, double reach)
+{
+    const std::vector<Vector3>& nodes = *e.nodes;
+    Vector3 corners[4];
+    std::size_t count = 0;
+    // The location test projects the vertices by its own sums, which may round otherwise than these: by a few units
+    // in the last place of the largest term (a wheel of radius 1e12 m has its nodes to 1e-4 m only).
+    double magnitude = 0;
+    auto add = [&](std::uint64_t k) {
+        corners[count++] = t.Q * nodes[k] + t.t;
+        magnitude = std::max(magnitude, length(nodes[k]));
+    };
+    if constexpr (std::is_same_v<Element, Contact::Triangle>) {
+        for (const std::uint64_t k : {e.a, e.b, e.c})
+            add(k);
+    } else {
+        for (const std::uint64_t k : {e.a, e.b, e.c, e.d})
+            add(k);
+    }
+    const double rounding = 8 * std::numeric_limits<double>::epsilon() * (magnitude + length(t.t));
+    Footprint f;
+    f.lowest = corners[0].z;
+    double highest = corners[0].z;
+    for (std::size_t k = 1; k < count; ++k) {
+        f.lowest = std::min(f.lowest, corners[k].z);
+        highest = std::max(highest, corners[k].z);
+    }
+    // Twice the signed area of the projection, and the allowance beyond a side of length s: the test's own, and what
+    // the rounding of its sums of products (as large as the corners' and the points' distances from the origin
+    // make them) lets through besides.
+    double area2 = 0, perimeter = 0, terms = 0, corner = 0, side = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % count];
+        area2 += p.x * q.y - q.x * p.y;
+        terms += std::abs(p.x * q.y) + std::abs(q.x * p.y);
+        const double s = std::hypot(q.x - p.x, q.y - p.y);
+        perimeter += s;
+        side = std::max(side, s);
+        corner = std::max(corner, std::hypot(p.x, p.y));
+    }
+    const double far = reach + corner;
+    const double productRounding = 32 * std::numeric_limits<double>::epsilon() * (terms + 2 * perimeter * far);
+    auto allowance = [&](double s) {
+        if constexpr (std::is_same_v<Element, Contact::Triangle>)
+            return kTolerance * std::abs(area2) / s + 32 * std::numeric_limits<double>::epsilon() * far * side / s;
+        else
+            return (kTolerance * perimeter + productRounding) / s;
+    };
+    if constexpr (std::is_same_v<Element, Contact::Triangle>) {
+        const Vector3 u = corners[0] - corners[2], v = corners[1] - corners[2];
+        const double det = u.x * v.y - v.x * u.y;
+        if (-zeroTolerance() <= det && det <= zeroTolerance())
+            return f;
+        f.lowest -= 2 * kTolerance * (highest - f.lowest);
+    } else if (!(area2 != 0)) {
+        return f;
+    }
+    const double orientation = area2 > 0 ? 1.0 : -1.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3& p = corners[k];
+        const Vector3& q = corners[(k + 1) % count];
+        const double dx = q.x - p.x, dy = q.y - p.y, s = std::hypot(dx, dy);
+        if (!(s > 0))
+            continue;
+        // The outward unit normal of the side (the inside lies to the left of a counter-clockwise outline).
+        const double nx = orientation * dy / s, ny = -orientation * dx / s;
+        f.nx[f.sides] = nx;
+        f.ny[f.sides] = ny;
+        f.c[f.sides] = nx * p.x + ny * p.y + allowance(s) + rounding;
+        ++f.sides;
+    }
+    f.lowest -= kTolerance + rounding;
+    f.bounded = std::isfinite(f.lowest) && f.sides >= 3;
+    for (std::size_t k = 0; k < f.sides; ++k)
+        f.bounded = f.bounded && std::isfinite(f.nx[k]) && std::isfinite(f.ny[k]) && std::isfinite(f.c[k]);
+    return f;
+}
+
+// The grid values along y of the points at x that can lie under the footprint, cut into [low, high]; false when
+// none can.
+bool RowSpan(const Road::Geometry::GridAxis& axis, const Footprint& f, double x, std::size_t& low, std::size_t& high)
+{
+    double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < f.sides; ++k) {
+        const double rest = f.c[k] - f.nx[k] * x;
+        if (f.ny[k] > 0)
+            to = std::min(to, rest / f.ny[k]);
+        else if (f.ny[k] < 0)
+            from = std::max(from, rest / f.ny[k]);
+        else if (rest < 0)
+            return false;
+    }
+    if (!(from <= to))
+        return false;
+    if (!(axis.step > 0))
+        return true;
+    // One grid value either way covers the rounding of the division.
+    const double first = std::ceil((from - axis.start) / axis.step) - 1.0;
+    const double last = std::floor((to - axis.start) / axis.step) + 1.0;
+    if (last < static_cast<double>(low) || first > static_cast<double>(high))
+        return false;
+    if (first > static_cast<double>(low))
+        low = static_cast<std::size_t>(first);
+    if (last < static_cast<double>(high))
+        high = static_cast<std::size_t>(last);
+    return low <= high;
+}
+
+// The extent in y of the points within the footprint's sides whose x lies in [x0, x1] (either bound may be
+// infinite); false when there are none. The sides bound y from above and from below by lines in x, so the extent is
+// reached at the strip's bounds or where two sides' lines cross.
+bool ColumnSpan(const Footprint& f, double x0, double x1, double& lowY, double& highY)
+{
+    double samples[2 + 6 + 4];
+    std::size_t n = 0;
+    samples[n++] = x0;
+    samples[n++] = x1;
+    for (std::size_t i = 0; i < f.sides; ++i) {
+        if (f.ny[i] == 0 && f.nx[i] != 0)
+            samples[n++] = f.c[i] / f.nx[i];
+        for (std::size_t j = i + 1; j < f.sides; ++j) {
+            const double det = f.nx[i] * f.ny[j] - f.nx[j] * f.ny[i];
+            if (det != 0)
+                samples[n++] = (f.c[i] * f.ny[j] - f.c[j] * f.ny[i]) / det;
+        }
+    }
+    lowY = std::numeric_limits<double>::infinity();
+    highY = -lowY;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double x = samples[k];
+        if (!std::isfinite(x) || x < x0 || x > x1)
+            continue;
+        double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+        bool feasible = true;
+        for (std::size_t i = 0; i < f.sides && feasible; ++i) {
+            // A crossing lies on both lines: a little room keeps it inside both sides despite the rounding.
+            const double rest =
+                f.c[i] - f.nx[i] * x +
+                16 * std::numeric_limits<double>::epsilon() * (std::abs(f.c[i]) + std::abs(f.nx[i] * x));
+            if (f.ny[i] > 0)
+                to = std::min(to, rest / f.ny[i]);
+            else if (f.ny[i] < 0)
+                from = std::max(from, rest / f.ny[i]);
+            else if (rest < 0)
+                feasible = false;
+        }
+        if (!feasible || !(from <= to))
+            continue;
+        lowY = std::min(lowY, from);
+        highY = std::max(highY, to);
+    }
+    return lowY <= highY;
+}
+
+// Whether a point in the rectangle [x0, x1] x [y0, y1] can lie under the footprint: not when all four corners lie
+// beyond one side.
+bool RectangleMeets(const Footprint& f, double x0, double y0, double x1, double y1)
+{
+    for (std::size_t k = 0; k < f.sides; ++k) {
+        const double xs = f.nx[k] > 0 ? x0 : x1, ys = f.ny[k] > 0 ? y0 : y1;  // the corner furthest inside
+        if (f.nx[k] * xs + f.ny[k] * ys > f.c[k])
+            return false;
+    }
+    return true;
+}
+
+// The greatest height a point of a grid soil can have: its points only sink from their built heights.
+double TopHeight(const Geometry::PlaneSoil&) { return 0.0; }
+double TopHeight(const Geometry::MicroProfileSoil& g) { return g.maxHeight + kTolerance; }
+
 Window GridWindow(const Geometry::RectangularSoilGeometryData& g, std::size_t cx, std::size_t cy, double radius)
 {
     auto span = [radius](double step) {
@@ -377,6 +568,7 @@ template <int I, int J>
 bool SurfaceRectangularSoil<I, J>::FindContacts()
 {
     auto* geometry = static_cast<RectGeometry<I>*>(this->soilGeometry);
+    this->examinedPoints = 0;
     if (!geometry || !this->surface.bodyFrame || !this->Near(geometry->BoundingCenter(), geometry->BoundingRadius()))
         return false;
     this->contactPoints.clear();
@@ -409,6 +601,7 @@ bool SurfaceRectangularSoil<I, J>::FindContacts()
         const Window w = GridWindow(*geometry, cx, cy, radius);
         for (a = w.lowA; a <= w.highA; ++a)
             for (b = w.lowB; b <= w.highB; ++b) {
+                ++this->examinedPoints;
                 const Geometry::PointPtr& p = pointAt(a, b);
                 Contact::Local local{};
                 if (!this->surface.circle.Locate({p->position.x, p->position.y}, c, local))
@@ -417,16 +610,28 @@ bool SurfaceRectangularSoil<I, J>::FindContacts()
                 found = this->Record(p, &this->surface.circle, local, around) || found;
             }
     } else {
+        const double top = TopHeight(*geometry);
+        const double reach = std::abs(geometry->length) + std::abs(geometry->halfWidth) + 1.0;
         for (const auto& e : this->surface.surfaceElements) {
             const Vector3 g = t.Q * e.centre + t.t;
             const auto [cx, cy] = NearestGrid(*geometry, g.x, g.y);
             if (cx * rowLength + cy >= points.size() || e.radius < g.z - pointAt(cx, cy)->position.z - kTolerance)
                 continue;
+            // The points under the element's footprint only: a large element's sphere spans the whole grid.
             const Window w = GridWindow(*geometry, cx, cy, e.radius);
+            const Footprint f = FootprintOf(e, t, reach);
+            if (f.bounded && f.lowest > top)
+                continue;
             Contact::Local local{0.0, 0.0};
-            for (a = w.lowA; a <= w.highA; ++a)
-                for (b = w.lowB; b <= w.highB; ++b)
+            for (a = w.lowA; a <= w.highA; ++a) {
+                std::size_t lowB = w.lowB, highB = w.highB;
+                if (f.bounded && !RowSpan(geometry->axisY, f, pointAt(a, 0)->position.x, lowB, highB))
+                    continue;
+                for (b = lowB; b <= highB; ++b) {
+                    ++this->examinedPoints;
                     found = this->TryPoint(pointAt(a, b), e, t, local, around) || found;
+                }
+            }
         }
     }
     return found;
@@ -436,36 +641,75 @@ template <int I, int J>
 bool SurfaceSurfaceSoil<I, J>::FindContacts()
 {
     auto* geometry = static_cast<Geometry::SurfaceSoil*>(this->soilGeometry);
+    this->examinedPoints = 0;
+    this->examinedCells = 0;
     if (!geometry || !this->surface.bodyFrame || !this->Near(geometry->BoundingCenter(), geometry->BoundingRadius()))
         return false;
     this->contactPoints.clear();
     this->contactElements.clear();
     const Contact::SoilTransform t = this->Transform();
     const Geometry::PointCellIndex& index = geometry->pointIndex;
+    const double reach = std::max(std::abs(index.axisX.start), std::abs(index.axisX.end)) +
+                         std::max(std::abs(index.axisY.start), std::abs(index.axisY.end)) + 1.0;
     const auto byMap = [this](const Geometry::PointPtr& p, auto&& visit) {
         const auto range = this->soilGeometry->elementsOfPoint.equal_range(p);
         for (auto it = range.first; it != range.second; ++it)
             visit(it->second);
     };
     bool found = false;
-    auto search = [&](const Vector3& g, double r, auto&& visit) {
+    // The cells under the disk about g of radius r, and under the footprint when one is given: a cell wholly below
+    // the footprint's lowest point is passed over (its points are bucketed by their place, and only sink).
+    auto search = [&](const Vector3& g, double r, const Footprint* footprint, auto&& visit) {
         const Geometry::CellRect cells = index.DiskCells(g.x, g.y, r);
-        for (std::size_t a = cells.lowA; a <= cells.highA; ++a)
-            for (std::size_t b = cells.lowB; b <= cells.highB; ++b) {
+        const bool bounded = footprint && footprint->bounded;
+        // A cell holds the points of its rectangle, a border cell also those beyond the grid on its side.
+        auto edge = [](const Road::Geometry::GridAxis& axis, std::size_t i) {
+            const double width = (axis.end - axis.start) / static_cast<double>(std::max<std::uint64_t>(axis.count, 1));
+            const double slack = 1e-6 * std::abs(width);
+            const double low =
+                i == 0 ? -std::numeric_limits<double>::infinity() : axis.start + static_cast<double>(i) * width - slack;
+            const double high = i + 1 >= axis.count ? std::numeric_limits<double>::infinity()
+                                                    : axis.start + static_cast<double>(i + 1) * width + slack;
+            return std::pair{low, high};
+        };
+        for (std::size_t a = cells.lowA; a <= cells.highA; ++a) {
+            std::size_t lowB = cells.lowB, highB = cells.highB;
+            if (bounded) {
+                // The cells of this column that the face's band crosses.
+                const auto [x0, x1] = edge(index.axisX, a);
+                double lowY = 0, highY = 0;
+                if (!ColumnSpan(*footprint, x0, x1, lowY, highY))
+                    continue;
+                lowB = std::max(lowB, Road::Geometry::CellOfCoordinate(index.axisY, lowY));
+                highB = std::min(highB, Road::Geometry::CellOfCoordinate(index.axisY, highY));
+            }
+            for (std::size_t b = lowB; b <= highB; ++b) {
+                ++this->examinedCells;
                 const std::uint64_t key = index.Key(a, b);
                 const auto top = index.cellTopHeight.find(key);
                 const double height = top == index.cellTopHeight.end() ? 0.0 : top->second;
                 if (r < g.z - height - kTolerance)
                     continue;
+                if (bounded) {
+                    if (footprint->lowest > height + kTolerance)
+                        continue;
+                    const auto [x0, x1] = edge(index.axisX, a);
+                    const auto [y0, y1] = edge(index.axisY, b);
+                    if (!RectangleMeets(*footprint, x0, y0, x1, y1))
+                        continue;
+                }
                 const auto range = index.cellPoints.equal_range(key);
                 for (auto it = range.first; it != range.second; ++it)
-                    if (it->second < geometry->points.size())
+                    if (it->second < geometry->points.size()) {
+                        ++this->examinedPoints;
                         visit(geometry->points[it->second]);
+                    }
             }
+        }
     };
     if constexpr (J == 0) {
         const Vector3 c = t.t;
-        search(c, this->surface.circle.radius, [&](const Geometry::PointPtr& p) {
+        search(c, this->surface.circle.radius, nullptr, [&](const Geometry::PointPtr& p) {
             Contact::Local local{};
             if (!this->surface.circle.Locate({p->position.x, p->position.y}, c, local))
                 return;
@@ -475,7 +719,8 @@ bool SurfaceSurfaceSoil<I, J>::FindContacts()
     } else {
         for (const auto& e : this->surface.surfaceElements) {
             Contact::Local local{0.0, 0.0};
-            search(t.Q * e.centre + t.t, e.radius,
+            const Footprint f = FootprintOf(e, t, reach);
+            search(t.Q * e.centre + t.t, e.radius, &f,
                    [&](const Geometry::PointPtr& p) { found = this->TryPoint(p, e, t, local, byMap) || found; });
         }
     }

@@ -51,6 +51,10 @@ public:
     std::vector<PointPtr> previousContactPoints;
     std::vector<ElementPtr> contactElements;
     std::vector<ElementPtr> previousContactElements;
+    // The soil points the last search tried against the surface's elements, and the cells of a surface soil's
+    // index it looked into for them.
+    std::size_t examinedPoints = 0;
+    std::size_t examinedCells = 0;
 
 protected:
     std::unordered_set<const Geometry::SoilSurfacePoint*> visited_;

@@ -88,6 +88,35 @@ TEST(SoilContactSurface, QuadrilateralInvertsItsBilinearMap)
     EXPECT_EQ(untouched[1], 0.3);
 }
 
+// A face 1.26e10 m long and 0.018 m wide (a sector of a wheel of radius 1e12 m), its middle at the origin, seen
+// turned by 0.1 rad in the soil plane: the points of a 1 m stretch of its centre line lie under it, and at the
+// local coordinates of their place along it (eta = 1/2 across it), whatever the rounding of its areas, whose
+// products reach 1e18 m^2 there; points 0.02 m to its side do not. (The area test turned away about half of
+// them: its allowance, 1e-8 times the perimeter, lay below the rounding of the areas.)
+TEST(SoilContactSurface, ALongFaceAtASlantHoldsThePointsUnderIt)
+{
+    const double L = 1.26e10, w = 0.018;
+    const std::vector<Vector3> nodes{{-L / 2, -w / 2, 0}, {L / 2, -w / 2, 0}, {L / 2, w / 2, 0}, {-L / 2, w / 2, 0}};
+    const Quadrilateral q(nodes, 0, 1, 2, 3);
+    const double turn = 0.1;
+    const SoilTransform slant{{0.5, 0, 0}, RotationAboutZ(turn)};
+    int inside = 0, beside = 0;
+    for (int k = 0; k <= 200; ++k) {
+        const double s = -0.5 + k * 0.005;  // along the face from its middle
+        const double x = 0.5 + s * std::cos(turn), y = s * std::sin(turn);
+        Local local{0, 0};
+        if (q.Locate({x, y}, slant, local)) {
+            ++inside;
+            EXPECT_NEAR(local[0], 0.5 + s / L, 1e-9) << s;
+            EXPECT_NEAR(local[1], 0.5, 1e-3) << s;
+        }
+        Local off{0, 0};
+        beside += q.Locate({x - 0.02 * std::sin(turn), y + 0.02 * std::cos(turn)}, slant, off);
+    }
+    EXPECT_EQ(inside, 201);
+    EXPECT_EQ(beside, 0);
+}
+
 TEST(SoilContactSurface, CirclePolarCoordinates)
 {
     const Circle circle(1.0);

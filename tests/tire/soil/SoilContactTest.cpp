@@ -389,32 +389,39 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheWongShearLaw)
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
 
+// Pressed down in accepted steps and lifted out, the plate leaves every point it pressed at the residual sinkage
+// z - p / (k0 + k1 z) of its depth, whether it went down in one step or in many. (Pressed in one step it left
+// 0.0189 m where 0.0313 m is due.)
 TEST_F(SoilContactTest, ALiftedPlateLeavesTheResidualSinkage)
 {
-    dmsContactSSoil* e = Plate();
-    const double z = 0.05;
-    const double ground = PlateFrame(*e).origin.z;
-    const int steps = 200;
-    for (int i = 1; i <= steps; ++i) {
-        PlateFrame(*e).origin.z = ground - z * i / steps;
+    for (const int steps : {1, 200}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        dmsContactSSoil* e = Plate();
+        const double z = 0.05;
+        const double ground = PlateFrame(*e).origin.z;
+        for (int i = 1; i <= steps; ++i) {
+            PlateFrame(*e).origin.z = ground - z * i / steps;
+            ASSERT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        PlateFrame(*e).origin.z = ground + 0.1;
         ASSERT_TRUE(e->ComputeForces());
         e->StepNotification(true);
         e->StepNotification(false);
+        const double residual = z - Bekker(z) / (kK0 + kK1 * z);
+        int pressed = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->touched) {
+                ++pressed;
+                EXPECT_NEAR(p->position.z, p->initialPosition.z - residual, 0.02 * residual);
+                EXPECT_FALSE(p->anchored);
+                EXPECT_EQ(p->contactState, 0);
+            }
+        EXPECT_EQ(pressed, 400);
     }
-    PlateFrame(*e).origin.z = ground + 0.1;
-    ASSERT_TRUE(e->ComputeForces());
-    e->StepNotification(true);
-    e->StepNotification(false);
-    const double residual = z - Bekker(z) / (kK0 + kK1 * z);
-    int pressed = 0;
-    for (const auto& p : Soil().geometry->points)
-        if (p->touched) {
-            ++pressed;
-            EXPECT_NEAR(p->position.z, p->initialPosition.z - residual, 0.02 * residual);
-            EXPECT_FALSE(p->anchored);
-            EXPECT_EQ(p->contactState, 0);
-        }
-    EXPECT_EQ(pressed, 400);
 }
 
 TEST_F(SoilContactTest, ARolledWheelLeavesARut)
@@ -462,6 +469,53 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
     EXPECT_EQ(lowered, behind);
 }
 
+// The wheel of the rut test rolled off the soil's end (x = 2 m) and beyond it, and off its side: the soil's points
+// behind keep the rut, the wheel's load falls to zero once its footprint (half length sqrt(2 r d - d^2), 0.124 m
+// for the lowest line's r = 0.3 m sunk by d = 0.027 m) has left the soil, and the points it left are released.
+TEST_F(SoilContactTest, AWheelRolledOffTheSoilLeavesItsRutAndCarriesNothing)
+{
+    const double half = std::sqrt(2 * 0.3 * 0.027 - 0.027 * 0.027);
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways);
+        TearDown();
+        SetUp();
+        const std::string text = SoilText() + WheelText(sideways ? "point C = point(1 [m], 0.3 [m], 0.273 [m]);\n"
+                                                                 : "point C = point(1.7 [m], 0 [m], 0.273 [m]);\n");
+        ASSERT_EQ(Read(text), 0) << Last();
+        dmsMekvoraTireSoil* tire = AddWheelTire();
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const Vector3 start = wheel.origin;
+        double first = 0;
+        for (int i = 0; i <= 160; ++i) {
+            (sideways ? wheel.origin.y : wheel.origin.x) = (sideways ? start.y : start.x) + 0.005 * i;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            const double rz = tire->OutputValue(2);
+            ASSERT_TRUE(std::isfinite(rz)) << i;
+            if (i == 0)
+                first = rz;
+            // Sideways the tread's 0.2 m width leaves the soil's edge at y = 0.5 m once the centre passes 0.6 m.
+            const double beyond = sideways ? wheel.origin.y - 0.5 - 0.1 : wheel.origin.x - 2.0 - half;
+            if (beyond > 0.005) {
+                EXPECT_EQ(rz, 0.0) << i;
+            }
+        }
+        ASSERT_GT(first, 1000.0);
+        int lowered = 0, held = 0;
+        for (const auto& p : Soil().geometry->points) {
+            ASSERT_TRUE(std::isfinite(p->position.z));
+            held += p->anchored || p->inContact;
+            lowered += p->position.z < p->initialPosition.z - 1e-3;
+        }
+        EXPECT_EQ(held, 0);
+        EXPECT_GT(lowered, 100);
+    }
+}
+
 TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
 {
     // The soil is the faceted 1 m x 1 m sheet of a plane through the ground's node; a 0.6 m x 0.6 m plate is held
@@ -507,6 +561,15 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
         pressed += p->inContact ? 1 : 0;
     EXPECT_GT(pressed, 0.5 * A / (0.02 * 0.02));
     EXPECT_LT(pressed, 2.0 * A / (0.02 * 0.02));
+    // Each of the plate's two triangles looks at the points of the cells under its own box (the whole plate and
+    // its border cells), not at those under its bounding disk, which holds nearly the whole soil.
+    const auto& pairs = element->Model()->Common().pairs;
+    ASSERT_EQ(pairs.size(), 1u);
+    const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<1>*>(pairs[0].get());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_LE(pair->examinedPoints, 3.5 * pressed);
+    // Nor does it look into more cells than those its band crosses: the plate covers 15 x 15 cells of 0.04 m.
+    EXPECT_LE(pair->examinedCells, 2 * 15 * 15);
 }
 
 TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
@@ -862,6 +925,132 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
     }
+}
+
+// A wheel of free radius 1e12 m (its tread flat over the whole soil, each of its 500 sectors 1.26e10 m long) pressed
+// 0.03 m into the soil, upright and steered by 0.1 rad about the vertical. Its attachment frame is turned 45 degrees
+// about the axis, so that the lowest line of its faceted tread is the middle of a face, R cos(pi / 500) below the
+// centre, and that face lies level: the soil at a distance u from the wheel's centre plane sinks by
+// z0(u) = 0.03 + r(u) - R, the tread's profile r(u) - R = sqrt(rho^2 - u^2) - rho at the segment centres and
+// straight between them, and the soil (1 m long) holds the wheel up with 1 / cos(steer) times the integral of the
+// first-loading pressure across the tread (a fine midpoint sum); so does a micro-profile soil 5 cm high everywhere
+// under the wheel raised by as much. Only the points under the tread are looked at: the
+// faces whose lowest corner lies above the soil are passed over, and each other face tries, row by row, the points
+// of its own band, not those under its bounding sphere (which holds the whole soil), nor those of its box (which
+// does too, for the steered wheel).
+TEST_F(SoilContactTest, AWheelOfHugeRadiusLooksOnlyAtThePointsUnderItsTread)
+{
+    const double R = 1e12, sink = 0.03, xc = 0.5, yc = 0.0025, L = 1.0;
+    struct Case {
+        double steer, lift;  // lift: the soil's height, a micro-profile 5 cm high everywhere, or the plane soil
+    };
+    for (const Case& c : {Case{0.0, 0.0}, Case{0.1, 0.0}, Case{0.1, 0.05}}) {
+        const double steer = c.steer;
+        SCOPED_TRACE(steer);
+        SCOPED_TRACE(c.lift);
+        TearDown();
+        SetUp();
+        char centre[128];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n",
+                      R * std::cos(std::numbers::pi / 500) - sink + c.lift);
+        std::string soil = SoilText("1 [m], 0.4 [m]", "0.005 [m]");
+        if (c.lift > 0) {
+            const std::string plane = "soil S = plane(N, 1 [m], 0.4 [m], T";
+            soil.replace(soil.find(plane), plane.size(),
+                         "function lift(x[m], y[m]) = 0.05 [m];\nsoil S = microprofile(N, 1 [m], 0.4 [m], lift, T");
+        }
+        const std::string text = soil + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\nbody wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 1e12 [m], 0.2 [m], 0.15 [m]);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        dmsMekvoraTireSoil* tire = AddWheelTire();
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        Matrix3& axes = tire->Block(1).Motion().globalFrame.axes;
+        ASSERT_NEAR(axes.element(0, 0), std::sqrt(0.5), 1e-12);
+        ASSERT_NEAR(axes.element(2, 0), std::sqrt(0.5), 1e-12);
+        const Matrix3 turn{{std::cos(steer), -std::sin(steer), 0, std::sin(steer), std::cos(steer), 0, 0, 0, 1}};
+        axes = turn * axes;
+        ASSERT_TRUE(tire->ComputeForces());
+
+        const double zStar = TransitionSinkage();
+        const Tread tread;
+        const int cells = 20000;
+        const double y0 = tread.ys.front(), y1 = tread.ys.back(), dy = (y1 - y0) / cells;
+        double load = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double z = tread.RadiusAt(y0 + (a + 0.5) * dy) - Tread::R + sink;
+            if (z > 0)
+                load += L / std::cos(steer) * FirstLoading(z, zStar) * dy;
+        }
+        EXPECT_NEAR(tire->OutputValue(2), load, 0.01 * load);
+
+        const auto& pairs = tire->Model()->Common().pairs;
+        ASSERT_EQ(pairs.size(), 1u);
+        const auto* pair = dynamic_cast<const Mekvora::Soil::SurfaceSoilPairCommon<2>*>(pairs[0].get());
+        ASSERT_NE(pair, nullptr);
+        std::size_t pressed = 0, beside = 0;
+        for (const auto& p : Soil().geometry->points) {
+            const Vector3& q = p->initialPosition;
+            const double u = (q.y - yc) * std::cos(steer) - (q.x - xc) * std::sin(steer);
+            pressed += p->inContact;
+            beside += p->inContact && std::abs(u) > y1 + 1e-6;
+        }
+        ASSERT_GT(pressed, 5000u);
+        EXPECT_EQ(beside, 0u);
+        EXPECT_LE(pair->examinedPoints, 2 * pressed);
+    }
+}
+
+// The static equilibrium of the 100 kg wheel of the soil example on a vertical slider, started 5 mm above the plane
+// soil: statics presses the soil on its first-loading curve (no step is accepted), so the wheel rests where the
+// integral of that pressure over its footprint carries its weight, for the tread of the other wheel tests (a fine
+// midpoint sum, as in the still-wheel test); the sinkage of its lowest line is found by bisection on that load.
+TEST_F(SoilContactTest, TheStaticsOfAWheelOnTheSoilCarryItsWeightOnTheFootprintPressure)
+{
+    const double zStar = TransitionSinkage();
+    const Tread tread;
+    const double R = Tread::R, y0 = tread.ys.front(), y1 = tread.ys.back();
+    auto load = [&](double sink) {
+        const int cells = 1000;
+        const double dy = (y1 - y0) / cells, dx = 2 * R / cells;
+        double sum = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double r = tread.RadiusAt(y0 + (a + 0.5) * dy);
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, z = std::sqrt(std::max(0.0, r * r - x * x)) - (R - sink);
+                if (z > 0)
+                    sum += FirstLoading(z, zStar) * dx * dy;
+            }
+        }
+        return sum;
+    };
+    const std::string wheel = "body wheel = body();\n"
+                              "point C = point(0.5 [m], 0.0025 [m], 0.305 [m]);\n"
+                              "node cm = node(C, 0, 0, 0);\n"
+                              "tensor J = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+                              "MIP m = massNode(cm, 100 [kg], J);\n"
+                              "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                              "body wheel < (C, cm, m);\n"
+                              "joint slide = translational(base, wheel, C, ez);\n"
+                              "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                              "force W = tireSoil(S, wheel, C, ey, G);\n"
+                              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_EQ(Read(SoilText("1 [m], 0.4 [m]", "0.005 [m]") + wheel), 0) << Last();
+    RunServices quiet;
+    SetRunServices(&quiet);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << Last();
+    const auto* body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+    ASSERT_NE(body, nullptr);
+    const double height = body->globalFrame().toGlobal({0.5, 0.0025, 0.305}).z;
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    const double sink = Bisect([&](double z) { return 100 * 9.80665 - load(z); }, 0.0, 0.1);
+    EXPECT_NEAR(R - height, sink, 0.005 * sink);
 }
 
 // A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider

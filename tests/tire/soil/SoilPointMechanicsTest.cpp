@@ -87,10 +87,10 @@ TEST_F(SoilPointTest, LoadingUnloadingAndReloading)
     EXPECT_NEAR(point.pressure, 0.5 * zStar * kStar, 1e-6 * kStar * zStar);
     EXPECT_EQ(point.plasticSinkage, 0.0);
     EXPECT_NEAR(point.elasticSinkage, 0.5 * zStar, 1e-15);
-    // First press to 0.1 m: on the loading curve; the plastic part as k_u at residual 0 gives back.
+    // First press to 0.1 m: on the loading curve; the plastic part is what unloading from 0.1 m leaves.
     Press(0.1);
     EXPECT_NEAR(point.pressure, Bekker(0.1), 1e-4 * Bekker(0.1));
-    EXPECT_NEAR(point.plasticSinkage, 0.1 - point.pressure / kStar, 1e-12);
+    EXPECT_NEAR(point.plasticSinkage, 0.1 - point.pressure / (p.k0 + p.k1 * 0.1), 1e-12);
     EXPECT_NEAR(point.position.z, -0.1, 1e-15);
     point.Commit();
     const double zr = point.committedPlasticSinkage;
@@ -133,6 +133,38 @@ TEST_F(SoilPointTest, PressedInSmallStepsTheResidualSinkageIsThatOfUnloadingFrom
     }
     const double expected = target - Bekker(target) / (p.k0 + p.k1 * target);
     EXPECT_NEAR(point.committedPlasticSinkage, expected, 1e-3 * target);
+}
+
+// The residual sinkage after a press to z_m is z_m - p(z_m) / (k0 + k1 z_m), the soil's unloading from its greatest
+// sinkage, whether the point went down in one accepted step or many; held there for further steps it sinks no
+// deeper, and lifted by half the rebound it carries half the pressure, on the unloading line through (z_m, p(z_m)).
+// (The loading curve's elastic part was taken with k_u of the residual sinkage of the step before, a shallower
+// one: pressed in one step to 0.12 m the point kept 0.0626 m where 0.0997 m is due, and held there it crept down.)
+TEST_F(SoilPointTest, TheResidualSinkageOfAPressDoesNotDependOnItsStepCount)
+{
+    const double zm = 0.12;
+    const double ku = p.k0 + p.k1 * zm;
+    const double residual = zm - Bekker(zm) / ku;
+    for (const int steps : {1, 2, 10, 2000}) {
+        SCOPED_TRACE(steps);
+        point.Reset();
+        for (int k = 1; k <= steps; ++k) {
+            Press(zm * k / steps - point.committedPlasticSinkage);
+            point.Commit();
+        }
+        // Tolerances: the loading curve and the reload limit are read from the tables.
+        const double tolerance = steps > 10 ? 1e-3 * zm : 1e-5 * zm;
+        EXPECT_NEAR(point.committedPlasticSinkage, residual, tolerance);
+        for (int k = 0; k < 5; ++k) {
+            Press(zm - point.committedPlasticSinkage);
+            point.Commit();
+        }
+        EXPECT_NEAR(point.committedPlasticSinkage, residual, tolerance);
+        EXPECT_NEAR(point.pressure, Bekker(zm), 1e-4 * Bekker(zm));
+        Press(0.5 * (zm - point.committedPlasticSinkage));
+        EXPECT_NEAR(point.pressure, 0.5 * Bekker(zm), 2e-3 * Bekker(zm));
+        EXPECT_EQ(point.plasticSinkage, point.committedPlasticSinkage);
+    }
 }
 
 TEST_F(SoilPointTest, TheShearLawUnderTheStickingAndSlidingLimits)

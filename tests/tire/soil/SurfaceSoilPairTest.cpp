@@ -104,3 +104,52 @@ TEST(SurfaceSoilPair, AnAnchorCarriedToAnotherTriangleKeepsTheSlip)
     EXPECT_NEAR(p->anchorPosition.y, x.y - 0.004, 1e-12);
     EXPECT_NEAR(p->anchorPosition.x, p->position.x, 1e-12);
 }
+
+// A soil of one grid cell (0.2 m x 0.2 m at a step of 0.2 m: four points, two triangles) under the 0.3 m square:
+// covered, all four points are pressed and both triangles listed; moved so that it covers one corner only, that
+// point alone, with the triangles around it; and a point contact's patch over the same corner finds it too.
+TEST(SurfaceSoilPair, AOneCellSoilIsPressedWhereTheSurfaceCoversIt)
+{
+    Rig rig;
+    auto cell = std::make_shared<sg::PlaneSoil>(&rig.soilFrame, 0.2, 0.2, 0.2);
+    ASSERT_TRUE(cell->Build());
+    ASSERT_EQ(cell->points.size(), 4u);
+    ASSERT_EQ(cell->elements.size(), 2u);
+    rig.soil.geometry = cell;
+    Mekvora::Soil::SurfaceRectangularSoil<0, 1> pair(rig.soil, *rig.surface);
+    rig.bodyFrame.origin = {0.1, 0.0, -0.01};
+    ASSERT_TRUE(pair.FindContacts());
+    std::set<const sg::SoilSurfacePoint*> points;
+    for (const auto& p : pair.contactPoints)
+        points.insert(p.get());
+    EXPECT_EQ(points.size(), 4u);
+    EXPECT_EQ(pair.contactElements.size(), 2u);
+    // The corner (0.2, 0.1) alone: the square spans x from 0.17 to 0.47 and y from -0.03 to 0.27.
+    for (const auto& p : pair.contactPoints)
+        p->inContact = false;
+    for (const auto& e : pair.contactElements)
+        e->listed = false;
+    rig.bodyFrame.origin = {0.32, 0.12, -0.01};
+    ASSERT_TRUE(pair.FindContacts());
+    points.clear();
+    for (const auto& p : pair.contactPoints)
+        points.insert(p.get());
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR((*points.begin())->position.x, 0.2, 1e-12);
+    EXPECT_NEAR((*points.begin())->position.y, 0.1, 1e-12);
+    EXPECT_FALSE(pair.contactElements.empty());
+
+    auto patch = std::make_shared<ContactSurface<0>>();
+    patch->circle.radius = 0.05;
+    patch->bodyFrame = &rig.bodyFrame;
+    Mekvora::Soil::SurfaceRectangularSoil<0, 0> point(rig.soil, *patch);
+    for (const auto& p : pair.contactPoints)
+        p->inContact = false;
+    for (const auto& e : pair.contactElements)
+        e->listed = false;
+    rig.bodyFrame.origin = {0.22, 0.13, -0.01};
+    ASSERT_TRUE(point.FindContacts());
+    ASSERT_EQ(point.contactPoints.size(), 1u);
+    EXPECT_NEAR(point.contactPoints[0]->position.x, 0.2, 1e-12);
+    EXPECT_NEAR(point.contactPoints[0]->gap, -0.01, 1e-12);
+}
