@@ -1,13 +1,15 @@
 // The process-wide log of user messages: messages are appended, their "@n" placeholders filled in
 // order, and flushing writes them to Logs/ErrorLog.txt and hands each to the frame's listener.
 // A calculation's worker thread logs while the frame's thread logs and flushes too: the log is locked, and
-// an argument fills the last message of the thread that adds it.
+// an argument fills the last message of the thread that adds it. A message logged with its arguments in one
+// call reaches a flush on any thread whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -57,6 +59,11 @@ public:
     MessageLog& logError(int group, int code);
     MessageLog& logMessage(std::string_view cp1251);
     MessageLog& logUtf8Message(std::string_view utf8);
+    // A message with its arguments (Windows-1251, for @1, @2, ... in order) appended in one step under the
+    // lock: a flush on another thread takes it whole or not at all, never before its placeholders are filled.
+    MessageLog& logError(int group, int code, std::initializer_list<std::string_view> args);
+    MessageLog& logMessage(std::string_view cp1251, std::initializer_list<std::string_view> args);
+    MessageLog& logUtf8Message(std::string_view utf8, std::initializer_list<std::string_view> args);
     void addMessageArg(std::string_view cp1251);
 
     std::uint64_t messageCount() const;
@@ -77,7 +84,7 @@ public:
     std::uint64_t argumentNumber() const;
 
 private:
-    void append(std::string text, int group, int code);
+    void append(std::string text, int group, int code, std::initializer_list<std::string_view> args = {});
 
     // Guards the entries and the figures below; flushMutex_ keeps flushes one at a time, so that the file
     // and the listener get the messages in the order they were logged. The listener and the observer are
@@ -103,6 +110,9 @@ std::string_view stripMessagePrefix(std::string_view text, bool keepPrefix);
 MessageLog& logError(int group, int code);
 MessageLog& logMessage(std::string_view cp1251);
 MessageLog& logUtf8Message(std::string_view utf8);
+MessageLog& logError(int group, int code, std::initializer_list<std::string_view> args);
+MessageLog& logMessage(std::string_view cp1251, std::initializer_list<std::string_view> args);
+MessageLog& logUtf8Message(std::string_view utf8, std::initializer_list<std::string_view> args);
 void addMessageArg(std::string_view cp1251);
 void addMessageIntArg(std::int32_t value);
 void addMessageUIntArg(std::uint32_t value);
@@ -115,7 +125,7 @@ void setMessageListener(MessageListener listener);
 std::string messageText(std::uint64_t index, bool keepPrefix);
 std::string lastMessageText(bool keepPrefix);
 
-// Helpers for the usual sequences: the message, then its arguments in placeholder order.
+// Helpers for the usual sequences: the message with its arguments in placeholder order, in one step.
 void logErrorArg(int group, int code, std::string_view text);
 void logErrorArgs2(int group, int code, std::string_view text1, std::string_view text2);
 void logErrorArgInt(int group, int code, std::string_view text, std::int32_t number);

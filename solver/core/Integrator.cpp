@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "base/MessageLog.h"
 
@@ -189,8 +190,7 @@ bool Integrator::CommitStep()
 bool Integrator::Integrate()
 {
     if (method < ConstRK4 || method > ParkAuto) {
-        logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается");
-        addMessageIntArg(method);
+        logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается", {std::to_string(method)});
         return false;
     }
     if (!callbacks.setState || !callbacks.computeDerivatives)

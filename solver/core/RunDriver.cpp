@@ -45,9 +45,8 @@ struct ProgressGuard {
         if (++stalled < kStalledSteps)
             return true;
         failed = true;
-        logUtf8Message("E: Расчёт остановлен: модельное время t = @1 с не продвигается (@2 шагов подряд)");
-        addMessageArg(std::to_string(t));
-        addMessageIntArg(kStalledSteps);
+        logUtf8Message("E: Расчёт остановлен: модельное время t = @1 с не продвигается (@2 шагов подряд)",
+                       {std::to_string(t), std::to_string(kStalledSteps)});
         return false;
     }
 };
