@@ -383,15 +383,23 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         std::int32_t startLevel, stepMode;
         std::vector<double> startLevelEndTimes;
         DoubleArray y0, dy0;
+        double gridRestartTime;
     };
     std::optional<KeptStep> kept;
     if (!stepped && (method == Gear || method == Park))
-        kept = KeptStep{history, t0, currentStep, startLevel, stepMode, startLevelEndTimes, y0, dy0};
+        kept = KeptStep{history, t0, currentStep, startLevel, stepMode, startLevelEndTimes, y0, dy0, gridRestartTime};
     if (!stepped && RestartAfterFailedStep()) {
-        // The failed step's messages go with it; the steps of the start-up go on from the committed state.
+        // The failed step's messages go with it; the steps of the start-up go on from the committed state, or,
+        // where that lies off the output grid (an event instant), the steps back to the grid, the first of them
+        // onto the grid of their own step.
         truncateMessages(messages);
         stepMode = RegularStep;
-        const double restartStep = cutAtStop(currentStep);
+        double restartStep = currentStep;
+        if (ReturningToTheGrid()) {
+            const double r = currentStep - std::fmod(t0 - outputOrigin, currentStep);
+            restartStep = r > timeTolerance ? r : currentStep + r;
+        }
+        restartStep = cutAtStop(restartStep);
         stepped = Step(true, restartStep);
         // Where the start-up fails too (a stiff contact met within the step, whose force derivatives the corrector
         // took before it touched; in the smaller steps its damping force may jump at the touch, where a step has no
@@ -404,6 +412,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
             startLevel = kept->startLevel;
             stepMode = kept->stepMode;
             startLevelEndTimes = kept->startLevelEndTimes;
+            gridRestartTime = kept->gridRestartTime;
             copyInto(kept->y0, y0);
             copyInto(kept->dy0, dy0);
             retryingFailedStep = true;
@@ -461,6 +470,10 @@ bool Integrator::RestartAfterFailedStep()
     copyInto(y0, y);
     copyInto(dy0, dy);
     StartMultistep();
+    // Started at a state off the output grid (the step that failed was the first after an event), every later
+    // step and frame would lie off the grid: the start-up begins again at the grid's next point, as after a
+    // rebuilt model.
+    RestartOnTheGrid();
     return CommitStep();
 }
 
