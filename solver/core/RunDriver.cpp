@@ -211,6 +211,7 @@ bool RunDriver::RunDynamics()
     InstallCallbacks();
     derivativesValid = false;
     messageMark_ = messageCount();
+    minimumStepWarned_ = false;
     // The model's time is the integrator's from the start: the first derivatives and the first frame are taken
     // before any state is set, and a time left over from before (another project, an earlier integrator) must
     // not reach them.
@@ -364,11 +365,15 @@ void RunDriver::InstallCallbacks()
     };
     c.acceptStep = [](bool) { return true; };
     c.notifyStep = [this](bool committed) { model->StepNotified(committed); };
-    c.minimumStepTaken = [](double t, double ratio) {
+    c.minimumStepTaken = [this](double t, double ratio) {
+        if (minimumStepWarned_)
+            return;
+        minimumStepWarned_ = true;
         logUtf8Message("W: Шаг интегрирования уменьшен до минимального при t = @1 без достижения заданной точности "
-                       "(отношение погрешностей @2)");
-        addMessageArg(std::to_string(t));
-        addMessageArg(std::to_string(ratio));
+                       "(отношение погрешностей @2)",
+                       {std::to_string(t), std::to_string(ratio)});
+        // The one warning of the run stays, whatever trial states the step still takes.
+        messageMark_ = messageCount();
     };
     InstallSwitchCallbacks();
 }

@@ -144,4 +144,28 @@ INSTANTIATE_TEST_SUITE_P(Methods, FreeFall,
                                            FallCase{"ImplicitEuler", "implicitEULER(1 [s], 0.01 [s])", 4.95235825}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Both errors 0 are accepted (an error of exactly zero passes the checks), and no step can meet them: the adaptive
+// methods step at the minimum step, taken whatever its error, all through the run. The user is warned once, at the
+// first such step, not once for every step (a hundred lines here, thousands in a longer run); the run goes to its
+// end.
+TEST_F(PendulumRun, ZeroErrorsWarnOnceThatTheMinimumStepIsTaken)
+{
+    const std::string warning = "W: Шаг интегрирования уменьшен до минимального при t = ";
+    for (const char* command : {"autoRKF5(0.1 [s], 0.01 [s], 1e-3 [s], 0.1 [s], 0, 0)",
+                                "autoRKF5(0.1 [s], 0.01 [s], 1e-3 [s], 0.1 [s], 0, 0, stepOut = 7)",
+                                "autoPARK(0.1 [s], 0.01 [s], 2, 1e-3 [s], 0.1 [s], 0, 0)"}) {
+        SetUp();
+        recorder = Recorder();
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(Run(1.0, command)) << command << "\n" << Last();
+        EXPECT_NEAR(recorder.times.back(), 0.1, 1e-9) << command;
+        int warnings = 0;
+        const std::vector<std::string> logged = Logged();
+        for (std::size_t i = before; i < logged.size(); ++i)
+            warnings += logged[i].rfind(warning, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << command << "\n" << ::testing::PrintToString(logged);
+        TearDown();
+    }
+}
+
 }  // namespace
