@@ -203,6 +203,7 @@ bool Integrator::Integrate()
     parkProjectedControl = false;
     parkFailedStep = 0;
     gridRestartTime = std::numeric_limits<double>::quiet_NaN();
+    stepTaken = false;
     if (!QueryLayout() || !PrepareAfterLayout())
         return false;
     outputOrigin = t;
@@ -241,6 +242,7 @@ bool Integrator::Integrate()
                 callbacks.setState(t0, y0, false);
                 return false;
             }
+            stepTaken = true;
             TrackExtrema();
             NotifyStep(true);
             const bool cutByEvent = eventFound && lastStep <= currentStep - timeTolerance;
@@ -373,6 +375,21 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         return stopTime - t0;
     };
     h = cutAtStop(h);
+    // The adaptive methods take their shortened and realigning steps as they are, without step control: such a
+    // step is no longer than one the control has accepted. Not so before the run's first step, whose length is the
+    // standard step as set: cut to the end of a run shorter than it (a step longer than the run is accepted), or
+    // to a time point, it would be the whole run in one step whatever its error. It is taken under control
+    // instead, at most as long as the cut step.
+    if (stepMode != RegularStep && !stepTaken && (method == AutoRKF5 || method == ParkAuto) &&
+        h >= std::max(minimumStep, 1e-8)) {
+        if (method == AutoRKF5) {
+            currentStep = h;
+        } else if (h < currentStep) {
+            history.RestartAt(h, startLevelEndTimes, currentStep);
+            startLevel = startHalvings;
+        }
+        stepMode = RegularStep;
+    }
     const std::uint64_t messages = messageCount();
     const bool fixedStep = stepMode != RegularStep;
     bool stepped = Step(fixedStep, h);

@@ -209,6 +209,8 @@ public:
     // iterate: set while it runs.
     bool retryingFailedStep = false;
     double lastStep = 0.01;
+    // Whether the run has committed a step (the adaptive methods' step control has judged one).
+    bool stepTaken = false;
 
     DoubleArray stages[7];
 
