@@ -235,6 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09}},
         EdgeCase{
             "OutputIntervalLongerThanTheRun", "constRK4(0.1 [s], 0.01 [s], minTimeOut = 5 [s])", 0.1, 1e-8, {0, 0.1}},
+        // A splitting beyond any count: the start steps split down to the smallest start step allowed (1e-8 s).
+        EdgeCase{"ParkSplitBeyondAnyCount", "constPARK(0.1 [s], 0.01 [s], 1e12)", 0.1, 1e-5, {}},
+        EdgeCase{"AutoParkSplitBeyondAnyCount",
+                 "autoPARK(0.1 [s], 0.01 [s], 1e12, 1e-4 [s], 0.1 [s], 1e-6, 1e-6)",
+                 0.1,
+                 1e-6,
+                 {}},
         EdgeCase{"MinimumStepEqualsTheMaximum",
                  "autoRKF5(0.1 [s], 0.01 [s], 0.01 [s], 0.01 [s], 1e-6, 1e-6)",
                  0.1,
