@@ -105,6 +105,7 @@ void MessageLog::append(std::string text, int group, int code, std::initializer_
         fillNextArgument(entry, argument);
     std::lock_guard lock(mutex_);
     argumentNumber_ = entry.nextArgument;
+    entry.sequence = nextSequence_++;
     entries_.push_back(std::move(entry));
 }
 
@@ -192,6 +193,23 @@ void MessageLog::truncateMessages(std::uint64_t count)
     std::lock_guard lock(mutex_);
     if (count < entries_.size())
         entries_.resize(static_cast<std::size_t>(count));
+}
+
+std::uint64_t MessageLog::messageMark() const
+{
+    std::lock_guard lock(mutex_);
+    return nextSequence_;
+}
+
+void MessageLog::dropMessagesSince(std::uint64_t mark)
+{
+    std::lock_guard lock(mutex_);
+    if (nextSequence_ <= mark)
+        return;
+    // The entries stay in the order of logging: those since the mark are the last ones.
+    entries_.erase(std::partition_point(entries_.begin(), entries_.end(),
+                                        [mark](const LogMessage& e) { return e.sequence < mark; }),
+                   entries_.end());
 }
 
 void MessageLog::notifyLastMessage()
@@ -315,6 +333,8 @@ void addMessageUIntArg(std::uint32_t value) { addMessageArg(fmt::format("{}", va
 void addMessageUInt64Arg(std::uint64_t value) { addMessageArg(fmt::format("{}", value)); }
 std::uint64_t messageCount() { return MessageLog::instance().messageCount(); }
 void truncateMessages(std::uint64_t count) { MessageLog::instance().truncateMessages(count); }
+std::uint64_t messageMark() { return MessageLog::instance().messageMark(); }
+void dropMessagesSince(std::uint64_t mark) { MessageLog::instance().dropMessagesSince(mark); }
 void notifyLastMessage() { MessageLog::instance().notifyLastMessage(); }
 void flushMessages() { MessageLog::instance().flushMessages(); }
 void setMessageListener(MessageListener listener) { MessageLog::instance().setMessageListener(std::move(listener)); }

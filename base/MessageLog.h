@@ -36,6 +36,8 @@ struct LogMessage {
     // argument fills.
     std::thread::id thread;
     std::uint64_t nextArgument = 1;
+    // The number of the message in the order of logging (see MessageLog::messageMark).
+    std::uint64_t sequence = 0;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
@@ -68,6 +70,11 @@ public:
 
     std::uint64_t messageCount() const;
     void truncateMessages(std::uint64_t count);
+    // A mark of what is logged from now on, and the dropping of the messages still pending that were logged since a
+    // mark: unlike a count of pending messages, a mark is not moved by a flush meanwhile (a flush on another thread
+    // took the count below the one saved, and a trial cut back to it kept its messages).
+    std::uint64_t messageMark() const;
+    void dropMessagesSince(std::uint64_t mark);
     void notifyLastMessage();
     void flushMessages();
     void setMessageListener(MessageListener listener);
@@ -94,6 +101,7 @@ private:
     std::vector<LogMessage> entries_;
     std::string lastFlushedText_;
     std::uint64_t argumentNumber_ = 1;
+    std::uint64_t nextSequence_ = 0;
     MessageListener listener_;
     MessageEntryObserver observer_;
     std::uint64_t flushCount_ = 0;
@@ -119,6 +127,8 @@ void addMessageUIntArg(std::uint32_t value);
 void addMessageUInt64Arg(std::uint64_t value);
 std::uint64_t messageCount();
 void truncateMessages(std::uint64_t count);
+std::uint64_t messageMark();
+void dropMessagesSince(std::uint64_t mark);
 void notifyLastMessage();
 void flushMessages();
 void setMessageListener(MessageListener listener);

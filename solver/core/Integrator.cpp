@@ -390,7 +390,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         }
         stepMode = RegularStep;
     }
-    const std::uint64_t messages = messageCount();
+    const std::uint64_t messages = messageMark();
     const bool fixedStep = stepMode != RegularStep;
     bool stepped = Step(fixedStep, h);
     // What the start-up below changes, kept for the step to be taken again at its own size.
@@ -409,7 +409,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         // The failed step's messages go with it; the steps of the start-up go on from the committed state, or,
         // where that lies off the output grid (an event instant), the steps back to the grid, the first of them
         // onto the grid of their own step.
-        truncateMessages(messages);
+        dropMessagesSince(messages);
         stepMode = RegularStep;
         double restartStep = currentStep;
         if (ReturningToTheGrid()) {
@@ -422,7 +422,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         // took before it touched; in the smaller steps its damping force may jump at the touch, where a step has no
         // solution), the step is taken again at its own size, the corrector taking the derivatives at every iterate.
         if (!stepped && kept) {
-            truncateMessages(messages);
+            dropMessagesSince(messages);
             history = kept->history;
             t = t0 = kept->t;
             currentStep = kept->currentStep;
@@ -437,7 +437,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
             retryingFailedStep = false;
         }
     } else if (!stepped && method == ImplicitEuler && StepInParts(h)) {
-        truncateMessages(messages);
+        dropMessagesSince(messages);
         stepped = true;
     }
     if (!stepped || !EvaluateSwitches())
@@ -502,7 +502,7 @@ bool Integrator::StepInParts(double h)
     keptDy0 = dy0;
     bool done = false;
     for (int parts = 2; parts <= kMostParts && !done; parts *= 2) {
-        const std::uint64_t messages = messageCount();
+        const std::uint64_t messages = messageMark();
         done = true;
         for (int i = 0; i < parts && done; ++i) {
             // The last part ends exactly at the end of the whole step.
@@ -518,7 +518,7 @@ bool Integrator::StepInParts(double h)
         copyInto(keptY0, y0);
         copyInto(keptDy0, dy0);
         if (!done && parts < kMostParts)
-            truncateMessages(messages);
+            dropMessagesSince(messages);
     }
     return done;
 }
@@ -1190,9 +1190,9 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         double best = 0;
         // A trial step that fails (a step the method took only in parts) ends the look: the step stands as it
         // was reached, and its extrema are found by the firing test as ever.
-        const std::uint64_t messages = messageCount();
+        const std::uint64_t messages = messageMark();
         if (!LocateExtremum(i, end, endValues[i], true, at, best)) {
-            truncateMessages(messages);
+            dropMessagesSince(messages);
             std::fill(extremumTimes.begin(), extremumTimes.end(), std::numeric_limits<double>::quiet_NaN());
             fired = endFired;
             found = foundAtEnd;

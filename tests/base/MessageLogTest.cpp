@@ -107,6 +107,33 @@ TEST(MessageLog, TruncateDropsOnlyTheTrial)
     EXPECT_EQ(log.messageText(7, true), "");
 }
 
+// A calculation's worker takes back the messages of a tried step while the frame's thread logs and flushes: it
+// drops the messages since its mark. Cut back to a count of pending messages saved before, a flush meanwhile let the
+// tried messages through.
+TEST(MessageLog, ATrialTakesBackItsMessagesWhateverWasFlushedMeanwhile)
+{
+    TempDir dir;
+    MessageLog log(dir / "Logs" / "ErrorLog.txt");
+    std::vector<std::string> heard;
+    log.setMessageListener([&](std::string_view text, std::string_view) { heard.emplace_back(text); });
+    log.logMessage("before");
+    const std::uint64_t mark = log.messageMark();
+    std::thread([&log] {
+        log.logMessage("frame");
+        log.flushMessages();
+    }).join();
+    log.logMessage("tried 1");
+    log.logMessage("tried 2");
+    log.dropMessagesSince(mark);
+    log.logMessage("after");
+    log.flushMessages();
+    EXPECT_EQ(heard, (std::vector<std::string>{"before", "frame", "after"}));
+    // Nothing logged since the mark: nothing goes.
+    log.logMessage("kept");
+    log.dropMessagesSince(log.messageMark());
+    EXPECT_EQ(log.messageCount(), 1u);
+}
+
 TEST(MessageLog, PrefixesAreStrippedOnRequest)
 {
     struct Case {
