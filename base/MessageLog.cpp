@@ -55,48 +55,11 @@ MessageLog::~MessageLog()
     }
 }
 
-void MessageLog::append(std::string text, int group, int code)
-{
-    std::string stamp = makeMessageStamp();
-    LogMessage entry;
-    entry.text = std::move(text);
-    entry.stamp = std::move(stamp);
-    entry.group = group;
-    entry.code = code;
-    entry.thread = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-    argumentNumber_ = 1;
-}
+namespace {
 
-MessageLog& MessageLog::logError(int group, int code)
+// Fills the placeholder of the entry's next argument with the argument and moves on to the next one.
+void fillNextArgument(LogMessage& entry, std::string_view argument)
 {
-    append(fromUtf8(vd::errorText(group, code)), group, code);
-    return *this;
-}
-
-MessageLog& MessageLog::logMessage(std::string_view cp1251)
-{
-    append(std::string(cp1251), 0, 0);
-    return *this;
-}
-
-MessageLog& MessageLog::logUtf8Message(std::string_view utf8)
-{
-    append(fromUtf8(utf8), 0, 0);
-    return *this;
-}
-
-void MessageLog::addMessageArg(std::string_view argument)
-{
-    std::lock_guard lock(mutex_);
-    // The last message of this thread: another thread's message logged meanwhile is not this one's.
-    const std::thread::id self = std::this_thread::get_id();
-    auto own =
-        std::find_if(entries_.rbegin(), entries_.rend(), [self](const LogMessage& e) { return e.thread == self; });
-    if (own == entries_.rend())
-        return;
-    LogMessage& entry = *own;
     entry.args.emplace_back(argument);
     const std::string pattern = fmt::format("@{}", entry.nextArgument);
     auto insideArgument = [&entry](std::size_t pos, std::size_t len) {
@@ -124,7 +87,75 @@ void MessageLog::addMessageArg(std::string_view argument)
         pos += argument.size();
     }
     ++entry.nextArgument;
+}
+
+}  // namespace
+
+void MessageLog::append(std::string text, int group, int code, std::initializer_list<std::string_view> args)
+{
+    std::string stamp = makeMessageStamp();
+    LogMessage entry;
+    entry.text = std::move(text);
+    entry.stamp = std::move(stamp);
+    entry.group = group;
+    entry.code = code;
+    entry.thread = std::this_thread::get_id();
+    // The arguments are in before the entry is in the log, where a flush may take it.
+    for (std::string_view argument : args)
+        fillNextArgument(entry, argument);
+    std::lock_guard lock(mutex_);
     argumentNumber_ = entry.nextArgument;
+    entry.sequence = nextSequence_++;
+    entries_.push_back(std::move(entry));
+}
+
+MessageLog& MessageLog::logError(int group, int code)
+{
+    append(fromUtf8(vd::errorText(group, code)), group, code);
+    return *this;
+}
+
+MessageLog& MessageLog::logMessage(std::string_view cp1251)
+{
+    append(std::string(cp1251), 0, 0);
+    return *this;
+}
+
+MessageLog& MessageLog::logUtf8Message(std::string_view utf8)
+{
+    append(fromUtf8(utf8), 0, 0);
+    return *this;
+}
+
+MessageLog& MessageLog::logError(int group, int code, std::initializer_list<std::string_view> args)
+{
+    append(fromUtf8(vd::errorText(group, code)), group, code, args);
+    return *this;
+}
+
+MessageLog& MessageLog::logMessage(std::string_view cp1251, std::initializer_list<std::string_view> args)
+{
+    append(std::string(cp1251), 0, 0, args);
+    return *this;
+}
+
+MessageLog& MessageLog::logUtf8Message(std::string_view utf8, std::initializer_list<std::string_view> args)
+{
+    append(fromUtf8(utf8), 0, 0, args);
+    return *this;
+}
+
+void MessageLog::addMessageArg(std::string_view argument)
+{
+    std::lock_guard lock(mutex_);
+    // The last message of this thread: another thread's message logged meanwhile is not this one's.
+    const std::thread::id self = std::this_thread::get_id();
+    auto own =
+        std::find_if(entries_.rbegin(), entries_.rend(), [self](const LogMessage& e) { return e.thread == self; });
+    if (own == entries_.rend())
+        return;
+    fillNextArgument(*own, argument);
+    argumentNumber_ = own->nextArgument;
 }
 
 std::uint64_t MessageLog::messageCount() const
@@ -162,6 +193,23 @@ void MessageLog::truncateMessages(std::uint64_t count)
     std::lock_guard lock(mutex_);
     if (count < entries_.size())
         entries_.resize(static_cast<std::size_t>(count));
+}
+
+std::uint64_t MessageLog::messageMark() const
+{
+    std::lock_guard lock(mutex_);
+    return nextSequence_;
+}
+
+void MessageLog::dropMessagesSince(std::uint64_t mark)
+{
+    std::lock_guard lock(mutex_);
+    if (nextSequence_ <= mark)
+        return;
+    // The entries stay in the order of logging: those since the mark are the last ones.
+    entries_.erase(std::partition_point(entries_.begin(), entries_.end(),
+                                        [mark](const LogMessage& e) { return e.sequence < mark; }),
+                   entries_.end());
 }
 
 void MessageLog::notifyLastMessage()
@@ -267,12 +315,26 @@ std::string MessageLog::lastMessageText(bool keepPrefix) const
 MessageLog& logError(int group, int code) { return MessageLog::instance().logError(group, code); }
 MessageLog& logMessage(std::string_view text) { return MessageLog::instance().logMessage(text); }
 MessageLog& logUtf8Message(std::string_view text) { return MessageLog::instance().logUtf8Message(text); }
+MessageLog& logError(int group, int code, std::initializer_list<std::string_view> args)
+{
+    return MessageLog::instance().logError(group, code, args);
+}
+MessageLog& logMessage(std::string_view text, std::initializer_list<std::string_view> args)
+{
+    return MessageLog::instance().logMessage(text, args);
+}
+MessageLog& logUtf8Message(std::string_view text, std::initializer_list<std::string_view> args)
+{
+    return MessageLog::instance().logUtf8Message(text, args);
+}
 void addMessageArg(std::string_view text) { MessageLog::instance().addMessageArg(text); }
 void addMessageIntArg(std::int32_t value) { addMessageArg(fmt::format("{}", value)); }
 void addMessageUIntArg(std::uint32_t value) { addMessageArg(fmt::format("{}", value)); }
 void addMessageUInt64Arg(std::uint64_t value) { addMessageArg(fmt::format("{}", value)); }
 std::uint64_t messageCount() { return MessageLog::instance().messageCount(); }
 void truncateMessages(std::uint64_t count) { MessageLog::instance().truncateMessages(count); }
+std::uint64_t messageMark() { return MessageLog::instance().messageMark(); }
+void dropMessagesSince(std::uint64_t mark) { MessageLog::instance().dropMessagesSince(mark); }
 void notifyLastMessage() { MessageLog::instance().notifyLastMessage(); }
 void flushMessages() { MessageLog::instance().flushMessages(); }
 void setMessageListener(MessageListener listener) { MessageLog::instance().setMessageListener(std::move(listener)); }
@@ -282,36 +344,21 @@ std::string messageText(std::uint64_t index, bool keepPrefix)
 }
 std::string lastMessageText(bool keepPrefix) { return MessageLog::instance().lastMessageText(keepPrefix); }
 
-void logErrorArg(int group, int code, std::string_view text)
-{
-    logError(group, code);
-    addMessageArg(text);
-}
+void logErrorArg(int group, int code, std::string_view text) { logError(group, code, {text}); }
 
 void logErrorArgs2(int group, int code, std::string_view text1, std::string_view text2)
 {
-    logError(group, code);
-    addMessageArg(text1);
-    addMessageArg(text2);
+    logError(group, code, {text1, text2});
 }
 
 void logErrorArgInt(int group, int code, std::string_view text, std::int32_t number)
 {
-    logError(group, code);
-    addMessageArg(text);
-    addMessageIntArg(number);
+    logError(group, code, {text, fmt::format("{}", number)});
 }
 
 void logErrorArgInt2(int group, int code, std::string_view text, std::int32_t number1, std::int32_t number2)
 {
-    logError(group, code);
-    addMessageArg(text);
-    addMessageIntArg(number1);
-    addMessageIntArg(number2);
+    logError(group, code, {text, fmt::format("{}", number1), fmt::format("{}", number2)});
 }
 
-void logErrorUInt(int group, int code, std::uint32_t number)
-{
-    logError(group, code);
-    addMessageUIntArg(number);
-}
+void logErrorUInt(int group, int code, std::uint32_t number) { logError(group, code, {fmt::format("{}", number)}); }

@@ -1,13 +1,15 @@
 // The process-wide log of user messages: messages are appended, their "@n" placeholders filled in
 // order, and flushing writes them to Logs/ErrorLog.txt and hands each to the frame's listener.
 // A calculation's worker thread logs while the frame's thread logs and flushes too: the log is locked, and
-// an argument fills the last message of the thread that adds it.
+// an argument fills the last message of the thread that adds it. A message logged with its arguments in one
+// call reaches a flush on any thread whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ struct LogMessage {
     // argument fills.
     std::thread::id thread;
     std::uint64_t nextArgument = 1;
+    // The number of the message in the order of logging (see MessageLog::messageMark).
+    std::uint64_t sequence = 0;
 };
 
 // Receives every flushed (and every notified) message: the text (Windows-1251) and its stamp.
@@ -57,10 +61,20 @@ public:
     MessageLog& logError(int group, int code);
     MessageLog& logMessage(std::string_view cp1251);
     MessageLog& logUtf8Message(std::string_view utf8);
+    // A message with its arguments (Windows-1251, for @1, @2, ... in order) appended in one step under the
+    // lock: a flush on another thread takes it whole or not at all, never before its placeholders are filled.
+    MessageLog& logError(int group, int code, std::initializer_list<std::string_view> args);
+    MessageLog& logMessage(std::string_view cp1251, std::initializer_list<std::string_view> args);
+    MessageLog& logUtf8Message(std::string_view utf8, std::initializer_list<std::string_view> args);
     void addMessageArg(std::string_view cp1251);
 
     std::uint64_t messageCount() const;
     void truncateMessages(std::uint64_t count);
+    // A mark of what is logged from now on, and the dropping of the messages still pending that were logged since a
+    // mark: unlike a count of pending messages, a mark is not moved by a flush meanwhile (a flush on another thread
+    // took the count below the one saved, and a trial cut back to it kept its messages).
+    std::uint64_t messageMark() const;
+    void dropMessagesSince(std::uint64_t mark);
     void notifyLastMessage();
     void flushMessages();
     void setMessageListener(MessageListener listener);
@@ -77,7 +91,7 @@ public:
     std::uint64_t argumentNumber() const;
 
 private:
-    void append(std::string text, int group, int code);
+    void append(std::string text, int group, int code, std::initializer_list<std::string_view> args = {});
 
     // Guards the entries and the figures below; flushMutex_ keeps flushes one at a time, so that the file
     // and the listener get the messages in the order they were logged. The listener and the observer are
@@ -87,6 +101,7 @@ private:
     std::vector<LogMessage> entries_;
     std::string lastFlushedText_;
     std::uint64_t argumentNumber_ = 1;
+    std::uint64_t nextSequence_ = 0;
     MessageListener listener_;
     MessageEntryObserver observer_;
     std::uint64_t flushCount_ = 0;
@@ -103,19 +118,24 @@ std::string_view stripMessagePrefix(std::string_view text, bool keepPrefix);
 MessageLog& logError(int group, int code);
 MessageLog& logMessage(std::string_view cp1251);
 MessageLog& logUtf8Message(std::string_view utf8);
+MessageLog& logError(int group, int code, std::initializer_list<std::string_view> args);
+MessageLog& logMessage(std::string_view cp1251, std::initializer_list<std::string_view> args);
+MessageLog& logUtf8Message(std::string_view utf8, std::initializer_list<std::string_view> args);
 void addMessageArg(std::string_view cp1251);
 void addMessageIntArg(std::int32_t value);
 void addMessageUIntArg(std::uint32_t value);
 void addMessageUInt64Arg(std::uint64_t value);
 std::uint64_t messageCount();
 void truncateMessages(std::uint64_t count);
+std::uint64_t messageMark();
+void dropMessagesSince(std::uint64_t mark);
 void notifyLastMessage();
 void flushMessages();
 void setMessageListener(MessageListener listener);
 std::string messageText(std::uint64_t index, bool keepPrefix);
 std::string lastMessageText(bool keepPrefix);
 
-// Helpers for the usual sequences: the message, then its arguments in placeholder order.
+// Helpers for the usual sequences: the message with its arguments in placeholder order, in one step.
 void logErrorArg(int group, int code, std::string_view text);
 void logErrorArgs2(int group, int code, std::string_view text1, std::string_view text2);
 void logErrorArgInt(int group, int code, std::string_view text, std::int32_t number);

@@ -87,10 +87,8 @@ bool AboveZero(const dmsPassport* parameter, double value)
 // The line that follows a coded refusal: the command and the value it refused.
 void NameRefusedValue(const dmsPassport* command, const dmsPassport* parameter, const ValueKind& kind, double value)
 {
-    logUtf8Message("E: В команде < @1 > недопустимое значение: @2 = @3");
-    addMessageArg(NameOf(command));
-    addMessageArg(fromUtf8(kind.what));
-    addMessageArg(fromUtf8(Shown(parameter, kind, value)));
+    logUtf8Message("E: В команде < @1 > недопустимое значение: @2 = @3",
+                   {NameOf(command), fromUtf8(kind.what), fromUtf8(Shown(parameter, kind, value))});
 }
 
 // A refused value of a command. The coded texts of the checks name neither the command nor the value,
@@ -101,16 +99,15 @@ void RefuseValue(const dmsPassport* command, int group, int code, bool namesComm
                  const ValueKind& kind, double value)
 {
     if (kind.positive && AboveZero(parameter, value)) {
-        logUtf8Message("E: В команде < @1 > значение @2 = @3 меньше наименьшего допустимого значения @4");
-        addMessageArg(NameOf(command));
-        addMessageArg(fromUtf8(kind.what));
-        addMessageArg(fromUtf8(Shown(parameter, kind, value)));
-        addMessageArg(fromUtf8(ValueText(kEpsilon) + kind.unit));
+        logUtf8Message("E: В команде < @1 > значение @2 = @3 меньше наименьшего допустимого значения @4",
+                       {NameOf(command), fromUtf8(kind.what), fromUtf8(Shown(parameter, kind, value)),
+                        fromUtf8(ValueText(kEpsilon) + kind.unit)});
         return;
     }
-    logError(group, code);
     if (namesCommand)
-        addMessageArg(NameOf(command));
+        logError(group, code, {NameOf(command)});
+    else
+        logError(group, code);
     NameRefusedValue(command, parameter, kind, value);
 }
 }  // namespace

@@ -48,16 +48,13 @@ void ReportValue(double value)
 
 void logErrorWithValue(int group, int code, double value)
 {
-    logError(group, code);
-    ReportValue(value);
+    char text[512];
+    std::snprintf(text, sizeof text, "%f", value);
+    logError(group, code, {text});
 }
 
 void logErrorArgs4(int group, int code, std::string_view text1, std::string_view text2, std::string_view text3,
                    std::string_view text4)
 {
-    logError(group, code);
-    addMessageArg(text1);
-    addMessageArg(text2);
-    addMessageArg(text3);
-    addMessageArg(text4);
+    logError(group, code, {text1, text2, text3, text4});
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "base/MessageLog.h"
 
@@ -189,8 +190,7 @@ bool Integrator::CommitStep()
 bool Integrator::Integrate()
 {
     if (method < ConstRK4 || method > ParkAuto) {
-        logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается");
-        addMessageIntArg(method);
+        logUtf8Message("E: Метод интегрирования с номером @1 не поддерживается", {std::to_string(method)});
         return false;
     }
     if (!callbacks.setState || !callbacks.computeDerivatives)
@@ -203,6 +203,7 @@ bool Integrator::Integrate()
     parkProjectedControl = false;
     parkFailedStep = 0;
     gridRestartTime = std::numeric_limits<double>::quiet_NaN();
+    stepTaken = false;
     if (!QueryLayout() || !PrepareAfterLayout())
         return false;
     outputOrigin = t;
@@ -241,6 +242,7 @@ bool Integrator::Integrate()
                 callbacks.setState(t0, y0, false);
                 return false;
             }
+            stepTaken = true;
             TrackExtrema();
             NotifyStep(true);
             const bool cutByEvent = eventFound && lastStep <= currentStep - timeTolerance;
@@ -373,7 +375,22 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         return stopTime - t0;
     };
     h = cutAtStop(h);
-    const std::uint64_t messages = messageCount();
+    // The adaptive methods take their shortened and realigning steps as they are, without step control: such a
+    // step is no longer than one the control has accepted. Not so before the run's first step, whose length is the
+    // standard step as set: cut to the end of a run shorter than it (a step longer than the run is accepted), or
+    // to a time point, it would be the whole run in one step whatever its error. It is taken under control
+    // instead, at most as long as the cut step.
+    if (stepMode != RegularStep && !stepTaken && (method == AutoRKF5 || method == ParkAuto) &&
+        h >= std::max(minimumStep, 1e-8)) {
+        if (method == AutoRKF5) {
+            currentStep = h;
+        } else if (h < currentStep) {
+            history.RestartAt(h, startLevelEndTimes, currentStep);
+            startLevel = startHalvings;
+        }
+        stepMode = RegularStep;
+    }
+    const std::uint64_t messages = messageMark();
     const bool fixedStep = stepMode != RegularStep;
     bool stepped = Step(fixedStep, h);
     // What the start-up below changes, kept for the step to be taken again at its own size.
@@ -383,27 +400,36 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         std::int32_t startLevel, stepMode;
         std::vector<double> startLevelEndTimes;
         DoubleArray y0, dy0;
+        double gridRestartTime;
     };
     std::optional<KeptStep> kept;
     if (!stepped && (method == Gear || method == Park))
-        kept = KeptStep{history, t0, currentStep, startLevel, stepMode, startLevelEndTimes, y0, dy0};
+        kept = KeptStep{history, t0, currentStep, startLevel, stepMode, startLevelEndTimes, y0, dy0, gridRestartTime};
     if (!stepped && RestartAfterFailedStep()) {
-        // The failed step's messages go with it; the steps of the start-up go on from the committed state.
-        truncateMessages(messages);
+        // The failed step's messages go with it; the steps of the start-up go on from the committed state, or,
+        // where that lies off the output grid (an event instant), the steps back to the grid, the first of them
+        // onto the grid of their own step.
+        dropMessagesSince(messages);
         stepMode = RegularStep;
-        const double restartStep = cutAtStop(currentStep);
+        double restartStep = currentStep;
+        if (ReturningToTheGrid()) {
+            const double r = currentStep - std::fmod(t0 - outputOrigin, currentStep);
+            restartStep = r > timeTolerance ? r : currentStep + r;
+        }
+        restartStep = cutAtStop(restartStep);
         stepped = Step(true, restartStep);
         // Where the start-up fails too (a stiff contact met within the step, whose force derivatives the corrector
         // took before it touched; in the smaller steps its damping force may jump at the touch, where a step has no
         // solution), the step is taken again at its own size, the corrector taking the derivatives at every iterate.
         if (!stepped && kept) {
-            truncateMessages(messages);
+            dropMessagesSince(messages);
             history = kept->history;
             t = t0 = kept->t;
             currentStep = kept->currentStep;
             startLevel = kept->startLevel;
             stepMode = kept->stepMode;
             startLevelEndTimes = kept->startLevelEndTimes;
+            gridRestartTime = kept->gridRestartTime;
             copyInto(kept->y0, y0);
             copyInto(kept->dy0, dy0);
             retryingFailedStep = true;
@@ -411,7 +437,7 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
             retryingFailedStep = false;
         }
     } else if (!stepped && method == ImplicitEuler && StepInParts(h)) {
-        truncateMessages(messages);
+        dropMessagesSince(messages);
         stepped = true;
     }
     if (!stepped || !EvaluateSwitches())
@@ -461,6 +487,10 @@ bool Integrator::RestartAfterFailedStep()
     copyInto(y0, y);
     copyInto(dy0, dy);
     StartMultistep();
+    // Started at a state off the output grid (the step that failed was the first after an event), every later
+    // step and frame would lie off the grid: the start-up begins again at the grid's next point, as after a
+    // rebuilt model.
+    RestartOnTheGrid();
     return CommitStep();
 }
 
@@ -472,7 +502,7 @@ bool Integrator::StepInParts(double h)
     keptDy0 = dy0;
     bool done = false;
     for (int parts = 2; parts <= kMostParts && !done; parts *= 2) {
-        const std::uint64_t messages = messageCount();
+        const std::uint64_t messages = messageMark();
         done = true;
         for (int i = 0; i < parts && done; ++i) {
             // The last part ends exactly at the end of the whole step.
@@ -488,7 +518,7 @@ bool Integrator::StepInParts(double h)
         copyInto(keptY0, y0);
         copyInto(keptDy0, dy0);
         if (!done && parts < kMostParts)
-            truncateMessages(messages);
+            dropMessagesSince(messages);
     }
     return done;
 }
@@ -1160,9 +1190,9 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         double best = 0;
         // A trial step that fails (a step the method took only in parts) ends the look: the step stands as it
         // was reached, and its extrema are found by the firing test as ever.
-        const std::uint64_t messages = messageCount();
+        const std::uint64_t messages = messageMark();
         if (!LocateExtremum(i, end, endValues[i], true, at, best)) {
-            truncateMessages(messages);
+            dropMessagesSince(messages);
             std::fill(extremumTimes.begin(), extremumTimes.end(), std::numeric_limits<double>::quiet_NaN());
             fired = endFired;
             found = foundAtEnd;

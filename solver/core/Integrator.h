@@ -209,6 +209,8 @@ public:
     // iterate: set while it runs.
     bool retryingFailedStep = false;
     double lastStep = 0.01;
+    // Whether the run has committed a step (the adaptive methods' step control has judged one).
+    bool stepTaken = false;
 
     DoubleArray stages[7];
 
@@ -227,9 +229,9 @@ public:
     DoubleArray projectedError;
 
     std::int32_t startHalvings = 0;
-    // Gear and Park with constant step whose model was rebuilt at an instant off the output grid: the start-up
-    // begins again at this point of the grid, reached by implicit Euler steps on the grid of the smallest start
-    // step; NaN otherwise.
+    // Gear and Park with constant step whose model was rebuilt, or whose start-up began again after a failed step,
+    // at an instant off the output grid: the start-up begins again at this point of the grid, reached by implicit Euler
+    // steps on the grid of the smallest start step; NaN otherwise.
     double gridRestartTime = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
@@ -321,8 +323,9 @@ private:
     void RestoreUnfiredTracking(const SwitchTracking& kept);
     void StartImplicitEuler();
     void StartMultistep();
-    // Gear and Park with constant step after a rebuilt model left the state off the output grid: implicit Euler
-    // steps of the smallest start step lead on to the grid's next point, where the start-up begins again.
+    // Gear and Park with constant step after a rebuilt model or a failed step left the state off the output grid:
+    // implicit Euler steps of the smallest start step lead on to the grid's next point, where the start-up begins
+    // again.
     void RestartOnTheGrid();
     // Whether such steps are under way (gridRestartTime is set).
     bool ReturningToTheGrid() const { return !std::isnan(gridRestartTime); }

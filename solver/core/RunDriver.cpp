@@ -45,9 +45,8 @@ struct ProgressGuard {
         if (++stalled < kStalledSteps)
             return true;
         failed = true;
-        logUtf8Message("E: Расчёт остановлен: модельное время t = @1 с не продвигается (@2 шагов подряд)");
-        addMessageArg(std::to_string(t));
-        addMessageIntArg(kStalledSteps);
+        logUtf8Message("E: Расчёт остановлен: модельное время t = @1 с не продвигается (@2 шагов подряд)",
+                       {std::to_string(t), std::to_string(kStalledSteps)});
         return false;
     }
 };
@@ -211,7 +210,8 @@ bool RunDriver::RunDynamics()
     in.runDuration = s.interval;
     InstallCallbacks();
     derivativesValid = false;
-    messageMark_ = messageCount();
+    messageMark_ = messageMark();
+    minimumStepWarned_ = false;
     // The model's time is the integrator's from the start: the first derivatives and the first frame are taken
     // before any state is set, and a time left over from before (another project, an earlier integrator) must
     // not reach them.
@@ -278,8 +278,8 @@ void RunDriver::InstallCallbacks()
         // The messages of trial states since the last output point go: a step that is tried again
         // with a smaller one must not leave its complaints behind. The mark (not the whole log) keeps
         // what was logged before the run when no frame flushed it.
-        if (trial && log->messageCount() > messageMark_)
-            log->truncateMessages(messageMark_);
+        if (trial)
+            log->dropMessagesSince(messageMark_);
         return true;
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
@@ -361,15 +361,19 @@ void RunDriver::InstallCallbacks()
             return;
         }
         model->OutputFrame(record, stop);
-        messageMark_ = messageCount();
+        messageMark_ = messageMark();
     };
     c.acceptStep = [](bool) { return true; };
     c.notifyStep = [this](bool committed) { model->StepNotified(committed); };
-    c.minimumStepTaken = [](double t, double ratio) {
+    c.minimumStepTaken = [this](double t, double ratio) {
+        if (minimumStepWarned_)
+            return;
+        minimumStepWarned_ = true;
         logUtf8Message("W: Шаг интегрирования уменьшен до минимального при t = @1 без достижения заданной точности "
-                       "(отношение погрешностей @2)");
-        addMessageArg(std::to_string(t));
-        addMessageArg(std::to_string(ratio));
+                       "(отношение погрешностей @2)",
+                       {std::to_string(t), std::to_string(ratio)});
+        // The one warning of the run stays, whatever trial states the step still takes.
+        messageMark_ = messageMark();
     };
     InstallSwitchCallbacks();
 }

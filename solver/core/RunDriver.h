@@ -213,6 +213,9 @@ private:
     std::vector<std::int32_t> integratorSwitchKinds_;
     // The message count at the last output point (or the start of the run).
     std::uint64_t messageMark_ = 0;
+    // Whether this run warned that a step was taken at the minimum step whatever its error: once per run, however
+    // many such steps follow (with both errors 0 every step is one).
+    bool minimumStepWarned_ = false;
 
     // Events: the integrator's switch callbacks read and fire the model's watched objects.
     void InstallSwitchCallbacks();

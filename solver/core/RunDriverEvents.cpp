@@ -23,7 +23,7 @@ void RunDriver::InstallSwitchCallbacks()
         const bool reformStop = model->TakeReformStop();
         // What the events reported belongs to the accepted state: the trial states of the next step
         // must not take it back.
-        messageMark_ = messageCount();
+        messageMark_ = messageMark();
         if (!performed)
             return false;
         if (handle && !handle(fired, modelKept, stop))

@@ -46,7 +46,25 @@ TEST(MessageLog, PlaceholdersAreFilledInOrder)
         for (const auto& a : c.arguments)
             log.addMessageArg(a);
         EXPECT_EQ(lastText(log), c.expected) << c.text;
+        // The same message logged with its arguments in one step reads the same, and a later argument fills the
+        // placeholder after them.
+        const auto& a = c.arguments;
+        switch (a.size()) {
+        case 1: log.logMessage(c.text, {a[0]}); break;
+        case 2: log.logMessage(c.text, {a[0], a[1]}); break;
+        case 3: log.logMessage(c.text, {a[0], a[1], a[2]}); break;
+        default: FAIL() << c.text;
+        }
+        EXPECT_EQ(lastText(log), c.expected) << c.text;
+        EXPECT_EQ(log.argumentNumber(), a.size() + 1) << c.text;
     }
+    log.logMessage("@1 @2", {"A"});
+    log.addMessageArg("B");
+    EXPECT_EQ(lastText(log), "A B");
+    log.logError(2, 93, {"1.5"});
+    EXPECT_EQ(lastText(log), fromUtf8("I: Время расчета: 1.5 [сек]"));
+    log.logUtf8Message("W: @1 и @2", {"x", "y"});
+    EXPECT_EQ(lastText(log), fromUtf8("W: x и y"));
 }
 
 TEST(MessageLog, ArgumentBeforeAnyMessageChangesNothing)
@@ -87,6 +105,33 @@ TEST(MessageLog, TruncateDropsOnlyTheTrial)
     log.truncateMessages(5);
     EXPECT_EQ(log.messageCount(), 1u);
     EXPECT_EQ(log.messageText(7, true), "");
+}
+
+// A calculation's worker takes back the messages of a tried step while the frame's thread logs and flushes: it
+// drops the messages since its mark. Cut back to a count of pending messages saved before, a flush meanwhile let the
+// tried messages through.
+TEST(MessageLog, ATrialTakesBackItsMessagesWhateverWasFlushedMeanwhile)
+{
+    TempDir dir;
+    MessageLog log(dir / "Logs" / "ErrorLog.txt");
+    std::vector<std::string> heard;
+    log.setMessageListener([&](std::string_view text, std::string_view) { heard.emplace_back(text); });
+    log.logMessage("before");
+    const std::uint64_t mark = log.messageMark();
+    std::thread([&log] {
+        log.logMessage("frame");
+        log.flushMessages();
+    }).join();
+    log.logMessage("tried 1");
+    log.logMessage("tried 2");
+    log.dropMessagesSince(mark);
+    log.logMessage("after");
+    log.flushMessages();
+    EXPECT_EQ(heard, (std::vector<std::string>{"before", "frame", "after"}));
+    // Nothing logged since the mark: nothing goes.
+    log.logMessage("kept");
+    log.dropMessagesSince(log.messageMark());
+    EXPECT_EQ(log.messageCount(), 1u);
 }
 
 TEST(MessageLog, PrefixesAreStrippedOnRequest)
@@ -268,7 +313,8 @@ TEST(MessageLog, WindowsLineEndsInATextAreNotDoubled)
 
 // A calculation logs on its worker thread while the frame's thread logs and flushes (a stop request, a
 // message of the frame): every message keeps its own arguments and reaches the file and the listener
-// once, each thread's messages in the order that thread logged them.
+// once, each thread's messages in the order that thread logged them. Thread a fills its arguments call by
+// call, thread b logs each message with its arguments in one step.
 TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
 {
     constexpr int kPerThread = 4000;
@@ -285,10 +331,16 @@ TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
         };
         auto writer = [&](char name) {
             startTogether();
+            const std::string first(1, name);
             for (int i = 0; i < kPerThread; ++i) {
-                log.logMessage("@1 @2");
-                log.addMessageArg(std::string(1, name));
-                log.addMessageArg(name + std::to_string(i));
+                const std::string second = name + std::to_string(i);
+                if (name == 'a') {
+                    log.logMessage("@1 @2");
+                    log.addMessageArg(first);
+                    log.addMessageArg(second);
+                } else {
+                    log.logMessage("@1 @2", {first, second});
+                }
             }
         };
         std::thread a(writer, 'a');
@@ -303,14 +355,16 @@ TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
         }
         log.flushMessages();
 
-        // A flush on another thread may take a message before its arguments; every other message reads
-        // "x xN" with its own thread's name twice.
+        // A flush on another thread may take a message of a before its arguments, never one of b; every other
+        // message reads "x xN" with its own thread's name twice.
         ASSERT_EQ(heard.size(), 2u * kPerThread) << flushMeanwhile;
         int next[2] = {0, 0};
-        int whole = 0;
+        int whole[2] = {0, 0};
         for (const std::string& text : heard) {
-            if (flushMeanwhile && text.find('@') != std::string::npos)
+            if (flushMeanwhile && text.find('@') != std::string::npos) {
+                EXPECT_EQ(text.find('b'), std::string::npos) << text;
                 continue;
+            }
             ASSERT_GE(text.size(), 4u) << text;
             ASSERT_TRUE(text[0] == 'a' || text[0] == 'b') << text;
             ASSERT_EQ(text.substr(1, 2), std::string(" ") + text[0]) << text;
@@ -318,10 +372,11 @@ TEST(MessageLog, ThreadsLoggingAtOnceKeepTheirOwnArguments)
             const int number = std::stoi(text.substr(3));
             EXPECT_GE(number, next[thread]) << text;
             next[thread] = number + 1;
-            ++whole;
+            ++whole[thread];
         }
+        EXPECT_EQ(whole[1], kPerThread) << flushMeanwhile;
         if (!flushMeanwhile) {
-            EXPECT_EQ(whole, 2 * kPerThread);
+            EXPECT_EQ(whole[0], kPerThread);
         }
         EXPECT_EQ(log.messageCount(), 0u);
         const std::string content = readFile(file);

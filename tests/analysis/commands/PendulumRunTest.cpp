@@ -144,4 +144,109 @@ INSTANTIATE_TEST_SUITE_P(Methods, FreeFall,
                                            FallCase{"ImplicitEuler", "implicitEULER(1 [s], 0.01 [s])", 4.95235825}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Both errors 0 are accepted (an error of exactly zero passes the checks), and no step can meet them: the adaptive
+// methods step at the minimum step, taken whatever its error, all through the run. The user is warned once, at the
+// first such step, not once for every step (a hundred lines here, thousands in a longer run); the run goes to its
+// end.
+TEST_F(PendulumRun, ZeroErrorsWarnOnceThatTheMinimumStepIsTaken)
+{
+    const std::string warning = "W: Шаг интегрирования уменьшен до минимального при t = ";
+    for (const char* command : {"autoRKF5(0.1 [s], 0.01 [s], 1e-3 [s], 0.1 [s], 0, 0)",
+                                "autoRKF5(0.1 [s], 0.01 [s], 1e-3 [s], 0.1 [s], 0, 0, stepOut = 7)",
+                                "autoPARK(0.1 [s], 0.01 [s], 2, 1e-3 [s], 0.1 [s], 0, 0)"}) {
+        SetUp();
+        recorder = Recorder();
+        const std::uint64_t before = messageCount();
+        ASSERT_TRUE(Run(1.0, command)) << command << "\n" << Last();
+        EXPECT_NEAR(recorder.times.back(), 0.1, 1e-9) << command;
+        int warnings = 0;
+        const std::vector<std::string> logged = Logged();
+        for (std::size_t i = before; i < logged.size(); ++i)
+            warnings += logged[i].rfind(warning, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << command << "\n" << ::testing::PrintToString(logged);
+        TearDown();
+    }
+}
+
+// The link's x at t after a release at 1 rad: the compound pendulum θ'' = -(m·g·L/I)·sin θ, I = 1.001 kg·m², by
+// classic Runge-Kutta steps of 1e-5 s, written out here (x = -sin θ).
+double PendulumX(double t)
+{
+    const double w = kG / 1.001;
+    double theta = 1.0, omega = 0.0;
+    const double h = 1e-5;
+    for (long i = 0, n = std::lround(t / h); i < n; ++i) {
+        const double k1 = omega, l1 = -w * std::sin(theta);
+        const double k2 = omega + h / 2 * l1, l2 = -w * std::sin(theta + h / 2 * k1);
+        const double k3 = omega + h / 2 * l2, l3 = -w * std::sin(theta + h / 2 * k2);
+        const double k4 = omega + h * l3, l4 = -w * std::sin(theta + h * k3);
+        theta += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+        omega += h / 6 * (l1 + 2 * l2 + 2 * l3 + l4);
+    }
+    return -std::sin(theta);
+}
+
+struct EdgeCase {
+    const char* name;
+    const char* command;
+    double end;
+    double xTolerance;
+    std::vector<double> frames;  // empty: not checked
+    friend void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.command; }
+};
+
+class PendulumEdges : public PendulumRun, public ::testing::WithParamInterface<EdgeCase> {};
+
+// Settings at their edges run as a user set them: to the end, on the frames the output rules give, and to the
+// accuracy asked for. A standard step longer than the run (accepted from the adaptive methods when the minimum step
+// is within the run) was one step over the whole run without step control: 0.03 m off at 0.5 s with errors of 1e-6.
+TEST_P(PendulumEdges, RunToTheEndOnTheirFramesAndAccuracy)
+{
+    const EdgeCase& c = GetParam();
+    ASSERT_TRUE(Run(1.0, c.command)) << Last();
+    ASSERT_FALSE(recorder.times.empty());
+    EXPECT_NEAR(recorder.times.back(), c.frames.empty() ? c.end : c.frames.back(), 1e-9);
+    EXPECT_NEAR(recorder.xs.back(), PendulumX(recorder.times.back()), c.xTolerance);
+    if (!c.frames.empty()) {
+        ASSERT_EQ(recorder.times.size(), c.frames.size()) << ::testing::PrintToString(recorder.times);
+        for (std::size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_NEAR(recorder.times[i], c.frames[i], 1e-12) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PendulumEdges,
+    ::testing::Values(
+        EdgeCase{
+            "AdaptiveStepLongerThanTheRun", "autoRKF5(0.5 [s], 2 [s], 1e-5 [s], 0.1 [s], 1e-6, 1e-6)", 0.5, 1e-5, {}},
+        // The smallest start step 2/2^4 is longer than the run too.
+        EdgeCase{"ParkStartStepLongerThanTheRun",
+                 "autoPARK(0.1 [s], 2 [s], 4, 1e-5 [s], 0.1 [s], 1e-6, 1e-6)",
+                 0.1,
+                 1e-5,
+                 {}},
+        // A step that does not divide the interval: the last one is cut to the end.
+        EdgeCase{"StepNotDividingTheInterval", "constRK4(0.1 [s], 0.03 [s])", 0.1, 1e-6, {0, 0.03, 0.06, 0.09, 0.1}},
+        // Output step 0: no first and no last frame, every step until the end.
+        EdgeCase{"OutputStepZero",
+                 "constRK4(0.1 [s], 0.01 [s], stepOut = 0)",
+                 0.09,
+                 1e-8,
+                 {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09}},
+        EdgeCase{
+            "OutputIntervalLongerThanTheRun", "constRK4(0.1 [s], 0.01 [s], minTimeOut = 5 [s])", 0.1, 1e-8, {0, 0.1}},
+        // A splitting beyond any count: the start steps split down to the smallest start step allowed (1e-8 s).
+        EdgeCase{"ParkSplitBeyondAnyCount", "constPARK(0.1 [s], 0.01 [s], 1e12)", 0.1, 1e-5, {}},
+        EdgeCase{"AutoParkSplitBeyondAnyCount",
+                 "autoPARK(0.1 [s], 0.01 [s], 1e12, 1e-4 [s], 0.1 [s], 1e-6, 1e-6)",
+                 0.1,
+                 1e-6,
+                 {}},
+        EdgeCase{"MinimumStepEqualsTheMaximum",
+                 "autoRKF5(0.1 [s], 0.01 [s], 0.01 [s], 0.01 [s], 1e-6, 1e-6)",
+                 0.1,
+                 1e-8,
+                 {0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

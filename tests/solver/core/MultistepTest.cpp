@@ -459,14 +459,65 @@ TEST_P(MultistepRebuild, TheStartUpAfterARebuiltModelBeginsAgainOnTheOutputGrid)
     EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.1, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, MultistepRebuild,
-                         ::testing::Values(RebuildCase{Integrator::Gear,
-                                                       {0, 0.005, 0.01, 0.015, 0.02, 0.03, 0.04, 0.05, 0.0537, 0.0537,
-                                                        0.055, 0.06, 0.065, 0.07, 0.075, 0.08, 0.09, 0.1}},
-                                           RebuildCase{Integrator::Park,
-                                                       {0,    0.005, 0.01,   0.015,  0.02,  0.025, 0.03,
-                                                        0.04, 0.05,  0.0537, 0.0537, 0.055, 0.06,  0.065,
-                                                        0.07, 0.075, 0.08,   0.085,  0.09,  0.1}}));
+const RebuildCase kBackOnTheGrid[] = {
+    {Integrator::Gear,
+     {0, 0.005, 0.01, 0.015, 0.02, 0.03, 0.04, 0.05, 0.0537, 0.0537, 0.055, 0.06, 0.065, 0.07, 0.075, 0.08, 0.09, 0.1}},
+    {Integrator::Park, {0,      0.005, 0.01, 0.015, 0.02, 0.025, 0.03, 0.04,  0.05, 0.0537,
+                        0.0537, 0.055, 0.06, 0.065, 0.07, 0.075, 0.08, 0.085, 0.09, 0.1}}};
+
+INSTANTIATE_TEST_SUITE_P(Methods, MultistepRebuild, ::testing::ValuesIn(kBackOnTheGrid));
+
+class MultistepFailedStepAfterEvent : public ::testing::TestWithParam<RebuildCase> {};
+
+// The localised event at 0.0537 switches a stiff force on, whose corrector converges only in steps of at most the
+// smallest start step 0.005: the step from the event to the grid's next point 0.06 fails, and the start-up begins
+// again. It goes on from the event instant by implicit Euler steps of 0.005 back to the output grid, as after a
+// rebuilt model (the same steps and frames); begun at the event instant itself, every later step and frame would lie
+// 0.0037 past the grid (0.0587, 0.0637, ...). Frames: the start, every step, the event before and after its handling,
+// the end.
+TEST_P(MultistepFailedStepAfterEvent, TheStartUpAfterTheFailedStepBeginsAgainOnTheOutputGrid)
+{
+    const RebuildCase& c = GetParam();
+    TimeSwitchToy toy(1, 0.0537);
+    bool forceOn = false;
+    double eventTime = -1;
+    std::vector<double> frames;
+    auto& cb = toy.integrator.callbacks;
+    cb.handleEvents = [&](const std::vector<std::uint8_t>&, bool& kept, bool& stop) {
+        kept = true;
+        stop = false;
+        forceOn = true;
+        eventTime = toy.integrator.t;
+        return true;
+    };
+    cb.outputFrame = [&](bool record, std::uint8_t& stop) {
+        stop = 0;
+        if (record)
+            frames.push_back(toy.integrator.t);
+    };
+    const auto free = cb.correctImplicit;
+    cb.correctImplicit = [&, free](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& it,
+                                   double* measures) {
+        if (forceOn && toy.integrator.t0 == eventTime && h > 0.005 * (1 + 1e-9))
+            return false;
+        return free(h, estimate, wp, wv, it, measures);
+    };
+    toy.integrator.Configure(c.method, 0.01, 1e-6, 0.1, 1e-6, 1e-6, 1);
+    toy.integrator.runDuration = 0.1;
+    ASSERT_TRUE(toy.integrator.Integrate());
+    ASSERT_NEAR(eventTime, 0.0537, 2e-6);
+    ASSERT_EQ(toy.commits.size(), c.commits.size());
+    for (std::size_t i = 0; i < c.commits.size(); ++i)
+        EXPECT_NEAR(toy.commits[i], c.commits[i], 2e-6) << i;
+    // A frame at every commit (the last one is the final frame).
+    ASSERT_EQ(frames.size(), c.commits.size()) << ::testing::PrintToString(frames);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i], c.commits[i], 2e-6) << i;
+    EXPECT_NEAR(toy.state[0], 0.1, 1e-12);
+    EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.1, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MultistepFailedStepAfterEvent, ::testing::ValuesIn(kBackOnTheGrid));
 
 // A ratio just above 0.125 is neither small enough to double nor large enough to halve.
 TEST_F(ParkAutoTest, RatioAboveTheDoublingBoundKeepsTheStep)
