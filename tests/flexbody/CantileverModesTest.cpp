@@ -24,6 +24,7 @@
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/FlexBodyParts.h"
 #include "flexbody/FlexMeshSensors.h"
+#include "flexbody/FlexResultFields.h"
 #include "flexbody/dmsFEMModel.h"
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexBlockNames.h"
@@ -536,6 +537,77 @@ TEST_F(CantileverModesTest, RootStressUnderATipLoadIsMcOverI)
     }
 }
 
+// The result fields read back after the static equilibrium under a 1 N tip load, q_k = w_k,tip F / ω_k² of
+// the reduced system: in the body's frame, the global one and the welded root's the tip sinks by
+// Σ_k w_k,tip q_k (PL³/3EI within the four modes), the root not at all; seen from the tip node's frame, turned
+// by θ = −ψ_tip about y (ψ the slope), the root sits at Rᵀ(−L, 0, −w) against its undeformed
+// (−L, 0, 0): along z −L sin θ − w cos θ, first order −PL³/2EI + PL³/3EI = −PL³/6EI. The stress fields
+// give the root's σ_xx of the reduced system in every frame, and so does its Mises value.
+TEST_F(CantileverModesTest, ResultFieldsReadBackTheStaticDeflectionInEveryFrame)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 1.0;
+    double w = 0, slope = 0, stress = 0;
+    for (int c = 0; c < kModes; ++c) {
+        const double q = beam.w(kElements, c) * -p / (beam.omega(c) * beam.omega(c));
+        w += beam.w(kElements, c) * q;
+        slope += beam.psi(kElements, c) * q;
+        stress += beam.ModalStress(c, 0) * q;
+    }
+    const double pl3 = p * std::pow(kLength, 3) / kEI;
+    EXPECT_NEAR(w / (-pl3 / 3), 1.0, 0.002);
+    EXPECT_NEAR(slope / (-p * kLength * kLength / (2 * kEI)), 1.0, 0.01);
+    // A slope turns the tip's axes about y by −ψ.
+    const double turn = -slope;
+    const double rootZ = -kLength * std::sin(turn) - w * std::cos(turn);
+    const double rootX = kLength * (1 - std::cos(turn)) + w * std::sin(turn);
+    EXPECT_NEAR(rootZ / (-pl3 / 6), 1.0, 0.02);
+    const std::string lines = std::string(kWelded) +
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor load = 1 [N];\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    fb::FlexResultFields& r = body->ResultFields();
+    ASSERT_EQ(r.ResultFrameCount(), 4) << "atom, global, root, tip";
+    fb::Field* z = r.FieldOf(fb::kDisplacementZ);
+    fb::Field* norm = r.FieldOf(fb::kDisplacementNorm);
+    fb::Field* xx = r.FieldOf(fb::kStressXX);
+    fb::Field* mises = r.FieldOf(fb::kStressMises);
+    ASSERT_TRUE(z && norm && xx && mises);
+    // The modal forces are within the force goal of 1e-4: each q_k within 1e-4 / ω_k².
+    const double tolerance = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+    double stressTolerance = 0;
+    for (int k = 0; k < kModes; ++k)
+        stressTolerance += 1e-4 / (beam.omega(k) * beam.omega(k)) * std::abs(beam.ModalStress(k, 0));
+    for (int frame : {0, 1, 2}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        r.UpdateDeformation();
+        z->Compute();
+        norm->Compute();
+        ASSERT_EQ(z->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(z->values[kElements], w, tolerance);
+        EXPECT_NEAR(norm->values[kElements], std::abs(w), tolerance);
+        EXPECT_NEAR(norm->values[0], 0.0, 1e-12);
+        xx->Compute();
+        mises->Compute();
+        EXPECT_NEAR(xx->values[0], stress, stressTolerance);
+        EXPECT_NEAR(mises->values[0], std::abs(stress), stressTolerance);
+    }
+    r.resultFrameIndex = 3;
+    r.UpdateDeformation();
+    const std::vector<Vector3> fromTip = r.Displacements();
+    ASSERT_EQ(fromTip.size(), static_cast<std::size_t>(kElements + 1));
+    EXPECT_NEAR(fromTip[kElements].x, 0.0, 1e-12);
+    EXPECT_NEAR(fromTip[kElements].z, 0.0, 1e-12);
+    EXPECT_NEAR(fromTip[0].z, rootZ, 2 * tolerance);
+    EXPECT_NEAR(fromTip[0].x, rootX, 2 * tolerance);
+    EXPECT_NEAR(fromTip[0].y, 0.0, 1e-12);
+    store->ReleaseModel();
+}
+
 // Every mode damped at ζ = 0.05, the beam pushed and let go: the first modal coordinate decays by
 // e^(−2πζ/√(1−ζ²)) per period (the modes of the welded beam do not couple), and the energy Ek + Eu lost
 // over the swing is the integral of the dissipated power Wd.
@@ -588,6 +660,76 @@ TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
     const double lost = energy[start] - energy.back();
     ASSERT_GT(lost, 0.0);
     EXPECT_NEAR(dissipated / lost, 1.0, 1e-3);
+}
+
+// Rayleigh damping in the file, c_k = α ω_k² + β, gives every mode its own ratio ζ_k = (α ω_k² + β) / (2 ω_k):
+// 0.020 for the first mode, 0.0096 for the second. The file selects the second mode before the first, so the
+// modal coordinates q = (q_2, q_1) must take the damping of their own modes. The vibration analysis gives
+// each mode its ratio, and after a push at the tip each modal coordinate decays by its own logarithmic
+// decrement 2πζ_k/√(1 − ζ_k²) per period (the modes of the welded beam do not couple).
+TEST_F(CantileverModesTest, EachModeDecaysAtItsOwnDampingRatio)
+{
+    const FeBeam& beam = Clamped();
+    const double alpha = 4e-5, beta = 2.0;  // s and 1/s
+    AtomFlexData d = beam.Record(0);
+    d.damping.model = 2;
+    d.damping.ksiOrAlpha = alpha;
+    d.damping.beta = beta;
+    double zeta[kModes];
+    for (int c = 0; c < kModes; ++c) {
+        const double w = beam.omega(c);
+        zeta[c] = (alpha * w * w + beta) / (2 * w);
+        d.damping.coefficients.push_back(alpha * w * w + beta);
+        d.damping.ratios.push_back(zeta[c]);
+    }
+    d.blocks[fb::mfbBlockNames.at(12)].present = true;
+    d.selectedModes = {1, 0};
+    d.selectedModeCount = 2;
+    EXPECT_NEAR(zeta[0], 0.0201, 1e-4);
+    EXPECT_NEAR(zeta[1], 0.0096, 1e-4);
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command modes = normalModes(freqDamping = yesDamping:);\n"
+                              "command run = constRK4(0.8 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(modes && store->FixModel() && modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->relativeDamping.size(), 2u);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_NEAR(modes->undampedFrequencies[static_cast<std::size_t>(c)] / (beam.omega(c) / (2 * std::numbers::pi)),
+                    1.0, 1e-6)
+            << c;
+        EXPECT_NEAR(modes->relativeDamping[static_cast<std::size_t>(c)], zeta[c], 1e-6) << c;
+    }
+    std::vector<double> q[2];
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        for (int k = 0; k < 2; ++k)
+            q[k].push_back(body->ModeCount() == 2 ? body->q[k] : 0.0);
+        return 0.0;
+    }));
+    // Coordinate k carries mode 1 − k.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<double>& v = q[k];
+        ASSERT_EQ(v.size(), frames.times.size());
+        // The peaks after the push, each refined by a parabola through its three samples.
+        std::vector<double> peaks;
+        for (std::size_t i = 1; i + 1 < v.size(); ++i)
+            if (frames.times[i] > 0.1 && v[i] > v[i - 1] && v[i] >= v[i + 1]) {
+                const double a = v[i - 1], b = v[i], c = v[i + 1];
+                peaks.push_back(b - (a - c) * (a - c) / (8 * (a - 2 * b + c)));
+            }
+        ASSERT_GE(peaks.size(), 4u);
+        const double z = zeta[1 - k];
+        const double decrement = 2 * std::numbers::pi * z / std::sqrt(1 - z * z);
+        const double mean = std::log(peaks.front() / peaks.back()) / static_cast<double>(peaks.size() - 1);
+        EXPECT_NEAR(mean / decrement, 1.0, 0.01);
+    }
 }
 
 // Frozen at 0.2 s and set free again at 0.3 s, the body holds its modal coordinates while frozen and swings
