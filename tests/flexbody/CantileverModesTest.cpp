@@ -1229,6 +1229,83 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
     }
 }
 
+// Free in space with its clamped-root modes, spun about z by a push across it at the tip and then struck
+// along z: no force has a moment about the beam's own axis x (they act on it, along y and z), and the roll
+// row of the mass matrix holds J_xx = Σ m ρ² alone (the first moment lies along x, the modes' couplings
+// Σ m x × φ + Σ m ρ² θ along y). The Coriolis forces 2 m ω × u̇ of the bending nodes, on the axis, have the
+// moment Σ m x × (2 ω × u̇) = −2 Σ q̇_k (Σ m x̃ φ̃_k) ω, with no roll part for ω across the axis. What rolls
+// the beam is the nodes' own rotary inertia m ρ², tilted by the bending at θ̇ = Σ q̇_k θ_k beside the spin:
+// J_xx ω̇_x = ω_z Σ q̇_k B_k with B_k = Σ m ρ² θ_k,y, so ω_x = ω_z Σ q_k B_k / J_xx, the spin times the
+// nodes' mean tilt. With the shapes' rotations left out the roll stays 0. A moment ω × Σ q̇_k (Σ m x × φ_k)
+// in place of the rotary one rolled the light beam at rad/s.
+TEST_F(CantileverModesTest, SpunAndStruckFreeTheBeamRollsOnlyWithItsNodesTilt)
+{
+    const FeBeam& beam = Clamped();
+    double inertia = 0, roll = 0;
+    std::vector<double> tilt(kModes, 0.0);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements - kLength / 2, m = beam.masses[static_cast<std::size_t>(j)];
+        inertia += m * (x * x + kRho * kRho);
+        roll += m * kRho * kRho;
+        for (int k = 0; k < kModes; ++k)
+            tilt[static_cast<std::size_t>(k)] += m * kRho * kRho * -beam.psi(j, k);
+    }
+    const double impulse = 10 * 0.005 * std::sqrt(std::numbers::pi);
+    for (bool rotations : {false, true}) {
+        SCOPED_TRACE(rotations ? "shapes with rotations" : "shapes without rotations");
+        AtomFlexData d = beam.Record(0);
+        if (!rotations) {
+            for (Vector6& e : d.modeShapeStorage)
+                e[4] = 0;
+            d.UseOwnedModeShapes();
+        }
+        const std::string lines =
+            "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector across = vector(0, 1, 0);\nvector down = vector(0, 0, -1);\n"
+            "sensor s1 = (time - 0.02 [s]) / 0.005 [s];\nsensor push = 10 [N] * exp(0 - s1 * s1);\n"
+            "force S = force(B.ID_21, tip, across, push, list());\n"
+            "sensor s2 = (time - 0.2 [s]) / 0.005 [s];\nsensor hit = 1 [N] * exp(0 - s2 * s2);\n"
+            "force F = force(B.ID_21, tip, down, hit, list());\n"
+            "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+        std::vector<Vector3> spin;
+        std::vector<double> expected, q1;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            const Vector3 w = body->orientation.transposed() * body->angularVelocity;
+            spin.push_back(w);
+            double sum = 0;
+            for (int k = 0; k < body->ModeCount() && rotations; ++k)
+                sum += body->q[k] * tilt[static_cast<std::size_t>(k)];
+            expected.push_back(w.z * sum / roll);
+            q1.push_back(body->ModeCount() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-9);
+        // Before the strike the push has turned the beam about its centre at I (L/2) / J, I = F τ √π, J the
+        // lumped masses' Σ m ((x − L/2)² + ρ²); the strike sets the modes swinging.
+        double turn = 0, swing = 0, largest = 0, error = 0;
+        for (std::size_t i = 0; i < spin.size(); ++i) {
+            if (frames.times[i] < 0.15)
+                turn = spin[i].z;
+            if (frames.times[i] > 0.25)
+                swing = std::max(swing, std::abs(q1[i]));
+            largest = std::max(largest, std::abs(expected[i]));
+            error = std::max(error, std::abs(spin[i].x - expected[i]));
+        }
+        EXPECT_NEAR(turn / (impulse * kLength / 2 / inertia), 1.0, 1e-3);
+        EXPECT_GT(swing, 1e-4);
+        // The roll follows the tilt to the second order of the swing; without rotations it is rounding.
+        if (rotations) {
+            EXPECT_GT(largest, 1e-4);
+            EXPECT_LT(error, 1e-4 * largest);
+        } else {
+            EXPECT_LT(error, 1e-9);
+        }
+        NextCase();
+    }
+}
+
 }  // namespace
 
 // A wind of 2 m/s blowing down on the tip of the beam welded at its root, through an aerodynamic element on
