@@ -2265,7 +2265,10 @@ TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
 // A ball at the tip: its rows along x and y repeat the hinge's, two of the eight rows are redundant, and the
 // rows kept must leave the beam its swing about the hinge (the normal modes are taken at the straight pose,
 // where the rows repeat each other exactly; off it the ball's x row is no longer redundant, by the square of
-// the swing).
+// the swing). No static case: the modes bend the beam without drawing its tip in, so the tip, at (L, 0, w) in
+// the body's axes, keeps the ball's distance L from the hinge only with w = 0 and the hinge unturned. Loaded,
+// the beam has no rest on which the rows could carry the load (there the ball's x row is parallel to the
+// hinge's and holds no moment about the hinge), and the equilibrium iteration gives up after its 65 steps.
 TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
 {
     ExpectPinnedPinned("joint R = spherical(G, B.ID_21, tip);\n", false);
