@@ -391,7 +391,8 @@ TEST_F(CantileverModesTest, ATipHeldByAJointGivesTheProppedBeamsFrequencies)
 
 // A rigid body of mass m_t and inertia J_t welded with its centre at the tip: the reduced system
 // (I + m_t φ_tipᵀφ_tip + J_t θ_tipᵀθ_tip) q̈ + Ω² q = 0. The first frequency also meets Rayleigh's
-// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz).
+// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent and the tip-mass beam's frequency equation to 1e-3.
+// A run swings at that first frequency (4.40 Hz).
 TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
 {
     const FeBeam& beam = Clamped();
@@ -421,6 +422,20 @@ TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
             << c;
     const double rayleigh = std::sqrt(3 * kEI / (kLength * kLength * kLength * (tipMass + 0.2357 * kRhoA * kLength)));
     EXPECT_NEAR(f[0] / (rayleigh / (2 * std::numbers::pi)), 1.0, 0.02);
+    // The clamped beam with a point mass M at its tip: x = βL is the first root of
+    // 1 + cos x cosh x + μ x (cos x sinh x − sin x cosh x) = 0, μ = M / ρAL (x = 1.36094, 4.4013 Hz). The
+    // lumped masses of the 20 elements and the tip body's own inertia take a few 1e-4 off it, the four
+    // modes' basis gives a little back.
+    const double mu = tipMass / (kRhoA * kLength);
+    const auto equation = [mu](double x) {
+        return 1 + std::cos(x) * std::cosh(x) + mu * x * (std::cos(x) * std::sinh(x) - std::sin(x) * std::cosh(x));
+    };
+    double low = 0.5, high = kClampedBetaL[0];
+    for (int i = 0; i < 100; ++i) {
+        const double mid = 0.5 * (low + high);
+        (equation(low) * equation(mid) <= 0 ? high : low) = mid;
+    }
+    EXPECT_NEAR(f[0] / ClosedFormFrequency(0.5 * (low + high)), 1.0, 1e-3);
 }
 
 // A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
