@@ -1323,6 +1323,62 @@ TEST_F(CantileverModesTest, SpunAndStruckFreeTheBeamRollsOnlyWithItsNodesTilt)
 
 }  // namespace
 
+// A free finite-element model has rigid-body modes of zero frequency; kept among the selected modes (the
+// import wizard can keep them), each repeats a motion of the body's frame, and the mass matrix of the frame and
+// the modes is singular. The normal modes then gave two spurious frequencies near 0 beside the free beam's as a
+// success, and a run stopped with inadmissible accelerations. The template refuses such a file, naming the
+// mode, whether one mode is rigid (the beam's heave 1/√m, its pitch (x − L/2, slope 1)/√J) or only two
+// together are (the heave mixed half and half with the first elastic mode, and its difference).
+TEST_F(CantileverModesTest, ModesThatMoveTheBodyRigidlyAreRefused)
+{
+    const FeBeam& beam = Free();
+    double mass = 0, inertia = 0;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements - kLength / 2, m = beam.masses[static_cast<std::size_t>(j)];
+        mass += m;
+        inertia += m * (x * x + kRho * kRho);
+    }
+    // Deflection and slope of the heave (0) and the pitch (1) at node i.
+    auto rigid = [&](int r, int i, double& w, double& psi) {
+        const double x = kLength * i / kElements - kLength / 2;
+        w = r == 0 ? 1 / std::sqrt(mass) : x / std::sqrt(inertia);
+        psi = r == 0 ? 0 : 1 / std::sqrt(inertia);
+    };
+    for (bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "two modes rigid together" : "rigid modes");
+        AtomFlexData d = beam.Record(0);
+        for (int r = 0; r < 2; ++r) {
+            d.frequencies.push_back(mixed ? d.frequencies[0] : 0.0);
+            d.selectedModes.push_back(kModes + r);
+            for (int i = 0; i <= kElements; ++i) {
+                double w = 0, psi = 0;
+                rigid(mixed ? 0 : r, i, w, psi);
+                if (mixed) {
+                    const double sign = r == 0 ? 1 : -1;
+                    w = (w + sign * beam.w(i, 0)) / std::sqrt(2.0);
+                    psi = (psi + sign * beam.psi(i, 0)) / std::sqrt(2.0);
+                }
+                d.modeShapeStorage.push_back(Vector6{{0, 0, w, 0, -psi, 0}});
+                d.modalStressStorage.push_back(Vector6{});
+            }
+        }
+        if (mixed)
+            d.selectedModes.erase(d.selectedModes.begin());  // the first elastic mode itself is left out
+        d.modeCount = kModes + 2;
+        d.selectedModeCount = static_cast<std::int32_t>(d.selectedModes.size());
+        d.UseOwnedModeShapes();
+        d.UseOwnedModalStress();
+        EXPECT_FALSE(ReadBeam(std::move(d), "0 [rad]", "command modes = normalModes();\n"));
+        EXPECT_EQ(LastCode(), std::make_pair(17, 24)) << Last();
+        EXPECT_NE(Last().find("<T>"), std::string::npos) << Last();
+        // Alone the heave is named; of the two mixed modes, either.
+        const bool named =
+            Last().find("моды 5 =") != std::string::npos || (mixed && Last().find("моды 6 =") != std::string::npos);
+        EXPECT_TRUE(named) << Last();
+        NextCase();
+    }
+}
+
 // A wind of 2 m/s blowing down on the tip of the beam welded at its root, through an aerodynamic element on
 // the tip node (drag along the flow, cx 1 on 0.1 m²): at rest the tip carries ½ρV²S·cx = 0.245 N and sinks
 // by that force times the reduced compliance Σ_k w_k,tip² / ω_k² (PL³/3EI within the four modes' 0.1 %).
