@@ -1,5 +1,6 @@
 #include "flexbody/FlexDataCheck.h"
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 
@@ -110,6 +111,61 @@ std::optional<FlexDataFault> FindFlexDataFault(const AtomFlexData& d)
         }
     }
     return std::nullopt;
+}
+
+std::optional<FlexDataFault> FindRigidModeFault(const AtomFlexData& d)
+{
+    // Unit-mass modes: the share of a mode's unit modal mass that the frame's motion does not carry is the
+    // Schur complement I − Cᵀ M_rr⁻¹ C of the mass matrix [[M_rr, C], [Cᵀ, I]], C the modes' couplings with the
+    // frame (Σ m φ over Σ m x × φ + Σ m ρ² θ). It is 1 for a mode orthogonal to the rigid motions and 0 for a
+    // rigid-body mode of a free finite-element model, which makes the matrix singular. (Shapes not scaled to unit
+    // modal mass may give a negative share: the matrix is then not that of a body, but it can be solved.)
+    constexpr double kLeastElasticShare = 1e-6;
+    const std::size_t k = d.selectedModes.size();
+    if (k == 0 || d.invariant3.size() < k || d.invariant4.size() < k)
+        return std::nullopt;
+    const double m = d.mass != 0.0 ? d.mass : d.sourceMass;
+    Eigen::Matrix<double, 6, 6> rigid = Eigen::Matrix<double, 6, 6>::Zero();
+    const Matrix3& s = d.invariant2;  // [Σ m x]×; the frame's coupling is its negative
+    const SymMatrix3& j = d.invariant7;
+    const double inertia[3][3] = {{j.xx, j.xy, j.xz}, {j.xy, j.yy, j.yz}, {j.xz, j.yz, j.zz}};
+    for (int r = 0; r < 3; ++r) {
+        rigid(r, r) = m;
+        for (int c = 0; c < 3; ++c) {
+            rigid(r, 3 + c) = rigid(3 + c, r) = -s.element(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c));
+            rigid(3 + r, 3 + c) = inertia[r][c];
+        }
+    }
+    const Eigen::LLT<Eigen::Matrix<double, 6, 6>> frame(rigid);
+    if (frame.info() != Eigen::Success)
+        return std::nullopt;  // a body without a positive mass and inertia is refused elsewhere
+    const auto modes = static_cast<Eigen::Index>(k);
+    Eigen::MatrixXd couplings(6, modes);
+    for (std::size_t i = 0; i < k; ++i) {
+        const Vector3 rotary = i < d.invariant4Rotary.size() ? d.invariant4Rotary[i] : Vector3{};
+        const Vector3 p = d.invariant3[i], q = d.invariant4[i] + rotary;
+        couplings.col(static_cast<Eigen::Index>(i)) << p.x, p.y, p.z, q.x, q.y, q.z;
+    }
+    const Eigen::MatrixXd elastic =
+        Eigen::MatrixXd::Identity(modes, modes) - couplings.transpose() * frame.solve(couplings);
+    auto fault = [&d](std::size_t i, double share) {
+        return FlexDataFault{"упругой доли массы моды " + std::to_string(d.selectedModes[i] + 1), share,
+                             "мода не должна повторять движение тела как жёсткого целого"};
+    };
+    for (std::size_t i = 0; i < k; ++i)
+        if (const double share = elastic(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(i));
+            !(std::abs(share) >= kLeastElasticShare))
+            return fault(i, share);
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> shares(elastic);
+    if (shares.info() != Eigen::Success)
+        return std::nullopt;
+    Eigen::Index least = 0;
+    if (shares.eigenvalues().cwiseAbs().minCoeff(&least) >= kLeastElasticShare)
+        return std::nullopt;
+    // Modes that only together move the body rigidly: the one that takes the largest part in that motion.
+    Eigen::Index largest = 0;
+    shares.eigenvectors().col(least).cwiseAbs().maxCoeff(&largest);
+    return fault(static_cast<std::size_t>(largest), shares.eigenvalues()(least));
 }
 
 double ModalTableBytes(const AtomFlexData& d)

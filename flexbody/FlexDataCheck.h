@@ -20,6 +20,11 @@ struct FlexDataFault {
 
 std::optional<FlexDataFault> FindFlexDataFault(const AtomFlexData& d);
 
+// A selected mode (or a set of them) that moves the body as a rigid body, which its frame already does: the mass
+// matrix of the frame and the modes is then singular, and no run can solve it. Reads the invariants of the
+// selected modes, so it is asked after they are made.
+std::optional<FlexDataFault> FindRigidModeFault(const AtomFlexData& d);
+
 // Bytes of the tables of pairs of selected modes that the invariants and the run make (K² entries each).
 double ModalTableBytes(const AtomFlexData& d);
 

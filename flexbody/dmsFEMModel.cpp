@@ -126,6 +126,10 @@ bool dmsFEMModel::ReadFile()
         Mekvora::FlexBody::MFBPostReader<12>()(*fresh);
     else
         Mekvora::FlexBody::MFBPostReader<13>()(*fresh);
+    if (const auto rigid = Mekvora::FlexBody::FindRigidModeFault(*fresh)) {
+        ReportFault(*rigid);
+        return false;
+    }
     data_ = std::move(fresh);
     checked_ = data_.get();
     RemoveCopy(unpacked_);
@@ -139,12 +143,17 @@ bool dmsFEMModel::CheckData(const AtomFlexData& data) const
     const auto fault = Mekvora::FlexBody::FindFlexDataFault(data);
     if (!fault)
         return true;
+    ReportFault(*fault);
+    return false;
+}
+
+void dmsFEMModel::ReportFault(const Mekvora::FlexBody::FlexDataFault& fault) const
+{
     logError(17, 24);
     addMessageArg(FullDottedName(this));
-    addMessageArg(fromUtf8(fault->quantity));
-    addMessageArg(fmt::format("{}", fault->value));
-    addMessageArg(fromUtf8(fault->rule));
-    return false;
+    addMessageArg(fromUtf8(fault.quantity));
+    addMessageArg(fmt::format("{}", fault.value));
+    addMessageArg(fromUtf8(fault.rule));
 }
 
 bool dmsFEMModel::CheckData()

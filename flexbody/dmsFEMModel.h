@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flexbody/FlexDataCheck.h"
 #include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/core/Semantic.h"
 #include "solver/atoms/AtomFlexData.h"
@@ -52,6 +53,8 @@ private:
     bool ReadCoefficient(int slot, double& target);
     bool ReadFile();
     bool CheckData(const AtomFlexData& data) const;
+    // (17,24) naming this template, the quantity, its value and the rule it breaks.
+    void ReportFault(const Mekvora::FlexBody::FlexDataFault& fault) const;
 
     // The file to read: the resolved path, or, in a project opened from its packed file, a copy of the
     // packed file's entry of that name in the temporary folder (empty when the entry is not there).

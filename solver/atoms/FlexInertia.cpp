@@ -179,17 +179,21 @@ void FlexInertia::QuadraticVelocityWrench(bool frozen, const Vector3& w, const d
     Vector3 moment = cross(w, JMatrix() * w);
     if (!frozen && ModeCount() > 0) {
         const AtomFlexData& d = *data_;
-        Vector3 sp, sa;
+        Vector3 sp, sb;
         Matrix3 sk;
         for (unsigned i = 0; i < d.n; ++i) {
             sp += qdot[i] * P[i];
-            sa += qdot[i] * d.A[i];
+            if (i < d.B.size())
+                sb += qdot[i] * d.B[i];
             sk = sum(sk, scaled(d.K[i], qdot[i]));
         }
         force += 2.0 * cross(w, sp);
+        // The Coriolis forces 2 m ω × u̇ of the nodes, at x, have the moment Σ m x × (2 ω × u̇) =
+        // −2 Σ q̇_i (Σ m x̃ φ̃_i) ω: that is the whole of it. The nodes' own rotary inertia m ρ², turning at
+        // θ̇ = Σ q̇_i θ_i beside the frame, adds ω × Σ q̇_i (Σ m ρ² θ_i).
         if (!d.withoutKTerms)
             moment -= 2.0 * (sk * w);
-        moment += cross(w, sa);
+        moment += cross(w, sb);
     }
     out6[0] = force.x, out6[1] = force.y, out6[2] = force.z;
     out6[3] = moment.x, out6[4] = moment.y, out6[5] = moment.z;

@@ -24,6 +24,7 @@
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/FlexBodyParts.h"
 #include "flexbody/FlexMeshSensors.h"
+#include "flexbody/FlexResultFields.h"
 #include "flexbody/dmsFEMModel.h"
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexBlockNames.h"
@@ -390,7 +391,8 @@ TEST_F(CantileverModesTest, ATipHeldByAJointGivesTheProppedBeamsFrequencies)
 
 // A rigid body of mass m_t and inertia J_t welded with its centre at the tip: the reduced system
 // (I + m_t φ_tipᵀφ_tip + J_t θ_tipᵀθ_tip) q̈ + Ω² q = 0. The first frequency also meets Rayleigh's
-// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz).
+// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent and the tip-mass beam's frequency equation to 1e-3.
+// A run swings at that first frequency (4.40 Hz).
 TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
 {
     const FeBeam& beam = Clamped();
@@ -420,6 +422,20 @@ TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
             << c;
     const double rayleigh = std::sqrt(3 * kEI / (kLength * kLength * kLength * (tipMass + 0.2357 * kRhoA * kLength)));
     EXPECT_NEAR(f[0] / (rayleigh / (2 * std::numbers::pi)), 1.0, 0.02);
+    // The clamped beam with a point mass M at its tip: x = βL is the first root of
+    // 1 + cos x cosh x + μ x (cos x sinh x − sin x cosh x) = 0, μ = M / ρAL (x = 1.36094, 4.4013 Hz). The
+    // lumped masses of the 20 elements and the tip body's own inertia take a few 1e-4 off it, the four
+    // modes' basis gives a little back.
+    const double mu = tipMass / (kRhoA * kLength);
+    const auto equation = [mu](double x) {
+        return 1 + std::cos(x) * std::cosh(x) + mu * x * (std::cos(x) * std::sinh(x) - std::sin(x) * std::cosh(x));
+    };
+    double low = 0.5, high = kClampedBetaL[0];
+    for (int i = 0; i < 100; ++i) {
+        const double mid = 0.5 * (low + high);
+        (equation(low) * equation(mid) <= 0 ? high : low) = mid;
+    }
+    EXPECT_NEAR(f[0] / ClosedFormFrequency(0.5 * (low + high)), 1.0, 1e-3);
 }
 
 // A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
@@ -536,6 +552,77 @@ TEST_F(CantileverModesTest, RootStressUnderATipLoadIsMcOverI)
     }
 }
 
+// The result fields read back after the static equilibrium under a 1 N tip load, q_k = w_k,tip F / ω_k² of
+// the reduced system: in the body's frame, the global one and the welded root's the tip sinks by
+// Σ_k w_k,tip q_k (PL³/3EI within the four modes), the root not at all; seen from the tip node's frame, turned
+// by θ = −ψ_tip about y (ψ the slope), the root sits at Rᵀ(−L, 0, −w) against its undeformed
+// (−L, 0, 0): along z −L sin θ − w cos θ, first order −PL³/2EI + PL³/3EI = −PL³/6EI. The stress fields
+// give the root's σ_xx of the reduced system in every frame, and so does its Mises value.
+TEST_F(CantileverModesTest, ResultFieldsReadBackTheStaticDeflectionInEveryFrame)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 1.0;
+    double w = 0, slope = 0, stress = 0;
+    for (int c = 0; c < kModes; ++c) {
+        const double q = beam.w(kElements, c) * -p / (beam.omega(c) * beam.omega(c));
+        w += beam.w(kElements, c) * q;
+        slope += beam.psi(kElements, c) * q;
+        stress += beam.ModalStress(c, 0) * q;
+    }
+    const double pl3 = p * std::pow(kLength, 3) / kEI;
+    EXPECT_NEAR(w / (-pl3 / 3), 1.0, 0.002);
+    EXPECT_NEAR(slope / (-p * kLength * kLength / (2 * kEI)), 1.0, 0.01);
+    // A slope turns the tip's axes about y by −ψ.
+    const double turn = -slope;
+    const double rootZ = -kLength * std::sin(turn) - w * std::cos(turn);
+    const double rootX = kLength * (1 - std::cos(turn)) + w * std::sin(turn);
+    EXPECT_NEAR(rootZ / (-pl3 / 6), 1.0, 0.02);
+    const std::string lines = std::string(kWelded) +
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor load = 1 [N];\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    fb::FlexResultFields& r = body->ResultFields();
+    ASSERT_EQ(r.ResultFrameCount(), 4) << "atom, global, root, tip";
+    fb::Field* z = r.FieldOf(fb::kDisplacementZ);
+    fb::Field* norm = r.FieldOf(fb::kDisplacementNorm);
+    fb::Field* xx = r.FieldOf(fb::kStressXX);
+    fb::Field* mises = r.FieldOf(fb::kStressMises);
+    ASSERT_TRUE(z && norm && xx && mises);
+    // The modal forces are within the force goal of 1e-4: each q_k within 1e-4 / ω_k².
+    const double tolerance = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+    double stressTolerance = 0;
+    for (int k = 0; k < kModes; ++k)
+        stressTolerance += 1e-4 / (beam.omega(k) * beam.omega(k)) * std::abs(beam.ModalStress(k, 0));
+    for (int frame : {0, 1, 2}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        r.UpdateDeformation();
+        z->Compute();
+        norm->Compute();
+        ASSERT_EQ(z->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(z->values[kElements], w, tolerance);
+        EXPECT_NEAR(norm->values[kElements], std::abs(w), tolerance);
+        EXPECT_NEAR(norm->values[0], 0.0, 1e-12);
+        xx->Compute();
+        mises->Compute();
+        EXPECT_NEAR(xx->values[0], stress, stressTolerance);
+        EXPECT_NEAR(mises->values[0], std::abs(stress), stressTolerance);
+    }
+    r.resultFrameIndex = 3;
+    r.UpdateDeformation();
+    const std::vector<Vector3> fromTip = r.Displacements();
+    ASSERT_EQ(fromTip.size(), static_cast<std::size_t>(kElements + 1));
+    EXPECT_NEAR(fromTip[kElements].x, 0.0, 1e-12);
+    EXPECT_NEAR(fromTip[kElements].z, 0.0, 1e-12);
+    EXPECT_NEAR(fromTip[0].z, rootZ, 2 * tolerance);
+    EXPECT_NEAR(fromTip[0].x, rootX, 2 * tolerance);
+    EXPECT_NEAR(fromTip[0].y, 0.0, 1e-12);
+    store->ReleaseModel();
+}
+
 // Every mode damped at ζ = 0.05, the beam pushed and let go: the first modal coordinate decays by
 // e^(−2πζ/√(1−ζ²)) per period (the modes of the welded beam do not couple), and the energy Ek + Eu lost
 // over the swing is the integral of the dissipated power Wd.
@@ -588,6 +675,76 @@ TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
     const double lost = energy[start] - energy.back();
     ASSERT_GT(lost, 0.0);
     EXPECT_NEAR(dissipated / lost, 1.0, 1e-3);
+}
+
+// Rayleigh damping in the file, c_k = α ω_k² + β, gives every mode its own ratio ζ_k = (α ω_k² + β) / (2 ω_k):
+// 0.020 for the first mode, 0.0096 for the second. The file selects the second mode before the first, so the
+// modal coordinates q = (q_2, q_1) must take the damping of their own modes. The vibration analysis gives
+// each mode its ratio, and after a push at the tip each modal coordinate decays by its own logarithmic
+// decrement 2πζ_k/√(1 − ζ_k²) per period (the modes of the welded beam do not couple).
+TEST_F(CantileverModesTest, EachModeDecaysAtItsOwnDampingRatio)
+{
+    const FeBeam& beam = Clamped();
+    const double alpha = 4e-5, beta = 2.0;  // s and 1/s
+    AtomFlexData d = beam.Record(0);
+    d.damping.model = 2;
+    d.damping.ksiOrAlpha = alpha;
+    d.damping.beta = beta;
+    double zeta[kModes];
+    for (int c = 0; c < kModes; ++c) {
+        const double w = beam.omega(c);
+        zeta[c] = (alpha * w * w + beta) / (2 * w);
+        d.damping.coefficients.push_back(alpha * w * w + beta);
+        d.damping.ratios.push_back(zeta[c]);
+    }
+    d.blocks[fb::mfbBlockNames.at(12)].present = true;
+    d.selectedModes = {1, 0};
+    d.selectedModeCount = 2;
+    EXPECT_NEAR(zeta[0], 0.0201, 1e-4);
+    EXPECT_NEAR(zeta[1], 0.0096, 1e-4);
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command modes = normalModes(freqDamping = yesDamping:);\n"
+                              "command run = constRK4(0.8 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(modes && store->FixModel() && modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->relativeDamping.size(), 2u);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_NEAR(modes->undampedFrequencies[static_cast<std::size_t>(c)] / (beam.omega(c) / (2 * std::numbers::pi)),
+                    1.0, 1e-6)
+            << c;
+        EXPECT_NEAR(modes->relativeDamping[static_cast<std::size_t>(c)], zeta[c], 1e-6) << c;
+    }
+    std::vector<double> q[2];
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        for (int k = 0; k < 2; ++k)
+            q[k].push_back(body->ModeCount() == 2 ? body->q[k] : 0.0);
+        return 0.0;
+    }));
+    // Coordinate k carries mode 1 − k.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<double>& v = q[k];
+        ASSERT_EQ(v.size(), frames.times.size());
+        // The peaks after the push, each refined by a parabola through its three samples.
+        std::vector<double> peaks;
+        for (std::size_t i = 1; i + 1 < v.size(); ++i)
+            if (frames.times[i] > 0.1 && v[i] > v[i - 1] && v[i] >= v[i + 1]) {
+                const double a = v[i - 1], b = v[i], c = v[i + 1];
+                peaks.push_back(b - (a - c) * (a - c) / (8 * (a - 2 * b + c)));
+            }
+        ASSERT_GE(peaks.size(), 4u);
+        const double z = zeta[1 - k];
+        const double decrement = 2 * std::numbers::pi * z / std::sqrt(1 - z * z);
+        const double mean = std::log(peaks.front() / peaks.back()) / static_cast<double>(peaks.size() - 1);
+        EXPECT_NEAR(mean / decrement, 1.0, 0.01);
+    }
 }
 
 // Frozen at 0.2 s and set free again at 0.3 s, the body holds its modal coordinates while frozen and swings
@@ -1087,7 +1244,140 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
     }
 }
 
+// Free in space with its clamped-root modes, spun about z by a push across it at the tip and then struck
+// along z: no force has a moment about the beam's own axis x (they act on it, along y and z), and the roll
+// row of the mass matrix holds J_xx = Σ m ρ² alone (the first moment lies along x, the modes' couplings
+// Σ m x × φ + Σ m ρ² θ along y). The Coriolis forces 2 m ω × u̇ of the bending nodes, on the axis, have the
+// moment Σ m x × (2 ω × u̇) = −2 Σ q̇_k (Σ m x̃ φ̃_k) ω, with no roll part for ω across the axis. What rolls
+// the beam is the nodes' own rotary inertia m ρ², tilted by the bending at θ̇ = Σ q̇_k θ_k beside the spin:
+// J_xx ω̇_x = ω_z Σ q̇_k B_k with B_k = Σ m ρ² θ_k,y, so ω_x = ω_z Σ q_k B_k / J_xx, the spin times the
+// nodes' mean tilt. With the shapes' rotations left out the roll stays 0. A moment ω × Σ q̇_k (Σ m x × φ_k)
+// in place of the rotary one rolled the light beam at rad/s.
+TEST_F(CantileverModesTest, SpunAndStruckFreeTheBeamRollsOnlyWithItsNodesTilt)
+{
+    const FeBeam& beam = Clamped();
+    double inertia = 0, roll = 0;
+    std::vector<double> tilt(kModes, 0.0);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements - kLength / 2, m = beam.masses[static_cast<std::size_t>(j)];
+        inertia += m * (x * x + kRho * kRho);
+        roll += m * kRho * kRho;
+        for (int k = 0; k < kModes; ++k)
+            tilt[static_cast<std::size_t>(k)] += m * kRho * kRho * -beam.psi(j, k);
+    }
+    const double impulse = 10 * 0.005 * std::sqrt(std::numbers::pi);
+    for (bool rotations : {false, true}) {
+        SCOPED_TRACE(rotations ? "shapes with rotations" : "shapes without rotations");
+        AtomFlexData d = beam.Record(0);
+        if (!rotations) {
+            for (Vector6& e : d.modeShapeStorage)
+                e[4] = 0;
+            d.UseOwnedModeShapes();
+        }
+        const std::string lines =
+            "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector across = vector(0, 1, 0);\nvector down = vector(0, 0, -1);\n"
+            "sensor s1 = (time - 0.02 [s]) / 0.005 [s];\nsensor push = 10 [N] * exp(0 - s1 * s1);\n"
+            "force S = force(B.ID_21, tip, across, push, list());\n"
+            "sensor s2 = (time - 0.2 [s]) / 0.005 [s];\nsensor hit = 1 [N] * exp(0 - s2 * s2);\n"
+            "force F = force(B.ID_21, tip, down, hit, list());\n"
+            "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
+        std::vector<Vector3> spin;
+        std::vector<double> expected, q1;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            const Vector3 w = body->orientation.transposed() * body->angularVelocity;
+            spin.push_back(w);
+            double sum = 0;
+            for (int k = 0; k < body->ModeCount() && rotations; ++k)
+                sum += body->q[k] * tilt[static_cast<std::size_t>(k)];
+            expected.push_back(w.z * sum / roll);
+            q1.push_back(body->ModeCount() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-9);
+        // Before the strike the push has turned the beam about its centre at I (L/2) / J, I = F τ √π, J the
+        // lumped masses' Σ m ((x − L/2)² + ρ²); the strike sets the modes swinging.
+        double turn = 0, swing = 0, largest = 0, error = 0;
+        for (std::size_t i = 0; i < spin.size(); ++i) {
+            if (frames.times[i] < 0.15)
+                turn = spin[i].z;
+            if (frames.times[i] > 0.25)
+                swing = std::max(swing, std::abs(q1[i]));
+            largest = std::max(largest, std::abs(expected[i]));
+            error = std::max(error, std::abs(spin[i].x - expected[i]));
+        }
+        EXPECT_NEAR(turn / (impulse * kLength / 2 / inertia), 1.0, 1e-3);
+        EXPECT_GT(swing, 1e-4);
+        // The roll follows the tilt to the second order of the swing; without rotations it is rounding.
+        if (rotations) {
+            EXPECT_GT(largest, 1e-4);
+            EXPECT_LT(error, 1e-4 * largest);
+        } else {
+            EXPECT_LT(error, 1e-9);
+        }
+        NextCase();
+    }
+}
+
 }  // namespace
+
+// A free finite-element model has rigid-body modes of zero frequency; kept among the selected modes (the
+// import wizard can keep them), each repeats a motion of the body's frame, and the mass matrix of the frame and
+// the modes is singular. The normal modes then gave two spurious frequencies near 0 beside the free beam's as a
+// success, and a run stopped with inadmissible accelerations. The template refuses such a file, naming the
+// mode, whether one mode is rigid (the beam's heave 1/√m, its pitch (x − L/2, slope 1)/√J) or only two
+// together are (the heave mixed half and half with the first elastic mode, and its difference).
+TEST_F(CantileverModesTest, ModesThatMoveTheBodyRigidlyAreRefused)
+{
+    const FeBeam& beam = Free();
+    double mass = 0, inertia = 0;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements - kLength / 2, m = beam.masses[static_cast<std::size_t>(j)];
+        mass += m;
+        inertia += m * (x * x + kRho * kRho);
+    }
+    // Deflection and slope of the heave (0) and the pitch (1) at node i.
+    auto rigid = [&](int r, int i, double& w, double& psi) {
+        const double x = kLength * i / kElements - kLength / 2;
+        w = r == 0 ? 1 / std::sqrt(mass) : x / std::sqrt(inertia);
+        psi = r == 0 ? 0 : 1 / std::sqrt(inertia);
+    };
+    for (bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "two modes rigid together" : "rigid modes");
+        AtomFlexData d = beam.Record(0);
+        for (int r = 0; r < 2; ++r) {
+            d.frequencies.push_back(mixed ? d.frequencies[0] : 0.0);
+            d.selectedModes.push_back(kModes + r);
+            for (int i = 0; i <= kElements; ++i) {
+                double w = 0, psi = 0;
+                rigid(mixed ? 0 : r, i, w, psi);
+                if (mixed) {
+                    const double sign = r == 0 ? 1 : -1;
+                    w = (w + sign * beam.w(i, 0)) / std::sqrt(2.0);
+                    psi = (psi + sign * beam.psi(i, 0)) / std::sqrt(2.0);
+                }
+                d.modeShapeStorage.push_back(Vector6{{0, 0, w, 0, -psi, 0}});
+                d.modalStressStorage.push_back(Vector6{});
+            }
+        }
+        if (mixed)
+            d.selectedModes.erase(d.selectedModes.begin());  // the first elastic mode itself is left out
+        d.modeCount = kModes + 2;
+        d.selectedModeCount = static_cast<std::int32_t>(d.selectedModes.size());
+        d.UseOwnedModeShapes();
+        d.UseOwnedModalStress();
+        EXPECT_FALSE(ReadBeam(std::move(d), "0 [rad]", "command modes = normalModes();\n"));
+        EXPECT_EQ(LastCode(), std::make_pair(17, 24)) << Last();
+        EXPECT_NE(Last().find("<T>"), std::string::npos) << Last();
+        // Alone the heave is named; of the two mixed modes, either.
+        const bool named =
+            Last().find("моды 5 =") != std::string::npos || (mixed && Last().find("моды 6 =") != std::string::npos);
+        EXPECT_TRUE(named) << Last();
+        NextCase();
+    }
+}
 
 // A wind of 2 m/s blowing down on the tip of the beam welded at its root, through an aerodynamic element on
 // the tip node (drag along the flow, cx 1 on 0.1 m²): at rest the tip carries ½ρV²S·cx = 0.245 N and sinks
@@ -2046,7 +2336,10 @@ TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
 // A ball at the tip: its rows along x and y repeat the hinge's, two of the eight rows are redundant, and the
 // rows kept must leave the beam its swing about the hinge (the normal modes are taken at the straight pose,
 // where the rows repeat each other exactly; off it the ball's x row is no longer redundant, by the square of
-// the swing).
+// the swing). No static case: the modes bend the beam without drawing its tip in, so the tip, at (L, 0, w) in
+// the body's axes, keeps the ball's distance L from the hinge only with w = 0 and the hinge unturned. Loaded,
+// the beam has no rest on which the rows could carry the load (there the ball's x row is parallel to the
+// hinge's and holds no moment about the hinge), and the equilibrium iteration gives up after its 65 steps.
 TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
 {
     ExpectPinnedPinned("joint R = spherical(G, B.ID_21, tip);\n", false);

@@ -180,6 +180,49 @@ TEST(FEModelInvariants, AtomTablesReproduceTheInertiaOfTheDisplacedNodes)
     }
 }
 
+// The quadratic velocity terms of the body frame's equations at the undeformed shape are the nodes' own:
+// node j at x_j, moving at u̇_j = Σ q̇_k φ_k,j beside the frame, has the acceleration ω × (ω × x) + 2 ω × u̇
+// on top of the frame's, so the force is Σ m (ω × (ω × x) + 2 ω × u̇) and the moment about the origin
+// Σ m x × (ω × (ω × x) + 2 ω × u̇), plus the gyroscopic moment ω × m ρ² θ̇ of each node's rotary inertia turning at
+// θ̇_j = Σ q̇_k θ_k,j. The moment took ω × Σ q̇_k (Σ m x × φ_k) where the rotary part belongs.
+TEST(FEModelInvariants, QuadraticVelocityTermsAreThoseOfTheNodes)
+{
+    AtomFlexData d = ThreeNodes();
+    d.nodalInertiaRadii = {0.3, 0.2, 0.4};
+    d.modeShapeStorage[1] = Vector6{{0, 0.2, 0.3, 0.5, -0.2, 0.1}};
+    d.modeShapeStorage[5] = Vector6{{-0.1, 0.1, 0.6, 0.1, 0.4, -0.3}};
+    d.UseOwnedModeShapes();
+    fb::ComputeModalInvariants(d);
+    d.selectedFrequencies = {1, 3};
+    fb::PrepareModalData(d, 0, 1.0, 1.0);
+    FlexInertia inertia(&d);
+    inertia.InitFromData();
+    const Vector3 w{0.7, -1.3, 2.1};
+    const double qdot[2] = {0.8, -1.7};
+    double out[6];
+    inertia.QuadraticVelocityWrench(false, w, qdot, out);
+    Vector3 force, moment;
+    for (std::size_t j = 0; j < 3; ++j) {
+        Vector3 u, theta;
+        for (std::size_t k = 0; k < 2; ++k) {
+            u += qdot[k] * d.modeShapeStorage[3 * k + j].translation();
+            const Vector6& e = d.modeShapeStorage[3 * k + j];
+            theta += qdot[k] * Vector3{e[3], e[4], e[5]};
+        }
+        const Vector3& x = d.nodeCoordinates[j];
+        const double m = d.nodalMasses[j], rho = d.nodalInertiaRadii[j];
+        const Vector3 a = cross(w, cross(w, x)) + 2.0 * cross(w, u);
+        force += m * a;
+        moment += m * cross(x, a) + m * rho * rho * cross(w, theta);
+    }
+    EXPECT_NEAR(out[0], force.x, 1e-13);
+    EXPECT_NEAR(out[1], force.y, 1e-13);
+    EXPECT_NEAR(out[2], force.z, 1e-13);
+    EXPECT_NEAR(out[3], moment.x, 1e-13);
+    EXPECT_NEAR(out[4], moment.y, 1e-13);
+    EXPECT_NEAR(out[5], moment.z, 1e-13);
+}
+
 TEST(FEModelInvariants, StoredInvariantsAreCompactedToTheSelectedModes)
 {
     AtomFlexData d;

@@ -217,8 +217,11 @@ TEST(FlexInertia, QuadraticVelocityTermsOfTheModes)
     const Vector3 sp = 0.9 * d.P0[0] + -0.6 * d.P0[1];
     const Vector3 extra = 2.0 * cross(w, sp);
     EXPECT_NEAR(wrench[0] - frozen[0], extra.x, 1e-15);
-    const Vector3 sa = 0.9 * d.A[0] + -0.6 * d.A[1];
-    EXPECT_NEAR(wrench[5] - frozen[5], cross(w, sa).z, 1e-15);
+    // Without the K terms the moment keeps the gyroscopic part of the nodes' rotary inertia, ω × Σ q̇ B.
+    const Vector3 sb = 0.9 * d.B[0] + -0.6 * d.B[1];
+    EXPECT_NEAR(wrench[3] - frozen[3], cross(w, sb).x, 1e-15);
+    EXPECT_NEAR(wrench[4] - frozen[4], cross(w, sb).y, 1e-15);
+    EXPECT_NEAR(wrench[5] - frozen[5], cross(w, sb).z, 1e-15);
 }
 
 TEST(FlexMassFactor, SolvesTheMassMatrix)
