@@ -299,6 +299,26 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"decimalCommaUseMode", false, "[MODEL]\nUSE_MODE = 4,0\n", 2, "Decimal comma in a number", "USE_MODE"},
         {"decimalCommaScaling", true, "[SCALING_COEFFICIENTS]\nDLAT = 0,9\n", 2, "Decimal comma in a number",
          "DLAT = 0,9"},
+        // An exponent written with D, as Fortran programs print it, would end the number before the D and keep
+        // the mantissa alone (3.26D+02 read as 3.26, a row 1.0D-2 3.0D+03 dropped): the line is refused.
+        {"exponentDKey", false, "[DIMENSION]\nWIDTH = 0.2\nUNLOADED_RADIUS = 3.26D+02\n", 3,
+         "Exponent written with D in a number", "UNLOADED_RADIUS = 3.26D+02"},
+        {"exponentDCoefficient", false, "[LATERAL_COEFFICIENTS]\r\na0 = 1.65\r\na2 = 1.25d3\r\n", 3,
+         "Exponent written with D in a number", "a2 = 1.25d3"},
+        {"exponentDRow", false, "[DEFLECTION_LOAD_CURVE]\n0 0\n1.0D-2 3.0D+03\n", 3,
+         "Exponent written with D in a number", "1.0D-2 3.0D+03"},
+        {"exponentDSecondOfRow", false, "[SHAPE]\n1 0\n0.95 1D0\n", 3, "Exponent written with D", "0.95 1D0"},
+        {"exponentDScaling", true, "[SCALING_COEFFICIENTS]\nDLAT = 9.0D-1\n", 2, "Exponent written with D", "DLAT"},
+        {"exponentDUseMode", false, "[MODEL]\nUSE_MODE = 1.4D+01\n", 2, "Exponent written with D", "USE_MODE"},
+        // A coefficient that is no finite number makes every force of the tire NaN; no later check sees the lists.
+        {"nanCoefficient", false, "[LATERAL_COEFFICIENTS]\na0 = 1.65\na1 = nan\n", 3, "Coefficient not a finite number",
+         "a1 = nan"},
+        {"infinityCoefficient", true, "[ALIGNING_COEFFICIENTS]\nC20 = -Infinity\n", 2,
+         "Coefficient not a finite number", "C20 = -Infinity"},
+        {"overflowingCoefficient", false, "[LONGITUDINAL_COEFFICIENTS]\n\tb3 = 1e400\n", 2,
+         "Coefficient not a finite number", "b3 = 1e400"},
+        {"nanScaling", true, "[SCALING_COEFFICIENTS]\nDLON = 1\nBCDLON = NaN\n", 3, "Coefficient not a finite number",
+         "BCDLON = NaN"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
