@@ -50,6 +50,12 @@ void reportDroppedFaces(const dmsPassport* object, std::size_t dropped)
     addMessageArg(std::to_string(dropped));
 }
 
+// A drawing needs no more points than a screen shows: no more along an axis than the widest screens have pixels
+// across, and no more in all than about a million (a full-HD screen has two million pixels, so its quads stay
+// smaller than two pixels even when the road fills the screen).
+constexpr std::uint64_t kMaxDrawnPointsAlong = 8192;
+constexpr std::uint64_t kMaxDrawnPoints = std::uint64_t{1} << 20;
+
 osg::ref_ptr<osg::DrawElementsUInt> elementsOf(GLenum mode, const std::vector<std::uint32_t>& indices)
 {
     osg::ref_ptr<osg::DrawElementsUInt> list = new osg::DrawElementsUInt(mode);
@@ -153,6 +159,21 @@ RoadDrawObject::RoadDrawObject(dmsSimpleRoad* r, Kind k)
         update_placement();
 }
 
+DrawnGrid DrawnGridCounts(std::uint64_t nx, std::uint64_t ny)
+{
+    nx = std::clamp<std::uint64_t>(nx, 2, kMaxDrawnPointsAlong);
+    ny = std::clamp<std::uint64_t>(ny, 2, kMaxDrawnPointsAlong);
+    if (nx * ny > kMaxDrawnPoints) {
+        // Both axes thinned by one factor keep the proportions of the grid; rounding down keeps the product
+        // within the bound, and neither count falls below 2 since both exceed 128 here.
+        const double s =
+            std::sqrt(static_cast<double>(kMaxDrawnPoints) / (static_cast<double>(nx) * static_cast<double>(ny)));
+        nx = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(std::floor(static_cast<double>(nx) * s)));
+        ny = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(std::floor(static_cast<double>(ny) * s)));
+    }
+    return {nx, ny};
+}
+
 RoadDrawObject::~RoadDrawObject() { detach(); }
 
 dmsSimpleRoad* RoadDrawObject::road() const { return static_cast<dmsSimpleRoad*>(model); }
@@ -183,8 +204,8 @@ void RoadDrawObject::build_micro_profile()
     auto* r = dynamic_cast<dmsMicroProfileRoad*>(road());
     if (!r)
         return;
-    const std::uint64_t nx = std::max<std::uint64_t>(r->gridNodesX, 2);
-    const std::uint64_t ny = std::max<std::uint64_t>(r->gridNodesY, 2);
+    // The road may ask for up to 1e9 nodes along each axis, far more than can be held or shown.
+    const auto [nx, ny] = DrawnGridCounts(r->gridNodesX, r->gridNodesY);
     const double L = r->length, W = r->width;
     const double dx = L / static_cast<double>(nx - 1), dy = W / static_cast<double>(ny - 1);
     osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;

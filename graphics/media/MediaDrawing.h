@@ -33,6 +33,14 @@ namespace Mekvora::Graphics {
 std::vector<std::uint32_t> ValidFaceIndices(const std::vector<std::uint64_t>& indices, std::size_t face_size,
                                             std::size_t vertex_count, std::size_t& dropped);
 
+// The grid a micro-profile road's drawing samples for the node counts (nx, ny) the road asks for (each up to
+// 1e9 or more): the counts themselves when the drawing stays within what a screen shows, else fewer points over
+// the same length and width, at least 2 along each axis.
+struct DrawnGrid {
+    std::uint64_t nx, ny;
+};
+DrawnGrid DrawnGridCounts(std::uint64_t nx, std::uint64_t ny);
+
 // ---- roads ----
 
 // Plane, micro-profile, surface and OpenCRG roads: the surface and its wireframe under the road node's

@@ -105,6 +105,12 @@ private:
         }
         if (kind != TK_NUMBER)
             Fail(kUnexpectedToken);
+        // A grid that a function interpolates has no value where a cell, a row or a column argument is "nan":
+        // refused where it stands (the reader has already passed the blank after it).
+        if (std::isnan(lexer_.number)) {
+            const TextPosition at = PositionInText(source_.Text(), lexer_.tokenStart);
+            throw dmsErrorTF{source_.Name(), kUnexpectedToken, at.line, at.column};
+        }
         return minus ? -lexer_.number : lexer_.number;
     }
 

@@ -2,6 +2,7 @@
 // Table::Write.
 #include "model/tables/TableText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -86,6 +87,25 @@ std::string CellText(const NumberFormat& format, double value)
 }
 
 }  // namespace
+
+TextPosition PositionInText(std::string_view text, std::int64_t offset)
+{
+    TextPosition at;
+    const auto end =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text.size())));
+    for (std::size_t p = 0; p < end; ++p) {
+        const char c = text[p];
+        if (c == '\r' && p + 1 < end && text[p + 1] == '\n')
+            continue;
+        if (c == '\n' || c == '\r') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
+    }
+    return at;
+}
 
 bool IsReadingTableText() { return g_readingTableText; }
 TableTextReadingMark::TableTextReadingMark() { g_readingTableText = true; }

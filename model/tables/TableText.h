@@ -2,7 +2,9 @@
 // unit text a column header is written with.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/Unit.h"
 
@@ -20,3 +22,11 @@ struct TableTextReadingMark {
 // a unit symbol ("mm", "kN") or a product of symbols and powers ("kg m / s2"); empty as well when no
 // such text exists (an exponent beyond what a unit text can hold).
 std::string ExactUnitText(const Unit& unit, bool& found);
+
+// Line and column (both from 1; a CR LF is one line end) of a byte offset of a text: where a reader error found
+// at a token's start is shown.
+struct TextPosition {
+    std::int32_t line = 1;
+    std::int32_t column = 1;
+};
+TextPosition PositionInText(std::string_view text, std::int64_t offset);

@@ -207,6 +207,54 @@ TEST_F(MediaDrawing, AMicroProfileRoadIsAGridOfItsProfileWithABorderLoop)
     }
 }
 
+// A drawing samples no more points than a screen shows (8192 along an axis, 2^20 in all): counts within that stay
+// as the road gives them, larger ones are thinned by one factor on both axes.
+TEST(MediaGrid, TheDrawnGridKeepsTheRoadsCountsUpToWhatAScreenShows)
+{
+    const struct {
+        std::uint64_t nx, ny, drawnX, drawnY;
+    } cases[] = {
+        {2, 2, 2, 2},
+        {0, 1, 2, 2},
+        {5000, 20, 5000, 20},
+        {8192, 128, 8192, 128},
+        {1000000000, 3, 8192, 3},
+        {3, 1000000000, 3, 8192},
+        {16384, 512, 4096, 256},  // 8192 x 512 = 2^22 points: both halved
+        {1000000000, 1000000000, 1024, 1024},
+        {UINT64_MAX, UINT64_MAX, 1024, 1024},
+    };
+    for (const auto& c : cases) {
+        const DrawnGrid g = DrawnGridCounts(c.nx, c.ny);
+        EXPECT_EQ(g.nx, c.drawnX) << c.nx << " x " << c.ny;
+        EXPECT_EQ(g.ny, c.drawnY) << c.nx << " x " << c.ny;
+    }
+}
+
+TEST_F(MediaDrawing, AMicroProfileRoadOfAMillionNodesAlongEachAxisIsDrawnOnAScreensGrid)
+{
+    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
+                   "function f(x[m], y[m]) = 0.1 * #x + 0.2 * #y;\n"
+                   "road M = microprofile(N, 4 [m], 2 [m], f);\n"),
+              0)
+        << Last();
+    auto* road = dynamic_cast<dmsMicroProfileRoad*>(store->FindByName("M"));
+    ASSERT_NE(road, nullptr);
+    // 1e9 x 1e9 nodes asked 1e18 points of the drawing.
+    road->gridNodesX = 1000000000;
+    road->gridNodesY = 1000000000;
+    RoadDrawObject drawing(road, RoadDrawObject::MicroProfile);
+    ASSERT_FALSE(drawing.failed);
+    ASSERT_EQ(drawing.geometry->getVertexArray()->getNumElements(), 1024u * 1024u);
+    EXPECT_EQ(drawing.geometry->getPrimitiveSet(0)->getNumIndices(), 4u * 1023u * 1023u);
+    EXPECT_EQ(drawing.geometry->getPrimitiveSet(1)->getNumIndices(), 2u * 1024u);
+    // The grid still spans the road: its last point is the corner (L, W/2) at z = 0.1 L + 0.2 W/2.
+    const osg::Vec3 last = Vertex(*drawing.geometry, 1024u * 1024u - 1);
+    EXPECT_NEAR(last.x(), 4, 1e-4);
+    EXPECT_NEAR(last.y(), 1, 1e-4);
+    EXPECT_NEAR(last.z(), 0.1 * 4 + 0.2 * 1, 1e-4);
+}
+
 TEST_F(MediaDrawing, AnOpenCrgMeshWithIndicesPastItsVerticesDrawsItsValidQuadsAndLogsOnce)
 {
     dmsOpenCRG road;

@@ -172,7 +172,7 @@ private:
         case Section::Parameter: return realLine(parameterKeys, record_.parameter);
         case Section::Scaling:
             if constexpr (std::is_same_v<Record, Pacejka94>)
-                return realLine(scalingKeys, record_.scalingCoefficients);
+                return realLine(scalingKeys, record_.scalingCoefficients, true);
             return false;
         case Section::LoadCurve:
             // Deflection first, load second, as the curve tables are written.
@@ -185,15 +185,26 @@ private:
         return false;
     }
 
-    // A real number token as a value. Written with a decimal comma (0,205) the token would end at the comma
-    // and the value would silently lose its fraction: the line at offset at is refused instead.
+    // A real number token as a value. Written with a decimal comma (0,205) or with a D before its exponent
+    // (1.0D+03) the token would end at the comma or the letter and the value would silently keep a part of
+    // the number alone: the line at offset at is refused instead.
     bool number(double& value, std::size_t at)
     {
         if (!scan_.realNumber(value))
             return false;
         if (scan_.decimalCommaFollows())
             throw TirError("Decimal comma in a number", at, false);
+        if (scan_.exponentDFollows())
+            throw TirError("Exponent written with D in a number", at, false);
         return true;
+    }
+
+    // The coefficient lists reach the formulas unchecked: a NaN or an infinity there (nan, inf, 1e400) makes
+    // every force of the tire NaN, so such a value is refused at its line.
+    static void requireFinite(double value, std::size_t at)
+    {
+        if (!std::isfinite(value))
+            throw TirError("Coefficient not a finite number", at, false);
     }
 
     // The longest key of the table at the position (after skipping), or nullptr.
@@ -215,9 +226,10 @@ private:
         return best;
     }
 
-    // A key of the table, "=" and a real number, stored in the key's member of group.
+    // A key of the table, "=" and a real number, stored in the key's member of group; finite is asked of
+    // coefficients.
     template <class Group, std::size_t N>
-    bool realLine(const Key<Group> (&table)[N], Group& group)
+    bool realLine(const Key<Group> (&table)[N], Group& group, bool finite = false)
     {
         const std::size_t start = scan_.position();
         scan_.skip();
@@ -228,6 +240,8 @@ private:
             scan_.reset(start);
             return false;
         }
+        if (finite)
+            requireFinite(value, at);
         group.*(key->member) = value;
         return true;
     }
@@ -338,6 +352,7 @@ private:
         }
         if (index < 0 || static_cast<std::size_t>(index) >= N)
             throw TirError("Wrong coefficient index", at, false);
+        requireFinite(value, at);
         list[static_cast<std::size_t>(index)] = value;
         return true;
     }

@@ -198,6 +198,17 @@ bool TirScanner::decimalCommaFollows() const
     return pos_ + 1 < text_.size() && text_[pos_] == ',' && isDigit(text_[pos_ + 1]);
 }
 
+bool TirScanner::exponentDFollows() const
+{
+    std::size_t p = pos_;
+    if (p >= text_.size() || (text_[p] != 'D' && text_[p] != 'd'))
+        return false;
+    ++p;
+    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
+        ++p;
+    return p < text_.size() && isDigit(text_[p]);
+}
+
 bool TirScanner::strayLine()
 {
     skip();

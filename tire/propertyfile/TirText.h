@@ -51,6 +51,9 @@ public:
     // True when a comma directly followed by a digit stands at the position: a number written with a
     // decimal comma (0,205), whose token ended at the comma.
     bool decimalCommaFollows() const;
+    // True when a "D" or "d" with an optional sign and a digit stands at the position: an exponent written as
+    // Fortran programs print it (1.0D+03), whose number ended at the letter.
+    bool exponentDFollows() const;
     // Passes over the current line and its line end. A last line without a line end is taken only when
     // it holds an "=" with other text before it, outside comments.
     bool strayLine();

@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tire/propertyfile/PacejkaParser.h"
 #include "tire/propertyfile/TirePropertyFormat.h"
+#include "tire/tire/PacejkaFormulas.h"
 
 namespace {
 
@@ -299,6 +300,26 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"decimalCommaUseMode", false, "[MODEL]\nUSE_MODE = 4,0\n", 2, "Decimal comma in a number", "USE_MODE"},
         {"decimalCommaScaling", true, "[SCALING_COEFFICIENTS]\nDLAT = 0,9\n", 2, "Decimal comma in a number",
          "DLAT = 0,9"},
+        // An exponent written with D, as Fortran programs print it, would end the number before the D and keep
+        // the mantissa alone (3.26D+02 read as 3.26, a row 1.0D-2 3.0D+03 dropped): the line is refused.
+        {"exponentDKey", false, "[DIMENSION]\nWIDTH = 0.2\nUNLOADED_RADIUS = 3.26D+02\n", 3,
+         "Exponent written with D in a number", "UNLOADED_RADIUS = 3.26D+02"},
+        {"exponentDCoefficient", false, "[LATERAL_COEFFICIENTS]\r\na0 = 1.65\r\na2 = 1.25d3\r\n", 3,
+         "Exponent written with D in a number", "a2 = 1.25d3"},
+        {"exponentDRow", false, "[DEFLECTION_LOAD_CURVE]\n0 0\n1.0D-2 3.0D+03\n", 3,
+         "Exponent written with D in a number", "1.0D-2 3.0D+03"},
+        {"exponentDSecondOfRow", false, "[SHAPE]\n1 0\n0.95 1D0\n", 3, "Exponent written with D", "0.95 1D0"},
+        {"exponentDScaling", true, "[SCALING_COEFFICIENTS]\nDLAT = 9.0D-1\n", 2, "Exponent written with D", "DLAT"},
+        {"exponentDUseMode", false, "[MODEL]\nUSE_MODE = 1.4D+01\n", 2, "Exponent written with D", "USE_MODE"},
+        // A coefficient that is no finite number makes every force of the tire NaN; no later check sees the lists.
+        {"nanCoefficient", false, "[LATERAL_COEFFICIENTS]\na0 = 1.65\na1 = nan\n", 3, "Coefficient not a finite number",
+         "a1 = nan"},
+        {"infinityCoefficient", true, "[ALIGNING_COEFFICIENTS]\nC20 = -Infinity\n", 2,
+         "Coefficient not a finite number", "C20 = -Infinity"},
+        {"overflowingCoefficient", false, "[LONGITUDINAL_COEFFICIENTS]\n\tb3 = 1e400\n", 2,
+         "Coefficient not a finite number", "b3 = 1e400"},
+        {"nanScaling", true, "[SCALING_COEFFICIENTS]\nDLON = 1\nBCDLON = NaN\n", 3, "Coefficient not a finite number",
+         "BCDLON = NaN"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,6 +519,55 @@ TEST(PacejkaParserTest, LabFileWithCrLfTabsCommentsAndShuffledSections)
     EXPECT_EQ(r.lateralCoefficients[13], 1000.0);
     EXPECT_EQ(r.longitudinalCoefficients[10], -1e-3);
     EXPECT_EQ(r.aligningCoefficients[17], 2.0);
+}
+
+// A file in inches and pounds as a tool writes it (CR LF, tabs, comments, no line end after its last line): the
+// dimensions and stiffnesses come in SI by the table's factors (in 0.0254 m, lbf 4.44822 N), the coefficients stay
+// as written, and the formulas built from them give the Magic Formula's forces at the file's coefficients, worked
+// by hand: y = D sin(C atan(B x - E (B x - atan(B x)))) + Sv with x = input + Sh, B = BCD / (C D), Fz in kN.
+TEST(PacejkaParserTest, AFileInInchesAndPoundsGivesTheMagicFormulaOfItsCoefficients)
+{
+    const std::string text =
+        "[MDI_HEADER]\r\nFILE_TYPE\t= 'tir'\r\n$ car tire, front\r\n"
+        "[UNITS]\r\nLENGTH\t= 'inch'\r\nFORCE\t= 'pound_force'\r\nANGLE = 'deg'\r\nMASS = 'pound_mass'\r\n"
+        "TIME = 'second'\r\n"
+        "[MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC89'\r\nUSE_MODE = 4\r\n"
+        "[DIMENSION]\r\nUNLOADED_RADIUS = 12.5 $ in\r\nWIDTH = 8.5\r\nASPECT_RATIO = .55\r\n"
+        "[PARAMETER]\r\nVERTICAL_STIFFNESS = 1.2E+03 ! lbf/in\r\nLATERAL_STIFFNESS = 900.\r\n"
+        "[LATERAL_COEFFICIENTS]\r\n"
+        "a0 = 1.65\r\na1 = -34\r\na2 = 1250\r\na3 = 3036\r\na4 = 12.8\r\na5 = 0.00501\r\na6 = -0.02103\r\n"
+        "a7 = 0.77394\r\na8 = 0.002289\r\na9 = 0.013442\r\na10 = 0.003709\r\na11 = 19.1656\r\n"
+        "a12 = 1.21356\r\na13 = 6.26206\r\n"
+        "[LONGITUDINAL_COEFFICIENTS]\r\nb0 = 1.67272\r\nb1 = 0\r\nb2 = 1688\r\nb3 = 0\r\nb4 = 229\r\nb8 = -10";
+    std::string format;
+    ASSERT_TRUE(ParseTirePropertyFormat(text, format));
+    ASSERT_EQ(format, "PAC89");
+    Pacejka89 r;
+    std::string diagnostic;
+    ASSERT_TRUE(PacejkaParser::parse89(text, r, &diagnostic)) << diagnostic;
+    EXPECT_DOUBLE_EQ(r.dimension.unloadedRadius, 0.3175);
+    EXPECT_DOUBLE_EQ(r.dimension.width, 0.2159);
+    EXPECT_EQ(r.dimension.aspectRatio, 0.55);
+    EXPECT_NEAR(r.parameter.verticalStiffness, 210152.125984252, 1e-6);  // 1200 x 4.44822 / 0.0254
+    EXPECT_NEAR(r.parameter.lateralStiffness, 157614.094488189, 1e-6);
+    EXPECT_EQ(r.lateralCoefficients[4], 12.8);
+    EXPECT_EQ(r.longitudinalCoefficients[8], -10.0);
+    const struct {
+        double fz, alpha, gamma, fy;
+    } lateral[] = {
+        {4.0, 2.0, 0.0, 2924.282626679547},
+        {4.0, -5.0, 0.0, -4227.211731057975},
+        {6.5, 8.0, 1.5, 6882.112379110671},
+    };
+    for (const auto& p : lateral)
+        EXPECT_NEAR(Pacejka::pac89Lateral(r.lateralCoefficients, p.fz, p.gamma)(p.alpha), p.fy, 1e-9 * std::abs(p.fy))
+            << p.fz << " kN, " << p.alpha << " deg";
+    const struct {
+        double fz, kappa, fx;
+    } longitudinal[] = {{4.0, 5.0, 5347.117626102981}, {4.0, -20.0, -4508.985432007545}};
+    for (const auto& p : longitudinal)
+        EXPECT_NEAR(Pacejka::pac89Longitudinal(r.longitudinalCoefficients, p.fz)(p.kappa), p.fx, 1e-9 * std::abs(p.fx))
+            << p.fz << " kN, " << p.kappa << " %";
 }
 
 // A comma that is no decimal comma keeps its meaning: a pair written "0.1, 200" is no row, an unknown key's value

@@ -834,3 +834,38 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
 }
 
 }  // namespace
+
+// A measured profile over the road with a cell that is no number ("nan", as result tables write a value that was
+// none) has no height there: the grid's reader refuses the cell naming the file, its line and its column, where the
+// road was refused with (41,5) naming only itself. The cell stands on line 5 at column 11; a row argument that is
+// no number (line 6, column 1) is refused the same way.
+TEST_F(RoadObjectsTest, AProfileGridWithACellThatIsNoNumberIsRefusedAtItsLine)
+{
+    mekvora::test::TempDir dir;
+    const struct {
+        const char* file;
+        const char* text;
+        const char* position;
+    } cases[] = {
+        {"cell.tb2", "3\nz [m]\nx [m] 0 2 4\ny [m]\n-1  -0.02 nan 0.02\n1  0.02 0.04 0.06\n",
+         " (строка - 5, колонка - 11)"},
+        {"row.tb2", "3\r\nz [m]\r\nx [m] 0 2 4\r\ny [m]\r\n-1  -0.02 0 0.02\r\nnan  0.02 0.04 0.06\r\n",
+         " (строка - 6, колонка - 1)"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        mekvora::test::writeFile(path, c.text);
+        const std::string name = "holes" + std::to_string(++k);
+        const std::uint64_t mark = Mark();
+        const auto message = Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.2 [m])",
+                                  "function " + name + " = table2File(\"" + path + "\");\n")
+                                 .second;
+        EXPECT_EQ(message, std::make_pair(0, 1));
+        std::string text;
+        for (std::uint64_t m = mark; m < MessageLog::instance().messageCount(); ++m)
+            text += toUtf8(MessageLog::instance().messageText(m, true)) + "\n";
+        EXPECT_NE(text.find("Встречена ошибка в файле " + path + c.position), std::string::npos) << text;
+    }
+}
