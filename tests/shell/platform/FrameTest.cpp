@@ -496,9 +496,11 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     dynamics->params.step = dynamics->params.constantStep = 0.001;
     dynamics->params.outputStep = 1;
 
+    // A timer that is due at every pass over the frame's events: each pass the computation lets happen fires it,
+    // whatever the phase of a timer of its own period would have been against the pump's.
     std::vector<Clock::time_point> ticks;
     QTimer probe;
-    probe.setInterval(20);
+    probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     probe.start();
     frame->action(1204)->trigger();
@@ -520,9 +522,9 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     }
     const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(computing).count();
     ASSERT_GE(length, 200) << "too little computation between the output steps to tell";
-    // A 20 ms timer fires again and again in 200 ms of computation. Ticks are counted strictly inside the stretches
-    // between output steps: a busy host was seen to give two in 248 ms (three, asked before, failed about one run in
-    // ten); none would be a run that never lets the timer fire.
+    // The pump passes every 20 ms, so the timer fires again and again in 200 ms of computation. Ticks are counted
+    // strictly inside the stretches between output steps (a 20 ms timer, missed by passes that came just before it
+    // fell due, was seen to give two in 248 ms on a busy host); none would be a run that never lets the timer fire.
     EXPECT_GE(inside, 2) << "ticks " << inside << " in " << length << " ms of computation";
     EXPECT_EQ(shell->RunState(), 1);
 
