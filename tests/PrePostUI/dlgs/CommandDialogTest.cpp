@@ -273,7 +273,7 @@ TEST_F(CommandDialogTest, HelpAndTabOrder)
         page = p;
     });
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, dialog->helpButtonRect().center());
-    QTRY_COMPARE_WITH_TIMEOUT(key, QStringLiteral("!#@COMMAND___NORMAL_MODES@#!"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(key, QStringLiteral("!#@COMMAND___NORMAL_MODES@#!"), 1000);
     setHelpOpener({});
     EXPECT_EQ(lastHelpKey(), QStringLiteral("!#@COMMAND___NORMAL_MODES@#!"));
 
