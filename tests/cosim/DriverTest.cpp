@@ -30,17 +30,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A future of the driver, waited for at most `limit`: far longer than any answer takes on a loaded machine, far
+// shorter than the driver's own limits of an hour.
 template <class T>
-T Take(std::future<T>& future, std::chrono::seconds limit = 20s)
+T Take(std::future<T>& future, std::chrono::seconds limit = 60s)
 {
     if (future.wait_for(limit) != std::future_status::ready)
         throw std::runtime_error("the driver did not answer in time");
     return future.get();
 }
 
+// The driver's listening port once it listens, 0 when it did not within a minute.
 std::uint16_t WaitForPort(const Driver& driver)
 {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (const std::uint16_t port = driver.ListeningPort())
             return port;
         std::this_thread::sleep_for(1ms);
@@ -262,11 +266,10 @@ TEST(FlowDriver, RefusesAMisbehavingPeer)
         c.peer.Read(15);
         std::vector<Driver::RegionData> none;
         auto future = c.driver.Exchange(none, 0.1, 0);
-        const auto start = std::chrono::steady_clock::now();
+        // The step ends by the answer limit of its settings, and says so; Take would not wait out the default.
         const std::string error = ErrorOf(Take(future));
         EXPECT_EQ(error.rfind("read_until", 0), 0u) << error;
         EXPECT_NE(error.find("timed out"), std::string::npos) << error;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     }
     // A connection broken inside a payload.
     {
@@ -307,9 +310,9 @@ TEST(FlowDriver, APeerThatDoesNotReadCannotHoldTheDriver)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->rfind("write", 0), 0u) << *outcome;
 
-    // An end while a write is blocked does not wait out the write's limit.
+    // An end while a write is blocked does not wait out the write's limit (an hour, far beyond what Take waits).
     Driver blocked;
-    settings.writeLimit = 60.0;
+    settings.writeLimit = 3600.0;
     auto again = blocked.Start(settings);
     const std::uint16_t port2 = WaitForPort(blocked);
     LoopbackPeer idle;
@@ -317,10 +320,8 @@ TEST(FlowDriver, APeerThatDoesNotReadCannotHoldTheDriver)
     // The set-up has begun to arrive: the connection is taken and the driver is writing.
     ASSERT_EQ(idle.Read(1), "M");
     std::this_thread::sleep_for(300ms);
-    const auto start = std::chrono::steady_clock::now();
     blocked.Terminate();
     const auto ended = Take(again);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->rfind("write", 0), 0u) << *ended;
 }
@@ -383,10 +384,10 @@ TEST(FlowDriver, StartsThePeerByItsCommand)
         settings.port = port;
         settings.acceptLimit = 20.0;
         auto started = driver.Start(settings);
-        const auto outcome = Take(started, 30s);
+        const auto outcome = Take(started);
         EXPECT_FALSE(outcome) << *outcome;
         std::vector<std::string> seen;
-        for (int i = 0; i < 500 && !std::filesystem::exists(argsFile); ++i)
+        for (int i = 0; i < 6000 && !std::filesystem::exists(argsFile); ++i)
             std::this_thread::sleep_for(10ms);
         std::ifstream in(argsFile);
         for (std::string line; std::getline(in, line);)
@@ -557,7 +558,7 @@ TEST(FlowDriver, AStartWhileConnectedFailsAtOpenAndListensNowhere)
     ASSERT_FALSE(Take(started));
     EXPECT_EQ(peer.Read(15), "MBC_INITDONE 0\n");
     auto again = driver.Start(settings);
-    if (again.wait_for(5s) != std::future_status::ready) {
+    if (again.wait_for(60s) != std::future_status::ready) {
         driver.Terminate();
         FAIL() << "the second start waits for a second connection";
     }

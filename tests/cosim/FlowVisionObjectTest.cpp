@@ -147,7 +147,7 @@ TEST_F(FlowVisionObject, CouplesThroughATurnedExchangeFrame)
     std::string ended;
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
+        if (!cosimtest::ConnectWhenListening(peer, c->driver))
             return;
         peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         // Step 1: the kinematics, then loads.
@@ -227,7 +227,7 @@ TEST_F(FlowVisionObject, AnOrientationTurnedInSpaceGoesOutAsTheBodyAxesTimesTheF
     std::vector<double> position(3), orientation(9);
     std::thread peerThread([&] {
         LoopbackPeer peer;
-        if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
+        if (!cosimtest::ConnectWhenListening(peer, c->driver))
             return;
         peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
         peer.ReadLine();
@@ -386,7 +386,7 @@ TEST_F(FlowVisionObject, AMalformedAnswerIsNamedAndTheSolverToldOfTheError)
         std::string ended;
         std::thread peerThread([&] {
             LoopbackPeer peer;
-            if (!cosimtest::ConnectWhenListening(peer, c->driver, 2000))
+            if (!cosimtest::ConnectWhenListening(peer, c->driver))
                 return;
             peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
             peer.ReadLine();

@@ -91,6 +91,15 @@ protected:
         while (clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // Handles events until `done` holds, for a minute at most.
+    template <class Done>
+    static void WaitUntil(Done done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     static void ExpectNear(const Vector3& a, const Vector3& b)
     {
         EXPECT_NEAR(a.x, b.x, 1e-9);
@@ -208,8 +217,11 @@ TEST_F(PointEdit, DraggingRewritesTheCoordinatesAndPostsOneNoticeAfterTheLastMov
         EXPECT_EQ(Coordinate(s, i), 0) << i;
     EXPECT_TRUE(manager.modified);
 
-    // Four moves within 100 ms: one notice, naming the last point moved, 100 ms after it.
+    // Four moves within 100 ms: one notice, naming the last point moved, 100 ms after it. The moves handle no
+    // events, so however slowly they ran the notice comes only once they are done; then a while longer for
+    // any second one.
     EXPECT_TRUE(frame.posted.empty());
+    WaitUntil([&] { return !frame.posted.empty(); });
     Wait(150);
     ASSERT_EQ(frame.posted.size(), 1u);
     EXPECT_EQ(frame.posted[0], std::make_pair(6043, static_cast<const dmsPassport*>(s)));

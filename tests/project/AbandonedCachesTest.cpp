@@ -89,9 +89,10 @@ protected:
         history.BeginCommand({"model.run", "run", 5551, &model});
         for (int i = 0; i < 30; ++i) {
             model.time = i * 0.01;
-            if (i == 24)
-                history.lastFlush =
-                    std::chrono::steady_clock::now() - ResultsHistory::kFlushInterval - std::chrono::seconds(1);
+            // The interval has passed before frame 24 and at no other frame, however slowly this child runs.
+            history.lastFlush =
+                i == 24 ? std::chrono::steady_clock::now() - ResultsHistory::kFlushInterval - std::chrono::seconds(1)
+                        : std::chrono::steady_clock::now() + std::chrono::hours(1);
             history.RecordFrame();
         }
         stored = folder->results.EntryCount();

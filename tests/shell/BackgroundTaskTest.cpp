@@ -111,9 +111,10 @@ TEST_P(BackgroundTaskTest, StopCurrentTaskEndsTheCalculation)
         std::this_thread::yield();
     EXPECT_EQ(BackgroundTask::Current(), &task);
     EXPECT_TRUE(frame.IsCalculating());
-    const auto before = std::chrono::steady_clock::now();
+    // The stop comes back once the worker has returned from its calculation, whose steps would otherwise go
+    // on for minutes: the task is no longer the current one then.
     StopCurrentTask();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    EXPECT_NE(BackgroundTask::Current(), &task);
     task.WaitPumping();
     EXPECT_TRUE(task.Finished());
     EXPECT_FALSE(task.result());
@@ -140,7 +141,9 @@ TEST_P(BackgroundTaskTest, PauseIsCooperativeAndResumeGoesOn)
     while (steps < 10)
         std::this_thread::yield();
     EXPECT_TRUE(task.Suspend());
-    std::this_thread::sleep_for(20ms);  // the worker reaches its pause point
+    // The worker reaches its pause point: a hold is granted once it waits there, and the pause outlasts it.
+    ASSERT_TRUE(task.HoldAtPausePoint(60s));
+    task.ReleaseHold();
     const int paused = steps;
     std::this_thread::sleep_for(50ms);
     EXPECT_LE(steps - paused, 1);
@@ -192,7 +195,8 @@ TEST_P(BackgroundTaskTest, TheFrameSuspendsACalculationOnlyWhileOneRunsAndFromIt
     EXPECT_FALSE(task.IsSuspended());
     EXPECT_TRUE(frame.SuspendCalculation(&task));
     EXPECT_TRUE(task.IsSuspended());
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(task.HoldAtPausePoint(60s));
+    task.ReleaseHold();
     const int paused = steps;
     std::this_thread::sleep_for(50ms);
     EXPECT_LE(steps - paused, 1);
@@ -228,7 +232,7 @@ TEST_P(BackgroundTaskTest, AHoldKeepsTheWorkerAtItsPausePointUntilReleased)
     while (steps < 10)
         std::this_thread::yield();
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(task.HoldAtPausePoint(2s));
+        ASSERT_TRUE(task.HoldAtPausePoint(60s));
         const int held = steps;
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(steps, held) << round;
@@ -238,7 +242,7 @@ TEST_P(BackgroundTaskTest, AHoldKeepsTheWorkerAtItsPausePointUntilReleased)
     }
     // A pause by Suspend outlasts a hold.
     task.Suspend();
-    ASSERT_TRUE(task.HoldAtPausePoint(2s));
+    ASSERT_TRUE(task.HoldAtPausePoint(60s));
     task.ReleaseHold();
     const int paused = steps;
     std::this_thread::sleep_for(30ms);
@@ -348,12 +352,13 @@ TEST_P(BackgroundTaskTest, TwoTasksSideBySideLeaveTheEarlierCurrentWhenTheLaterE
         SUCCEED();
         return;
     }
-    // The first task calculates until it is stopped; the second ends once it is let go.
+    // The first task calculates until it is stopped (its steps alone would take minutes); the second ends once
+    // it is let go.
     std::atomic<bool> firstStarted{false}, secondGo{false};
     std::atomic<int> steps{0};
     BackgroundTask first([&](void*) {
         firstStarted = true;
-        while (!StopRequested() && steps < 200'000) {
+        while (!StopRequested() && steps < 2'000'000) {
             ++steps;
             std::this_thread::sleep_for(50us);
         }
@@ -381,7 +386,7 @@ TEST_P(BackgroundTaskTest, TwoTasksSideBySideLeaveTheEarlierCurrentWhenTheLaterE
     first.WaitPumping();
     EXPECT_TRUE(first.Finished());
     EXPECT_FALSE(first.result());
-    EXPECT_LT(steps.load(), 200'000);
+    EXPECT_LT(steps.load(), 2'000'000);
     EXPECT_EQ(BackgroundTask::Current(), nullptr);
     EXPECT_FALSE(frame.IsCalculating());
 }

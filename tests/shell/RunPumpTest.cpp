@@ -63,10 +63,23 @@ TEST_F(RunPumpTest, AnOutputStepHandlesWhatFellDueBeforeItsStatusPaintsAndAgainA
 TEST_F(RunPumpTest, AQuickPassIsNotRepeated)
 {
     paint_asked = false;
-    services.SyncAnimationTime();
-    services.UpdateRunStatus();
-    services.PumpMessages();
-    EXPECT_EQ(log, (Log{"events", "status", "events"}));
+    // A loaded machine may take the thread away in the middle of the pass, which then was not quick and is
+    // rightly repeated: the step is tried again until its pass took less than the pump's interval.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        services.SyncAnimationTime();
+        services.UpdateRunStatus();
+        const auto began = std::chrono::steady_clock::now();
+        services.PumpMessages();
+        const bool quick = std::chrono::steady_clock::now() - began < 20ms;
+        if (quick) {
+            EXPECT_EQ(log, (Log{"events", "status", "events"}));
+            return;
+        }
+        EXPECT_LE(log.size(), 4u);
+        std::this_thread::sleep_for(30ms);
+        log.clear();
+    }
+    FAIL() << "no pass of fifty took less than 20 ms";
 }
 
 TEST_F(RunPumpTest, AStatusOutsideAnOutputStepDoesNotPump)
@@ -88,14 +101,25 @@ int computeFor(std::chrono::milliseconds length)
     return points;
 }
 
+// Computes on this thread, its points as close together as a solver's, until `done` holds or a minute has passed.
+template <class Done>
+void computeUntil(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < end)
+        ComputationPump::Point();
+}
+
 TEST_F(RunPumpTest, AComputationBetweenOutputStepsLetsTheFrameHandleTimersAndPaintsButNotInputOrPostedMessages)
 {
     frame.SetRunState(6);  // a dynamics run on this thread
     bool posted_ran = false;
     frame.PostCall([&] { posted_ran = true; });
-    computeFor(400ms);
-    // A pass is due every 20 ms: even a loaded machine that lets the stretch run a quarter of the time sees a few.
-    const auto passes = std::count(log.begin(), log.end(), std::string("events without input"));
+    // A pass is due every 20 ms: the computation goes on until it has seen a few, however little of the time a
+    // loaded machine gives it, and a frame that waited for the whole stretch sees none in a minute.
+    const auto passesSoFar = [this] { return std::count(log.begin(), log.end(), std::string("events without input")); };
+    computeUntil([&] { return passesSoFar() >= 3; });
+    const auto passes = passesSoFar();
     EXPECT_GE(passes, 3) << "the frame waited for the whole stretch";
     EXPECT_EQ(passes, static_cast<long>(log.size())) << "a pass from inside a computation took the user's input";
     EXPECT_FALSE(posted_ran) << "a posted message was delivered inside the computation";

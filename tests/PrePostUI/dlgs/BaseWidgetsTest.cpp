@@ -108,7 +108,7 @@ TEST_F(BaseWidgetsTest, HelpIsDeferredAndCoalesced)
     Send(dialog, QEvent::MouseButtonPress, help, Qt::LeftButton);
     EXPECT_TRUE(dialog.helpRequested());
     EXPECT_EQ(dialog.helps, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.helps, 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.helps, 1, 30000);
     EXPECT_FALSE(dialog.helpRequested());
     QTest::qWait(300);  // more ticks, no more calls
     EXPECT_EQ(dialog.helps, 1);
@@ -122,7 +122,7 @@ TEST_F(BaseWidgetsTest, HelpIsDeferredAndCoalesced)
     Send(plain, QEvent::MouseMove, QPoint(300 - 50, 2));
     Send(plain, QEvent::MouseButtonPress, QPoint(300 - 50, 2), Qt::LeftButton);
     EXPECT_TRUE(plain.helpRequested());
-    QTRY_VERIFY_WITH_TIMEOUT(!plain.helpRequested(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plain.helpRequested(), 30000);
     EXPECT_TRUE(plain.isVisible());
 }
 

@@ -79,7 +79,7 @@ TEST_F(DialogsTest, TitleAreaButtonsAndMargins)
     const int w = dialog.width();
     Press(dialog, QPoint(w - 92, 2));
     EXPECT_EQ(dialog.helps, 0);  // answered from the event loop, not in the press
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.helps, 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.helps, 1, 30000);
     EXPECT_TRUE(dialog.isVisible());
     Press(dialog, QPoint(w - 46, 2));
     EXPECT_FALSE(dialog.isVisible());

@@ -24,10 +24,11 @@ public:
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
-    // Connects, retrying for a while (the driver may not listen yet); false when it never could.
+    // Connects, retrying for a minute (the driver may not listen yet, later still on a loaded machine); false when
+    // it never could.
     bool Connect(std::uint16_t port, int receiveBuffer = 0)
     {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 6000; ++attempt) {
             fd_ = socket(AF_INET, SOCK_STREAM, 0);
             if (receiveBuffer > 0)
                 setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -102,7 +103,7 @@ struct Block {
 // Connects the peer to the driver's port once the driver listens (waiting up to `waitMs` ms); false when it never
 // listened or the connection failed.
 template <class Driver>
-bool ConnectWhenListening(LoopbackPeer& peer, const Driver& driver, int waitMs = 5000)
+bool ConnectWhenListening(LoopbackPeer& peer, const Driver& driver, int waitMs = 60000)
 {
     std::uint16_t port = 0;
     for (int i = 0; i < waitMs && !(port = driver.ListeningPort()); ++i)

@@ -1011,9 +1011,10 @@ TEST_F(FilesFrameTest, TheConverterStartsDetachedOrSaysItIsMissing)
     frame->action(1117)->trigger();
     EXPECT_NE(OutputText().find("ShapeBridge"), std::string::npos);
 
-    // A stand-in that records its arguments.
+    // A stand-in that records its arguments; the record appears whole, under its name once it is written.
     const fs::path program = programs / "ShapeBridge";
-    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                              "mv \"$0.part\" \"$0.args\"\n";
     fs::permissions(program, fs::perms::owner_all);
     const fs::path work = dir.path() / "рабочая папка";
     fs::create_directories(work);
@@ -1022,9 +1023,8 @@ TEST_F(FilesFrameTest, TheConverterStartsDetachedOrSaysItIsMissing)
     frame->action(1117)->trigger();
     QDir::setCurrent(oldCurrent);
     const fs::path bridgeArgs = programs / "ShapeBridge.args";
-    for (int i = 0; i < 200 && !fs::exists(bridgeArgs); ++i)
+    for (int i = 0; i < 2400 && !fs::exists(bridgeArgs); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readAll(bridgeArgs), programs.string() + "\n" + work.string() + "\n");
 }
 

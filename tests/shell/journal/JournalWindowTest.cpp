@@ -381,7 +381,9 @@ TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
                 heldPartway = percentWhenHeld > 0 && percentWhenHeld < 100;
                 const int before = ticks;
                 probe.start();
-                QTest::qWait(60);
+                // The timer fires while the removal is held partway, however long the frame's thread waits
+                // for its turn.
+                (void)QTest::qWaitFor([&] { return ticks > before; }, 60000);
                 ticksWhileHeld = ticks - before;
                 progress->cancelButton()->click();
                 task->ReleaseHold();

@@ -396,7 +396,7 @@ TEST_P(FrameRunTest, MenuRunShowsItsProgressAndRecordsItsResults)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(toUtf8(cache))));
 }
 
-TEST_P(FrameRunTest, StopEndsALongRunWithinASecondAndKeepsTheProject)
+TEST_P(FrameRunTest, StopEndsALongRunAtItsNextStepAndKeepsTheProject)
 {
     MakeFrame();
     const std::string path = ExampleCopy("fourbar.mlr");
@@ -407,18 +407,30 @@ TEST_P(FrameRunTest, StopEndsALongRunWithinASecondAndKeepsTheProject)
     dynamics->params.interval = 1000.0;
     dynamics->params.step = dynamics->params.constantStep = 0.0005;
 
-    Clock::time_point stopAt{};
+    // The stop comes while the run records its frames. A worker is held at its pause point meanwhile, so that the
+    // frames counted then are all it recorded before the stop.
+    bool stopped = false;
+    std::uint64_t framesAtStop = 0;
     QTimer stopper;
     stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        stopAt = Clock::now();
+        BackgroundTask* task = BackgroundTask::Current();
+        const bool held = task && task->UsesThread() && task->HoldAtPausePoint(std::chrono::seconds(60));
+        const ResultsHistory* history = vdManager_5s::Current() ? vdManager_5s::Current()->History() : nullptr;
+        framesAtStop = history ? history->FrameCount() : 0;
+        stopped = true;
         frame->action(1212)->trigger();
+        if (held)
+            task->ReleaseHold();
     });
     stopper.start(400);
     frame->action(1204)->trigger();
-    const Clock::time_point ended = Clock::now();
-    ASSERT_NE(stopAt, Clock::time_point{}) << "the stop never came: the run did not let the interface work";
-    EXPECT_LT(ended - stopAt, std::chrono::seconds(1));
+    ASSERT_TRUE(stopped) << "the stop never came: the run did not let the interface work";
+    // The run ends at its next step, not after its thousand seconds: a frame more at most.
+    const ResultsHistory* history = vdManager_5s::Current() ? vdManager_5s::Current()->History() : nullptr;
+    ASSERT_NE(history, nullptr);
+    EXPECT_GT(framesAtStop, 0u);
+    EXPECT_LE(history->FrameCount(), framesAtStop + 1);
     EXPECT_EQ(shell->RunState(), 1);
     EXPECT_FALSE(StopRequested());
     ASSERT_NE(vdManager_5s::Current(), nullptr);
@@ -484,9 +496,11 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     dynamics->params.step = dynamics->params.constantStep = 0.001;
     dynamics->params.outputStep = 1;
 
+    // A timer that is due at every pass over the frame's events: each pass the computation lets happen fires it,
+    // whatever the phase of a timer of its own period would have been against the pump's.
     std::vector<Clock::time_point> ticks;
     QTimer probe;
-    probe.setInterval(20);
+    probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     probe.start();
     frame->action(1204)->trigger();
@@ -508,9 +522,9 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     }
     const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(computing).count();
     ASSERT_GE(length, 200) << "too little computation between the output steps to tell";
-    // A 20 ms timer fires again and again in 200 ms of computation. Ticks are counted strictly inside the stretches
-    // between output steps: a busy host was seen to give two in 248 ms (three, asked before, failed about one run in
-    // ten); none would be a run that never lets the timer fire.
+    // The pump passes every 20 ms, so the timer fires again and again in 200 ms of computation. Ticks are counted
+    // strictly inside the stretches between output steps (a 20 ms timer, missed by passes that came just before it
+    // fell due, was seen to give two in 248 ms on a busy host); none would be a run that never lets the timer fire.
     EXPECT_GE(inside, 2) << "ticks " << inside << " in " << length << " ms of computation";
     EXPECT_EQ(shell->RunState(), 1);
 

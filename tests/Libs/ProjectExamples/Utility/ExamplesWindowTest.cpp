@@ -516,10 +516,16 @@ TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
         window.resize(1366, 768);
         QApplication::processEvents();
         select(&window, e.title);
-        // The preview is fitted again 100 ms after the resize that the selection posts.
+        // The preview is fitted again 100 ms after the resize that the selection posts: on a loaded machine that
+        // timer may come late, so the wait goes on (a minute at most) until the preview fits its label.
+        auto* fitted = child<QLabel>(&window, "previewLabel");
+        const auto fits = [fitted] {
+            return !fitted->pixmap().isNull() && fitted->pixmap().height() <= fitted->height() &&
+                   fitted->pixmap().width() <= fitted->width();
+        };
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 250)
+        while ((waited.elapsed() < 250 || !fits()) && waited.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(window.size(), QSize(1366, 768));
         EXPECT_EQ(text(&window, "exampleTitle"), e.title);
