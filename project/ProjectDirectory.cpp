@@ -70,19 +70,21 @@ bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const 
         }
         return false;
     }
-    const bool ok = writeAll(fd, contents);
+    // The lock blocks other openings by being there; its text only tells who opened the archive and where the
+    // working copy is. A text that could not be written (a full disk) stops nothing, and never takes the file away.
+    const bool written = writeAll(fd, contents);
     if (!exclusive) {
         // The lock is held already, through the descriptor of its first writing.
-        if (::close(fd) == 0 && ok)
-            return true;
-    } else if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const bool closed = ::close(fd) == 0;
+        return closed && written;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         if (archive.lockFd >= 0)
             ::close(archive.lockFd);
         archive.lockFd = fd;
         return true;
-    } else {
-        ::close(fd);
     }
+    ::close(fd);
     ::unlink(AnsiToPath(lockPath).c_str());
     archive.errorCode = ProjectArchiveFile::Unavailable;
     archive.errorText = kCannotCreate;

@@ -106,6 +106,57 @@ TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
     EXPECT_EQ(readFile(at("b.mpp.lock")), "someone");
 }
 
+// A packed project opened for editing on a disk that takes no byte more (no write of any file succeeds while it is
+// opened): the lock file is made but its user name cannot be written. A lock that cannot be written does not stop
+// the opening; the opening was refused, and the project could not even be looked at. The empty lock blocks every
+// other opening all the same, and closing takes it away and leaves the archive as it was.
+TEST_F(DirectoryTest, ALockWhoseTextCannotBeWrittenStillOpensAndStillBlocks)
+{
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    {
+        projecttest::FileSizeLimit full(0);
+        ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    }
+    EXPECT_EQ(d.OpenMode(), 2);
+    EXPECT_EQ(d.archive.errorCode, 0);
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_TRUE(car);
+    EXPECT_EQ(Text(car->Read("car.mlr")), "m");
+    for (int mode : {1, 2}) {
+        ProjectDirectory second;
+        EXPECT_FALSE(second.Open(at("a.mpp"), mode));
+        EXPECT_EQ(second.archive.errorCode, 1);
+    }
+    EXPECT_TRUE(d.Close(false));
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+    EXPECT_EQ(readFile(at("a.mpp")), before);
+
+    // A save whose lock texts do not fit (a user name of 5000 letters, files of at most 4000 bytes; the archive
+    // and its copy are far smaller): the copy is written and takes the archive's place, and the lock of the archive
+    // opened again stays. Its text could not be written again, and the save removed the lock of an archive it kept
+    // open for editing, which every other program could then open for editing as well.
+    ::setenv("USERNAME", std::string(5000, 'u').c_str(), 1);
+    ProjectDirectory e;
+    ASSERT_TRUE(e.Open(at("a.mpp"), 2));
+    ASSERT_TRUE(e.GetFolder("car")->AddFile("notes.txt", Bytes("notes")));
+    {
+        projecttest::FileSizeLimit full(4000);
+        EXPECT_TRUE(e.Save());
+    }
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+    for (int mode : {1, 2}) {
+        ProjectDirectory second;
+        EXPECT_FALSE(second.Open(at("a.mpp"), mode));
+        EXPECT_EQ(second.archive.errorCode, 1);
+    }
+    EXPECT_EQ(Text(e.GetFolder("car")->Read("notes.txt")), "notes");
+    EXPECT_TRUE(e.Close(false));
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+}
+
 // Makes a folder that takes no new file: without write permission, and for a user whom permissions do not
 // stop, also immutable where the file system allows it. False when neither holds here.
 bool MakeUnwritable(const fs::path& folder)
