@@ -157,6 +157,42 @@ TEST_F(DirectoryTest, ALockWhoseTextCannotBeWrittenStillOpensAndStillBlocks)
     EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
 }
 
+// Archives whose file names come near the longest name a folder takes (255 bytes here): the lock (5 bytes longer),
+// the save's copy (5 longer) and the copy's lock (10 longer) may not fit. A name of 248 bytes opened for editing and
+// took the user's work, and every save of it failed, for want of the copy's lock; a name of 253 bytes, which takes
+// no lock at all, was refused as locked by another opening, for reading as well.
+TEST_F(DirectoryTest, ArchivesWithNamesNearTheLongestNameOpenAndSaveAsFarAsTheirLockAllows)
+{
+    const auto longName = [&](std::size_t bytes) { return at(std::string(bytes - 4, 'a') + ".mpp"); };
+    const std::string saved = longName(248);
+    {
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(saved, 2));
+        EXPECT_TRUE(fs::exists(saved + ".lock"));
+        ASSERT_TRUE(d.AddFolder("car"));
+        ASSERT_TRUE(d.GetFolder("car")->AddFile("car.mlr", Bytes("model")));
+        EXPECT_TRUE(d.Save());
+        EXPECT_EQ(Text(d.GetFolder("car")->Read("car.mlr")), "model");
+        EXPECT_TRUE(d.Close(false));
+    }
+    EXPECT_FALSE(fs::exists(saved + ".copy"));
+    EXPECT_FALSE(fs::exists(saved + ".lock"));
+
+    const std::string unlockable = longName(253);
+    fs::rename(saved, unlockable);
+    {
+        ProjectDirectory r;
+        ASSERT_TRUE(r.Open(unlockable, 1));
+        ASSERT_TRUE(r.GetFolder("car"));
+        EXPECT_EQ(Text(r.GetFolder("car")->Read("car.mlr")), "model");
+    }
+    // Editing needs the lock that cannot be made: refused as unavailable, never as locked by another opening.
+    ProjectDirectory e;
+    EXPECT_FALSE(e.Open(unlockable, 2));
+    EXPECT_EQ(e.archive.errorCode, ProjectArchiveFile::Unavailable);
+    EXPECT_TRUE(fs::exists(unlockable));
+}
+
 // Makes a folder that takes no new file: without write permission, and for a user whom permissions do not
 // stop, also immutable where the file system allows it. False when neither holds here.
 bool MakeUnwritable(const fs::path& folder)
