@@ -57,7 +57,7 @@ std::string swappedLine(const std::string& workingFolder)
 
 // Creates the lock file exclusively, or (when the caller already holds it) rewrites it in place.
 // `notCreatable` tells a folder that takes no new file (no write permission, a read-only file system)
-// from a lock that exists or that could not be written or held.
+// from a lock that exists or that could not be held.
 // `nameTooLong` tells a lock name longer than the file system takes.
 bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const std::string& contents, bool exclusive,
                 bool* notCreatable = nullptr, bool* nameTooLong = nullptr)
@@ -126,7 +126,7 @@ bool openForEditing(ProjectArchiveFile& archive, const std::string& path, bool o
         // A folder that takes no new file (a read-only share or medium) does not stop the opening: the
         // archive is then edited without a lock, and no lock path is kept, so that closing never removes a
         // lock that someone else makes there later. A lock that exists, or one that was made but could not
-        // be written or held, still refuses.
+        // be held, still refuses.
         if (ownLock || !notCreatable) {
             archive.Release();
             return false;
