@@ -496,3 +496,29 @@ TEST_F(RestoreTest, AFileWhoseWritingWasCutByAKillComesBackNeitherCutNorAsATempo
     EXPECT_EQ(car->ReadResultsInfo(), std::optional<ByteVector>(Bytes("list")));
     EXPECT_EQ(car->info.files.size(), 1u);
 }
+
+// A restore on a disk that takes fewer bytes than the archive: the copy of the archive breaks off. It gives nothing
+// and leaves no copy; the copy cut short stayed as "fleet.mpp-restored", which made every later restore fail as one
+// done already. With room again the restore goes through; a restored archive that is really there still refuses.
+TEST_F(RestoreTest, ARestoreWhoseCopyBrokeOffLeavesNothingThatBlocksTheNext)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    writeFile(car / "PROJECT" / "car.mlr", NibbleSwapped("newer"));
+    ASSERT_GT(archiveBytes.size(), 40u);
+    {
+        projecttest::FileSizeLimit limit(archiveBytes.size() / 2);
+        EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+    }
+    EXPECT_FALSE(fs::exists(at("fleet.mpp-restored")));
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    {
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(*restored, 1));
+        EXPECT_EQ(Text(d.GetFolder("car")->Read("car.mlr")), "newer");
+    }
+    const std::string kept = readFile(*restored);
+    leaveWorkingCopy(privateParent() / "fleet.mpp");
+    EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+    EXPECT_EQ(readFile(*restored), kept);
+}
