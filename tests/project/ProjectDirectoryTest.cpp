@@ -193,6 +193,23 @@ TEST_F(DirectoryTest, ArchivesWithNamesNearTheLongestNameOpenAndSaveAsFarAsTheir
     EXPECT_TRUE(fs::exists(unlockable));
 }
 
+// A new archive opened for editing on a disk that takes 10 bytes of any file: its 46-byte header breaks off. The
+// opening is refused as unavailable and leaves no file; the header cut short stayed, and every later opening of the
+// name, with room again, was refused as no archive.
+TEST_F(DirectoryTest, ANewArchiveWhoseHeaderBrokeOffLeavesNoFile)
+{
+    {
+        ProjectDirectory d;
+        projecttest::FileSizeLimit full(10);
+        EXPECT_FALSE(d.Open(at("new.mpp"), 2));
+        EXPECT_EQ(d.archive.errorCode, ProjectArchiveFile::Unavailable);
+    }
+    EXPECT_FALSE(fs::exists(at("new.mpp")));
+    ProjectDirectory d;
+    EXPECT_TRUE(d.Open(at("new.mpp"), 2));
+    EXPECT_EQ(fs::file_size(at("new.mpp")), ProjectArchiveFile::kHeaderSize);
+}
+
 // Makes a folder that takes no new file: without write permission, and for a user whom permissions do not
 // stop, also immutable where the file system allows it. False when neither holds here.
 bool MakeUnwritable(const fs::path& folder)
