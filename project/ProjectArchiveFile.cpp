@@ -100,7 +100,11 @@ ByteVector ProjectArchiveFile::EmptyArchiveBytes()
 bool ProjectArchiveFile::CreateEmptyFile(const std::string& filePath)
 {
     const ByteVector header = EmptyArchiveBytes();
-    return projectstorage::WriteWholeFile(AnsiToPath(filePath), header.data(), header.size());
+    if (projectstorage::WriteWholeFile(AnsiToPath(filePath), header.data(), header.size()))
+        return true;
+    // A header cut short (a full disk) is no archive: left there, it would refuse every later opening of the name.
+    ::unlink(AnsiToPath(filePath).c_str());
+    return false;
 }
 
 bool ProjectArchiveFile::OpenFile(const std::string& filePath, int openMode)

@@ -26,7 +26,12 @@ const char* const kCannotCreate =
 bool pathExists(const std::string& path)
 {
     std::error_code ec;
-    return fs::symlink_status(AnsiToPath(path), ec).type() != fs::file_type::not_found;
+    const fs::file_type type = fs::symlink_status(AnsiToPath(path), ec).type();
+    // A name longer than the file system takes names no file (a lock beside an archive whose name is nearly that
+    // long is then not there, rather than there and unknown).
+    if (ec == std::errc::filename_too_long)
+        return false;
+    return type != fs::file_type::not_found;
 }
 
 bool writeAll(int fd, const std::string& bytes)
@@ -52,14 +57,17 @@ std::string swappedLine(const std::string& workingFolder)
 
 // Creates the lock file exclusively, or (when the caller already holds it) rewrites it in place.
 // `notCreatable` tells a folder that takes no new file (no write permission, a read-only file system)
-// from a lock that exists or that could not be written or held.
+// from a lock that exists or that could not be held.
+// `nameTooLong` tells a lock name longer than the file system takes.
 bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const std::string& contents, bool exclusive,
-                bool* notCreatable = nullptr)
+                bool* notCreatable = nullptr, bool* nameTooLong = nullptr)
 {
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     const int fd = ::open(AnsiToPath(lockPath).c_str(), flags, 0644);
     if (fd < 0) {
         const int error = errno;
+        if (nameTooLong)
+            *nameTooLong = error == ENAMETOOLONG;
         if (notCreatable)
             *notCreatable = (error == EACCES || error == EPERM || error == EROFS) && !pathExists(lockPath);
         if (error == EEXIST)
@@ -70,19 +78,21 @@ bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const 
         }
         return false;
     }
-    const bool ok = writeAll(fd, contents);
+    // The lock blocks other openings by being there; its text only tells who opened the archive and where the
+    // working copy is. A text that could not be written (a full disk) stops nothing, and never takes the file away.
+    const bool written = writeAll(fd, contents);
     if (!exclusive) {
         // The lock is held already, through the descriptor of its first writing.
-        if (::close(fd) == 0 && ok)
-            return true;
-    } else if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const bool closed = ::close(fd) == 0;
+        return closed && written;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         if (archive.lockFd >= 0)
             ::close(archive.lockFd);
         archive.lockFd = fd;
         return true;
-    } else {
-        ::close(fd);
     }
+    ::close(fd);
     ::unlink(AnsiToPath(lockPath).c_str());
     archive.errorCode = ProjectArchiveFile::Unavailable;
     archive.errorText = kCannotCreate;
@@ -90,8 +100,10 @@ bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const 
 }
 
 // The editing open shared by the directory's own archive and the archives that saving writes.
-// With `ownLock` the caller already holds the lock file and it is rewritten with `lockContents`.
-bool openForEditing(ProjectArchiveFile& archive, const std::string& path, bool ownLock, const std::string& lockContents)
+// With `ownLock` the caller already holds the lock file and it is rewritten with `lockContents`; with
+// `lockNameMayFail` a lock whose name is too long for the file system is done without.
+bool openForEditing(ProjectArchiveFile& archive, const std::string& path, bool ownLock, const std::string& lockContents,
+                    bool lockNameMayFail = false)
 {
     if (!pathExists(path) && !archive.CreateEmptyFile(path)) {
         archive.errorCode = ProjectArchiveFile::Unavailable;
@@ -108,11 +120,13 @@ bool openForEditing(ProjectArchiveFile& archive, const std::string& path, bool o
     const int previousCode = archive.errorCode;
     const std::string previousText = archive.errorText;
     bool notCreatable = false;
-    if (!createLock(archive, lockPath, lockContents, !ownLock, &notCreatable)) {
+    bool nameTooLong = false;
+    if (!createLock(archive, lockPath, lockContents, !ownLock, &notCreatable, &nameTooLong)) {
+        notCreatable = notCreatable || (lockNameMayFail && nameTooLong);
         // A folder that takes no new file (a read-only share or medium) does not stop the opening: the
         // archive is then edited without a lock, and no lock path is kept, so that closing never removes a
         // lock that someone else makes there later. A lock that exists, or one that was made but could not
-        // be written or held, still refuses.
+        // be held, still refuses.
         if (ownLock || !notCreatable) {
             archive.Release();
             return false;
@@ -137,11 +151,11 @@ std::string ProjectDirectory::LockUserName()
     return {};
 }
 
-bool OpenArchiveFileForEditing(ProjectArchiveFile& target, const std::string& archivePath)
+bool OpenArchiveFileForEditing(ProjectArchiveFile& target, const std::string& archivePath, bool lockNameMayFail)
 {
     if (target.isOpen)
         return false;
-    if (!openForEditing(target, archivePath, false, ProjectDirectory::LockUserName()))
+    if (!openForEditing(target, archivePath, false, ProjectDirectory::LockUserName(), lockNameMayFail))
         return false;
     target.mode = 2;
     return target.ReadContentsTable();

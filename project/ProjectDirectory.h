@@ -76,5 +76,7 @@ private:
 };
 
 // Opens `target` for editing as a project directory does: creates a missing archive, refuses a locked one,
-// creates the lock file exclusively and reads the contents table.
-bool OpenArchiveFileForEditing(ProjectArchiveFile& target, const std::string& archivePath);
+// creates the lock file exclusively and reads the contents table. With `lockNameMayFail` (the copy that a save
+// writes beside an archive whose own lock it holds) a lock name too long for the file system is done without.
+bool OpenArchiveFileForEditing(ProjectArchiveFile& target, const std::string& archivePath,
+                               bool lockNameMayFail = false);

@@ -59,7 +59,10 @@ bool ProjectDirectory::Save()
     ::unlink(copyFile.c_str());
     {
         ProjectArchiveFile target;
-        if (!OpenArchiveFileForEditing(target, copyPath)) {
+        // The copy's name is longer than the archive's: the lock beside it may not fit where the archive's does.
+        // The archive's own lock keeps every other opening away meanwhile, and a copy left behind goes at the next
+        // save.
+        if (!OpenArchiveFileForEditing(target, copyPath, true)) {
             ::unlink(copyFile.c_str());
             return false;
         }

@@ -61,7 +61,15 @@ bool CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite, std::
         error = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    return fs::copy_file(from, to, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
+    if (fs::copy_file(from, to, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error))
+        return true;
+    // A new file that broke off midway (a full disk) keeps only its first bytes: it goes, so that a copy that is
+    // given up leaves nothing of it. A file that was there before is the caller's (it keeps a backup of it).
+    if (!overwrite && error != std::errc::file_exists) {
+        std::error_code ignored;
+        fs::remove(to, ignored);
+    }
+    return false;
 }
 
 ProjectCopyResult CopyProjectFileList(const ProjectFileList& list, const std::string& targetFolder,

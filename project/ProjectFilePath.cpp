@@ -163,6 +163,12 @@ bool CopyProjectFile(const ProjectFilePath& source, const ProjectFilePath& targe
     std::error_code ec;
     if (!overwrite || fs::symlink_status(to, ec).type() == fs::file_type::not_found) {
         const bool copied = fs::copy_file(from, to, fs::copy_options::none, ec);
+        // A copy that broke off midway (a full disk) made the file and left its first bytes: it goes. A file
+        // that was there already is never touched.
+        if ((!copied || ec) && ec != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(to, ignored);
+        }
         return copied && !ec;
     }
     // An existing file is replaced only by a whole copy: the copy is made beside it and then renamed over

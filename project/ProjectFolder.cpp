@@ -183,8 +183,13 @@ std::optional<std::string> ProjectFolder::ExportProjectFiles(std::string destina
             continue;
         const fs::path file = AnsiToPath(target + "/" + key);
         fs::create_directories(file.parent_path(), ec);
-        if (!ec && projectstorage::WriteWholeFile(file, bytes.data(), bytes.size()))
-            written.insert(key);
+        if (ec || !projectstorage::WriteWholeFile(file, bytes.data(), bytes.size())) {
+            // A file that was read and could not be written (a full disk) would leave a project that looks whole
+            // and is not: nothing of the unpacking stays.
+            projectstorage::RemoveTreeInside(AnsiToPath(destination), AnsiToPath(target));
+            return std::nullopt;
+        }
+        written.insert(key);
     }
     const auto main = ReadProjectInfo();
     // A main file that was not written out must not be handed to the caller to open.

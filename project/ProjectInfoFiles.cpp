@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -32,13 +33,25 @@ ProjectFileEntry ProjectInfoFiles::newEntry(const std::string& name, const ByteV
 
 namespace {
 
-// Writes the stored bytes of a section file, making the sub-folders its name asks for.
-bool writeSectionFile(const std::string& path, const ByteVector& swapped)
+// Where a section file is written before it is renamed to its name: in the project folder's working place,
+// beside the four section folders, so that a file whose writing was cut short by a crash is never found in a
+// section (the restore of a working copy takes every file it finds there as a whole file of the project).
+constexpr const char* kWritingFile = "section-file.tmp";
+
+// Writes the stored bytes of a section file, making the sub-folders its name asks for; the file appears under
+// its name only once all of it is written, and a failed write leaves nothing behind and an older file as it was.
+bool writeSectionFile(const ProjectFolder& folder, const std::string& path, const ByteVector& swapped)
 {
     const fs::path file = AnsiToPath(path);
+    const fs::path temp = AnsiToPath(folder.workingPath) / kWritingFile;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    return !ec && projectstorage::WriteWholeFile(file, swapped.data(), swapped.size());
+    if (ec || !projectstorage::WriteWholeFile(temp, swapped.data(), swapped.size()) ||
+        ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,10 +89,8 @@ bool ProjectInfoFiles::AddFile(const std::string& name, ByteVector data)
     NibbleSwap(data);
     ProjectFileEntry entry = newEntry(name, data);
     // Nothing is recorded for a file that did not reach the disk.
-    if (!writeSectionFile(path, data)) {
-        ::unlink(AnsiToPath(path).c_str());
+    if (!writeSectionFile(*folder, path, data))
         return false;
-    }
     files[name] = entry;
     folder->changes.push_back({ChangeRecord::Added, sectionKind, {{name, entry}}});
     return true;
@@ -99,10 +110,9 @@ bool ProjectInfoFiles::AddFiles(std::vector<std::pair<std::string, ByteVector>> 
     }
     std::vector<std::string> written;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!writeSectionFile(prepared[i].name, list[i].second)) {
+        if (!writeSectionFile(*folder, prepared[i].name, list[i].second)) {
             std::cout << "cannot write " << prepared[i].name << std::endl;
             // All or none: take back what this call wrote.
-            written.push_back(prepared[i].name);
             for (const auto& path : written)
                 ::unlink(AnsiToPath(path).c_str());
             return false;
@@ -127,11 +137,8 @@ bool ProjectInfoFiles::ReplaceFile(const std::string& name, ByteVector data)
         return false;
     const std::string path = folderPath + name;
     NibbleSwap(data);
-    const fs::path file = AnsiToPath(path);
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    // Written beside and renamed over, so a failed write leaves the old file and the entry as they were.
-    if (ec || !projectstorage::WriteFileReplacing(file, data.data(), data.size())) {
+    // Written aside and renamed over, so a failed write leaves the old file and the entry as they were.
+    if (!writeSectionFile(*folder, path, data)) {
         std::cout << "cannot write " << path << std::endl;
         return false;
     }

@@ -359,8 +359,15 @@ std::optional<std::string> RestoreResults(const std::string& archivePath)
 
     const std::string restoredPath = archivePath + "-restored";
     std::error_code ec;
-    if (!fs::copy_file(AnsiToPath(archivePath), AnsiToPath(restoredPath), fs::copy_options::none, ec) || ec)
+    if (!fs::copy_file(AnsiToPath(archivePath), AnsiToPath(restoredPath), fs::copy_options::none, ec) || ec) {
+        // A copy that broke off midway (a full disk) made the file: it would pass for a restored archive and refuse
+        // every later restore. One that was there before is left as it is.
+        if (ec != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(AnsiToPath(restoredPath), ignored);
+        }
         return std::nullopt;
+    }
 
     bool saved = false;
     bool restoredAny = false;

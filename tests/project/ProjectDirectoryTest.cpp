@@ -106,6 +106,110 @@ TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
     EXPECT_EQ(readFile(at("b.mpp.lock")), "someone");
 }
 
+// A packed project opened for editing on a disk that takes no byte more (no write of any file succeeds while it is
+// opened): the lock file is made but its user name cannot be written. A lock that cannot be written does not stop
+// the opening; the opening was refused, and the project could not even be looked at. The empty lock blocks every
+// other opening all the same, and closing takes it away and leaves the archive as it was.
+TEST_F(DirectoryTest, ALockWhoseTextCannotBeWrittenStillOpensAndStillBlocks)
+{
+    MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    {
+        projecttest::FileSizeLimit full(0);
+        ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    }
+    EXPECT_EQ(d.OpenMode(), 2);
+    EXPECT_EQ(d.archive.errorCode, 0);
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_TRUE(car);
+    EXPECT_EQ(Text(car->Read("car.mlr")), "m");
+    for (int mode : {1, 2}) {
+        ProjectDirectory second;
+        EXPECT_FALSE(second.Open(at("a.mpp"), mode));
+        EXPECT_EQ(second.archive.errorCode, 1);
+    }
+    EXPECT_TRUE(d.Close(false));
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+    EXPECT_EQ(readFile(at("a.mpp")), before);
+
+    // A save whose lock texts do not fit (a user name of 5000 letters, files of at most 4000 bytes; the archive
+    // and its copy are far smaller): the copy is written and takes the archive's place, and the lock of the archive
+    // opened again stays. Its text could not be written again, and the save removed the lock of an archive it kept
+    // open for editing, which every other program could then open for editing as well.
+    ::setenv("USERNAME", std::string(5000, 'u').c_str(), 1);
+    ProjectDirectory e;
+    ASSERT_TRUE(e.Open(at("a.mpp"), 2));
+    ASSERT_TRUE(e.GetFolder("car")->AddFile("notes.txt", Bytes("notes")));
+    {
+        projecttest::FileSizeLimit full(4000);
+        EXPECT_TRUE(e.Save());
+    }
+    EXPECT_TRUE(fs::exists(at("a.mpp.lock")));
+    for (int mode : {1, 2}) {
+        ProjectDirectory second;
+        EXPECT_FALSE(second.Open(at("a.mpp"), mode));
+        EXPECT_EQ(second.archive.errorCode, 1);
+    }
+    EXPECT_EQ(Text(e.GetFolder("car")->Read("notes.txt")), "notes");
+    EXPECT_TRUE(e.Close(false));
+    EXPECT_FALSE(fs::exists(at("a.mpp.lock")));
+}
+
+// Archives whose file names come near the longest name a folder takes (255 bytes here): the lock (5 bytes longer),
+// the save's copy (5 longer) and the copy's lock (10 longer) may not fit. A name of 248 bytes opened for editing and
+// took the user's work, and every save of it failed, for want of the copy's lock; a name of 253 bytes, which takes
+// no lock at all, was refused as locked by another opening, for reading as well.
+TEST_F(DirectoryTest, ArchivesWithNamesNearTheLongestNameOpenAndSaveAsFarAsTheirLockAllows)
+{
+    const auto longName = [&](std::size_t bytes) { return at(std::string(bytes - 4, 'a') + ".mpp"); };
+    const std::string saved = longName(248);
+    {
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(saved, 2));
+        EXPECT_TRUE(fs::exists(saved + ".lock"));
+        ASSERT_TRUE(d.AddFolder("car"));
+        ASSERT_TRUE(d.GetFolder("car")->AddFile("car.mlr", Bytes("model")));
+        EXPECT_TRUE(d.Save());
+        EXPECT_EQ(Text(d.GetFolder("car")->Read("car.mlr")), "model");
+        EXPECT_TRUE(d.Close(false));
+    }
+    EXPECT_FALSE(fs::exists(saved + ".copy"));
+    EXPECT_FALSE(fs::exists(saved + ".lock"));
+
+    const std::string unlockable = longName(253);
+    fs::rename(saved, unlockable);
+    {
+        ProjectDirectory r;
+        ASSERT_TRUE(r.Open(unlockable, 1));
+        ASSERT_TRUE(r.GetFolder("car"));
+        EXPECT_EQ(Text(r.GetFolder("car")->Read("car.mlr")), "model");
+    }
+    // Editing needs the lock that cannot be made: refused as unavailable, never as locked by another opening.
+    ProjectDirectory e;
+    EXPECT_FALSE(e.Open(unlockable, 2));
+    EXPECT_EQ(e.archive.errorCode, ProjectArchiveFile::Unavailable);
+    EXPECT_TRUE(fs::exists(unlockable));
+}
+
+// A new archive opened for editing on a disk that takes 10 bytes of any file: its 46-byte header breaks off. The
+// opening is refused as unavailable and leaves no file; the header cut short stayed, and every later opening of the
+// name, with room again, was refused as no archive.
+TEST_F(DirectoryTest, ANewArchiveWhoseHeaderBrokeOffLeavesNoFile)
+{
+    {
+        ProjectDirectory d;
+        projecttest::FileSizeLimit full(10);
+        EXPECT_FALSE(d.Open(at("new.mpp"), 2));
+        EXPECT_EQ(d.archive.errorCode, ProjectArchiveFile::Unavailable);
+    }
+    EXPECT_FALSE(fs::exists(at("new.mpp")));
+    ProjectDirectory d;
+    EXPECT_TRUE(d.Open(at("new.mpp"), 2));
+    EXPECT_EQ(fs::file_size(at("new.mpp")), ProjectArchiveFile::kHeaderSize);
+}
+
 // Makes a folder that takes no new file: without write permission, and for a user whom permissions do not
 // stop, also immutable where the file system allows it. False when neither holds here.
 bool MakeUnwritable(const fs::path& folder)

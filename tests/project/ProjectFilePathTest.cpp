@@ -6,6 +6,7 @@
 #include <array>
 #include <regex>
 
+#include "project/ProjectFileCopy.h"
 #include "project/ProjectFilePath.h"
 #include "tests/project/ProjectTestSupport.h"
 
@@ -181,6 +182,47 @@ TEST_F(FilePathDiskTest, ACopyOverAFileThatFailsMidwayLeavesTheOldFile)
     EXPECT_EQ(readFile(work() / "real" / "model.mlr"), std::string(5000, 'n'));
     EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("new.mlr")), true));
     EXPECT_EQ(readFile(at("new.mlr")), std::string(5000, 'n'));
+}
+
+// A copy to a new name that breaks off midway (the disk takes no more than 1000 bytes of any file) is reported and
+// leaves nothing: the file system's copy made the target and kept its first kilobyte, which stayed as a model
+// file cut short; a copy of a project's files that was given up left it in the target folder, with the folder
+// the copy had made for it.
+TEST_F(FilePathDiskTest, ANewCopyThatFailsMidwayLeavesNoFileBehind)
+{
+    writeFile(at("new.mlr"), std::string(5000, 'n'));
+    fs::create_directories(work() / "project" / "sub");
+    writeFile(work() / "project" / "main.mlr", "main");
+    writeFile(work() / "project" / "sub" / "part.mlr", std::string(5000, 'p'));
+    fs::create_directories(work() / "target");
+    ProjectFileList list;
+    list.files = {{(work() / "project" / "main.mlr").string(), true},
+                  {(work() / "project" / "sub" / "part.mlr").string(), true}};
+    list.baseFolder = (work() / "project").string();
+    std::vector<int> messages;
+    const auto ask = [&](int id, const std::string&, unsigned) {
+        messages.push_back(id);
+        return 1;
+    };
+    ProjectCopyResult result = ProjectCopyResult::Copied;
+    std::error_code error;
+    {
+        projecttest::FileSizeLimit limit(1000);
+        for (const bool overwrite : {false, true})
+            EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("fresh.mlr")), overwrite));
+        EXPECT_FALSE(CopyOneFile(at("new.mlr"), at("one.mlr"), false, error));
+        result = CopyProjectFileList(list, (work() / "target").string(), ask, CopyOneFile);
+    }
+    EXPECT_FALSE(fs::exists(at("fresh.mlr")));
+    EXPECT_FALSE(fs::exists(at("one.mlr")));
+    EXPECT_EQ(result, ProjectCopyResult::Aborted);
+    EXPECT_EQ(messages, (std::vector<int>{500, 498}));
+    EXPECT_TRUE(fs::is_empty(work() / "target"));
+    // A file that is there already is never taken for a broken copy.
+    writeFile(at("old.mlr"), "old");
+    EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("old.mlr")), false));
+    EXPECT_FALSE(CopyOneFile(at("new.mlr"), at("old.mlr"), false, error));
+    EXPECT_EQ(readFile(at("old.mlr")), "old");
 }
 
 TEST(ProjectFilePathTest, TimestampedNames)

@@ -271,6 +271,28 @@ TEST_F(SectionsTest, ExportGivesNoMainFileWhenThatFileWasSkipped)
     EXPECT_EQ(readFile(work() / "out" / "fleet" / "sub" / "part.mlr"), "part");
 }
 
+// Unpacking onto a disk that takes no more than 1000 bytes of any file: the model (5 bytes) is written and a part of
+// 5000 bytes breaks off. The unpacking handed back the model to open, as from a whole project, with the part cut
+// to its first kilobyte beside it; now it gives nothing and leaves nothing of the folder it made.
+TEST_F(SectionsTest, AnExportThatCouldNotWriteEveryFileGivesNothingAndLeavesNothing)
+{
+    ASSERT_TRUE(car->WriteProjectInfo("car.mlr", true));
+    ASSERT_TRUE(car->AddFile("big/part.mlr", Bytes(std::string(5000, 'p'))));
+    fs::create_directories(work() / "out");
+    std::optional<std::string> main;
+    {
+        projecttest::FileSizeLimit limit(1000);
+        main = car->ExportProjectFiles((work() / "out").string());
+    }
+    EXPECT_FALSE(main);
+    EXPECT_TRUE(fs::is_empty(work() / "out"));
+    // With room again the same unpacking goes through, into the folder's own name.
+    main = car->ExportProjectFiles((work() / "out").string());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(*main, (work() / "out" / "fleet" / "car.mlr").string());
+    EXPECT_EQ(readFile(work() / "out" / "fleet" / "big" / "part.mlr"), std::string(5000, 'p'));
+}
+
 TEST_F(SectionsTest, AReadOnlyDirectoryRefusesWrites)
 {
     ProjectDirectory reader;

@@ -423,3 +423,102 @@ TEST_F(RestoreTest, AFrameReplacesByItsIndexOnlyWhereNoDeletionShows)
 }
 
 }  // namespace
+
+// A session killed in the middle of writing a file of the working copy (the system stops the process when the
+// write passes the file-size cap, as a crash or a power cut would at that moment): the restore takes the files the
+// session finished writing and nothing of the one it was writing. A new file cut short came back as a file of its
+// own with the first bytes only, and a replacement cut short came back as a file "car.mlr.tmp" beside the model.
+TEST_F(RestoreTest, AFileWhoseWritingWasCutByAKillComesBackNeitherCutNorAsATemporaryFile)
+{
+    const std::string big(64 * 1024, 'b');
+    const auto killedWhileWriting = [&](const std::function<bool(ProjectFolder&)>& edit) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            auto* d = new ProjectDirectory;  // never destroyed: the process dies while writing
+            char result = 'n';
+            if (d->Open(at("fleet.mpp"), 2) && d->GetFolder("car")) {
+                result = 'o';
+                [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
+                // From here the first write past 16 KiB ends the process.
+                std::signal(SIGXFSZ, SIG_DFL);
+                rlimit limit{16 * 1024, 16 * 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                result = edit(*d->GetFolder("car")) ? 'y' : 'n';
+            }
+            [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char status[2] = {0, 0};
+        const auto got = ::read(ready[0], status, 2);
+        ::close(ready[0]);
+        int how = 0;
+        ::waitpid(child, &how, 0);
+        ASSERT_EQ(got, 1);
+        ASSERT_EQ(status[0], 'o');
+        ASSERT_TRUE(WIFSIGNALED(how));
+        ASSERT_EQ(WTERMSIG(how), SIGXFSZ);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(killedWhileWriting([&](ProjectFolder& car) {
+        return car.AddFile("small.txt", Bytes("small")) && car.AddFile("big.txt", Bytes(big));
+    }));
+    auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    {
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(*restored, 1));
+        ProjectFolder* car = d.GetFolder("car");
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(Text(car->Read("car.mlr")), "old model");
+        EXPECT_EQ(Text(car->Read("small.txt")), "small");
+        EXPECT_FALSE(car->Contains("big.txt"));
+        EXPECT_EQ(car->files.size(), 2u);
+    }
+    fs::remove(*restored);
+    fs::remove(at("fleet.mpp.lock"));
+
+    ASSERT_NO_FATAL_FAILURE(killedWhileWriting([&](ProjectFolder& car) {
+        return car.WriteResultsInfo(Bytes("list")) && car.ReplaceFile("car.mlr", Bytes(big));
+    }));
+    restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(Text(car->Read("car.mlr")), "old model");
+    EXPECT_EQ(car->files.size(), 1u);
+    EXPECT_EQ(car->ReadResultsInfo(), std::optional<ByteVector>(Bytes("list")));
+    EXPECT_EQ(car->info.files.size(), 1u);
+}
+
+// A restore on a disk that takes fewer bytes than the archive: the copy of the archive breaks off. It gives nothing
+// and leaves no copy; the copy cut short stayed as "fleet.mpp-restored", which made every later restore fail as one
+// done already. With room again the restore goes through; a restored archive that is really there still refuses.
+TEST_F(RestoreTest, ARestoreWhoseCopyBrokeOffLeavesNothingThatBlocksTheNext)
+{
+    const fs::path car = leaveWorkingCopy(privateParent() / "fleet.mpp");
+    writeFile(car / "PROJECT" / "car.mlr", NibbleSwapped("newer"));
+    ASSERT_GT(archiveBytes.size(), 40u);
+    {
+        projecttest::FileSizeLimit limit(archiveBytes.size() / 2);
+        EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+    }
+    EXPECT_FALSE(fs::exists(at("fleet.mpp-restored")));
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    {
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(*restored, 1));
+        EXPECT_EQ(Text(d.GetFolder("car")->Read("car.mlr")), "newer");
+    }
+    const std::string kept = readFile(*restored);
+    leaveWorkingCopy(privateParent() / "fleet.mpp");
+    EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
+    EXPECT_EQ(readFile(*restored), kept);
+}
