@@ -602,6 +602,38 @@ TEST_F(IncludedFiles, AnIncludedFileInAFolderWithACyrillicNameIsWrittenWithItsBa
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// An included file that includes another keeps its own inline statement: the nested statement was taken for one
+// of the main text, which then included the inner file a second time and could not be read again (38), while the
+// included file, written, lost the statement and with it the inner file's objects.
+TEST_F(IncludedFiles, AnIncludedFileThatIncludesAnotherKeepsItsInlineStatement)
+{
+    const std::string inner = (dir / "inner.mlr").generic_string();
+    const std::string part = (dir / "part.mlr").generic_string();
+    const std::string innerText = "scalar c = 3;\r\n";
+    const std::string partText = "inline project \"" + inner + "\";\r\nscalar b = 2;\r\n";
+    for (const bool withIncluded : {false, true}) {
+        mekvora::test::writeFile(dir / "inner.mlr", innerText);
+        mekvora::test::writeFile(dir / "part.mlr", partText);
+        ReadModel model;
+        ASSERT_EQ(model.Read("scalar a = 1;\ninline project \"" + part + "\";\nscalar d = a + b * c;"), 0);
+        setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+        model.store->MakeCurrent();
+        std::ostringstream out;
+        ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+        const std::string text = out.str();
+        EXPECT_EQ(ObjectPart(text), "scalar a = 1;\ninline project \"" + part + "\";\n\nscalar d = a + b * c;") << text;
+        // Written, the files come back as they were (without the last line end of a text the writer makes).
+        EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"),
+                  withIncluded ? partText.substr(0, partText.size() - 2) : partText);
+        EXPECT_EQ(mekvora::test::readFile(dir / "inner.mlr"),
+                  withIncluded ? innerText.substr(0, innerText.size() - 2) : innerText);
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
+        EXPECT_EQ(again.Write(), text);
+    }
+}
+
 }  // namespace
 
 // A line comment between a value and the ';' or ',' after it stays in the value's text as written; the
