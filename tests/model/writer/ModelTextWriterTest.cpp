@@ -602,6 +602,60 @@ TEST_F(IncludedFiles, AnIncludedFileInAFolderWithACyrillicNameIsWrittenWithItsBa
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// A fixing is written back into the text it was read from, whichever of its objects comes last. A fixing in the main
+// text of an object defined before the include, on a body of the included file, was left out of a normal save (the
+// statement went with the body, into the included file's discarded text), and with the included files written it
+// landed in the included file, naming an object of the main text there. A fixing of the included file stays in it:
+// written in both texts it would fix the object twice (43).
+TEST_F(IncludedFiles, AFixingIsWrittenIntoTheTextItWasReadFrom)
+{
+    const std::string part = (dir / "part.mlr").generic_string();
+    struct Case {
+        const char* label;
+        std::string mainText;
+        std::string partText;
+        const char* fixed;  // the object fixed on B
+        bool inMain;        // whether the fixing statement belongs to the main text
+    };
+    const Case cases[] = {
+        {"fixed in the main text", "point p = point(0, 0, 0);\ninline project \"" + part + "\";\nbody B < (p);",
+         "body B = body();\r\n", "p", true},
+        {"fixed in the included file", "point p = point(0, 0, 0);\ninline project \"" + part + "\";",
+         "body B = body();\r\nbody B < (p);\r\n", "p", false},
+        {"an included object fixed in the included file", "inline project \"" + part + "\";",
+         "body B = body();\r\npoint q = point(0, 0, 0);\r\nbody B < (q);\r\n", "q", false},
+    };
+    auto countFixings = [](const std::string& text) {
+        int n = 0;
+        for (auto at = text.find("body B < ("); at != std::string::npos; at = text.find("body B < (", at + 1))
+            ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        for (const bool withIncluded : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (withIncluded ? ", included file written" : ""));
+            mekvora::test::writeFile(dir / "part.mlr", c.partText);
+            ReadModel model;
+            ASSERT_EQ(model.Read(c.mainText), 0);
+            setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+            model.store->MakeCurrent();
+            std::ostringstream out;
+            ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+            const std::string text = out.str();
+            const std::string partWritten = mekvora::test::readFile(dir / "part.mlr");
+            EXPECT_EQ(countFixings(text), c.inMain ? 1 : 0) << text;
+            EXPECT_EQ(countFixings(partWritten), c.inMain ? 0 : 1) << partWritten;
+            ReadModel again;
+            ASSERT_EQ(again.Read(text), 0) << text << "\n" << partWritten;
+            dmsPassport* fixed = again.root->FindChild(c.fixed);
+            ASSERT_NE(fixed, nullptr);
+            ASSERT_NE(fixed->GetFixable(), nullptr);
+            EXPECT_EQ(fixed->GetFixable()->body, again.root->FindChild("B"));
+            EXPECT_EQ(again.Write(), text);
+        }
+    }
+}
+
 // An included file that includes another keeps its own inline statement: the nested statement was taken for one
 // of the main text, which then included the inner file a second time and could not be read again (38), while the
 // included file, written, lost the statement and with it the inner file's objects.
