@@ -344,8 +344,24 @@ void Writer::Register(dmsPassport* o)
         names_[o] = RelativeName(o, &model_);
 }
 
+// Whether the kept text of an expression names an object that is gone: its operand list has lost an
+// entry. Written as it stands, the text would name nothing and the model could not be read again.
+bool HasLostOperand(dmsPassport* o)
+{
+    // The list is looked at first: most objects written by their text are plain numbers, with no slot.
+    const dmsPassport* operands = o->SlotCount() > 0 ? o->GetParamRaw(0) : nullptr;
+    if (!operands || operands->TypeCode() != kList || !ExpressionOf(o))
+        return false;
+    for (int i = 0; i < operands->SlotCount(); ++i)
+        if (!operands->GetParamRaw(i))
+            return true;
+    return false;
+}
+
 std::string Writer::LiteralText(dmsPassport* o)
 {
+    if (HasLostOperand(o))
+        Missing();
     std::string text = o->GetValueText();
     if (text.empty())
         text = o->GetRefText();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -287,6 +288,58 @@ TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
     model.Write(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+}
+
+// An expression keeps its text as it was written, and the writer writes that text back: an object it names,
+// renamed, left a text that names nothing, and the saved model was refused (17). What an expression uses keeps
+// its name while it is used, as what a function uses does; an object that nothing uses is renamed as before.
+TEST(ModelTextWriter, WhatAnExpressionNamesKeepsItsName)
+{
+    struct Case {
+        const char* user;
+        double value;  // of b once read again; NaN where it is no scalar
+    };
+    const Case cases[] = {{"scalar b = a * 3;", 6.0},
+                          {"sensor b = a * 3;", std::numeric_limits<double>::quiet_NaN()},
+                          {"function b(x[]) = a * #x;", std::numeric_limits<double>::quiet_NaN()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string("scalar a = 2;\nscalar u = 5;\n") + c.user), 0);
+        dmsPassport* a = model.root->FindChild("a");
+        dmsPassport* u = model.root->FindChild("u");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(a->IsModifiable());
+        ASSERT_TRUE(u->IsModifiable());
+        ASSERT_TRUE(u->Rename("u2"));
+        bool ok = false;
+        const std::string text = model.Write(&ok);
+        EXPECT_TRUE(ok) << text;
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_NE(again.root->FindChild("u2"), nullptr) << text;
+        EXPECT_FALSE(again.root->FindChild("a")->IsModifiable());
+        if (!std::isnan(c.value))
+            ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("b"), c.value, c.user));
+    }
+}
+
+// An object deleted from under an expression leaves it a text that names nothing: the write fails with (3,6)
+// rather than give a model that can not be read again.
+TEST(ModelTextWriter, AnExpressionThatLostWhatItNamesFailsTheWrite)
+{
+    for (const char* user : {"scalar b = a * 3;", "function b(x[]) = a * #x;"}) {
+        SCOPED_TRACE(user);
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string("scalar a = 2;\n") + user), 0);
+        ASSERT_TRUE(model.store->DeleteObject(model.root->FindChild("a")));
+        FlushedMessages messages;
+        bool ok = true;
+        const std::string text = model.Write(&ok);
+        EXPECT_FALSE(ok) << text;
+        EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+    }
 }
 
 TEST(ModelTextWriter, StringHoldingADoubleQuoteIsRefused)
