@@ -714,30 +714,41 @@ TEST_F(IncludedFiles, AFixingIsWrittenIntoTheTextItWasReadFrom)
 // included file, written, lost the statement and with it the inner file's objects.
 TEST_F(IncludedFiles, AnIncludedFileThatIncludesAnotherKeepsItsInlineStatement)
 {
-    const std::string inner = (dir / "inner.mlr").generic_string();
-    const std::string part = (dir / "part.mlr").generic_string();
-    const std::string innerText = "scalar c = 3;\r\n";
-    const std::string partText = "inline project \"" + inner + "\";\r\nscalar b = 2;\r\n";
-    for (const bool withIncluded : {false, true}) {
-        mekvora::test::writeFile(dir / "inner.mlr", innerText);
-        mekvora::test::writeFile(dir / "part.mlr", partText);
-        ReadModel model;
-        ASSERT_EQ(model.Read("scalar a = 1;\ninline project \"" + part + "\";\nscalar d = a + b * c;"), 0);
-        setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
-        model.store->MakeCurrent();
-        std::ostringstream out;
-        ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
-        const std::string text = out.str();
-        EXPECT_EQ(ObjectPart(text), "scalar a = 1;\ninline project \"" + part + "\";\n\nscalar d = a + b * c;") << text;
-        // Written, the files come back as they were (without the last line end of a text the writer makes).
-        EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"),
-                  withIncluded ? partText.substr(0, partText.size() - 2) : partText);
-        EXPECT_EQ(mekvora::test::readFile(dir / "inner.mlr"),
-                  withIncluded ? innerText.substr(0, innerText.size() - 2) : innerText);
-        ReadModel again;
-        ASSERT_EQ(again.Read(text), 0) << text;
-        ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
-        EXPECT_EQ(again.Write(), text);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{previous};
+    // Named by their paths, and by their plain names from the folder they are in.
+    for (const bool plainNames : {false, true}) {
+        std::filesystem::current_path(plainNames ? dir.path() : previous);
+        const std::string inner = plainNames ? "inner.mlr" : (dir / "inner.mlr").generic_string();
+        const std::string part = plainNames ? "part.mlr" : (dir / "part.mlr").generic_string();
+        const std::string innerText = "scalar c = 3;\r\n";
+        const std::string partText = "inline project \"" + inner + "\";\r\nscalar b = 2;\r\n";
+        for (const bool withIncluded : {false, true}) {
+            SCOPED_TRACE(std::string(plainNames ? "plain names" : "paths") + (withIncluded ? ", files written" : ""));
+            mekvora::test::writeFile(dir / "inner.mlr", innerText);
+            mekvora::test::writeFile(dir / "part.mlr", partText);
+            ReadModel model;
+            ASSERT_EQ(model.Read("scalar a = 1;\ninline project \"" + part + "\";\nscalar d = a + b * c;"), 0);
+            setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+            model.store->MakeCurrent();
+            std::ostringstream out;
+            ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+            const std::string text = out.str();
+            EXPECT_EQ(ObjectPart(text), "scalar a = 1;\ninline project \"" + part + "\";\n\nscalar d = a + b * c;")
+                << text;
+            // Written, the files come back as they were (without the last line end of a text the writer makes).
+            EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"),
+                      withIncluded ? partText.substr(0, partText.size() - 2) : partText);
+            EXPECT_EQ(mekvora::test::readFile(dir / "inner.mlr"),
+                      withIncluded ? innerText.substr(0, innerText.size() - 2) : innerText);
+            ReadModel again;
+            ASSERT_EQ(again.Read(text), 0) << text;
+            ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
+            EXPECT_EQ(again.Write(), text);
+        }
     }
 }
 
