@@ -677,6 +677,9 @@ TEST_F(IncludedFiles, AFixingIsWrittenIntoTheTextItWasReadFrom)
          "body B = body();\r\nbody B < (p);\r\n", "p", false},
         {"an included object fixed in the included file", "inline project \"" + part + "\";",
          "body B = body();\r\npoint q = point(0, 0, 0);\r\nbody B < (q);\r\n", "q", false},
+        {"an included object fixed in the main text",
+         "body B = body();\ninline project \"" + part + "\";\nbody B < (q);", "point q = point(0, 0, 0);\r\n", "q",
+         true},
     };
     auto countFixings = [](const std::string& text) {
         int n = 0;
