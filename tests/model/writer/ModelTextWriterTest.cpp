@@ -325,6 +325,32 @@ TEST(ModelTextWriter, WhatAnExpressionNamesKeepsItsName)
     }
 }
 
+// An expression given its text by another (as the edit dialog gives it to the expression it edits or makes)
+// keeps what the text names named, as one read does.
+TEST(ModelTextWriter, AnExpressionGivenItsTextKeepsWhatItNamesNamed)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 2;\nscalar b = a * 3;"), 0);
+    auto* b = dynamic_cast<dmsExpression*>(model.root->FindChild("b"));
+    ASSERT_NE(b, nullptr);
+    auto* c = new dmsExpression(typecode::SCALAR);
+    model.store->objectList.Append(c);
+    model.root->AddChild(c, true, true);
+    ASSERT_TRUE(c->Rename("c"));
+    c->expression.Assign(b->expression);
+    ASSERT_TRUE(c->Update());
+    ASSERT_TRUE(model.store->DeleteObject(b));
+    dmsPassport* a = model.root->FindChild("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->IsModifiable());
+    bool ok = false;
+    const std::string text = model.Write(&ok);
+    EXPECT_TRUE(ok) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("c"), 6.0, "c"));
+}
+
 // An object deleted from under an expression leaves it a text that names nothing: the write fails with (3,6)
 // rather than give a model that can not be read again.
 TEST(ModelTextWriter, AnExpressionThatLostWhatItNamesFailsTheWrite)
