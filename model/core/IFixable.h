@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class dmsPassport;
@@ -39,4 +40,7 @@ public:
     // The model whose text fixed the object while it was read ('body B < (p);'); null when the fixing was
     // made otherwise. A sub-model's own fixings come back when its file is read again.
     const dmsPassport* fixedIn = nullptr;
+    // The included file whose text held that statement, as its inline statement names it; empty for the
+    // model's own text. Read only together with fixedIn: the statement is written back where it was read.
+    std::string fixedInFile;
 };

@@ -688,6 +688,10 @@ void vdExpression::Assign(const vdExpression& other)
     if (&other != this)
         text = other.text;
     dmsPassport* o = Owner();
+    // The text is written back as it stands: what it names keeps its name while it is used, as for an
+    // expression read from model text.
+    if (o)
+        o->SetLocked(true);
     dmsList* list = ArgumentList();
     if (!list && o) {
         list = dynamic_cast<dmsList*>(CreateModelObject(typecode::LIST, methodcode::DEFINE));

@@ -610,6 +610,9 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         expression->Clear();
         expression->root = std::move(tree);
         expression->text = std::move(text);
+        // The text names what the expression uses, and is written back as it stands: what it names keeps
+        // its name while it is used, as what a function uses does, or the saved text would name nothing.
+        result->SetLocked(true);
     }
     // An expression object (nearly every result) is no function: the cast through the bases is spared.
     auto* function = typeid(*result) == typeid(dmsExpression) ? nullptr : dynamic_cast<dmsFuncExpression*>(result);

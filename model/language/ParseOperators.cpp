@@ -419,13 +419,15 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
             value->ClearName(false);
         if (auto* store = dmsObjectStore::Current())
             store->objectList.Append(value);
-        passport_->AddChild(value, false, true);
+        Adopt(value);
     }
+    // Adopted like any object of the text it stands in: a statement of an included file belongs to that
+    // file's inclusion, so the file is written with it and the including text does not repeat it.
     dmsPassport* included = CreateModelObject(kInline, methodcode::DEFINE);
     if (auto* store = dmsObjectStore::Current())
         store->objectList.Append(included);
     included->SetParam(0, value);
-    passport_->AddChild(included, false, true);
+    Adopt(included);
     const std::string path = StringTextOf(value);
     if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
         logErrorArg(0, 41, path);

@@ -33,6 +33,17 @@ bool IsListOfBodies(const dmsObjList* list)
 
 }  // namespace
 
+std::string dmsSymbolTF::IncludedFileBeingRead() const
+{
+    // While an included file is read its inclusion adopts what the text makes; a list reading its
+    // elements adopts them too, and is no file.
+    const dmsPassport* inclusion = CurrentExpansionOwner();
+    if (!inclusion || inclusion->TypeCode() != typecode::INLINE_OPERATOR ||
+        static_cast<const dmsPassport*>(inclusion->GetAssembly(true)) != passport_)
+        return {};
+    return StringTextOf(inclusion->GetParamRaw(0));
+}
+
 dmsPassport* dmsSymbolTF::FindName(const std::string& name)
 {
     if (name.find('~') != std::string::npos) {
@@ -281,6 +292,7 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
             if (!bodies.AddFixable || !bodies.AddFixable(receiver, fixable))
                 failAt(TF_ATTACH_REFUSED);
             fixable->fixedIn = passport_;
+            fixable->fixedInFile = IncludedFileBeingRead();
         } else {
             failAt(TF_ATTACH_REFUSED);
         }

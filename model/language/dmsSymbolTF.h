@@ -144,6 +144,8 @@ private:
     void ReadIncludedFile(dmsPassport* inlineObject, const std::string& path);
     // The file an inline statement names, found beside the file being read when it is relative.
     std::string ResolveIncludedPath(const std::string& path) const;
+    // The included file being read, as its inline statement names it; empty in the model's own text.
+    std::string IncludedFileBeingRead() const;
     static bool IsHolderObject(dmsPassport* object);
 
     // What one statement (or one value read alone) made: when it is refused, the objects it made that

@@ -260,6 +260,8 @@ private:
     void WriteDefinition(dmsPassport* o, const std::string& text, std::ostream& output, bool writing);
     bool PrepareIncludedFiles();
     bool StoreIncludedFiles();
+    std::ostream* FixingStream(const IFixable& fixable, std::ostream& current);
+    void WriteMemberships(dmsPassport* o, std::ostream& output);
 
     assembly& model_;
     bool withIncluded_;
@@ -282,8 +284,33 @@ private:
     const std::ostream* headed_ = nullptr;
     std::streampos headerEnd_ = -1;
     std::vector<std::unique_ptr<IncludedFile>> included_;
+    // The caller's stream, where the statements of the model's own text go.
+    std::ostream* main_ = nullptr;
     bool failed_ = false;
 };
+
+// A fixing read from this model's text goes back to the text it was read from, whichever of its two
+// objects comes last: a fixing in the main text of an object on a body of an included file stays in the
+// main text (the included file can not name the main text's objects), one in an included file stays there.
+// A fixing whose included file is no longer included belongs to the main text with the file's objects.
+std::ostream* Writer::FixingStream(const IFixable& fixable, std::ostream& current)
+{
+    if (fixable.fixedIn != &model_)
+        return &current;
+    if (!fixable.fixedInFile.empty())
+        for (const auto& file : included_)
+            if (file->path == fixable.fixedInFile)
+                return withIncluded_ ? &file->text : nullptr;
+    return main_;
+}
+
+// The output is the stream of the object's file, or the discarded one when that file is not written: a
+// fixing that belongs to another text is sent there all the same.
+void Writer::WriteMemberships(dmsPassport* o, std::ostream& output)
+{
+    WriteMembershipStatements(output, o, dictionary_, model_,
+                              [this, &output](const IFixable& fixable) { return FixingStream(fixable, output); });
+}
 
 void Writer::Missing()
 {
@@ -317,8 +344,24 @@ void Writer::Register(dmsPassport* o)
         names_[o] = RelativeName(o, &model_);
 }
 
+// Whether the kept text of an expression names an object that is gone: its operand list has lost an
+// entry. Written as it stands, the text would name nothing and the model could not be read again.
+bool HasLostOperand(dmsPassport* o)
+{
+    // The list is looked at first: most objects written by their text are plain numbers, with no slot.
+    const dmsPassport* operands = o->SlotCount() > 0 ? o->GetParamRaw(0) : nullptr;
+    if (!operands || operands->TypeCode() != kList || !ExpressionOf(o))
+        return false;
+    for (int i = 0; i < operands->SlotCount(); ++i)
+        if (!operands->GetParamRaw(i))
+            return true;
+    return false;
+}
+
 std::string Writer::LiteralText(dmsPassport* o)
 {
+    if (HasLostOperand(o))
+        Missing();
     std::string text = o->GetValueText();
     if (text.empty())
         text = o->GetRefText();
@@ -591,8 +634,7 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
         output << *separator_ << t << ' ' << name << captionPart << definition << ';';
     }
     names_[o] = RelativeName(o, &model_);
-    if (writing)
-        WriteMembershipStatements(output, o, dictionary_, model_);
+    WriteMemberships(o, output);
     if (type != kGravity)
         *separator_ = "\n";
 }
@@ -600,8 +642,8 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
 void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
 {
     if (o->ListOrdinal() == -1) {
-        if (writing)
-            WriteMembershipStatements(output, o, dictionary_, model_);
+        // Not written here, but a fixing of the main text that names it may be.
+        WriteMemberships(o, output);
         Register(o);
         return;
     }
@@ -759,6 +801,7 @@ bool Writer::Run(std::ostream& out)
 {
     if (!store_)
         return false;
+    main_ = &out;
     const BodyMembersScope bodyMembers;
     store_->objectList.NumberForAssembly(&model_);
     if (!PrepareIncludedFiles())
@@ -1020,29 +1063,45 @@ void WriteAliasMembership(dmsPassport& alias, int ordinal, const assembly& model
 }  // namespace
 
 void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dmsDictionary& dictionary,
-                               const assembly& model)
+                               const assembly& model, const FixingOutput& route)
 {
     auto* store = dmsObjectStore::Current();
     if (!object || !store)
         return;
+    auto statementTo = [&](std::ostream& to, const dmsPassport* container, const std::string& containerName,
+                           const std::vector<std::string>& members) {
+        to << '\n' << dictionary.GetTypeKeyword(container->TypeCode()) << ' ' << containerName << " < (";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            to << (i ? ", " : "") << members[i];
+        to << ");";
+    };
     auto statement = [&](const dmsPassport* container, const std::string& containerName,
                          const std::vector<std::string>& members) {
-        out << '\n' << dictionary.GetTypeKeyword(container->TypeCode()) << ' ' << containerName << " < (";
-        for (std::size_t i = 0; i < members.size(); ++i)
-            out << (i ? ", " : "") << members[i];
-        out << ");";
+        statementTo(out, container, containerName, members);
     };
+    auto outputOf = [&](const IFixable& fixable) { return route ? route(fixable) : &out; };
     const int ordinal = GetEffectiveOrdinal(object);
 
     if (object->TypeCode() == kBody && object->ListOrdinal() >= 0) {
         // Outside a write (a call of its own) the index is made for this body statement alone.
         BodyMembersIndex own;
         const BodyMembers& index = IndexedBodyMembers(g_bodyMembers ? *g_bodyMembers : own, *store);
-        std::vector<std::string> members;
+        // One statement for each text the fixings were read from, in the order of their first member.
+        std::vector<std::pair<std::ostream*, std::vector<std::string>>> members;
+        auto add = [&](dmsPassport* other) {
+            const IFixable* fixable = other->GetFixable();
+            std::ostream* to = fixable ? outputOf(*fixable) : &out;
+            if (!to)
+                return;
+            auto at = std::find_if(members.begin(), members.end(), [to](const auto& m) { return m.first == to; });
+            if (at == members.end())
+                at = members.insert(members.end(), {to, {}});
+            at->second.push_back(NameIn(other, model));
+        };
         if (const auto found = index.find(object); found != index.end())
             for (dmsPassport* other : found->second)
                 if (other != object && WrittenBefore(other, ordinal))
-                    members.push_back(NameIn(other, model));
+                    add(other);
         // A body of a sub-model bound to a body of the model around it: the objects that the sub-model's
         // text fixed on it are fixed on that other body.
         if (const dmsPassport* bound = object->GetTarget(); bound && bound != object && !IsInside(bound, &model))
@@ -1050,9 +1109,9 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
                 for (dmsPassport* other : found->second)
                     if (const IFixable* fixable = other->GetFixable();
                         fixable && fixable->fixedIn == &model && WrittenBefore(other, ordinal))
-                        members.push_back(NameIn(other, model));
-        if (!members.empty())
-            statement(object, NameIn(object, model), members);
+                        add(other);
+        for (const auto& [to, names] : members)
+            statementTo(*to, object, NameIn(object, model), names);
         return;
     }
     if (auto* list = dynamic_cast<dmsObjList*>(object); list && object->TypeCode() == kObjList) {
@@ -1072,8 +1131,10 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     if (FixedByInnerText(*object, *fixable, model))
         return;
     const dmsPassport* body = BodyNamedBy(*fixable, model, *store);
-    if (WrittenBefore(body, ordinal))
-        statement(body, NameIn(body, model), {NameIn(object, model)});
+    if (!WrittenBefore(body, ordinal))
+        return;
+    if (std::ostream* to = outputOf(*fixable))
+        statementTo(*to, body, NameIn(body, model), {NameIn(object, model)});
 }
 
 void CollectSettingsStatements(const assembly& model, std::vector<std::string>& list)

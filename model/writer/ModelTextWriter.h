@@ -2,6 +2,7 @@
 // One pass over the store's object list; a definition refers only to objects written before it.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 class assembly;
 class dmsPassport;
 class dmsDictionary;
+class IFixable;
 
 namespace modeltext {
 
@@ -28,10 +30,13 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
 // unnumbered parts of objects.
 int GetEffectiveOrdinal(const dmsPassport* object);
 
+// Where the statement that fixes an object on a body is written: a stream, or null when it is not written.
+using FixingOutput = std::function<std::ostream*(const IFixable&)>;
+
 // Writes the statements that attach objects to the body they are fixed to, when the definitions
-// alone can not say it.
+// alone can not say it. A fixing goes where `route` sends it (to `out` without one).
 void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dmsDictionary& dictionary,
-                               const assembly& model);
+                               const assembly& model, const FixingOutput& route = {});
 
 // Writes the model. False when something in the model can not be written faithfully (a reference
 // to an object that is written later or not at all, a text holding a double quote), when the user

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -287,6 +288,84 @@ TEST(ModelTextWriter, ReferenceToLaterObjectFailsTheWrite)
     model.Write(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+}
+
+// An expression keeps its text as it was written, and the writer writes that text back: an object it names,
+// renamed, left a text that names nothing, and the saved model was refused (17). What an expression uses keeps
+// its name while it is used, as what a function uses does; an object that nothing uses is renamed as before.
+TEST(ModelTextWriter, WhatAnExpressionNamesKeepsItsName)
+{
+    struct Case {
+        const char* user;
+        double value;  // of b once read again; NaN where it is no scalar
+    };
+    const Case cases[] = {{"scalar b = a * 3;", 6.0},
+                          {"sensor b = a * 3;", std::numeric_limits<double>::quiet_NaN()},
+                          {"function b(x[]) = a * #x;", std::numeric_limits<double>::quiet_NaN()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string("scalar a = 2;\nscalar u = 5;\n") + c.user), 0);
+        dmsPassport* a = model.root->FindChild("a");
+        dmsPassport* u = model.root->FindChild("u");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(a->IsModifiable());
+        ASSERT_TRUE(u->IsModifiable());
+        ASSERT_TRUE(u->Rename("u2"));
+        bool ok = false;
+        const std::string text = model.Write(&ok);
+        EXPECT_TRUE(ok) << text;
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        EXPECT_NE(again.root->FindChild("u2"), nullptr) << text;
+        EXPECT_FALSE(again.root->FindChild("a")->IsModifiable());
+        if (!std::isnan(c.value))
+            ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("b"), c.value, c.user));
+    }
+}
+
+// An expression given its text by another (as the edit dialog gives it to the expression it edits or makes)
+// keeps what the text names named, as one read does.
+TEST(ModelTextWriter, AnExpressionGivenItsTextKeepsWhatItNamesNamed)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 2;\nscalar b = a * 3;"), 0);
+    auto* b = dynamic_cast<dmsExpression*>(model.root->FindChild("b"));
+    ASSERT_NE(b, nullptr);
+    auto* c = new dmsExpression(typecode::SCALAR);
+    model.store->objectList.Append(c);
+    model.root->AddChild(c, true, true);
+    ASSERT_TRUE(c->Rename("c"));
+    c->expression.Assign(b->expression);
+    ASSERT_TRUE(c->Update());
+    ASSERT_TRUE(model.store->DeleteObject(b));
+    dmsPassport* a = model.root->FindChild("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->IsModifiable());
+    bool ok = false;
+    const std::string text = model.Write(&ok);
+    EXPECT_TRUE(ok) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("c"), 6.0, "c"));
+}
+
+// An object deleted from under an expression leaves it a text that names nothing: the write fails with (3,6)
+// rather than give a model that can not be read again.
+TEST(ModelTextWriter, AnExpressionThatLostWhatItNamesFailsTheWrite)
+{
+    for (const char* user : {"scalar b = a * 3;", "function b(x[]) = a * #x;"}) {
+        SCOPED_TRACE(user);
+        ReadModel model;
+        ASSERT_EQ(model.Read(std::string("scalar a = 2;\n") + user), 0);
+        ASSERT_TRUE(model.store->DeleteObject(model.root->FindChild("a")));
+        FlushedMessages messages;
+        bool ok = true;
+        const std::string text = model.Write(&ok);
+        EXPECT_FALSE(ok) << text;
+        EXPECT_TRUE(messages.Contains("При записи в файл произошла ошибка"));
+    }
 }
 
 TEST(ModelTextWriter, StringHoldingADoubleQuoteIsRefused)
@@ -600,6 +679,106 @@ TEST_F(IncludedFiles, AnIncludedFileInAFolderWithACyrillicNameIsWrittenWithItsBa
     EXPECT_EQ(mekvora::test::readFile(part), "scalar b = 2;");
     EXPECT_EQ(mekvora::test::readFile(dir / "Части" / "часть.mlr.bak"), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A fixing is written back into the text it was read from, whichever of its objects comes last. A fixing in the main
+// text of an object defined before the include, on a body of the included file, was left out of a normal save (the
+// statement went with the body, into the included file's discarded text), and with the included files written it
+// landed in the included file, naming an object of the main text there. A fixing of the included file stays in it:
+// written in both texts it would fix the object twice (43).
+TEST_F(IncludedFiles, AFixingIsWrittenIntoTheTextItWasReadFrom)
+{
+    const std::string part = (dir / "part.mlr").generic_string();
+    struct Case {
+        const char* label;
+        std::string mainText;
+        std::string partText;
+        const char* fixed;  // the object fixed on B
+        bool inMain;        // whether the fixing statement belongs to the main text
+    };
+    const Case cases[] = {
+        {"fixed in the main text", "point p = point(0, 0, 0);\ninline project \"" + part + "\";\nbody B < (p);",
+         "body B = body();\r\n", "p", true},
+        {"fixed in the included file", "point p = point(0, 0, 0);\ninline project \"" + part + "\";",
+         "body B = body();\r\nbody B < (p);\r\n", "p", false},
+        {"an included object fixed in the included file", "inline project \"" + part + "\";",
+         "body B = body();\r\npoint q = point(0, 0, 0);\r\nbody B < (q);\r\n", "q", false},
+        {"an included object fixed in the main text",
+         "body B = body();\ninline project \"" + part + "\";\nbody B < (q);", "point q = point(0, 0, 0);\r\n", "q",
+         true},
+    };
+    auto countFixings = [](const std::string& text) {
+        int n = 0;
+        for (auto at = text.find("body B < ("); at != std::string::npos; at = text.find("body B < (", at + 1))
+            ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        for (const bool withIncluded : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (withIncluded ? ", included file written" : ""));
+            mekvora::test::writeFile(dir / "part.mlr", c.partText);
+            ReadModel model;
+            ASSERT_EQ(model.Read(c.mainText), 0);
+            setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+            model.store->MakeCurrent();
+            std::ostringstream out;
+            ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+            const std::string text = out.str();
+            const std::string partWritten = mekvora::test::readFile(dir / "part.mlr");
+            EXPECT_EQ(countFixings(text), c.inMain ? 1 : 0) << text;
+            EXPECT_EQ(countFixings(partWritten), c.inMain ? 0 : 1) << partWritten;
+            ReadModel again;
+            ASSERT_EQ(again.Read(text), 0) << text << "\n" << partWritten;
+            dmsPassport* fixed = again.root->FindChild(c.fixed);
+            ASSERT_NE(fixed, nullptr);
+            ASSERT_NE(fixed->GetFixable(), nullptr);
+            EXPECT_EQ(fixed->GetFixable()->body, again.root->FindChild("B"));
+            EXPECT_EQ(again.Write(), text);
+        }
+    }
+}
+
+// An included file that includes another keeps its own inline statement: the nested statement was taken for one
+// of the main text, which then included the inner file a second time and could not be read again (38), while the
+// included file, written, lost the statement and with it the inner file's objects.
+TEST_F(IncludedFiles, AnIncludedFileThatIncludesAnotherKeepsItsInlineStatement)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{previous};
+    // Named by their paths, and by their plain names from the folder they are in.
+    for (const bool plainNames : {false, true}) {
+        std::filesystem::current_path(plainNames ? dir.path() : previous);
+        const std::string inner = plainNames ? "inner.mlr" : (dir / "inner.mlr").generic_string();
+        const std::string part = plainNames ? "part.mlr" : (dir / "part.mlr").generic_string();
+        const std::string innerText = "scalar c = 3;\r\n";
+        const std::string partText = "inline project \"" + inner + "\";\r\nscalar b = 2;\r\n";
+        for (const bool withIncluded : {false, true}) {
+            SCOPED_TRACE(std::string(plainNames ? "plain names" : "paths") + (withIncluded ? ", files written" : ""));
+            mekvora::test::writeFile(dir / "inner.mlr", innerText);
+            mekvora::test::writeFile(dir / "part.mlr", partText);
+            ReadModel model;
+            ASSERT_EQ(model.Read("scalar a = 1;\ninline project \"" + part + "\";\nscalar d = a + b * c;"), 0);
+            setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+            model.store->MakeCurrent();
+            std::ostringstream out;
+            ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, withIncluded));
+            const std::string text = out.str();
+            EXPECT_EQ(ObjectPart(text), "scalar a = 1;\ninline project \"" + part + "\";\n\nscalar d = a + b * c;")
+                << text;
+            // Written, the files come back as they were (without the last line end of a text the writer makes).
+            EXPECT_EQ(mekvora::test::readFile(dir / "part.mlr"),
+                      withIncluded ? partText.substr(0, partText.size() - 2) : partText);
+            EXPECT_EQ(mekvora::test::readFile(dir / "inner.mlr"),
+                      withIncluded ? innerText.substr(0, innerText.size() - 2) : innerText);
+            ReadModel again;
+            ASSERT_EQ(again.Read(text), 0) << text;
+            ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
+            EXPECT_EQ(again.Write(), text);
+        }
+    }
 }
 
 }  // namespace
