@@ -628,4 +628,41 @@ TEST_F(Identification, ElementChecks)
     EXPECT_EQ(function->points, 2u);
 }
 
+// Reference data the model itself made at the start's values is matched exactly: the criterion there is 0, its
+// least value, and the gradient methods take the start at once (one evaluation, one recorded iteration) instead of
+// wandering to the iteration limit or failing after a hundred refused damped steps. The final displacement at
+// k = 1000 N/m is read from a first evaluation and given back as the reference value.
+TEST_F(Identification, AnExactFitAtTheStartIsTakenAtOnce)
+{
+    for (const char* method : {"ConjugateGradient:", "LevenbergMarquardt:"}) {
+        TearDown();
+        SetUp();
+        calcSettings().setOptimalValues = true;
+        dmsComIdentification* command = Load(std::string("scalar q = 0 [m];\nscalar w = 0.001 [m];\n"
+                                                         "ident_val fin = identificationValue(q, x, w);\n"
+                                                         "scalar kstart = 1000 [N/m];\n"
+                                                         "ident_variable ip = identificationVariable(k, kstart, ks, "
+                                                         "lowerBound = klo, upperBound = khi);\n"
+                                                         "command ident = identification(") +
+                                             method + ", list(ip), list(), list(fin), tol, iters, dyn);\n");
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        command->CollectInputs();
+        command->MakeObjectiveData()(Eigen::VectorXd::Constant(1, 1000.0));
+        ASSERT_EQ(command->valueRecords.size(), 1u);
+        ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
+        ASSERT_TRUE(ApplyVariedValues({store->FindByName("q")}, {command->valueRecords[0].computed[0]}, false));
+        ASSERT_TRUE(command->Verify()) << Last();
+
+        EXPECT_TRUE(command->Execute()) << method << " " << command->resultText;
+        EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[0])) << method;
+        EXPECT_EQ(ValueOf("k"), 1000) << method;
+        EXPECT_TRUE(command->ResultApplied()) << method;
+        EXPECT_EQ(command->objectiveHistory, std::vector<double>{0.0}) << method;
+        ASSERT_EQ(command->parameterRecords.size(), 1u);
+        EXPECT_EQ(command->parameterRecords[0].history, std::vector<double>{1000.0}) << method;
+        EXPECT_EQ(command->valueRecords[0].computed.size(), 1u) << method;
+    }
+}
+
 }  // namespace
