@@ -665,4 +665,34 @@ TEST_F(Identification, AnExactFitAtTheStartIsTakenAtOnce)
     }
 }
 
+// k alone from the free decay over its first half period (0.1 s, the 10 comparison points at the reference's
+// nodes 0.005 s, 0.015 s, ..., 0.095 s), from 0.5 k and from 2 k: over this window the criterion has one minimum
+// between 300 N/m and 2790 N/m (over the whole 0.4 s it has a second one near 2640 N/m, where a search from 2 k
+// rightly stops). The searches that stop on the spread of their points come back to k = 1000 N/m within the
+// tolerance 1e-7 of the scaled parameter (scale 1000 N/m).
+TEST_F(Identification, SpringFromTheFirstHalfPeriodFromHalfAndTwiceItsValue)
+{
+    for (const char* method : {"NelderMead:", "CMAES:"}) {
+        for (const char* start : {"500 [N/m]", "2000 [N/m]"}) {
+            TearDown();
+            SetUp();
+            calcSettings().setOptimalValues = true;
+            dmsComIdentification* command =
+                Load(std::string("scalar kstart = ") + start +
+                     ";\nscalar khigh = 3000 [N/m];\nscalar klow = 100 [N/m];\n"
+                     "scalar tshort = 0.1 [s];\nscalar n10 = 10;\n"
+                     "ident_func early = identificationFunction(xref, x, time, equiv, tlo, tshort, n10);\n"
+                     "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = klow, upperBound = "
+                     "khigh);\n"
+                     "command ident = identification(" +
+                     method + ", list(ip), list(early), list(), tol, iters, dyn);\n");
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->Verify()) << Last();
+            EXPECT_TRUE(command->Execute()) << method << " " << start << " " << command->resultText;
+            EXPECT_TRUE(command->ResultApplied()) << method << " " << start;
+            EXPECT_NEAR(ValueOf("k"), kK, 1e-7 * 1000) << method << " " << start;
+        }
+    }
+}
+
 }  // namespace
