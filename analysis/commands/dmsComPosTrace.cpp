@@ -144,7 +144,7 @@ bool dmsComPosTraceUser::Verify()
 {
     dmsPassport* points = SlotCount() > 0 ? GetParam(0) : nullptr;
     if (!Dimensionless(points)) {
-        logErrorArgs4(5, 103, FullDottedName(points), FullDottedName(this), "", "");
+        logErrorArgs4(5, 103, multirun::ShownName(points), FullDottedName(this), "", "");
         return false;
     }
     dmsPassport* command = KeyObject(*this, dmsKey::keyCommand);

@@ -36,7 +36,7 @@ bool Dimensionless(dmsPassport* object)
 bool Fail(int code, const dmsPassport* argument)
 {
     if (argument)
-        logErrorArg(37, code, FullDottedName(argument));
+        logErrorArg(37, code, multirun::ShownName(argument));
     else
         logError(37, code);
     return false;
@@ -44,7 +44,7 @@ bool Fail(int code, const dmsPassport* argument)
 
 bool Fail2(int code, const dmsPassport* first, const dmsPassport* second)
 {
-    logErrorArgs2(37, code, FullDottedName(first), FullDottedName(second));
+    logErrorArgs2(37, code, multirun::ShownName(first), multirun::ShownName(second));
     return false;
 }
 

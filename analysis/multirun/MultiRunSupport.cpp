@@ -51,11 +51,26 @@ bool ValueOf(dmsPassport* object, double& out)
     return variable && variable->CurrentValue(out) && std::isfinite(out);
 }
 
+bool NamedByTheUser(const dmsPassport* object)
+{
+    if (!object || object->IsUnnamed())
+        return false;
+    const std::string name = object->GetName();
+    return !name.empty() && name.front() != '[';
+}
+
 std::string ShownName(const dmsPassport* object)
 {
-    const auto* number = object ? dynamic_cast<const dmsValue*>(object) : nullptr;
-    if (number && number->IsUnnamed() && !number->Text().empty())
-        return number->Text();
+    // A number or an expression typed into a cell has no name: the list a dialog builds names it by its place
+    // only ("[1]"), any other owner not at all ("[*]"), and neither tells the user which cell was refused. It is
+    // shown as it is written in the model text instead ("2 [kg]", "mass * 3").
+    if (object && !NamedByTheUser(object)) {
+        const auto* number = dynamic_cast<const dmsValue*>(object);
+        if (number && !number->Text().empty())
+            return number->Text();
+        if (std::string written = object->GetRefText(); !written.empty())
+            return written;
+    }
     return FullDottedName(object);
 }
 

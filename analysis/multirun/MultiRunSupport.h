@@ -39,8 +39,10 @@ bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar);
 bool Independent(const dmsPassport* object);
 // The current value of a variable; false when it has none or it is not a finite number.
 bool ValueOf(dmsPassport* object, double& out);
-// The object as a message names it: its full dotted name, or for a number written in place (which has
-// no name) the number as written.
+// False for an object without a name of the user's: unnamed, or named only by its place in a list ("[n]").
+bool NamedByTheUser(const dmsPassport* object);
+// The object as a message names it: its full dotted name, or for a number or an expression written in place
+// (which has no name of the user's) its text as written.
 std::string ShownName(const dmsPassport* object);
 // The whole part of a non-negative count (its floor); the largest 64-bit count for a value beyond their range,
 // every one of which is a whole number.

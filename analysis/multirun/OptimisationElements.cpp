@@ -28,7 +28,7 @@ bool SameUnit(dmsPassport* a, dmsPassport* b)
 bool Fail(int code, const dmsPassport* argument)
 {
     if (argument)
-        logErrorArg(37, code, FullDottedName(argument));
+        logErrorArg(37, code, multirun::ShownName(argument));
     else
         logError(37, code);
     return false;
@@ -129,13 +129,13 @@ bool dmsConstraint::Verify()
         if (!Independent(pl))
             return Fail(116, pl);
         if (!SameUnit(ps, pl))
-            return logErrorArgs2(37, 124, FullDottedName(ps), FullDottedName(pl)), false;
+            return logErrorArgs2(37, 124, multirun::ShownName(ps), multirun::ShownName(pl)), false;
     }
     if (pu) {
         if (!Independent(pu))
             return Fail(116, pu);
         if (!SameUnit(ps, pu))
-            return logErrorArgs2(37, 125, FullDottedName(ps), FullDottedName(pu)), false;
+            return logErrorArgs2(37, 125, multirun::ShownName(ps), multirun::ShownName(pu)), false;
     }
     double lo = 0, hi = 0;
     if ((pl && !ValueOf(pl, lo)) || (pu && !ValueOf(pu, hi)))

@@ -4,6 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/IdentificationElements.h"
@@ -485,6 +488,35 @@ nl::CallbackStopFunction dmsComIdentification::MakeCallbackStopFunction()
     return [] { return CurrentRunServices().SeriesStopRequested(true); };
 }
 
+namespace {
+
+// The criterion, the equality residuals and the inequality values at a point.
+using CriterionResult = std::tuple<double, std::vector<double>, std::vector<double>>;
+
+// Conjugate gradients (kind 2) and Levenberg-Marquardt (kind 7) end when the forward-difference slope is small.
+bool StopsOnTheSlope(int kind) { return kind == 2 || kind == 7; }
+
+// The criterion at its least possible value, 0, with every constraint met.
+bool ExactFit(const CriterionResult& result)
+{
+    const auto& [value, equalities, inequalities] = result;
+    return value <= 0.0 && std::all_of(equalities.begin(), equalities.end(), [](double e) { return e == 0.0; }) &&
+           std::all_of(inequalities.begin(), inequalities.end(), [](double e) { return e <= 0.0; });
+}
+
+// The optimiser evaluates its start scaled and unscaled again, which may round its last digit.
+bool SamePoint(const Eigen::VectorXd& x, const Eigen::VectorXd& y)
+{
+    if (x.size() != y.size())
+        return false;
+    for (Eigen::Index i = 0; i < x.size(); ++i)
+        if (!(std::fabs(x[i] - y[i]) <= 4 * DBL_EPSILON * std::max(std::fabs(x[i]), std::fabs(y[i]))))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool dmsComIdentification::Execute()
 {
     logError(2, 136);
@@ -506,7 +538,31 @@ bool dmsComIdentification::Execute()
     success = false;
     applied_ = false;
 
-    const nl::ObjectiveData objective = MakeObjectiveData();
+    const nl::ObjectiveData criterion = MakeObjectiveData();
+    nl::ObjectiveData objective = criterion;
+    bool exactAtStart = false;
+    if (StopsOnTheSlope(optimizerKind)) {
+        // The criterion is never below 0: where it is 0 (the reference data is matched exactly, as data the model
+        // made at the start's values is), nothing lower can be found. A method that stops on a small slope does
+        // not see it: the criterion is a sum of distances, with a corner at an exact match, so the forward
+        // difference there is the slope of the distance, not 0 (conjugate gradients wandered to the iteration
+        // limit, Levenberg-Marquardt refused a hundred damped steps and failed). Such a start is taken at once.
+        const Eigen::VectorXd x0 = Eigen::Map<const Eigen::VectorXd>(start_.data(), start_.size());
+        try {
+            auto atStart = std::make_shared<std::optional<CriterionResult>>(criterion(x0));
+            exactAtStart = ExactFit(**atStart);
+            // The optimiser's first evaluation is at the start: it takes this one instead of another run.
+            objective = [criterion, atStart, x0](const Eigen::VectorXd& x) {
+                std::optional<CriterionResult> first = std::move(*atStart);
+                atStart->reset();
+                if (first && SamePoint(x, x0))
+                    return std::move(*first);
+                return criterion(x);
+            };
+        } catch (const nl::ObjectiveFunctionException&) {
+            // The optimiser meets the same failure at its first evaluation and reports it.
+        }
+    }
     const std::int64_t n = static_cast<std::int64_t>(varied.size());
     std::unique_ptr<nl::Optimizer> optimizer =
         nl::CreateOptimizer(optimizerKind, objective, n, static_cast<std::int64_t>(equalityCount_),
@@ -522,11 +578,19 @@ bool dmsComIdentification::Execute()
         optimizer->bounds = bounds_;
         optimizer->callbackData = MakeCallbackData();
         optimizer->callbackStop = MakeCallbackStopFunction();
-        const auto [ok, code, point, measure] = vectorrun::MinimizeFrom(*optimizer, start_);
-        (void)measure;
-        success = ok;
+        int code = nl::NLSolverMessages::OptimumFound;
+        if (exactAtStart) {
+            optimizer->callbackData(start_, 0.0, 0.0, 0.0);
+            success = true;
+            best = start_;
+        } else {
+            const auto [ok, message, point, measure] = vectorrun::MinimizeFrom(*optimizer, start_);
+            (void)measure;
+            success = ok;
+            code = message;
+            best.assign(point.data(), point.data() + point.size());
+        }
         resultText = vectorrun::ResultCodeText(code);
-        best.assign(point.data(), point.data() + point.size());
         // The trial runs left the results history alone: it keeps one run, that of the optimum found.
         if (success && best.size() == varied.size()) {
             std::vector<double> ignored;

@@ -128,10 +128,10 @@ bool dmsComMonteCarlo::Verify()
         dmsPassport* scalar = VariedScalarOf(value);
         auto* varied = scalar ? dynamic_cast<VariedScalar*>(scalar) : nullptr;
         if (!varied || !varied->CanBeVaried())
-            return logErrorArgs2(37, 40, self, FullDottedName(scalar ? scalar : item)), false;
+            return logErrorArgs2(37, 40, self, multirun::ShownName(scalar ? scalar : item)), false;
         for (dmsPassport* earlier : met)
             if (earlier == scalar)
-                return logErrorArgs2(37, 155, self, FullDottedName(scalar)), false;
+                return logErrorArgs2(37, 155, self, multirun::ShownName(scalar)), false;
         met.push_back(scalar);
     }
     if (outputList_.empty())

@@ -160,10 +160,10 @@ bool dmsComParametricSweep::Verify()
         // into the list in the model text), which depend on nothing either.
         dmsScalar* varied = AsScalar(variedList_[i]);
         if (!varied || !varied->CanBeVaried())
-            return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
+            return logErrorArgs2(37, 40, self, multirun::ShownName(variedList_[i])), false;
         // A scalar varied twice would take only its last value at every point, whatever the table says.
         if (multirun::ListedBefore(variedList_, i))
-            return logErrorArgs2(37, 155, self, FullDottedName(variedList_[i])), false;
+            return logErrorArgs2(37, 155, self, multirun::ShownName(variedList_[i])), false;
         for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
             if (!multirun::Independent(p) || !AsVariable(p))
                 return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;

@@ -61,7 +61,7 @@ bool CheckParameterUnit(const dmsPassport& command, dmsPassport* scalar, std::st
         return true;
     if (variable->VariableUnit().sameDimension(expected))
         return true;
-    logErrorArgs4(5, 103, FullDottedName(scalar), FullDottedName(&command), unitToString(expected),
+    logErrorArgs4(5, 103, multirun::ShownName(scalar), FullDottedName(&command), unitToString(expected),
                   unitToString(variable->VariableUnit()));
     return false;
 }
@@ -78,7 +78,7 @@ bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar,
 {
     if (value > 0) {
         // A number written in place is shown as written; a named scalar is followed by its value.
-        const bool inPlace = scalar && dynamic_cast<const dmsValue*>(scalar) && scalar->IsUnnamed();
+        const bool inPlace = scalar && dynamic_cast<const dmsValue*>(scalar) && !multirun::NamedByTheUser(scalar);
         char number[32];
         std::snprintf(number, sizeof number, "%.10g", value);
         // The bound itself is refused too: it is not below the smallest accepted value, it only does not exceed it.
@@ -186,7 +186,7 @@ bool dmsVectorCommand::DistinctDesignScalars(int slot) const
         if (!x)
             continue;
         if (std::find(met.begin(), met.end(), x) != met.end()) {
-            logErrorArgs2(37, 155, FullDottedName(this), FullDottedName(x));
+            logErrorArgs2(37, 155, FullDottedName(this), multirun::ShownName(x));
             return false;
         }
         met.push_back(x);

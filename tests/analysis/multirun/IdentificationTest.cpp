@@ -628,4 +628,71 @@ TEST_F(Identification, ElementChecks)
     EXPECT_EQ(function->points, 2u);
 }
 
+// Reference data the model itself made at the start's values is matched exactly: the criterion there is 0, its
+// least value, and the gradient methods take the start at once (one evaluation, one recorded iteration) instead of
+// wandering to the iteration limit or failing after a hundred refused damped steps. The final displacement at
+// k = 1000 N/m is read from a first evaluation and given back as the reference value.
+TEST_F(Identification, AnExactFitAtTheStartIsTakenAtOnce)
+{
+    for (const char* method : {"ConjugateGradient:", "LevenbergMarquardt:"}) {
+        TearDown();
+        SetUp();
+        calcSettings().setOptimalValues = true;
+        dmsComIdentification* command = Load(std::string("scalar q = 0 [m];\nscalar w = 0.001 [m];\n"
+                                                         "ident_val fin = identificationValue(q, x, w);\n"
+                                                         "scalar kstart = 1000 [N/m];\n"
+                                                         "ident_variable ip = identificationVariable(k, kstart, ks, "
+                                                         "lowerBound = klo, upperBound = khi);\n"
+                                                         "command ident = identification(") +
+                                             method + ", list(ip), list(), list(fin), tol, iters, dyn);\n");
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        command->CollectInputs();
+        command->MakeObjectiveData()(Eigen::VectorXd::Constant(1, 1000.0));
+        ASSERT_EQ(command->valueRecords.size(), 1u);
+        ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
+        ASSERT_TRUE(ApplyVariedValues({store->FindByName("q")}, {command->valueRecords[0].computed[0]}, false));
+        ASSERT_TRUE(command->Verify()) << Last();
+
+        EXPECT_TRUE(command->Execute()) << method << " " << command->resultText;
+        EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[0])) << method;
+        EXPECT_EQ(ValueOf("k"), 1000) << method;
+        EXPECT_TRUE(command->ResultApplied()) << method;
+        EXPECT_EQ(command->objectiveHistory, std::vector<double>{0.0}) << method;
+        ASSERT_EQ(command->parameterRecords.size(), 1u);
+        EXPECT_EQ(command->parameterRecords[0].history, std::vector<double>{1000.0}) << method;
+        EXPECT_EQ(command->valueRecords[0].computed.size(), 1u) << method;
+    }
+}
+
+// k alone from the free decay over its first half period (0.1 s, the 10 comparison points at the reference's
+// nodes 0.005 s, 0.015 s, ..., 0.095 s), from 0.5 k and from 2 k: over this window the criterion has one minimum
+// between 300 N/m and 2790 N/m (over the whole 0.4 s it has a second one near 2640 N/m, where a search from 2 k
+// rightly stops). The searches that stop on the spread of their points come back to k = 1000 N/m within the
+// tolerance 1e-7 of the scaled parameter (scale 1000 N/m).
+TEST_F(Identification, SpringFromTheFirstHalfPeriodFromHalfAndTwiceItsValue)
+{
+    for (const char* method : {"NelderMead:", "CMAES:"}) {
+        for (const char* start : {"500 [N/m]", "2000 [N/m]"}) {
+            TearDown();
+            SetUp();
+            calcSettings().setOptimalValues = true;
+            dmsComIdentification* command =
+                Load(std::string("scalar kstart = ") + start +
+                     ";\nscalar khigh = 3000 [N/m];\nscalar klow = 100 [N/m];\n"
+                     "scalar tshort = 0.1 [s];\nscalar n10 = 10;\n"
+                     "ident_func early = identificationFunction(xref, x, time, equiv, tlo, tshort, n10);\n"
+                     "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = klow, upperBound = "
+                     "khigh);\n"
+                     "command ident = identification(" +
+                     method + ", list(ip), list(early), list(), tol, iters, dyn);\n");
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->Verify()) << Last();
+            EXPECT_TRUE(command->Execute()) << method << " " << start << " " << command->resultText;
+            EXPECT_TRUE(command->ResultApplied()) << method << " " << start;
+            EXPECT_NEAR(ValueOf("k"), kK, 1e-7 * 1000) << method << " " << start;
+        }
+    }
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "model/core/EditingServices.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
@@ -248,4 +250,96 @@ TEST_F(SeriesText, AScalarVariedTwiceIsRefused)
     }
 }
 
+// The last message of the group and code logged since the given count of entries; null when none.
+const LogMessage* LoggedSince(std::size_t before, int group, int code)
+{
+    const auto& entries = MessageLog::instance().entries();
+    const LogMessage* found = nullptr;
+    for (std::size_t i = before; i < entries.size(); ++i)
+        if (entries[i].group == group && entries[i].code == code)
+            found = &entries[i];
+    return found;
+}
+
+class SeriesCells : public SeriesText {
+protected:
+    // A list as the command dialogs build it from typed cells: each text read as a scalar in the root model,
+    // the items themselves the elements (which the list names by their places, "[1]", "[2]", ...).
+    dmsEnumList* CellList(std::initializer_list<const char*> texts)
+    {
+        auto* list = Add(new dmsEnumList(1021));
+        list->SetDirectElements();
+        auto* items = Add(new dmsList(5, 1021));
+        list->SetParam(0, items);
+        int i = 0;
+        for (const char* text : texts) {
+            int line = 0, column = 0;
+            dmsPassport* object = ParseInModel(1021, -1, text, line, column, nullptr, -1);
+            EXPECT_NE(object, nullptr) << text;
+            if (object && !(object->IsListed() && !object->IsUnnamed())) {
+                store->objectList.Append(object);
+                root->AddChild(object, false, false);
+            }
+            items->SetElement(i++, object);
+        }
+        EXPECT_TRUE(list->Update()) << Last();
+        return list;
+    }
+};
+
+// A number or an expression typed into a cell of a sweep's table has no name of the user's (the dialog's list
+// names it "[1]" by its place): the refusal shows it as it was typed.
+TEST_F(SeriesCells, ARefusedCellOfTheSweepIsShownAsTyped)
+{
+    const struct {
+        int slot;
+        const char* typed;
+        int code;
+    } cases[] = {
+        {2, "2 [kg]", 27},
+        {1, "4 [m]", 130},
+        {1, "mass * 3", 40},
+        {2, "2 [kg] * 3", 40},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load("command C = parametricSweep(list(k), list(400 [N/m]), list(100 [N/m]), list(3), list(z), "
+                         "comStaticEquilibrium);\n"));
+        auto* command = dynamic_cast<dmsComParametricSweep*>(Find("C"));
+        ASSERT_NE(command, nullptr);
+        command->SetParam(c.slot, CellList({c.typed}));
+        const std::size_t before = MessageLog::instance().entries().size();
+        EXPECT_FALSE(command->Verify()) << c.typed;
+        const LogMessage* refusal = LoggedSince(before, 37, c.code);
+        ASSERT_NE(refusal, nullptr) << c.typed << ": " << Last();
+        ASSERT_EQ(refusal->args.size(), 2u);
+        EXPECT_EQ(refusal->args[0], "C");
+        EXPECT_EQ(refusal->args[1], c.typed);
+    }
+}
+
+// The checks of the optimisation elements name an expression or a number written in their parameters as it is
+// written, not as the unnamed object's "[*]".
+TEST_F(SeriesText, ARefusedParameterOfAnOptimisationElementIsShownAsWritten)
+{
+    const struct {
+        const char* text;
+        int code;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"variable dv = designVariable(k, k0 * 2, 1);\n", 116, {"k0 * 2"}},
+        {"variable dv = designVariable(k, k0, 1, lowerBound = k0 / 2);\n", 116, {"k0 / 2"}},
+        {"constraint c = constraint(z, lowerBound = 2 [kg]);\n", 124, {"z", "2 [kg]"}},
+        {"constraint c = constraint(z, upperBound = z0 * 2);\n", 116, {"z0 * 2"}},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        const std::size_t before = MessageLog::instance().entries().size();
+        EXPECT_NE(Read(std::string(kHangingMass) + "scalar k0 = 400 [N/m];\nscalar z0 = 1 [m];\n" + c.text), 0)
+            << c.text;
+        const LogMessage* refusal = LoggedSince(before, 37, c.code);
+        ASSERT_NE(refusal, nullptr) << c.text << ": " << Last();
+        EXPECT_EQ(refusal->args, c.shown) << c.text;
+    }
+}
 }  // namespace
