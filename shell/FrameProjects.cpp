@@ -411,8 +411,7 @@ bool RunDefaultDynamics()
                 return ok;
             } catch (const std::exception& problem) {
                 SetRunningCommand(nullptr);
-                logUtf8Message("E: Расчёт прерван ошибкой: @1");
-                addMessageArg(fromUtf8(problem.what()));
+                logUtf8Message("E: Расчёт прерван ошибкой: @1", {fromUtf8(problem.what())});
                 return false;
             } catch (...) {
                 SetRunningCommand(nullptr);

@@ -331,9 +331,8 @@ bool vdManager_5s::StartResultRecording()
             cachePath_ = text;
             if (path != places.front()) {
                 // The project's folder took no cache: the user must know where this run's results are.
-                logUtf8Message("W: Папка @1 недоступна для записи: результаты расчёта записываются в @2");
-                addMessageArg(projectstorage::PathToAnsi(places.front().parent_path()));
-                addMessageArg(text);
+                logUtf8Message("W: Папка @1 недоступна для записи: результаты расчёта записываются в @2",
+                               {projectstorage::PathToAnsi(places.front().parent_path()), text});
                 flushMessages();
             }
             break;
@@ -652,8 +651,7 @@ bool vdManager_5s::EndStepRecording(bool keep)
             cache_->CloseAndDelete();
     }
     if (keep && !written && pointFileName) {
-        logUtf8Message("E: Проект шага расчёта не удалось записать: @1");
-        addMessageArg(*pointFileName);
+        logUtf8Message("E: Проект шага расчёта не удалось записать: @1", {*pointFileName});
     }
     if (parked_) {
         cache_ = std::move(parked_->cache);

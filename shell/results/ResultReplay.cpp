@@ -126,8 +126,7 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
         if (firstWait) {
             firstWait = false;
             if (v > 3) {
-                logError(3, 37);
-                addMessageArg(std::to_string(static_cast<long long>(v)));
+                logError(3, 37, {std::to_string(static_cast<long long>(v))});
                 if (host.ShowLastMessage(36) == 7)
                     break;
             }

@@ -156,12 +156,10 @@ bool ReportOutOfReach(const Vector3& where, const std::string& names, double pre
     for (double x : coordinates) {
         if (std::fabs(x) <= reach)
             continue;
-        logUtf8Message("E: Звенья < @1 > находятся слишком далеко от начала координат: координата @2 больше "
-                       "@3, при которой ещё достижима точность расчёта положений");
-        addMessageArg(names);
         // In the model's units, as the user wrote them; the limit to three digits.
-        addMessageArg(quantityValueText(x, kQuantityLength));
-        addMessageArg(quantityValueText(reach, kQuantityLength, 3));
+        logUtf8Message("E: Звенья < @1 > находятся слишком далеко от начала координат: координата @2 больше "
+                       "@3, при которой ещё достижима точность расчёта положений",
+                       {names, quantityValueText(x, kQuantityLength), quantityValueText(reach, kQuantityLength, 3)});
         return true;
     }
     return false;

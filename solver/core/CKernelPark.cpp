@@ -1506,8 +1506,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 return true;
             }
             if (n > parkIterationLimit) {
-                logError(6, 27);
-                addMessageIntArg(parkIterationLimit);
+                logError(6, 27, {std::to_string(parkIterationLimit)});
                 return false;
             }
             // Refreshed at the start of a step after a step that needed many iterations (the prediction lies a
