@@ -429,7 +429,8 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
     included->SetParam(0, value);
     Adopt(included);
     const std::string path = StringTextOf(value);
-    if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
+    const std::string readPath = ResolveIncludedPath(path);
+    if (model && IsFileInUse(*model, path, readPath)) {
         logErrorArg(0, 41, path);
         Throw(TF_BUILD_FAILED);
     }
@@ -437,6 +438,8 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
         model->inlineAssemblies.insert(included);
         model->inlineFiles.push_back(path);
     }
+    // The file goes back where it is read from, whatever folder is current when the model is saved.
+    SetIncludedFileReadPath(included, readPath);
     try {
         ReadIncludedFile(included, path);
     } catch (const dmsErrorTF&) {
