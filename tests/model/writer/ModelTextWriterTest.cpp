@@ -796,9 +796,11 @@ TEST_F(IncludedFiles, AnIncludedFileIsWrittenWhereItWasRead)
         const char* label;
         std::string part;    // as the main file names it
         std::string folder;  // where the included files are, in the main file's folder
+        bool relativeRead;   // the main file read by a name relative to the folder then current
     } cases[] = {
-        {"beside the main file", "part.mlr", ""},
-        {"in a subfolder, including a file beside it", "sub/part.mlr", "sub"},
+        {"beside the main file", "part.mlr", "", false},
+        {"in a subfolder, including a file beside it", "sub/part.mlr", "sub", false},
+        {"the main file read by a relative name", "sub/part.mlr", "sub", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -808,9 +810,10 @@ TEST_F(IncludedFiles, AnIncludedFileIsWrittenWhereItWasRead)
         mekvora::test::writeFile(model, "scalar a = 1;\ninline project \"" + c.part + "\";\nscalar d = a + b * c;\n");
         mekvora::test::writeFile(home / "part.mlr", "inline project \"inner.mlr\";\nscalar b=2;\n");
         mekvora::test::writeFile(home / "inner.mlr", "scalar c=3;\n");
-        std::filesystem::current_path(elsewhere.path());
+        std::filesystem::current_path(c.relativeRead ? dir.path() : elsewhere.path());
         ReadModel read;
-        ASSERT_EQ(read.ReadFile(model), 0);
+        ASSERT_EQ(read.ReadFile(c.relativeRead ? std::filesystem::relative(model, dir.path()) : model), 0);
+        std::filesystem::current_path(elsewhere.path());
         ASSERT_NO_FATAL_FAILURE(ExpectValue(read.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
         setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
         read.store->MakeCurrent();
