@@ -18,6 +18,13 @@
 
 namespace {
 
+// An inclusion as the reader makes it: it also keeps the path its file was read from, where the file
+// is written back.
+class ReadInclusion : public InlineAssembly {
+public:
+    std::string readPath;
+};
+
 std::map<int, std::vector<ObjectCreator>>& Creators()
 {
     static std::map<int, std::vector<ObjectCreator>> creators;
@@ -88,7 +95,7 @@ dmsPassport* CreateModelObject(int type, int method)
         if (method == methodcode::VOIDdms)
             return new assembly2();
         return nullptr;
-    case typecode::INLINE_OPERATOR: return new InlineAssembly();
+    case typecode::INLINE_OPERATOR: return new ReadInclusion();
     case typecode::FLAG:
         if (method == methodcode::VOIDdms || method == kReference)
             return new dmsRefFLAG(method);
@@ -154,4 +161,16 @@ dmsPassport* CreateModelObject(int type, int method)
         return nullptr;
     }
     return MakeGeneric(type, method);
+}
+
+std::string IncludedFileReadPath(const dmsPassport* inclusion)
+{
+    const auto* read = dynamic_cast<const ReadInclusion*>(inclusion);
+    return read ? read->readPath : std::string();
+}
+
+void SetIncludedFileReadPath(dmsPassport* inclusion, const std::string& path)
+{
+    if (auto* read = dynamic_cast<ReadInclusion*>(inclusion))
+        read->readPath = path;
 }

@@ -429,7 +429,8 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
     included->SetParam(0, value);
     Adopt(included);
     const std::string path = StringTextOf(value);
-    if (model && IsFileInUse(*model, path, ResolveIncludedPath(path))) {
+    const std::string readPath = ResolveIncludedPath(path);
+    if (model && IsFileInUse(*model, path, readPath)) {
         logErrorArg(0, 41, path);
         Throw(TF_BUILD_FAILED);
     }
@@ -437,6 +438,17 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
         model->inlineAssemblies.insert(included);
         model->inlineFiles.push_back(path);
     }
+    // The file goes back where it is read from, whatever folder is current when the model is saved: a
+    // path still relative (the including text has no folder of its own) is taken from the folder current now.
+    std::string keptPath = readPath;
+    if (!readPath.empty() && readPath.front() != ':') {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(projectstorage::AnsiToPath(readPath), ec);
+        // A folder the 8-bit text can not spell keeps the path as it was read.
+        if (!ec && projectstorage::AnsiToPath(projectstorage::PathToAnsi(absolute)) == absolute)
+            keptPath = projectstorage::PathToAnsi(absolute);
+    }
+    SetIncludedFileReadPath(included, keptPath);
     try {
         ReadIncludedFile(included, path);
     } catch (const dmsErrorTF&) {

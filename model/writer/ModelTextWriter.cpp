@@ -20,6 +20,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/language/ObjectFactory.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/TextFileSave.h"
@@ -243,7 +244,9 @@ public:
 private:
     struct IncludedFile {
         InlineAssembly* object = nullptr;
+        // The name as the statement writes it, and the file it names: the one it was read from.
         std::string path;
+        std::string location;
         std::ostringstream text;
     };
 
@@ -745,6 +748,10 @@ bool Writer::PrepareIncludedFiles()
         auto file = std::make_unique<IncludedFile>();
         file->object = inlined;
         file->path = StringTextOf(child->GetParamRaw(0));
+        // A relative name was found beside the text that names it, not in the current folder.
+        file->location = IncludedFileReadPath(inlined);
+        if (file->location.empty())
+            file->location = file->path;
         included_.push_back(std::move(file));
     }
     if (included_.empty() || !withIncluded_)
@@ -752,7 +759,7 @@ bool Writer::PrepareIncludedFiles()
 
     std::string all, shared;
     for (const auto& file : included_) {
-        all += file->path + "\n";
+        all += file->location + "\n";
         static const ModelObjectList::Nodes kNoObjects;
         for (dmsPassport* other : store_ ? store_->objectList.Objects() : kNoObjects) {
             auto* model = dynamic_cast<assembly*>(other);
@@ -762,7 +769,7 @@ bool Writer::PrepareIncludedFiles()
             for (const auto& path : model->inlineFiles)
                 uses = uses || path == file->path;
             if (uses) {
-                shared += file->path + "\n";
+                shared += file->location + "\n";
                 break;
             }
         }
@@ -774,7 +781,7 @@ bool Writer::PrepareIncludedFiles()
         return false;
     // The paths are texts of the model (8-bit); the system takes their file names.
     for (const auto& file : included_)
-        MakeCheckedBackup(pathFromText(file->path).string(), pathFromText(file->path + ".bak").string());
+        MakeCheckedBackup(pathFromText(file->location).string(), pathFromText(file->location + ".bak").string());
     return true;
 }
 
@@ -788,9 +795,9 @@ bool Writer::StoreIncludedFiles()
                 bytes += '\r';
             bytes += c;
         }
-        if (!SaveFileReplacing(pathFromText(file->path).string(), bytes)) {
+        if (!SaveFileReplacing(pathFromText(file->location).string(), bytes)) {
             ModelFrame& frame = Frame();
-            frame.ShowMessageBox(frame.FormatMessage(505, file->path), 65, 44);
+            frame.ShowMessageBox(frame.FormatMessage(505, file->location), 65, 44);
             return false;
         }
     }

@@ -781,6 +781,57 @@ TEST_F(IncludedFiles, AnIncludedFileThatIncludesAnotherKeepsItsInlineStatement)
     }
 }
 
+// An included file named by a relative name is read beside the file that names it, and is written back there:
+// it was written under its name taken from the current folder, so that the file read kept its old text (the
+// edit lost) while a stray copy went to the current folder, or the save failed where the folder was missing.
+TEST_F(IncludedFiles, AnIncludedFileIsWrittenWhereItWasRead)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{previous};
+    mekvora::test::TempDir elsewhere;
+    const struct {
+        const char* label;
+        std::string part;    // as the main file names it
+        std::string folder;  // where the included files are, in the main file's folder
+        bool relativeRead;   // the main file read by a name relative to the folder then current
+    } cases[] = {
+        {"beside the main file", "part.mlr", "", false},
+        {"in a subfolder, including a file beside it", "sub/part.mlr", "sub", false},
+        {"the main file read by a relative name", "sub/part.mlr", "sub", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path model = dir / "case" / "main.mlr";
+        const std::filesystem::path home = model.parent_path() / c.folder;
+        std::filesystem::remove_all(model.parent_path());
+        mekvora::test::writeFile(model, "scalar a = 1;\ninline project \"" + c.part + "\";\nscalar d = a + b * c;\n");
+        mekvora::test::writeFile(home / "part.mlr", "inline project \"inner.mlr\";\nscalar b=2;\n");
+        mekvora::test::writeFile(home / "inner.mlr", "scalar c=3;\n");
+        std::filesystem::current_path(c.relativeRead ? dir.path() : elsewhere.path());
+        ReadModel read;
+        ASSERT_EQ(read.ReadFile(c.relativeRead ? std::filesystem::relative(model, dir.path()) : model), 0);
+        std::filesystem::current_path(elsewhere.path());
+        ASSERT_NO_FATAL_FAILURE(ExpectValue(read.root->FindChild("d"), 1.0 + 2.0 * 3.0, "d"));
+        setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+        read.store->MakeCurrent();
+        std::ostringstream out;
+        ASSERT_TRUE(modeltext::WriteModelText(out, *read.root, true));
+        // The statements keep the names as written.
+        EXPECT_EQ(ObjectPart(out.str()), "scalar a = 1;\ninline project \"" + c.part + "\";\n\nscalar d = a + b * c;");
+        // The files read are the files written (in the writer's spelling, with the line ends of text files),
+        // each backed up beside itself, and nothing goes to the current folder.
+        EXPECT_EQ(mekvora::test::readFile(home / "part.mlr"), "inline project \"inner.mlr\";\r\nscalar b = 2;");
+        EXPECT_EQ(mekvora::test::readFile(home / "inner.mlr"), "scalar c = 3;");
+        EXPECT_EQ(mekvora::test::readFile(home / "part.mlr.bak"), "inline project \"inner.mlr\";\nscalar b=2;\n");
+        EXPECT_EQ(mekvora::test::readFile(home / "inner.mlr.bak"), "scalar c=3;\n");
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+        std::filesystem::current_path(previous);
+    }
+}
+
 }  // namespace
 
 // A line comment between a value and the ';' or ',' after it stays in the value's text as written; the

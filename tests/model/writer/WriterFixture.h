@@ -39,6 +39,19 @@ struct ReadModel {
     // Reads the text into a new store; the reader's error code (0 when it read the whole text).
     int Read(const std::string& text)
     {
+        saSFile source(text);
+        return ReadFrom(source);
+    }
+
+    // Reads the model's file: the files it names by relative names are found beside it.
+    int ReadFile(const std::filesystem::path& path)
+    {
+        saMapFile source(path.string());
+        return ReadFrom(source);
+    }
+
+    int ReadFrom(saFile& source)
+    {
         store.reset();
         UseUnitSystem("SI");
         // The root takes its parameter slots from the vocabulary.
@@ -55,7 +68,6 @@ struct ReadModel {
         store->SetRoot(root);
         root->EnsureModelNameTable();
         store->objectList.Append(root);
-        saSFile source(text);
         try {
             dmsTF reader;
             reader.ReadModel(source, root);
