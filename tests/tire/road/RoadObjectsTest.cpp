@@ -56,6 +56,37 @@ protected:
     }
 
     int count_ = 0;
+
+    // The texts logged since mark, in UTF-8, a line each.
+    static std::string LoggedText(std::uint64_t mark)
+    {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    }
+
+    // Reads "road R = openCRG(N, <file>)": it is refused with (41, 67), and the texts logged meanwhile hold message.
+    void ExpectOpenCrgRefused(const std::string& file, const std::string& message)
+    {
+        const std::uint64_t mark = Mark();
+        EXPECT_EQ(Road("openCRG(N, " + file + ")").second, std::make_pair(41, 67)) << file;
+        const std::string text = LoggedText(mark);
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+    }
+
+    // A measured road of three long sections whose height is missing at its right side in the second record, kept
+    // missing by GRID_NAN_MODE = 0: it has no point at u = 1 on the long section v = -1.
+    static mekvora::test::CrgFile RoadWithAHole()
+    {
+        mekvora::test::CrgFile holes;
+        holes.kind = "LDFI";
+        holes.road = {"REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0", "LONG_SECTION_V_LEFT = 1.0"};
+        holes.modifiers = {"GRID_NAN_MODE = 0"};
+        holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+        holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+        return holes;
+    }
 };
 
 TEST_F(RoadObjectsTest, APlaneRoadGivenOnlyItsPositionsHasTheDefaults)
@@ -334,17 +365,11 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
 // A road whose samples would not fit is refused before it takes the memory, naming itself and the size.
 TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
 {
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
     // A million kilometres by 2 m, along x: 5e10 segments of about 80 bytes each, beyond any memory this runs on.
     std::uint64_t mark = Mark();
     EXPECT_EQ(Road("microprofile(N, 1e9 [m], 2 [m], fx)", "function fx(x[m]) = 0.1 [m] * sin(#x / 1 [m]);\n").second,
               std::make_pair(41, 5));
-    std::string text = logged(mark);
+    std::string text = LoggedText(mark);
     EXPECT_NE(text.find("Микропрофиль дороги < R" + std::to_string(count_) + " > занял бы "), std::string::npos)
         << text;
     // Under a limit of 1 MB, a grid of 10 m by 2 m (50,000 cells, some 4 MB) is refused and one of 1 m by 1 m
@@ -356,7 +381,7 @@ TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
                    "function g(x[m], y[m]) = 0.05 [m] * sin(#x / 1 [m]) * cos(#y / 1 [m]);\n")
                   .second,
               std::make_pair(41, 5));
-    text = logged(mark);
+    text = LoggedText(mark);
     EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
     EXPECT_EQ(Road("microprofile(N, 1 [m], 1 [m], g)").second, std::make_pair(0, 0));
     calcSettings().table_memory_limit_MB = saved;
@@ -373,43 +398,19 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
     Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + bad.string() +
          "\";\nstring NONE = \"" + none.string() + "\";\n");
     count_ = 1;
-    // The texts logged since mark, in UTF-8.
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
-    std::uint64_t mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
-    std::string text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
-                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
-              std::string::npos)
-        << text;
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, NONE)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("не найден CRG-файл " + none.string()), std::string::npos) << text;
+    ExpectOpenCrgRefused("BAD", "CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                                    std::to_string(f.lineOf("BORDER_OFFSET_U")) +
+                                    ": BORDER_OFFSET_U is not a finite number");
+    ExpectOpenCrgRefused("NONE", "не найден CRG-файл " + none.string());
 
     // A measured road whose heights are missing at its right side in the second record, kept missing by
     // GRID_NAN_MODE = 0: the road has no point at u = 1 on the long section v = -1, and says so.
-    mekvora::test::CrgFile holes;
-    holes.kind = "LDFI";
-    holes.road = {"REFERENCE_LINE_START_U = 0.0", "REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0",
-                  "LONG_SECTION_V_LEFT = 1.0"};
-    holes.modifiers = {"GRID_NAN_MODE = 0"};
-    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    mekvora::test::CrgFile holes = RoadWithAHole();
+    holes.road.insert(holes.road.begin(), "REFERENCE_LINE_START_U = 0.0");
     const auto kept = holes.write(dir, "holes.crg");
     Read("string HOLES = \"" + kept.string() + "\";\n");
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
-                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
-              std::string::npos)
-        << text;
+    ExpectOpenCrgRefused("HOLES", "CRG-файл содержит некорректные данные: " + kept.string() +
+                                      ": uv -> z cannot be evaluated there (u = 1, v = -1)");
 }
 
 // A refused file in a folder with a Cyrillic name, with a blank in its own name, says its path in the letters the
@@ -421,36 +422,16 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileInACyrillicFolderIsNamedInItsLetters)
     mekvora::test::CrgFile f = mekvora::test::StraightRoad::file("LRFI");
     f.options = {"BORDER_OFFSET_U = east"};
     const auto bad = f.write(dir, "Дороги/плохая дорога.crg");
-    mekvora::test::CrgFile holes;
-    holes.kind = "LDFI";
-    holes.road = {"REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0", "LONG_SECTION_V_LEFT = 1.0"};
-    holes.modifiers = {"GRID_NAN_MODE = 0"};
-    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    const mekvora::test::CrgFile holes = RoadWithAHole();
     const auto kept = holes.write(dir, "Дороги/с дырой.crg");
     Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + fromUtf8(bad.string()) +
          "\";\nstring HOLES = \"" + fromUtf8(kept.string()) + "\";\n");
     count_ = 1;
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
-    std::uint64_t mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
-    std::string text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
-                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
-              std::string::npos)
-        << text;
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
-                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
-              std::string::npos)
-        << text;
+    ExpectOpenCrgRefused("BAD", "CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                                    std::to_string(f.lineOf("BORDER_OFFSET_U")) +
+                                    ": BORDER_OFFSET_U is not a finite number");
+    ExpectOpenCrgRefused("HOLES", "CRG-файл содержит некорректные данные: " + kept.string() +
+                                      ": uv -> z cannot be evaluated there (u = 1, v = -1)");
 }
 
 // Measured profiles come as tables: a height along the road (one argument, "tablePieceLine") or over the road
@@ -626,9 +607,7 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
     auto [object, message] = Road("openCRG(N, F, quality = 1)");
     const std::uint64_t mark = Mark();
     const auto refused = Road("openCRG(N, D)").second;
-    std::string text;
-    for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-        text += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+    const std::string text = LoggedText(mark);
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
     bool fixed = false;
     double t = NAN;
@@ -863,9 +842,7 @@ TEST_F(RoadObjectsTest, AProfileGridWithACellThatIsNoNumberIsRefusedAtItsLine)
                                   "function " + name + " = table2File(\"" + path + "\");\n")
                                  .second;
         EXPECT_EQ(message, std::make_pair(0, 1));
-        std::string text;
-        for (std::uint64_t m = mark; m < MessageLog::instance().messageCount(); ++m)
-            text += toUtf8(MessageLog::instance().messageText(m, true)) + "\n";
+        const std::string text = LoggedText(mark);
         EXPECT_NE(text.find("Встречена ошибка в файле " + path + c.position), std::string::npos) << text;
     }
 }
