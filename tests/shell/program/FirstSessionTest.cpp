@@ -64,27 +64,6 @@ std::string readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path screensFolder()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
-
-// A picture for a person to look at, with its simple checks: its size and more than a few colours.
-void savePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
-{
-    const QImage picture = widget.grab().toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 5)
-        for (int x = 0; x < picture.width(); x += 5)
-            colours.insert(picture.pixel(x, y));
-    if (picture.size() != widget.size() || colours.size() < 4)
-        faults.push_back(name + ": the picture is empty or of another size");
-    fs::create_directories(screensFolder());
-    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
-}
-
 // The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
 // the loop, and the texts of the boxes are kept.
 class User {
@@ -186,7 +165,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         frame->resize(1366, 738);
         QApplication::processEvents();
         checkFits("the new project", faults);
-        savePicture(*frame, "first-session-new-project-1366x768", faults);
+        SavePicture(*frame, "first-session-new-project-1366x768", faults);
 
         // The file menu as it opens, with its pictures.
         for (QAction* top : frame->menuBar()->actions())
@@ -195,7 +174,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
                 menu->popup(frame->mapToGlobal(QPoint(0, frame->menuBar()->height())));
                 QApplication::processEvents();
                 checkFits("the file menu", faults);
-                savePicture(*menu, "first-session-file-menu", faults);
+                SavePicture(*menu, "first-session-file-menu", faults);
                 menu->hide();
             }
 
@@ -285,10 +264,10 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
             faults.push_back("the output window shows no line of the run");
         if (vdShell_0E::Instance()->RunState() != 1 || vdShell_0E::Instance()->IsCalculating())
             faults.push_back("the stopped run left a run state");
-        savePicture(*frame, "first-session-stopped-run-1366x768", faults);
+        SavePicture(*frame, "first-session-stopped-run-1366x768", faults);
         frame->resize(1920, 1050);
         QApplication::processEvents();
-        savePicture(*frame, "first-session-stopped-run-1920x1080", faults);
+        SavePicture(*frame, "first-session-stopped-run-1920x1080", faults);
         frame->resize(1366, 738);
 
         // The object editor on the crank: first at the bottom left of the client area, then where it was left.
@@ -315,7 +294,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
                                  std::to_string(corner.x()) + ", " + std::to_string(corner.y()) + " (size " +
                                  std::to_string(place.width()) + " x " + std::to_string(place.height()) + ", screen " +
                                  std::to_string(desk->screen()->geometry().width()) + ")");
-            savePicture(*desk, "first-session-object-editor", faults);
+            SavePicture(*desk, "first-session-object-editor", faults);
             const QPoint moved = desk->pos() + QPoint(120, -80);
             desk->move(moved);
             desk->CancelCommand();
@@ -393,7 +372,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         }
         welcomed = true;
         checkFits("the welcome dialog", faults);
-        savePicture(*welcome, "first-session-welcome", faults);
+        SavePicture(*welcome, "first-session-welcome", faults);
         user.answer = nullptr;
         welcome->form().button_create->click();
     };

@@ -3,17 +3,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -34,6 +38,30 @@ bool SaysNotAvailable(const std::string& text)
     return text.find("Эта команда в данной версии программы пока недоступна") != std::string::npos ||
            text.find("пока недоступ") != std::string::npos || text.find("ещё не доступ") != std::string::npos ||
            text.find("еще не доступ") != std::string::npos;
+}
+
+namespace {
+
+std::filesystem::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+}  // namespace
+
+void SavePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
+{
+    const QImage picture = widget.grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 5)
+        for (int x = 0; x < picture.width(); x += 5)
+            colours.insert(picture.pixel(x, y));
+    if (picture.size() != widget.size() || colours.size() < 4)
+        faults.push_back(name + ": the picture is empty or of another size");
+    std::filesystem::create_directories(screensFolder());
+    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
 }
 
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)

@@ -13,6 +13,7 @@
 #include "shell/ShellRunServices.h"
 
 class MekvoraDoc;
+class QWidget;
 class vdFrameWindow;
 class vdShell_0E;
 
@@ -24,6 +25,10 @@ inline const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
 
 // Whether a text is the program's answer that something is not available in this version.
 bool SaysNotAvailable(const std::string& text);
+
+// Saves a picture of the widget for a person to look at, in the build's artifacts (or MEKVORA_REVIEW_DIR), with
+// its simple checks: its size and more than a few colours; a picture that fails them adds a fault.
+void SavePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults);
 
 struct MenuCommand {
     int id;
