@@ -87,6 +87,39 @@ protected:
         holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
         return holes;
     }
+
+    // Reads the node N on the body B, then the text more, and starts the roads' names again.
+    void ReadOnABody(const std::string& more = "")
+    {
+        Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n" +
+             more);
+        count_ = 1;
+    }
+
+    // The road is an OpenCRG road of the straight test road raised by REFLINE_OFFSET_Z = 0.5 (its point at row 10,
+    // column 40).
+    static void ExpectTheStraightRoadRaisedByHalfAMetre(dmsPassport* object)
+    {
+        auto* road = dynamic_cast<dmsOpenCRG*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    }
+
+    // Reads "openCRG(N, P, quality = 1)" from the packed project, which it then closes: the road names the
+    // project's entries and is the straight road raised by half a metre.
+    void ExpectPackedRoadReads(mekvora::test::PackedProject& project, const std::vector<std::string>& entries)
+    {
+        const auto packed = Road("openCRG(N, P, quality = 1)");
+        std::vector<std::string> packedNames;
+        if (packed.first)
+            packed.first->GetFileNames(packedNames);
+        project.Close();
+        ASSERT_EQ(packed.second, std::make_pair(0, 0));
+        EXPECT_EQ(packedNames, entries);
+        ExpectTheStraightRoadRaisedByHalfAMetre(packed.first);
+    }
 };
 
 TEST_F(RoadObjectsTest, APlaneRoadGivenOnlyItsPositionsHasTheDefaults)
@@ -237,8 +270,7 @@ TEST_F(RoadObjectsTest, ARoadOnAFreeNodeVerifiesButCannotBeFixed)
 
 TEST_F(RoadObjectsTest, ARoadOnABodyIsFixedWithIt)
 {
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n");
-    count_ = 1;
+    ReadOnABody();
     auto [object, message] = Road("plane(N, 4 [m], 2 [m])");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsPlaneRoad*>(object);
@@ -294,10 +326,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
 {
     mekvora::test::TempDir dir;
     const auto file = mekvora::test::StraightRoad::file("KRBI").write(dir, "straight.crg");
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         file.string() + "\";\nstring missing = \"" + (dir / "none.crg").string() + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + file.string() + "\";\nstring missing = \"" + (dir / "none.crg").string() + "\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1.0000000001)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -343,10 +372,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
     mekvora::test::TempDir dir;
     const auto file = mekvora::test::StraightRoad::file("KRBI").write(dir, "Дороги/прямая.crg");
     const std::string text = fromUtf8(file.string());
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         text + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + text + "\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -601,9 +627,7 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
     damaged.options = {"BORDER_MODE_U = 7"};
     const std::string good = mekvora::test::StraightRoad::file("KRBI").bytes(), bad = damaged.bytes();
     mekvora::test::PackedProject packed({{"roads/straight.crg", good}, {"roads/damaged.crg", bad}});
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1)");
     const std::uint64_t mark = Mark();
     const auto refused = Road("openCRG(N, D)").second;
@@ -651,10 +675,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     mekvora::test::writeFile(dir / "raised.crg", wrapper);
     mekvora::test::writeFile(dir / "data" / "straight.crg", data);
     const std::string onDisk = (dir / "raised.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
     auto* plain = dynamic_cast<dmsOpenCRG*>(Road("openCRG(N, F)").first);
     ASSERT_NE(plain, nullptr);
     std::vector<std::string> names;
@@ -673,11 +694,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/raised.crg", "roads/data/straight.crg"}));
     for (const auto& [object, message] : {packed, partly}) {
         ASSERT_EQ(message, std::make_pair(0, 0));
-        auto* road = dynamic_cast<dmsOpenCRG*>(object);
-        ASSERT_NE(road, nullptr);
-        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-        ASSERT_NE(geometry, nullptr);
-        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheStraightRoadRaisedByHalfAMetre(object));
     }
 }
 
@@ -689,10 +706,7 @@ TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
     mekvora::test::writeFile(dir / "data" / "straight.crg", mekvora::test::StraightRoad::file("KDBI").bytes());
     mekvora::test::writeFile(dir / "marked.crg", "\xEF\xBB\xBF$ROAD_CRG_FILE\nFILE = \"data/straight.crg\"\n$\n");
     const std::string onDisk = (dir / "marked.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -712,10 +726,7 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     mekvora::test::writeFile(dir / "data" / "straight.crg", data);
     mekvora::test::writeFile(dir / "windows.crg", wrapper);
     const std::string onDisk = (dir / "windows.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -724,18 +735,7 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
 
     mekvora::test::PackedProject project({{"roads/windows.crg", wrapper}, {"roads/data/straight.crg", data}});
-    const auto packed = Road("openCRG(N, P, quality = 1)");
-    std::vector<std::string> packedNames;
-    if (packed.first)
-        packed.first->GetFileNames(packedNames);
-    project.Close();
-    ASSERT_EQ(packed.second, std::make_pair(0, 0));
-    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"}));
-    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
-    ASSERT_NE(road, nullptr);
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ExpectPackedRoadReads(project, std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"});
 }
 
 // A road file saved as UTF-8 names the file it takes its data from in Cyrillic, with a blank: the road reads, the
@@ -750,10 +750,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
     mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
     mekvora::test::writeFile(dir / "cyrillic.crg", wrapper);
     const std::string onDisk = (dir / "cyrillic.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         fromUtf8(onDisk) + "\";\nstring P = \"roads/cyrillic.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + fromUtf8(onDisk) + "\";\nstring P = \"roads/cyrillic.crg\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -764,18 +761,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
 
     const std::string entry = fromUtf8("roads/данные/прямая дорога.crg");
     mekvora::test::PackedProject project({{"roads/cyrillic.crg", wrapper}, {entry, data}});
-    const auto packed = Road("openCRG(N, P, quality = 1)");
-    std::vector<std::string> packedNames;
-    if (packed.first)
-        packed.first->GetFileNames(packedNames);
-    project.Close();
-    ASSERT_EQ(packed.second, std::make_pair(0, 0));
-    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/cyrillic.crg", entry}));
-    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
-    ASSERT_NE(road, nullptr);
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ExpectPackedRoadReads(project, std::vector<std::string>{"roads/cyrillic.crg", entry});
 }
 
 // A road file written by a Windows program that knows only code page 1251 names the file it takes its data from in
@@ -792,10 +778,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
     mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
     mekvora::test::writeFile(dir / "ansi.crg", wrapper);
     const std::string onDisk = (dir / "ansi.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         fromUtf8(onDisk) + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + fromUtf8(onDisk) + "\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -804,9 +787,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
     road->GetFileNames(names);
     EXPECT_EQ(names,
               (std::vector<std::string>{fromUtf8(onDisk), fromUtf8((dir / "данные" / "прямая дорога.crg").string())}));
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheStraightRoadRaisedByHalfAMetre(road));
     ASSERT_TRUE(road->Fixation());
     EXPECT_GT(road->dataSetId, 0);
     road->ReleaseFixation();
