@@ -143,43 +143,6 @@ void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<s
     QApplication::processEvents();
 }
 
-// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
-// the loop; the texts of the message boxes are kept.
-class User {
-public:
-    User()
-    {
-        timer_.setInterval(30);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* top = QApplication::activeModalWidget();
-            if (!top || top->property("answeredByTheUser").toBool())
-                return;
-            top->setProperty("answeredByTheUser", true);
-            if (auto* box = qobject_cast<QMessageBox*>(top))
-                boxes.push_back(Text(box->text()));
-            std::fprintf(stderr, "modal: %s \"%s\" %s\n", top->metaObject()->className(),
-                         Text(top->windowTitle()).c_str(),
-                         qobject_cast<QMessageBox*>(top) ? Text(qobject_cast<QMessageBox*>(top)->text()).c_str() : "");
-            if (answer)
-                QTimer::singleShot(0, top, [this, top] { answer(*top); });
-            else if (auto* box = qobject_cast<QMessageBox*>(top))
-                QTimer::singleShot(0, box, [box] {
-                    if (QAbstractButton* escape = box->escapeButton())
-                        escape->click();
-                    else
-                        box->done(0);
-                });
-        });
-        timer_.start();
-    }
-
-    std::function<void(QWidget&)> answer;
-    std::vector<std::string> boxes;
-
-private:
-    QTimer timer_;
-};
-
 // The pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre, let
 // go at 30 degrees. I = 1.001 kg m2, m g d = 9.80665 N m.
 constexpr double kInertia = 1.001;
@@ -481,7 +444,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     std::vector<std::string> faults;
     std::vector<std::string> steps;
     startQt();
-    User user;
+    User user(true, true);
 
     const auto walk = [&] {
         vdFrameWindow* frame = vdFrameWindow::instance();

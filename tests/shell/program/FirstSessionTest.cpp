@@ -64,54 +64,6 @@ std::string readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
-// the loop, and the texts of the boxes are kept.
-class User {
-public:
-    User()
-    {
-        timer_.setInterval(30);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* top = QApplication::activeModalWidget();
-            // A window is answered once: marked, since a later one may take the same address.
-            if (!top || top->property("answeredByTheUser").toBool())
-                return;
-            top->setProperty("answeredByTheUser", true);
-            if (auto* box = qobject_cast<QMessageBox*>(top))
-                boxes.push_back(box->text().toStdString());
-            if (answer)
-                QTimer::singleShot(0, top, [this, top] { answer(*top); });
-        });
-        timer_.start();
-    }
-
-    // Presses the box's button of the given role, else its escape button.
-    static void Press(QWidget& top, QMessageBox::ButtonRole role)
-    {
-        auto* box = qobject_cast<QMessageBox*>(&top);
-        if (!box) {
-            if (auto* dialog = qobject_cast<QDialog*>(&top))
-                dialog->reject();
-            return;
-        }
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == role) {
-                button->click();
-                return;
-            }
-        if (QAbstractButton* escape = box->escapeButton())
-            escape->click();
-        else
-            box->done(0);
-    }
-
-    std::function<void(QWidget&)> answer;
-    std::vector<std::string> boxes;
-
-private:
-    QTimer timer_;
-};
-
 // Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
 void checkFits(const std::string& when, std::vector<std::string>& faults)
 {

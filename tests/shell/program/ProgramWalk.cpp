@@ -1,7 +1,9 @@
 #include "tests/shell/program/ProgramWalk.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
@@ -13,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +65,53 @@ void SavePicture(QWidget& widget, const std::string& name, std::vector<std::stri
         faults.push_back(name + ": the picture is empty or of another size");
     std::filesystem::create_directories(screensFolder());
     picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
+}
+
+User::User(bool logging, bool escaping)
+{
+    timer_.setInterval(30);
+    QObject::connect(&timer_, &QTimer::timeout, [this, logging, escaping] {
+        QWidget* top = QApplication::activeModalWidget();
+        // A window is answered once: marked, since a later one may take the same address.
+        if (!top || top->property("answeredByTheUser").toBool())
+            return;
+        top->setProperty("answeredByTheUser", true);
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box)
+            boxes.push_back(box->text().toStdString());
+        if (logging)
+            std::fprintf(stderr, "modal: %s \"%s\" %s\n", top->metaObject()->className(),
+                         top->windowTitle().toStdString().c_str(), box ? box->text().toStdString().c_str() : "");
+        if (answer)
+            QTimer::singleShot(0, top, [this, top] { answer(*top); });
+        else if (escaping && box)
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* escape = box->escapeButton())
+                    escape->click();
+                else
+                    box->done(0);
+            });
+    });
+    timer_.start();
+}
+
+void User::Press(QWidget& top, QMessageBox::ButtonRole role)
+{
+    auto* box = qobject_cast<QMessageBox*>(&top);
+    if (!box) {
+        if (auto* dialog = qobject_cast<QDialog*>(&top))
+            dialog->reject();
+        return;
+    }
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == role) {
+            button->click();
+            return;
+        }
+    if (QAbstractButton* escape = box->escapeButton())
+        escape->click();
+    else
+        box->done(0);
 }
 
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)
