@@ -205,6 +205,17 @@ double scalarValue(const char* name)
     return value;
 }
 
+// Picks the entry the hook answers from the command's object menu and answers the model's scalar of the name
+// after it, NaN when there is none.
+double valueAfterMenuEntry(dmsPassport* command, const objmenu::PopupHook& hook, const char* name)
+{
+    objmenu::SetPopupHook(hook);
+    objmenu::ShowObjectPopupMenu(command, "refBook");
+    objmenu::SetPopupHook({});
+    QApplication::processEvents();
+    return scalarValue(name);
+}
+
 // The file a line names as "< name.ext >", the extension of three letters found at `at`.
 std::string fileNamedAt(const std::string& lines, std::size_t at)
 {
@@ -1127,14 +1138,13 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 faults.push_back("the optimisation found no optimum:\n" + lines);
             printFileNamedAt(lines, ".tbl");
             // The found value applied to the model from the command's menu: the initial angle becomes 0.6 rad.
-            objmenu::SetPopupHook([&](QMenu& menu) {
-                printMenuItems(menu);
-                return 1067;
-            });
-            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            const double found = scalarValue("phi0");
+            const double found = valueAfterMenuEntry(
+                optimisation,
+                [&](QMenu& menu) {
+                    printMenuItems(menu);
+                    return 1067;
+                },
+                "phi0");
             std::fprintf(stderr, "applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.6) < 1e-6))
                 faults.push_back("the applied optimum gives the initial angle " + std::to_string(found) +
@@ -1193,11 +1203,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "complex optimisation lines:\n%s", lines.c_str());
             printFileNamedAt(lines, ".tbl");
-            objmenu::SetPopupHook([&](QMenu& menu) { return applyEntry(menu); });
-            objmenu::ShowObjectPopupMenu(complexCommand, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            const double found = scalarValue("phi0");
+            const double found = valueAfterMenuEntry(
+                complexCommand, [&](QMenu& menu) { return applyEntry(menu); }, "phi0");
             std::fprintf(stderr, "complex applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.5) < 0.01))
                 faults.push_back("the complex optimisation's applied optimum gives the initial angle " +
@@ -1244,14 +1251,13 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             runFromItsMenu(boundaryCommand);
             const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "boundary problem lines:\n%s", lines.c_str());
-            objmenu::SetPopupHook([&](QMenu& menu) {
-                printMenuItems(menu);
-                return applyEntry(menu);
-            });
-            objmenu::ShowObjectPopupMenu(boundaryCommand, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            const double found = scalarValue("phi0");
+            const double found = valueAfterMenuEntry(
+                boundaryCommand,
+                [&](QMenu& menu) {
+                    printMenuItems(menu);
+                    return applyEntry(menu);
+                },
+                "phi0");
             std::fprintf(stderr, "boundary applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.4) < 0.002))
                 faults.push_back("the boundary problem's applied solution gives the initial angle " +
@@ -1445,11 +1451,5 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     MessageLog::instance().setEntryObserver(nullptr);
     SetRunServices(nullptr);
     EXPECT_EQ(code, 0);
-    std::string all;
-    for (const std::string& fault : faults)
-        all += "\n  " + fault;
-    std::string done;
-    for (const std::string& step : steps)
-        done += " " + step + ";";
-    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+    ExpectNoFaults(faults, steps);
 }

@@ -348,11 +348,5 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
 
     EXPECT_TRUE(welcomed);
     EXPECT_EQ(code, 0);
-    std::string all;
-    for (const std::string& fault : faults)
-        all += "\n  " + fault;
-    std::string done;
-    for (const std::string& step : steps)
-        done += " " + step + ";";
-    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+    ExpectNoFaults(faults, steps);
 }

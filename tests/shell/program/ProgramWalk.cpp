@@ -114,6 +114,17 @@ void User::Press(QWidget& top, QMessageBox::ButtonRole role)
         box->done(0);
 }
 
+void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<std::string>& steps)
+{
+    std::string all;
+    for (const std::string& fault : faults)
+        all += "\n  " + fault;
+    std::string done;
+    for (const std::string& step : steps)
+        done += " " + step + ";";
+    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+}
+
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)
 {
     std::vector<MenuCommand> commands;

@@ -50,6 +50,9 @@ private:
     QTimer timer_;
 };
 
+// The walk found no fault; else the faults are listed, a line each, with the steps walked.
+void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<std::string>& steps);
+
 struct MenuCommand {
     int id;
     std::string path;  // "Файл > Открыть проект..." for the report
