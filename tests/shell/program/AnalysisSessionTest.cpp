@@ -143,6 +143,27 @@ void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<s
     QApplication::processEvents();
 }
 
+// The tree's first item, depth first, whose first column the test takes, null when there is none (or no tree);
+// the items looked into on the way are expanded, as a user opens them.
+QTreeWidgetItem* findTreeItem(QTreeWidget* tree, const std::function<bool(const QString&)>& takes)
+{
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+        if (!item || found)
+            return;
+        if (takes(item->text(0))) {
+            found = item;
+            return;
+        }
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            find(item->child(i));
+    };
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        find(tree->topLevelItem(i));
+    return found;
+}
+
 // The pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre, let
 // go at 30 degrees. I = 1.001 kg m2, m g d = 9.80665 N m.
 constexpr double kInertia = 1.001;
@@ -492,20 +513,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             checkFits("the monitor dialog", faults);
             SavePicture(top, "analysis-session-monitor-dialog", faults);
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-            QTreeWidgetItem* sensor = nullptr;
-            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-                if (!item || sensor)
-                    return;
-                if (item->text(0).contains(QStringLiteral("angle"))) {
-                    sensor = item;
-                    return;
-                }
-                item->setExpanded(true);
-                for (int i = 0; i < item->childCount(); ++i)
-                    find(item->child(i));
-            };
-            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-                find(tree->topLevelItem(i));
+            QTreeWidgetItem* sensor =
+                findTreeItem(tree, [](const QString& text) { return text.contains(QStringLiteral("angle")); });
             if (!sensor) {
                 faults.push_back("the monitor dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();
@@ -591,20 +600,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             faults.push_back("the static equilibrium did not run:\n" + staticLines);
         user.answer = [&](QWidget& top) {
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
-            QTreeWidgetItem* sensor = nullptr;
-            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-                if (!item || sensor)
-                    return;
-                if (item->text(0) == QStringLiteral("angle")) {
-                    sensor = item;
-                    return;
-                }
-                item->setExpanded(true);
-                for (int i = 0; i < item->childCount(); ++i)
-                    find(item->child(i));
-            };
-            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-                find(tree->topLevelItem(i));
+            QTreeWidgetItem* sensor =
+                findTreeItem(tree, [](const QString& text) { return text == QStringLiteral("angle"); });
             if (!sensor) {
                 faults.push_back("the board's dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();
