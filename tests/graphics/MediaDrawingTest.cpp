@@ -80,6 +80,17 @@ protected:
     {
         return (*static_cast<const osg::Vec3Array*>(g.getVertexArray()))[i];
     }
+    // Reads the road M: a micro-profile 4 m by 2 m of the plane z = 0.1 x + 0.2 y.
+    void ReadPlaneProfileRoad(dmsMicroProfileRoad*& road)
+    {
+        ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
+                       "function f(x[m], y[m]) = 0.1 * #x + 0.2 * #y;\n"
+                       "road M = microprofile(N, 4 [m], 2 [m], f);\n"),
+                  0)
+            << Last();
+        road = dynamic_cast<dmsMicroProfileRoad*>(store->FindByName("M"));
+        ASSERT_NE(road, nullptr);
+    }
 
     GraphicsWorkbench workbench;
     mekvora::test::TempDir dir;
@@ -168,13 +179,8 @@ TEST_F(MediaDrawing, APlaneRoadIsARectangleInItsNodeFrameAndHighlightsOnlyItsOut
 
 TEST_F(MediaDrawing, AMicroProfileRoadIsAGridOfItsProfileWithABorderLoop)
 {
-    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
-                   "function f(x[m], y[m]) = 0.1 * #x + 0.2 * #y;\n"
-                   "road M = microprofile(N, 4 [m], 2 [m], f);\n"),
-              0)
-        << Last();
-    auto* road = dynamic_cast<dmsMicroProfileRoad*>(store->FindByName("M"));
-    ASSERT_NE(road, nullptr);
+    dmsMicroProfileRoad* road = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadPlaneProfileRoad(road));
     struct Case {
         std::uint64_t nx, ny;
     };
@@ -233,13 +239,8 @@ TEST(MediaGrid, TheDrawnGridKeepsTheRoadsCountsUpToWhatAScreenShows)
 
 TEST_F(MediaDrawing, AMicroProfileRoadOfAMillionNodesAlongEachAxisIsDrawnOnAScreensGrid)
 {
-    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
-                   "function f(x[m], y[m]) = 0.1 * #x + 0.2 * #y;\n"
-                   "road M = microprofile(N, 4 [m], 2 [m], f);\n"),
-              0)
-        << Last();
-    auto* road = dynamic_cast<dmsMicroProfileRoad*>(store->FindByName("M"));
-    ASSERT_NE(road, nullptr);
+    dmsMicroProfileRoad* road = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadPlaneProfileRoad(road));
     // 1e9 x 1e9 nodes asked 1e18 points of the drawing.
     road->gridNodesX = 1000000000;
     road->gridNodesY = 1000000000;

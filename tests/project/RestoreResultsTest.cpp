@@ -79,26 +79,40 @@ protected:
         return out;
     }
 
+    // Starts a child process that runs `body` with the writing end of a pipe to this process and then ends: answers
+    // the child's id and the reading end of the pipe.
+    static void StartChild(const std::function<void(int toParent)>& body, pid_t& child, int& fromChild)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            body(ready[1]);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        fromChild = ready[0];
+    }
+
     // Opens the archive for editing in a child process, makes the edits there and kills the child while the
     // archive is still open, as a crash would; `status` is 'y' when the archive opened and every edit succeeded.
     void EditAndGetKilled(const std::function<bool(ProjectDirectory&)>& edit, char& status)
     {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
-            const bool ok = d->Open(at("fleet.mpp"), 2) && edit(*d);
-            const char result = ok ? 'y' : 'n';
-            [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ASSERT_EQ(::read(ready[0], &status, 1), 1);
-        ::close(ready[0]);
+        pid_t child = 0;
+        int fromChild = -1;
+        ASSERT_NO_FATAL_FAILURE(StartChild(
+            [&](int toParent) {
+                auto* d = new ProjectDirectory;  // never destroyed: the process dies while editing
+                const bool ok = d->Open(at("fleet.mpp"), 2) && edit(*d);
+                const char result = ok ? 'y' : 'n';
+                [[maybe_unused]] auto w = ::write(toParent, &result, 1);
+                ::pause();
+            },
+            child, fromChild));
+        ASSERT_EQ(::read(fromChild, &status, 1), 1);
+        ::close(fromChild);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
@@ -432,30 +446,27 @@ TEST_F(RestoreTest, AFileWhoseWritingWasCutByAKillComesBackNeitherCutNorAsATempo
 {
     const std::string big(64 * 1024, 'b');
     const auto killedWhileWriting = [&](const std::function<bool(ProjectFolder&)>& edit) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            auto* d = new ProjectDirectory;  // never destroyed: the process dies while writing
-            char result = 'n';
-            if (d->Open(at("fleet.mpp"), 2) && d->GetFolder("car")) {
-                result = 'o';
-                [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
-                // From here the first write past 16 KiB ends the process.
-                std::signal(SIGXFSZ, SIG_DFL);
-                rlimit limit{16 * 1024, 16 * 1024};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                result = edit(*d->GetFolder("car")) ? 'y' : 'n';
-            }
-            [[maybe_unused]] auto w = ::write(ready[1], &result, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
+        pid_t child = 0;
+        int fromChild = -1;
+        ASSERT_NO_FATAL_FAILURE(StartChild(
+            [&](int toParent) {
+                auto* d = new ProjectDirectory;  // never destroyed: the process dies while writing
+                char result = 'n';
+                if (d->Open(at("fleet.mpp"), 2) && d->GetFolder("car")) {
+                    result = 'o';
+                    [[maybe_unused]] auto w = ::write(toParent, &result, 1);
+                    // From here the first write past 16 KiB ends the process.
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    rlimit limit{16 * 1024, 16 * 1024};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    result = edit(*d->GetFolder("car")) ? 'y' : 'n';
+                }
+                [[maybe_unused]] auto w = ::write(toParent, &result, 1);
+            },
+            child, fromChild));
         char status[2] = {0, 0};
-        const auto got = ::read(ready[0], status, 2);
-        ::close(ready[0]);
+        const auto got = ::read(fromChild, status, 2);
+        ::close(fromChild);
         int how = 0;
         ::waitpid(child, &how, 0);
         ASSERT_EQ(got, 1);

@@ -38,11 +38,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -79,27 +81,6 @@ namespace fs = std::filesystem;
 using namespace program_walk;
 
 std::string Text(const QString& text) { return text.toStdString(); }
-
-fs::path screensFolder()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
-
-// A picture for a person to look at, with its simple checks: its size and more than a few colours.
-void savePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
-{
-    const QImage picture = widget.grab().toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 5)
-        for (int x = 0; x < picture.width(); x += 5)
-            colours.insert(picture.pixel(x, y));
-    if (picture.size() != widget.size() || colours.size() < 4)
-        faults.push_back(name + ": the picture is empty or of another size");
-    fs::create_directories(screensFolder());
-    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
-}
 
 // Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
 void checkFits(const std::string& when, std::vector<std::string>& faults)
@@ -162,47 +143,139 @@ void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<s
     QApplication::processEvents();
 }
 
-// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
-// the loop; the texts of the message boxes are kept.
-class User {
-public:
-    User()
-    {
-        timer_.setInterval(30);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* top = QApplication::activeModalWidget();
-            if (!top || top->property("answeredByTheUser").toBool())
-                return;
-            top->setProperty("answeredByTheUser", true);
-            if (auto* box = qobject_cast<QMessageBox*>(top))
-                boxes.push_back(Text(box->text()));
-            std::fprintf(stderr, "modal: %s \"%s\" %s\n", top->metaObject()->className(),
-                         Text(top->windowTitle()).c_str(),
-                         qobject_cast<QMessageBox*>(top) ? Text(qobject_cast<QMessageBox*>(top)->text()).c_str() : "");
-            if (answer)
-                QTimer::singleShot(0, top, [this, top] { answer(*top); });
-            else if (auto* box = qobject_cast<QMessageBox*>(top))
-                QTimer::singleShot(0, box, [box] {
-                    if (QAbstractButton* escape = box->escapeButton())
-                        escape->click();
-                    else
-                        box->done(0);
-                });
-        });
-        timer_.start();
-    }
-
-    std::function<void(QWidget&)> answer;
-    std::vector<std::string> boxes;
-
-private:
-    QTimer timer_;
-};
+// The tree's first item, depth first, whose first column the test takes, null when there is none (or no tree);
+// the items looked into on the way are expanded, as a user opens them.
+QTreeWidgetItem* findTreeItem(QTreeWidget* tree, const std::function<bool(const QString&)>& takes)
+{
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+        if (!item || found)
+            return;
+        if (takes(item->text(0))) {
+            found = item;
+            return;
+        }
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            find(item->child(i));
+    };
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        find(tree->topLevelItem(i));
+    return found;
+}
 
 // The pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre, let
 // go at 30 degrees. I = 1.001 kg m2, m g d = 9.80665 N m.
 constexpr double kInertia = 1.001;
 constexpr double kWeightMoment = 9.80665;
+
+// The lines logged from the index on, a line each, but those holding any of the texts left out.
+std::string linesSince(const std::vector<std::string>& log, std::size_t from,
+                       std::initializer_list<const char*> leftOut = {})
+{
+    std::string lines;
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (std::none_of(leftOut.begin(), leftOut.end(),
+                         [&](const char* text) { return log[i].find(text) != std::string::npos; }))
+            lines += log[i] + "\n";
+    return lines;
+}
+
+// Makes a command from the new-command menu (1210): the command of the given menu entry, its dialog left open.
+void newCommand(vdFrameWindow& frame, int entry)
+{
+    frame.OnFrameCommand(1210);
+    QApplication::processEvents();
+    frame.OnFrameCommand(entry);
+    QApplication::processEvents();
+}
+
+// The model's last command of the method, null when it has none.
+dmsPassport* lastCommandOf(int method)
+{
+    dmsPassport* found = nullptr;
+    for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+        if (object && object->MethodCode() == method)
+            found = object;
+    return found;
+}
+
+// Shows the command list (1201), as a user does before a run, and answers the model's last command of the method.
+dmsPassport* listedCommandOf(vdFrameWindow& frame, int method)
+{
+    frame.OnFrameCommand(1201);
+    QApplication::processEvents();
+    return lastCommandOf(method);
+}
+
+// Runs the command from its object menu (10038) and lets the loop run until the run ends, at most 60 s.
+void runFromItsMenu(dmsPassport* command)
+{
+    objmenu::SetPopupHook([](QMenu&) { return 10038; });
+    objmenu::ShowObjectPopupMenu(command, "refBook");
+    objmenu::SetPopupHook({});
+    waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+}
+
+// The value of the model's scalar of the name, NaN when there is none.
+double scalarValue(const char* name)
+{
+    double value = std::nan("");
+    if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName(name)))
+        scalar->Value(value);
+    return value;
+}
+
+// Picks the entry the hook answers from the command's object menu and answers the model's scalar of the name
+// after it, NaN when there is none.
+double valueAfterMenuEntry(dmsPassport* command, const objmenu::PopupHook& hook, const char* name)
+{
+    objmenu::SetPopupHook(hook);
+    objmenu::ShowObjectPopupMenu(command, "refBook");
+    objmenu::SetPopupHook({});
+    QApplication::processEvents();
+    return scalarValue(name);
+}
+
+// The file a line names as "< name.ext >", the extension of three letters found at `at`.
+std::string fileNamedAt(const std::string& lines, std::size_t at)
+{
+    const auto open = lines.rfind("< ", at);
+    return lines.substr(open + 2, at + 4 - open - 2);
+}
+
+std::string readAll(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Prints the file the lines name with the extension, the first one, for the test's log.
+void printFileNamedAt(const std::string& lines, const char* extension)
+{
+    if (const auto at = lines.find(extension); at != std::string::npos) {
+        const std::string file = fileNamedAt(lines, at);
+        const std::string text = readAll(file);
+        std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
+    }
+}
+
+// The object menu's entries with their ids, greyed ones marked, for the test's log.
+void printMenuItems(QMenu& menu)
+{
+    for (QAction* item : menu.actions())
+        std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
+                     item->isEnabled() ? "" : "(grey)");
+}
+
+// The id of the object menu's enabled "Применить найденные значения", 0 when it has none.
+int applyEntry(QMenu& menu)
+{
+    for (QAction* item : menu.actions())
+        if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
+            return item->data().toInt();
+    return 0;
+}
 
 // The period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric mean.
 double pendulumPeriod(double amplitude)
@@ -305,7 +378,7 @@ void checkValuesTable(QWidget& frame, std::vector<std::string>& faults)
     }
     PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
     checkFits("the table of values", faults);
-    savePicture(table, "analysis-session-values-table", faults);
+    SavePicture(table, "analysis-session-values-table", faults);
     QAbstractItemModel& rows = *table.model();
     std::fprintf(stderr, "values table: %d rows, %d columns: \"%s\", \"%s\"\n", rows.rowCount(), rows.columnCount(),
                  Text(rows.headerData(0, Qt::Horizontal).toString()).c_str(),
@@ -403,7 +476,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     std::vector<std::string> faults;
     std::vector<std::string> steps;
     startQt();
-    User user;
+    User user(true, true);
 
     const auto walk = [&] {
         vdFrameWindow* frame = vdFrameWindow::instance();
@@ -423,13 +496,11 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         const std::size_t runFrom = log.size();
         frame->action(1204)->trigger();
         waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-        std::string runLines;
-        for (std::size_t i = runFrom; i < log.size(); ++i)
-            runLines += log[i] + "\n";
+        const std::string runLines = linesSince(log, runFrom);
         std::fprintf(stderr, "run lines:\n%s", runLines.c_str());
         if (runLines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
             faults.push_back("the dynamic run is not said to be complete:\n" + runLines);
-        savePicture(*frame, "analysis-session-dynamics-1366x768", faults);
+        SavePicture(*frame, "analysis-session-dynamics-1366x768", faults);
 
         // The sensor against time in a monitor of the plotting window.
         steps.push_back("monitor");
@@ -440,22 +511,10 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 return;
             }
             checkFits("the monitor dialog", faults);
-            savePicture(top, "analysis-session-monitor-dialog", faults);
+            SavePicture(top, "analysis-session-monitor-dialog", faults);
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-            QTreeWidgetItem* sensor = nullptr;
-            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-                if (!item || sensor)
-                    return;
-                if (item->text(0).contains(QStringLiteral("angle"))) {
-                    sensor = item;
-                    return;
-                }
-                item->setExpanded(true);
-                for (int i = 0; i < item->childCount(); ++i)
-                    find(item->child(i));
-            };
-            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-                find(tree->topLevelItem(i));
+            QTreeWidgetItem* sensor =
+                findTreeItem(tree, [](const QString& text) { return text.contains(QStringLiteral("angle")); });
             if (!sensor) {
                 faults.push_back("the monitor dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();
@@ -475,12 +534,12 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                          window->windowTitle().toUtf8().constData(),
                          window->widget() ? window->widget()->metaObject()->className() : "");
         checkFits("the monitor", faults);
-        savePicture(*frame, "analysis-session-monitor-1366x768", faults);
+        SavePicture(*frame, "analysis-session-monitor-1366x768", faults);
         checkPlot(*frame, faults);
         checkValuesTable(*frame, faults);
         frame->resize(1920, 1050);
         QApplication::processEvents();
-        savePicture(*frame, "analysis-session-monitor-1920x1080", faults);
+        SavePicture(*frame, "analysis-session-monitor-1920x1080", faults);
         checkPlot(*frame, faults);
         frame->resize(1366, 738);
         QApplication::processEvents();
@@ -494,7 +553,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             faults.push_back("the journal did not open after the run");
         } else {
             checkFits("the journal", faults);
-            savePicture(*journal, "analysis-session-journal", faults);
+            SavePicture(*journal, "analysis-session-journal", faults);
             std::fprintf(stderr, "journal: first \"%s\" last \"%s\" counter \"%s\" frames %d, bar %d..%d\n",
                          Text(journal->firstField()->text()).c_str(), Text(journal->lastField()->text()).c_str(),
                          Text(journal->counter()->text()).c_str(), journal->frameList()->count(),
@@ -504,7 +563,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             for (int i = std::max(0, journal->frameList()->count() - 3); i < journal->frameList()->count(); ++i)
                 std::fprintf(stderr, "  frame \"%s\"\n", Text(journal->frameList()->itemText(i)).c_str());
         }
-        savePicture(*frame, "analysis-session-journal-1366x768", faults);
+        SavePicture(*frame, "analysis-session-journal-1366x768", faults);
 
         // The static equilibrium, chosen in the list of all commands and run there, and its hinge angle read on
         // a board of sensor values: the pendulum hangs straight down, so the hinge has turned back by the
@@ -519,7 +578,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 return;
             }
             checkFits("the list of all commands", faults);
-            savePicture(top, "analysis-session-all-commands", faults);
+            SavePicture(top, "analysis-session-all-commands", faults);
             const QList<QListWidgetItem*> found =
                 list->findItems(QStringLiteral("comStaticEquilibrium"), Qt::MatchExactly);
             auto* run = top.findChild<QPushButton*>(QStringLiteral("button102"));
@@ -535,28 +594,14 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         frame->OnFrameCommand(3011);
         waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
         user.answer = nullptr;
-        std::string staticLines;
-        for (std::size_t i = staticFrom; i < log.size(); ++i)
-            staticLines += log[i] + "\n";
+        const std::string staticLines = linesSince(log, staticFrom);
         std::fprintf(stderr, "static lines:\n%s", staticLines.c_str());
         if (staticLines.find("статического равновесия") == std::string::npos)
             faults.push_back("the static equilibrium did not run:\n" + staticLines);
         user.answer = [&](QWidget& top) {
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
-            QTreeWidgetItem* sensor = nullptr;
-            std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-                if (!item || sensor)
-                    return;
-                if (item->text(0) == QStringLiteral("angle")) {
-                    sensor = item;
-                    return;
-                }
-                item->setExpanded(true);
-                for (int i = 0; i < item->childCount(); ++i)
-                    find(item->child(i));
-            };
-            for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-                find(tree->topLevelItem(i));
+            QTreeWidgetItem* sensor =
+                findTreeItem(tree, [](const QString& text) { return text == QStringLiteral("angle"); });
             if (!sensor) {
                 faults.push_back("the board's dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();
@@ -565,7 +610,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             tree->setCurrentItem(sensor);
             sensor->setSelected(true);
             top.findChild<QPushButton*>(QStringLiteral("add"))->click();
-            savePicture(top, "analysis-session-board-dialog", faults);
+            SavePicture(top, "analysis-session-board-dialog", faults);
             for (auto* box : top.findChildren<QDialogButtonBox*>())
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
                     ok->click();
@@ -574,7 +619,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         user.answer = nullptr;
         QApplication::processEvents();
         checkFits("the board", faults);
-        savePicture(*frame, "analysis-session-static-board-1366x768", faults);
+        SavePicture(*frame, "analysis-session-static-board-1366x768", faults);
         {
             std::string rows;
             for (vdboard::BoardWindow* board : vdboard::OpenBoards())
@@ -633,10 +678,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
 
         // Normal modes: made from the new-command menu, accepted in its dialog, run from the command list.
         steps.push_back("normal modes");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3047);
-        QApplication::processEvents();
+        newCommand(*frame, 3047);
         QDialog* modesDialog = nullptr;
         waitFor(
             [&] {
@@ -652,7 +694,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             std::fprintf(stderr, "modes dialog: %s \"%s\"\n", modesDialog->metaObject()->className(),
                          Text(modesDialog->windowTitle()).c_str());
             checkFits("the normal modes dialog", faults);
-            savePicture(*modesDialog, "analysis-session-normal-modes-dialog", faults);
+            SavePicture(*modesDialog, "analysis-session-normal-modes-dialog", faults);
             if (auto* accept = modesDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
                 accept->click();
             QApplication::processEvents();
@@ -690,7 +732,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         user.answer = [&](QWidget& top) {
             if (auto* list = top.findChild<QListWidget*>(QStringLiteral("commands"))) {
                 std::fprintf(stderr, "command list of %d\n", list->count());
-                savePicture(top, "analysis-session-command-list", faults);
+                SavePicture(top, "analysis-session-command-list", faults);
                 if (list->count() > 0) {
                     list->setCurrentRow(list->count() - 1);
                     list->item(list->count() - 1)->setSelected(true);
@@ -699,7 +741,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                             std::fprintf(stderr, "after run: %s \"%s\"\n", next.metaObject()->className(),
                                          Text(next.windowTitle()).c_str());
                             checkFits("a window of the modes", faults);
-                            savePicture(next, "analysis-session-modes-window", faults);
+                            SavePicture(next, "analysis-session-modes-window", faults);
                             if (auto* table = next.findChild<QTableWidget*>())
                                 for (int r = 0; r < table->rowCount(); ++r)
                                     for (int c = 0; c < table->columnCount(); ++c)
@@ -729,30 +771,23 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             if (window->isVisible())
                 std::fprintf(stderr, "top: %s \"%s\"\n", window->metaObject()->className(),
                              Text(window->windowTitle()).c_str());
-        std::string lines;
-        for (std::size_t i = runFrom; i < log.size(); ++i)
-            lines += log[i] + "\n";
+        const std::string lines = linesSince(log, runFrom);
         std::fprintf(stderr, "lines:\n%s", lines.c_str());
 
         // The frequency table from the command's object menu.
         steps.push_back("frequency table");
-        dmsPassport* modes = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5557)
-                modes = object;
+        dmsPassport* modes = lastCommandOf(5557);
         if (!modes) {
             faults.push_back("the accepted normal modes command is not in the model");
         } else {
             std::vector<std::string> shownFrequencies;
             objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
+                printMenuItems(menu);
                 return 1074;
             });
             user.answer = [&](QWidget& top) {
                 checkFits("the frequency table", faults);
-                savePicture(top, "analysis-session-frequency-table", faults);
+                SavePicture(top, "analysis-session-frequency-table", faults);
                 if (auto* table = top.findChild<QTableWidget*>()) {
                     for (int c = 0; c < table->columnCount(); ++c)
                         std::fprintf(stderr, "  column \"%s\"\n",
@@ -797,7 +832,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 faults.push_back("the mode shape viewer did not open");
             } else {
                 checkFits("the mode shape viewer", faults);
-                savePicture(*viewer, "analysis-session-mode-shapes", faults);
+                SavePicture(*viewer, "analysis-session-mode-shapes", faults);
                 auto* count = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
                 auto* damped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_1"));
                 auto* undamped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_2"));
@@ -811,7 +846,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 if (auto* start = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_1")))
                     start->click();
                 QTest::qWait(200);
-                savePicture(*frame, "analysis-session-mode-shapes-1366x768", faults);
+                SavePicture(*frame, "analysis-session-mode-shapes-1366x768", faults);
                 if (auto* close = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_2")))
                     close->click();
                 QApplication::processEvents();
@@ -845,10 +880,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         return;
                     }
         };
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3014);
-        QApplication::processEvents();
+        newCommand(*frame, 3014);
         QDialog* sweepDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"));
         if (!sweepDialog) {
             faults.push_back("the new parametric study opened no dialog");
@@ -881,38 +913,27 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         std::fprintf(stderr, "  input [%d,%d] \"%s\" tip \"%s\"\n", r, c,
                                      Text(input->model()->index(r, c).data().toString()).c_str(),
                                      Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
-                savePicture(*sweepDialog, "analysis-session-parametric-dialog", faults);
+                SavePicture(*sweepDialog, "analysis-session-parametric-dialog", faults);
             }
             acceptCommandDialog(*sweepDialog, "the parametric study's dialog", faults);
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* sweep = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5563)
-                sweep = object;
+        dmsPassport* sweep = listedCommandOf(*frame, 5563);
         if (!sweep) {
             faults.push_back("the accepted parametric study is not in the model");
         } else {
             std::vector<std::string> items;
             int results = 0;
             objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
+                printMenuItems(menu);
                 return 10038;
             });
             const std::size_t runFrom = log.size();
             objmenu::ShowObjectPopupMenu(sweep, "refBook");
             waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                lines += log[i] + "\n";
+            const std::string lines = linesSince(log, runFrom);
             std::fprintf(stderr, "sweep lines:\n%s", lines.c_str());
             objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
+                printMenuItems(menu);
                 for (QAction* item : menu.actions())
                     if (item->text().contains(QStringLiteral("результат"), Qt::CaseInsensitive) && item->isEnabled() &&
                         !results)
@@ -923,7 +944,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 std::fprintf(stderr, "sweep viewer: %s \"%s\"\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str());
                 checkFits("the parametric study's results", faults);
-                savePicture(top, "analysis-session-parametric-results", faults);
+                SavePicture(top, "analysis-session-parametric-results", faults);
                 // The sensor as the function of the swept angle, accepted.
                 for (QListWidget* list : top.findChildren<QListWidget*>())
                     for (int i = 0; i < list->count(); ++i)
@@ -950,7 +971,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
                 std::fprintf(stderr, "child: %s \"%s\"\n", window->objectName().toUtf8().constData(),
                              window->windowTitle().toUtf8().constData());
-            savePicture(*frame, "analysis-session-parametric-1366x768", faults);
+            SavePicture(*frame, "analysis-session-parametric-1366x768", faults);
             checkSweepTable(*frame, monitorsBefore, faults);
         }
 
@@ -958,10 +979,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // hinge angle recorded after the static equilibrium. Whatever the draws, each run's pendulum hangs
         // straight down: its hinge has turned back by its drawn angle, y = -x in every run.
         steps.push_back("Monte Carlo");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3000);
-        QApplication::processEvents();
+        newCommand(*frame, 3000);
         QDialog* carloDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"));
         if (!carloDialog) {
             faults.push_back("the new Monte Carlo study opened no dialog");
@@ -989,34 +1007,25 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         std::fprintf(stderr, "  input [%d,%d] \"%s\" tip \"%s\"\n", r, c,
                                      Text(input->model()->index(r, c).data().toString()).c_str(),
                                      Text(input->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
-                savePicture(*carloDialog, "analysis-session-monte-carlo-dialog", faults);
+                SavePicture(*carloDialog, "analysis-session-monte-carlo-dialog", faults);
             }
             acceptCommandDialog(*carloDialog, "the Monte Carlo dialog", faults);
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* carlo = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5564)
-                carlo = object;
+        dmsPassport* carlo = listedCommandOf(*frame, 5564);
         if (carlo) {
             int results = 0;
             objmenu::SetPopupHook([&](QMenu&) { return 10038; });
             const std::size_t runFrom = log.size();
             objmenu::ShowObjectPopupMenu(carlo, "refBook");
             waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                lines += log[i] + "\n";
+            const std::string lines = linesSince(log, runFrom);
             std::fprintf(stderr, "Monte Carlo lines:\n%s", lines.c_str());
             if (lines.find("Расчет шага < 5 > из < 5 >") == std::string::npos)
                 faults.push_back("the Monte Carlo study did not make its 5 runs:\n" + lines);
             // Its results file: the drawn angle and the angle at rest of every run.
             if (const auto at = lines.find(".mcr"); at != std::string::npos) {
-                const auto open = lines.rfind("< ", at);
-                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
-                std::ifstream in(file, std::ios::binary);
-                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                const std::string file = fileNamedAt(lines, at);
+                const std::string text = readAll(file);
                 std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
                 // After a heading, a line per run: its number, its state, the drawn angle in degrees (the
                 // scalar's unit) and the hinge angle in radians.
@@ -1047,9 +1056,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 faults.push_back("the Monte Carlo study wrote no results file");
             }
             objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
+                printMenuItems(menu);
                 for (QAction* item : menu.actions())
                     if (item->text().contains(QStringLiteral("результат"), Qt::CaseInsensitive) && item->isEnabled() &&
                         !results)
@@ -1060,7 +1067,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 std::fprintf(stderr, "Monte Carlo viewer: %s \"%s\"\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str());
                 checkFits("the Monte Carlo results", faults);
-                savePicture(top, "analysis-session-monte-carlo-results", faults);
+                SavePicture(top, "analysis-session-monte-carlo-results", faults);
                 const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
                 if (!functions.isEmpty())
                     functions.front()->click();
@@ -1080,7 +1087,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
                 std::fprintf(stderr, "child: %s \"%s\"\n", window->objectName().toUtf8().constData(),
                              window->windowTitle().toUtf8().constData());
-            savePicture(*frame, "analysis-session-monte-carlo-1366x768", faults);
+            SavePicture(*frame, "analysis-session-monte-carlo-1366x768", faults);
         } else {
             faults.push_back("the accepted Monte Carlo study is not in the model");
         }
@@ -1089,10 +1096,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // that makes the hinge angle at rest smallest. That angle is minus the initial one, so the optimum lies on
         // the upper bound: x = 0.6 rad, y = -0.6 rad.
         steps.push_back("optimisation");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3012);
-        QApplication::processEvents();
+        newCommand(*frame, 3012);
         if (QDialog* optimiser = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
             checkFits("the optimisation dialog", faults);
             auto* input = optimiser->findChild<QAbstractItemView*>(QStringLiteral("input"));
@@ -1115,53 +1119,29 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
                 if (auto* minimum = optimiser->findChild<QAbstractButton*>(QStringLiteral("extremumMin")))
                     minimum->click();
-                savePicture(*optimiser, "analysis-session-optimisation-dialog", faults);
+                SavePicture(*optimiser, "analysis-session-optimisation-dialog", faults);
             }
             acceptCommandDialog(*optimiser, "the optimisation dialog", faults);
         } else {
             faults.push_back("the new optimisation opened no dialog");
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* optimisation = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5565)
-                optimisation = object;
+        dmsPassport* optimisation = listedCommandOf(*frame, 5565);
         if (optimisation) {
             const std::size_t runFrom = log.size();
-            objmenu::SetPopupHook([](QMenu&) { return 10038; });
-            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
-            objmenu::SetPopupHook({});
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                if (log[i].find("Пересоздание") == std::string::npos &&
-                    log[i].find("Время расчета") == std::string::npos &&
-                    log[i].find("Решение задачи") == std::string::npos)
-                    lines += log[i] + "\n";
+            runFromItsMenu(optimisation);
+            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "optimisation lines:\n%s", lines.c_str());
             if (lines.find("найдена оптимальная точка") == std::string::npos)
                 faults.push_back("the optimisation found no optimum:\n" + lines);
-            if (const auto at = lines.find(".tbl"); at != std::string::npos) {
-                const auto open = lines.rfind("< ", at);
-                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
-                std::ifstream in(file, std::ios::binary);
-                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
-            }
+            printFileNamedAt(lines, ".tbl");
             // The found value applied to the model from the command's menu: the initial angle becomes 0.6 rad.
-            objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
-                return 1067;
-            });
-            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            double found = std::nan("");
-            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
-                scalar->Value(found);
+            const double found = valueAfterMenuEntry(
+                optimisation,
+                [&](QMenu& menu) {
+                    printMenuItems(menu);
+                    return 1067;
+                },
+                "phi0");
             std::fprintf(stderr, "applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.6) < 1e-6))
                 faults.push_back("the applied optimum gives the initial angle " + std::to_string(found) +
@@ -1173,10 +1153,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // A complex optimisation of the same, the hinge angle at rest held at -0.5 rad or above by a constraint
         // typed in plain numbers: the smallest angle at rest allowed is then -0.5 rad, so x = 0.5 rad.
         steps.push_back("complex optimisation");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3041);
-        QApplication::processEvents();
+        newCommand(*frame, 3041);
         if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
             checkFits("the complex optimisation dialog", faults);
             const auto table = [&](const char* name) {
@@ -1211,49 +1188,20 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                             std::fprintf(stderr, "  %s [%d,%d] \"%s\" tip \"%s\"\n", name, r, c,
                                          Text(view->model()->index(r, c).data().toString()).c_str(),
                                          Text(view->model()->index(r, c).data(Qt::ToolTipRole).toString()).c_str());
-            savePicture(*complex, "analysis-session-complex-dialog", faults);
+            SavePicture(*complex, "analysis-session-complex-dialog", faults);
             acceptCommandDialog(*complex, "the complex optimisation dialog", faults);
         } else {
             faults.push_back("the new complex optimisation opened no dialog");
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* complexCommand = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5566)
-                complexCommand = object;
+        dmsPassport* complexCommand = listedCommandOf(*frame, 5566);
         if (complexCommand) {
             const std::size_t runFrom = log.size();
-            objmenu::SetPopupHook([](QMenu&) { return 10038; });
-            objmenu::ShowObjectPopupMenu(complexCommand, "refBook");
-            objmenu::SetPopupHook({});
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                if (log[i].find("Пересоздание") == std::string::npos &&
-                    log[i].find("Время расчета") == std::string::npos &&
-                    log[i].find("Решение задачи") == std::string::npos)
-                    lines += log[i] + "\n";
+            runFromItsMenu(complexCommand);
+            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "complex optimisation lines:\n%s", lines.c_str());
-            if (const auto at = lines.find(".tbl"); at != std::string::npos) {
-                const auto open = lines.rfind("< ", at);
-                const std::string file = lines.substr(open + 2, at + 4 - open - 2);
-                std::ifstream in(file, std::ios::binary);
-                const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                std::fprintf(stderr, "%s:\n%s\n", file.c_str(), text.c_str());
-            }
-            objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions())
-                    if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
-                        return item->data().toInt();
-                return 0;
-            });
-            objmenu::ShowObjectPopupMenu(complexCommand, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            double found = std::nan("");
-            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
-                scalar->Value(found);
+            printFileNamedAt(lines, ".tbl");
+            const double found = valueAfterMenuEntry(
+                complexCommand, [&](QMenu& menu) { return applyEntry(menu); }, "phi0");
             std::fprintf(stderr, "complex applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.5) < 0.01))
                 faults.push_back("the complex optimisation's applied optimum gives the initial angle " +
@@ -1265,10 +1213,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // A boundary problem: the initial angle between 0.2 and 0.6 rad for which the hinge angle at rest is
         // -0.4 rad within 0.001 (plain numbers). The angle at rest is minus the initial one: x = 0.4 rad.
         steps.push_back("boundary problem");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3020);
-        QApplication::processEvents();
+        newCommand(*frame, 3020);
         if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
             checkFits("the boundary problem dialog", faults);
             const auto table = [&](const char* name) {
@@ -1292,46 +1237,24 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("-0.4"), QStringLiteral("0.001")});
             if (auto* chooser = boundary->findChild<QComboBox*>(QStringLiteral("outCommand")))
                 chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
-            savePicture(*boundary, "analysis-session-boundary-dialog", faults);
+            SavePicture(*boundary, "analysis-session-boundary-dialog", faults);
             acceptCommandDialog(*boundary, "the boundary problem dialog", faults);
         } else {
             faults.push_back("the new boundary problem opened no dialog");
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* boundaryCommand = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5567)
-                boundaryCommand = object;
+        dmsPassport* boundaryCommand = listedCommandOf(*frame, 5567);
         if (boundaryCommand) {
             const std::size_t runFrom = log.size();
-            objmenu::SetPopupHook([](QMenu&) { return 10038; });
-            objmenu::ShowObjectPopupMenu(boundaryCommand, "refBook");
-            objmenu::SetPopupHook({});
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                if (log[i].find("Пересоздание") == std::string::npos &&
-                    log[i].find("Время расчета") == std::string::npos &&
-                    log[i].find("Решение задачи") == std::string::npos)
-                    lines += log[i] + "\n";
+            runFromItsMenu(boundaryCommand);
+            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "boundary problem lines:\n%s", lines.c_str());
-            objmenu::SetPopupHook([&](QMenu& menu) {
-                for (QAction* item : menu.actions()) {
-                    std::fprintf(stderr, "  menu item %d \"%s\" %s\n", item->data().toInt(), Text(item->text()).c_str(),
-                                 item->isEnabled() ? "" : "(grey)");
-                }
-                for (QAction* item : menu.actions())
-                    if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
-                        return item->data().toInt();
-                return 0;
-            });
-            objmenu::ShowObjectPopupMenu(boundaryCommand, "refBook");
-            objmenu::SetPopupHook({});
-            QApplication::processEvents();
-            double found = std::nan("");
-            if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName("phi0")))
-                scalar->Value(found);
+            const double found = valueAfterMenuEntry(
+                boundaryCommand,
+                [&](QMenu& menu) {
+                    printMenuItems(menu);
+                    return applyEntry(menu);
+                },
+                "phi0");
             std::fprintf(stderr, "boundary applied phi0 %.9g\n", found);
             if (!(std::abs(found - 0.4) < 0.002))
                 faults.push_back("the boundary problem's applied solution gives the initial angle " +
@@ -1343,10 +1266,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // A change of the model's state: the condition on the hinge angle switched on in the condition change's
         // dialog with the value -0.3 typed in a plain number, run; the board then shows the hinge at -0.3 rad.
         steps.push_back("condition change");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3005);
-        QApplication::processEvents();
+        newCommand(*frame, 3005);
         if (QDialog* change = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
             checkFits("the condition change dialog", faults);
             auto* conditions = change->findChild<QAbstractItemView*>(QStringLiteral("conditions"));
@@ -1364,7 +1284,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                                  Text(rows->index(0, c).data().toString()).c_str(),
                                  Text(rows->index(0, c).data(Qt::ToolTipRole).toString()).c_str());
             }
-            savePicture(*change, "analysis-session-condition-dialog", faults);
+            SavePicture(*change, "analysis-session-condition-dialog", faults);
             acceptCommandDialog(*change, "the condition change dialog", faults);
         } else {
             faults.push_back("the new condition change opened no dialog");
@@ -1377,14 +1297,9 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 changeCommand = object;
         if (changeCommand) {
             const std::size_t runFrom = log.size();
-            objmenu::SetPopupHook([](QMenu&) { return 10038; });
-            objmenu::ShowObjectPopupMenu(changeCommand, "refBook");
-            objmenu::SetPopupHook({});
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            runFromItsMenu(changeCommand);
             QApplication::processEvents();
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                lines += log[i] + "\n";
+            const std::string lines = linesSince(log, runFrom);
             std::string rows;
             for (vdboard::BoardWindow* board : vdboard::OpenBoards())
                 rows += toUtf8(vdboard::BoardText(board->Board()));
@@ -1402,10 +1317,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // A linear vibration response of the hinge angle at 0.4 and 0.5 Hz, its frequencies typed with their unit:
         // accepted, run, and its amplitude response chosen in a dialog that fits.
         steps.push_back("vibration response");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3049);
-        QApplication::processEvents();
+        newCommand(*frame, 3049);
         if (QDialog* vibration = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
             checkFits("the vibration response dialog", faults);
             if (auto* add = vibration->findChild<QAbstractButton*>(QStringLiteral("button_output_append")))
@@ -1418,12 +1330,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             }
             acceptCommandDialog(*vibration, "the vibration response dialog", faults);
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* response = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5558)
-                response = object;
+        dmsPassport* response = listedCommandOf(*frame, 5558);
         if (response) {
             const std::size_t from = log.size();
             objmenu::SetPopupHook([](QMenu&) { return 10038; });
@@ -1439,7 +1346,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             user.answer = [&](QWidget& top) {
                 chosen = true;
                 checkFits("the amplitude response's choice", faults);
-                savePicture(top, "analysis-session-amplitude-response-choice", faults);
+                SavePicture(top, "analysis-session-amplitude-response-choice", faults);
                 if (auto* dialog = qobject_cast<QDialog*>(&top))
                     dialog->reject();
             };
@@ -1456,10 +1363,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // While it runs the frame shows it and offers the stop; stopped, it ends before its last point and says
         // it was stopped.
         steps.push_back("long study stopped");
-        frame->OnFrameCommand(1210);
-        QApplication::processEvents();
-        frame->OnFrameCommand(3014);
-        QApplication::processEvents();
+        newCommand(*frame, 3014);
         if (QDialog* longDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
             auto* input = longDialog->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* output = longDialog->findChild<QAbstractItemView*>(QStringLiteral("output"));
@@ -1474,12 +1378,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             chooser->setCurrentIndex(chooser->findText(QStringLiteral("run")));
             acceptCommandDialog(*longDialog, "the long parametric study's dialog", faults);
         }
-        frame->OnFrameCommand(1201);
-        QApplication::processEvents();
-        dmsPassport* longSweep = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == 5563)
-                longSweep = object;
+        dmsPassport* longSweep = listedCommandOf(*frame, 5563);
         if (longSweep && longSweep != sweep) {
             bool running = false, stopOffered = false;
             std::string status;
@@ -1500,7 +1399,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         if (QLabel* part = progress->part(i))
                             status += Text(part->text()) + " | ";
                 checkFits("during the long study", faults);
-                savePicture(*frame, "analysis-session-long-study-running-1366x768", faults);
+                SavePicture(*frame, "analysis-session-long-study-running-1366x768", faults);
                 frame->action(1212)->trigger();
             });
             watch.start();
@@ -1510,13 +1409,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             objmenu::SetPopupHook({});
             const bool ended = waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 120000);
             watch.stop();
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                if (log[i].find("Расчет шага") == std::string::npos &&
-                    log[i].find("Время расчета") == std::string::npos && log[i].find("Событие") == std::string::npos &&
-                    log[i].find("Решение задачи") == std::string::npos &&
-                    log[i].find("Пересоздание") == std::string::npos)
-                    lines += log[i] + "\n";
+            const std::string lines =
+                linesSince(log, runFrom, {"Расчет шага", "Время расчета", "Событие", "Решение задачи", "Пересоздание"});
             std::fprintf(stderr, "long study: running %d, stop offered %d, status \"%s\"\nlines:\n%s", int(running),
                          int(stopOffered), status.c_str(), lines.c_str());
             bool last = false;
@@ -1554,11 +1448,5 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     MessageLog::instance().setEntryObserver(nullptr);
     SetRunServices(nullptr);
     EXPECT_EQ(code, 0);
-    std::string all;
-    for (const std::string& fault : faults)
-        all += "\n  " + fault;
-    std::string done;
-    for (const std::string& step : steps)
-        done += " " + step + ";";
-    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+    ExpectNoFaults(faults, steps);
 }

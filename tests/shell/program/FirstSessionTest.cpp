@@ -64,75 +64,6 @@ std::string readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path screensFolder()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
-
-// A picture for a person to look at, with its simple checks: its size and more than a few colours.
-void savePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
-{
-    const QImage picture = widget.grab().toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 5)
-        for (int x = 0; x < picture.width(); x += 5)
-            colours.insert(picture.pixel(x, y));
-    if (picture.size() != widget.size() || colours.size() < 4)
-        faults.push_back(name + ": the picture is empty or of another size");
-    fs::create_directories(screensFolder());
-    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
-}
-
-// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from
-// the loop, and the texts of the boxes are kept.
-class User {
-public:
-    User()
-    {
-        timer_.setInterval(30);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* top = QApplication::activeModalWidget();
-            // A window is answered once: marked, since a later one may take the same address.
-            if (!top || top->property("answeredByTheUser").toBool())
-                return;
-            top->setProperty("answeredByTheUser", true);
-            if (auto* box = qobject_cast<QMessageBox*>(top))
-                boxes.push_back(box->text().toStdString());
-            if (answer)
-                QTimer::singleShot(0, top, [this, top] { answer(*top); });
-        });
-        timer_.start();
-    }
-
-    // Presses the box's button of the given role, else its escape button.
-    static void Press(QWidget& top, QMessageBox::ButtonRole role)
-    {
-        auto* box = qobject_cast<QMessageBox*>(&top);
-        if (!box) {
-            if (auto* dialog = qobject_cast<QDialog*>(&top))
-                dialog->reject();
-            return;
-        }
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == role) {
-                button->click();
-                return;
-            }
-        if (QAbstractButton* escape = box->escapeButton())
-            escape->click();
-        else
-            box->done(0);
-    }
-
-    std::function<void(QWidget&)> answer;
-    std::vector<std::string> boxes;
-
-private:
-    QTimer timer_;
-};
-
 // Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
 void checkFits(const std::string& when, std::vector<std::string>& faults)
 {
@@ -186,7 +117,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         frame->resize(1366, 738);
         QApplication::processEvents();
         checkFits("the new project", faults);
-        savePicture(*frame, "first-session-new-project-1366x768", faults);
+        SavePicture(*frame, "first-session-new-project-1366x768", faults);
 
         // The file menu as it opens, with its pictures.
         for (QAction* top : frame->menuBar()->actions())
@@ -195,7 +126,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
                 menu->popup(frame->mapToGlobal(QPoint(0, frame->menuBar()->height())));
                 QApplication::processEvents();
                 checkFits("the file menu", faults);
-                savePicture(*menu, "first-session-file-menu", faults);
+                SavePicture(*menu, "first-session-file-menu", faults);
                 menu->hide();
             }
 
@@ -285,10 +216,10 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
             faults.push_back("the output window shows no line of the run");
         if (vdShell_0E::Instance()->RunState() != 1 || vdShell_0E::Instance()->IsCalculating())
             faults.push_back("the stopped run left a run state");
-        savePicture(*frame, "first-session-stopped-run-1366x768", faults);
+        SavePicture(*frame, "first-session-stopped-run-1366x768", faults);
         frame->resize(1920, 1050);
         QApplication::processEvents();
-        savePicture(*frame, "first-session-stopped-run-1920x1080", faults);
+        SavePicture(*frame, "first-session-stopped-run-1920x1080", faults);
         frame->resize(1366, 738);
 
         // The object editor on the crank: first at the bottom left of the client area, then where it was left.
@@ -315,7 +246,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
                                  std::to_string(corner.x()) + ", " + std::to_string(corner.y()) + " (size " +
                                  std::to_string(place.width()) + " x " + std::to_string(place.height()) + ", screen " +
                                  std::to_string(desk->screen()->geometry().width()) + ")");
-            savePicture(*desk, "first-session-object-editor", faults);
+            SavePicture(*desk, "first-session-object-editor", faults);
             const QPoint moved = desk->pos() + QPoint(120, -80);
             desk->move(moved);
             desk->CancelCommand();
@@ -393,7 +324,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         }
         welcomed = true;
         checkFits("the welcome dialog", faults);
-        savePicture(*welcome, "first-session-welcome", faults);
+        SavePicture(*welcome, "first-session-welcome", faults);
         user.answer = nullptr;
         welcome->form().button_create->click();
     };
@@ -417,11 +348,5 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
 
     EXPECT_TRUE(welcomed);
     EXPECT_EQ(code, 0);
-    std::string all;
-    for (const std::string& fault : faults)
-        all += "\n  " + fault;
-    std::string done;
-    for (const std::string& step : steps)
-        done += " " + step + ";";
-    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+    ExpectNoFaults(faults, steps);
 }

@@ -1,19 +1,26 @@
 #include "tests/shell/program/ProgramWalk.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -34,6 +41,88 @@ bool SaysNotAvailable(const std::string& text)
     return text.find("Эта команда в данной версии программы пока недоступна") != std::string::npos ||
            text.find("пока недоступ") != std::string::npos || text.find("ещё не доступ") != std::string::npos ||
            text.find("еще не доступ") != std::string::npos;
+}
+
+namespace {
+
+std::filesystem::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+}  // namespace
+
+void SavePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults)
+{
+    const QImage picture = widget.grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 5)
+        for (int x = 0; x < picture.width(); x += 5)
+            colours.insert(picture.pixel(x, y));
+    if (picture.size() != widget.size() || colours.size() < 4)
+        faults.push_back(name + ": the picture is empty or of another size");
+    std::filesystem::create_directories(screensFolder());
+    picture.save(QString::fromStdString((screensFolder() / (name + ".png")).string()));
+}
+
+User::User(bool logging, bool escaping)
+{
+    timer_.setInterval(30);
+    QObject::connect(&timer_, &QTimer::timeout, [this, logging, escaping] {
+        QWidget* top = QApplication::activeModalWidget();
+        // A window is answered once: marked, since a later one may take the same address.
+        if (!top || top->property("answeredByTheUser").toBool())
+            return;
+        top->setProperty("answeredByTheUser", true);
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box)
+            boxes.push_back(box->text().toStdString());
+        if (logging)
+            std::fprintf(stderr, "modal: %s \"%s\" %s\n", top->metaObject()->className(),
+                         top->windowTitle().toStdString().c_str(), box ? box->text().toStdString().c_str() : "");
+        if (answer)
+            QTimer::singleShot(0, top, [this, top] { answer(*top); });
+        else if (escaping && box)
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* escape = box->escapeButton())
+                    escape->click();
+                else
+                    box->done(0);
+            });
+    });
+    timer_.start();
+}
+
+void User::Press(QWidget& top, QMessageBox::ButtonRole role)
+{
+    auto* box = qobject_cast<QMessageBox*>(&top);
+    if (!box) {
+        if (auto* dialog = qobject_cast<QDialog*>(&top))
+            dialog->reject();
+        return;
+    }
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == role) {
+            button->click();
+            return;
+        }
+    if (QAbstractButton* escape = box->escapeButton())
+        escape->click();
+    else
+        box->done(0);
+}
+
+void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<std::string>& steps)
+{
+    std::string all;
+    for (const std::string& fault : faults)
+        all += "\n  " + fault;
+    std::string done;
+    for (const std::string& step : steps)
+        done += " " + step + ";";
+    EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
 }
 
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QTimer>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -13,6 +16,7 @@
 #include "shell/ShellRunServices.h"
 
 class MekvoraDoc;
+class QWidget;
 class vdFrameWindow;
 class vdShell_0E;
 
@@ -24,6 +28,30 @@ inline const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
 
 // Whether a text is the program's answer that something is not available in this version.
 bool SaysNotAvailable(const std::string& text);
+
+// Saves a picture of the widget for a person to look at, in the build's artifacts (or MEKVORA_REVIEW_DIR), with
+// its simple checks: its size and more than a few colours; a picture that fails them adds a fault.
+void SavePicture(QWidget& widget, const std::string& name, std::vector<std::string>& faults);
+
+// The user's answers to modal windows: the current answer is given to whichever modal window is on top, from the
+// loop, once a window; the texts of the message boxes are kept. A logging user writes each window to the test's
+// log; one that escapes leaves a message box by its escape button while no answer is set.
+class User {
+public:
+    explicit User(bool logging = false, bool escaping = false);
+
+    // Presses the box's button of the given role, else its escape button; a dialog that is no box is rejected.
+    static void Press(QWidget& top, QMessageBox::ButtonRole role);
+
+    std::function<void(QWidget&)> answer;
+    std::vector<std::string> boxes;
+
+private:
+    QTimer timer_;
+};
+
+// The walk found no fault; else the faults are listed, a line each, with the steps walked.
+void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<std::string>& steps);
 
 struct MenuCommand {
     int id;

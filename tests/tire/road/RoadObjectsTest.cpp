@@ -56,6 +56,70 @@ protected:
     }
 
     int count_ = 0;
+
+    // The texts logged since mark, in UTF-8, a line each.
+    static std::string LoggedText(std::uint64_t mark)
+    {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    }
+
+    // Reads "road R = openCRG(N, <file>)": it is refused with (41, 67), and the texts logged meanwhile hold message.
+    void ExpectOpenCrgRefused(const std::string& file, const std::string& message)
+    {
+        const std::uint64_t mark = Mark();
+        EXPECT_EQ(Road("openCRG(N, " + file + ")").second, std::make_pair(41, 67)) << file;
+        const std::string text = LoggedText(mark);
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+    }
+
+    // A measured road of three long sections whose height is missing at its right side in the second record, kept
+    // missing by GRID_NAN_MODE = 0: it has no point at u = 1 on the long section v = -1.
+    static mekvora::test::CrgFile RoadWithAHole()
+    {
+        mekvora::test::CrgFile holes;
+        holes.kind = "LDFI";
+        holes.road = {"REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0", "LONG_SECTION_V_LEFT = 1.0"};
+        holes.modifiers = {"GRID_NAN_MODE = 0"};
+        holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+        holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+        return holes;
+    }
+
+    // Reads the node N on the body B, then the text more, and starts the roads' names again.
+    void ReadOnABody(const std::string& more = "")
+    {
+        Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n" +
+             more);
+        count_ = 1;
+    }
+
+    // The road is an OpenCRG road of the straight test road raised by REFLINE_OFFSET_Z = 0.5 (its point at row 10,
+    // column 40).
+    static void ExpectTheStraightRoadRaisedByHalfAMetre(dmsPassport* object)
+    {
+        auto* road = dynamic_cast<dmsOpenCRG*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    }
+
+    // Reads "openCRG(N, P, quality = 1)" from the packed project, which it then closes: the road names the
+    // project's entries and is the straight road raised by half a metre.
+    void ExpectPackedRoadReads(mekvora::test::PackedProject& project, const std::vector<std::string>& entries)
+    {
+        const auto packed = Road("openCRG(N, P, quality = 1)");
+        std::vector<std::string> packedNames;
+        if (packed.first)
+            packed.first->GetFileNames(packedNames);
+        project.Close();
+        ASSERT_EQ(packed.second, std::make_pair(0, 0));
+        EXPECT_EQ(packedNames, entries);
+        ExpectTheStraightRoadRaisedByHalfAMetre(packed.first);
+    }
 };
 
 TEST_F(RoadObjectsTest, APlaneRoadGivenOnlyItsPositionsHasTheDefaults)
@@ -206,8 +270,7 @@ TEST_F(RoadObjectsTest, ARoadOnAFreeNodeVerifiesButCannotBeFixed)
 
 TEST_F(RoadObjectsTest, ARoadOnABodyIsFixedWithIt)
 {
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n");
-    count_ = 1;
+    ReadOnABody();
     auto [object, message] = Road("plane(N, 4 [m], 2 [m])");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsPlaneRoad*>(object);
@@ -263,10 +326,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
 {
     mekvora::test::TempDir dir;
     const auto file = mekvora::test::StraightRoad::file("KRBI").write(dir, "straight.crg");
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         file.string() + "\";\nstring missing = \"" + (dir / "none.crg").string() + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + file.string() + "\";\nstring missing = \"" + (dir / "none.crg").string() + "\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1.0000000001)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -312,10 +372,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
     mekvora::test::TempDir dir;
     const auto file = mekvora::test::StraightRoad::file("KRBI").write(dir, "Дороги/прямая.crg");
     const std::string text = fromUtf8(file.string());
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         text + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + text + "\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -334,17 +391,11 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
 // A road whose samples would not fit is refused before it takes the memory, naming itself and the size.
 TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
 {
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
     // A million kilometres by 2 m, along x: 5e10 segments of about 80 bytes each, beyond any memory this runs on.
     std::uint64_t mark = Mark();
     EXPECT_EQ(Road("microprofile(N, 1e9 [m], 2 [m], fx)", "function fx(x[m]) = 0.1 [m] * sin(#x / 1 [m]);\n").second,
               std::make_pair(41, 5));
-    std::string text = logged(mark);
+    std::string text = LoggedText(mark);
     EXPECT_NE(text.find("Микропрофиль дороги < R" + std::to_string(count_) + " > занял бы "), std::string::npos)
         << text;
     // Under a limit of 1 MB, a grid of 10 m by 2 m (50,000 cells, some 4 MB) is refused and one of 1 m by 1 m
@@ -356,7 +407,7 @@ TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
                    "function g(x[m], y[m]) = 0.05 [m] * sin(#x / 1 [m]) * cos(#y / 1 [m]);\n")
                   .second,
               std::make_pair(41, 5));
-    text = logged(mark);
+    text = LoggedText(mark);
     EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
     EXPECT_EQ(Road("microprofile(N, 1 [m], 1 [m], g)").second, std::make_pair(0, 0));
     calcSettings().table_memory_limit_MB = saved;
@@ -373,43 +424,19 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
     Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + bad.string() +
          "\";\nstring NONE = \"" + none.string() + "\";\n");
     count_ = 1;
-    // The texts logged since mark, in UTF-8.
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
-    std::uint64_t mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
-    std::string text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
-                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
-              std::string::npos)
-        << text;
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, NONE)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("не найден CRG-файл " + none.string()), std::string::npos) << text;
+    ExpectOpenCrgRefused("BAD", "CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                                    std::to_string(f.lineOf("BORDER_OFFSET_U")) +
+                                    ": BORDER_OFFSET_U is not a finite number");
+    ExpectOpenCrgRefused("NONE", "не найден CRG-файл " + none.string());
 
     // A measured road whose heights are missing at its right side in the second record, kept missing by
     // GRID_NAN_MODE = 0: the road has no point at u = 1 on the long section v = -1, and says so.
-    mekvora::test::CrgFile holes;
-    holes.kind = "LDFI";
-    holes.road = {"REFERENCE_LINE_START_U = 0.0", "REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0",
-                  "LONG_SECTION_V_LEFT = 1.0"};
-    holes.modifiers = {"GRID_NAN_MODE = 0"};
-    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    mekvora::test::CrgFile holes = RoadWithAHole();
+    holes.road.insert(holes.road.begin(), "REFERENCE_LINE_START_U = 0.0");
     const auto kept = holes.write(dir, "holes.crg");
     Read("string HOLES = \"" + kept.string() + "\";\n");
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
-                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
-              std::string::npos)
-        << text;
+    ExpectOpenCrgRefused("HOLES", "CRG-файл содержит некорректные данные: " + kept.string() +
+                                      ": uv -> z cannot be evaluated there (u = 1, v = -1)");
 }
 
 // A refused file in a folder with a Cyrillic name, with a blank in its own name, says its path in the letters the
@@ -421,36 +448,16 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileInACyrillicFolderIsNamedInItsLetters)
     mekvora::test::CrgFile f = mekvora::test::StraightRoad::file("LRFI");
     f.options = {"BORDER_OFFSET_U = east"};
     const auto bad = f.write(dir, "Дороги/плохая дорога.crg");
-    mekvora::test::CrgFile holes;
-    holes.kind = "LDFI";
-    holes.road = {"REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0", "LONG_SECTION_V_LEFT = 1.0"};
-    holes.modifiers = {"GRID_NAN_MODE = 0"};
-    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    const mekvora::test::CrgFile holes = RoadWithAHole();
     const auto kept = holes.write(dir, "Дороги/с дырой.crg");
     Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + fromUtf8(bad.string()) +
          "\";\nstring HOLES = \"" + fromUtf8(kept.string()) + "\";\n");
     count_ = 1;
-    auto logged = [](std::uint64_t mark) {
-        std::string out;
-        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
-        return out;
-    };
-    std::uint64_t mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
-    std::string text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
-                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
-              std::string::npos)
-        << text;
-    mark = Mark();
-    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
-    text = logged(mark);
-    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
-                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
-              std::string::npos)
-        << text;
+    ExpectOpenCrgRefused("BAD", "CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                                    std::to_string(f.lineOf("BORDER_OFFSET_U")) +
+                                    ": BORDER_OFFSET_U is not a finite number");
+    ExpectOpenCrgRefused("HOLES", "CRG-файл содержит некорректные данные: " + kept.string() +
+                                      ": uv -> z cannot be evaluated there (u = 1, v = -1)");
 }
 
 // Measured profiles come as tables: a height along the road (one argument, "tablePieceLine") or over the road
@@ -620,15 +627,11 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
     damaged.options = {"BORDER_MODE_U = 7"};
     const std::string good = mekvora::test::StraightRoad::file("KRBI").bytes(), bad = damaged.bytes();
     mekvora::test::PackedProject packed({{"roads/straight.crg", good}, {"roads/damaged.crg", bad}});
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1)");
     const std::uint64_t mark = Mark();
     const auto refused = Road("openCRG(N, D)").second;
-    std::string text;
-    for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
-        text += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+    const std::string text = LoggedText(mark);
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
     bool fixed = false;
     double t = NAN;
@@ -672,10 +675,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     mekvora::test::writeFile(dir / "raised.crg", wrapper);
     mekvora::test::writeFile(dir / "data" / "straight.crg", data);
     const std::string onDisk = (dir / "raised.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
     auto* plain = dynamic_cast<dmsOpenCRG*>(Road("openCRG(N, F)").first);
     ASSERT_NE(plain, nullptr);
     std::vector<std::string> names;
@@ -694,11 +694,7 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/raised.crg", "roads/data/straight.crg"}));
     for (const auto& [object, message] : {packed, partly}) {
         ASSERT_EQ(message, std::make_pair(0, 0));
-        auto* road = dynamic_cast<dmsOpenCRG*>(object);
-        ASSERT_NE(road, nullptr);
-        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-        ASSERT_NE(geometry, nullptr);
-        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheStraightRoadRaisedByHalfAMetre(object));
     }
 }
 
@@ -710,10 +706,7 @@ TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
     mekvora::test::writeFile(dir / "data" / "straight.crg", mekvora::test::StraightRoad::file("KDBI").bytes());
     mekvora::test::writeFile(dir / "marked.crg", "\xEF\xBB\xBF$ROAD_CRG_FILE\nFILE = \"data/straight.crg\"\n$\n");
     const std::string onDisk = (dir / "marked.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -733,10 +726,7 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     mekvora::test::writeFile(dir / "data" / "straight.crg", data);
     mekvora::test::writeFile(dir / "windows.crg", wrapper);
     const std::string onDisk = (dir / "windows.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -745,18 +735,7 @@ TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithA
     EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
 
     mekvora::test::PackedProject project({{"roads/windows.crg", wrapper}, {"roads/data/straight.crg", data}});
-    const auto packed = Road("openCRG(N, P, quality = 1)");
-    std::vector<std::string> packedNames;
-    if (packed.first)
-        packed.first->GetFileNames(packedNames);
-    project.Close();
-    ASSERT_EQ(packed.second, std::make_pair(0, 0));
-    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"}));
-    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
-    ASSERT_NE(road, nullptr);
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ExpectPackedRoadReads(project, std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"});
 }
 
 // A road file saved as UTF-8 names the file it takes its data from in Cyrillic, with a blank: the road reads, the
@@ -771,10 +750,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
     mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
     mekvora::test::writeFile(dir / "cyrillic.crg", wrapper);
     const std::string onDisk = (dir / "cyrillic.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         fromUtf8(onDisk) + "\";\nstring P = \"roads/cyrillic.crg\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + fromUtf8(onDisk) + "\";\nstring P = \"roads/cyrillic.crg\";\n");
     auto [object, message] = Road("openCRG(N, F)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     ASSERT_NE(object, nullptr);
@@ -785,18 +761,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
 
     const std::string entry = fromUtf8("roads/данные/прямая дорога.crg");
     mekvora::test::PackedProject project({{"roads/cyrillic.crg", wrapper}, {entry, data}});
-    const auto packed = Road("openCRG(N, P, quality = 1)");
-    std::vector<std::string> packedNames;
-    if (packed.first)
-        packed.first->GetFileNames(packedNames);
-    project.Close();
-    ASSERT_EQ(packed.second, std::make_pair(0, 0));
-    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/cyrillic.crg", entry}));
-    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
-    ASSERT_NE(road, nullptr);
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ExpectPackedRoadReads(project, std::vector<std::string>{"roads/cyrillic.crg", entry});
 }
 
 // A road file written by a Windows program that knows only code page 1251 names the file it takes its data from in
@@ -813,10 +778,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
     mekvora::test::writeFile(dir / "данные" / "прямая дорога.crg", data);
     mekvora::test::writeFile(dir / "ansi.crg", wrapper);
     const std::string onDisk = (dir / "ansi.crg").string();
-    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
-         "string F = \"" +
-         fromUtf8(onDisk) + "\";\n");
-    count_ = 1;
+    ReadOnABody("string F = \"" + fromUtf8(onDisk) + "\";\n");
     auto [object, message] = Road("openCRG(N, F, quality = 1)");
     ASSERT_EQ(message, std::make_pair(0, 0));
     auto* road = dynamic_cast<dmsOpenCRG*>(object);
@@ -825,9 +787,7 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCodePage1251IsRead)
     road->GetFileNames(names);
     EXPECT_EQ(names,
               (std::vector<std::string>{fromUtf8(onDisk), fromUtf8((dir / "данные" / "прямая дорога.crg").string())}));
-    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
-    ASSERT_NE(geometry, nullptr);
-    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheStraightRoadRaisedByHalfAMetre(road));
     ASSERT_TRUE(road->Fixation());
     EXPECT_GT(road->dataSetId, 0);
     road->ReleaseFixation();
@@ -863,9 +823,7 @@ TEST_F(RoadObjectsTest, AProfileGridWithACellThatIsNoNumberIsRefusedAtItsLine)
                                   "function " + name + " = table2File(\"" + path + "\");\n")
                                  .second;
         EXPECT_EQ(message, std::make_pair(0, 1));
-        std::string text;
-        for (std::uint64_t m = mark; m < MessageLog::instance().messageCount(); ++m)
-            text += toUtf8(MessageLog::instance().messageText(m, true)) + "\n";
+        const std::string text = LoggedText(mark);
         EXPECT_NE(text.find("Встречена ошибка в файле " + path + c.position), std::string::npos) << text;
     }
 }
