@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
 #include "model/loading/SubModelFile.h"
+#include "project/PathText.h"
 
 namespace {
 
@@ -30,6 +33,17 @@ bool IsAbsolute(const std::string& name)
     if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\')
         return true;                          // a network root
     return !name.empty() && name[0] == '\\';  // a root of this system's file tree
+}
+
+// Where the reader found the file of an inclusion, '\' as separator; empty when the inclusion was not read.
+// A relative name is found beside the text that holds the statement, which for an included file is not the
+// model's own file.
+std::string IncludedFilePath(const dmsPassport* inclusion)
+{
+    const std::string read = IncludedFileReadPath(inclusion);
+    if (read.empty())
+        return read;
+    return Backslashed(projectstorage::PathToAnsi(projectstorage::AnsiToPath(read).lexically_normal()));
 }
 
 // Reads the leading "./", "../" and single separators of a relative name against the base folder.
@@ -119,6 +133,8 @@ void CollectModelFiles(const dmsObjectStore& store, std::vector<ModelFileEntry>&
         if (names.empty())
             continue;
         const std::string base = CutLast(Backslashed(holder->sourcePath));
+        // An included file is listed where the reader found it.
+        const std::string readFrom = t->TypeCode() == typecode::INLINE_OPERATOR ? IncludedFilePath(t) : std::string();
         for (const auto& raw : names) {
             if (raw.empty())
                 continue;
@@ -128,7 +144,7 @@ void CollectModelFiles(const dmsObjectStore& store, std::vector<ModelFileEntry>&
                 if (covered.empty() || covered.back() != t)
                     covered.push_back(t);
             } else {
-                add(JoinRelative(base, name), true);
+                add(readFrom.empty() ? JoinRelative(base, name) : readFrom, true);
             }
         }
     }
