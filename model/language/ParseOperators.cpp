@@ -44,15 +44,42 @@ std::string Upper1251(std::string s)
     return s;
 }
 
-// True when the model is read from the file or includes it already: reading it again would repeat
-// its objects, or never end.
-bool IsFileInUse(const assembly& model, const std::string& written, const std::string& resolved)
+// The path as it stands, made absolute against the folder current now; a library name, or a folder the
+// 8-bit text can not spell, keeps the path as it is.
+std::string AbsolutePathText(const std::string& path)
 {
-    const std::string key = Upper1251(written);
-    if (!model.sourcePath.empty() && Upper1251(model.sourcePath) == Upper1251(resolved))
+    if (path.empty() || path.front() == ':')
+        return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(projectstorage::AnsiToPath(path), ec);
+    if (ec || projectstorage::AnsiToPath(projectstorage::PathToAnsi(absolute)) != absolute)
+        return path;
+    return projectstorage::PathToAnsi(absolute);
+}
+
+// One text for every spelling of a file's path: "." and ".." read away, letter case ignored.
+std::string FileKey(const std::string& path)
+{
+    return Upper1251(projectstorage::PathToAnsi(projectstorage::AnsiToPath(path).lexically_normal()));
+}
+
+// True when the model is read from the file or includes it already: reading it again would repeat
+// its objects, or never end. Files are told apart by where they are, not by how they are named: the
+// same name written in files of two folders names two files.
+bool IsFileInUse(const assembly& model, const std::string& written, const std::string& resolved,
+                 const std::string& absolute)
+{
+    const std::string key = FileKey(absolute);
+    if (!model.sourcePath.empty() &&
+        (Upper1251(model.sourcePath) == Upper1251(resolved) || FileKey(AbsolutePathText(model.sourcePath)) == key))
         return true;
-    return std::any_of(model.inlineFiles.begin(), model.inlineFiles.end(),
-                       [&](const std::string& f) { return Upper1251(f) == key; });
+    return std::any_of(model.inlineAssemblies.begin(), model.inlineAssemblies.end(), [&](const dmsPassport* other) {
+        const std::string location = IncludedFileReadPath(other);
+        // An inclusion made other than by reading knows only the name it was given.
+        if (location.empty())
+            return Upper1251(StringTextOf(other->GetParamRaw(0))) == Upper1251(written);
+        return FileKey(location) == key;
+    });
 }
 
 bool IsUnitOperator(int op)
@@ -430,23 +457,16 @@ void dmsSymbolTF::ParseInlineStatement(int valueType, assembly* model)
     Adopt(included);
     const std::string path = StringTextOf(value);
     const std::string readPath = ResolveIncludedPath(path);
-    if (model && IsFileInUse(*model, path, readPath)) {
+    // The file goes back where it is read from, whatever folder is current when the model is saved: a
+    // path still relative (the including text has no folder of its own) is taken from the folder current now.
+    const std::string keptPath = AbsolutePathText(readPath);
+    if (model && IsFileInUse(*model, path, readPath, keptPath)) {
         logErrorArg(0, 41, path);
         Throw(TF_BUILD_FAILED);
     }
     if (model) {
         model->inlineAssemblies.insert(included);
         model->inlineFiles.push_back(path);
-    }
-    // The file goes back where it is read from, whatever folder is current when the model is saved: a
-    // path still relative (the including text has no folder of its own) is taken from the folder current now.
-    std::string keptPath = readPath;
-    if (!readPath.empty() && readPath.front() != ':') {
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(projectstorage::AnsiToPath(readPath), ec);
-        // A folder the 8-bit text can not spell keeps the path as it was read.
-        if (!ec && projectstorage::AnsiToPath(projectstorage::PathToAnsi(absolute)) == absolute)
-            keptPath = projectstorage::PathToAnsi(absolute);
     }
     SetIncludedFileReadPath(included, keptPath);
     try {

@@ -735,6 +735,22 @@ void Writer::ObjectStep(dmsPassport* o, std::ostream* output, bool writing)
     StatementStep(o, *output, writing);
 }
 
+// Where an included file is written: where it was read from, or, for an inclusion not made by reading, its
+// name as given.
+std::string IncludedFileLocation(const dmsPassport* inclusion)
+{
+    std::string location = IncludedFileReadPath(inclusion);
+    if (location.empty())
+        location = StringTextOf(inclusion->GetParamRaw(0));
+    return location;
+}
+
+// Two spellings of one path ("a/./b", "a/c/../b") name one file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    return pathFromText(a).lexically_normal() == pathFromText(b).lexically_normal();
+}
+
 bool Writer::PrepareIncludedFiles()
 {
     if (model_.inlineFiles.empty())
@@ -749,9 +765,7 @@ bool Writer::PrepareIncludedFiles()
         file->object = inlined;
         file->path = StringTextOf(child->GetParamRaw(0));
         // A relative name was found beside the text that names it, not in the current folder.
-        file->location = IncludedFileReadPath(inlined);
-        if (file->location.empty())
-            file->location = file->path;
+        file->location = IncludedFileLocation(inlined);
         included_.push_back(std::move(file));
     }
     if (included_.empty() || !withIncluded_)
@@ -765,9 +779,11 @@ bool Writer::PrepareIncludedFiles()
             auto* model = dynamic_cast<assembly*>(other);
             if (!model || model == &model_ || other->TypeCode() != typecode::ASSEMBLY)
                 continue;
+            // The same name included by texts of two folders names two files: the files are compared
+            // where they were read from.
             bool uses = false;
-            for (const auto& path : model->inlineFiles)
-                uses = uses || path == file->path;
+            for (const dmsPassport* inclusion : model->inlineAssemblies)
+                uses = uses || SameFile(IncludedFileLocation(inclusion), file->location);
             if (uses) {
                 shared += file->location + "\n";
                 break;

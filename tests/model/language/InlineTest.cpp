@@ -154,6 +154,80 @@ TEST_F(InlineFiles, TheIncludedFileIsAmongTheModelsFiles)
     EXPECT_EQ(common, folder);
 }
 
+// A file included by an included file is found beside the file that includes it, and listed from there: the
+// list named it beside the model's file, so that a copy of the model went without the file read.
+TEST_F(InlineFiles, AFileIncludedByAnIncludedFileIsListedWhereItWasRead)
+{
+    mekvora::test::writeFile(dir / "case" / "main.mlr",
+                             "scalar a = 1;\r\ninline project \"sub/part.mlr\";\r\nscalar d = a + b * c;\r\n");
+    mekvora::test::writeFile(dir / "case" / "sub" / "part.mlr", "inline project \"inner.mlr\";\r\nscalar b = 2;\r\n");
+    mekvora::test::writeFile(dir / "case" / "sub" / "inner.mlr", "scalar c = 3;\r\n");
+    root->sourcePath = (dir / "case" / "main.mlr").string();
+    store->objectList.Append(root);
+    ASSERT_EQ(ReadFile("case/main.mlr"), 0) << error.code << " " << LastMessage();
+
+    std::vector<ModelFileEntry> files;
+    std::string common;
+    CollectModelFiles(*store, files, common);
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& f : files)
+        got.push_back({f.path, f.relativeToModel});
+    std::string folder = (dir / "case").string();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {folder + "\\main.mlr", true}, {folder + "\\sub\\part.mlr", true}, {folder + "\\sub\\inner.mlr", true}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(common, folder);
+
+    // The copy the list makes, each file at its place below the common folder, reads as the model does.
+    const std::filesystem::path copy = dir / "copy";
+    for (const auto& f : files) {
+        ASSERT_EQ(f.path.compare(0, common.size() + 1, common + "\\"), 0) << f.path;
+        std::string below = f.path.substr(common.size() + 1);
+        std::replace(below.begin(), below.end(), '\\', '/');
+        std::string source = f.path;
+        std::replace(source.begin(), source.end(), '\\', '/');
+        std::filesystem::create_directories((copy / below).parent_path());
+        std::filesystem::copy_file(source, copy / below);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy / "sub" / "inner.mlr"));
+    SetUp();
+    ASSERT_EQ(ReadFile("copy/main.mlr"), 0) << error.code << " " << LastMessage();
+    EXPECT_NE(Find("c"), nullptr);
+    EXPECT_NE(Find("d"), nullptr);
+}
+
+// Whether a file is included already is told by where it is: one name written in files of two folders names
+// two files (the second was refused as a recursive inclusion), and two spellings of one file's path name one.
+TEST_F(InlineFiles, AFileInUseIsKnownByItsPathNotItsName)
+{
+    mekvora::test::writeFile(dir / "a" / "p.mlr", "inline project \"x.mlr\";\r\n");
+    mekvora::test::writeFile(dir / "a" / "x.mlr", "scalar u = 1;\r\n");
+    mekvora::test::writeFile(dir / "b" / "q.mlr", "inline project \"x.mlr\";\r\n");
+    mekvora::test::writeFile(dir / "b" / "x.mlr", "scalar v = 2;\r\n");
+    mekvora::test::writeFile(dir / "x.mlr", "scalar w = 3;\r\n");
+    mekvora::test::writeFile(dir / "a" / "up.mlr", "inline project \"../x.mlr\";\r\n");
+    const struct {
+        const char* text;
+        int code;
+        std::vector<const char*> found;
+    } cases[] = {
+        {"inline project \"a/p.mlr\";\r\ninline project \"b/q.mlr\";\r\n", 0, {"u", "v"}},
+        {"inline project \"x.mlr\";\r\ninline project \"a/up.mlr\";\r\n", 38, {"w"}},
+        {"inline project \"x.mlr\";\r\ninline project \"./x.mlr\";\r\n", 38, {"w"}},
+        {"inline project \"a/x.mlr\";\r\ninline project \"a/p.mlr\";\r\n", 38, {"u"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        mekvora::test::writeFile(dir / "main.mlr", c.text);
+        const auto mark = Mark();
+        EXPECT_EQ(ReadFile("main.mlr"), c.code) << c.text << LastMessage();
+        EXPECT_EQ(Logged(mark, 0, 41), c.code != 0) << c.text;
+        for (const char* name : c.found)
+            EXPECT_NE(Find(name), nullptr) << c.text << name;
+    }
+}
+
 std::vector<dmsPassport*> InclusionsOf(assembly* model)
 {
     std::vector<dmsPassport*> found;

@@ -1091,6 +1091,53 @@ TEST(ModelTextWriter, ASubModelWritesOnlyTheActiveCommandsItHolds)
     }
 }
 
+// Before included files are written over, the files that other sub-models include as well are asked about once
+// more. A file of the same name that another sub-model includes from its own folder is another file: it was
+// taken for a shared one.
+TEST(ModelTextWriter, OnlyAnIncludedFileOfAnotherSubModelCountsAsShared)
+{
+    const struct {
+        const char* what;
+        const char* other;  // the other sub-model's file, which includes "part.mlr" beside itself
+        std::size_t questions;
+    } cases[] = {
+        {"the other sub-model includes the same file", "a/other.mlt", 2},
+        {"the other sub-model includes a file of that name in another folder", "b/other.mlt", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mekvora::test::TempDir dir;
+        mekvora::test::writeFile(dir / "a" / "sub.mlt", "inline project \"part.mlr\";\nscalar k = p;\n");
+        mekvora::test::writeFile(dir / "a" / "part.mlr", "scalar p = 1;\n");
+        mekvora::test::writeFile(dir / c.other, "inline project \"part.mlr\";\nscalar m = p;\n");
+        mekvora::test::writeFile(dir / "b" / "part.mlr", "scalar p = 2;\n");
+        ReadModel model;
+        ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "string sa = \"" +
+                             (dir / "a" / "sub.mlt").generic_string() + "\";\nassembly A = assembly(sa, N);\n" +
+                             "string sb = \"" + (dir / c.other).generic_string() +
+                             "\";\nassembly B = assembly(sb, N);\n"),
+                  0);
+        auto* subModel = dynamic_cast<assembly*>(model.root->FindChild("A"));
+        ASSERT_NE(subModel, nullptr);
+        ASSERT_NE(model.root->FindChild("B.m"), nullptr);
+        vdShell_0E frame;
+        std::vector<std::string> asked;
+        setQuestionHook([&](const UserQuestion& q) {
+            asked.push_back(q.text);
+            return kAnswerYes;
+        });
+        model.store->MakeCurrent();
+        std::ostringstream out;
+        EXPECT_TRUE(modeltext::WriteModelText(out, *subModel, true));
+        setQuestionHook(nullptr);
+        EXPECT_EQ(asked.size(), c.questions);
+        // Each file is written where it was read from.
+        EXPECT_EQ(mekvora::test::readFile(dir / "a" / "part.mlr"), "scalar p = 1;");
+        EXPECT_EQ(mekvora::test::readFile(dir / "b" / "part.mlr"), "scalar p = 2;\n");
+    }
+}
+
 // A sub-model's own text names its objects as the sub-model does, in its attachment statements and its
 // filter lists too: names from the root ("body A.B < (A.p);") could not be read from its file.
 TEST(ModelTextWriter, ASubModelNamesItsObjectsByTheirNamesInIt)
