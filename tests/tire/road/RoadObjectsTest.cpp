@@ -764,6 +764,39 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
     ExpectPackedRoadReads(project, std::vector<std::string>{"roads/cyrillic.crg", entry});
 }
 
+// A packed project holds a road file in a folder with a Cyrillic name, saved as UTF-8, that names the file it takes
+// its data from in Cyrillic; that file is damaged, or reads but has no point somewhere. The refusal names the file
+// as the model names it, in its letters: a damaged data file by its folder (the model's 8-bit text) and the road
+// file's UTF-8 name of it, which the message had garbled as 8-bit text ("дороги/РґР°РЅРЅС‹Рµ/..."); a road without
+// a point by the road file the model gives.
+TEST_F(RoadObjectsTest, APackedRoadFileInACyrillicFolderNamesItsRefusedDataFileInItsLetters)
+{
+    mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("KDBI");
+    damaged.options = {"BORDER_MODE_U = 7"};
+    const struct {
+        std::string data, named, reason;
+    } cases[] = {
+        {damaged.bytes(), "дороги/данные/плохая дорога.crg",
+         ": line " + std::to_string(damaged.lineOf("BORDER_MODE_U")) + ": BORDER_MODE_U must be"},
+        {RoadWithAHole().bytes(), "дороги/обёртка.crg", ": uv -> z cannot be evaluated there (u = 1, v = -1)"},
+    };
+    // The road file's own modifiers stand for the data file's: it keeps the missing heights missing too.
+    const std::string wrapper = "$ROAD_CRG_MODS\nGRID_NAN_MODE = 0\n$\n$ROAD_CRG_FILE\n"
+                                "FILE = \"данные/плохая дорога.crg\"\n$\n";
+    ReadOnABody("string P = \"" + fromUtf8("дороги/обёртка.crg") + "\";\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        mekvora::test::PackedProject project(
+            {{fromUtf8("дороги/обёртка.crg"), wrapper}, {fromUtf8("дороги/данные/плохая дорога.crg"), c.data}});
+        const std::uint64_t mark = Mark();
+        const auto refused = Road("openCRG(N, P)").second;
+        project.Close();
+        EXPECT_EQ(refused, std::make_pair(41, 67));
+        const std::string text = LoggedText(mark);
+        EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + c.named + c.reason), std::string::npos) << text;
+    }
+}
+
 // A road file written by a Windows program that knows only code page 1251 names the file it takes its data from in
 // Cyrillic in that code page: the road reads from the file the name means (on disk in UTF-8, as every file name),
 // at the check and again for a run, where the name's bytes named no file and the road was refused with (41,67);
