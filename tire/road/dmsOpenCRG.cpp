@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -210,21 +211,41 @@ public:
         std::error_code ec;
         return packed_ || std::filesystem::exists(pathFromText(disk_), ec);
     }
-    // A text of the reader with the copies' folder given as the folder of the name the model gives.
-    std::string Shown(std::string text) const
+    // A text of the reader as the model's 8-bit text, with the copies named as the model names the files they copy.
+    // The reader names a copy by the bytes it was written under, which mix the model's 8-bit text (the name the
+    // model gives) with the bytes a road file names the next by (UTF-8 or code page 1251): each copy's name is put
+    // back as the model's name of its file, and the rest of the text, the reader's own, is taken piece by piece.
+    std::string Shown(const std::string& text) const
     {
         if ((!packed_ && !copied_) || folder_.empty())
-            return text;
+            return ModelTextOfName(text);
         const std::string folder = folder_.string() + "/";
         const std::string shownFolder = std::filesystem::path(shown_).parent_path().generic_string();
         const std::string replacement = shownFolder.empty() ? std::string() : shownFolder + "/";
-        for (std::size_t at = text.find(folder); at != std::string::npos;
-             at = text.find(folder, at + replacement.size()))
-            text.replace(at, folder.size(), replacement);
-        return text;
+        std::string out;
+        std::size_t at = text.find(folder);
+        out += ModelTextOfName(text.substr(0, at));
+        while (at != std::string::npos) {
+            at += folder.size();
+            const std::size_t next = text.find(folder, at);
+            const std::string_view piece = std::string_view(text).substr(at, next - at);
+            // The longest copy's name the piece begins with; a name the reader gives that no copy has (a file
+            // not found beside them) keeps its folder given as the model's.
+            const Copied* named = nullptr;
+            for (const Copied& copy : copies_)
+                if (piece.starts_with(copy.relative) && (!named || copy.relative.size() > named->relative.size()))
+                    named = &copy;
+            if (named)
+                out += named->entry + ModelTextOfName(std::string(piece.substr(named->relative.size())));
+            else
+                out += replacement + ModelTextOfName(std::string(piece));
+            at = next;
+        }
+        return out;
     }
     const std::string& ShownPath() const { return shown_; }
-    // Why the file could not be read where the reader's own text is not the one to give; empty otherwise.
+    // Why the file could not be read where the reader's own text is not the one to give, as the model's 8-bit
+    // text; empty otherwise.
     const std::string& Fault() const { return fault_; }
 
 private:
@@ -249,6 +270,7 @@ private:
         if (!Write(copy, bytes))
             return;
         path_ = (folder_ / copy).string();
+        copies_.push_back({copy, entry});
         fault_.clear();
         for (int depth = 0; depth < 16; ++depth) {
             std::istringstream header(bytes);
@@ -260,6 +282,7 @@ private:
             std::optional<std::string> next = nextEntry.empty() || nextCopy.empty() ? std::nullopt : fetch(nextEntry);
             if (!next || !Write(nextCopy, *next))
                 break;
+            copies_.push_back({nextCopy, nextEntry});
             bytes = std::move(*next);
             entry = nextEntry;
             copy = nextCopy;
@@ -287,8 +310,15 @@ private:
         return static_cast<bool>(out);
     }
 
+    // A copy, by its name in the copies' folder (the bytes it was written under), and the model's name of the file
+    // it copies.
+    struct Copied {
+        std::string relative, entry;
+    };
+
     std::string path_, shown_, fault_, disk_;
     std::filesystem::path folder_;
+    std::vector<Copied> copies_;
     bool packed_ = false, copied_ = false;
 };
 
@@ -308,9 +338,9 @@ void LogFileFault(const dmsPassport& road, const CrgSource& source)
     } else {
         logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
         addMessageArg(name);
-        addMessageArg(!source.Fault().empty()  ? ModelTextOfName(source.Fault())
+        addMessageArg(!source.Fault().empty()  ? source.Fault()
                       : crgLastError().empty() ? source.ShownPath()
-                                               : ModelTextOfName(source.Shown(crgLastError())));
+                                               : source.Shown(crgLastError()));
     }
     logErrorArg(41, 67, name);
 }
@@ -433,7 +463,7 @@ bool dmsOpenCRG::Verify()
         if (!crg->sampleFault.empty()) {
             logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
             addMessageArg(FullDottedName(this));
-            addMessageArg(ModelTextOfName(source.Shown(crg->sampleFault)));
+            addMessageArg(source.Shown(crg->sampleFault));
         }
         logErrorArg(41, 67, FullDottedName(this));
         return false;

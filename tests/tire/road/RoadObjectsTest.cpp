@@ -764,6 +764,59 @@ TEST_F(RoadObjectsTest, AFileNamingItsDataFileInCyrillicLetsItGoAlong)
     ExpectPackedRoadReads(project, std::vector<std::string>{"roads/cyrillic.crg", entry});
 }
 
+// A packed project holds a road file in a folder with a Cyrillic name, saved as UTF-8, that names the file it takes
+// its data from in Cyrillic; that file is damaged, or reads but has no point somewhere. The refusal names the file
+// as the model names it, in its letters: a damaged data file by its folder (the model's 8-bit text) and the road
+// file's UTF-8 name of it, which the message had garbled as 8-bit text ("дороги/РґР°РЅРЅС‹Рµ/..."); a road without
+// a point by the road file the model gives.
+TEST_F(RoadObjectsTest, APackedRoadFileInACyrillicFolderNamesItsRefusedDataFileInItsLetters)
+{
+    mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("KDBI");
+    damaged.options = {"BORDER_MODE_U = 7"};
+    const struct {
+        std::string data, named, reason;
+    } cases[] = {
+        {damaged.bytes(), "дороги/данные/плохая дорога.crg",
+         ": line " + std::to_string(damaged.lineOf("BORDER_MODE_U")) + ": BORDER_MODE_U must be"},
+        {RoadWithAHole().bytes(), "дороги/обёртка.crg", ": uv -> z cannot be evaluated there (u = 1, v = -1)"},
+    };
+    // The road file's own modifiers stand for the data file's: it keeps the missing heights missing too.
+    const std::string wrapper = "$ROAD_CRG_MODS\nGRID_NAN_MODE = 0\n$\n$ROAD_CRG_FILE\n"
+                                "FILE = \"данные/плохая дорога.crg\"\n$\n";
+    ReadOnABody("string P = \"" + fromUtf8("дороги/обёртка.crg") + "\";\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        mekvora::test::PackedProject project(
+            {{fromUtf8("дороги/обёртка.crg"), wrapper}, {fromUtf8("дороги/данные/плохая дорога.crg"), c.data}});
+        const std::uint64_t mark = Mark();
+        const auto refused = Road("openCRG(N, P)").second;
+        project.Close();
+        EXPECT_EQ(refused, std::make_pair(41, 67));
+        const std::string text = LoggedText(mark);
+        EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + c.named + c.reason), std::string::npos) << text;
+    }
+}
+
+// On disk, in a folder with a Cyrillic name, a road file saved as UTF-8 takes its data through a second one, written
+// by a program that knows only code page 1251, from a damaged file: the road is read from copies, and the refusal
+// names the damaged file by its path in its letters, where the message had the part the first road file names in
+// UTF-8 ("данные") garbled between the model's and the second file's 8-bit text.
+TEST_F(RoadObjectsTest, AChainOfRoadFilesInTwoEncodingsNamesItsDamagedDataFileInItsLetters)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("KDBI");
+    damaged.options = {"BORDER_MODE_U = 7"};
+    const auto folder = dir / "Дороги";
+    mekvora::test::writeFile(folder / "обёртка.crg", "$ROAD_CRG_FILE\nFILE = \"данные/вторая.crg\"\n$\n");
+    mekvora::test::writeFile(folder / "данные" / "вторая.crg",
+                             "$ROAD_CRG_FILE\r\nFILE = \"" + fromUtf8("плохая дорога.crg") + "\"\r\n$\r\n");
+    const auto bad = folder / "данные" / "плохая дорога.crg";
+    mekvora::test::writeFile(bad, damaged.bytes());
+    ReadOnABody("string F = \"" + fromUtf8((folder / "обёртка.crg").string()) + "\";\n");
+    ExpectOpenCrgRefused("F", "CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                                  std::to_string(damaged.lineOf("BORDER_MODE_U")) + ": BORDER_MODE_U must be");
+}
+
 // A road file written by a Windows program that knows only code page 1251 names the file it takes its data from in
 // Cyrillic in that code page: the road reads from the file the name means (on disk in UTF-8, as every file name),
 // at the check and again for a run, where the name's bytes named no file and the road was refused with (41,67);
@@ -825,5 +878,43 @@ TEST_F(RoadObjectsTest, AProfileGridWithACellThatIsNoNumberIsRefusedAtItsLine)
         EXPECT_EQ(message, std::make_pair(0, 1));
         const std::string text = LoggedText(mark);
         EXPECT_NE(text.find("Встречена ошибка в файле " + path + c.position), std::string::npos) << text;
+    }
+}
+
+// Profile tables and a table surface under a road, in a folder with a Cyrillic name and with Cyrillic names of
+// their own, given in the model's 8-bit text: a refusal names the file by its path in its letters.
+TEST_F(RoadObjectsTest, RefusedTablesUnderARoadInACyrillicFolderAreNamedInTheirLetters)
+{
+    mekvora::test::TempDir dir;
+    const struct {
+        const char* file;
+        const char* text;  // none: the file is missing
+        const char* function;
+        const char* message;
+    } cases[] = {
+        {"Профили/плохая сетка.tb2", "3\nz [m]\nx [m] 0 2 4\ny [m]\n-1  -0.02 nan 0.02\n1  0.02 0.04 0.06\n",
+         "table2File", "Встречена ошибка в файле @ (строка - 5, колонка - 11)"},
+        {"Профили/нет такой.tb2", nullptr, "table2File", "Невозможно открыть файл <@>"},
+        {"Профили/нет такой.tbl", nullptr, "tablePieceLine", "Невозможно открыть файл <@>"},
+        {"Поверхности/нет такой.tbl", nullptr, "tableSurface", "Невозможно открыть файл <@>"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        if (c.text)
+            mekvora::test::writeFile(path, c.text);
+        const std::string name = "T" + std::to_string(++k), text = "(\"" + fromUtf8(path) + "\")";
+        const std::uint64_t mark = Mark();
+        const bool surface = std::string(c.function) == "tableSurface";
+        const auto refused = surface ? Road("surface(N, " + name + ")",
+                                            "surface " + name + " = tableSurface(N, \"" + fromUtf8(path) + "\");\n")
+                                     : Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.2 [m])",
+                                            "function " + name + " = " + c.function + text + ";\n");
+        EXPECT_NE(refused.second, std::make_pair(0, 0));
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, path);
+        const std::string logged = LoggedText(mark);
+        EXPECT_NE(logged.find(message), std::string::npos) << logged;
     }
 }
