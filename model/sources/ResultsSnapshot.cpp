@@ -11,6 +11,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
 #include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
 #include "base/AppPaths.h"
@@ -121,18 +122,23 @@ ModelFileMap ResultsSnapshot::CollectModelFiles(bool skipLibraries) const
         dmsPassport* holder = InnermostModel(object);
         std::string referring = modelPath;
         if (holder && holder != store->Root()) {
+            // An included file is where the reader found it: a relative name is taken beside the file that
+            // holds its statement, which need not be the model's folder.
             if (auto* model = dynamic_cast<assembly*>(holder); model && !model->sourcePath.empty())
                 referring = Generic(model->sourcePath);
+            else if (const std::string read = IncludedFileReadPath(holder); !read.empty())
+                referring = Generic(read);
             else
                 referring = Generic(StringTextOf(holder->GetParamRaw(0)));
         }
+        const std::string readPath = names.size() == 1 ? IncludedFileReadPath(object) : std::string();
         for (const auto& name : names) {
             if (skipLibraries && name.size() >= 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
                 continue;
             // A text that a library holds (an included library text) is no file of the project.
             if (StartsWith(name, ":"))
                 continue;
-            const std::string path = Generic(ResolveReferencedFilePath(object, name));
+            const std::string path = Generic(!readPath.empty() ? readPath : ResolveReferencedFilePath(object, name));
             FileReference reference{name, std::nullopt, referring};
             auto& list = map[path];
             if (std::find(list.begin(), list.end(), reference) == list.end())

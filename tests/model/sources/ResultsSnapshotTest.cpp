@@ -9,6 +9,7 @@
 #include "model/core/assembly.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/ObjectFactory.h"
 #include "model/sources/ResultsSnapshot.h"
 #include "model/values/ModelValues.h"
 #include "tests/support/PackedProject.h"
@@ -334,6 +335,42 @@ TEST_F(SnapshotPrepare, IncludedFilesAreStoredAndLibraryTextsAreNot)
     for (const auto& entry : results.files["run.res"])
         names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<std::string>{"model.mlr", "part.mlr"}));
+}
+
+// A file included by an included file lies where the reader found it, beside the file that holds its
+// statement: "sub/part.mlr" including "inner.mlr" names m/sub/inner.mlr, not m/inner.mlr.
+TEST_F(SnapshotPrepare, AFileIncludedByAnIncludedFileIsStoredFromWhereItWasRead)
+{
+    root->sourcePath = G(dir / "m" / "model.mlr");
+    auto* own = new dmsStringDef(root->sourcePath);
+    own->ClearName(true);
+    ASSERT_TRUE(root->SetParam(0, own));
+    writeFile(dir / "m" / "sub" / "part.mlr", "inline project \"inner.mlr\";\r\nscalar b = 2;\r\n");
+    writeFile(dir / "m" / "sub" / "inner.mlr", "scalar c = 3;\r\n");
+    const struct {
+        const char* name;
+        fs::path read;
+    } inclusions[] = {{"sub/part.mlr", dir / "m" / "sub" / "part.mlr"}, {"inner.mlr", dir / "m" / "sub" / "inner.mlr"}};
+    for (const auto& [name, read] : inclusions) {
+        auto* file = new dmsStringDef(name);
+        file->ClearName(false);
+        root->AddChild(file, true, true);
+        store.objectList.Append(file);
+        dmsPassport* inclusion = CreateModelObject(typecode::INLINE_OPERATOR, methodcode::DEFINE);
+        ASSERT_NE(inclusion, nullptr);
+        ASSERT_TRUE(inclusion->SetParam(0, file));
+        SetIncludedFileReadPath(inclusion, read.string());
+        root->AddChild(inclusion, true, true);
+        store.objectList.Append(inclusion);
+    }
+    ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
+    std::map<std::string, std::string> stored;
+    for (const auto& [name, text] : results.files["run.res"])
+        stored[name] = text;
+    ASSERT_EQ(stored.count("sub/inner.mlr"), 1u);
+    EXPECT_EQ(stored["sub/inner.mlr"], "scalar c = 3;\r\n");
+    EXPECT_EQ(stored.count("inner.mlr"), 0u);
+    EXPECT_EQ(stored.count("sub/part.mlr"), 1u);
 }
 
 TEST_F(SnapshotPrepare, UnsavedModel)
