@@ -184,6 +184,15 @@ void Table::Clear()
     mask_ = 0;
     counter_ = -1;
     hasArgument_ = false;
+    notANumberAt_.clear();
+}
+
+const dmsErrorTF* Table::NotANumberAt(std::int32_t column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= notANumberAt_.size())
+        return nullptr;
+    const dmsErrorTF& at = notANumberAt_[static_cast<std::size_t>(column)];
+    return at.code != 0 ? &at : nullptr;
 }
 
 void Table::DeleteRows(std::int64_t first, std::int64_t last)

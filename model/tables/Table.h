@@ -52,6 +52,10 @@ public:
     virtual bool Read(saFile& source);
     // The reader error of the last failed Read (code 0 after a Read that succeeded).
     const dmsErrorTF& ReadError() const { return readError_; }
+    // Where the last Read met the first "nan" in a value column: the file, line and column of the cell,
+    // with the reader's code for an unexpected token; null when the column holds numbers only. A table
+    // function takes such cells as written; an owner that cannot use them refuses the file at that place.
+    const dmsErrorTF* NotANumberAt(std::int32_t column) const;
     // Writes the table text to the file, replacing it; false when the file cannot be opened.
     bool Write(const std::string& fileName, const std::vector<std::string>& comments) const;
 
@@ -147,6 +151,7 @@ protected:
     std::unique_ptr<DiagramSettings> diagram_;
     std::vector<TableEditor*> views_;
     dmsErrorTF readError_;
+    std::vector<dmsErrorTF> notANumberAt_;  // per column of the text read; code 0 where there is none
 };
 
 // A table that keeps, per value column, the SI factor of the column's unit.

@@ -218,6 +218,19 @@ void Table::ReadText(saFile& source)
             throw fail(39);
         return minus ? -lexer.number : lexer.number;
     };
+    // The first "nan" of a column is remembered where it stands (the reader has already passed the
+    // blank after it), for the owners that need numbers.
+    std::vector<dmsErrorTF> notANumberAt;
+    auto note = [&](std::int32_t column, double value) {
+        dmsErrorTF& at = notANumberAt[static_cast<std::size_t>(column)];
+        if (!std::isnan(value) || at.code != 0)
+            return;
+        const TextPosition position = PositionInText(source.Text(), lexer.tokenStart);
+        at.source = source.Name();
+        at.code = 39;
+        at.line = position.line;
+        at.column = position.column;
+    };
 
     if (next() != TK_NUMBER)
         throw fail(39);
@@ -245,16 +258,21 @@ void Table::ReadText(saFile& source)
             HeaderLabel(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(close - start)));
     }
 
+    notANumberAt.resize(static_cast<std::size_t>(columns));
     std::vector<double> row(static_cast<std::size_t>(columns));
     for (;;) {
         bool ended = false;
         row[0] = number(false, ended);
         if (ended)
             break;
-        for (std::int32_t i = 1; i < columns; ++i)
+        note(0, row[0]);
+        for (std::int32_t i = 1; i < columns; ++i) {
             row[static_cast<std::size_t>(i)] = number(true, ended);
+            note(i, row[static_cast<std::size_t>(i)]);
+        }
         AddRow(row.data());
     }
+    notANumberAt_ = std::move(notANumberAt);
 }
 
 bool Table::Read(saFile& source)

@@ -12,6 +12,10 @@
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
+#include "model/functions/FunctionSupport.h"
+#include "model/functions/dmsTableFunctions.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/tables/Table.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "tire/GroundObjects.h"
@@ -34,6 +38,38 @@ std::string MegabytesText(double bytes)
     char text[40];
     std::snprintf(text, sizeof text, "%.0f", bytes / 1e6);
     return text;
+}
+
+// The column (from 0) a table function's key slot chooses, or the default when the key is not given.
+int ChosenColumn(const dmsPassport* function, int slot, int byDefault)
+{
+    double number = 0.0;
+    if (!functionsupport::IsGiven(function, slot))
+        return byDefault;
+    if (!functionsupport::ReadSlot(function, slot, number) || !std::isfinite(number))
+        return -1;
+    return static_cast<int>(std::trunc(number)) - 1;
+}
+
+// A profile read from a table file is heights: a "nan" in the argument or the value column the function
+// reads gives the road no height there, and the file is refused at that cell as a wrong text (0,1) naming
+// the file, its line and column. Columns the function does not read may hold anything. False after the
+// message.
+bool ProfileTableHoldsNumbers(dmsPassport* given)
+{
+    auto* function = dynamic_cast<dmsTablePieceLineFunc*>(given ? given->GetTarget() : nullptr);
+    const Table* table = function ? function->GetTable() : nullptr;
+    if (!table)
+        return true;
+    const int argument = ChosenColumn(function, 2, 0), value = ChosenColumn(function, 3, 1);
+    const dmsErrorTF* at = table->NotANumberAt(argument);
+    const dmsErrorTF* other = table->NotANumberAt(value);
+    if (!at || (other && (other->line < at->line || (other->line == at->line && other->column < at->column))))
+        at = other;
+    if (!at)
+        return true;
+    ReportParseError(nullptr, *at, false);
+    return false;
 }
 
 }  // namespace
@@ -168,7 +204,7 @@ bool dmsMicroProfileRoad::Verify()
     if (arguments > 0) {
         profile = ValueSource(this, metre, metre, std::vector<Unit>(static_cast<std::size_t>(arguments), metre));
         profile.Assign(GetParam(3));
-        if (!profile.Verify())
+        if (!profile.Verify() || !ProfileTableHoldsNumbers(GetParam(3)))
             return false;
     } else {
         // A constant height is a length too: a number written without a unit takes the model's length unit

@@ -110,6 +110,33 @@ TEST(TableText, ValuesThatAreNotNumbersReadBack)
     EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT);
 }
 
+// The first "nan" of each column is kept with its place in the text, for owners that need numbers; the
+// cells themselves read as written.
+TEST(TableText, TheFirstCellThatIsNoNumberOfEachColumnIsKeptWithItsPlace)
+{
+    Table table;
+    const std::string text = "3\nt[s] x[m] y[m]\n0 nan 1\n-nan 2 nan\n1 nan 3\n";
+    ASSERT_TRUE(ReadText(table, text)) << table.ReadError().code;
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_TRUE(std::isnan(table.Cell(1, 2)));
+    const struct {
+        int column, line, position;
+    } cases[] = {{0, 4, 2}, {1, 3, 3}, {2, 4, 8}};
+    for (const auto& c : cases) {
+        const dmsErrorTF* at = table.NotANumberAt(c.column);
+        ASSERT_NE(at, nullptr) << c.column;
+        EXPECT_EQ(at->source, text);
+        EXPECT_EQ(at->code, 39);
+        EXPECT_EQ(at->line, c.line) << c.column;
+        EXPECT_EQ(at->column, c.position) << c.column;
+    }
+    EXPECT_EQ(table.NotANumberAt(3), nullptr);
+    EXPECT_EQ(table.NotANumberAt(-1), nullptr);
+    ASSERT_TRUE(ReadText(table, "2\r\nt[s] x[m]\r\n0 1\r\n1 2\r\n"));
+    EXPECT_EQ(table.NotANumberAt(0), nullptr);
+    EXPECT_EQ(table.NotANumberAt(1), nullptr);
+}
+
 TEST(TableText, RowsReadBeforeAnErrorStay)
 {
     Table table;

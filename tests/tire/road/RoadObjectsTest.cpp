@@ -881,6 +881,46 @@ TEST_F(RoadObjectsTest, AProfileGridWithACellThatIsNoNumberIsRefusedAtItsLine)
     }
 }
 
+// A height profile along the road read by "tablePieceLine" with "nan" in a column the function reads: the road
+// has no height there and refuses the file at that cell, (0,1) with its line and column. The table function
+// itself takes such a file; a "nan" in a column the function does not read leaves the road as it is.
+TEST_F(RoadObjectsTest, AHeightTableWithACellThatIsNoNumberIsRefusedAtItsLine)
+{
+    mekvora::test::TempDir dir;
+    const struct {
+        const char* file;
+        const char* text;
+        const char* keys;      // after the file name
+        const char* position;  // none: the road is built
+    } cases[] = {
+        {"value.tbl", "2\nx[m] z[m]\n0 0\n2 nan\n4 0.1\n", "", " (строка - 4, колонка - 3)"},
+        {"crlf.tbl", "2\r\nx[m] z[m]\r\n0 0\r\n2 0.05\r\n4 -nan\r\n", "", " (строка - 5, колонка - 4)"},
+        {"chosen.tbl", "3\nz[m] q[ ] x[m]\n0 nan 0\n0.1 7 2\nnan 7 4\n", ", nArgument = 3, nFunction = 1",
+         " (строка - 5, колонка - 1)"},
+        {"unused.tbl", "3\nz[m] q[ ] x[m]\n0 nan 0\n0.1 7 2\n0 nan 4\n", ", nArgument = 3, nFunction = 1", nullptr},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        mekvora::test::writeFile(path, c.text);
+        const std::string name = "heights" + std::to_string(++k);
+        const std::uint64_t mark = Mark();
+        const auto [object, message] =
+            Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.2 [m])",
+                 "function " + name + " = tablePieceLine(\"" + path + "\"" + c.keys + ");\n");
+        if (!c.position) {
+            EXPECT_EQ(message, std::make_pair(0, 0)) << LoggedText(mark);
+            EXPECT_NE(dynamic_cast<dmsMicroProfileRoad*>(object), nullptr);
+            continue;
+        }
+        EXPECT_EQ(message, std::make_pair(0, 1));
+        const std::string text = LoggedText(mark);
+        EXPECT_NE(text.find("Встречена ошибка в файле " + path + c.position), std::string::npos) << text;
+        EXPECT_EQ(text.find("микропрофиля"), std::string::npos) << text;
+    }
+}
+
 // Profile tables and a table surface under a road, in a folder with a Cyrillic name and with Cyrillic names of
 // their own, given in the model's 8-bit text: a refusal names the file by its path in its letters.
 TEST_F(RoadObjectsTest, RefusedTablesUnderARoadInACyrillicFolderAreNamedInTheirLetters)
