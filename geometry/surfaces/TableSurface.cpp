@@ -12,6 +12,7 @@
 #include "geometry/ru/Builders.h"
 #include "model/core/KernelSession.h"
 #include "model/functions/FunctionSupport.h"
+#include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
 #include "model/tables/Table.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -74,6 +75,20 @@ bool dmsTableSurface::ReadPoints(const std::string& path)
     const int columns = table->ValueColumnCount();
     if (columns != 3) {
         logErrorArgInt(14, 13, MessageName(this), columns);
+        return false;
+    }
+    // A point needs three numbers: a cell written "nan" is refused where it stands (the rows' search would
+    // otherwise report a count of points that no row has).
+    const dmsErrorTF* notANumber = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        const dmsErrorTF* at = table->NotANumberAt(first + k);
+        if (at && (!notANumber || at->line < notANumber->line ||
+                   (at->line == notANumber->line && at->column < notANumber->column)))
+            notANumber = at;
+    }
+    if (notANumber) {
+        ReportParseError(nullptr, *notANumber, false);
+        table.reset();
         return false;
     }
     const Unit* u[3] = {table->ColumnUnit(first), table->ColumnUnit(first + 1), table->ColumnUnit(first + 2)};

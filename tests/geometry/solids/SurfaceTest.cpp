@@ -315,6 +315,22 @@ TEST(TableSurfaceText, AFaultyTextIsReportedWhereItIsAndNotAsAFileThatCannotBeOp
     EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
 }
 
+// A point's coordinate written "nan" is refused at its line and column (it was reported as rows of
+// different point counts, with no place in the file).
+TEST(TableSurfaceText, ACoordinateThatIsNoNumberIsRefusedAtItsLine)
+{
+    TableModel model;
+    const std::string statement = model.Prepare("");
+    mekvora::test::writeFile(model.dir / "grid.tbl",
+                             "3 x[m] y[m] z[m]\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n1 1 nan\n2 1 0\n0 2 0\n1 2 0\n2 2 0\n");
+    EXPECT_NE(model.Read(statement), 0);
+    const std::string messages = toUtf8(model.Messages());
+    EXPECT_FALSE(model.Logged(14, 5)) << messages;
+    EXPECT_FALSE(model.Logged(14, 6)) << messages;
+    EXPECT_NE(messages.find("grid.tbl"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("строка - 6, колонка - 5"), std::string::npos) << messages;
+}
+
 // A table in a folder named in Cyrillic letters (held by the model in Windows-1251) is read there, and
 // read again when it changes.
 TEST(TableSurfaceText, AFileInAFolderWithACyrillicNameIsReadAgainWhenItChanges)
