@@ -115,11 +115,12 @@ TEST_F(SensitivityClosedForm, MorrisOnTheHeldPendulumGivesTheDifferenceQuotients
     // Two outputs: five columns, the range comments in the scalars' units, one row per varied scalar with μ* and
     // σ per output.
     const std::string table = Written("S1.tbl");
-    EXPECT_NE(table.find("\r\n5\r\nНомер_входного_параметра []\r\n// 1 - push, диапазон изменения ("),
-              std::string::npos)
-        << table;
-    EXPECT_NE(table.find("// 2 - mass, диапазон изменения (1.000000,3.000000) [kg]\r\n"), std::string::npos) << table;
-    EXPECT_NE(table.find("// Номер_входного_параметра mu_hinge.gamma sg_hinge.gamma mu_aside sg_aside \r\n"),
+    EXPECT_NE(table.find("// Анализ чувствительности (метод Морриса)\r\n// Проект: " + ProjectFile() +
+                         "\r\n// Команда: S1\r\n5\r\nНомер_входного_параметра []\r\n"
+                         "// 1 - push, диапазон изменения (2.000000,8.000000) [N]\r\n"
+                         "// 2 - mass, диапазон изменения (1.000000,3.000000) [kg]\r\n"
+                         "mu_hinge.gamma [rad]\r\nsg_hinge.gamma [rad]\r\nmu_aside [m]\r\nsg_aside [m]\r\n"
+                         "// Номер_входного_параметра mu_hinge.gamma sg_hinge.gamma mu_aside sg_aside \r\n1\t"),
               std::string::npos)
         << table;
     const auto rows = Rows(table);
