@@ -293,13 +293,6 @@ std::vector<RGK::Topols::Edge> endSectionEdges(const RGK::Common::Context& conte
     return out;
 }
 
-// What the solid's or the surface's sweep leaves of its last build, for its sections to be swept again.
-SweepRecord RecordOf(const SweepPart& sweep)
-{
-    return {sweep.m_contour_body, sweep.m_path_body, sweep.m_is_parallel, sweep.m_twist_law,
-            sweep.m_scale_type,   sweep.m_scale_law, sweep.m_scale_point};
-}
-
 }  // namespace
 
 bool FacetedBody::current(const RGK::Topols::Body& next, bool reversedFaces)
@@ -584,7 +577,7 @@ void SuperEllipsoidDrawObject::build_wire()
 void SolidSweepDrawObject::build_wire()
 {
     const auto* sweep = static_cast<const dmsSolidSweep*>(solid());
-    BuildSweepWireframe(RecordOf(*sweep), sweep->get_rgk_body_in_LSK(), *wire);
+    BuildSweepWireframe(sweep->m_last_sweep, sweep->get_rgk_body_in_LSK(), *wire);
 }
 
 // ---- sheets: surfaces and transformed copies ----
@@ -713,7 +706,7 @@ void SurfaceSweepDrawObject::rebuild_geometry()
         return;
     FillFaces(*face_geometry, body(), false);
     const auto* s = static_cast<const dmsSurfaceSweep*>(geom());
-    BuildSweepWireframe(RecordOf(*s), s->get_rgk_body_in_LSK(), *wire);
+    BuildSweepWireframe(s->m_last_sweep, s->get_rgk_body_in_LSK(), *wire);
 }
 
 osg::ref_ptr<osg::Geometry>* FindSourceWireGeometry(DrawObjectBase* drawing, bool& mirrored)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/ru/Builders.h"
+#include "geometry/solids/SweepBuilder.h"
 #include "graphics/DrawObjects.h"
 #include "platform/geomkernel/Math.h"
 
@@ -53,16 +54,6 @@ void BuildRotationSurfaceWireframe(const ru::RotationWireframeData& data, osg::G
 void BuildSuperEllipsoidWireframe(const std::vector<std::vector<RGK::Math::Vector3D>>& sections,
                                   osg::Geometry& geometry);
 
-// What a sweep needs to be swept again over a part of its path.
-struct SweepRecord {
-    RGK::Topols::Body contour_body;
-    RGK::Topols::Body path_body;
-    int alignment = 0;
-    std::optional<RGK::Math::ScalarFunctionByCurve> twist_law;
-    std::optional<int> scale_type;
-    std::optional<RGK::Math::ScalarFunctionByCurve> scale_law;
-    std::optional<RGK::Math::Vector3D> scale_point;
-};
 // The body's edges and, where the sweep can be rebuilt exactly, its sections at 25, 50 and 75 % of the path.
 void BuildSweepWireframe(const SweepRecord& record, const RGK::Topols::Body& body, osg::Geometry& geometry);
 // Divides v by its length when that is positive; returns the length.

@@ -245,33 +245,34 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
 
     Result r = Success;
     if (!solid) {
-        r = ru::make_wire_body_from_curves(*context, contourCurves, contourIntervals, result.contourBody);
+        r = ru::make_wire_body_from_curves(*context, contourCurves, contourIntervals, result.record.contour_body);
         if (r != Success)
             return KernelFailure(r, "ru::make_wire_body_from_curves(context, final_contour_curves, "
                                     "params.ContourLine->get_rgk_intervals(), contour_body)");
     }
-    r = ru::make_wire_body_from_curves(*context, pathCurves, pathIntervals, result.pathBody);
+    r = ru::make_wire_body_from_curves(*context, pathCurves, pathIntervals, result.record.path_body);
     if (r != Success)
         return KernelFailure(r, solid ? "ru::make_wire_body_from_curves(context, final_path_curves, path_intervals, "
                                         "path_body)"
                                       : "ru::make_wire_body_from_curves(context, final_path_curves, "
                                         "params.PathLine->get_rgk_intervals(), path_body)");
-    if (solid && !ContourSheet(*context, owner, contourCurves, contourIntervals, result.contourBody))
+    if (solid && !ContourSheet(*context, owner, contourCurves, contourIntervals, result.record.contour_body))
         return false;
 
-    const bool closedPath = result.pathBody.GetEdges().size() == result.pathBody.GetVertexCount();
+    const bool closedPath = result.record.path_body.GetEdges().size() == result.record.path_body.GetVertexCount();
     RGK::Generators::Sweep::Data data =
-        closedPath ? RGK::Generators::Sweep::Data(0, result.contourBody, result.pathBody, result.pathBody.GetVertex(0))
-                   : RGK::Generators::Sweep::Data(0, result.contourBody, result.pathBody);
+        closedPath ? RGK::Generators::Sweep::Data(0, result.record.contour_body, result.record.path_body,
+                                                  result.record.path_body.GetVertex(0))
+                   : RGK::Generators::Sweep::Data(0, result.record.contour_body, result.record.path_body);
     data.SetLockType(1);
     const bool alignmentGiven = !IsUnsetParameter(params.alignment);
     if (alignmentGiven && FlagCode(params.alignment) == dmsFlag::flagAlignmentParallel) {
         data.SetAlignment(1);
-        result.parallel = 1;
+        result.record.alignment = 1;
     }
 
     double pathLength = 0.0;
-    for (const RGK::Topols::Edge& edge : result.pathBody.GetEdges()) {
+    for (const RGK::Topols::Edge& edge : result.record.path_body.GetEdges()) {
         double length = 0.0;
         if (edge.FindLength(*context, length) == Success && std::isfinite(length))
             pathLength += length;
@@ -294,7 +295,7 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
             logErrorArg(codes.group, codes.twistBridge, MessageName(&owner));
             flushMessages();
         }
-        result.twistLaw = law;
+        result.record.twist_law = law;
     }
 
     const bool lawGiven = !IsUnsetParameter(params.scaleLaw);
@@ -339,11 +340,11 @@ bool ComputeSweep(const dmsPassport& owner, bool solid, const SweepParameters& p
             }
             // Scaled about the point's place in space: carried into the contour's frame like the curves.
             const Vector3 local = result.frame.axes.transposed() * (global - result.frame.origin);
-            result.scalePoint = ru::to_rgk(local);
-            data.SetScalePoint(*result.scalePoint);
+            result.record.scale_point = ru::to_rgk(local);
+            data.SetScalePoint(*result.record.scale_point);
         }
-        result.scaleType = type;
-        result.scaleLaw = law;
+        result.record.scale_type = type;
+        result.record.scale_law = law;
     }
 
     RGK::Generators::Sweep::Report report;
@@ -380,16 +381,7 @@ bool SweepPart::BindSweep(dmsPassport* owner)
     return BindSweepParameters(*owner, params, m_twist_source, m_scale_source);
 }
 
-void SweepPart::KeepSweep(const SweepResult& result)
-{
-    m_contour_body = result.contourBody;
-    m_path_body = result.pathBody;
-    m_is_parallel = result.parallel;
-    m_twist_law = result.twistLaw;
-    m_scale_type = result.scaleType;
-    m_scale_law = result.scaleLaw;
-    m_scale_point = result.scalePoint;
-}
+void SweepPart::KeepSweep(const SweepResult& result) { m_last_sweep = result.record; }
 
 void SweepPart::CollectSweepDependencies(DependencySets& sets) const
 {

@@ -26,17 +26,23 @@ struct SweepParameters {
     dmsPassport* scalePoint = nullptr;
 };
 
+// What a sweep needs to be swept again over a part of its path: the contour sheet (solid) or wire (surface),
+// the path wire, the alignment and the laws, all in the sweep's frame.
+struct SweepRecord {
+    RGK::Topols::Body contour_body;
+    RGK::Topols::Body path_body;
+    int alignment = 0;
+    std::optional<RGK::Math::ScalarFunctionByCurve> twist_law;
+    std::optional<int> scale_type;
+    std::optional<RGK::Math::ScalarFunctionByCurve> scale_law;
+    std::optional<RGK::Math::Vector3D> scale_point;
+};
+
 // What a successful sweep gives: the body and the inputs the kernel swept, all in `frame`.
 struct SweepResult {
     CoordinateFrame frame;
     RGK::Topols::Body body;
-    RGK::Topols::Body contourBody;
-    RGK::Topols::Body pathBody;
-    int parallel = 0;
-    std::optional<RGK::Math::ScalarFunctionByCurve> twistLaw;
-    std::optional<int> scaleType;
-    std::optional<RGK::Math::ScalarFunctionByCurve> scaleLaw;
-    std::optional<RGK::Math::Vector3D> scalePoint;
+    SweepRecord record;
 };
 
 // Binds slots 0..6 of owner into params; a given twist law is verified in twist (angle per unit
@@ -56,14 +62,8 @@ ValueSource MakeScaleSource(dmsPassport* owner);
 // last successful build leaves for the drawing.
 class SweepPart {
 public:
-    // The contour sheet (solid) or wire (surface), the path wire and the laws of the last successful build.
-    RGK::Topols::Body m_contour_body;
-    RGK::Topols::Body m_path_body;
-    int m_is_parallel = 0;
-    std::optional<RGK::Math::ScalarFunctionByCurve> m_twist_law;
-    std::optional<int> m_scale_type;
-    std::optional<RGK::Math::ScalarFunctionByCurve> m_scale_law;
-    std::optional<RGK::Math::Vector3D> m_scale_point;
+    // What the last successful build swept.
+    SweepRecord m_last_sweep;
 
 protected:
     explicit SweepPart(dmsPassport* owner);
