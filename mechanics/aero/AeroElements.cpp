@@ -216,11 +216,7 @@ bool dmsAeroElement::AxialAirState(aero::CutOff form, double centreScale)
     const Vector3& w = relativeVelocity_;
     airSpeed_ = length(w);
     alpha_ = angleBetween(form == aero::CutOff::Outrun ? -w : w, ex_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
+    if (!ReadMachAndDensity())
         return false;
     arguments_[0] = alpha_;
     arguments_[1] = mach_;
@@ -392,6 +388,15 @@ bool dmsAeroElement::FillListedArguments(std::size_t first)
         if (!listed_[i]->CurrentValue(arguments_[first + i]))
             return false;
     return true;
+}
+
+bool dmsAeroElement::ReadMachAndDensity()
+{
+    double a = 0;
+    if (!ReadSoundSpeed(a))
+        return false;
+    mach_ = airSpeed_ / a;
+    return ReadDensity();
 }
 
 bool dmsAeroElement::CannotEvaluate()
@@ -726,11 +731,7 @@ bool dmsAerodynamics9::UpdateAirState()
     const double flow = length(vm);
     direction_ = flow > kCut ? vm * (1.0 / flow) : Vector3{};
     airSpeed_ = length(relativeVelocity_);
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
+    if (!ReadMachAndDensity())
         return false;
     arguments_[0] = mach_;
     return FillListedArguments(1);
@@ -893,11 +894,7 @@ bool dmsAerodynamics10::UpdateAirState()
     airSpeed_ = length(w);
     if (airSpeed_ <= kCut)
         airSpeed_ = 0;
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
-    mach_ = airSpeed_ / a;
-    if (!ReadDensity())
+    if (!ReadMachAndDensity())
         return false;
     alphaSpace_ = angleBetween(-w, ex_);
     return true;

@@ -135,6 +135,9 @@ protected:
     // With the data file's tables in: the interaction point and the body of slot 2 bound, loaded set.
     bool BindLoaded(bool& loaded);
     bool ReadDensity();
+    // The Mach number of airSpeed_ against the medium's speed of sound, then the density; false when either
+    // cannot be had.
+    bool ReadMachAndDensity();
     // Arguments first.. := the listed sensors' values; false when one has none.
     bool FillListedArguments(std::size_t first);
     // Coefficient k on the argument vector; (19,51) and false when it gives no value.
