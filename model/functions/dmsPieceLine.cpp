@@ -216,8 +216,16 @@ bool dmsPieceLineF::Integrate1(double lower, double upper, double, double* out)
         return true;
     }
     // Without an interpolator the function is constant (one point): a trapezoid sum over the stored
-    // points, which is exact for it.
+    // points, which is exact for it. A single stored point makes no segment to sum over: its constant
+    // value times the length of the range is the integral.
     *out = 0.0;
+    if (points_.size() == 1) {
+        double value = 0;
+        if (!Calc(&value, lower, 0, 0, 0, 0))
+            return false;
+        *out = value * (upper - lower);
+        return true;
+    }
     const std::size_t segments = points_.empty() ? 0 : points_.size() - 1;
     bool started = false;
     for (std::size_t s = 0; s < segments; ++s) {

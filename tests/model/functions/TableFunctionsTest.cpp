@@ -129,8 +129,16 @@ TEST_F(TableFunctions, PieceLineSinglePointAndEmptyStates)
     EXPECT_TRUE(one->CalcD1(&out, 0, 1.0, 0, 0, 0, 0));
     EXPECT_EQ(out, 0.0);
     EXPECT_FALSE(one->CalcD2(&out, 0, 1.0, 0, 0, 0, 0));
-    ASSERT_TRUE(one->Integrate1(0.0, 3.0, 1e-6, &out));
-    EXPECT_EQ(out, 0.0);
+    // The constant 7 integrates to 7 (b - a): 21 over [0, 3], -21 with the limits exchanged, 7 over
+    // [-1, 0] left of the point. A single point has no segment to sum, and the integral was 0.
+    const struct {
+        double a, b, integral;
+    } ranges[] = {{0.0, 3.0, 21.0}, {3.0, 0.0, -21.0}, {-1.0, 0.0, 7.0}, {2.0, 2.0, 0.0}};
+    for (const auto& r : ranges) {
+        out = NAN;
+        ASSERT_TRUE(one->Integrate1(r.a, r.b, 1e-6, &out)) << r.a << " " << r.b;
+        EXPECT_DOUBLE_EQ(out, r.integral) << r.a << " " << r.b;
+    }
     const auto mark2 = MessageLog::instance().messageCount();
     EXPECT_FALSE(PieceLine({{2, 7}}, dmsFlag::flagLINEINTERPOL_C2)->Verify());
     EXPECT_TRUE(Logged(mark2, 26, 12));
