@@ -1,8 +1,10 @@
 #include "model/functions/dmsRandomFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -87,27 +89,30 @@ bool dmsRandomFunctionBase::Integrate1(double lower, double upper, double, doubl
     *out = 0.0;
     if (!table_ || table_->RowCount() < 2)
         return true;
-    const std::int64_t segments = table_->RowCount() - 1;
-    bool started = false;
-    for (std::int64_t s = 0; s < segments; ++s) {
-        double xa = table_->Value(0, s), ya = table_->Value(1, s);
-        double xb = table_->Value(0, s + 1), yb = table_->Value(1, s + 1);
-        const bool last = s + 1 == segments;
-        if (xa > upper && started)
-            break;
-        if (lower > xa && lower > xb && !last)
-            continue;
-        if (!started) {
-            xa = lower;
-            Calc(&ya, lower, 0, 0, 0, 0);
-            started = true;
-        }
-        if (xb > upper || last) {
-            xb = upper;
-            Calc(&yb, upper, 0, 0, 0, 0);
-        }
-        *out += (xb - xa) * (ya + yb) * 0.5;
+    // The realisation is the broken line through the rows and 0 outside them, so the integral is the
+    // sum of the trapezoids of the parts of the segments between the limits: a stretch beyond the rows
+    // adds nothing, and limits in falling order give the negated integral.
+    double sign = 1.0;
+    if (lower > upper) {
+        std::swap(lower, upper);
+        sign = -1.0;
     }
+    const std::int64_t segments = table_->RowCount() - 1;
+    double sum = 0.0;
+    for (std::int64_t s = 0; s < segments; ++s) {
+        const double xa = table_->Value(0, s), ya = table_->Value(1, s);
+        const double xb = table_->Value(0, s + 1), yb = table_->Value(1, s + 1);
+        if (xa > upper)
+            break;
+        const double a = std::max(lower, xa), b = std::min(upper, xb);
+        if (!(a < b))
+            continue;
+        const double slope = (yb - ya) / (xb - xa);
+        const double fa = a == xa ? ya : ya + slope * (a - xa);
+        const double fb = b == xb ? yb : ya + slope * (b - xa);
+        sum += (b - a) * (fa + fb) * 0.5;
+    }
+    *out = sign * sum;
     return true;
 }
 

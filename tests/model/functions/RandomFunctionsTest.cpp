@@ -114,6 +114,26 @@ TEST_F(RandomFunctions, Random1DrawsOneSinePerBand)
     double integral = 0;
     ASSERT_TRUE(f->Integrate1(0.0, 10.0, 1e-6, &integral));
     EXPECT_NEAR(integral, sum, 1e-12);
+    // The value is 0 outside the table, so limits beyond it add nothing; exchanged limits negate. Limits
+    // outside were joined to the nearest row by one trapezoid from the limit's 0 (from -5 to 10 that
+    // added 5 y_1 / 2, from 0 to 20 the trapezoid from row 239 to (20, 0)).
+    const struct {
+        double a, b, integral;
+    } ranges[] = {{-5.0, 10.0, sum},  {0.0, 20.0, sum},  {-5.0, 20.0, sum}, {10.0, 0.0, -sum},
+                  {20.0, -5.0, -sum}, {-5.0, -1.0, 0.0}, {11.0, 12.0, 0.0}};
+    for (const auto& r : ranges) {
+        ASSERT_TRUE(f->Integrate1(r.a, r.b, 1e-6, &integral));
+        EXPECT_NEAR(integral, r.integral, 1e-12) << r.a << " .. " << r.b;
+    }
+    // Limits inside segments take the broken line's values there: from the middle of segment 0 to the
+    // middle of segment 239.
+    const double h = 10.0 / 240;
+    double inner = (first[0] + first[1]) * 0.5 * 0.5 * h * 0.5 + first[1] * 0.5 * h * 0.5;
+    for (std::size_t j = 2; j < 240; ++j)
+        inner += (first[j] + first[j - 1]) * 0.5 * h;
+    inner += first[239] * 0.5 * h * 0.5 + (first[239] + first[240]) * 0.5 * 0.5 * h * 0.5;
+    ASSERT_TRUE(f->Integrate1(0.5 * h, 10.0 - 0.5 * h, 1e-6, &integral));
+    EXPECT_NEAR(integral, inner, 1e-12);
 }
 
 TEST_F(RandomFunctions, Random1Refusals)
