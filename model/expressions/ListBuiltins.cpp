@@ -80,7 +80,7 @@ void FoldEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, c
     case kSum: result = 0.0; break;
     case kProd: result = 1.0; break;
     case kMaxList: result = std::numeric_limits<double>::lowest(); break;
-    case kMaxAbsList: result = std::numeric_limits<double>::min(); break;
+    case kMaxAbsList: result = 0.0; break;  // no absolute value is below 0: a list of zeros gives 0
     default: result = std::numeric_limits<double>::max(); break;
     }
     out.valid = false;

@@ -309,7 +309,7 @@ TEST_F(NumericLists, ListFoldsCombineTheElements)
         {"mn", -4},
         {"ma", 4},
         {"mi", 1},
-        {"z", 2.2250738585072014e-308},
+        {"z", 0.0},  // the largest absolute value of (0, 0), not the smallest normal double
         {"ip", 1 * 1 - 4 * 2 + 2 * 3},
     };
     for (const auto& c : cases) {
