@@ -56,6 +56,8 @@ TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
         {"currentPlatform()", 2.0, ""},
         {"exp(709)", 8.218407461554972e307, ""},
         {"pow(-2, 1023)", -8.98846567431158e307, ""},
+        // 0.1 * 3 * 10 is 3.0000000000000004: whole within the tolerance, so the cube of the negative base.
+        {"pow(-2, 0.1 * 3 * 10)", -8.0, ""},
         // Comparisons within the zero tolerance, logic on values above 0.5.
         {"1 == 1 + 5e-13 -> 1, 0", 1.0, ""},
         {"1 < 1 + 5e-13 -> 1, 0", 0.0, ""},

@@ -70,6 +70,12 @@ TEST(BuiltinMath, ValuesFromTheirClosedForms)
         // Whole exponents beyond the 32-bit range are whole all the same.
         {"pow(-1, 3000000001)", *Power(-1, 3000000001.0, kTol), -1},
         {"pow(-1, 1e16)", *Power(-1, 1e16, kTol), 1},
+        // A negative base to an exponent within the tolerance of a whole number, on either side of it, is the
+        // power to that number (the broken exponent itself has no real power: it was refused).
+        {"pow(-2, 3 + tol/2)", Power(-2, 3 + kTol / 2, kTol).value_or(NAN), -8},
+        {"pow(-2, 3 - tol/2)", Power(-2, 3 - kTol / 2, kTol).value_or(NAN), -8},
+        {"pow(-0.5, -2 + tol/2)", Power(-0.5, -2 + kTol / 2, kTol).value_or(NAN), 4},
+        {"pow(-3, 1 - tol/2)", Power(-3, 1 - kTol / 2, kTol).value_or(NAN), -3},
         {"ln(e)", *NaturalLog(M_E, kTol), 1},
         {"lg(1000)", *DecimalLog(1000, kTol), 3},
         {"tg(pi/4)", *Tangent(M_PI_4, kTol), 1},
@@ -99,6 +105,8 @@ TEST(BuiltinMath, DomainErrors)
         {"lg(-1)", DecimalLog(-1, kTol)},
         {"sqrt(-1)", SquareRoot(-1, kTol)},
         {"pow(-8, 1/3)", Power(-8, 1.0 / 3, kTol)},
+        {"pow(-8, 3 + 2 tol)", Power(-8, 3 + 2 * kTol, kTol)},
+        {"pow(-8, 2.5)", Power(-8, 2.5, kTol)},
         {"pow(0, -1)", Power(0, -1, kTol)},
         // Beyond the largest double (about e^709.78) there is no value, never an infinity.
         {"exp(710)", Exponential(710)},
