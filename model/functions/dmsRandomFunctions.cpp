@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <utility>
@@ -92,6 +93,10 @@ bool dmsRandomFunctionBase::Integrate1(double lower, double upper, double, doubl
     // The realisation is the broken line through the rows and 0 outside them, so the integral is the
     // sum of the trapezoids of the parts of the segments between the limits: a stretch beyond the rows
     // adds nothing, and limits in falling order give the negated integral.
+    if (std::isnan(lower) || std::isnan(upper)) {
+        *out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
     double sign = 1.0;
     if (lower > upper) {
         std::swap(lower, upper);

@@ -85,7 +85,7 @@ std::optional<double> Power(double x, double y, double tol)
 {
     double p = std::abs(y) <= tol ? 0.0 : y;
     // A negative base takes whole exponents only; an exponent within the tolerance of a whole number on
-    // either side (3.0000000000000004 from 0.1 * 30, 2.9999999999999996) counts as that number and is
+    // either side (3.0000000000000004 from 0.1 * 3 * 10, or 2.9999999999999996) counts as that number and is
     // used as it, since the power of a negative base to a broken exponent has no value. The test is made
     // on doubles: an exponent beyond the 32-bit range is whole anyway.
     if (x < 0) {
