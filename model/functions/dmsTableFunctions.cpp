@@ -125,13 +125,18 @@ bool dmsTableCurve::Prepare(int splineKind, int extrapolationKind)
         }
         repeated[static_cast<std::size_t>(r)] = true;
     }
-    for (std::int64_t r = table->RowCount() - 1; r > 0; --r)
-        if (repeated[static_cast<std::size_t>(r)])
-            table->DeleteRows(r, r);
+    if (OwnsTable()) {
+        for (std::int64_t r = table->RowCount() - 1; r > 0; --r)
+            if (repeated[static_cast<std::size_t>(r)])
+                table->DeleteRows(r, r);
+        repeated.assign(static_cast<std::size_t>(table->RowCount()), false);
+    }
     valueUnit_ = table->ColumnUnit(v) ? *table->ColumnUnit(v) : Unit{};
     argumentUnits_ = {table->ColumnUnit(a) ? *table->ColumnUnit(a) : Unit{}};
     std::vector<double> xs, ys;
     for (std::int64_t r = 0; r < table->RowCount(); ++r) {
+        if (repeated[static_cast<std::size_t>(r)])
+            continue;
         xs.push_back(table->Value(a, r));
         ys.push_back(table->Value(v, r));
     }

@@ -27,9 +27,13 @@ public:
     bool Integrate1(double lower, double upper, double relTol, double* out) override;
 
 protected:
-    // Sorts the table by the argument column, removes repeated rows and builds the interpolator.
+    // Sorts the table by the argument column, drops repeated rows and builds the interpolator. A table
+    // of its own loses the repeated rows; a table the maker holds (and may share between the functions of
+    // its columns) keeps them, and the repeated rows are only left out of the interpolator's points, so
+    // that a row repeated in this function's column is still seen by the functions of the other columns.
     bool Prepare(int splineKind, int extrapolationKind);
     virtual Table* CurrentTable() const = 0;
+    virtual bool OwnsTable() const = 0;
     std::shared_ptr<Interpolation> interpolator_;
     int argumentColumn_ = 0;
     int valueColumn_ = 1;
@@ -46,6 +50,7 @@ public:
 
 protected:
     Table* CurrentTable() const override { return table_.get(); }
+    bool OwnsTable() const override { return true; }
 
 private:
     // Reads the file into a new table; the old one is replaced only when the read succeeds.
@@ -65,6 +70,7 @@ public:
 
 protected:
     Table* CurrentTable() const override { return table_; }
+    bool OwnsTable() const override { return false; }
 
 private:
     Table* table_;

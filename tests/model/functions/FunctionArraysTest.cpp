@@ -126,6 +126,30 @@ TEST_F(FunctionArrays, TableFileGivesOneFunctionPerColumn)
     EXPECT_TRUE(Logged(mark, 26, 61));
 }
 
+// The column functions share the array's table. A row that repeats the argument and F1's value is a
+// repeated point of F1, but F2 has another value there: F2 is refused with its zero-length interval, as it
+// is alone, and F1 still holds. F1's check deleted the row from the shared table, so F2 lost its value 2 at
+// t = 1 without a word and went through (1, 1).
+TEST_F(FunctionArrays, ARowRepeatedInOneColumnIsStillSeenByTheOthers)
+{
+    const fs::path file = dir.path() / "repeat.tbl";
+    mekvora::test::writeFile(file, "3\nt[s]\tF1[N]\tF2[N]\n0 0 0\n1 1 1\n1 1 2\n2 2 2\n");
+    const auto mark = MessageLog::instance().messageCount();
+    EXPECT_NE(Read("function_array A = tablePieceLineA(\"" + file.string() + "\");"), 0);
+    ASSERT_TRUE(Logged(mark, 26, 14));
+    const LogMessage* interval = LoggedEntry(mark, 26, 14);
+    EXPECT_NE(interval->args.at(0).find("F2"), std::string::npos) << interval->args.at(0);
+    EXPECT_EQ(interval->args.at(1), "1.000000");
+    dmsFunction* f1 = AsFunction(Find("A.F1"));
+    ASSERT_NE(f1, nullptr);
+    EXPECT_DOUBLE_EQ(Value(f1, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(Value(f1, 1.5), 1.5);
+    // The array's table keeps every row.
+    auto* array = dynamic_cast<FunctionArray*>(Find("A"));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->GetTable()->RowCount(), 4);
+}
+
 TEST_F(FunctionArrays, ChangedFileRebindsItsChildren)
 {
     const fs::path file = dir.path() / "arr.tbl";
