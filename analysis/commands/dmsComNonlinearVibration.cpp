@@ -218,7 +218,11 @@ bool dmsComNonlinearVibration::Verify()
     return true;
 }
 
-bool dmsComNonlinearVibration::HasResults() const { return analysed_ && resultsStamp != 0 && !runFrequencies_.empty(); }
+// The results belong to the model as the command left it: any change since (a release, a new state) withdraws them.
+bool dmsComNonlinearVibration::HasResults() const
+{
+    return analysed_ && resultsStamp == multirun::ModelChangeCounter() && !runFrequencies_.empty();
+}
 
 bool dmsComNonlinearVibration::ShowAmplitudeResponse()
 {
@@ -458,6 +462,6 @@ bool dmsComNonlinearVibration::Execute()
     dynamics_->params.interval = interval;
     RestartCalculation();
     analysed_ = true;
-    resultsStamp = 1;
+    resultsStamp = multirun::ModelChangeCounter();
     return true;
 }
