@@ -162,7 +162,9 @@ bool dmsComNonlinearVibration::Verify()
             logError(26, 132);
             addMessageArg(multirun::ShownName(target));
             addMessageArg(Name(this));
-            addMessageArg("Hz");
+            Unit hz;
+            parseUnit(hz, "Hz");
+            addMessageArg(unitToString(hz));
             return false;
         }
         double v = 0;
