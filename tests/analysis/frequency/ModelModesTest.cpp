@@ -549,6 +549,40 @@ std::vector<Case> Cases()
         std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
         cases.push_back({"body on four springs and dampers", damped, true, modes});
     }
+    // A bifilar pendulum: a 2 kg bar (0.3 kg·m² about each axis) hung 1.2 m below two ground points 0.6 m apart, by
+    // two links of fixed length and no mass (L = 1.2 m, d = 0.6 m): it swings both ways at √(g/L) and turns about
+    // the vertical at √(m·g·d² / (4·J·L)); it turns freely about the line through its two points. Hung by two rods
+    // of 0.1 kg (0.01 kg·m²) on spherical joints instead: each rod swings with the bar, so that the swings stand on
+    // g·L·(m + mr) over m·L² + 2·(mr·L²/4 + Ir) and the turn on (m + mr)·g·d²/(4L) over J + 2·(mr·L²/4 + Ir)·d²/(4L²);
+    // the rods' spins about their own lines are free.
+    {
+        const double d = 0.6, L = 1.2, m = 2, J = 0.3, mr = 0.1, Ir = 0.01, tp = 2 * std::numbers::pi;
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point A1 = point(%.17g [m], 0 [m], 0 [m]);\npoint A2 = point(%.17g [m], 0 [m], 0 [m]);\n"
+                      "body base < (A1, A2);\n"
+                      "point B1 = point(%.17g [m], 0 [m], %.17g [m]);\npoint B2 = point(%.17g [m], 0 [m], %.17g [m]);\n"
+                      "body bar < (B1, B2);\n",
+                      -d / 2, d / 2, -d / 2, -L, d / 2, -L);
+        const std::string bar = kGround + Body("bar", 0, 0, -L, m, J) + text + kGravity;
+        const double swing = std::sqrt(kG / L) / tp, turn = std::sqrt(m * kG * d * d / (4 * J * L)) / tp;
+        cases.push_back({"bifilar pendulum",
+                         bar + "joint s1 = sphericalSpherical(base, A1, bar, B1);\n"
+                               "joint s2 = sphericalSpherical(base, A2, bar, B2);\n",
+                         false,
+                         {{turn, 0}, {swing, 0}, {swing, 0}}});
+        const double rod = mr * L * L / 4 + Ir;
+        const double rodSwing = std::sqrt(kG * L * (m + mr) / (m * L * L + 2 * rod)) / tp,
+                     rodTurn = std::sqrt((m + mr) * kG * d * d / (4 * L) / (J + 2 * rod * d * d / (4 * L * L))) / tp;
+        const std::string rods = bar + Body("r1", -d / 2, 0, -L / 2, mr, Ir) + Body("r2", d / 2, 0, -L / 2, mr, Ir) +
+                                 "joint u1 = spherical(base, r1, A1);\njoint l1 = spherical(r1, bar, B1);\n"
+                                 "joint u2 = spherical(base, r2, A2);\njoint l2 = spherical(r2, bar, B2);\n";
+        for (const bool damped : {false, true})
+            cases.push_back({damped ? "bifilar pendulum on rods, damped" : "bifilar pendulum on rods",
+                             rods,
+                             damped,
+                             {{rodTurn, 0}, {rodSwing, 0}, {rodSwing, 0}}});
+    }
     return cases;
 }
 
