@@ -583,6 +583,22 @@ std::vector<Case> Cases()
                              damped,
                              {{rodTurn, 0}, {rodSwing, 0}, {rodSwing, 0}}});
     }
+    // A free 2 kg body (0.1 kg·m² about its centre at (0.5, 0, 0) m) turned about z by a rotary spring of 10 N·m/rad
+    // and a rotary damper of 0.1 N·m·s/rad acting at the origin: a pure moment leaves its centre at rest, so that it
+    // turns about its centre, √(k/I) = 10 rad/s, ζ = c/(2·√(k·I)) = 0.05; its shifts and other turns are free.
+    const std::string spun =
+        kGround + "body b = body();\npoint pb = point(0 [m], 0 [m], 0 [m]);\n"
+                  "point cm = point(0.5 [m], 0 [m], 0 [m]);\nnode nb = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                  "tensor tb = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                  "MIP mb = massNode(nb, 2 [kg], tb);\nbody b < (pb, cm, nb, mb);\n"
+                  "force rz = springRotary(base, O, ez, b, pb, 10 [N m/rad]);\n"
+                  "force dz = damperRotary(base, O, ez, b, pb, 0.1 [N m s/rad]);\n";
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "free body on a rotary spring off its centre, damped"
+                                : "free body on a rotary spring off its centre",
+                         spun,
+                         damped,
+                         {{10 / (2 * std::numbers::pi), damped ? 0.05 : 0}}});
     return cases;
 }
 
