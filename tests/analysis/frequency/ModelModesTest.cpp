@@ -746,6 +746,55 @@ TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
     }
 }
 
+// The hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating) pushed along x at the
+// coupler's centre by a force of 2 N of fixed direction, with a rotary damper of 0.3 N·m·s/rad at the crank: in the
+// crank's angle θ the loop is one swing of J = 1.502 kg·m² on 2·m·g·L, loaded by F·L, so that the coupler moves
+// along x by L·|θ| = F·L² / |2·m·g·L − J·ω² + i·c·ω| (c = 0 without damping), at frequencies below, near and above
+// its natural one (0.576 Hz).
+TEST_F(ModelModes, AFourBarPushedAtItsCouplerRespondsAsOneSwing)
+{
+    const std::string loop = kGround +
+                             "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
+                             "point B = point(0 [m], 0 [m], -1 [m]);\n"
+                             "point C = point(1 [m], 0 [m], -1 [m]);\n" +
+                             Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
+                             Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
+                             Body("rocker", 1, 0, -0.5, 1, 1e-3) +
+                             "joint jA = rotational(base, crank, O, ey);\n"
+                             "joint jB = rotational(crank, coupler, B, ey);\n"
+                             "joint jC = rotational(coupler, rocker, C, ey);\n"
+                             "joint jD = rotational(base, rocker, D, ey);\n" +
+                             kGravity +
+                             "scalar F = 2 [N];\n"
+                             "force push = force(coupler, ccoupler, ex, F, list(), fixing = unlock:);\n"
+                             "force dm = damperRotary(base, O, ey, crank, O, 0.3 [N m s/rad]);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, coupler, ccoupler);\n";
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        SetUp();
+        ASSERT_EQ(Read("set units = SI;\n" + loop +
+                       "set ground = base;\ncommand vib = vibrationResponse(list(x), list(0.1 [Hz], 0.5 [Hz], "
+                       "0.6 [Hz], 2 [Hz])" +
+                       (damped ? ", freqDamping = yesDamping:" : "") + ");\n"),
+                  0)
+            << Last();
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_NE(vib, nullptr);
+        ASSERT_TRUE(vib->Verify()) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 4u);
+        const double J = 1.502, k = 2 * kG, c = damped ? 0.3 : 0, F = 2, L = 1;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double X = F * L * L / std::hypot(k - J * w * w, c * w);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+        }
+        TearDown();
+    }
+}
+
 // A slider written in millimetres and grams (0.5 kg on 2 N/mm, 0.005 N·s/mm, its spring 1 mm too short) and its
 // vibration command with frequencies in hertz, per minute and kilohertz written in place: the amplitudes are
 // F/|k − m·ω² + i·c·ω| and ω times that, the same when the model is written back and read again.
