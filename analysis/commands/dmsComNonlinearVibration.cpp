@@ -162,7 +162,9 @@ bool dmsComNonlinearVibration::Verify()
             logError(26, 132);
             addMessageArg(multirun::ShownName(target));
             addMessageArg(Name(this));
-            addMessageArg("Hz");
+            Unit hz;
+            parseUnit(hz, "Hz");
+            addMessageArg(unitToString(hz));
             return false;
         }
         double v = 0;
@@ -218,7 +220,11 @@ bool dmsComNonlinearVibration::Verify()
     return true;
 }
 
-bool dmsComNonlinearVibration::HasResults() const { return analysed_ && resultsStamp != 0 && !runFrequencies_.empty(); }
+// The results belong to the model as the command left it: any change since (a release, a new state) withdraws them.
+bool dmsComNonlinearVibration::HasResults() const
+{
+    return analysed_ && resultsStamp == multirun::ModelChangeCounter() && !runFrequencies_.empty();
+}
 
 bool dmsComNonlinearVibration::ShowAmplitudeResponse()
 {
@@ -458,6 +464,6 @@ bool dmsComNonlinearVibration::Execute()
     dynamics_->params.interval = interval;
     RestartCalculation();
     analysed_ = true;
-    resultsStamp = 1;
+    resultsStamp = multirun::ModelChangeCounter();
     return true;
 }

@@ -43,6 +43,19 @@ TEST_F(NonlinearVibrationRun, AmplitudeAndPhaseFollowTheTransferFunction)
     EXPECT_EQ(ratio.exponents, (std::array<std::int32_t, 6>{0, 0, 2, 0, 0, 0})) << command->AmplitudeUnitTexts()[0];
 }
 
+// The characteristics are offered while the model stays as the command left it: released, or run again, it is
+// another model, and the results of the old one are no longer offered.
+TEST_F(NonlinearVibrationRun, ResultsAreOfferedOnlyForTheModelTheyWereFoundFor)
+{
+    ASSERT_NO_FATAL_FAILURE(RunOscillator());
+    EXPECT_TRUE(command->HasResults());
+    manager->EndCalculation();
+    EXPECT_FALSE(command->HasResults());
+    // Run again, it has results of its own once more.
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_TRUE(command->HasResults());
+}
+
 // The slider on its spring (1000 N/m) and damper (2 N s/m) hung from a carrier that a direct motion moves by
 // 1 cm · F(t, 0) along x: the base motion's steady response is x = |T|·Xb·sin(ωt + arg T) with the transmissibility
 // T = (k + icω)/(k − mω² + icω), the ratio and phase of the slider's displacement to the carrier's.

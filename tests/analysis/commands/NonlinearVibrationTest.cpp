@@ -225,6 +225,19 @@ TEST_F(NonlinearVibration, ARefusedNumberWrittenInPlaceIsShownAsWritten)
     }
 }
 
+// A frequency of another dimension names the unit expected as the vibration command does, in its unit text.
+TEST_F(NonlinearVibration, AFrequencyOfAnotherDimensionNamesTheExpectedUnitInItsText)
+{
+    const int rc = Read(kModel + "command nl = vibrationResponseNL(F, input, outs, withLength, 10, dyn);\n");
+    if (rc == 0) {
+        auto* command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->Verify());
+    }
+    EXPECT_EQ(Last(), "E: Скаляр <len>, используемый при задании объекта < nl >, имеет некорректную размерность, "
+                      "ожидаемая размерность: < [Hz] >");
+}
+
 TEST_F(NonlinearVibration, MakesTheAbstractFunctionTheHarmonicOfTheCurrentFrequency)
 {
     auto* command = Command("vibrationResponseNL(F, input, outs, freqs, 10.7, dyn, startTime = 4.5)");

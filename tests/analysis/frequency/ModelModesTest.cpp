@@ -460,6 +460,145 @@ std::vector<Case> Cases()
              sleeve,
              damped,
              {{std::sqrt(1000 / J) / (2 * std::numbers::pi), damped ? 0.5 / (2 * std::sqrt(1000 * J)) : 0}}});
+    // The pendulum (1 kg at 1 m, J = 1.001 kg·m² about the hinge) on a hinge whose axis is tilted by θ0 = 0.4 rad
+    // out of the horizontal: it hangs in the plane across the axis, where gravity's share is g·cos θ0, and swings at
+    // √(m·g·cos θ0·L / J).
+    {
+        const double tilt = 0.4;
+        char axis[160];
+        std::snprintf(axis, sizeof axis, "vector axis = vector(0, %.17g, %.17g);\nbody base < (axis);\n",
+                      std::cos(tilt), std::sin(tilt));
+        cases.push_back({"pendulum on a tilted hinge",
+                         kGround + axis + Body("arm", 0, std::sin(tilt), -std::cos(tilt), 1, 1e-3) +
+                             "joint hinge = rotational(base, arm, O, axis);\n" + kGravity,
+                         false,
+                         {{std::sqrt(kG * std::cos(tilt) / 1.001) / (2 * std::numbers::pi), 0}}});
+    }
+    // The same link standing upright on its hinge, held by a rotary spring of 20 N·m/rad: gravity takes m·g·L off
+    // the spring's stiffness, √((20 − m·g·L) / J).
+    cases.push_back({"inverted pendulum on a rotary spring",
+                     kGround + Body("arm", 0, 0, 1, 1, 1e-3) + "joint hinge = rotational(base, arm, O, ey);\n" +
+                         "force tw = springRotary(base, O, ey, arm, O, 20 [N m/rad]);\n" + kGravity,
+                     false,
+                     {{std::sqrt((20 - kG) / 1.001) / (2 * std::numbers::pi), 0}}});
+    // A free body (1 kg, principal inertias 1, 2 and 3 kg·m²) whose node is turned by a quarter turn about z, on
+    // rotary springs of 100, 200 and 300 N·m/rad about the ground's x, y and z and a spring of 1000 N/m of no free
+    // length at its centre: about the ground's x and y it turns with its inertias about its y and x axes,
+    // √(100/2), √(200/1) and √(300/3), and it shifts at √(1000/1) three times.
+    {
+        std::string turned = kGround + Body("b", 0, 0, 0, 1, 1);
+        const std::string inertia = "mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])",
+                          node = "node nb = node(cb, 0 [rad], 0 [rad], 0 [rad])";
+        turned.replace(turned.find(inertia), inertia.size(), "mainTensor(1 [kg m2], 2 [kg m2], 3 [kg m2])");
+        turned.replace(turned.find(node), node.size(),
+                       "node nb = node(cb, 0 [rad], 0 [rad], 1.5707963267948966 [rad])");
+        turned += "force rx = springRotary(base, O, ex, b, O, 100 [N m/rad]);\n"
+                  "force ry = springRotary(base, O, ey, b, O, 200 [N m/rad]);\n"
+                  "force rz = springRotary(base, O, ez, b, O, 300 [N m/rad]);\n"
+                  "force k = spring(base, O, b, cb, 1000 [N/m], s0 = 0 [m]);\n";
+        const double shift = std::sqrt(1000.0) / (2 * std::numbers::pi);
+        for (const bool damped : {false, true})
+            cases.push_back({damped ? "turned principal axes, damped" : "turned principal axes",
+                             turned,
+                             damped,
+                             {{std::sqrt(50.0) / (2 * std::numbers::pi), 0},
+                              {10 / (2 * std::numbers::pi), 0},
+                              {std::sqrt(200.0) / (2 * std::numbers::pi), 0},
+                              {shift, 0},
+                              {shift, 0},
+                              {shift, 0}}});
+    }
+    // The 1000 kg body on its four upright springs with a damper beside each, 800 N·s/m at the front (x = 1.2 m) and
+    // 1000 N·s/m at the rear (x = −1.5 m): roll is damped alone, ζ = Σc·y² / (2·√(Σk·y²·400)) = 0.24; bounce and
+    // pitch are coupled through the damping as through the stiffness, C = [Σc −Σc·x; −Σc·x Σc·x²] = [3600 1080;
+    // 1080 6804], from the eigenvalues λ of the state matrix [0 I; −M⁻¹K −M⁻¹C] (Eigen's complex solver): fn = |λ|/2π,
+    // ζ = −Re λ/|λ|.
+    {
+        std::string damped = kGround + Body("car", 0, 0, 0, 1000, 1);
+        damped.replace(damped.find("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])"),
+                       std::string("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])").size(),
+                       "mainTensor(400 [kg m2], 1500 [kg m2], 1800 [kg m2])");
+        const struct {
+            double x, y, k, c;
+        } corners[] = {
+            {1.2, 0.8, 20000, 800}, {1.2, -0.8, 20000, 800}, {-1.5, 0.8, 25000, 1000}, {-1.5, -0.8, 25000, 1000}};
+        for (int i = 0; i < 4; ++i) {
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "point a%d = point(%g [m], %g [m], -1.3 [m]);\nbody base < (a%d);\n"
+                          "point p%d = point(%g [m], %g [m], -0.3 [m]);\nbody car < (p%d);\n"
+                          "force k%d = spring(base, a%d, car, p%d, %g [N/m], s0 = 1 [m]);\n"
+                          "force d%d = damperTrans(base, a%d, ez, car, p%d, %g [N s/m]);\n",
+                          i, corners[i].x, corners[i].y, i, i, corners[i].x, corners[i].y, i, i, i, i, corners[i].k, i,
+                          i, i, corners[i].c);
+            damped += text;
+        }
+        Eigen::Matrix2d K, C, M;
+        K << 90000, 27000, 27000, 170100;
+        C << 3600, 1080, 1080, 6804;
+        M << 1000, 0, 0, 1500;
+        Eigen::Matrix4d state = Eigen::Matrix4d::Zero();
+        state.topRightCorner<2, 2>().setIdentity();
+        state.bottomLeftCorner<2, 2>() = -M.inverse() * K;
+        state.bottomRightCorner<2, 2>() = -M.inverse() * C;
+        const Eigen::ComplexEigenSolver<Eigen::Matrix4d> solver(state);
+        std::vector<Mode> modes{{12 / (2 * std::numbers::pi), 0.24}};
+        for (int i = 0; i < 4; ++i)
+            if (const std::complex<double> lambda = solver.eigenvalues()[i]; lambda.imag() > 0)
+                modes.push_back({std::abs(lambda) / (2 * std::numbers::pi), -lambda.real() / std::abs(lambda)});
+        std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
+        cases.push_back({"body on four springs and dampers", damped, true, modes});
+    }
+    // A bifilar pendulum: a 2 kg bar (0.3 kg·m² about each axis) hung 1.2 m below two ground points 0.6 m apart, by
+    // two links of fixed length and no mass (L = 1.2 m, d = 0.6 m): it swings both ways at √(g/L) and turns about
+    // the vertical at √(m·g·d² / (4·J·L)); it turns freely about the line through its two points. Hung by two rods
+    // of 0.1 kg (0.01 kg·m²) on spherical joints instead: each rod swings with the bar, so that the swings stand on
+    // g·L·(m + mr) over m·L² + 2·(mr·L²/4 + Ir) and the turn on (m + mr)·g·d²/(4L) over J + 2·(mr·L²/4 + Ir)·d²/(4L²);
+    // the rods' spins about their own lines are free.
+    {
+        const double d = 0.6, L = 1.2, m = 2, J = 0.3, mr = 0.1, Ir = 0.01, tp = 2 * std::numbers::pi;
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point A1 = point(%.17g [m], 0 [m], 0 [m]);\npoint A2 = point(%.17g [m], 0 [m], 0 [m]);\n"
+                      "body base < (A1, A2);\n"
+                      "point B1 = point(%.17g [m], 0 [m], %.17g [m]);\npoint B2 = point(%.17g [m], 0 [m], %.17g [m]);\n"
+                      "body bar < (B1, B2);\n",
+                      -d / 2, d / 2, -d / 2, -L, d / 2, -L);
+        const std::string bar = kGround + Body("bar", 0, 0, -L, m, J) + text + kGravity;
+        const double swing = std::sqrt(kG / L) / tp, turn = std::sqrt(m * kG * d * d / (4 * J * L)) / tp;
+        cases.push_back({"bifilar pendulum",
+                         bar + "joint s1 = sphericalSpherical(base, A1, bar, B1);\n"
+                               "joint s2 = sphericalSpherical(base, A2, bar, B2);\n",
+                         false,
+                         {{turn, 0}, {swing, 0}, {swing, 0}}});
+        const double rod = mr * L * L / 4 + Ir;
+        const double rodSwing = std::sqrt(kG * L * (m + mr) / (m * L * L + 2 * rod)) / tp,
+                     rodTurn = std::sqrt((m + mr) * kG * d * d / (4 * L) / (J + 2 * rod * d * d / (4 * L * L))) / tp;
+        const std::string rods = bar + Body("r1", -d / 2, 0, -L / 2, mr, Ir) + Body("r2", d / 2, 0, -L / 2, mr, Ir) +
+                                 "joint u1 = spherical(base, r1, A1);\njoint l1 = spherical(r1, bar, B1);\n"
+                                 "joint u2 = spherical(base, r2, A2);\njoint l2 = spherical(r2, bar, B2);\n";
+        for (const bool damped : {false, true})
+            cases.push_back({damped ? "bifilar pendulum on rods, damped" : "bifilar pendulum on rods",
+                             rods,
+                             damped,
+                             {{rodTurn, 0}, {rodSwing, 0}, {rodSwing, 0}}});
+    }
+    // A free 2 kg body (0.1 kg·m² about its centre at (0.5, 0, 0) m) turned about z by a rotary spring of 10 N·m/rad
+    // and a rotary damper of 0.1 N·m·s/rad acting at the origin: a pure moment leaves its centre at rest, so that it
+    // turns about its centre, √(k/I) = 10 rad/s, ζ = c/(2·√(k·I)) = 0.05; its shifts and other turns are free.
+    const std::string spun =
+        kGround + "body b = body();\npoint pb = point(0 [m], 0 [m], 0 [m]);\n"
+                  "point cm = point(0.5 [m], 0 [m], 0 [m]);\nnode nb = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                  "tensor tb = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                  "MIP mb = massNode(nb, 2 [kg], tb);\nbody b < (pb, cm, nb, mb);\n"
+                  "force rz = springRotary(base, O, ez, b, pb, 10 [N m/rad]);\n"
+                  "force dz = damperRotary(base, O, ez, b, pb, 0.1 [N m s/rad]);\n";
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "free body on a rotary spring off its centre, damped"
+                                : "free body on a rotary spring off its centre",
+                         spun,
+                         damped,
+                         {{10 / (2 * std::numbers::pi), damped ? 0.05 : 0}}});
     return cases;
 }
 
@@ -518,6 +657,59 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
     }
 }
 
+// The shapes of the modes of two sliders (1 and 2 kg) on springs of 1000 N/m from the ground and 2000 N/m between
+// them: K = [3000 −2000; −2000 2000], M = diag(1, 2), λ = 2000 ∓ √(3·10⁶), and the second slider moves
+// (3000 − λ)/2000 times as far as the first. Undamped, each shape is of unit modal mass, m1·z1² + m2·z2² = 1; asked
+// for damping (there is none), each shape is the same up to a complex factor. Nothing else moves or turns.
+TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
+{
+    const std::string chain = kGround + Body("b1", 0, 0, 1, 1, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
+                              "joint j1 = translational(base, b1, cb1, ez);\n"
+                              "joint j2 = translational(base, b2, cb2, ez);\n"
+                              "force k1 = spring(base, O, b1, cb1, 1000 [N/m], s0 = 1 [m]);\n"
+                              "force k2 = spring(b1, cb1, b2, cb2, 2000 [N/m], s0 = 1 [m]);\n";
+    const double lambda[2] = {2000 - std::sqrt(3e6), 2000 + std::sqrt(3e6)};
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        SetUp();
+        ASSERT_EQ(Read("set units = SI;\n" + chain + "set ground = base;\ncommand modes = normalModes(" +
+                       (damped ? "freqDamping = yesDamping:" : "") + ");\n"),
+                  0)
+            << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
+        ASSERT_EQ(modes->realShapes.size(), 4u);
+        ASSERT_EQ(modes->imaginaryShapes.size(), 4u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double f = modes->undampedFrequencies[i];
+            const std::size_t mode = std::abs(f - std::sqrt(lambda[0]) / (2 * std::numbers::pi)) < 1e-6 ? 0 : 1;
+            EXPECT_NEAR(f, std::sqrt(lambda[mode]) / (2 * std::numbers::pi), 1e-9) << i;
+            const ModeShapeRecord *re = &modes->realShapes[2 * i], *im = &modes->imaginaryShapes[2 * i];
+            const std::complex<double> z1(re[0].translation[2], im[0].translation[2]),
+                z2(re[1].translation[2], im[1].translation[2]);
+            ASSERT_GT(std::abs(z1), 1e-6) << i;
+            const std::complex<double> ratio = z2 / z1;
+            EXPECT_NEAR(ratio.real(), (3000 - lambda[mode]) / 2000, 1e-9) << i;
+            EXPECT_NEAR(ratio.imag(), 0, 1e-9) << i;
+            if (!damped)
+                EXPECT_NEAR(std::norm(z1) + 2 * std::norm(z2), 1, 1e-9) << i;
+            for (const ModeShapeRecord* r : {re, re + 1, im, im + 1}) {
+                EXPECT_EQ(r->modes.count(), 0);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(r->rotation[k], 0, 1e-12) << i;
+                    if (k < 2)
+                        EXPECT_NEAR(r->translation[k], 0, 1e-12) << i;
+                }
+            }
+        }
+        TearDown();
+    }
+}
+
 // Two 2 kg sliders between three springs of 800 N/m, without a damper, asked for their damped modes: √(k/m) and
 // √(3·k/m) with a damping ratio of exactly 0 in the command and in its table, not the rounding of the eigenvalue
 // solver (a ratio of −4e-18 would read as a mode that grows).
@@ -551,6 +743,55 @@ TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
         ASSERT_NE(at, std::string::npos) << table;
         const std::size_t end = table.find("\r\n", at + 1);
         EXPECT_EQ(table.substr(table.rfind('\t', end) + 1, end - table.rfind('\t', end) - 1), "0") << table;
+    }
+}
+
+// The hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating) pushed along x at the
+// coupler's centre by a force of 2 N of fixed direction, with a rotary damper of 0.3 N·m·s/rad at the crank: in the
+// crank's angle θ the loop is one swing of J = 1.502 kg·m² on 2·m·g·L, loaded by F·L, so that the coupler moves
+// along x by L·|θ| = F·L² / |2·m·g·L − J·ω² + i·c·ω| (c = 0 without damping), at frequencies below, near and above
+// its natural one (0.576 Hz).
+TEST_F(ModelModes, AFourBarPushedAtItsCouplerRespondsAsOneSwing)
+{
+    const std::string loop = kGround +
+                             "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
+                             "point B = point(0 [m], 0 [m], -1 [m]);\n"
+                             "point C = point(1 [m], 0 [m], -1 [m]);\n" +
+                             Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
+                             Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
+                             Body("rocker", 1, 0, -0.5, 1, 1e-3) +
+                             "joint jA = rotational(base, crank, O, ey);\n"
+                             "joint jB = rotational(crank, coupler, B, ey);\n"
+                             "joint jC = rotational(coupler, rocker, C, ey);\n"
+                             "joint jD = rotational(base, rocker, D, ey);\n" +
+                             kGravity +
+                             "scalar F = 2 [N];\n"
+                             "force push = force(coupler, ccoupler, ex, F, list(), fixing = unlock:);\n"
+                             "force dm = damperRotary(base, O, ey, crank, O, 0.3 [N m s/rad]);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, coupler, ccoupler);\n";
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        SetUp();
+        ASSERT_EQ(Read("set units = SI;\n" + loop +
+                       "set ground = base;\ncommand vib = vibrationResponse(list(x), list(0.1 [Hz], 0.5 [Hz], "
+                       "0.6 [Hz], 2 [Hz])" +
+                       (damped ? ", freqDamping = yesDamping:" : "") + ");\n"),
+                  0)
+            << Last();
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_NE(vib, nullptr);
+        ASSERT_TRUE(vib->Verify()) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 4u);
+        const double J = 1.502, k = 2 * kG, c = damped ? 0.3 : 0, F = 2, L = 1;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double X = F * L * L / std::hypot(k - J * w * w, c * w);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+        }
+        TearDown();
     }
 }
 
