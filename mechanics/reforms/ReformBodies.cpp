@@ -115,6 +115,15 @@ bool dmsFixingBodies::Verify()
     return true;
 }
 
+bool dmsFixingBodies::Fixation()
+{
+    weld_->bodies.clear();
+    for (dmsPassport* element : LiveElements())
+        if (auto* body = dynamic_cast<dmsBody*>(element))
+            weld_->bodies.push_back(body);
+    return true;
+}
+
 bool dmsFixingBodies::Perform()
 {
     if (weld_->IsActive())
@@ -129,7 +138,7 @@ dmsFixingGround::dmsFixingGround() : dmsFixingBodies(dmsMethod::FIXING_GROUND, 1
 bool dmsFixingGround::Fixation()
 {
     weld_->bodies.clear();
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (auto* body = dynamic_cast<dmsBody*>(element))
             weld_->bodies.push_back(body);
     if (dmsObjectStore* store = dmsObjectStore::Current())

@@ -11,6 +11,9 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/dmsJoint.h"
+#include "mechanics/reforms/ReformBodies.h"
 #include "model/core/CoreServices.h"
 #include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
@@ -1167,3 +1170,82 @@ TEST_F(EventReformRun, AStopByAnEventEndsOneRunOfASequenceAndTheNextStillRuns)
             before = std::max(before, t);
     EXPECT_NEAR(before, 0.22, 1e-9);
 }
+
+namespace {
+
+// Objects deleted from the store after the model was read, while the events and reforms that name them
+// stay: none of them is reached again (they were, and the run read freed memory). A joint the reform
+// would switch off and a gauge sensor are left out, so the ball's event still fires at sqrt(1 / g), where
+// it has fallen to 1.5 m; a weld of A and B whose B went holds A alone, which falls on freely to
+// 2 - g t^2 / 2; an event whose sensor went refuses the run; an update of a variable from a sensor that
+// went refuses itself with (22,7), so its event fails (23,0) and the run with it.
+TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
+{
+    const double fired = std::sqrt(1 / kG);
+    const struct {
+        const char* extra;
+        const char* deleted;
+        bool fixes;
+        bool runs;
+        std::pair<int, int> message;
+    } cases[] = {
+        {"reform cut = jointsDelete(list(hold));\nevent e = reformsBySensor(list(cut), zA, 1.5 [m]);\n",
+         "hold",
+         true,
+         true,
+         {23, 5}},
+        {"reform cut = jointsDelete(list(hold));\n"
+         "event e = reformsBySensor(list(cut), zA, 1.5 [m], gauge = list(zB));\n",
+         "zB",
+         true,
+         true,
+         {23, 5}},
+        {"reform w = fixingBodies(list(A, B));\nevent e = reformsBySensor(list(w), zA, 1.5 [m]);\n",
+         "B",
+         true,
+         true,
+         {23, 5}},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), zA, 1.5 [m]);\n", "zA", false, false, {0, 0}},
+        {"reform halt = stop();\nevent e = pointSwitchM(halt, halt, zA, 1.5 [m]);\n", "zA", false, false, {0, 0}},
+        {"sensor y = var(1 [m]);\nsensor v = zB * 2;\nreform u = updateSensor(y, v);\n"
+         "event e = reformsBySensor(list(u), zA, 1.5 [m]);\n",
+         "v",
+         true,
+         false,
+         {22, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deleted) + " " + c.extra);
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(Drop(c.extra, "constRK4(0.5 [s], 0.01 [s])")), 0) << All();
+        auto* ball = dynamic_cast<dmsSensor*>(store->FindByName("zA"));
+        ASSERT_NE(store->FindByName(c.deleted), nullptr);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        ASSERT_NE(run, nullptr);
+        const bool fixed = store->FixModel();
+        EXPECT_EQ(fixed, c.fixes) << All();
+        // The weld holds the bodies that are left.
+        if (auto* weld = dynamic_cast<dmsFixingBodies*>(store->FindByName("w")); weld && fixed)
+            EXPECT_EQ(weld->Weld()->bodies, std::vector<dmsBody*>{dynamic_cast<dmsBody*>(store->FindByName("A"))});
+        if (fixed) {
+            EXPECT_EQ(run->Execute(), c.runs) << All();
+            if (c.runs) {
+                EXPECT_EQ(FiringTimes().size(), 1u) << All();
+                if (!FiringTimes().empty())
+                    EXPECT_NEAR(FiringTimes()[0], fired, 1e-5);
+                double z = 0;
+                ASSERT_TRUE(ball && ball->CurrentValue(z));
+                EXPECT_NEAR(currentModelTime, 0.5, 1e-9);
+                EXPECT_NEAR(z, 2 - kG * 0.125, 1e-6);
+            }
+            store->ReleaseModel();
+        }
+        if (c.message.first != 0)
+            EXPECT_FALSE(Messages(c.message.first, c.message.second).empty()) << All();
+        TearDown();
+    }
+}
+
+}  // namespace

@@ -1086,3 +1086,39 @@ TEST_F(SensorSweepRun, AMotionDrivesTheAngleBetweenVectorsOfTwoTurningLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// A sensor whose object is deleted from the store after the model was read: checked again, it refuses
+// itself and has no value, and the model refuses to be fixed, without reaching what went. The distance
+// sensor kept measuring the deleted point (its check failed before it let the calculator go), the load
+// factor fixed itself on the vector the failed check had cleared.
+TEST_F(SensorSweepRun, ASensorWhoseObjectIsDeletedRefusesItselfWithoutReachingIt)
+{
+    const struct {
+        const char* sensor;
+        const char* deleted;
+    } cases[] = {
+        {"sensor s = distance(P, Q);\n", "P"},
+        {"sensor s = loadFactor(arm, exArm, P);\n", "exArm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        Fresh();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(SpinText(c.sensor)), 0) << Last();
+        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
+        // Read before it is checked again, then after.
+        double v = 0;
+        s->CurrentValue(v);
+        EXPECT_FALSE(s->Verify());
+        EXPECT_FALSE(s->CurrentValue(v));
+        EXPECT_FALSE(store->FixModel());
+        if (store->IsFixed())
+            store->ReleaseModel();
+    }
+}
+
+}  // namespace
