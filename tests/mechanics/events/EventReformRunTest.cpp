@@ -1249,3 +1249,117 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
 }
 
 }  // namespace
+
+namespace {
+
+// Events at the instants closed forms give: on the time sensor and on the height the ball reaches
+// (2 - g/8 m) exactly at the end of a run of 0.5 s; on the timer of an event that fired where the ball had
+// fallen 0.5 m (sqrt(1 / g)), 0.2 s later (within the switch band of the timer, 1.2e-6 s); a regular event
+// on the time every 0.25 s, also off the grid of the steps of 0.1 s; and a switch both ways of a fall
+// through 1 m at sqrt(2 / g) under implicit Euler, whose first-order error moves it by about half a step.
+TEST_F(EventReformRun, EventsAtTheEndOnATimerAndOnAGridFireAtTheirTimes)
+{
+    const double t15 = std::sqrt(1 / kG);
+    const std::string timer = "reform halt = stop();\n"
+                              "event e1 = reformsBySensor(list(), zA, 1.5 [m], timer = timerOn:);\n"
+                              "event e2 = reformsBySensor(list(halt), e1.timer, 0.2 [s]);\n";
+    const std::string rkf = "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)";
+    struct Case {
+        std::string extra;
+        std::string command;
+        std::vector<double> firings;
+        double end;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), time, 0.5 [s]);\n",
+         "constRK4(0.5 [s], 0.01 [s])",
+         {0.5},
+         0.5,
+         1e-12},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), time, 0.5 [s]);\n",
+         "autoRKF5(0.5 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+         {0.5},
+         0.5,
+         1e-12},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), zA, 0.77416875 [m]);\n",
+         "constRK4(0.5 [s], 0.01 [s])",
+         {0.5},
+         0.5,
+         2e-6},
+        {timer, "constRK4(2 [s], 0.01 [s])", {t15, t15 + 0.2}, t15 + 0.2, 2e-6},
+        {timer, rkf, {t15, t15 + 0.2}, t15 + 0.2, 2e-6},
+        // Gear's second-order error moves the first firing by 2e-6 s.
+        {timer, "constGear(2 [s], 0.01 [s], 4)", {t15, t15 + 0.2}, t15 + 0.2, 4e-6},
+        {"event r = regularEvent(list(), time, 0.25 [s], 0.25 [s]);\n",
+         rkf,
+         {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0},
+         2,
+         1e-9},
+        {"event r = regularEvent(list(), time, 0.25 [s], 0.25 [s]);\n",
+         "constRK4(1 [s], 0.1 [s])",
+         {0.25, 0.5, 0.75, 1.0},
+         1,
+         1e-9},
+        {"reform noop = eventsOff(list());\nevent p = pointSwitchM(noop, noop, zA, 1 [m]);\n",
+         "implicitEULER(1 [s], 0.0001 [s])",
+         {std::sqrt(2 / kG)},
+         1,
+         1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.extra);
+        SetUp();
+        ASSERT_TRUE(Run(Drop(c.extra, c.command), {"zA"})) << All();
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), c.firings.size()) << All();
+        for (std::size_t i = 0; i < times.size(); ++i)
+            // The firing time is logged by "%f".
+            EXPECT_NEAR(times[i], c.firings[i], std::max(c.tolerance, 5e-7)) << i;
+        EXPECT_NEAR(currentModelTime, c.end, c.tolerance);
+        TearDown();
+    }
+}
+
+// The frames at the instant the ball has fallen 0.5 m, where an event resets the integral of its speed:
+// the frame before the event shows the integral at -0.5 m (the fall so far), the frame after it 0;
+// "outBeforeEvent" and "outAfterEvent" each leave out their frame, and the step cut short by the event
+// gives none of its own.
+TEST_F(EventReformRun, FramesBeforeAndAfterAnEventAreWrittenAsTheCommandSays)
+{
+    const double te = std::sqrt(1 / kG);
+    for (const char* m : {"constRK4(0.4 [s], 0.01 [s]", "autoRKF5(0.4 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8",
+                          "constPARK(0.4 [s], 0.01 [s], 4", "implicitEULER(0.4 [s], 0.001 [s]"})
+        for (const bool before : {true, false})
+            for (const bool after : {true, false}) {
+                SCOPED_TRACE(std::string(m) + (before ? " before" : "") + (after ? " after" : ""));
+                SetUp();
+                frames = sensorrun::Frames();
+                ASSERT_TRUE(Run(Drop("sensor vz = componentVelocity(PA, ez);\nsensor iz = integral(vz);\n"
+                                     "reform zero = integralsNull(list(iz));\n"
+                                     "event e = reformsBySensor(list(zero), zA, 1.5 [m]);\n",
+                                     std::string(m) + ", outBeforeEvent = " + (before ? "yes:" : "no:") +
+                                         ", outAfterEvent = " + (after ? "yes:" : "no:") + ")"),
+                                {"iz"}))
+                    << All();
+                ASSERT_EQ(FiringTimes().size(), 1u) << All();
+                const double at = FiringTimes()[0];
+                // Euler's first-order error moves the crossing by about half a step.
+                EXPECT_NEAR(at, te, std::string(m).find("EULER") != std::string::npos ? 6e-4 : 1e-5);
+                std::vector<double> shown;
+                for (std::size_t i = 0; i < frames.times.size(); ++i)
+                    if (std::abs(frames.times[i] - at) < 1e-5)
+                        shown.push_back(frames.values[i][0]);
+                std::vector<double> expected;
+                if (before)
+                    expected.push_back(-0.5);
+                if (after)
+                    expected.push_back(0.0);
+                ASSERT_EQ(shown.size(), expected.size());
+                for (std::size_t k = 0; k < shown.size(); ++k)
+                    EXPECT_NEAR(shown[k], expected[k], 2e-4) << k;
+                TearDown();
+            }
+}
+
+}  // namespace

@@ -1122,3 +1122,81 @@ TEST_F(SensorSweepRun, ASensorWhoseObjectIsDeletedRefusesItselfWithoutReachingIt
 }
 
 }  // namespace
+
+namespace {
+
+// The link of the spin turned at theta = t^2 (omega = 2t, alpha = 2): the tangential acceleration alpha x r
+// beside the centripetal one in every projection, the ground's point Q seen from the turning link
+// (position cos theta along the link's x, its velocity and acceleration in the link's frame, and the
+// analytic derivatives), the rotation sensors, the energy 1/2 (m r^2 + Izz) omega^2 with the link's own
+// Izz of 3e-3 kg m2, and the load factor averaged over the last three steps.
+TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, Q, ex, ey, ez);\n"
+                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector exArm = vector(1, 0, 0);\n"
+                             "vector eyArm = vector(0, 1, 0);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 3e-3 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                             "body arm < (P, exArm, eyArm, cm, bob);\n"
+                             "joint hinge = rotational(base, arm, O, ez);\n"
+                             "function turn(t[s]) = 1 [rad/s2] * #t * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "sensor ax = componentAcceleration(P, ex);\n"
+                             "sensor ay = componentAcceleration(P, ey);\n"
+                             "sensor aa = acceleration(P);\n"
+                             "sensor vy = componentVelocity(P, ey);\n"
+                             "sensor rv = rotVelocity(base, ez, arm);\n"
+                             "sensor ra = rotAcceleration(base, ez, arm);\n"
+                             "sensor qx = transVelocity(arm, exArm, base, Q);\n"
+                             "sensor qy = transVelocity(arm, eyArm, base, Q);\n"
+                             "sensor qax = transAcceleration(arm, exArm, base, Q);\n"
+                             "sensor qay = transAcceleration(arm, eyArm, base, Q);\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor lfx = loadFactor(arm, exArm, P);\n"
+                             "sensor lfy = loadFactor(arm, eyArm, P);\n"
+                             "sensor px = bodyDisplacement(arm, O, exArm, base, Q);\n"
+                             "sensor dpx = derivative(px);\n"
+                             "sensor ddpx = derivative(dpx);\n"
+                             "sensor drv = derivative(rv);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.01 [s]);\n";
+    auto th = [](double t) { return t * t; };
+    auto w = [](double t) { return 2 * t; };
+    const double al = 2;
+    Check(text, {
+                    {"ax", [=](double t) { return -w(t) * w(t) * std::cos(th(t)) - al * std::sin(th(t)); }, 1e-6},
+                    {"ay", [=](double t) { return -w(t) * w(t) * std::sin(th(t)) + al * std::cos(th(t)); }, 1e-6},
+                    {"aa", [=](double t) { return std::hypot(w(t) * w(t), al); }, 1e-6},
+                    {"vy", [=](double t) { return w(t) * std::cos(th(t)); }, 1e-6},
+                    {"rv", [=](double t) { return w(t); }, 1e-6},
+                    {"ra", [=](double) { return al; }, 1e-6},
+                    {"qx", [=](double t) { return -std::sin(th(t)) * w(t); }, 1e-6},
+                    {"qy", [=](double t) { return -std::cos(th(t)) * w(t); }, 1e-6},
+                    {"qax", [=](double t) { return -std::cos(th(t)) * w(t) * w(t) - std::sin(th(t)) * al; }, 1e-6},
+                    {"qay", [=](double t) { return std::sin(th(t)) * w(t) * w(t) - std::cos(th(t)) * al; }, 1e-6},
+                    {"ke", [=](double t) { return 0.5 * (1 + 3e-3) * w(t) * w(t); }, 1e-6},
+                    {"lfx",
+                     [=](double t) {
+                         // The mean of -4 t^2 / g over the last three steps (of 0.01 s) at most.
+                         const double t0 = std::max(0.0, t - 0.03);
+                         return t < 1e-9 ? 0.0 : -4 * (t * t * t - t0 * t0 * t0) / (3 * (t - t0)) / g;
+                     },
+                     1e-6},
+                    {"lfy", [=](double) { return al / g; }, 1e-6},
+                    {"px", [=](double t) { return std::cos(th(t)); }, 1e-6},
+                    {"dpx", [=](double t) { return -std::sin(th(t)) * w(t); }, 1e-6},
+                    {"ddpx", [=](double t) { return -std::cos(th(t)) * w(t) * w(t) - std::sin(th(t)) * al; }, 1e-6},
+                    {"drv", [=](double) { return al; }, 1e-6},
+                });
+}
+
+}  // namespace
