@@ -1200,3 +1200,35 @@ TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
 }
 
 }  // namespace
+
+namespace {
+
+// The derivative of an integral is its input (v = -g t); those of the first- and second-order converters of
+// the time are their closed forms' derivatives, 1 - e^(-t) of Y' + Y = t and 1 - (1 + t) e^(-t) and t e^(-t)
+// of Y'' + 2Y' + Y = t; a lead-lag with S1 = T1 leaves its input (the fall -g t^2 / 2) as it is; and a
+// first-order lag of a unit step, y' = (1 - y) / tau from 0, is 1 - e^(-t / tau).
+TEST_F(SensorSweepRun, DerivativesOfIntegralsAndConvertersAndAFirstOrderLag)
+{
+    Check(FallText("sensor vz = componentVelocity(C, ez);\n"
+                   "sensor i = integral(vz);\n"
+                   "sensor di = derivative(i);\n"
+                   "sensor c1 = converter(time, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+                   "sensor dc1 = derivative(c1);\n"
+                   "sensor c2 = converter(time, 1 [s], 2 [s], 0 [s], 0 [s]);\n"
+                   "sensor dc2 = derivative(c2);\n"
+                   "sensor ddc2 = derivative(dc2);\n"
+                   "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
+                   "sensor lag = converter(z, 0 [s], 0.5 [s], 0 [s], 0.5 [s]);\n"
+                   "sensor y = var(0 [m]);\n"
+                   "sensor dy = diff(y, (1 [m] - y) / 0.25 [s]);\n"),
+          {
+              {"di", [](double t) { return -g * t; }, 1e-9},
+              {"dc1", [](double t) { return 1 - std::exp(-t); }, 1e-8},
+              {"dc2", [](double t) { return 1 - (1 + t) * std::exp(-t); }, 1e-8},
+              {"ddc2", [](double t) { return t * std::exp(-t); }, 1e-8},
+              {"lag", [](double t) { return -g * t * t / 2; }, 1e-8},
+              {"y", [](double t) { return 1 - std::exp(-t / 0.25); }, 1e-8},
+          });
+}
+
+}  // namespace
