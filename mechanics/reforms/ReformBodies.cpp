@@ -165,6 +165,10 @@ bool dmsUnFixingBodies::Verify()
 
 bool dmsUnFixingBodies::Perform()
 {
+    // The fixing reform is taken again: one deleted since the check has left the parameter empty.
+    dmsPassport* object = GetParam(0);
+    if (!object || fixing_ != dynamic_cast<dmsFixingBodies*>(object->GetTarget()))
+        fixing_ = nullptr;
     if (!fixing_ || !fixing_->Weld()->IsActive())
         return true;
     fixing_->Weld()->SetActive(false);

@@ -1176,7 +1176,8 @@ namespace {
 // Objects deleted from the store after the model was read, while the events and reforms that name them
 // stay: none of them is reached again (they were, and the run read freed memory). A joint the reform
 // would switch off and a gauge sensor are left out, so the ball's event still fires at sqrt(1 / g), where
-// it has fallen to 1.5 m; a weld of A and B whose B went holds A alone, which falls on freely to
+// it has fallen to 1.5 m, and so does the member of a complex reform and the weld an unFixingBodies reform
+// takes off; a weld of A and B whose B went holds A alone, which falls on freely to
 // 2 - g t^2 / 2; an event whose sensor went refuses the run; an update of a variable from a sensor that
 // went refuses itself with (22,7), so its event fails (23,0) and the run with it.
 TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
@@ -1202,6 +1203,18 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
          {23, 5}},
         {"reform w = fixingBodies(list(A, B));\nevent e = reformsBySensor(list(w), zA, 1.5 [m]);\n",
          "B",
+         true,
+         true,
+         {23, 5}},
+        {"reform cut = jointsDelete(list(hold));\nreform both = complex(list(cut));\n"
+         "event e = reformsBySensor(list(both), zA, 1.5 [m]);\n",
+         "cut",
+         true,
+         true,
+         {23, 5}},
+        {"reform w = fixingBodies(list(A, B));\nreform u = unFixingBodies(w);\n"
+         "event e = reformsBySensor(list(u), zA, 1.5 [m]);\n",
+         "w",
          true,
          true,
          {23, 5}},
