@@ -15,7 +15,16 @@ bool dmsConditionReform::Verify()
     return true;
 }
 
-bool dmsConditionReform::PerformReform() { return reform_ && reform_->Perform(); }
+bool dmsConditionReform::PerformReform()
+{
+    // The reform is taken again: one deleted since the check has left the parameter empty, and the
+    // condition fails (25,9) instead of reaching it.
+    dmsPassport* slot = SlotCount() > 0 ? GetParam(0) : nullptr;
+    reform_ = slot ? dynamic_cast<dmsReform*>(slot->GetResolvedTarget()) : nullptr;
+    if (!reform_)
+        return Fail(25, 9);
+    return reform_->Perform();
+}
 
 dmsConditionBeforeUser::dmsConditionBeforeUser() : dmsConditionReform(dmsMethod::COND_BEFORE, Before) {}
 

@@ -63,6 +63,9 @@ bool dmsEventReformsBySensor::Verify()
 
 bool dmsEventReformsBySensor::Fixation()
 {
+    // The sensor is taken again: one deleted since the check left its parameter empty.
+    if (!TakeSensor(1))
+        return false;
     CollectReforms(0, reforms_);
     ChannelMode(0) = WatchesTime() ? kLandOnTarget : kCrossTarget;
     double trigger = 0;
@@ -100,6 +103,8 @@ bool dmsEventPointSwitch::Verify()
 
 bool dmsEventPointSwitch::Fixation()
 {
+    if (!TakeSensor(2))
+        return false;
     ChannelMode(0) = kUpward;
     ChannelMode(1) = kDownward;
     double value = 0;
@@ -145,6 +150,8 @@ bool dmsEventIntervalSwitch::Verify()
 
 bool dmsEventIntervalSwitch::Fixation()
 {
+    if (!TakeSensor(2))
+        return false;
     double left = 0;
     double right = 0;
     if (!SlotValue(*this, 3, left) || !SlotValue(*this, 4, right))
@@ -198,6 +205,8 @@ bool dmsEventLocalExtremum::Verify()
 
 bool dmsEventLocalExtremum::Fixation()
 {
+    if (!TakeSensor(1))
+        return false;
     CollectReforms(0, reforms_);
     static constexpr std::int32_t kKindOfType[3] = {kLocalMinimum, kLocalMaximum, kEitherExtremum};
     ChannelMode(0) = kKindOfType[extremumType_];
@@ -251,6 +260,8 @@ bool dmsEventRegular::Verify()
 
 bool dmsEventRegular::Fixation()
 {
+    if (!TakeSensor(1))
+        return false;
     CollectReforms(0, reforms_);
     ChannelMode(0) = WatchesTime() ? kLandOnTarget : kCrossTarget;
     double first = 0;

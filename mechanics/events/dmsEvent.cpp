@@ -289,7 +289,11 @@ bool dmsEvent::UpdateTimer()
 bool dmsEvent::StoreGaugeValues()
 {
     const std::size_t n = std::min(measured_.size(), memory_.size());
+    const dmsObjectStore* store = dmsObjectStore::Current();
     for (std::size_t i = 0; i < n; ++i) {
+        // A measured sensor (or its memory) deleted since the check is not reached.
+        if (store && (!store->dependencyGraph.IsLive(measured_[i]) || !store->dependencyGraph.IsLive(memory_[i])))
+            continue;
         double value = 0;
         if (!measured_[i]->CurrentValue(value))
             return false;

@@ -129,6 +129,11 @@ bool AngleThreeRotationBase::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
+    // The nodes are taken again: one deleted since the check must not be reached.
+    if (!owner_ || !owner_->RereadNodes())
+        return false;
+    firstNode_ = owner_->FirstNode();
+    secondNode_ = owner_->SecondNode();
     firstBody_ = BodyOfNode(firstNode_);
     secondBody_ = BodyOfNode(secondNode_);
     if (firstBody_ && firstNode_)

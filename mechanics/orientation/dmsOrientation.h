@@ -95,6 +95,9 @@ public:
 
     dmsNode* FirstNode() const { return firstNode_; }
     dmsNode* SecondNode() const { return secondNode_; }
+    // Takes the two nodes from the parameters again (a node deleted since the check has left its
+    // parameter empty); false when one is missing.
+    bool RereadNodes() { return ReadParameters(nullptr); }
     // The sensor of angle index (0, 1, 2) as the last rebuild or check left it; null when there is none.
     AngleThreeRotationBase* Sensor(int index) const { return angleSensors_[static_cast<std::size_t>(index)]; }
 

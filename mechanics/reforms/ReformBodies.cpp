@@ -115,6 +115,15 @@ bool dmsFixingBodies::Verify()
     return true;
 }
 
+bool dmsFixingBodies::Fixation()
+{
+    weld_->bodies.clear();
+    for (dmsPassport* element : LiveElements())
+        if (auto* body = dynamic_cast<dmsBody*>(element))
+            weld_->bodies.push_back(body);
+    return true;
+}
+
 bool dmsFixingBodies::Perform()
 {
     if (weld_->IsActive())
@@ -129,7 +138,7 @@ dmsFixingGround::dmsFixingGround() : dmsFixingBodies(dmsMethod::FIXING_GROUND, 1
 bool dmsFixingGround::Fixation()
 {
     weld_->bodies.clear();
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (auto* body = dynamic_cast<dmsBody*>(element))
             weld_->bodies.push_back(body);
     if (dmsObjectStore* store = dmsObjectStore::Current())
@@ -156,6 +165,10 @@ bool dmsUnFixingBodies::Verify()
 
 bool dmsUnFixingBodies::Perform()
 {
+    // The fixing reform is taken again: one deleted since the check has left the parameter empty.
+    dmsPassport* object = GetParam(0);
+    if (!object || fixing_ != dynamic_cast<dmsFixingBodies*>(object->GetTarget()))
+        fixing_ = nullptr;
     if (!fixing_ || !fixing_->Weld()->IsActive())
         return true;
     fixing_->Weld()->SetActive(false);

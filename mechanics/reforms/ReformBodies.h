@@ -36,6 +36,8 @@ public:
     bool Verify() override;
     // The weld goes on (a rebuild) when it was off.
     bool Perform() override;
+    // The weld takes the bodies the list still holds (a body deleted since the check has gone).
+    bool Fixation() override;
     dmsRigidJointProgramm* Weld() const { return weld_; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "mechanics/reforms/ReformClasses.h"
 
+#include <vector>
+
 #include "base/MessageLog.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/reforms/ReformBodies.h"
@@ -12,6 +14,7 @@
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/variables/dmsBaseVariable.h"
 
@@ -68,6 +71,10 @@ bool dmsReformComplex::Verify()
 
 bool dmsReformComplex::Perform()
 {
+    // A member deleted since the check is left out (its list may still name it): only its address is
+    // looked at.
+    if (const dmsObjectStore* store = dmsObjectStore::Current())
+        std::erase_if(reforms_, [store](const dmsReform* reform) { return !store->dependencyGraph.IsLive(reform); });
     for (dmsReform* reform : reforms_)
         if (!reform->Perform())
             return false;

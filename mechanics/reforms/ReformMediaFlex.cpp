@@ -23,7 +23,7 @@ bool dmsMediumsSwitch::Accept(dmsPassport* element)
 bool dmsMediumsSwitch::Perform()
 {
     std::vector<Mekvora::Medium::Jet*> jets;
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (auto* jet = dynamic_cast<Mekvora::Medium::Jet*>(element))
             if (std::find(jets.begin(), jets.end(), jet) == jets.end())
                 jets.push_back(jet);
@@ -51,7 +51,7 @@ bool dmsFlexBodiesFreezing::Accept(dmsPassport* element)
 bool dmsFlexBodiesFreezing::Perform()
 {
     bool changed = false;
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (auto* body = dynamic_cast<FreezableFlexBody*>(element)) {
             body->SetFrozen(freeze_);
             changed = true;

@@ -92,9 +92,20 @@ bool dmsUpdateSensor::Verify()
     return true;
 }
 
+bool dmsUpdateSensor::StillBound()
+{
+    // A sensor deleted since the check has left its parameter empty: it must not be reached.
+    if (VariableSensorOf(Resolved(GetParam(0))) != variable_ ||
+        dynamic_cast<dmsSensor*>(Resolved(GetParam(1))) != expression_) {
+        variable_ = nullptr;
+        expression_ = nullptr;
+    }
+    return variable_ && expression_;
+}
+
 bool dmsUpdateSensor::Perform()
 {
-    if ((!variable_ || !expression_) && !Verify())
+    if (!StillBound() && !Verify())
         return false;
     double value = 0.0;
     const bool valid = expression_->CurrentValue(value);
@@ -111,7 +122,7 @@ bool dmsUpdateSensor::Perform()
 
 void dmsUpdateSensor::ReleaseFixation()
 {
-    if (variable_)
+    if (StillBound())
         RebuildDependentGeometry();
 }
 
@@ -175,7 +186,7 @@ bool dmsProcessReform::Accept(dmsPassport* element)
 
 bool dmsProcessReform::Perform()
 {
-    for (dmsPassport* element : elements_) {
+    for (dmsPassport* element : LiveElements()) {
         const ProcessArrayActions* actions = FindProcessArray(element->MethodCode());
         if (!actions)
             continue;

@@ -37,6 +37,8 @@ public:
 private:
     // Rebuilds the construction objects that use the variable, directly or through others.
     bool RebuildDependentGeometry();
+    // Whether the two sensors of the last check are still those of the parameters (none deleted).
+    bool StillBound();
 
     dmsSensorVar* variable_ = nullptr;
     dmsSensor* expression_ = nullptr;

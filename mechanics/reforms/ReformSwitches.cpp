@@ -1,6 +1,8 @@
 // Switching reforms: one table row per keyword pair, one action per element.
 #include "mechanics/reforms/ReformSwitches.h"
 
+#include <algorithm>
+
 #include "base/MessageLog.h"
 #include "mechanics/bodies/ControlMIC.h"
 #include "mechanics/events/dmsEvent.h"
@@ -9,6 +11,7 @@
 #include "mechanics/motions/dmsMotion.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/functions/FunctionSupport.h"
 #include "solver/equations/VDCFlags.h"
 
@@ -31,6 +34,16 @@ bool dmsListReform::Verify()
     return true;
 }
 
+const std::vector<dmsPassport*>& dmsListReform::LiveElements()
+{
+    // The list itself may still name a deleted object: the store's table of live objects decides, by
+    // address only, so that an element that went is not touched.
+    if (const dmsObjectStore* store = dmsObjectStore::Current())
+        std::erase_if(elements_,
+                      [store](const dmsPassport* element) { return !store->dependencyGraph.IsLive(element); });
+    return elements_;
+}
+
 namespace {
 
 // The action on one element: whether it changed which equations take part in the solve.
@@ -45,7 +58,7 @@ public:
     SwitchReform() : dmsListReform(Method, ElementType) {}
     bool Perform() override
     {
-        for (dmsPassport* element : elements_)
+        for (dmsPassport* element : LiveElements())
             if (Action(*static_cast<T*>(dynamic_cast<T*>(element)), On))
                 RequestRebuild();
         if (Broadcast)

@@ -21,6 +21,9 @@ protected:
     virtual bool Accept(dmsPassport* /*element*/) { return true; }
     // The list object, for the "reform applied" message.
     dmsPassport* ListObject() const { return GetParamRaw(0); }
+    // The elements that the list still holds: an object deleted since the check has left the list, and
+    // the reform must not reach it.
+    const std::vector<dmsPassport*>& LiveElements();
 
     std::vector<dmsPassport*> elements_;
 

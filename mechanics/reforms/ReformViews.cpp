@@ -56,7 +56,7 @@ bool dmsVisibleReform::Accept(dmsPassport* element)
 
 bool dmsVisibleReform::Perform()
 {
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (dmsImage* image = element->AsResolvedImage(); image && image->cachedVisible != show_)
             ShowAs(*image, show_);
     BroadcastApplied(ListObject());
@@ -65,7 +65,7 @@ bool dmsVisibleReform::Perform()
 
 void dmsVisibleReform::ReleaseFixation()
 {
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (dmsImage* image = element->AsResolvedImage())
             image->RefreshVisibility();
     BroadcastApplied(ListObject());
@@ -82,7 +82,7 @@ bool dmsChangeColor::Perform()
     if (!colour)
         return false;
     const std::uint32_t c = colour->Colour();
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (dmsImage* image = element->AsResolvedImage(); image && image->cachedColor != c)
             PaintAs(*image, c);
     BroadcastApplied(ListObject());
@@ -91,7 +91,7 @@ bool dmsChangeColor::Perform()
 
 void dmsChangeColor::ReleaseFixation()
 {
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (dmsImage* image = element->AsResolvedImage())
             image->RefreshColor();
     BroadcastApplied(ListObject());
@@ -112,7 +112,7 @@ bool dmsReformIntegralsNull::Accept(dmsPassport* element)
 bool dmsReformIntegralsNull::Perform()
 {
     bool reset = false;
-    for (dmsPassport* element : elements_)
+    for (dmsPassport* element : LiveElements())
         if (auto* integral = dynamic_cast<dmsIntegral*>(element)) {
             for (double& value : integral->values)
                 value = 0.0;

@@ -45,6 +45,8 @@ dmsDistance::dmsDistance() : dmsSensor(kMethodCode, 2)
 
 bool dmsDistance::Verify()
 {
+    // A check that fails leaves nothing measured: the objects of the last binding may be gone.
+    Unbind();
     dmsPassport* a = GetParam(0);
     dmsPassport* b = GetParam(1);
     BaseGeom* first = GeomOf(a);
@@ -64,8 +66,6 @@ bool dmsDistance::Verify()
         logErrorArg(20, 119, FullDottedName(this));
         return false;
     }
-    first_ = first;
-    second_ = second;
     // The contact calculator needs the contact machinery's topologies; without them the kernel measures.
     usesKernel_ = calcSettings().is_use_rgk_distance_calculator || !HasDistanceContactServices();
     if (usesKernel_)
@@ -73,10 +73,12 @@ bool dmsDistance::Verify()
     else
         calculator_ = std::make_unique<MekvoraDistance>();
     enabled = !usesKernel_ && calcSettings().is_check_global_minimum_distance;
-    if (!calculator_->Bind(FullDottedName(this), first_, second_)) {
+    if (!calculator_->Bind(FullDottedName(this), first, second)) {
         calculator_.reset();
         return false;
     }
+    first_ = first;
+    second_ = second;
     Compute();
     RecomputeUpdateLevel();
     return true;
@@ -88,9 +90,31 @@ void dmsDistance::ReleaseFixation()
     dmsSensor::ReleaseFixation();
 }
 
+void dmsDistance::Unbind()
+{
+    calculator_.reset();
+    first_ = second_ = nullptr;
+}
+
+bool dmsDistance::StillBound()
+{
+    // A deleted object leaves the parameter that named it empty: the calculator would measure what is
+    // gone.
+    if (calculator_ && (GeomOf(GetParam(0)) != first_ || GeomOf(GetParam(1)) != second_))
+        Unbind();
+    return calculator_ != nullptr;
+}
+
+BaseGeom* dmsDistance::FirstObject() const
+{
+    return first_ && GeomOf(GetParam(0)) == first_ && GeomOf(GetParam(1)) == second_ ? first_ : nullptr;
+}
+
+BaseGeom* dmsDistance::SecondObject() const { return FirstObject() ? second_ : nullptr; }
+
 void dmsDistance::Compute()
 {
-    if (!calculator_) {
+    if (!StillBound()) {
         SetValid(false);
         return;
     }
@@ -102,6 +126,7 @@ void dmsDistance::Compute()
 
 void dmsDistance::RecomputeUpdateLevel()
 {
+    StillBound();
     const int level = std::max(first_ ? first_->UpdateLevel() : 0, second_ ? second_->UpdateLevel() : 0);
     SetChannel(static_cast<std::uint64_t>(std::max(0, level)));
 }
@@ -109,6 +134,7 @@ void dmsDistance::RecomputeUpdateLevel()
 DependencySets dmsDistance::CollectDependencies()
 {
     DependencySets sets;
+    StillBound();
     for (BaseGeom* object : {first_, second_})
         if (object && object->body)
             DependencySets::AddBodyDependency(sets.bodies, dynamic_cast<Part*>(object->body));
@@ -117,7 +143,7 @@ DependencySets dmsDistance::CollectDependencies()
 
 void dmsDistance::StepNotification(bool /*beforeOutput*/)
 {
-    if (calculator_)
+    if (StillBound())
         calculator_->AdvanceStep();
 }
 

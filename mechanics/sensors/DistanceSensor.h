@@ -34,14 +34,19 @@ public:
 
     const Vector3& FirstPoint() const { return firstPoint_; }
     const Vector3& SecondPoint() const { return secondPoint_; }
-    // The two measured objects (null before the check binds them).
-    BaseGeom* FirstObject() const { return first_; }
-    BaseGeom* SecondObject() const { return second_; }
+    // The two measured objects (null before the check binds them, and once one of them is deleted).
+    BaseGeom* FirstObject() const;
+    BaseGeom* SecondObject() const;
     // True when the geometry kernel measures (calculation setting is_use_rgk_distance_calculator, or
     // no contact machinery installed).
     bool UsesKernel() const { return usesKernel_; }
 
 private:
+    // Drops the calculator and the two objects.
+    void Unbind();
+    // False (and unbound) once a measured object has left its parameter (deleted) or none was bound.
+    bool StillBound();
+
     BaseGeom* first_ = nullptr;
     BaseGeom* second_ = nullptr;
     std::unique_ptr<Mekvora::Distance::DistanceCalculatorBase> calculator_;

@@ -47,6 +47,9 @@ bool dmsLoadFactor::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
+    // A check that failed (an object of the sensor deleted) left nothing to measure.
+    if (!body_ || !vector_ || !point_)
+        return false;
     const Motion m = MotionOf(body_);
     Vector3 p;
     PointPosition(point_, p);

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
+#include "base/MessageLog.h"
 #include "mechanics/conditions/ConditionConstraints.h"
 #include "mechanics/tires/dmsTireRoadBase.h"
 #include "model/core/dmsNameTable.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "solver/core/RunDriver.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/FourBarFixture.h"
 
@@ -175,6 +178,28 @@ TEST_F(ConditionDeletion, ADeletedSensorOrTireIsLetGo)
     // Without its tire the condition has no contact to hold.
     EXPECT_FALSE(roll->Fixation());
     roll->ReleaseFixation();
+}
+
+// A reform performed before or after the conditions that is deleted after the check: the solve of the
+// initial conditions fails with (25,9) instead of performing what went.
+TEST_F(ConditionDeletion, AReformOfAConditionThatIsDeletedFailsTheSolve)
+{
+    for (const char* kind : {"reformBeforeConditions", "reformAfterConditions"}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ASSERT_EQ(Read(fourbar::Model(std::string("reform r = hide(list(crank));\ncondition c = ") + kind + "(r);\n")),
+                  0)
+            << Last();
+        ASSERT_TRUE(store->DeleteObject(store->FindByName("r")));
+        ASSERT_TRUE(store->FixModel()) << Last();
+        EXPECT_FALSE(SolveInitialConditions(*store->runDriver));
+        bool reported = false;
+        for (const LogMessage& e : MessageLog::instance().entries())
+            reported = reported || (e.group == 25 && e.code == 9);
+        EXPECT_TRUE(reported) << Last();
+        store->ReleaseModel();
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/dmsJoint.h"
+#include "mechanics/reforms/ReformBodies.h"
 #include "model/core/CoreServices.h"
 #include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
@@ -1167,3 +1170,209 @@ TEST_F(EventReformRun, AStopByAnEventEndsOneRunOfASequenceAndTheNextStillRuns)
             before = std::max(before, t);
     EXPECT_NEAR(before, 0.22, 1e-9);
 }
+
+namespace {
+
+// Objects deleted from the store after the model was read, while the events and reforms that name them
+// stay: none of them is reached again (they were, and the run read freed memory). A joint the reform
+// would switch off and a gauge sensor are left out, so the ball's event still fires at sqrt(1 / g), where
+// it has fallen to 1.5 m, and so does the member of a complex reform and the weld an unFixingBodies reform
+// takes off; a weld of A and B whose B went holds A alone, which falls on freely to
+// 2 - g t^2 / 2; an event whose sensor went refuses the run; an update of a variable from a sensor that
+// went refuses itself with (22,7), so its event fails (23,0) and the run with it.
+TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
+{
+    const double fired = std::sqrt(1 / kG);
+    const struct {
+        const char* extra;
+        const char* deleted;
+        bool fixes;
+        bool runs;
+        std::pair<int, int> message;
+    } cases[] = {
+        {"reform cut = jointsDelete(list(hold));\nevent e = reformsBySensor(list(cut), zA, 1.5 [m]);\n",
+         "hold",
+         true,
+         true,
+         {23, 5}},
+        {"reform cut = jointsDelete(list(hold));\n"
+         "event e = reformsBySensor(list(cut), zA, 1.5 [m], gauge = list(zB));\n",
+         "zB",
+         true,
+         true,
+         {23, 5}},
+        {"reform w = fixingBodies(list(A, B));\nevent e = reformsBySensor(list(w), zA, 1.5 [m]);\n",
+         "B",
+         true,
+         true,
+         {23, 5}},
+        {"reform cut = jointsDelete(list(hold));\nreform both = complex(list(cut));\n"
+         "event e = reformsBySensor(list(both), zA, 1.5 [m]);\n",
+         "cut",
+         true,
+         true,
+         {23, 5}},
+        {"reform w = fixingBodies(list(A, B));\nreform u = unFixingBodies(w);\n"
+         "event e = reformsBySensor(list(u), zA, 1.5 [m]);\n",
+         "w",
+         true,
+         true,
+         {23, 5}},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), zA, 1.5 [m]);\n", "zA", false, false, {0, 0}},
+        {"reform halt = stop();\nevent e = pointSwitchM(halt, halt, zA, 1.5 [m]);\n", "zA", false, false, {0, 0}},
+        {"sensor y = var(1 [m]);\nsensor v = zB * 2;\nreform u = updateSensor(y, v);\n"
+         "event e = reformsBySensor(list(u), zA, 1.5 [m]);\n",
+         "v",
+         true,
+         false,
+         {22, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deleted) + " " + c.extra);
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(Drop(c.extra, "constRK4(0.5 [s], 0.01 [s])")), 0) << All();
+        auto* ball = dynamic_cast<dmsSensor*>(store->FindByName("zA"));
+        ASSERT_NE(store->FindByName(c.deleted), nullptr);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        ASSERT_NE(run, nullptr);
+        const bool fixed = store->FixModel();
+        EXPECT_EQ(fixed, c.fixes) << All();
+        // The weld holds the bodies that are left.
+        if (auto* weld = dynamic_cast<dmsFixingBodies*>(store->FindByName("w")); weld && fixed)
+            EXPECT_EQ(weld->Weld()->bodies, std::vector<dmsBody*>{dynamic_cast<dmsBody*>(store->FindByName("A"))});
+        if (fixed) {
+            EXPECT_EQ(run->Execute(), c.runs) << All();
+            if (c.runs) {
+                EXPECT_EQ(FiringTimes().size(), 1u) << All();
+                if (!FiringTimes().empty())
+                    EXPECT_NEAR(FiringTimes()[0], fired, 1e-5);
+                double z = 0;
+                ASSERT_TRUE(ball && ball->CurrentValue(z));
+                EXPECT_NEAR(currentModelTime, 0.5, 1e-9);
+                EXPECT_NEAR(z, 2 - kG * 0.125, 1e-6);
+            }
+            store->ReleaseModel();
+        }
+        if (c.message.first != 0)
+            EXPECT_FALSE(Messages(c.message.first, c.message.second).empty()) << All();
+        TearDown();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Events at the instants closed forms give: on the time sensor and on the height the ball reaches
+// (2 - g/8 m) exactly at the end of a run of 0.5 s; on the timer of an event that fired where the ball had
+// fallen 0.5 m (sqrt(1 / g)), 0.2 s later (within the switch band of the timer, 1.2e-6 s); a regular event
+// on the time every 0.25 s, also off the grid of the steps of 0.1 s; and a switch both ways of a fall
+// through 1 m at sqrt(2 / g) under implicit Euler, whose first-order error moves it by about half a step.
+TEST_F(EventReformRun, EventsAtTheEndOnATimerAndOnAGridFireAtTheirTimes)
+{
+    const double t15 = std::sqrt(1 / kG);
+    const std::string timer = "reform halt = stop();\n"
+                              "event e1 = reformsBySensor(list(), zA, 1.5 [m], timer = timerOn:);\n"
+                              "event e2 = reformsBySensor(list(halt), e1.timer, 0.2 [s]);\n";
+    const std::string rkf = "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)";
+    struct Case {
+        std::string extra;
+        std::string command;
+        std::vector<double> firings;
+        double end;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), time, 0.5 [s]);\n",
+         "constRK4(0.5 [s], 0.01 [s])",
+         {0.5},
+         0.5,
+         1e-12},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), time, 0.5 [s]);\n",
+         "autoRKF5(0.5 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+         {0.5},
+         0.5,
+         1e-12},
+        {"reform halt = stop();\nevent e = reformsBySensor(list(halt), zA, 0.77416875 [m]);\n",
+         "constRK4(0.5 [s], 0.01 [s])",
+         {0.5},
+         0.5,
+         2e-6},
+        {timer, "constRK4(2 [s], 0.01 [s])", {t15, t15 + 0.2}, t15 + 0.2, 2e-6},
+        {timer, rkf, {t15, t15 + 0.2}, t15 + 0.2, 2e-6},
+        // Gear's second-order error moves the first firing by 2e-6 s.
+        {timer, "constGear(2 [s], 0.01 [s], 4)", {t15, t15 + 0.2}, t15 + 0.2, 4e-6},
+        {"event r = regularEvent(list(), time, 0.25 [s], 0.25 [s]);\n",
+         rkf,
+         {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0},
+         2,
+         1e-9},
+        {"event r = regularEvent(list(), time, 0.25 [s], 0.25 [s]);\n",
+         "constRK4(1 [s], 0.1 [s])",
+         {0.25, 0.5, 0.75, 1.0},
+         1,
+         1e-9},
+        {"reform noop = eventsOff(list());\nevent p = pointSwitchM(noop, noop, zA, 1 [m]);\n",
+         "implicitEULER(1 [s], 0.0001 [s])",
+         {std::sqrt(2 / kG)},
+         1,
+         1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.extra);
+        SetUp();
+        ASSERT_TRUE(Run(Drop(c.extra, c.command), {"zA"})) << All();
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), c.firings.size()) << All();
+        for (std::size_t i = 0; i < times.size(); ++i)
+            // The firing time is logged by "%f".
+            EXPECT_NEAR(times[i], c.firings[i], std::max(c.tolerance, 5e-7)) << i;
+        EXPECT_NEAR(currentModelTime, c.end, c.tolerance);
+        TearDown();
+    }
+}
+
+// The frames at the instant the ball has fallen 0.5 m, where an event resets the integral of its speed:
+// the frame before the event shows the integral at -0.5 m (the fall so far), the frame after it 0;
+// "outBeforeEvent" and "outAfterEvent" each leave out their frame, and the step cut short by the event
+// gives none of its own.
+TEST_F(EventReformRun, FramesBeforeAndAfterAnEventAreWrittenAsTheCommandSays)
+{
+    const double te = std::sqrt(1 / kG);
+    for (const char* m : {"constRK4(0.4 [s], 0.01 [s]", "autoRKF5(0.4 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8",
+                          "constPARK(0.4 [s], 0.01 [s], 4", "implicitEULER(0.4 [s], 0.001 [s]"})
+        for (const bool before : {true, false})
+            for (const bool after : {true, false}) {
+                SCOPED_TRACE(std::string(m) + (before ? " before" : "") + (after ? " after" : ""));
+                SetUp();
+                frames = sensorrun::Frames();
+                ASSERT_TRUE(Run(Drop("sensor vz = componentVelocity(PA, ez);\nsensor iz = integral(vz);\n"
+                                     "reform zero = integralsNull(list(iz));\n"
+                                     "event e = reformsBySensor(list(zero), zA, 1.5 [m]);\n",
+                                     std::string(m) + ", outBeforeEvent = " + (before ? "yes:" : "no:") +
+                                         ", outAfterEvent = " + (after ? "yes:" : "no:") + ")"),
+                                {"iz"}))
+                    << All();
+                ASSERT_EQ(FiringTimes().size(), 1u) << All();
+                const double at = FiringTimes()[0];
+                // Euler's first-order error moves the crossing by about half a step.
+                EXPECT_NEAR(at, te, std::string(m).find("EULER") != std::string::npos ? 6e-4 : 1e-5);
+                std::vector<double> shown;
+                for (std::size_t i = 0; i < frames.times.size(); ++i)
+                    if (std::abs(frames.times[i] - at) < 1e-5)
+                        shown.push_back(frames.values[i][0]);
+                std::vector<double> expected;
+                if (before)
+                    expected.push_back(-0.5);
+                if (after)
+                    expected.push_back(0.0);
+                ASSERT_EQ(shown.size(), expected.size());
+                for (std::size_t k = 0; k < shown.size(); ++k)
+                    EXPECT_NEAR(shown[k], expected[k], 2e-4) << k;
+                TearDown();
+            }
+}
+
+}  // namespace

@@ -629,3 +629,31 @@ TEST_F(OrientationSpin, MotionsOnABallJointsRotationVectorTurnTheBodyAlongIt)
 }
 
 }  // namespace
+namespace {
+
+// A node of the orientation deleted from the store after the model was read: its angle sensors take their
+// nodes again when the model is fixed, and refuse it, instead of measuring the node that went.
+TEST_F(OrientationRun, AnAngleWhoseNodeIsDeletedRefusesTheFixation)
+{
+    for (const char* deleted : {"n1", "n2"}) {
+        SCOPED_TRACE(deleted);
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(testmodels::Pendulum()
+                           .Extra("node n1 = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "body base < (n1);\n"
+                                  "node n2 = node(centre, 0 [rad], 0.3 [rad], 0 [rad]);\n"
+                                  "body arm < (n2);\n"
+                                  "sensor_array turn = orientation(n1, n2, axisY:, axisX:, axisZ:);\n")
+                           .Text()),
+                  0)
+            << Last();
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(deleted)));
+        EXPECT_FALSE(store->FixModel());
+        if (store->IsFixed())
+            store->ReleaseModel();
+        TearDown();
+    }
+}
+
+}  // namespace

@@ -1086,3 +1086,149 @@ TEST_F(SensorSweepRun, AMotionDrivesTheAngleBetweenVectorsOfTwoTurningLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// A sensor whose object is deleted from the store after the model was read: checked again, it refuses
+// itself and has no value, and the model refuses to be fixed, without reaching what went. The distance
+// sensor kept measuring the deleted point (its check failed before it let the calculator go), the load
+// factor fixed itself on the vector the failed check had cleared.
+TEST_F(SensorSweepRun, ASensorWhoseObjectIsDeletedRefusesItselfWithoutReachingIt)
+{
+    const struct {
+        const char* sensor;
+        const char* deleted;
+    } cases[] = {
+        {"sensor s = distance(P, Q);\n", "P"},
+        {"sensor s = loadFactor(arm, exArm, P);\n", "exArm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        Fresh();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(SpinText(c.sensor)), 0) << Last();
+        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
+        // Read before it is checked again, then after.
+        double v = 0;
+        s->CurrentValue(v);
+        EXPECT_FALSE(s->Verify());
+        EXPECT_FALSE(s->CurrentValue(v));
+        EXPECT_FALSE(store->FixModel());
+        if (store->IsFixed())
+            store->ReleaseModel();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The link of the spin turned at theta = t^2 (omega = 2t, alpha = 2): the tangential acceleration alpha x r
+// beside the centripetal one in every projection, the ground's point Q seen from the turning link
+// (position cos theta along the link's x, its velocity and acceleration in the link's frame, and the
+// analytic derivatives), the rotation sensors, the energy 1/2 (m r^2 + Izz) omega^2 with the link's own
+// Izz of 3e-3 kg m2, and the load factor averaged over the last three steps.
+TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, Q, ex, ey, ez);\n"
+                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector exArm = vector(1, 0, 0);\n"
+                             "vector eyArm = vector(0, 1, 0);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 3e-3 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                             "body arm < (P, exArm, eyArm, cm, bob);\n"
+                             "joint hinge = rotational(base, arm, O, ez);\n"
+                             "function turn(t[s]) = 1 [rad/s2] * #t * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "sensor ax = componentAcceleration(P, ex);\n"
+                             "sensor ay = componentAcceleration(P, ey);\n"
+                             "sensor aa = acceleration(P);\n"
+                             "sensor vy = componentVelocity(P, ey);\n"
+                             "sensor rv = rotVelocity(base, ez, arm);\n"
+                             "sensor ra = rotAcceleration(base, ez, arm);\n"
+                             "sensor qx = transVelocity(arm, exArm, base, Q);\n"
+                             "sensor qy = transVelocity(arm, eyArm, base, Q);\n"
+                             "sensor qax = transAcceleration(arm, exArm, base, Q);\n"
+                             "sensor qay = transAcceleration(arm, eyArm, base, Q);\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor lfx = loadFactor(arm, exArm, P);\n"
+                             "sensor lfy = loadFactor(arm, eyArm, P);\n"
+                             "sensor px = bodyDisplacement(arm, O, exArm, base, Q);\n"
+                             "sensor dpx = derivative(px);\n"
+                             "sensor ddpx = derivative(dpx);\n"
+                             "sensor drv = derivative(rv);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.01 [s]);\n";
+    auto th = [](double t) { return t * t; };
+    auto w = [](double t) { return 2 * t; };
+    const double al = 2;
+    Check(text, {
+                    {"ax", [=](double t) { return -w(t) * w(t) * std::cos(th(t)) - al * std::sin(th(t)); }, 1e-6},
+                    {"ay", [=](double t) { return -w(t) * w(t) * std::sin(th(t)) + al * std::cos(th(t)); }, 1e-6},
+                    {"aa", [=](double t) { return std::hypot(w(t) * w(t), al); }, 1e-6},
+                    {"vy", [=](double t) { return w(t) * std::cos(th(t)); }, 1e-6},
+                    {"rv", [=](double t) { return w(t); }, 1e-6},
+                    {"ra", [=](double) { return al; }, 1e-6},
+                    {"qx", [=](double t) { return -std::sin(th(t)) * w(t); }, 1e-6},
+                    {"qy", [=](double t) { return -std::cos(th(t)) * w(t); }, 1e-6},
+                    {"qax", [=](double t) { return -std::cos(th(t)) * w(t) * w(t) - std::sin(th(t)) * al; }, 1e-6},
+                    {"qay", [=](double t) { return std::sin(th(t)) * w(t) * w(t) - std::cos(th(t)) * al; }, 1e-6},
+                    {"ke", [=](double t) { return 0.5 * (1 + 3e-3) * w(t) * w(t); }, 1e-6},
+                    {"lfx",
+                     [=](double t) {
+                         // The mean of -4 t^2 / g over the last three steps (of 0.01 s) at most.
+                         const double t0 = std::max(0.0, t - 0.03);
+                         return t < 1e-9 ? 0.0 : -4 * (t * t * t - t0 * t0 * t0) / (3 * (t - t0)) / g;
+                     },
+                     1e-6},
+                    {"lfy", [=](double) { return al / g; }, 1e-6},
+                    {"px", [=](double t) { return std::cos(th(t)); }, 1e-6},
+                    {"dpx", [=](double t) { return -std::sin(th(t)) * w(t); }, 1e-6},
+                    {"ddpx", [=](double t) { return -std::cos(th(t)) * w(t) * w(t) - std::sin(th(t)) * al; }, 1e-6},
+                    {"drv", [=](double) { return al; }, 1e-6},
+                });
+}
+
+}  // namespace
+
+namespace {
+
+// The derivative of an integral is its input (v = -g t); those of the first- and second-order converters of
+// the time are their closed forms' derivatives, 1 - e^(-t) of Y' + Y = t and 1 - (1 + t) e^(-t) and t e^(-t)
+// of Y'' + 2Y' + Y = t; a lead-lag with S1 = T1 leaves its input (the fall -g t^2 / 2) as it is; and a
+// first-order lag of a unit step, y' = (1 - y) / tau from 0, is 1 - e^(-t / tau).
+TEST_F(SensorSweepRun, DerivativesOfIntegralsAndConvertersAndAFirstOrderLag)
+{
+    Check(FallText("sensor vz = componentVelocity(C, ez);\n"
+                   "sensor i = integral(vz);\n"
+                   "sensor di = derivative(i);\n"
+                   "sensor c1 = converter(time, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+                   "sensor dc1 = derivative(c1);\n"
+                   "sensor c2 = converter(time, 1 [s], 2 [s], 0 [s], 0 [s]);\n"
+                   "sensor dc2 = derivative(c2);\n"
+                   "sensor ddc2 = derivative(dc2);\n"
+                   "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
+                   "sensor lag = converter(z, 0 [s], 0.5 [s], 0 [s], 0.5 [s]);\n"
+                   "sensor y = var(0 [m]);\n"
+                   "sensor dy = diff(y, (1 [m] - y) / 0.25 [s]);\n"),
+          {
+              {"di", [](double t) { return -g * t; }, 1e-9},
+              {"dc1", [](double t) { return 1 - std::exp(-t); }, 1e-8},
+              {"dc2", [](double t) { return 1 - (1 + t) * std::exp(-t); }, 1e-8},
+              {"ddc2", [](double t) { return t * std::exp(-t); }, 1e-8},
+              {"lag", [](double t) { return -g * t * t / 2; }, 1e-8},
+              {"y", [](double t) { return 1 - std::exp(-t / 0.25); }, 1e-8},
+          });
+}
+
+}  // namespace
