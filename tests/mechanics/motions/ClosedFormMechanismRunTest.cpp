@@ -996,3 +996,95 @@ TEST_F(MotionStart, IsSolvedBeforeTheRunAndAMotionWithinOneBodyIsNamed)
 }
 
 }  // namespace
+
+// A 2 kg body (central inertia 0.05, 0.1, 0.2 kg m² about x, y, z) whose centre Q = (0.3, 0, 0) lies on a
+// joint axis along x, loaded at Q by a force of (3, 4, -5) N and a moment of (0.7, 0.3, -0.2) N m that turn
+// with it. Only the joint's free coordinates move: the slide along x by F_x t² / (2 m) = 0.75 t² and the turn
+// about x by M_x t² / (2 J_x) = 7 t²; the joint takes every other component. "user2" measures from the first
+// body's node at the origin to the body's own node at Q, turned 90° about x against it (its turn, one
+// component of a rotation vector, stays below π within the run).
+struct GeneralLoadCase {
+    const char* name;
+    const char* joint;
+    const char* slide;  // sensor of the slide along x, or ""
+    const char* turn;   // sensor of the turn about x, or ""
+    double slideAt0, turnAt0;
+};
+
+class GeneralLoad : public ClosedFormMechanism, public ::testing::WithParamInterface<GeneralLoadCase> {};
+
+TEST_P(GeneralLoad, MovesTheBodyOnlyAlongTheJointsFreeCoordinates)
+{
+    const GeneralLoadCase& c = GetParam();
+    std::string sensors;
+    std::vector<std::string> names;
+    if (*c.slide) {
+        sensors += std::string("sensor s = j.") + c.slide + ";\n";
+        names.push_back("s");
+    }
+    if (*c.turn) {
+        sensors += std::string("sensor g = j.") + c.turn + ";\n";
+        names.push_back("g");
+    }
+    // The joint's reaction on the body, in global axes, and its moment about the body's centre.
+    for (const char* axis : {"x", "y", "z"}) {
+        sensors +=
+            std::string("sensor f") + axis + " = projectionF(j, b, e" + axis + ", fixingVector = unlockVector:);\n";
+        sensors += std::string("sensor m") + axis + " = projectionM(j, b, Q, e" + axis + ", fixing = unlock:);\n";
+        names.push_back(std::string("f") + axis);
+        names.push_back(std::string("m") + axis);
+    }
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node NA = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node NQ = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node NB = nodeXY(Q, ex, ez);\n"
+                             "body base < (O, ex, ey, ez, NA);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP m = massNode(NQ, 2 [kg], t);\n"
+                             "vector fd = vector(3, 4, -5);\n"
+                             "vector md = vector(0.7, 0.3, -0.2);\n"
+                             "scalar F = sqrt(50) * 1 [N];\n"
+                             "scalar M = sqrt(0.62) * 1 [N m];\n"
+                             "body b < (Q, NQ, NB, m, fd, md);\n"
+                             "force push = force(b, Q, fd, F, list());\n"
+                             "force twist = moment(b, Q, md, M, list());\n" +
+                             std::string("joint j = ") + c.joint + ";\n" + sensors +
+                             "set ground = base;\n"
+                             "command run = constRK4(0.45 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, names)) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 400u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        std::size_t k = 0;
+        if (*c.slide)
+            EXPECT_NEAR(At(i, k++), c.slideAt0 + 0.75 * t * t, 1e-9) << t;
+        if (*c.turn)
+            EXPECT_NEAR(At(i, k++), c.turnAt0 + 7 * t * t, 1e-8) << t;
+        // The load turns with the body about x; the joint takes all of it but what drives a free coordinate.
+        const double turn = *c.turn ? 7 * t * t : 0, cs = std::cos(turn), sn = std::sin(turn);
+        const double force[3] = {*c.slide ? 0.0 : -3.0, -(4 * cs + 5 * sn), -(4 * sn - 5 * cs)};
+        const double moment[3] = {*c.turn ? 0.0 : -0.7, -(0.3 * cs + 0.2 * sn), -(0.3 * sn - 0.2 * cs)};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(At(i, k++), force[a], 1e-8) << t << " force " << a;
+            EXPECT_NEAR(At(i, k++), moment[a], 1e-8) << t << " moment " << a;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, GeneralLoad,
+    ::testing::Values(
+        GeneralLoadCase{"Cylindrical", "cylindrical(base, b, Q, ex)", "s", "gamma", 0, 0},
+        GeneralLoadCase{"Translational", "translational(base, b, Q, ex)", "s", "", 0, 0},
+        GeneralLoadCase{"Rotational", "rotational(base, b, Q, ex)", "", "gamma", 0, 0},
+        GeneralLoadCase{"User", "user(base, b, NQ, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x", "fiX", 0, 0},
+        GeneralLoadCase{"UserOfTwoNodes", "user2(base, NA, b, NB, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x",
+                        "fiX", 0.3, std::numbers::pi / 2}),
+    [](const ::testing::TestParamInfo<GeneralLoadCase>& info) { return std::string(info.param.name); });
