@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "base/Rotation.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/TempDir.h"
@@ -997,17 +998,19 @@ TEST_F(MotionStart, IsSolvedBeforeTheRunAndAMotionWithinOneBodyIsNamed)
 
 }  // namespace
 
-// A 2 kg body (central inertia 0.05, 0.1, 0.2 kg m² about x, y, z) whose centre Q = (0.3, 0, 0) lies on a
-// joint axis along x, loaded at Q by a force of (3, 4, -5) N and a moment of (0.7, 0.3, -0.2) N m that turn
-// with it. Only the joint's free coordinates move: the slide along x by F_x t² / (2 m) = 0.75 t² and the turn
-// about x by M_x t² / (2 J_x) = 7 t²; the joint takes every other component. "user2" measures from the first
-// body's node at the origin to the body's own node at Q, turned 90° about x against it (its turn, one
-// component of a rotation vector, stays below π within the run).
+// A 2 kg body (central inertia 0.05, 0.1, 0.2 kg m² about x, y, z) centred at Q = (0.3, 0, 0), loaded at Q
+// by a force of (3, 4, -5) N and a moment of (0.7, 0.3, -0.2) N m that turn with it. Only the joint's free
+// coordinates move: a slide along x by F_x t² / (2 m) = 0.75 t², a turn about axis k by M_k t² / (2 J_k); the
+// joint takes every other component, so its reaction on the body is minus the load turned with the body, less
+// the parts that drive the free coordinates. "user2" measures from the first body's node at the origin to the
+// body's own node at Q, turned 90° about x against it (its turn, one component of a rotation vector, stays
+// below π within the run).
 struct GeneralLoadCase {
     const char* name;
     const char* joint;
     const char* slide;  // sensor of the slide along x, or ""
-    const char* turn;   // sensor of the turn about x, or ""
+    const char* turn;   // sensor of the turn about axis, or ""
+    int axis;
     double slideAt0, turnAt0;
 };
 
@@ -1060,17 +1063,26 @@ TEST_P(GeneralLoad, MovesTheBodyOnlyAlongTheJointsFreeCoordinates)
     ASSERT_TRUE(RunWithConditions(text, names)) << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 400u);
+    const Vector3 load{3, 4, -5}, torque{0.7, 0.3, -0.2};
+    const double inertia[3] = {0.05, 0.1, 0.2}, torques[3] = {0.7, 0.3, -0.2};
+    const double rate = *c.turn ? torques[c.axis] / (2 * inertia[c.axis]) : 0.0;
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
         const double t = frames.times[i];
         std::size_t k = 0;
         if (*c.slide)
             EXPECT_NEAR(At(i, k++), c.slideAt0 + 0.75 * t * t, 1e-9) << t;
         if (*c.turn)
-            EXPECT_NEAR(At(i, k++), c.turnAt0 + 7 * t * t, 1e-8) << t;
-        // The load turns with the body about x; the joint takes all of it but what drives a free coordinate.
-        const double turn = *c.turn ? 7 * t * t : 0, cs = std::cos(turn), sn = std::sin(turn);
-        const double force[3] = {*c.slide ? 0.0 : -3.0, -(4 * cs + 5 * sn), -(4 * sn - 5 * cs)};
-        const double moment[3] = {*c.turn ? 0.0 : -0.7, -(0.3 * cs + 0.2 * sn), -(0.3 * sn - 0.2 * cs)};
+            EXPECT_NEAR(At(i, k++), c.turnAt0 + rate * t * t, 1e-8) << t;
+        double turn[3] = {0, 0, 0};
+        turn[c.axis] = rate * t * t;
+        Matrix3 r;
+        rotationVectorToMatrix({turn[0], turn[1], turn[2]}, r);
+        const Vector3 f = -1.0 * (r * load), m = -1.0 * (r * torque);
+        double force[3] = {f.x, f.y, f.z}, moment[3] = {m.x, m.y, m.z};
+        if (*c.slide)
+            force[0] = 0;
+        if (*c.turn)
+            moment[c.axis] = 0;
         for (int a = 0; a < 3; ++a) {
             EXPECT_NEAR(At(i, k++), force[a], 1e-8) << t << " force " << a;
             EXPECT_NEAR(At(i, k++), moment[a], 1e-8) << t << " moment " << a;
@@ -1081,10 +1093,16 @@ TEST_P(GeneralLoad, MovesTheBodyOnlyAlongTheJointsFreeCoordinates)
 INSTANTIATE_TEST_SUITE_P(
     Joints, GeneralLoad,
     ::testing::Values(
-        GeneralLoadCase{"Cylindrical", "cylindrical(base, b, Q, ex)", "s", "gamma", 0, 0},
-        GeneralLoadCase{"Translational", "translational(base, b, Q, ex)", "s", "", 0, 0},
-        GeneralLoadCase{"Rotational", "rotational(base, b, Q, ex)", "", "gamma", 0, 0},
-        GeneralLoadCase{"User", "user(base, b, NQ, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x", "fiX", 0, 0},
+        GeneralLoadCase{"Cylindrical", "cylindrical(base, b, Q, ex)", "s", "gamma", 0, 0, 0},
+        GeneralLoadCase{"Translational", "translational(base, b, Q, ex)", "s", "", 0, 0, 0},
+        GeneralLoadCase{"Rotational", "rotational(base, b, Q, ex)", "", "gamma", 0, 0, 0},
+        GeneralLoadCase{"RotationalAboutY", "rotational(base, b, Q, ey)", "", "gamma", 1, 0, 0},
+        GeneralLoadCase{"User", "user(base, b, NQ, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x", "fiX", 0, 0, 0},
+        GeneralLoadCase{"UserHingeY", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, yesFiY:, noFiZ:)", "", "fiY", 1, 0,
+                        0},
+        GeneralLoadCase{"UserHingeZ", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, noFiY:, yesFiZ:)", "", "fiZ", 2, 0,
+                        0},
+        GeneralLoadCase{"UserLocked", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:)", "", "", 0, 0, 0},
         GeneralLoadCase{"UserOfTwoNodes", "user2(base, NA, b, NB, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x",
-                        "fiX", 0.3, std::numbers::pi / 2}),
+                        "fiX", 0, 0.3, std::numbers::pi / 2}),
     [](const ::testing::TestParamInfo<GeneralLoadCase>& info) { return std::string(info.param.name); });
