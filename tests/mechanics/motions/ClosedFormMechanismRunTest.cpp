@@ -134,6 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same shafts turned from rest by a moment of 0.5 N m on the first in place of the law: a
+// constant-velocity coupling keeps both at one rate, so they spin up together at α = T / (J1 + J2), J1 = 0.02 and
+// J2 = 0.01 sin²β + 0.02 cos²β = 0.0175 kg m² about their axes, and the coupling alone turns the second shaft,
+// with J2 α about its axis.
+class TorqueCoupling : public ClosedFormMechanism, public ::testing::WithParamInterface<CouplingCase> {};
+
+TEST_P(TorqueCoupling, SpinsBothShaftsUpWithTheirJointInertia)
+{
+    std::string text = ShaftsText(GetParam().joint);
+    const std::string law = "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, j1.gamma, time);\n";
+    text.replace(text.find(law), law.size(),
+                 "scalar T = 0.5 [N m];\nforce drive = moment(s1, O, ez, T, list());\n"
+                 "sensor tm = projectionM(cross, s2, C2, a2, fixing = unlock:);\n");
+    ASSERT_TRUE(Run(text, {"w1", "w2", "tm"})) << Last();
+    ExpectAllValid();
+    const double j1 = 0.02, j2 = 0.01 * 0.25 + 0.02 * 0.75, alpha = 0.5 / (j1 + j2);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), alpha * t, 1e-8) << t;
+        EXPECT_NEAR(At(i, 1), alpha * t, 1e-8) << t;
+        EXPECT_NEAR(At(i, 2), j2 * alpha, 1e-8) << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, TorqueCoupling,
+    ::testing::Values(CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
+                      CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false},
+                      CouplingCase{"rotTransferApart", "joint cross = rotTransfer(s1, s2, C1, ez, C2, a2);\n", false},
+                      CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same shafts on a constant-velocity coupling (fixed or plunging): its bend coordinates "fiX" and "fiY", the
 // rotation vector of the second shaft's frame against the first's in the first's axes, keep the length β of the
 // bend, and as the first shaft turns at 2 rad/s their direction turns back at 2 rad/s in its axes.
