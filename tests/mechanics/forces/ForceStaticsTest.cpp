@@ -310,6 +310,60 @@ TEST_F(ForceStatics, HeldBlockVibratesAtTheEigenvaluesOfItsCoupledStiffness)
     }
 }
 
+// The 1 m cantilever of a 0.01 m square section (E = 2.1e11 Pa, ν = 0.3, shear ratios 1.1) with its 1 kg tip
+// (0.01 kg m² about each axis) at the free end vibrates, as a clamped Timoshenko beam on the tip's mass and
+// inertia, at ω² = E A / (L m) along its axis, G J / (L J_x) about it, and in each bending plane at the roots
+// λ of det(K - λ diag(m, J)) = 0 with K = (k, c; c, r), k = 12 E I / ((1 + φ) L³), c = 6 E I / ((1 + φ) L²),
+// r = (4 + φ) E I / ((1 + φ) L). Its damping is proportional to its stiffness: with damp = 1e-4 s each mode's
+// relative damping is ω · 1e-4 / 2.
+TEST_F(ForceStatics, CantileverBeamVibratesAtTheModesOfItsStiffnessOnTheTipsMass)
+{
+    const double E = 2.1e11, G = E / 2.6, A = 1e-4, I = 1e-8 / 12, L = 1, m = 1, J = 0.01;
+    const double phi = 12 * E * I * 1.1 / (G * A * L * L);
+    const double k = 12 * E * I / ((1 + phi) * L * L * L), c = 6 * E * I / ((1 + phi) * L * L),
+                 r = (4 + phi) * E * I / ((1 + phi) * L);
+    const double b = k * J + r * m, root = std::sqrt(b * b - 4 * m * J * (k * r - c * c));
+    const double bendHigh = (b + root) / (2 * m * J), bendLow = (b - root) / (2 * m * J);
+    std::vector<double> omegas = {std::sqrt(E * A / (L * m)), std::sqrt(G * 2 * I / (L * J)),
+                                  std::sqrt(bendHigh),        std::sqrt(bendHigh),
+                                  std::sqrt(bendLow),         std::sqrt(bendLow)};
+    std::sort(omegas.begin(), omegas.end());
+    const std::string text = "body base = body();\n"
+                             "body tip = body();\n"
+                             "point P1 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point Q1 = point(0 [m], -0.005 [m], -0.005 [m]);\n"
+                             "point Q2 = point(0 [m], 0.005 [m], -0.005 [m]);\n"
+                             "point Q3 = point(0 [m], 0.005 [m], 0.005 [m]);\n"
+                             "point Q4 = point(0 [m], -0.005 [m], 0.005 [m]);\n"
+                             "list SQ = list(Q1, Q2, Q3, Q4, Q1);\n"
+                             "line L = polyLine(SQ);\n"
+                             "body base < (P1, Q1, Q2, Q3, Q4);\n"
+                             "node cm = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+                             "body tip < (P2, cm, mass);\n"
+                             "force S = beam(base, P1, tip, P2, L, 2.1e11 [N/m2], 0.3, damp = 1e-4 [s]);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    std::vector<std::pair<double, double>> found;
+    for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
+        found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), omegas.size());
+    for (std::size_t i = 0; i < omegas.size(); ++i) {
+        EXPECT_NEAR(found[i].first, omegas[i] / (2 * std::numbers::pi), 1e-6 * omegas[i]) << i;
+        EXPECT_NEAR(found[i].second, omegas[i] * 1e-4 / 2, 1e-6) << i;
+    }
+    if (store->IsFixed())
+        store->ReleaseModel();
+}
+
 // A 20 kg slider hanging on a spring of the table (0, 0), (0.01 m, 100 N), (0.1 m, 2000 N) between
 // the ground's origin and its centre 0.5 m below: the weight 196.1 N is met on the second segment, at a
 // stretch of 0.01 + (m g - 100) / 21111.1 m. The directed spring of the same table along z measures the
