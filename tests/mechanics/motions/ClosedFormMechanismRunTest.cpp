@@ -849,6 +849,42 @@ INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
                                            "sensor x = guide.s;\nsensor signal = u;\nmotion servo = "
                                            "differential3(x, signal, 1 [1/s], 0.5);\n"));
 
+// The slider on a channel with T2 = 0.1 s and T1 = 0.2 s towards 1 m, its acceleration limited to 5 m/s², its
+// rate to 0.5 m/s and its slide to 0.3 m: the channel asks for far more than the limits allow all the way, so
+// the slider speeds up at 5 m/s² until t = 0.1 s, runs at 0.5 m/s and stops at 0.3 m at t = 0.65 s.
+TEST_F(ClosedFormMechanism, ServoSliderKeepsToItsAccelerationRateAndTravelLimits)
+{
+    const std::string text = "body base = body();\n"
+                             "body sl = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (O, ex);\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP m = massNode(n, 2 [kg], t);\n"
+                             "body sl < (C, n, m);\n"
+                             "joint guide = translational(base, sl, O, ex);\n"
+                             "sensor u = 1 [m];\n"
+                             "motion servo = differential2(guide.s, u, 0.1 [s], 0.2 [s], abs_Amax = 5 [m/s2], "
+                             "abs_Vmax = 0.5 [m/s], rightLimit = 0.3 [m]);\n"
+                             "sensor s = guide.s;\n"
+                             "sensor v = transVelocity(base, ex, sl, C);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"s", "v"})) << Last();
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i];
+        const double s = t <= 0.1 ? 2.5 * t * t : t <= 0.65 ? 0.025 + 0.5 * (t - 0.1) : 0.3;
+        const double v = t <= 0.1 ? 5 * t : t <= 0.65 ? 0.5 : 0;
+        // Within a step of the switches the limit is met in the step after.
+        const bool nearSwitch = std::abs(t - 0.1) < 0.0015 || std::abs(t - 0.65) < 0.0015;
+        EXPECT_NEAR(At(i, 0), s, nearSwitch ? 1e-3 : 1e-6) << t;
+        EXPECT_NEAR(At(i, 1), v, nearSwitch ? 0.5 : 1e-6) << t;
+    }
+}
+
 }  // namespace
 
 namespace {
