@@ -381,6 +381,51 @@ TEST_F(JointReactions, AGearPairPassesTheToothForceAtItsPitchPoint)
     }
 }
 
+// A reduction of ratio 3 in a housing that is itself free to turn on a hinge about z at the input shaft's
+// axis: the input shaft (0.01 kg m² about z) at the origin, the output shaft (0.04 kg m², 1 kg) 0.5 m off on a
+// parallel axis, the housing 0.1 kg m² about the origin. A moment of 1 N m on the input shaft drives the
+// housing angle φ and the output's turn γ in it (the input's is 3 γ) with the constant accelerations of
+// M (φ'', γ'') = (1, 3), M = (0.4, 0.07; 0.07, 0.13): the housing turns back and the gear's wrench on it
+// is J_H φ'' about the origin.
+TEST_F(JointReactions, AReductionInATurningHousingTurnsItBackWithItsReaction)
+{
+    const std::string text = "body base = body();\n"
+                             "body H = body();\n"
+                             "body S1 = body();\n"
+                             "body S2 = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mh = massNode(nh, 2 [kg], th);\n"
+                             "body H < (nh, mh);\n"
+                             "node n1 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body S1 < (n1, m1);\n"
+                             "node n2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t2 = mainTensor(0.04 [kg m2], 0.04 [kg m2], 0.04 [kg m2]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t2);\n"
+                             "body S2 < (n2, m2);\n"
+                             "joint hinge = rotational(base, H, O, ez);\n"
+                             "joint gear = reduction(H, S1, S2, O, ez, P2, ez, 3);\n"
+                             "force drive = moment(S1, O, ez, 1 [N m], list());\n"
+                             "sensor wH = rotVelocity(base, ez, H);\n"
+                             "sensor w1 = rotVelocity(base, ez, S1);\n"
+                             "sensor w2 = rotVelocity(base, ez, S2);\n"
+                             "sensor MH = projectionM(gear, H, O, ez, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wH", "w1", "w2", "MH"}, 100));
+    const double det = 0.4 * 0.13 - 0.07 * 0.07;
+    const double phi = (0.13 * 1 - 0.07 * 3) / det, gamma = (0.4 * 3 - 0.07 * 1) / det;
+    ExpectFrames(50, 1e-7, [&](double t) {
+        return std::vector<double>{phi * t, (phi + 3 * gamma) * t, (phi + gamma) * t, 0.1 * phi};
+    });
+}
+
 // A four-bar in the xz plane on four hinges about y (three of the loop's rows repeat others, so only the
 // forces in the plane are settled): crank AB from A = (0, 0, 0) up to B = (0, 0, 1) m held at its design
 // angle by a motion, coupler BC across to C = (1, 0, 1) m, rocker DC down to D = (1, 0, 0); crank and
