@@ -426,6 +426,69 @@ TEST_F(JointReactions, AReductionInATurningHousingTurnsItBackWithItsReaction)
     });
 }
 
+// A differential of ratio 2 in the same turning housing: the input (0.01 kg m²) at the origin, two outputs
+// (0.02 and 0.04 kg m², 1 kg each) on the common axis 0.5 m off. With the housing angle φ and the outputs'
+// turns γ1, γ2 in it (the input's is γ1 + γ2), 1 N m on the input gives constant accelerations from
+// M (φ'', γ1'', γ2'') = (1, 1, 1), M = (0.67, 0.03, 0.05; 0.03, 0.03, 0.01; 0.05, 0.01, 0.05).
+TEST_F(JointReactions, ADifferentialInATurningHousingSharesTheInputBetweenItsOutputs)
+{
+    const std::string text = "body base = body();\n"
+                             "body H = body();\n"
+                             "body S = body();\n"
+                             "body A = body();\n"
+                             "body B = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mh = massNode(nh, 2 [kg], th);\n"
+                             "body H < (nh, mh);\n"
+                             "node ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ts = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ms = massNode(ns, 1 [kg], ts);\n"
+                             "body S < (ns, ms);\n"
+                             "node na = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body A < (na, ma);\n"
+                             "node nb = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.04 [kg m2], 0.04 [kg m2], 0.04 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 1 [kg], tb);\n"
+                             "body B < (nb, mb);\n"
+                             "joint hinge = rotational(base, H, O, ez);\n"
+                             "joint gear = differential(H, S, A, B, O, ez, P2, ez, 2);\n"
+                             "force drive = moment(S, O, ez, 1 [N m], list());\n"
+                             "sensor wH = rotVelocity(base, ez, H);\n"
+                             "sensor wS = rotVelocity(base, ez, S);\n"
+                             "sensor wA = rotVelocity(base, ez, A);\n"
+                             "sensor wB = rotVelocity(base, ez, B);\n"
+                             "sensor MH = projectionM(gear, H, O, ez, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wH", "wS", "wA", "wB", "MH"}, 100));
+    // Gaussian elimination of the symmetric 3x3 system.
+    double m[3][4] = {{0.67, 0.03, 0.05, 1}, {0.03, 0.03, 0.01, 1}, {0.05, 0.01, 0.05, 1}};
+    for (int p = 0; p < 3; ++p)
+        for (int r = p + 1; r < 3; ++r) {
+            const double f = m[r][p] / m[p][p];
+            for (int c = p; c < 4; ++c)
+                m[r][c] -= f * m[p][c];
+        }
+    double q[3];
+    for (int r = 2; r >= 0; --r) {
+        double sum = m[r][3];
+        for (int c = r + 1; c < 3; ++c)
+            sum -= m[r][c] * q[c];
+        q[r] = sum / m[r][r];
+    }
+    ExpectFrames(50, 1e-7, [&](double t) {
+        return std::vector<double>{q[0] * t, (q[0] + q[1] + q[2]) * t, (q[0] + q[1]) * t, (q[0] + q[2]) * t,
+                                   0.1 * q[0]};
+    });
+}
+
 // A four-bar in the xz plane on four hinges about y (three of the loop's rows repeat others, so only the
 // forces in the plane are settled): crank AB from A = (0, 0, 0) up to B = (0, 0, 1) m held at its design
 // angle by a motion, coupler BC across to C = (1, 0, 1) m, rocker DC down to D = (1, 0, 0); crank and
