@@ -489,6 +489,42 @@ TEST_F(JointReactions, ADifferentialInATurningHousingSharesTheInputBetweenItsOut
     });
 }
 
+// A wheel gear of ratio 2 between crossed shafts, the first about z at the origin (0.01 kg m²), the second
+// about x (0.2 kg m²) 0.15 m off along y, both across the line of centres: 1 N m on the first turns it at
+// α = T / (J_A + J_B / 4) and the second at α / 2 about its own axis, which the gear alone drives with J_B α / 2.
+TEST_F(JointReactions, AWheelGearBetweenCrossedShaftsTurnsTheSecondAtHalfTheRate)
+{
+    const std::string text = "body base = body();\n"
+                             "body a = body();\n"
+                             "body b = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point PB = point(0 [m], 0.15 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (PA, PB, ex, ez);\n"
+                             "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body a < (na, ma);\n"
+                             "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.2 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 2 [kg], tb);\n"
+                             "body b < (nb, mb);\n"
+                             "joint ha = rotational(base, a, PA, ez);\n"
+                             "joint hb = rotational(base, b, PB, ex);\n"
+                             "scalar two = 2;\n"
+                             "joint mesh = wheelGear(a, PA, ez, b, PB, ex, two);\n"
+                             "force drive = moment(a, PA, ez, 1 [N m], list());\n"
+                             "sensor wa = rotVelocity(base, ez, a);\n"
+                             "sensor wb = rotVelocity(base, ex, b);\n"
+                             "sensor MB = projectionM(mesh, b, PB, ex, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wa", "wb", "MB"}, 100));
+    const double alpha = 1 / (0.01 + 0.2 / 4);
+    ExpectFrames(50, 1e-7, [&](double t) { return std::vector<double>{alpha * t, alpha * t / 2, 0.2 * alpha / 2}; });
+}
+
 // A four-bar in the xz plane on four hinges about y (three of the loop's rows repeat others, so only the
 // forces in the plane are settled): crank AB from A = (0, 0, 0) up to B = (0, 0, 1) m held at its design
 // angle by a motion, coupler BC across to C = (1, 0, 1) m, rocker DC down to D = (1, 0, 0); crank and
