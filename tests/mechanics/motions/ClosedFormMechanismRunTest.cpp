@@ -1,15 +1,16 @@
 // Mechanisms of one joint kind each in dynamic runs read from model text, against closed forms: the
-// output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
-// pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
-// a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
-// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the
-// vertical and the load on its ball); a slider on a prescribed law of position, velocity or
-// acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
-// turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
-// axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
-// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider
-// on a second-order servo channel; a slider held by a motion on a sensor of another driven slider, at each
-// pair of levels; and the start of a motion solved before a run that has no conditions.
+// output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints, also
+// driven by a moment (T / (J1 + J2)); a pendulum about an inclined axis (its energy and its half period from the
+// complete elliptic integral); a spherical pendulum set moving sideways (its energy, its vertical angular momentum and
+// its length kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the vertical and
+// the load on its ball); a slider on a prescribed law of position, velocity or acceleration, also from a table file in
+// other units, whose motion pushes it with m a - F; a body turned by a moment about a general axis, its inertia given
+// as a full tensor in a turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
+// reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider on
+// a second-order servo channel, also held by its acceleration, rate and travel limits; a slider held by a motion on a
+// sensor of another driven slider, at each pair of levels; the start of a motion solved before a run that has no
+// conditions; a body under a general load on each of several joints, which moves only along their free coordinates; and
+// a body in a central field on its circular orbit and falling in a variable parallel field.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
@@ -1174,3 +1175,74 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralLoadCase{"UserOfTwoNodes", "user2(base, NA, b, NB, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x",
                         "fiX", 0, 0.3, std::numbers::pi / 2}),
     [](const ::testing::TestParamInfo<GeneralLoadCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A free 2 kg body set moving at v0 = √(g R0) = 100 m/s along x from the origin in a central field of
+// g = 10 m/s² at R0 = 1000 m below it (C = (0, 0, -1000) m) circles C at ω = v0 / R0 = 0.1 rad/s:
+// x = R0 sin ωt, z = R0 (cos ωt - 1). In the variable parallel field of the same centre it keeps falling
+// straight down, its acceleration g R0² / r² growing as it nears C.
+class GravityField : public ClosedFormMechanism {};
+
+TEST_F(GravityField, ABodySetMovingAtTheCircularSpeedCirclesTheCentralFieldsCentre)
+{
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ez);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body b < (P, cm, m);\n"
+                             "condition go = transVelocity(base, ex, b, P, 100 [m/s], velComponents = oneComponent:);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, b, P);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, b, P);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = central(down, gR0 = 1000 [m], g = 10 [m/s2]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"x", "z"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 5001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), 1000 * std::sin(0.1 * t), 1e-6) << t;
+        EXPECT_NEAR(At(i, 1), 1000 * (std::cos(0.1 * t) - 1), 1e-6) << t;
+    }
+}
+
+TEST_F(GravityField, ABodyFallsStraightDownTheVariableParallelFieldGainingItsEnergyIntegral)
+{
+    // From rest at r = R0 = 1000 m from C, falling along the field: v² = 2 g R0² (1 / r - 1 / R0), r = R0 + z.
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body b < (P, cm, m);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, b, P);\n"
+                             "sensor vz = transVelocity(base, ez, b, P);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallelVariable(down, gR0 = 1000 [m], g = 10 [m/s2]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(10 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"z", "vz"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    // The fall covers about 500 m in 10 s, where the field is a quarter stronger than at the start.
+    EXPECT_LT(At(10000, 0), -500);
+    for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+        const double r = 1000 + At(i, 0), v = At(i, 1);
+        EXPECT_NEAR(v * v, 2 * 10 * 1e6 * (1 / r - 1e-3), 1e-6 * (1 + v * v)) << frames.times[i];
+        EXPECT_LE(v, 0) << frames.times[i];
+    }
+}
+
+}  // namespace
