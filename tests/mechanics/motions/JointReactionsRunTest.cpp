@@ -3,11 +3,12 @@
 // at the bottom, and its moment about a point beside it); a slider under a side load (force and moment, also
 // on the axes of a turned node); a shaft with an unbalanced disc in two bearings (m e ω² split by the lever
 // rule); a four-bar's pins in statics; a rack and pinion, fixed and in a rolling housing, and gear pairs
-// (tooth force T / R, a planet rolling round a sun); a bearing's Coulomb friction; a hinge driven by a law
-// of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque
-// (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a
-// turning guide (the Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and
-// geared joints switched on after their shafts turned (the coupling goes on from the angles they have).
+// (tooth force T / R, a planet rolling round a sun, crossed shafts); a reduction and a differential in a
+// housing that turns (their mass matrices, the housing turned back by the gear); a bearing's Coulomb friction; a hinge
+// driven by a law of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque (F =
+// 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a turning guide (the
+// Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and geared joints switched on
+// after their shafts turned (the coupling goes on from the angles they have).
 #include <gtest/gtest.h>
 
 #include <algorithm>
