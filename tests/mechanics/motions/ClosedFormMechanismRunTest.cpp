@@ -159,6 +159,35 @@ TEST_P(TorqueCoupling, SpinsBothShaftsUpWithTheirJointInertia)
     }
 }
 
+// A Cardan cross driven by the same moment passes no constant rate: at every frame the second shaft turns at
+// the first's rate times cos β / (1 - sin²β sin²θ1), and the work of the moment, T θ1, is the two shafts'
+// kinetic energy.
+class TorqueCardan : public ClosedFormMechanism, public ::testing::WithParamInterface<CouplingCase> {};
+
+TEST_P(TorqueCardan, KeepsItsKinematicsAndTheEnergyOfTheWork)
+{
+    std::string text = ShaftsText(GetParam().joint);
+    const std::string law = "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, j1.gamma, time);\n";
+    text.replace(text.find(law), law.size(),
+                 "scalar T = 0.5 [N m];\nforce drive = moment(s1, O, ez, T, list());\nsensor g1 = j1.gamma;\n");
+    ASSERT_TRUE(Run(text, {"w1", "w2", "g1"})) << Last();
+    ExpectAllValid();
+    const double j1 = 0.02, j2 = 0.01 * 0.25 + 0.02 * 0.75, beta = std::numbers::pi / 6;
+    ASSERT_GT(At(frames.times.size() - 1, 2), 2.0);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double w1 = At(i, 0), w2 = At(i, 1), theta = At(i, 2);
+        const double s = std::sin(beta) * std::sin(theta);
+        EXPECT_NEAR(w2, w1 * std::cos(beta) / (1 - s * s), 1e-7) << frames.times[i];
+        EXPECT_NEAR(0.5 * j1 * w1 * w1 + 0.5 * j2 * w2 * w2, 0.5 * theta, 1e-7) << frames.times[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, TorqueCardan,
+    ::testing::Values(CouplingCase{"cardan", "joint cross = cardan(s1, s2, O, ez, a2, ey);\n", true},
+                      CouplingCase{"transCardan", "joint cross = transCardan(s1, s2, O, ez, a2, ey);\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Joints, TorqueCoupling,
     ::testing::Values(CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
