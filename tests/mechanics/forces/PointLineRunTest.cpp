@@ -1,8 +1,8 @@
 // Point-line force elements in dynamic runs read from model text: a slider held across a straight line
 // by a linear transverse force oscillates at √(k/m), and with transverse damping decays at its damping ratio; a
-// slider pushed along the line rubs with the friction coefficient times the transverse force; and a slider
-// pulled along the line by gravity is switched off by the working-range watch when it passes the line's last
-// point.
+// slider held the same way by the second kind's first force; a slider pushed along the line rubs with the friction
+// coefficient times the transverse force; and a slider pulled along the line by gravity is switched off by the
+// working-range watch when it passes the line's last point.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -147,5 +147,27 @@ TEST_F(PointLineRun, TransverseDampingDecaysTheOscillationAtItsDampingRatio)
         const double e = std::exp(-z * w * t[i]);
         const double y = 0.05 * e * (std::cos(wd * t[i]) + z / std::sqrt(1 - z * z) * std::sin(wd * t[i]));
         EXPECT_NEAR(p[i].y - p[0].y, y - 0.05, 1e-6) << t[i];
+    }
+}
+
+// The second kind with its first force along VectorFr1 = y (the slider's offset from the line) of 200 N/m per
+// metre and its second along z (no offset), both carried by the slider, which does not turn: the same
+// oscillation y = y0 cos(√(k/m) t).
+TEST_F(PointLineRun, SecondKindHoldsTheSliderAcrossTheLineAlongItsFirstAxis)
+{
+    std::string text = kSlider + "vector ey = vector(0, 1, 0);\n"
+                                 "joint slide = translational(base, slider, centre, ey);\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    const std::string plain = "force S = forcePointLine1(centre, LP, fk, list());\n";
+    text.replace(text.find(plain), plain.size(),
+                 "vector VY = vector(0, 1, 0);\nvector VZ = vector(0, 0, 1);\nfunction f2(d[m]) = 500 [N/m] * #d;\n"
+                 "body slider < (VY, VZ);\nforce S = forcePointLine2(centre, LP, VY, fk, VZ, f2, list());\n");
+    ASSERT_TRUE(Run(text)) << Last();
+    const auto& t = recorder.times;
+    const auto& p = recorder.positions;
+    ASSERT_GT(t.size(), 100u);
+    for (std::size_t i = 0; i < t.size(); i += 10) {
+        EXPECT_NEAR(p[i].y - p[0].y, 0.05 * (std::cos(10 * t[i]) - 1), 1e-6) << t[i];
+        EXPECT_NEAR(p[i].x - p[0].x, 0, 1e-9) << t[i];
     }
 }
