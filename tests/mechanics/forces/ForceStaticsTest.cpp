@@ -3,7 +3,8 @@
 // and in the other unit systems with its entries written as bare numbers, and through references to its
 // matrix; springs of a tabulated characteristic rest where the table gives the weight; a rectangular beam bends and
 // twists as a clamped Timoshenko beam about each of its axes; the natural frequencies of the held block are those of
-// M⁻¹ K.
+// M⁻¹ K, and those of a cantilever beam on its tip's mass and inertia those of its 2x2 bending blocks; a block on a
+// bushing settles under a step load as its damped oscillator.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "model/commands/dmsCommand.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -362,6 +364,42 @@ TEST_F(ForceStatics, CantileverBeamVibratesAtTheModesOfItsStiffnessOnTheTipsMass
     }
     if (store->IsFixed())
         store->ReleaseModel();
+}
+
+// A 1 kg block held at the origin by the bushing of the linear curves (1e5 N/m along x, 50 N s/m of damping) and
+// loaded from rest by 100 N along x: a damped oscillator of ω = √(1e5), ζ = 50 / (2 ω), settling at 1 mm:
+// x = 1e-3 (1 - e^(-ζωt) (cos ωd t + ζω / ωd sin ωd t)).
+TEST_F(ForceStatics, BushingBlockSettlesUnderAStepLoadAsItsDampedOscillator)
+{
+    const std::string sbl = (mekvora::test::dataDir() / "bushing" / "linear.sbl").string();
+    const std::string text = "body base = body();\n"
+                             "body block = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ex, ey, N);\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body block < (C, cm, m);\n"
+                             "force B = silentBlock(base, N, block, \"" +
+                             sbl +
+                             "\");\n"
+                             "scalar P = 100 [N];\n"
+                             "force F = force(block, C, ex, P, list(), fixing = unlock:);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, block, C);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.1 [s], 0.00001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"x"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    const double w = std::sqrt(1e5), z = 50 / (2 * w), wd = w * std::sqrt(1 - z * z);
+    for (std::size_t i = 0; i < frames.times.size(); i += 250) {
+        const double t = frames.times[i];
+        const double x = 1e-3 * (1 - std::exp(-z * w * t) * (std::cos(wd * t) + z * w / wd * std::sin(wd * t)));
+        EXPECT_NEAR(frames.values[i][0], x, 1e-9) << t;
+    }
 }
 
 // A 20 kg slider hanging on a spring of the table (0, 0), (0.01 m, 100 N), (0.1 m, 2000 N) between
