@@ -1275,3 +1275,72 @@ TEST_F(GravityField, ABodyFallsStraightDownTheVariableParallelFieldGainingItsEne
 }
 
 }  // namespace
+
+namespace {
+
+// A 2 kg body (0.05, 0.1, 0.2 kg m² about x, y, z) held at its centre Q by a user joint that locks the three slides
+// and one turn, so that it turns freely about the other two axes (a constant-velocity coupling of the ground's
+// axis k with the body's), loaded by a moment of (0.7, 0.3, -0.2) N m fixed in space. The joint does no work, so
+// at every frame the body's kinetic energy is the moment's work, ∫ M · ω dt, while the body bends up to about
+// 2.7 rad about the free axes (short of the half turn at which the coupling folds over).
+struct OneTurnLockedCase {
+    const char* name;
+    const char* locks;
+    const char* duration;
+    std::size_t frames;
+};
+
+class OneTurnLocked : public ClosedFormMechanism, public ::testing::WithParamInterface<OneTurnLockedCase> {};
+
+TEST_P(OneTurnLocked, UserJointBendsFreelyAboutTheOtherTwoAxes)
+{
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node NQ = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP m = massNode(NQ, 2 [kg], t);\n"
+                             "vector md = vector(0.7, 0.3, -0.2);\n"
+                             "scalar M = sqrt(0.62) * 1 [N m];\n"
+                             "body b < (Q, NQ, m);\n"
+                             "force twist = moment(b, Q, md, M, list(), fixing = unlock:);\n"
+                             "joint j = user(base, b, NQ, noX:, noY:, noZ:, " +
+                             std::string(GetParam().locks) +
+                             ");\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor wx = rotVelocity(base, ex, b);\n"
+                             "sensor wy = rotVelocity(base, ey, b);\n"
+                             "sensor wz = rotVelocity(base, ez, b);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(" +
+                             GetParam().duration + ", 0.0005 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"ke", "wx", "wy", "wz"}))
+        << "stopped at " << (frames.times.empty() ? 0.0 : frames.times.back()) << " s\n"
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), GetParam().frames);
+    const auto power = [&](std::size_t i) { return 0.7 * At(i, 1) + 0.3 * At(i, 2) - 0.2 * At(i, 3); };
+    double work = 0;
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
+        if (i % 100 == 0)
+            EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+        if (i + 1 == frames.times.size())
+            std::printf("end: ke %.9f work %.9f\n", At(i, 0), work);
+    }
+    EXPECT_GT(work, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, OneTurnLocked,
+    ::testing::Values(OneTurnLockedCase{"TurnAboutZLocked", "yesFiX:, yesFiY:, noFiZ:", "0.6 [s]", 1201},
+                      OneTurnLockedCase{"TurnAboutYLocked", "yesFiX:, noFiY:, yesFiZ:", "0.6 [s]", 1201},
+                      OneTurnLockedCase{"TurnAboutXLocked", "noFiX:, yesFiY:, yesFiZ:", "1.3 [s]", 2601}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
