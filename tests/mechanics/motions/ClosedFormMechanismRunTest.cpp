@@ -9,8 +9,10 @@
 // reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider on
 // a second-order servo channel, also held by its acceleration, rate and travel limits; a slider held by a motion on a
 // sensor of another driven slider, at each pair of levels; the start of a motion solved before a run that has no
-// conditions; a body under a general load on each of several joints, which moves only along their free coordinates; and
-// a body in a central field on its circular orbit and falling in a variable parallel field.
+// conditions; a body under a general load on each of several joints, which moves only along their free coordinates; a
+// Cardan cross driven by a moment (its rate ratio and the energy of the work); a body on a user joint with one turn
+// locked, bending freely about the other two axes with the energy of the moment's work; and a body in a central
+// field on its circular orbit and falling in a variable parallel field.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
