@@ -1,5 +1,8 @@
 #include "mechanics/joints/UserJointEquations.h"
 
+#include <cmath>
+
+#include "base/Rotation.h"
 #include "solver/equations/VDCBase.h"
 
 UserJointPlan UserJointPlan::FromLocks(const std::array<bool, 6>& locked)
@@ -35,12 +38,54 @@ Vector3 AxisOfB(const VDCBase& o, int k) { return o.Block(1).globalFrame().axes.
 // With one turn locked the two frames may bend against each other about both other axes, and component k of
 // the relative rotation vector is held at zero. The rotation axis is the same in both frames, so that component
 // is also half the rotation vector's projection on e_k of the first frame plus e_k of the second: the bisector
-// equations with half axes give it exactly, and their rows, rates and velocity products are those of that
-// component at any bend, where a turn about e_k of the first frame alone drifts off it as the bend grows and
-// the position solve of a run then fails.
+// residual with half axes gives it exactly. A turn about e_k of the first frame alone is its rate only while the
+// frames are parallel; as the bend grew the rows and the residual disagreed and the position solve of a run failed.
 bool BisectorLock(const UserJointPlan& plan) { return plan.rotationalCount == 1; }
 Vector3 HalfAxisOfA(const VDCBase& o, int k) { return 0.5 * AxisOfA(o, k); }
 Vector3 HalfAxisOfB(const VDCBase& o, int k) { return 0.5 * AxisOfB(o, k); }
+
+// Where the component is zero the frames are bent by θ about an axis n normal to both e_k, and a turn changes the
+// component by s(θ) = θ / sin θ times the bisector's spin: the rows and rates take that factor, so that they are
+// the component's own at any bend short of the half turn. The bend itself changes at the rate n · (ω_B - ω_A).
+struct Bend {
+    double factor = 1, slope = 0;  // s(θ) and ds/dθ
+    Vector3 axis;                  // n, global
+};
+
+Bend BendOf(const VDCBase& o)
+{
+    const Matrix3& a = o.Block(0).globalFrame().axes;
+    Matrix3 relative;
+    Matrix3::Multiply(a.transposed(), o.Block(1).globalFrame().axes, relative);
+    Vector3 rotation;
+    matrixToRotationVector(relative, rotation);
+    const double theta = length(rotation);
+    Bend b;
+    if (theta > 1e-4) {
+        const double sine = std::sin(theta);
+        b.factor = theta / sine;
+        b.slope = (sine - theta * std::cos(theta)) / (sine * sine);
+        b.axis = a * rotation * (1 / theta);
+    } else {
+        b.factor = 1 + theta * theta / 6;
+        b.slope = theta / 3;
+        b.axis = theta > 0 ? a * rotation * (1 / theta) : Vector3{};
+    }
+    return b;
+}
+Vector3 RateAxisOfA(const VDCBase& o, int k) { return BendOf(o).factor * HalfAxisOfA(o, k); }
+Vector3 RateAxisOfB(const VDCBase& o, int k) { return BendOf(o).factor * HalfAxisOfB(o, k); }
+
+// The velocity products of the rate s(θ) c/2 · (ω_B - ω_A): those of the bisector's spin, and the factor's own
+// change, s'(θ) (n · Δω) (c/2 · Δω).
+void LockedTurnAcceleration(VDCBase& o, int e, int k)
+{
+    const Bend b = BendOf(o);
+    o.AccelerationTermBisectorRotation(e, 0, b.factor * HalfAxisOfA(o, k), 1, b.factor * HalfAxisOfB(o, k));
+    const Vector3 spin = o.Block(1).angularVelocity() - o.Block(0).angularVelocity();
+    const Vector3 half = HalfAxisOfA(o, k) + HalfAxisOfB(o, k);
+    o.accelerationTerm[static_cast<std::size_t>(e)] += b.slope * dot(b.axis, spin) * dot(half, spin);
+}
 
 }  // namespace
 
@@ -54,7 +99,7 @@ bool UserJointJacobian(VDCBase& o, const UserJointPlan& plan)
         if (plan.translational[static_cast<std::size_t>(e)])
             o.JacobianAlongAxis(e, 0, axis, 1);
         else if (BisectorLock(plan))
-            o.JacobianBisectorRotation(e, 0, HalfAxisOfA(o, k), 1, HalfAxisOfB(o, k));
+            o.JacobianBisectorRotation(e, 0, RateAxisOfA(o, k), 1, RateAxisOfB(o, k));
         else
             o.JacobianAxisRotation(e, 0, axis, 1);
     }
@@ -90,7 +135,7 @@ bool UserJointVelocityErrors(VDCBase& o, const UserJointPlan& plan)
         if (plan.translational[static_cast<std::size_t>(e)])
             o.VelocityErrorAlongAxis(e, 0, axis, 1);
         else if (BisectorLock(plan))
-            o.VelocityErrorBisectorRotation(e, 0, HalfAxisOfA(o, k), 1, HalfAxisOfB(o, k));
+            o.VelocityErrorBisectorRotation(e, 0, RateAxisOfA(o, k), 1, RateAxisOfB(o, k));
         else
             o.VelocityErrorAxisRotation(e, 0, axis, 1);
     }
@@ -107,7 +152,7 @@ bool UserJointAccelerationTerms(VDCBase& o, const UserJointPlan& plan)
         if (plan.translational[static_cast<std::size_t>(e)])
             o.AccelerationTermAlongAxis(e, 0, axis, 1);
         else if (BisectorLock(plan))
-            o.AccelerationTermBisectorRotation(e, 0, HalfAxisOfA(o, k), 1, HalfAxisOfB(o, k));
+            LockedTurnAcceleration(o, e, k);
         else
             o.AccelerationTermAxisRotation(e, 0, axis, 1);
     }

@@ -67,8 +67,9 @@ TEST(UserJointPlan, LocksGiveTheSlidesThenTheTurnsInAxisOrder)
 }
 
 // Locks and a pose they allow: B's frame is A's turned by `turn` and moved by `offset`, both in A's
-// axes. With one turn locked the pose keeps the frames parallel (its residual is a component of the
-// relative rotation vector, whose rows are its rates only there; at a bend they point along them, below).
+// axes. With one turn locked the frames may be bent about the two other axes, by up to 2.1 rad here: the
+// locked component of the relative rotation vector stays zero, and its rows, rates and velocity products are
+// still its own.
 struct Allowed {
     std::string name;
     Locks locks;
@@ -82,6 +83,9 @@ const Allowed kAllowed[] = {
     {"turnAboutXSlidesYZ", {true, false, false, false, true, true}, {-0.9, 0, 0}, {0, 0.2, -0.4}},
     {"onlyXLocked", {true, false, false, false, false, false}, {0.3, -0.8, 0.5}, {0, 0.5, 0.2}},
     {"onlyRotYLocked", {false, false, false, false, true, false}, {}, {0.3, 0.2, -0.1}},
+    {"onlyRotYLockedBent", {false, false, false, false, true, false}, {0.8, 0, -0.6}, {0.3, 0.2, -0.1}},
+    {"rotZLockedBentFar", {true, true, true, false, false, true}, {-1.7, 1.2, 0}, {}},
+    {"rotXLockedBent", {true, false, true, true, false, false}, {0, 0.4, 2.1}, {0, 0.3, 0}},
     {"turnsLocked", {false, false, false, true, true, true}, {}, {0.4, -0.3, 0.25}},
 };
 
@@ -100,42 +104,6 @@ TEST(UserJointEquations, RowsAndRatesOnPosesTheLocksAllow)
             joint_rig::ExpectAtomRowsMatchDifferences(r, 1e-6, label);
             joint_rig::ExpectVelocityErrorsAreRates(r, label);
             joint_rig::ExpectAccelerationTermsCompleteTheRates(r, label);
-        }
-}
-
-// With one turn locked the frames may bend about the two other axes: a bend leaves the residual at zero, and the
-// locked turn's row points along the residual's gradient there, so that holding the row's rate at zero keeps
-// the residual at zero. Checked against the residual's differences for turns of the second body.
-TEST(UserJointEquations, OneLockedTurnsRowFollowsItsResidualAtAnyBend)
-{
-    struct Bent {
-        const char* name;
-        Locks locks;
-        Vector3 turn;
-    };
-    const Bent cases[] = {
-        {"turnAboutYLocked", {false, false, false, false, true, false}, {0.8, 0, -0.6}},
-        {"turnAboutZLocked", {true, true, true, false, false, true}, {-1.7, 1.2, 0}},
-        {"turnAboutXLocked", {true, false, true, true, false, false}, {0, 0.4, 2.1}},
-    };
-    for (const Bent& c : cases)
-        for (unsigned seed : {3u, 17u}) {
-            std::mt19937 g(seed + 100);
-            const CoordinateFrame frameA = RandomFrame(g);
-            const CoordinateFrame frameB{frameA.origin, frameA.axes * Rot(c.turn)};
-            joint_rig::Rig<UserObject> r({0, 1}, {frameA, frameB}, seed, c.locks);
-            const std::string label = std::string(c.name) + " seed " + std::to_string(seed);
-            for (double e : r.Errors(false))
-                EXPECT_NEAR(e, 0.0, 1e-12) << label;
-            ASSERT_TRUE(r.object.ComputeJacobian()) << label;
-            const int e = static_cast<int>(r.object.EquationCount()) - 1;
-            Vector3 fd;
-            for (int k = 0; k < 3; ++k)
-                fd.element(static_cast<std::uint8_t>(k)) = r.Difference(1, 3 + k, false)[static_cast<std::size_t>(e)];
-            const double* row = r.object.Block(1).GlobalRow(e);
-            const Vector3 turnRow{row[3], row[4], row[5]};
-            EXPECT_LT(length(cross(turnRow, fd)), 1e-6 * length(turnRow) * length(fd)) << label;
-            EXPECT_GT(dot(turnRow, fd), 0.0) << label;
         }
 }
 
