@@ -1346,3 +1346,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Two shafts, each on a ball joint of its own (the first at (0, 0, -0.5) along z, the second 0.5 m up a transfer
+// axis tilted 30° towards x), coupled only by a rotation exchange, a constant-velocity coupling: a moment of
+// 0.5 N m about z on the first and 0.2 N m about x on the second, fixed in space, spin them and swing the second
+// round until its axis stands more than 2 rad off the first's. The exchange does no work: at every frame the
+// shafts' kinetic energy is the moments' work.
+TEST_F(ClosedFormMechanism, RotationExchangeBentFarKeepsTheEnergyOfTheWork)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector a2 = vector(0.5, 0, 0.8660254037844386);\n"
+                             "vector z1 = vector(0, 0, 1);\n"
+                             "vector z2 = vector(0.5, 0, 0.8660254037844386);\n"
+                             "body base < (O, ex, ey, ez, a2);\n"
+                             "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+                             "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.015 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body s1 < (C1, n1, m1, z1);\n"
+                             "point C2 = point(0.25 [m], 0 [m], 0.4330127018922193 [m]);\n"
+                             "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t1);\n"
+                             "body s2 < (C2, n2, m2, z2);\n"
+                             "joint b1 = spherical(base, s1, C1);\n"
+                             "joint b2 = spherical(base, s2, C2);\n"
+                             "joint j = rotTransfer(s1, s2, O, ez, C2, a2);\n"
+                             "force d1 = moment(s1, C1, ez, 0.5 [N m], list(), fixing = unlock:);\n"
+                             "force d2 = moment(s2, C2, ex, 0.2 [N m], list(), fixing = unlock:);\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor w1z = rotVelocity(base, ez, s1);\n"
+                             "sensor w2x = rotVelocity(base, ex, s2);\n"
+                             "sensor bend = angleVV(z1, z2);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.0005 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"ke", "w1z", "w2x", "bend"}))
+        << "stopped at " << (frames.times.empty() ? 0.0 : frames.times.back()) << " s\n"
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    double work = 0, bend = 0;
+    const auto power = [&](std::size_t i) { return 0.5 * At(i, 1) + 0.2 * At(i, 2); };
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
+        bend = std::max(bend, At(i, 3));
+        if (i % 100 == 0)
+            EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+    }
+    EXPECT_GT(bend, 2.0);
+}
+
+}  // namespace
