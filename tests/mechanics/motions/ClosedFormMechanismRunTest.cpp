@@ -11,7 +11,8 @@
 // sensor of another driven slider, at each pair of levels; the start of a motion solved before a run that has no
 // conditions; a body under a general load on each of several joints, which moves only along their free coordinates; a
 // Cardan cross driven by a moment (its rate ratio and the energy of the work); a body on a user joint with one turn
-// locked, bending freely about the other two axes with the energy of the moment's work; and a body in a central
+// locked, bending freely about the other two axes with the energy of the moment's work; two shafts on ball joints
+// coupled by a rotation exchange, swung far out of line with the energy of the work; and a body in a central
 // field on its circular orbit and falling in a variable parallel field.
 #include <gsl/gsl_sf_ellint.h>
 
