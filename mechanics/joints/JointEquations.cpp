@@ -179,7 +179,7 @@ bool TwoAngleJacobian(VDCBase& o, const JointEquationParameters&)
     } else {
         o.JacobianPointCoincidence(0, 0, 1);
     }
-    o.JacobianBisectorRotation(kTwistRow<Sliding>, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistJacobian(o, kTwistRow<Sliding>, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
@@ -192,7 +192,7 @@ bool TwoAnglePosition(VDCBase& o, const JointEquationParameters&)
     } else {
         o.PositionErrorPointCoincidence(0, 0, 1);
     }
-    o.PositionErrorBisectorRotation(kTwistRow<Sliding>, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistPosition(o, kTwistRow<Sliding>, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
@@ -205,7 +205,7 @@ bool TwoAngleVelocity(VDCBase& o, const JointEquationParameters&)
     } else {
         o.VelocityErrorPointCoincidence(0, 0, 1);
     }
-    o.VelocityErrorBisectorRotation(kTwistRow<Sliding>, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistVelocity(o, kTwistRow<Sliding>, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
@@ -218,7 +218,7 @@ bool TwoAngleAcceleration(VDCBase& o, const JointEquationParameters&)
     } else {
         o.AccelerationTermPointCoincidence(0);
     }
-    o.AccelerationTermBisectorRotation(kTwistRow<Sliding>, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistAcceleration(o, kTwistRow<Sliding>, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
@@ -285,25 +285,25 @@ bool CardanAcceleration(VDCBase& o, const JointEquationParameters&)
 
 bool RotTransferJacobian(VDCBase& o, const JointEquationParameters&)
 {
-    o.JacobianBisectorRotation(0, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistJacobian(o, 0, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
 bool RotTransferPosition(VDCBase& o, const JointEquationParameters&)
 {
-    o.PositionErrorBisectorRotation(0, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistPosition(o, 0, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
 bool RotTransferVelocity(VDCBase& o, const JointEquationParameters&)
 {
-    o.VelocityErrorBisectorRotation(0, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistVelocity(o, 0, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
 bool RotTransferAcceleration(VDCBase& o, const JointEquationParameters&)
 {
-    o.AccelerationTermBisectorRotation(0, 0, AxisOfA(o, 2), 1, AxisOfB(o, 2));
+    BisectorTwistAcceleration(o, 0, AxisOfA(o, 2), AxisOfB(o, 2));
     return true;
 }
 
@@ -561,4 +561,65 @@ bool TwoAngleJointFrames(const Vector3& a, const Vector3& b, Matrix3& ga, Matrix
     ga = frameA;
     gb = frameB;
     return true;
+}
+
+// ---- the twist about the bisector of two axes ----
+
+namespace {
+
+// The bend θ of the second attachment frame against the first, its axis n (global) and s(θ) = θ / sin θ with
+// its slope.
+struct Bend {
+    double factor = 1, slope = 0;
+    Vector3 axis;
+};
+
+Bend BendOf(const VDCBase& o)
+{
+    const Matrix3& a = o.Block(0).globalFrame().axes;
+    Matrix3 relative;
+    Matrix3::Multiply(a.transposed(), o.Block(1).globalFrame().axes, relative);
+    Vector3 rotation;
+    matrixToRotationVector(relative, rotation);
+    const double theta = length(rotation);
+    Bend b;
+    if (theta > 1e-4) {
+        const double sine = std::sin(theta);
+        b.factor = theta / sine;
+        b.slope = (sine - theta * std::cos(theta)) / (sine * sine);
+    } else {
+        b.factor = 1 + theta * theta / 6;
+        b.slope = theta / 3;
+    }
+    if (theta > 0)
+        b.axis = a * rotation * (1 / theta);
+    return b;
+}
+
+}  // namespace
+
+void BisectorTwistJacobian(VDCBase& o, int row, const Vector3& zA, const Vector3& zB)
+{
+    const double s = BendOf(o).factor;
+    o.JacobianBisectorRotation(row, 0, s * zA, 1, s * zB);
+}
+
+void BisectorTwistPosition(VDCBase& o, int row, const Vector3& zA, const Vector3& zB)
+{
+    o.PositionErrorBisectorRotation(row, 0, zA, 1, zB);
+}
+
+void BisectorTwistVelocity(VDCBase& o, int row, const Vector3& zA, const Vector3& zB)
+{
+    const double s = BendOf(o).factor;
+    o.VelocityErrorBisectorRotation(row, 0, s * zA, 1, s * zB);
+}
+
+void BisectorTwistAcceleration(VDCBase& o, int row, const Vector3& zA, const Vector3& zB)
+{
+    // Those of s c · (ω_B - ω_A): the bisector's spin's, and s'(θ) θ' (c · Δω) with θ' = n · Δω.
+    const Bend b = BendOf(o);
+    o.AccelerationTermBisectorRotation(row, 0, b.factor * zA, 1, b.factor * zB);
+    const Vector3 spin = o.Block(1).angularVelocity() - o.Block(0).angularVelocity();
+    o.accelerationTerm[static_cast<std::size_t>(row)] += b.slope * dot(b.axis, spin) * dot(zA + zB, spin);
 }

@@ -49,3 +49,13 @@ const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
 // is G_A turned, in its own axes, by the smallest rotation that takes a into b. a and b need not be unit. False, with
 // the outputs untouched, for a zero or antiparallel pair (no smallest rotation exists).
 bool TwoAngleJointFrames(const Vector3& a, const Vector3& b, Matrix3& ga, Matrix3& gb);
+
+// The twist held about the bisector of z_A (fixed in the first body) and z_B (in the second), as the two-angle,
+// rotation-exchange and user joints hold it in row `row`: the residual (z_A + z_B) · q of the relative rotation
+// vector q (zero when q is normal to both axes), and its rows, rate and velocity products. At a bend θ the
+// bisector's spin changes the residual by θ / sin θ times itself; the rows and rate carry that factor and the
+// velocity products its change as well, so that they are the residual's own at any bend short of the half turn.
+void BisectorTwistJacobian(VDCBase& o, int row, const Vector3& zA, const Vector3& zB);
+void BisectorTwistPosition(VDCBase& o, int row, const Vector3& zA, const Vector3& zB);
+void BisectorTwistVelocity(VDCBase& o, int row, const Vector3& zA, const Vector3& zB);
+void BisectorTwistAcceleration(VDCBase& o, int row, const Vector3& zA, const Vector3& zB);

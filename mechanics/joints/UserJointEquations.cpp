@@ -1,5 +1,6 @@
 #include "mechanics/joints/UserJointEquations.h"
 
+#include "mechanics/joints/JointEquations.h"
 #include "solver/equations/VDCBase.h"
 
 UserJointPlan UserJointPlan::FromLocks(const std::array<bool, 6>& locked)
@@ -30,6 +31,16 @@ bool Fits(const VDCBase& o, const UserJointPlan& plan)
 }
 
 Vector3 AxisOfA(const VDCBase& o, int k) { return o.Block(0).globalFrame().axes.column(k); }
+Vector3 AxisOfB(const VDCBase& o, int k) { return o.Block(1).globalFrame().axes.column(k); }
+
+// With one turn locked the two frames may bend against each other about both other axes, and component k of
+// the relative rotation vector is held at zero. The rotation axis is the same in both frames, so that component
+// is also half the rotation vector's projection on e_k of the first frame plus e_k of the second: the bisector
+// residual with half axes gives it exactly. A turn about e_k of the first frame alone is its rate only while the
+// frames are parallel; as the bend grew the rows and the residual disagreed and the position solve of a run failed.
+bool BisectorLock(const UserJointPlan& plan) { return plan.rotationalCount == 1; }
+Vector3 HalfAxisOfA(const VDCBase& o, int k) { return 0.5 * AxisOfA(o, k); }
+Vector3 HalfAxisOfB(const VDCBase& o, int k) { return 0.5 * AxisOfB(o, k); }
 
 }  // namespace
 
@@ -38,9 +49,12 @@ bool UserJointJacobian(VDCBase& o, const UserJointPlan& plan)
     if (!Fits(o, plan))
         return false;
     for (int e = 0; e < plan.equationCount; ++e) {
-        const Vector3 axis = AxisOfA(o, plan.axis[static_cast<std::size_t>(e)]);
+        const int k = plan.axis[static_cast<std::size_t>(e)];
+        const Vector3 axis = AxisOfA(o, k);
         if (plan.translational[static_cast<std::size_t>(e)])
             o.JacobianAlongAxis(e, 0, axis, 1);
+        else if (BisectorLock(plan))
+            BisectorTwistJacobian(o, e, HalfAxisOfA(o, k), HalfAxisOfB(o, k));
         else
             o.JacobianAxisRotation(e, 0, axis, 1);
     }
@@ -52,11 +66,14 @@ bool UserJointPositionErrors(VDCBase& o, const UserJointPlan& plan)
     if (!Fits(o, plan))
         return false;
     for (int e = 0; e < plan.equationCount; ++e) {
-        const Vector3 axis = AxisOfA(o, plan.axis[static_cast<std::size_t>(e)]);
+        const int k = plan.axis[static_cast<std::size_t>(e)];
+        const Vector3 axis = AxisOfA(o, k);
         if (plan.translational[static_cast<std::size_t>(e)])
             o.PositionErrorAlongAxis(e, 0, axis, 1);
         else if (plan.rotationalCount == 2)
             o.PositionErrorAxisRotationAngle(e, 0, axis, 1, plan.freeRotationAxis);
+        else if (BisectorLock(plan))
+            BisectorTwistPosition(o, e, HalfAxisOfA(o, k), HalfAxisOfB(o, k));
         else
             o.PositionErrorAxisRotationVector(e, 0, axis, 1);
     }
@@ -68,9 +85,12 @@ bool UserJointVelocityErrors(VDCBase& o, const UserJointPlan& plan)
     if (!Fits(o, plan))
         return false;
     for (int e = 0; e < plan.equationCount; ++e) {
-        const Vector3 axis = AxisOfA(o, plan.axis[static_cast<std::size_t>(e)]);
+        const int k = plan.axis[static_cast<std::size_t>(e)];
+        const Vector3 axis = AxisOfA(o, k);
         if (plan.translational[static_cast<std::size_t>(e)])
             o.VelocityErrorAlongAxis(e, 0, axis, 1);
+        else if (BisectorLock(plan))
+            BisectorTwistVelocity(o, e, HalfAxisOfA(o, k), HalfAxisOfB(o, k));
         else
             o.VelocityErrorAxisRotation(e, 0, axis, 1);
     }
@@ -82,9 +102,12 @@ bool UserJointAccelerationTerms(VDCBase& o, const UserJointPlan& plan)
     if (!Fits(o, plan))
         return false;
     for (int e = 0; e < plan.equationCount; ++e) {
-        const Vector3 axis = AxisOfA(o, plan.axis[static_cast<std::size_t>(e)]);
+        const int k = plan.axis[static_cast<std::size_t>(e)];
+        const Vector3 axis = AxisOfA(o, k);
         if (plan.translational[static_cast<std::size_t>(e)])
             o.AccelerationTermAlongAxis(e, 0, axis, 1);
+        else if (BisectorLock(plan))
+            BisectorTwistAcceleration(o, e, HalfAxisOfA(o, k), HalfAxisOfB(o, k));
         else
             o.AccelerationTermAxisRotation(e, 0, axis, 1);
     }

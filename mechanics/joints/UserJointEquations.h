@@ -26,7 +26,9 @@ struct UserJointPlan {
 // Each refuses an equation object sized for another number of equations or bodies.
 bool UserJointJacobian(VDCBase& o, const UserJointPlan& plan);
 // Slides: (P_B - P_A) · e_k. Turns: with two turns locked, the signed angle about e_k between the free
-// axes of the two frames; else component k of the rotation vector of G_Aᵀ G_B.
+// axes of the two frames; else component k of the rotation vector of G_Aᵀ G_B. With one turn locked its
+// rows, rates and velocity products are those of that component at any bend (the bisector of e_k of both
+// frames); with three locked the turns about e_k of the first frame.
 bool UserJointPositionErrors(VDCBase& o, const UserJointPlan& plan);
 bool UserJointVelocityErrors(VDCBase& o, const UserJointPlan& plan);
 bool UserJointAccelerationTerms(VDCBase& o, const UserJointPlan& plan);

@@ -84,6 +84,12 @@ Kind TwoBodies(const std::string& keyword, const Vector3& relative, const Vector
     return {keyword, keyword, {0, 1}, {{0, 1, relative, offset}}, p};
 }
 
+Kind Named(Kind k, const std::string& name)
+{
+    k.name = name;
+    return k;
+}
+
 std::vector<Kind> Kinds()
 {
     std::vector<Kind> k = {
@@ -91,12 +97,15 @@ std::vector<Kind> Kinds()
         TwoBodies("translational", {}, {0.3, 0, 0}),
         TwoBodies("cylindrical", {-1.1, 0, 0}, {0.3, 0, 0}),
         TwoBodies("spherical", {0.4, -0.9, 0.6}, {}),
-        // The twist rows' Jacobian is the relative spin about the bisector z_A + z_B, exact while the shafts
-        // are in line (a bend makes it an approximation, see BentTwoAngleJointsHoldTheirTwistRow):
-        // "transIdeal" slides along z_A, the rotation exchange's points lie apart.
+        // The twist rows hold the relative rotation vector normal to the bisector z_A + z_B, their rows its
+        // rates, in line and bent (up to 2 rad here): "transIdeal" slides along z_A, the rotation exchange's
+        // points lie apart.
         TwoBodies("ideal", {}, {}),
         TwoBodies("transIdeal", {}, {0, 0, 0.25}),
         TwoBodies("rotTransfer", {}, {0.2, -0.7, 0.4}),
+        Named(TwoBodies("ideal", {0.3, -0.4, 0}, {}), "idealBent"),
+        Named(TwoBodies("transIdeal", {1.2, 0.9, 0}, {0, 0, 0.25}), "transIdealBent"),
+        Named(TwoBodies("rotTransfer", {-1.6, 1.2, 0}, {0.2, -0.7, 0.4}), "rotTransferBent"),
         // A rod of 0.5 m: any turn, the points 0.5 m apart.
         TwoBodies("sphericalSpherical", {0.3, 1.2, -0.4}, {0.3, 0, 0.4}, {0, 0, 0.5}),
         // The cross arms x_A and y_B stay perpendicular under a turn about x_A or about y_A.

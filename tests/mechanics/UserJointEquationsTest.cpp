@@ -67,8 +67,9 @@ TEST(UserJointPlan, LocksGiveTheSlidesThenTheTurnsInAxisOrder)
 }
 
 // Locks and a pose they allow: B's frame is A's turned by `turn` and moved by `offset`, both in A's
-// axes. With one turn locked the pose keeps the frames parallel (its residual is a component of the
-// relative rotation vector, whose rows are its rates only there).
+// axes. With one turn locked the frames may be bent about the two other axes, by up to 2.1 rad here: the
+// locked component of the relative rotation vector stays zero, and its rows, rates and velocity products are
+// still its own.
 struct Allowed {
     std::string name;
     Locks locks;
@@ -82,6 +83,9 @@ const Allowed kAllowed[] = {
     {"turnAboutXSlidesYZ", {true, false, false, false, true, true}, {-0.9, 0, 0}, {0, 0.2, -0.4}},
     {"onlyXLocked", {true, false, false, false, false, false}, {0.3, -0.8, 0.5}, {0, 0.5, 0.2}},
     {"onlyRotYLocked", {false, false, false, false, true, false}, {}, {0.3, 0.2, -0.1}},
+    {"onlyRotYLockedBent", {false, false, false, false, true, false}, {0.8, 0, -0.6}, {0.3, 0.2, -0.1}},
+    {"rotZLockedBentFar", {true, true, true, false, false, true}, {-1.7, 1.2, 0}, {}},
+    {"rotXLockedBent", {true, false, true, true, false, false}, {0, 0.4, 2.1}, {0, 0.3, 0}},
     {"turnsLocked", {false, false, false, true, true, true}, {}, {0.4, -0.3, 0.25}},
 };
 

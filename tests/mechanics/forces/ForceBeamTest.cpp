@@ -135,3 +135,59 @@ TEST(ForceBeam, SectionAndParametersAreChecked)
         EXPECT_TRUE(messages.Contains(c.message)) << c.statement;
     }
 }
+
+TEST(ForceBeam, TiltedRectangularSectionResistsAlongItsOwnPrincipalAxes)
+{
+    // A beam 1 m long along a = (1, 1, 0)/√2; its 0.02 m by 0.01 m section lies in the plane normal to a,
+    // the wide side along w1 = (-1, 1, 0)/√2, the narrow one along w2 = z. About w2 the section has
+    // I = 0.01 · 0.02³ / 12 (the larger, Iu), about w1 I = 0.02 · 0.01³ / 12 (the smaller, It).
+    const double s = std::sqrt(0.5);
+    auto pt = [](const char* name, double x, double y, double z) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "point %s = point(%.17g [m], %.17g [m], %.17g [m]);\n", name, x, y, z);
+        return std::string(buf);
+    };
+    // Corners at ±0.01 w1 ± 0.005 w2.
+    const double wx = -0.01 * s, wy = 0.01 * s;
+    const std::string text = "body B1 = body();\nbody B2 = body();\n" + pt("P1", 0, 0, 0) + pt("P2", s, s, 0) +
+                             pt("Q1", -wx, -wy, -0.005) + pt("Q2", wx, wy, -0.005) + pt("Q3", wx, wy, 0.005) +
+                             pt("Q4", -wx, -wy, 0.005) +
+                             "list SQ = list(Q1, Q2, Q3, Q4, Q1);\nline L = polyLine(SQ);\n"
+                             "force S = beam(B1, P1, B2, P2, L, 2.1e11 [N/m2], 0.3);";
+    Element e;
+    ASSERT_EQ(e.Read(text), 0);
+    auto* beam = dynamic_cast<dmsForceBeam*>(e.element);
+    ASSERT_TRUE(beam);
+    // The run fixes the rest offset in the first end's frame.
+    ASSERT_TRUE(e.Evaluate());
+    ASSERT_TRUE(beam->Fixation());
+    const double big = 0.01 * 0.02 * 0.02 * 0.02 / 12, small = 0.02 * 0.01 * 0.01 * 0.01 / 12, area = 2e-4;
+    EXPECT_NEAR(beam->area, area, 1e-12);
+    EXPECT_NEAR(beam->Iu, big, 1e-15);
+    EXPECT_NEAR(beam->It, small, 1e-15);
+    const Vector3 a{s, s, 0}, w1{-s, s, 0}, w2{0, 0, 1};
+    ExpectVector(beam->sectionAxes.column(0), a, 1e-9, "beam axis");
+    EXPECT_NEAR(std::abs(dot(beam->sectionAxes.column(1), w2)), 1, 1e-9);
+    const double phiT = 12 * kE * small * 1.1 / (kGs * area), phiU = 12 * kE * big * 1.1 / (kGs * area);
+    const double kT = 12 * kE * small / (1 + phiT), kU = 12 * kE * big / (1 + phiU);
+    // 1 mm across the narrow side (along w2) is resisted with the smaller moment, across the wide side
+    // with the larger; 0.1 mm along a with E A / L.
+    struct Case {
+        Vector3 shift;
+        Vector3 force;
+    };
+    const Case cases[] = {
+        {0.001 * w2, -kT * 0.001 * w2},
+        {0.001 * w1, -kU * 0.001 * w1},
+        {1e-4 * a, -kE * area * 1e-4 * a},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(e.Evaluate({BodyPose{}, Shifted(c.shift)}));
+        ExpectVector(e.On(1).force, c.force, 1e-6 * length(c.force), "tilted beam");
+        ExpectVector(e.On(0).force, -1.0 * c.force, 1e-6 * length(c.force), "tilted beam");
+        EXPECT_TRUE(e.element->IsBalanced());
+    }
+    // A twist of 0.01 rad about a: T = -G J θ / L with J = 4 Iu It / (Iu + It).
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, Turned(0.01 * a)}));
+    ExpectVector(e.On(1).moment, -0.01 * kGs * 4 * big * small / (big + small) * a, 1e-9, "twist");
+}

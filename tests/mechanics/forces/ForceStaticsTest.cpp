@@ -3,7 +3,8 @@
 // and in the other unit systems with its entries written as bare numbers, and through references to its
 // matrix; springs of a tabulated characteristic rest where the table gives the weight; a rectangular beam bends and
 // twists as a clamped Timoshenko beam about each of its axes; the natural frequencies of the held block are those of
-// M⁻¹ K.
+// M⁻¹ K, and those of a cantilever beam on its tip's mass and inertia those of its 2x2 bending blocks; a block on a
+// bushing settles under a step load as its damped oscillator.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "model/commands/dmsCommand.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -307,6 +309,96 @@ TEST_F(ForceStatics, HeldBlockVibratesAtTheEigenvaluesOfItsCoupledStiffness)
         if (store->IsFixed())
             store->ReleaseModel();
         Fresh();
+    }
+}
+
+// The 1 m cantilever of a 0.01 m square section (E = 2.1e11 Pa, ν = 0.3, shear ratios 1.1) with its 1 kg tip
+// (0.01 kg m² about each axis) at the free end vibrates, as a clamped Timoshenko beam on the tip's mass and
+// inertia, at ω² = E A / (L m) along its axis, G J / (L J_x) about it, and in each bending plane at the roots
+// λ of det(K - λ diag(m, J)) = 0 with K = (k, c; c, r), k = 12 E I / ((1 + φ) L³), c = 6 E I / ((1 + φ) L²),
+// r = (4 + φ) E I / ((1 + φ) L). Its damping is proportional to its stiffness: with damp = 1e-4 s each mode's
+// relative damping is ω · 1e-4 / 2.
+TEST_F(ForceStatics, CantileverBeamVibratesAtTheModesOfItsStiffnessOnTheTipsMass)
+{
+    const double E = 2.1e11, G = E / 2.6, A = 1e-4, I = 1e-8 / 12, L = 1, m = 1, J = 0.01;
+    const double phi = 12 * E * I * 1.1 / (G * A * L * L);
+    const double k = 12 * E * I / ((1 + phi) * L * L * L), c = 6 * E * I / ((1 + phi) * L * L),
+                 r = (4 + phi) * E * I / ((1 + phi) * L);
+    const double b = k * J + r * m, root = std::sqrt(b * b - 4 * m * J * (k * r - c * c));
+    const double bendHigh = (b + root) / (2 * m * J), bendLow = (b - root) / (2 * m * J);
+    std::vector<double> omegas = {std::sqrt(E * A / (L * m)), std::sqrt(G * 2 * I / (L * J)),
+                                  std::sqrt(bendHigh),        std::sqrt(bendHigh),
+                                  std::sqrt(bendLow),         std::sqrt(bendLow)};
+    std::sort(omegas.begin(), omegas.end());
+    const std::string text = "body base = body();\n"
+                             "body tip = body();\n"
+                             "point P1 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point Q1 = point(0 [m], -0.005 [m], -0.005 [m]);\n"
+                             "point Q2 = point(0 [m], 0.005 [m], -0.005 [m]);\n"
+                             "point Q3 = point(0 [m], 0.005 [m], 0.005 [m]);\n"
+                             "point Q4 = point(0 [m], -0.005 [m], 0.005 [m]);\n"
+                             "list SQ = list(Q1, Q2, Q3, Q4, Q1);\n"
+                             "line L = polyLine(SQ);\n"
+                             "body base < (P1, Q1, Q2, Q3, Q4);\n"
+                             "node cm = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+                             "body tip < (P2, cm, mass);\n"
+                             "force S = beam(base, P1, tip, P2, L, 2.1e11 [N/m2], 0.3, damp = 1e-4 [s]);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    std::vector<std::pair<double, double>> found;
+    for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
+        found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), omegas.size());
+    for (std::size_t i = 0; i < omegas.size(); ++i) {
+        EXPECT_NEAR(found[i].first, omegas[i] / (2 * std::numbers::pi), 1e-6 * omegas[i]) << i;
+        EXPECT_NEAR(found[i].second, omegas[i] * 1e-4 / 2, 1e-6) << i;
+    }
+    if (store->IsFixed())
+        store->ReleaseModel();
+}
+
+// A 1 kg block held at the origin by the bushing of the linear curves (1e5 N/m along x, 50 N s/m of damping) and
+// loaded from rest by 100 N along x: a damped oscillator of ω = √(1e5), ζ = 50 / (2 ω), settling at 1 mm:
+// x = 1e-3 (1 - e^(-ζωt) (cos ωd t + ζω / ωd sin ωd t)).
+TEST_F(ForceStatics, BushingBlockSettlesUnderAStepLoadAsItsDampedOscillator)
+{
+    const std::string sbl = (mekvora::test::dataDir() / "bushing" / "linear.sbl").string();
+    const std::string text = "body base = body();\n"
+                             "body block = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ex, ey, N);\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body block < (C, cm, m);\n"
+                             "force B = silentBlock(base, N, block, \"" +
+                             sbl +
+                             "\");\n"
+                             "scalar P = 100 [N];\n"
+                             "force F = force(block, C, ex, P, list(), fixing = unlock:);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, block, C);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.1 [s], 0.00001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"x"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    const double w = std::sqrt(1e5), z = 50 / (2 * w), wd = w * std::sqrt(1 - z * z);
+    for (std::size_t i = 0; i < frames.times.size(); i += 250) {
+        const double t = frames.times[i];
+        const double x = 1e-3 * (1 - std::exp(-z * w * t) * (std::cos(wd * t) + z * w / wd * std::sin(wd * t)));
+        EXPECT_NEAR(frames.values[i][0], x, 1e-9) << t;
     }
 }
 

@@ -1,6 +1,8 @@
 // Point-line force elements in dynamic runs read from model text: a slider held across a straight line
-// by a linear transverse force oscillates at √(k/m), and a slider pulled along the line by gravity is
-// switched off by the working-range watch when it passes the line's last point.
+// by a linear transverse force oscillates at √(k/m), and with transverse damping decays at its damping ratio; a
+// slider held the same way by the second kind's first force; a slider pushed along the line rubs with the friction
+// coefficient times the transverse force; and a slider pulled along the line by gravity is switched off by the
+// working-range watch when it passes the line's last point.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -98,4 +100,74 @@ TEST_F(PointLineRun, WatchSwitchesTheElementOffPastTheLineEnd)
     EXPECT_NEAR(told, switchTime, 2e-6);
     // Released, the element is on again.
     EXPECT_TRUE(element->dmsForceElement::IsActive());
+}
+
+// Pushed along the line by 5 N while the transverse force presses it with N = k · 0.05 m = 10 N, the slider
+// rubs with K_fr N = 3 N once its speed passes the smoothing band of 0.005 m/s: below it the friction is
+// 3 N · v / 0.005, so m v' = 5 - 600 v takes it to 0.005 m/s at t* = -ln(0.4) / 300, x* = (t* - 0.002) / 120;
+// then m x'' = 5 - 3.
+TEST_F(PointLineRun, FrictionAlongTheLineIsTheCoefficientTimesTheTransverseForce)
+{
+    std::string text = kSlider + "vector ex = vector(1, 0, 0);\n"
+                                 "joint slide = translational(base, slider, centre, ex);\n"
+                                 "scalar P = 5 [N];\n"
+                                 "force push = force(slider, centre, ex, P, list());\n"
+                                 "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    const std::string plain = "forcePointLine1(centre, LP, fk, list())";
+    text.replace(text.find(plain), plain.size(), "forcePointLine1(centre, LP, fk, list(), K_fr = 0.3)");
+    ASSERT_TRUE(Run(text)) << Last();
+    const auto& t = recorder.times;
+    const auto& p = recorder.positions;
+    ASSERT_GT(t.size(), 100u);
+    const double ts = -std::log(0.4) / 300, xs = (ts - 0.002) / 120;
+    for (std::size_t i = 0; i < t.size(); i += 10) {
+        if (t[i] < 0.01)
+            continue;
+        const double dt = t[i] - ts;
+        EXPECT_NEAR(p[i].x - p[0].x, xs + 0.005 * dt + dt * dt / 2, 1e-6) << t[i];
+        EXPECT_NEAR(p[i].y - p[0].y, 0, 1e-9) << t[i];
+    }
+}
+
+// The slider across the line of the first test with normDamp = 4 N s/m: ζ = c / (2 √(k m)) = 0.1, so
+// y = y0 e^(-ζωt) (cos ωd t + ζ / √(1 - ζ²) sin ωd t), ωd = ω √(1 - ζ²).
+TEST_F(PointLineRun, TransverseDampingDecaysTheOscillationAtItsDampingRatio)
+{
+    std::string text = kSlider + "vector ey = vector(0, 1, 0);\n"
+                                 "joint slide = translational(base, slider, centre, ey);\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    const std::string plain = "forcePointLine1(centre, LP, fk, list())";
+    text.replace(text.find(plain), plain.size(), "forcePointLine1(centre, LP, fk, list(), normDamp = 4 [N s/m])");
+    ASSERT_TRUE(Run(text)) << Last();
+    const auto& t = recorder.times;
+    const auto& p = recorder.positions;
+    ASSERT_GT(t.size(), 100u);
+    const double w = 10, z = 0.1, wd = w * std::sqrt(1 - z * z);
+    for (std::size_t i = 0; i < t.size(); i += 10) {
+        const double e = std::exp(-z * w * t[i]);
+        const double y = 0.05 * e * (std::cos(wd * t[i]) + z / std::sqrt(1 - z * z) * std::sin(wd * t[i]));
+        EXPECT_NEAR(p[i].y - p[0].y, y - 0.05, 1e-6) << t[i];
+    }
+}
+
+// The second kind with its first force along VectorFr1 = y (the slider's offset from the line) of 200 N/m per
+// metre and its second along z (no offset), both carried by the slider, which does not turn: the same
+// oscillation y = y0 cos(√(k/m) t).
+TEST_F(PointLineRun, SecondKindHoldsTheSliderAcrossTheLineAlongItsFirstAxis)
+{
+    std::string text = kSlider + "vector ey = vector(0, 1, 0);\n"
+                                 "joint slide = translational(base, slider, centre, ey);\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    const std::string plain = "force S = forcePointLine1(centre, LP, fk, list());\n";
+    text.replace(text.find(plain), plain.size(),
+                 "vector VY = vector(0, 1, 0);\nvector VZ = vector(0, 0, 1);\nfunction f2(d[m]) = 500 [N/m] * #d;\n"
+                 "body slider < (VY, VZ);\nforce S = forcePointLine2(centre, LP, VY, fk, VZ, f2, list());\n");
+    ASSERT_TRUE(Run(text)) << Last();
+    const auto& t = recorder.times;
+    const auto& p = recorder.positions;
+    ASSERT_GT(t.size(), 100u);
+    for (std::size_t i = 0; i < t.size(); i += 10) {
+        EXPECT_NEAR(p[i].y - p[0].y, 0.05 * (std::cos(10 * t[i]) - 1), 1e-6) << t[i];
+        EXPECT_NEAR(p[i].x - p[0].x, 0, 1e-9) << t[i];
+    }
 }

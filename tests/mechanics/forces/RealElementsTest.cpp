@@ -237,6 +237,40 @@ TEST(Stabilizer, StiffnessAndTheForcesOfARaisedArm)
     EXPECT_TRUE(e.element->IsBalanced());
 }
 
+TEST(Stabilizer, ArmsTiltedAlongTheBarActWithTheirLeverAcrossIt)
+{
+    // The first arm from S2 = (0, 0.5, 0) to (0.3, 0.6, 0) leans 0.1 m outwards along the bar: G = √0.1 m, the
+    // arms meet at φ = 2 atan(1/3) and each acts with its part across the bar, c = G cos(φ / 2) = 0.3 m:
+    // k = 3π E d⁴ c² / (64 (3 H c² (1 + ν) + 2 G³)). The second arm ends at the mirror image (0.3, -0.6, 0).
+    Element e;
+    ASSERT_EQ(e.Read(kStabilizer + "point T1 = point(0.3 [m], 0.6 [m], 0 [m]);\n" +
+                     "force S = stabilizer(B1, T1, B2, S2, B3, S3, B4, " + kStabilizerArgs + ");"),
+              0);
+    auto* element = dynamic_cast<dmsStabilizer*>(e.element);
+    ASSERT_TRUE(element);
+    const double G = std::sqrt(0.1), c = 0.3, H = 1;
+    const double k =
+        3 * std::numbers::pi * 2.1e11 * std::pow(0.02, 4) * c * c / (64 * (3 * H * c * c * 1.3 + 2 * G * G * G));
+    EXPECT_NEAR(element->stiffness, k, 1e-9 * k);
+    ExpectVector(element->mirroredEnd, {0.3, -0.6, 0}, 1e-12, "mirrored end");
+    ASSERT_TRUE(e.Evaluate());
+    for (int i = 0; i < 4; ++i)
+        ExpectVector(e.On(i).force, {}, 1e-12, "design position");
+    // The second arm's end raised by 3 mm turns it about the bar (+y) by θ = -asin(0.003 / ρ), ρ² = 0.09 +
+    // 0.003²; the first arm's end is pushed across its plane (along -z, the frame's y) with k θ / c, and the
+    // moments of the four forces about the bar's axis through S2 are k θ on the first arm and -k θ on the rest.
+    ASSERT_TRUE(e.Evaluate({{}, {}, {}, {{0, 0, 0.003}}}));
+    const double theta = -std::asin(0.003 / std::sqrt(0.09 + 0.003 * 0.003));
+    ExpectVector(e.On(0).force, {0, 0, -k * theta / c}, 1e-9, "first arm");
+    const Vector3 ends[4] = {{0.3, 0.6, 0}, {0, 0.5, 0}, {0, -0.5, 0}, {0.3, -0.6, 0.003}};
+    double about = 0;
+    for (int i = 1; i < 4; ++i)
+        about += cross(ends[i] - ends[1], e.On(i).force).y;
+    EXPECT_NEAR(cross(ends[0] - ends[1], e.On(0).force).y, k * theta, 1e-9);
+    EXPECT_NEAR(about, -k * theta, 1e-9);
+    EXPECT_TRUE(e.element->IsBalanced());
+}
+
 TEST(Stabilizer, BalancedAtRandomPoses)
 {
     Element e;

@@ -1,15 +1,19 @@
 // Mechanisms of one joint kind each in dynamic runs read from model text, against closed forms: the
-// output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
-// pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
-// a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
-// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the
-// vertical and the load on its ball); a slider on a prescribed law of position, velocity or
-// acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
-// turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
-// axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
-// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider
-// on a second-order servo channel; a slider held by a motion on a sensor of another driven slider, at each
-// pair of levels; and the start of a motion solved before a run that has no conditions.
+// output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints, also
+// driven by a moment (T / (J1 + J2)); a pendulum about an inclined axis (its energy and its half period from the
+// complete elliptic integral); a spherical pendulum set moving sideways (its energy, its vertical angular momentum and
+// its length kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the vertical and
+// the load on its ball); a slider on a prescribed law of position, velocity or acceleration, also from a table file in
+// other units, whose motion pushes it with m a - F; a body turned by a moment about a general axis, its inertia given
+// as a full tensor in a turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
+// reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; a slider on
+// a second-order servo channel, also held by its acceleration, rate and travel limits; a slider held by a motion on a
+// sensor of another driven slider, at each pair of levels; the start of a motion solved before a run that has no
+// conditions; a body under a general load on each of several joints, which moves only along their free coordinates; a
+// Cardan cross driven by a moment (its rate ratio and the energy of the work); a body on a user joint with one turn
+// locked, bending freely about the other two axes with the energy of the moment's work; two shafts on ball joints
+// coupled by a rotation exchange, swung far out of line with the energy of the work; and a body in a central
+// field on its circular orbit and falling in a variable parallel field.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "base/Rotation.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/TempDir.h"
@@ -130,6 +135,67 @@ INSTANTIATE_TEST_SUITE_P(
                       CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
                       CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false},
                       CouplingCase{"transCardan", "joint cross = transCardan(s1, s2, O, ez, a2, ey);\n", true},
+                      CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same shafts turned from rest by a moment of 0.5 N m on the first in place of the law: a
+// constant-velocity coupling keeps both at one rate, so they spin up together at α = T / (J1 + J2), J1 = 0.02 and
+// J2 = 0.01 sin²β + 0.02 cos²β = 0.0175 kg m² about their axes, and the coupling alone turns the second shaft,
+// with J2 α about its axis.
+class TorqueCoupling : public ClosedFormMechanism, public ::testing::WithParamInterface<CouplingCase> {};
+
+TEST_P(TorqueCoupling, SpinsBothShaftsUpWithTheirJointInertia)
+{
+    std::string text = ShaftsText(GetParam().joint);
+    const std::string law = "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, j1.gamma, time);\n";
+    text.replace(text.find(law), law.size(),
+                 "scalar T = 0.5 [N m];\nforce drive = moment(s1, O, ez, T, list());\n"
+                 "sensor tm = projectionM(cross, s2, C2, a2, fixing = unlock:);\n");
+    ASSERT_TRUE(Run(text, {"w1", "w2", "tm"})) << Last();
+    ExpectAllValid();
+    const double j1 = 0.02, j2 = 0.01 * 0.25 + 0.02 * 0.75, alpha = 0.5 / (j1 + j2);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), alpha * t, 1e-8) << t;
+        EXPECT_NEAR(At(i, 1), alpha * t, 1e-8) << t;
+        EXPECT_NEAR(At(i, 2), j2 * alpha, 1e-8) << t;
+    }
+}
+
+// A Cardan cross driven by the same moment passes no constant rate: at every frame the second shaft turns at
+// the first's rate times cos β / (1 - sin²β sin²θ1), and the work of the moment, T θ1, is the two shafts'
+// kinetic energy.
+class TorqueCardan : public ClosedFormMechanism, public ::testing::WithParamInterface<CouplingCase> {};
+
+TEST_P(TorqueCardan, KeepsItsKinematicsAndTheEnergyOfTheWork)
+{
+    std::string text = ShaftsText(GetParam().joint);
+    const std::string law = "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, j1.gamma, time);\n";
+    text.replace(text.find(law), law.size(),
+                 "scalar T = 0.5 [N m];\nforce drive = moment(s1, O, ez, T, list());\nsensor g1 = j1.gamma;\n");
+    ASSERT_TRUE(Run(text, {"w1", "w2", "g1"})) << Last();
+    ExpectAllValid();
+    const double j1 = 0.02, j2 = 0.01 * 0.25 + 0.02 * 0.75, beta = std::numbers::pi / 6;
+    ASSERT_GT(At(frames.times.size() - 1, 2), 2.0);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double w1 = At(i, 0), w2 = At(i, 1), theta = At(i, 2);
+        const double s = std::sin(beta) * std::sin(theta);
+        EXPECT_NEAR(w2, w1 * std::cos(beta) / (1 - s * s), 1e-7) << frames.times[i];
+        EXPECT_NEAR(0.5 * j1 * w1 * w1 + 0.5 * j2 * w2 * w2, 0.5 * theta, 1e-7) << frames.times[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, TorqueCardan,
+    ::testing::Values(CouplingCase{"cardan", "joint cross = cardan(s1, s2, O, ez, a2, ey);\n", true},
+                      CouplingCase{"transCardan", "joint cross = transCardan(s1, s2, O, ez, a2, ey);\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, TorqueCoupling,
+    ::testing::Values(CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
+                      CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false},
+                      CouplingCase{"rotTransferApart", "joint cross = rotTransfer(s1, s2, C1, ez, C2, a2);\n", false},
                       CouplingCase{"transIdeal", "joint cross = transIdeal(s1, s2, O, ez, a2);\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -816,6 +882,42 @@ INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
                                            "sensor x = guide.s;\nsensor signal = u;\nmotion servo = "
                                            "differential3(x, signal, 1 [1/s], 0.5);\n"));
 
+// The slider on a channel with T2 = 0.1 s and T1 = 0.2 s towards 1 m, its acceleration limited to 5 m/s², its
+// rate to 0.5 m/s and its slide to 0.3 m: the channel asks for far more than the limits allow all the way, so
+// the slider speeds up at 5 m/s² until t = 0.1 s, runs at 0.5 m/s and stops at 0.3 m at t = 0.65 s.
+TEST_F(ClosedFormMechanism, ServoSliderKeepsToItsAccelerationRateAndTravelLimits)
+{
+    const std::string text = "body base = body();\n"
+                             "body sl = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (O, ex);\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP m = massNode(n, 2 [kg], t);\n"
+                             "body sl < (C, n, m);\n"
+                             "joint guide = translational(base, sl, O, ex);\n"
+                             "sensor u = 1 [m];\n"
+                             "motion servo = differential2(guide.s, u, 0.1 [s], 0.2 [s], abs_Amax = 5 [m/s2], "
+                             "abs_Vmax = 0.5 [m/s], rightLimit = 0.3 [m]);\n"
+                             "sensor s = guide.s;\n"
+                             "sensor v = transVelocity(base, ex, sl, C);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"s", "v"})) << Last();
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i];
+        const double s = t <= 0.1 ? 2.5 * t * t : t <= 0.65 ? 0.025 + 0.5 * (t - 0.1) : 0.3;
+        const double v = t <= 0.1 ? 5 * t : t <= 0.65 ? 0.5 : 0;
+        // Within a step of the switches the limit is met in the step after.
+        const bool nearSwitch = std::abs(t - 0.1) < 0.0015 || std::abs(t - 0.65) < 0.0015;
+        EXPECT_NEAR(At(i, 0), s, nearSwitch ? 1e-3 : 1e-6) << t;
+        EXPECT_NEAR(At(i, 1), v, nearSwitch ? 0.5 : 1e-6) << t;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -993,6 +1095,313 @@ TEST_F(MotionStart, IsSolvedBeforeTheRunAndAMotionWithinOneBodyIsNamed)
     EXPECT_NE(Messages().find("объекта < drive > включают звенья"), std::string::npos) << Messages();
     // The weld carries the 5 N push on 3 kg: s = 5/6 t².
     EXPECT_NEAR(frames.values.back()[0], 5.0 / 6 * 0.01, 1e-12);
+}
+
+}  // namespace
+
+// A 2 kg body (central inertia 0.05, 0.1, 0.2 kg m² about x, y, z) centred at Q = (0.3, 0, 0), loaded at Q
+// by a force of (3, 4, -5) N and a moment of (0.7, 0.3, -0.2) N m that turn with it. Only the joint's free
+// coordinates move: a slide along x by F_x t² / (2 m) = 0.75 t², a turn about axis k by M_k t² / (2 J_k); the
+// joint takes every other component, so its reaction on the body is minus the load turned with the body, less
+// the parts that drive the free coordinates. "user2" measures from the first body's node at the origin to the
+// body's own node at Q, turned 90° about x against it (its turn, one component of a rotation vector, stays
+// below π within the run).
+struct GeneralLoadCase {
+    const char* name;
+    const char* joint;
+    const char* slide;  // sensor of the slide along x, or ""
+    const char* turn;   // sensor of the turn about axis, or ""
+    int axis;
+    double slideAt0, turnAt0;
+};
+
+class GeneralLoad : public ClosedFormMechanism, public ::testing::WithParamInterface<GeneralLoadCase> {};
+
+TEST_P(GeneralLoad, MovesTheBodyOnlyAlongTheJointsFreeCoordinates)
+{
+    const GeneralLoadCase& c = GetParam();
+    std::string sensors;
+    std::vector<std::string> names;
+    if (*c.slide) {
+        sensors += std::string("sensor s = j.") + c.slide + ";\n";
+        names.push_back("s");
+    }
+    if (*c.turn) {
+        sensors += std::string("sensor g = j.") + c.turn + ";\n";
+        names.push_back("g");
+    }
+    // The joint's reaction on the body, in global axes, and its moment about the body's centre.
+    for (const char* axis : {"x", "y", "z"}) {
+        sensors +=
+            std::string("sensor f") + axis + " = projectionF(j, b, e" + axis + ", fixingVector = unlockVector:);\n";
+        sensors += std::string("sensor m") + axis + " = projectionM(j, b, Q, e" + axis + ", fixing = unlock:);\n";
+        names.push_back(std::string("f") + axis);
+        names.push_back(std::string("m") + axis);
+    }
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node NA = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node NQ = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node NB = nodeXY(Q, ex, ez);\n"
+                             "body base < (O, ex, ey, ez, NA);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP m = massNode(NQ, 2 [kg], t);\n"
+                             "vector fd = vector(3, 4, -5);\n"
+                             "vector md = vector(0.7, 0.3, -0.2);\n"
+                             "scalar F = sqrt(50) * 1 [N];\n"
+                             "scalar M = sqrt(0.62) * 1 [N m];\n"
+                             "body b < (Q, NQ, NB, m, fd, md);\n"
+                             "force push = force(b, Q, fd, F, list());\n"
+                             "force twist = moment(b, Q, md, M, list());\n" +
+                             std::string("joint j = ") + c.joint + ";\n" + sensors +
+                             "set ground = base;\n"
+                             "command run = constRK4(0.45 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, names)) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 400u);
+    const Vector3 load{3, 4, -5}, torque{0.7, 0.3, -0.2};
+    const double inertia[3] = {0.05, 0.1, 0.2}, torques[3] = {0.7, 0.3, -0.2};
+    const double rate = *c.turn ? torques[c.axis] / (2 * inertia[c.axis]) : 0.0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        std::size_t k = 0;
+        if (*c.slide)
+            EXPECT_NEAR(At(i, k++), c.slideAt0 + 0.75 * t * t, 1e-9) << t;
+        if (*c.turn)
+            EXPECT_NEAR(At(i, k++), c.turnAt0 + rate * t * t, 1e-8) << t;
+        double turn[3] = {0, 0, 0};
+        turn[c.axis] = rate * t * t;
+        Matrix3 r;
+        rotationVectorToMatrix({turn[0], turn[1], turn[2]}, r);
+        const Vector3 f = -1.0 * (r * load), m = -1.0 * (r * torque);
+        double force[3] = {f.x, f.y, f.z}, moment[3] = {m.x, m.y, m.z};
+        if (*c.slide)
+            force[0] = 0;
+        if (*c.turn)
+            moment[c.axis] = 0;
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(At(i, k++), force[a], 1e-8) << t << " force " << a;
+            EXPECT_NEAR(At(i, k++), moment[a], 1e-8) << t << " moment " << a;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, GeneralLoad,
+    ::testing::Values(
+        GeneralLoadCase{"Cylindrical", "cylindrical(base, b, Q, ex)", "s", "gamma", 0, 0, 0},
+        GeneralLoadCase{"Translational", "translational(base, b, Q, ex)", "s", "", 0, 0, 0},
+        GeneralLoadCase{"Rotational", "rotational(base, b, Q, ex)", "", "gamma", 0, 0, 0},
+        GeneralLoadCase{"RotationalAboutY", "rotational(base, b, Q, ey)", "", "gamma", 1, 0, 0},
+        GeneralLoadCase{"User", "user(base, b, NQ, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x", "fiX", 0, 0, 0},
+        GeneralLoadCase{"UserHingeY", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, yesFiY:, noFiZ:)", "", "fiY", 1, 0,
+                        0},
+        GeneralLoadCase{"UserHingeZ", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, noFiY:, yesFiZ:)", "", "fiZ", 2, 0,
+                        0},
+        GeneralLoadCase{"UserLocked", "user(base, b, NQ, noX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:)", "", "", 0, 0, 0},
+        GeneralLoadCase{"UserOfTwoNodes", "user2(base, NA, b, NB, yesX:, noY:, noZ:, yesFiX:, noFiY:, noFiZ:)", "x",
+                        "fiX", 0, 0.3, std::numbers::pi / 2}),
+    [](const ::testing::TestParamInfo<GeneralLoadCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A free 2 kg body set moving at v0 = √(g R0) = 100 m/s along x from the origin in a central field of
+// g = 10 m/s² at R0 = 1000 m below it (C = (0, 0, -1000) m) circles C at ω = v0 / R0 = 0.1 rad/s:
+// x = R0 sin ωt, z = R0 (cos ωt - 1). In the variable parallel field of the same centre it keeps falling
+// straight down, its acceleration g R0² / r² growing as it nears C.
+class GravityField : public ClosedFormMechanism {};
+
+TEST_F(GravityField, ABodySetMovingAtTheCircularSpeedCirclesTheCentralFieldsCentre)
+{
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ez);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body b < (P, cm, m);\n"
+                             "condition go = transVelocity(base, ex, b, P, 100 [m/s], velComponents = oneComponent:);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, b, P);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, b, P);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = central(down, gR0 = 1000 [m], g = 10 [m/s2]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"x", "z"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 5001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), 1000 * std::sin(0.1 * t), 1e-6) << t;
+        EXPECT_NEAR(At(i, 1), 1000 * (std::cos(0.1 * t) - 1), 1e-6) << t;
+    }
+}
+
+TEST_F(GravityField, ABodyFallsStraightDownTheVariableParallelFieldGainingItsEnergyIntegral)
+{
+    // From rest at r = R0 = 1000 m from C, falling along the field: v² = 2 g R0² (1 / r - 1 / R0), r = R0 + z.
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body b < (P, cm, m);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, b, P);\n"
+                             "sensor vz = transVelocity(base, ez, b, P);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallelVariable(down, gR0 = 1000 [m], g = 10 [m/s2]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(10 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"z", "vz"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    // The fall covers about 500 m in 10 s, where the field is a quarter stronger than at the start.
+    EXPECT_LT(At(10000, 0), -500);
+    for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+        const double r = 1000 + At(i, 0), v = At(i, 1);
+        EXPECT_NEAR(v * v, 2 * 10 * 1e6 * (1 / r - 1e-3), 1e-6 * (1 + v * v)) << frames.times[i];
+        EXPECT_LE(v, 0) << frames.times[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 kg body (0.05, 0.1, 0.2 kg m² about x, y, z) held at its centre Q by a user joint that locks the three slides
+// and one turn, so that it turns freely about the other two axes (a constant-velocity coupling of the ground's
+// axis k with the body's), loaded by a moment of (0.7, 0.3, -0.2) N m fixed in space. The joint does no work, so
+// at every frame the body's kinetic energy is the moment's work, ∫ M · ω dt, while the body bends up to about
+// 2.7 rad about the free axes (short of the half turn at which the coupling folds over).
+struct OneTurnLockedCase {
+    const char* name;
+    const char* locks;
+    const char* duration;
+    std::size_t frames;
+};
+
+class OneTurnLocked : public ClosedFormMechanism, public ::testing::WithParamInterface<OneTurnLockedCase> {};
+
+TEST_P(OneTurnLocked, UserJointBendsFreelyAboutTheOtherTwoAxes)
+{
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point Q = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "node NQ = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
+                             "MIP m = massNode(NQ, 2 [kg], t);\n"
+                             "vector md = vector(0.7, 0.3, -0.2);\n"
+                             "scalar M = sqrt(0.62) * 1 [N m];\n"
+                             "body b < (Q, NQ, m);\n"
+                             "force twist = moment(b, Q, md, M, list(), fixing = unlock:);\n"
+                             "joint j = user(base, b, NQ, noX:, noY:, noZ:, " +
+                             std::string(GetParam().locks) +
+                             ");\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor wx = rotVelocity(base, ex, b);\n"
+                             "sensor wy = rotVelocity(base, ey, b);\n"
+                             "sensor wz = rotVelocity(base, ez, b);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(" +
+                             GetParam().duration + ", 0.0005 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"ke", "wx", "wy", "wz"}))
+        << "stopped at " << (frames.times.empty() ? 0.0 : frames.times.back()) << " s\n"
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), GetParam().frames);
+    const auto power = [&](std::size_t i) { return 0.7 * At(i, 1) + 0.3 * At(i, 2) - 0.2 * At(i, 3); };
+    double work = 0;
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
+        if (i % 100 == 0)
+            EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+        if (i + 1 == frames.times.size())
+            std::printf("end: ke %.9f work %.9f\n", At(i, 0), work);
+    }
+    EXPECT_GT(work, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, OneTurnLocked,
+    ::testing::Values(OneTurnLockedCase{"TurnAboutZLocked", "yesFiX:, yesFiY:, noFiZ:", "0.6 [s]", 1201},
+                      OneTurnLockedCase{"TurnAboutYLocked", "yesFiX:, noFiY:, yesFiZ:", "0.6 [s]", 1201},
+                      OneTurnLockedCase{"TurnAboutXLocked", "noFiX:, yesFiY:, yesFiZ:", "1.3 [s]", 2601}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Two shafts, each on a ball joint of its own (the first at (0, 0, -0.5) along z, the second 0.5 m up a transfer
+// axis tilted 30° towards x), coupled only by a rotation exchange, a constant-velocity coupling: a moment of
+// 0.5 N m about z on the first and 0.2 N m about x on the second, fixed in space, spin them and swing the second
+// round until its axis stands more than 2 rad off the first's. The exchange does no work: at every frame the
+// shafts' kinetic energy is the moments' work.
+TEST_F(ClosedFormMechanism, RotationExchangeBentFarKeepsTheEnergyOfTheWork)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector a2 = vector(0.5, 0, 0.8660254037844386);\n"
+                             "vector z1 = vector(0, 0, 1);\n"
+                             "vector z2 = vector(0.5, 0, 0.8660254037844386);\n"
+                             "body base < (O, ex, ey, ez, a2);\n"
+                             "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+                             "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.015 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body s1 < (C1, n1, m1, z1);\n"
+                             "point C2 = point(0.25 [m], 0 [m], 0.4330127018922193 [m]);\n"
+                             "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t1);\n"
+                             "body s2 < (C2, n2, m2, z2);\n"
+                             "joint b1 = spherical(base, s1, C1);\n"
+                             "joint b2 = spherical(base, s2, C2);\n"
+                             "joint j = rotTransfer(s1, s2, O, ez, C2, a2);\n"
+                             "force d1 = moment(s1, C1, ez, 0.5 [N m], list(), fixing = unlock:);\n"
+                             "force d2 = moment(s2, C2, ex, 0.2 [N m], list(), fixing = unlock:);\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor w1z = rotVelocity(base, ez, s1);\n"
+                             "sensor w2x = rotVelocity(base, ex, s2);\n"
+                             "sensor bend = angleVV(z1, z2);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.0005 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"ke", "w1z", "w2x", "bend"}))
+        << "stopped at " << (frames.times.empty() ? 0.0 : frames.times.back()) << " s\n"
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    double work = 0, bend = 0;
+    const auto power = [&](std::size_t i) { return 0.5 * At(i, 1) + 0.2 * At(i, 2); };
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
+        bend = std::max(bend, At(i, 3));
+        if (i % 100 == 0)
+            EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+    }
+    EXPECT_GT(bend, 2.0);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // at the bottom, and its moment about a point beside it); a slider under a side load (force and moment, also
 // on the axes of a turned node); a shaft with an unbalanced disc in two bearings (m e ω² split by the lever
 // rule); a four-bar's pins in statics; a rack and pinion, fixed and in a rolling housing, and gear pairs
-// (tooth force T / R, a planet rolling round a sun); a bearing's Coulomb friction; a hinge driven by a law
-// of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque
-// (F = 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a
-// turning guide (the Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and
-// geared joints switched on after their shafts turned (the coupling goes on from the angles they have).
+// (tooth force T / R, a planet rolling round a sun, crossed shafts); a reduction and a differential in a
+// housing that turns (their mass matrices, the housing turned back by the gear); a bearing's Coulomb friction; a hinge
+// driven by a law of its angle, rate or acceleration (J α + m g L sin γ); a nut on a screw held against a torque (F =
+// 2π T / p, by the hand of the thread, in a run and at rest on a spring); a bead running out along a turning guide (the
+// Coriolis force 2 m ω r'); a bob on a rod of two ball ends (m g (3 cos φ - 2 cos φ₀)); and geared joints switched on
+// after their shafts turned (the coupling goes on from the angles they have).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -379,6 +380,150 @@ TEST_F(JointReactions, AGearPairPassesTheToothForceAtItsPitchPoint)
             return std::vector<double>{alpha * t, -alpha * t / 2, -F, -F * 0.05, F, -F * 0.1};
         });
     }
+}
+
+// A reduction of ratio 3 in a housing that is itself free to turn on a hinge about z at the input shaft's
+// axis: the input shaft (0.01 kg m² about z) at the origin, the output shaft (0.04 kg m², 1 kg) 0.5 m off on a
+// parallel axis, the housing 0.1 kg m² about the origin. A moment of 1 N m on the input shaft drives the
+// housing angle φ and the output's turn γ in it (the input's is 3 γ) with the constant accelerations of
+// M (φ'', γ'') = (1, 3), M = (0.4, 0.07; 0.07, 0.13): the housing turns back and the gear's wrench on it
+// is J_H φ'' about the origin.
+TEST_F(JointReactions, AReductionInATurningHousingTurnsItBackWithItsReaction)
+{
+    const std::string text = "body base = body();\n"
+                             "body H = body();\n"
+                             "body S1 = body();\n"
+                             "body S2 = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mh = massNode(nh, 2 [kg], th);\n"
+                             "body H < (nh, mh);\n"
+                             "node n1 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body S1 < (n1, m1);\n"
+                             "node n2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t2 = mainTensor(0.04 [kg m2], 0.04 [kg m2], 0.04 [kg m2]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t2);\n"
+                             "body S2 < (n2, m2);\n"
+                             "joint hinge = rotational(base, H, O, ez);\n"
+                             "joint gear = reduction(H, S1, S2, O, ez, P2, ez, 3);\n"
+                             "force drive = moment(S1, O, ez, 1 [N m], list());\n"
+                             "sensor wH = rotVelocity(base, ez, H);\n"
+                             "sensor w1 = rotVelocity(base, ez, S1);\n"
+                             "sensor w2 = rotVelocity(base, ez, S2);\n"
+                             "sensor MH = projectionM(gear, H, O, ez, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wH", "w1", "w2", "MH"}, 100));
+    const double det = 0.4 * 0.13 - 0.07 * 0.07;
+    const double phi = (0.13 * 1 - 0.07 * 3) / det, gamma = (0.4 * 3 - 0.07 * 1) / det;
+    ExpectFrames(50, 1e-7, [&](double t) {
+        return std::vector<double>{phi * t, (phi + 3 * gamma) * t, (phi + gamma) * t, 0.1 * phi};
+    });
+}
+
+// A differential of ratio 2 in the same turning housing: the input (0.01 kg m²) at the origin, two outputs
+// (0.02 and 0.04 kg m², 1 kg each) on the common axis 0.5 m off. With the housing angle φ and the outputs'
+// turns γ1, γ2 in it (the input's is γ1 + γ2), 1 N m on the input gives constant accelerations from
+// M (φ'', γ1'', γ2'') = (1, 1, 1), M = (0.67, 0.03, 0.05; 0.03, 0.03, 0.01; 0.05, 0.01, 0.05).
+TEST_F(JointReactions, ADifferentialInATurningHousingSharesTheInputBetweenItsOutputs)
+{
+    const std::string text = "body base = body();\n"
+                             "body H = body();\n"
+                             "body S = body();\n"
+                             "body A = body();\n"
+                             "body B = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mh = massNode(nh, 2 [kg], th);\n"
+                             "body H < (nh, mh);\n"
+                             "node ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ts = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ms = massNode(ns, 1 [kg], ts);\n"
+                             "body S < (ns, ms);\n"
+                             "node na = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body A < (na, ma);\n"
+                             "node nb = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.04 [kg m2], 0.04 [kg m2], 0.04 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 1 [kg], tb);\n"
+                             "body B < (nb, mb);\n"
+                             "joint hinge = rotational(base, H, O, ez);\n"
+                             "joint gear = differential(H, S, A, B, O, ez, P2, ez, 2);\n"
+                             "force drive = moment(S, O, ez, 1 [N m], list());\n"
+                             "sensor wH = rotVelocity(base, ez, H);\n"
+                             "sensor wS = rotVelocity(base, ez, S);\n"
+                             "sensor wA = rotVelocity(base, ez, A);\n"
+                             "sensor wB = rotVelocity(base, ez, B);\n"
+                             "sensor MH = projectionM(gear, H, O, ez, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wH", "wS", "wA", "wB", "MH"}, 100));
+    // Gaussian elimination of the symmetric 3x3 system.
+    double m[3][4] = {{0.67, 0.03, 0.05, 1}, {0.03, 0.03, 0.01, 1}, {0.05, 0.01, 0.05, 1}};
+    for (int p = 0; p < 3; ++p)
+        for (int r = p + 1; r < 3; ++r) {
+            const double f = m[r][p] / m[p][p];
+            for (int c = p; c < 4; ++c)
+                m[r][c] -= f * m[p][c];
+        }
+    double q[3];
+    for (int r = 2; r >= 0; --r) {
+        double sum = m[r][3];
+        for (int c = r + 1; c < 3; ++c)
+            sum -= m[r][c] * q[c];
+        q[r] = sum / m[r][r];
+    }
+    ExpectFrames(50, 1e-7, [&](double t) {
+        return std::vector<double>{q[0] * t, (q[0] + q[1] + q[2]) * t, (q[0] + q[1]) * t, (q[0] + q[2]) * t,
+                                   0.1 * q[0]};
+    });
+}
+
+// A wheel gear of ratio 2 between crossed shafts, the first about z at the origin (0.01 kg m²), the second
+// about x (0.2 kg m²) 0.15 m off along y, both across the line of centres: 1 N m on the first turns it at
+// α = T / (J_A + J_B / 4) and the second at α / 2 about its own axis, which the gear alone drives with J_B α / 2.
+TEST_F(JointReactions, AWheelGearBetweenCrossedShaftsTurnsTheSecondAtHalfTheRate)
+{
+    const std::string text = "body base = body();\n"
+                             "body a = body();\n"
+                             "body b = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point PB = point(0 [m], 0.15 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (PA, PB, ex, ez);\n"
+                             "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body a < (na, ma);\n"
+                             "node nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.2 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 2 [kg], tb);\n"
+                             "body b < (nb, mb);\n"
+                             "joint ha = rotational(base, a, PA, ez);\n"
+                             "joint hb = rotational(base, b, PB, ex);\n"
+                             "scalar two = 2;\n"
+                             "joint mesh = wheelGear(a, PA, ez, b, PB, ex, two);\n"
+                             "force drive = moment(a, PA, ez, 1 [N m], list());\n"
+                             "sensor wa = rotVelocity(base, ez, a);\n"
+                             "sensor wb = rotVelocity(base, ex, b);\n"
+                             "sensor MB = projectionM(mesh, b, PB, ex, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Recorded(text, {"wa", "wb", "MB"}, 100));
+    const double alpha = 1 / (0.01 + 0.2 / 4);
+    ExpectFrames(50, 1e-7, [&](double t) { return std::vector<double>{alpha * t, alpha * t / 2, 0.2 * alpha / 2}; });
 }
 
 // A four-bar in the xz plane on four hinges about y (three of the loop's rows repeat others, so only the
