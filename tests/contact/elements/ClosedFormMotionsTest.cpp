@@ -1,8 +1,8 @@
 // Contact scenes whose motion has a closed form, read from model text and run: a ball and a cylinder slipping down a
 // slope too steep for rolling, a box launched along a plane stopping by its friction, an off-centre impact of two
-// balls, a ball carried by a turntable, a ball leaving the top of a fixed sphere, a ball swinging across a bore and a
-// Hertz ball at rest. The expected values are those of rigid bodies (the contact laws are stiff), with tolerances
-// for the compliance and the step.
+// balls, a head-on Hertz impact, a ball carried by a turntable, a ball leaving the top of a fixed sphere, a ball
+// swinging across a bore and a Hertz ball at rest. The expected values are those of rigid bodies (the contact laws
+// are stiff), with tolerances for the compliance and the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,6 +258,40 @@ TEST_F(ClosedFormMotions, AnOffCentreImpactKeepsMomentumAndGainsNoEnergy)
             // The friction at the touch turns both balls the same way about z.
             EXPECT_GT(std::abs(wa.z), 1.0);
             EXPECT_NEAR(wa.z, wb.z, 1e-9);
+        }
+    }
+}
+
+// Two equal balls (1 kg, radius 0.05) meeting head-on at 1 m/s without gravity, with the Hertz law whose damping the
+// template derives from a restitution for their reduced mass of 0.5 kg at an approach of 1 m/s: the relative speed
+// comes back multiplied by that restitution (to the template's own tolerance of 1e-4 and the step), momentum is
+// kept, under the explicit and the implicit methods.
+TEST_F(ClosedFormMotions, AHertzImpactReturnsTheRestitutionItsDampingWasDerivedFor)
+{
+    for (const char* restitution : {"0.5", "0.8"}) {
+        for (const char* command : {"constRK4(0.03 [s], 0.00001 [s])", "constGear(0.03 [s], 0.0001 [s], 1)",
+                                    "constPARK(0.03 [s], 0.0001 [s], 1)"}) {
+            SCOPED_TRACE(std::string(restitution) + " " + command);
+            const std::string text =
+                std::string(
+                    "body G = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nbody G < (O);\nset ground = G;\n") +
+                "body A = body();\npoint CA = point(-0.1 [m], 0 [m], 0 [m]);\n"
+                "solid SA = sphere(CA, 0.05 [m], mass = 1 [kg]);\nbody A < (SA);\n"
+                "body B = body();\npoint CB = point(0.0001 [m], 0 [m], 0 [m]);\n"
+                "solid SB = sphere(CB, 0.05 [m], mass = 1 [kg]);\nbody B < (SB);\n"
+                "template law = extendedHertz2(0.001 [m], 100 [N], 0.5 [kg], " +
+                restitution +
+                ");\ntemplate contact = contactParameters(law);\nforce impact = contactGG(SA, SB, contact);\n"
+                "vector ex = vector(1, 0, 0);\ncondition v0 = transVelocity(G, ex, A, CA, 1 [m/s]);\n"
+                "command run = " +
+                command + ";\n";
+            ASSERT_TRUE(RunScene(text, {{"A", {-0.1, 0, 0}}, {"B", {0.0001, 0, 0}}}, true)) << Last();
+            const std::size_t e = frames.times.size() - 1;
+            const double va = frames.velocities[e][0].x, vb = frames.velocities[e][1].x;
+            EXPECT_NEAR(va + vb, 1.0, 1e-9);
+            const double expected = std::stod(restitution);
+            const double tolerance = std::string(command).rfind("constRK4", 0) == 0 ? 5e-4 : 1e-2;
+            EXPECT_NEAR(vb - va, expected, tolerance * expected);
         }
     }
 }
