@@ -1,8 +1,8 @@
 // Contact scenes whose motion has a closed form, read from model text and run: a ball and a cylinder slipping down a
 // slope too steep for rolling, a box launched along a plane stopping by its friction, an off-centre impact of two
 // balls, a head-on Hertz impact, a ball carried by a turntable, a ball leaving the top of a fixed sphere, a ball
-// swinging across a bore and a Hertz ball at rest. The expected values are those of rigid bodies (the contact laws
-// are stiff), with tolerances for the compliance and the step.
+// swinging across a bore, a ball resting on the rim of a round hole and a Hertz ball at rest. The expected values
+// are those of rigid bodies (the contact laws are stiff), with tolerances for the compliance and the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,6 +408,37 @@ TEST_F(ClosedFormMotions, ABallSwingsAcrossABoreAndSlidesAlongIt)
         EXPECT_GT(farthest - L, 0.9 * 0.1 * kG / 1e5);
         EXPECT_NEAR(frames.places.back()[0].y, along * frames.times.back(), 1e-6);
     }
+}
+
+// A ball (1 kg, radius 0.05) let go 0.1 mm over a round hole of radius 0.03 through a plate (top face z = 0.01,
+// Kelvin-Voigt k 1e5, restitution 0.5): it rests on the rim with its centre on the hole's axis, the rim's normal
+// 0.8 from the vertical (the rim lies 0.03 off the axis and 0.04 below the centre), so the contact point carries
+// m g / 0.8 at a depth of m g / (0.8 k) and the centre stands m g / (0.64 k) below 0.05. It never rises above its
+// release. It was pushed off the axis by the rim point found first, sank into the far side unseen and was thrown
+// up 5 mm.
+TEST_F(ClosedFormMotions, ABallSetOnARoundHoleRestsOnItsRim)
+{
+    const std::string text =
+        "body G = body();\npoint GO = point(0 [m], 0 [m], 0 [m]);\nnode GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "solid Plate = box(GN, 1 [m], 1 [m], 0.02 [m], density = 1);\n"
+        "point H1 = point(0 [m], 0 [m], -0.1 [m]);\npoint H2 = point(0 [m], 0 [m], 0.1 [m]);\n"
+        "solid Hole = cylinder(H1, H2, 0.03 [m], density = 1);\n"
+        "solid GS = subtraction(Plate, Hole, density = 1);\nbody G < (GS);\nset ground = G;\n"
+        "body B = body();\npoint C = point(0 [m], 0 [m], 0.0501 [m]);\n"
+        "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\n"
+        "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
+        "force K = contactGG(S, GS, T);\n" +
+        kDown + "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(RunScene(text, {{"B", {0, 0, 0.0501}}}, false)) << Last();
+    double highest = 0, widest = 0;
+    for (const auto& place : frames.places) {
+        highest = std::max(highest, place[0].z);
+        widest = std::max(widest, std::hypot(place[0].x, place[0].y));
+    }
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_LT(widest, 1e-5);
+    EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / (0.64 * 1e5), 2e-5);
 }
 
 // A 1 kg ball of radius 0.05 on a level plane with the Hertz law k δ^1.5 (k 1e7 N/m^1.5, damped) rests at
