@@ -1,8 +1,8 @@
 // Contact scenes whose motion has a closed form, read from model text and run: a ball and a cylinder slipping down a
 // slope too steep for rolling, a box launched along a plane stopping by its friction, an off-centre impact of two
 // balls, a head-on Hertz impact, a ball carried by a turntable, a ball leaving the top of a fixed sphere, a ball
-// swinging across a bore, a ball resting on the rim of a round hole and a Hertz ball at rest. The expected values
-// are those of rigid bodies (the contact laws are stiff), with tolerances for the compliance and the step.
+// swinging across a bore, a ball resting on the rim of a round or a square hole and a Hertz ball at rest. The expected
+// values are those of rigid bodies (the contact laws are stiff), with tolerances for the compliance and the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -410,6 +410,23 @@ TEST_F(ClosedFormMotions, ABallSwingsAcrossABoreAndSlidesAlongIt)
     }
 }
 
+// A plate of 1 x 1 x 0.02 m about the origin (top face z = 0.01) with a hole `hole` cut through it along z, and a
+// ball of 1 kg and radius 0.05 over its middle, 0.1 mm above where it would touch a rim 0.03 off the axis
+// (Kelvin-Voigt k 1e5, restitution 0.5); one second under gravity.
+std::string BallOnAHole(const std::string& hole)
+{
+    return "body G = body();\npoint GO = point(0 [m], 0 [m], 0 [m]);\nnode GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "solid Plate = box(GN, 1 [m], 1 [m], 0.02 [m], density = 1);\n"
+           "point H1 = point(0 [m], 0 [m], -0.1 [m]);\npoint H2 = point(0 [m], 0 [m], 0.1 [m]);\n" +
+           hole +
+           "solid GS = subtraction(Plate, Hole, density = 1);\nbody G < (GS);\nset ground = G;\n"
+           "body B = body();\npoint C = point(0 [m], 0 [m], 0.0501 [m]);\n"
+           "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\n"
+           "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
+           "force K = contactGG(S, GS, T);\n" +
+           kDown + "command run = constRK4(1 [s], 0.0001 [s]);\n";
+}
+
 // A ball (1 kg, radius 0.05) let go 0.1 mm over a round hole of radius 0.03 through a plate (top face z = 0.01,
 // Kelvin-Voigt k 1e5, restitution 0.5): it rests on the rim with its centre on the hole's axis, the rim's normal
 // 0.8 from the vertical (the rim lies 0.03 off the axis and 0.04 below the centre), so the contact point carries
@@ -418,18 +435,10 @@ TEST_F(ClosedFormMotions, ABallSwingsAcrossABoreAndSlidesAlongIt)
 // up 5 mm.
 TEST_F(ClosedFormMotions, ABallSetOnARoundHoleRestsOnItsRim)
 {
-    const std::string text =
-        "body G = body();\npoint GO = point(0 [m], 0 [m], 0 [m]);\nnode GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "solid Plate = box(GN, 1 [m], 1 [m], 0.02 [m], density = 1);\n"
-        "point H1 = point(0 [m], 0 [m], -0.1 [m]);\npoint H2 = point(0 [m], 0 [m], 0.1 [m]);\n"
-        "solid Hole = cylinder(H1, H2, 0.03 [m], density = 1);\n"
-        "solid GS = subtraction(Plate, Hole, density = 1);\nbody G < (GS);\nset ground = G;\n"
-        "body B = body();\npoint C = point(0 [m], 0 [m], 0.0501 [m]);\n"
-        "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\n"
-        "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
-        "force K = contactGG(S, GS, T);\n" +
-        kDown + "command run = constRK4(1 [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(RunScene(text, {{"B", {0, 0, 0.0501}}}, false)) << Last();
+    // The hole: a cylinder of radius 0.03 about z, or (below) a square of side 0.06.
+    ASSERT_TRUE(RunScene(BallOnAHole("solid Hole = cylinder(H1, H2, 0.03 [m], density = 1);\n"),
+                         {{"B", {0, 0, 0.0501}}}, false))
+        << Last();
     double highest = 0, widest = 0;
     for (const auto& place : frames.places) {
         highest = std::max(highest, place[0].z);
@@ -439,6 +448,22 @@ TEST_F(ClosedFormMotions, ABallSetOnARoundHoleRestsOnItsRim)
     EXPECT_LT(widest, 1e-5);
     EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
     EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / (0.64 * 1e5), 2e-5);
+}
+
+// The same ball on a square hole of side 0.06 rests on the middles of its four edges, each carrying a quarter of
+// the weight: its centre stands m g / (4 · 0.64 k) below 0.05. Each edge is reached through both faces meeting
+// there, the top face and the hole's wall: the two pairs they handed their contact to were both counted, so that
+// one edge or more carried twice its force and the ball stood higher, at 5/4 of that stiffness.
+TEST_F(ClosedFormMotions, ABallSetOnASquareHoleRestsOnItsFourEdges)
+{
+    ASSERT_TRUE(RunScene(BallOnAHole("point HC = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "node HN = node(HC, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "solid Hole = box(HN, 0.06 [m], 0.06 [m], 0.2 [m], density = 1);\n"),
+                         {{"B", {0, 0, 0.0501}}}, false))
+        << Last();
+    EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / (4 * 0.64 * 1e5), 1e-6);
+    EXPECT_LT(std::hypot(frames.places.back()[0].x, frames.places.back()[0].y), 1e-7);
 }
 
 // A 1 kg ball of radius 0.05 on a level plane with the Hertz law k δ^1.5 (k 1e7 N/m^1.5, damped) rests at
