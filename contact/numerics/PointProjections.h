@@ -10,6 +10,7 @@
 #include "base/Rotation.h"
 
 #include <array>
+#include <cmath>
 #include <numbers>
 
 namespace Mekvora::Contact::Numerics {
@@ -89,6 +90,21 @@ bool StartParameter(ContactMinimizers<1>& set, const Curve& curve, const Vector3
     return true;
 }
 
+// True when the distance at t is larger than at both its neighbours a thousandth of the range away: t is the
+// farthest point of its stretch of the curve, not a nearest one. Not asked for an unbounded range.
+template <class Objective>
+bool IsDistanceMaximum(const Objective& objective, const ParameterRange& range, double t)
+{
+    const double width = range.hi - range.lo;
+    if (!std::isfinite(width) || !(width > 0.0))
+        return false;
+    double below = t - 1e-3 * width, above = t + 1e-3 * width;
+    Geometry::ClampParameter(range, below);
+    Geometry::ClampParameter(range, above);
+    const double here = objective(Parameters<1>(t));
+    return objective(Parameters<1>(below)) < here && objective(Parameters<1>(above)) < here;
+}
+
 template <class Curve>
 bool ClosestParameter(ContactMinimizers<1>& set, const Curve& curve, const Vector3& point, double& t)
 {
@@ -97,6 +113,15 @@ bool ClosestParameter(ContactMinimizers<1>& set, const Curve& curve, const Vecto
     Parameters<1> x;
     const bool converged = set.Minimize(objective, Parameters<1>(t), x);
     t = x[0];
+    // Round a circle seen from near its axis (a ball over a round hole) the distance hardly changes, and the
+    // farthest point is as stationary as the nearest: a point moving off the axis away from the last answer
+    // leaves the search there, at the farthest point, while the curve's near side comes closer unseen. From
+    // there the search starts again at the start search's best sample and the nearer answer is kept.
+    if (converged && IsDistanceMaximum(objective, CurveRange(curve), t)) {
+        Parameters<1> y;
+        if (set.Minimize(objective, set.tree->Search(objective), y) && objective(y) < objective(x))
+            t = y[0];
+    }
     return converged;
 }
 

@@ -124,11 +124,11 @@ bool BodyBody::EvaluateTracked()
     return true;
 }
 
-void BodyBody::DropRepeatedPairs()
+void BodyPairBase::DropRepeatedPairs()
 {
     // The faces around a vertex (or at an edge) each hand their contact to a pair of their own on that vertex
-    // (or edge) with the same feature of the other body: one contact, measured more than once. The first of them
-    // in contact stands for all, in the place of the first listed.
+    // (or edge) with the same feature of the other body, or with the same discrete element: one contact, measured
+    // more than once. The first of them in contact stands for all, in the place of the first listed.
     const auto same = [](const ContactPairPtr& a, const ContactPairPtr& b) {
         const auto* a0 = a->CurrentGeometryOf(0);
         const auto* a1 = a->CurrentGeometryOf(1);
@@ -214,6 +214,7 @@ bool BodyDiscreteElement::Evaluate()
 {
     if (!BodyPairBase::Evaluate())
         return false;
+    DropRepeatedPairs();
     ApplyEndPatches();
     return true;
 }
@@ -222,6 +223,7 @@ bool BodyDiscreteElement::EvaluateTracked()
 {
     if (!BodyPairBase::EvaluateTracked())
         return false;
+    DropRepeatedPairs();
     ApplyEndPatches();
     return true;
 }

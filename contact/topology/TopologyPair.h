@@ -95,6 +95,10 @@ public:
 
     std::vector<TopologyPairPtr> children;
 
+protected:
+    // Keeps one of the pairs in contactPairs that measure the same two geometries.
+    void DropRepeatedPairs();
+
 private:
     template <typename Operation>
     bool EvaluateChildren(Operation operation);
@@ -125,8 +129,6 @@ public:
     std::vector<std::unique_ptr<RingPatch>> ringPatches;
 
 private:
-    // Keeps one of the pairs in contactPairs that measure the same two geometries.
-    void DropRepeatedPairs();
     void ApplyPatches();
     std::vector<const Topology::ContactTopology*> usedFaces;
 };
@@ -138,7 +140,8 @@ public:
     // One child per sub-topology of the body with the element; the patch of a cylinder's ends with each flat,
     // convex face.
     void Update() override;
-    // The children, then the patches of a cylinder's ends in place of its pairs with those faces.
+    // The children, one of the pairs measuring the same two geometries, then the patches of a cylinder's ends in
+    // place of its pairs with those faces.
     bool Evaluate() override;
     bool EvaluateTracked() override;
 

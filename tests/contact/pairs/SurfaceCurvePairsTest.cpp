@@ -289,6 +289,34 @@ TEST_F(SurfaceCurve, CurveThroughTheCentreAndOnTheAxis)
     EXPECT_NEAR(q.distance, -0.25, 1e-6);
 }
 
+// A ball of radius 5/3 over the top circle (radius 1 at z = 1) sits on the whole rim with its centre 4/3 above the
+// circle's plane on the axis. Moved a little off the axis, its nearest rim point lies on the side it moved to.
+// Moved off the axis away from the rim point found last, which is then the farthest point of the rim, the search
+// used to stay there: round the circle the distance is nearly the same, and a farthest point is as stationary as
+// a nearest one. A ball resting in a round hole was pushed off the axis by that point, sank into the near side
+// unseen and was thrown up when the search moved there.
+TEST_F(SurfaceCurve, ABallMovingOffTheAxisOfARimFindsItsNearSide)
+{
+    auto frame = std::make_shared<CoordinateFrame>();
+    const double r = 5.0 / 3.0, height = 1 + 4.0 / 3.0 - 0.001;
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, r);
+    frame->origin = Global({1e-4, 0.3e-4, height});
+    SphereParameterizedCurve p(top, sphere);
+    ASSERT_TRUE(p.EvaluateTracked());
+    // Then off to the other side in small steps, and back.
+    for (const double e : {-1e-6, -3e-6, -1e-5, -3e-5, -1e-4, -3e-4, -1e-3, 1e-5, 1e-4, 1e-3}) {
+        SCOPED_TRACE(e);
+        const Vector3 centre{e, 0.3 * e, height};
+        frame->origin = Global(centre);
+        ASSERT_TRUE(p.EvaluateTracked());
+        const Vector3 rim = Local(p.secondPoint);
+        // The rim point lies on the side the centre moved to, and the depth is the near side's.
+        EXPECT_GT(rim.x * e, 0.0);
+        EXPECT_NEAR(rim.y, 0.3 * rim.x, 1e-4);
+        EXPECT_NEAR(p.distance, CircleDistance(centre, 1.0) - r, 1e-9);
+    }
+}
+
 TEST(PairObjectives, DirectionsAndTheObjectiveFailure)
 {
     const Matrix3 frame = Matrix3::FromAxis(0, Vector3{0, 0, 1});
