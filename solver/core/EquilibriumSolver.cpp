@@ -257,7 +257,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         return false;
     if (!ComputeNullSpace())
         return false;
-    if (!SolveKinematics(positionCount, velocityCount))
+    if (!SolveKinematics(positionCount, velocityCount) || !AtRest())
         return false;
     Eigen::VectorXd Q;
     GatherForces(Q);
@@ -281,7 +281,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     steered_ = false;
     bool gaveUp = false;
     if (Iterate(goal, Q, positionCount, velocityCount, gaveUp))
-        return true;
+        return AtRest();
     if (!gaveUp)
         return false;
     if (!steered_) {
@@ -304,7 +304,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         const bool found = Iterate(goal, Q, positionCount, velocityCount, gaveUp);
         plainNewton_ = false;
         if (found)
-            return true;
+            return AtRest();
     }
     // The second attempt's messages go with it.
     truncateMessages(messages);
@@ -442,6 +442,29 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     truncateMessages(messages);
     RestorePoses(before);
     ZeroMotion();
+}
+
+bool EquilibriumSolver::AtRest() const
+{
+    // The velocity projection starts from zero velocities: the joints and the motions given by positions (their
+    // time standing still) leave them zero, to rounding. A motion given by velocities whose law is not zero there
+    // keeps the mechanism moving, and a pose balanced with the reactions of that motion is no rest.
+    const Atom* moving = nullptr;
+    double fastest = kernel_.velocityGoal;
+    for (const Atom* atom : atoms_) {
+        double speed = std::max(length(atom->velocity), length(atom->angularVelocity));
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (int k = 0; k < flex->qDot.count(); ++k)
+                speed = std::max(speed, std::fabs(flex->qDot[k]));
+        if (!(speed <= fastest))
+            fastest = speed, moving = atom;
+    }
+    if (!moving)
+        return true;
+    logUtf8Message("E: Механизм не может находиться в покое: движения, заданные скоростями, сообщают звеньям < @1 > "
+                   "скорость, отличную от нуля");
+    addMessageArg(PartNames(moving->parts));
+    return false;
 }
 
 double EquilibriumSolver::LoadScale() const

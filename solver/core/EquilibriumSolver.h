@@ -51,7 +51,8 @@ public:
     // kernel's level solvers are made of kind solverKind from here on.
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
-    // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
+    // False on a failed projection, a mechanism without freedom (2,141), one that a motion given by velocities
+    // keeps moving (said, with the bodies it moves), a reduced system that gives no
     // step or 65 Newton steps without reaching the force goal (both said, with the bodies most loaded); with
     // fixedMultiplierStiffness (the default) also on a force element whose derivatives or forces fail (19,51). The
     // positions reached stay in the atoms.
@@ -197,6 +198,9 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // Whether every atom stands still after the velocity projection; else says which bodies a motion given by
+    // velocities keeps moving (no pose of such a mechanism is a rest).
+    bool AtRest() const;
     // The largest applied, gravity or reaction force or moment on an atom in the current state.
     double LoadScale() const;
     // Says why the iteration gives up, naming the bodies of the atom with the largest load in Q: a load that
