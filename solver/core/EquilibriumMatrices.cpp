@@ -238,3 +238,22 @@ bool EquilibriumSolver::FixedMultiplierStiffness(Eigen::MatrixXd& K)
     K = nullSpace.transpose() * full * nullSpace;
     return true;
 }
+
+bool EquilibriumSolver::ElasticallyOpposed(const Eigen::VectorXd& Q)
+{
+    if (forceElements_.empty())
+        return false;
+    const std::uint64_t messages = messageCount();
+    const bool assembled = ComputeNullSpace() && AssembleForceStiffness(false);
+    truncateMessages(messages);
+    if (!assembled)
+        return false;
+    const Eigen::MatrixXd K = nullSpace.transpose() * Dense(stiffness) * nullSpace;
+    const Eigen::VectorXd f = nullSpace.transpose() * Q;
+    if (!(K.cwiseAbs().maxCoeff() > 1e-12) || !K.allFinite())
+        return false;
+    // As in the Newton step: directions without stiffness are left out, and the load must lie in the others.
+    Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
+    qr.setThreshold(1e-8);
+    return (f - K * qr.solve(f)).norm() <= 1e-3 * f.norm();
+}

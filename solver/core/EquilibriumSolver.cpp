@@ -284,6 +284,11 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         return AtRest();
     if (!gaveUp)
         return false;
+    // Steps that found no stiffness against the load by differences may have met only rounding: a spring to a
+    // point 1e12 m away holds its body, but its force changes in steps of its stiffness times the rounding of that
+    // distance. The load is not said to be unopposed where the elements' own derivatives oppose it.
+    if (unopposed_ && ElasticallyOpposed(Q))
+        unopposed_ = false;
     if (!steered_) {
         ReportNoRest(Q, unopposed_);
         return false;

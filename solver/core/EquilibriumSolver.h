@@ -207,6 +207,9 @@ private:
     // nothing stiff opposes (unopposed: the relaxed steps did not come to rest, or no step could be made),
     // else the Newton steps that ran out without reaching the force goal.
     void ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const;
+    // Whether the force elements' own derivatives at the current poses give stiffness against the whole of the
+    // reduced load Q (nothing logged).
+    bool ElasticallyOpposed(const Eigen::VectorXd& Q);
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();

@@ -1,7 +1,7 @@
 // The static equilibrium command on linkages against rests worked out apart from the program: a chain of links
 // hung between two pins (a closed loop whose hinge rows repeat one another) against the discrete catenary, a toggle
-// held near its dead point by a spring, the run that starts from such a rest and a mechanism that a motion given by
-// velocities keeps moving, which has no rest.
+// held near its dead point by a spring, the run that starts from such a rest, a mechanism that a motion given by
+// velocities keeps moving, which has no rest, and a body held by a spring so long that rounding hides its force.
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_roots.h>
 
@@ -317,6 +317,43 @@ TEST_F(StaticsLinkages, AMotionGivenByAVelocityThatIsNotZeroLeavesTheMechanismNo
     EXPECT_EQ(frames.frames, 1);
     EXPECT_NEAR(Recorded(0), 0, 1e-12);
     EXPECT_NEAR(Recorded(1), 0, 1e-12);
+}
+
+// A 1 kg slider on a slide along x, pushed by 5 N and held by a spring of 1000 N/m from a ground point far out along x,
+// free in the design pose. At 1e6 m the slider rests at F / k = 5 mm. At 1e12 m the spring still holds it there, but
+// its length rounds to 1.2e-4 m, so its force moves in steps of 0.12 N, above the force goal: the command fails, saying
+// that its Newton steps ran out, not that nothing elastic holds the slider (it said that).
+TEST_F(StaticsLinkages, ASpringToAPointFarOutIsNotTakenForNothingHoldingTheBody)
+{
+    for (const char* far : {"1e6", "1e12"}) {
+        SCOPED_TRACE(far);
+        TearDown();
+        SetUp();
+        const std::string text =
+            "body base = body();\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+            "point anchor = point(" +
+            std::string(far) +
+            " [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\nbody base < (anchor, ex);\n"
+            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+            "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n"
+            "joint slide = translational(base, slider, centre, ex);\n"
+            "force s = spring(base, anchor, slider, centre, 1000 [N/m], s0 = " +
+            far +
+            " [m]);\nscalar push = 5 [N];\nforce p = force(slider, centre, ex, push, list(), fixing = unlock:);\n"
+            "sensor x = slide.s;\n";
+        ASSERT_TRUE(Load(text, {"x"})) << Last();
+        if (std::string(far) == "1e6") {
+            ASSERT_TRUE(Statics()) << Last();
+            EXPECT_NEAR(Recorded(0), 5e-3, 1e-7);
+            continue;
+        }
+        EXPECT_FALSE(Statics());
+        EXPECT_FALSE(WasLogged("не уравновешены ни связями, ни упругими элементами")) << Last();
+        EXPECT_TRUE(WasLogged("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
+                              "неуравновешенная нагрузка приходится на звенья < slider >"));
+        EXPECT_EQ(frames.frames, 0);
+    }
 }
 
 }  // namespace
