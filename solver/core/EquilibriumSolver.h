@@ -208,7 +208,7 @@ private:
     // else the Newton steps that ran out without reaching the force goal.
     void ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const;
     // Whether the force elements' own derivatives at the current poses give stiffness against the whole of the
-    // reduced load Q (nothing logged).
+    // reduced load Q and a step on it at least halves the largest load (the poses are put back; nothing logged).
     bool ElasticallyOpposed(const Eigen::VectorXd& Q);
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;

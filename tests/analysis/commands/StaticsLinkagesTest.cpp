@@ -322,10 +322,12 @@ TEST_F(StaticsLinkages, AMotionGivenByAVelocityThatIsNotZeroLeavesTheMechanismNo
 // A 1 kg slider on a slide along x, pushed by 5 N and held by a spring of 1000 N/m from a ground point far out along x,
 // free in the design pose. At 1e6 m the slider rests at F / k = 5 mm. At 1e12 m the spring still holds it there, but
 // its length rounds to 1.2e-4 m, so its force moves in steps of 0.12 N, above the force goal: the command fails, saying
-// that its Newton steps ran out, not that nothing elastic holds the slider (it said that).
+// that its Newton steps ran out, not that nothing elastic holds the slider (it said that). Given 1 m/s² along the slide
+// by a motion, the slider near the ground point keeps that load at every pose, whatever the spring does: that is said
+// to be held by nothing.
 TEST_F(StaticsLinkages, ASpringToAPointFarOutIsNotTakenForNothingHoldingTheBody)
 {
-    for (const char* far : {"1e6", "1e12"}) {
+    for (const char* far : {"1e6", "1e12", "1"}) {
         SCOPED_TRACE(far);
         TearDown();
         SetUp();
@@ -341,7 +343,10 @@ TEST_F(StaticsLinkages, ASpringToAPointFarOutIsNotTakenForNothingHoldingTheBody)
             "force s = spring(base, anchor, slider, centre, 1000 [N/m], s0 = " +
             far +
             " [m]);\nscalar push = 5 [N];\nforce p = force(slider, centre, ex, push, list(), fixing = unlock:);\n"
-            "sensor x = slide.s;\n";
+            "sensor x = slide.s;\n" +
+            (std::string(far) == "1" ? "sensor a = transAcceleration(base, ex, slider, centre);\n"
+                                       "function f(t[s]) = 1 [m/s2];\nmotion drive = ideal2(f, a, time);\n"
+                                     : "");
         ASSERT_TRUE(Load(text, {"x"})) << Last();
         if (std::string(far) == "1e6") {
             ASSERT_TRUE(Statics()) << Last();
@@ -349,9 +354,14 @@ TEST_F(StaticsLinkages, ASpringToAPointFarOutIsNotTakenForNothingHoldingTheBody)
             continue;
         }
         EXPECT_FALSE(Statics());
-        EXPECT_FALSE(WasLogged("не уравновешены ни связями, ни упругими элементами")) << Last();
-        EXPECT_TRUE(WasLogged("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
-                              "неуравновешенная нагрузка приходится на звенья < slider >"));
+        const bool driven = std::string(far) == "1";
+        EXPECT_EQ(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
+                            "связями, ни упругими элементами"),
+                  driven)
+            << Last();
+        EXPECT_EQ(WasLogged("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
+                            "неуравновешенная нагрузка приходится на звенья < slider >"),
+                  !driven);
         EXPECT_EQ(frames.frames, 0);
     }
 }
