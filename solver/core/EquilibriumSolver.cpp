@@ -352,6 +352,14 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             gaveUp = true;
             return false;
         }
+        // A Newton step within the rounding of the coordinates cannot bring the mechanism nearer its rest: it is
+        // there as closely as the coordinates can say (a stiff spring on a body 10 km out, whose force moves in steps
+        // of its stiffness times that rounding, above the force goal).
+        if (!relaxed && !StepClimbs() && WithinRounding(nullSpace * step)) {
+            logUtf8Message("I: Положение равновесия найдено с точностью, которую допускает округление координат "
+                           "звеньев");
+            return SolveKinematics(positionCount, velocityCount);
+        }
         if (projected) {
             if (!TakeProjectedStep(relaxed, positionCount, velocityCount, Q))
                 return false;
@@ -447,6 +455,28 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     truncateMessages(messages);
     RestorePoses(before);
     ZeroMotion();
+}
+
+bool EquilibriumSolver::WithinRounding(const Eigen::VectorXd& d) const
+{
+    // A few units in the last place of the atom's coordinates (of a metre at least): its points move by less than the
+    // rounding of their own places, and its rotation by less than that over an arm of a metre.
+    constexpr double kUnits = 4;
+    for (const Atom* atom : atoms_) {
+        const int i = atom->velocityIndex;
+        const Vector3& p = atom->position;
+        const double place = std::max({1.0, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        const double tolerance = kUnits * (std::nextafter(place, INFINITY) - place);
+        if (!(d.segment<6>(i).cwiseAbs().maxCoeff() <= tolerance))
+            return false;
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (int k = 0; k < flex->ModeCount(); ++k) {
+                const double q = std::fabs(flex->q[k]);
+                if (!(std::fabs(d[i + 6 + k]) <= kUnits * (std::nextafter(q, INFINITY) - q)))
+                    return false;
+            }
+    }
+    return true;
 }
 
 bool EquilibriumSolver::AtRest() const

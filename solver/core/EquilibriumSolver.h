@@ -198,6 +198,8 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // Whether the displacement d moves no atom by more than the rounding of its coordinates.
+    bool WithinRounding(const Eigen::VectorXd& d) const;
     // Whether every atom stands still after the velocity projection; else says which bodies a motion given by
     // velocities keeps moving (no pose of such a mechanism is a rest).
     bool AtRest() const;
