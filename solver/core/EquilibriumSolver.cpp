@@ -352,10 +352,11 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             gaveUp = true;
             return false;
         }
-        // A Newton step within the rounding of the coordinates cannot bring the mechanism nearer its rest: it is
-        // there as closely as the coordinates can say (a stiff spring on a body 10 km out, whose force moves in steps
-        // of its stiffness times that rounding, above the force goal).
-        if (!relaxed && !StepClimbs() && WithinRounding(nullSpace * step)) {
+        // A Newton step that balances the force and lies within the rounding of the coordinates cannot bring the
+        // mechanism nearer its rest: it is there as closely as the coordinates can say (a stiff spring on a body 10 km
+        // out, whose force moves in steps of its stiffness times that rounding, above the force goal). A step that
+        // leaves a share of the force unbalanced (a load that nothing stiff opposes) is no such step, however short.
+        if (!relaxed && !StepClimbs() && StepBalances() && WithinRounding(nullSpace * step)) {
             logUtf8Message("I: Положение равновесия найдено с точностью, которую допускает округление координат "
                            "звеньев");
             return SolveKinematics(positionCount, velocityCount);
@@ -455,6 +456,11 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     truncateMessages(messages);
     RestorePoses(before);
     ZeroMotion();
+}
+
+bool EquilibriumSolver::StepBalances() const
+{
+    return (reducedForce - DescentTangent() * step).norm() <= 1e-3 * reducedForce.norm();
 }
 
 bool EquilibriumSolver::WithinRounding(const Eigen::VectorXd& d) const

@@ -198,6 +198,8 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.
+    bool StepBalances() const;
     // Whether the displacement d moves no atom by more than the rounding of its coordinates.
     bool WithinRounding(const Eigen::VectorXd& d) const;
     // Whether every atom stands still after the velocity projection; else says which bodies a motion given by

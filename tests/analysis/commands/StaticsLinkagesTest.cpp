@@ -369,35 +369,53 @@ TEST_F(StaticsLinkages, ASpringToAPointFarOutIsNotTakenForNothingHoldingTheBody)
 // A 1 kg slider 10 km out along a slide, pushed by 5 N and held by a spring of 1e9 N/m: it rests F / k = 5 nm from
 // where it stands. Its coordinate rounds to 1.8e-12 m there, so the spring's force at the nearest places moves in steps
 // of 1.8e-3 N, above the force goal: the rest is found as closely as the coordinate can say it, and said to be so.
-// Before, the iteration ran out of Newton steps. At the origin the same slider rests at 5 nm to the goal.
+// Before, the iteration ran out of Newton steps. At the origin the same slider rests at 5 nm to the goal. Beside it, a
+// second slider pushed by 5 N along a slide with nothing to hold it has no rest: the steps that leave its load
+// unbalanced are as short as those of the held one, and must not be taken for the rest found to rounding (they were).
 TEST_F(StaticsLinkages, AStiffSpringOnABodyFarOutHoldsItAtTheRestToTheRoundingOfItsCoordinate)
 {
-    for (const double out : {0.0, 1e4}) {
-        SCOPED_TRACE(out);
-        TearDown();
-        SetUp();
-        const std::string text =
-            "body base = body();\nbody slider = body();\npoint centre = point(" + Number(out) +
-            " [m], 0 [m], 0 [m]);\npoint anchor = point(" + Number(out) +
-            " [m], 0 [m], 1 [m]);\nvector ex = vector(1, 0, 0);\nbody base < (anchor, ex);\n"
-            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-            "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n"
-            "joint slide = translational(base, slider, centre, ex);\n"
-            "force s = springTrans(base, anchor, ex, slider, centre, 1e9 [N/m]);\nscalar push = 5 [N];\n"
-            "force p = force(slider, centre, ex, push, list(), fixing = unlock:);\n";
-        ASSERT_TRUE(Load(text)) << Last();
-        const double start = PartOf("slider")->globalFrame().origin.x;
-        ASSERT_TRUE(Statics()) << Last();
-        EXPECT_EQ(frames.frames, 1);
-        const double moved = PartOf("slider")->globalFrame().origin.x - start;
-        const double rounding = std::nextafter(out, INFINITY) - out;
-        // The goal of 1e-4 N over 1e9 N/m at the origin; a few units of the coordinate's last place far out.
-        EXPECT_NEAR(moved, 5e-9, out > 0 ? 4 * rounding : 1e-13);
-        EXPECT_EQ(WasLogged("I: Положение равновесия найдено с точностью, которую допускает округление координат "
-                            "звеньев"),
-                  out > 0);
-    }
+    for (const bool free : {false, true})
+        for (const double out : {0.0, 1e4}) {
+            SCOPED_TRACE(out);
+            SCOPED_TRACE(free);
+            TearDown();
+            SetUp();
+            const std::string text =
+                "body base = body();\nbody slider = body();\npoint centre = point(" + Number(out) +
+                " [m], 0 [m], 0 [m]);\npoint anchor = point(" + Number(out) +
+                " [m], 0 [m], 1 [m]);\nvector ex = vector(1, 0, 0);\nbody base < (anchor, ex);\n"
+                "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n"
+                "joint slide = translational(base, slider, centre, ex);\n"
+                "force s = springTrans(base, anchor, ex, slider, centre, 1e9 [N/m]);\nscalar push = 5 [N];\n"
+                "force p = force(slider, centre, ex, push, list(), fixing = unlock:);\n";
+            const std::string beside =
+                "body loose = body();\npoint side = point(0 [m], 1 [m], 0 [m]);\n"
+                "node sn = node(side, 0 [rad], 0 [rad], 0 [rad]);\nMIP sm = massNode(sn, 1 [kg], inertia);\n"
+                "body loose < (side, sn, sm);\njoint glide = translational(base, loose, side, ex);\n"
+                "force q = force(loose, side, ex, push, list(), fixing = unlock:);\n";
+            ASSERT_TRUE(Load(text + (free ? beside : ""))) << Last();
+            if (free) {
+                EXPECT_FALSE(Statics());
+                EXPECT_TRUE(
+                    WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < loose > не уравновешены "
+                              "ни связями, ни упругими элементами"))
+                    << Last();
+                EXPECT_EQ(frames.frames, 0);
+                continue;
+            }
+            const double start = PartOf("slider")->globalFrame().origin.x;
+            ASSERT_TRUE(Statics()) << Last();
+            EXPECT_EQ(frames.frames, 1);
+            const double moved = PartOf("slider")->globalFrame().origin.x - start;
+            const double rounding = std::nextafter(out, INFINITY) - out;
+            // The goal of 1e-4 N over 1e9 N/m at the origin; a few units of the coordinate's last place far out.
+            EXPECT_NEAR(moved, 5e-9, out > 0 ? 4 * rounding : 1e-13);
+            EXPECT_EQ(WasLogged("I: Положение равновесия найдено с точностью, которую допускает округление координат "
+                                "звеньев"),
+                      out > 0);
+        }
 }
 
 }  // namespace
