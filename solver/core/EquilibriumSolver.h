@@ -30,8 +30,10 @@
 // or a saddle; where it finds no rest, Newton's own iteration on the tangent is tried from the same pose and
 // may find an equilibrium that is not stable (the mechanism's only one). A step turns no body by more than half a
 // radian, and the step that meets the force goal is followed by one more on the tangent at the rest when that lowers
-// the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism. A
-// solve that gives up says why, naming the bodies most loaded.
+// the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism; a
+// Newton step that balances the force within the rounding of the coordinates (a stiff body far out) ends the iteration
+// at a rest found as closely as they can say. A solve that gives up says why, naming the bodies most loaded; a
+// mechanism that a motion given by velocities keeps moving has no rest and is refused at once.
 #pragma once
 
 #include <Eigen/Dense>
