@@ -133,6 +133,10 @@ TEST_F(StaticsBatch, AMechanismWithoutARestFailsTheRunAndStoresNoResults)
     // The batch form writes its messages out as it goes.
     std::vector<std::string> written;
     setMessageListener([&](std::string_view text, std::string_view) { written.push_back(toUtf8(std::string(text))); });
+    // The listener goes with the test, however it ends.
+    const struct Unlisten {
+        ~Unlisten() { setMessageListener(nullptr); }
+    } unlisten;
     auto wasWritten = [&](const char* text) {
         for (const std::string& line : written)
             if (line.find(text) != std::string::npos)
@@ -155,7 +159,6 @@ TEST_F(StaticsBatch, AMechanismWithoutARestFailsTheRunAndStoresNoResults)
             EXPECT_TRUE(wasWritten(c.said)) << Last();
         EXPECT_EQ(wasWritten("Результаты расчёта сохранены"), c.result == BatchResult::Done);
     }
-    setMessageListener(nullptr);
 }
 
 // A frame that answers every question with the answer it is given and counts the questions.
