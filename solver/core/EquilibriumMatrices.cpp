@@ -238,3 +238,40 @@ bool EquilibriumSolver::FixedMultiplierStiffness(Eigen::MatrixXd& K)
     K = nullSpace.transpose() * full * nullSpace;
     return true;
 }
+
+bool EquilibriumSolver::ElasticallyOpposed(const Eigen::VectorXd& Q)
+{
+    if (forceElements_.empty())
+        return false;
+    const std::uint64_t messages = messageCount();
+    const bool assembled = ComputeNullSpace() && AssembleForceStiffness(false);
+    truncateMessages(messages);
+    if (!assembled)
+        return false;
+    const Eigen::MatrixXd K = nullSpace.transpose() * Dense(stiffness) * nullSpace;
+    const Eigen::VectorXd f = nullSpace.transpose() * Q;
+    if (!(K.cwiseAbs().maxCoeff() > 1e-12) || !K.allFinite())
+        return false;
+    // As in the Newton step: directions without stiffness are left out, and the load must lie in the others.
+    Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
+    qr.setThreshold(1e-8);
+    const Eigen::VectorXd s = qr.solve(f);
+    if (!s.allFinite() || !((f - K * s).norm() <= 1e-3 * f.norm()))
+        return false;
+    // The step on that stiffness must carry the load: a motion that gives a body an acceleration keeps its load
+    // whatever the springs do.
+    std::vector<Pose> before;
+    SavePoses(before);
+    ApplyDisplacement(nullSpace * s);
+    ZeroMotion();
+    std::int32_t positions = 0, velocities = 0;
+    Eigen::VectorXd after;
+    const bool moved = SolveKinematics(positions, velocities);
+    if (moved)
+        GatherForces(after);
+    RestorePoses(before);
+    ZeroMotion();
+    SolveKinematics(positions, velocities);
+    truncateMessages(messages);
+    return moved && after.cwiseAbs().maxCoeff() < 0.5 * Q.cwiseAbs().maxCoeff();
+}

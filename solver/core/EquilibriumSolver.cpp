@@ -257,7 +257,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         return false;
     if (!ComputeNullSpace())
         return false;
-    if (!SolveKinematics(positionCount, velocityCount))
+    if (!SolveKinematics(positionCount, velocityCount) || !AtRest())
         return false;
     Eigen::VectorXd Q;
     GatherForces(Q);
@@ -281,9 +281,14 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     steered_ = false;
     bool gaveUp = false;
     if (Iterate(goal, Q, positionCount, velocityCount, gaveUp))
-        return true;
+        return AtRest();
     if (!gaveUp)
         return false;
+    // Steps that found no stiffness against the load by differences may have met only rounding: a spring to a
+    // point 1e12 m away holds its body, but its force changes in steps of its stiffness times the rounding of that
+    // distance. The load is not said to be unopposed where the elements' own derivatives oppose it.
+    if (unopposed_ && ElasticallyOpposed(Q))
+        unopposed_ = false;
     if (!steered_) {
         ReportNoRest(Q, unopposed_);
         return false;
@@ -304,7 +309,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         const bool found = Iterate(goal, Q, positionCount, velocityCount, gaveUp);
         plainNewton_ = false;
         if (found)
-            return true;
+            return AtRest();
     }
     // The second attempt's messages go with it.
     truncateMessages(messages);
@@ -346,6 +351,15 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             unopposed_ = true;
             gaveUp = true;
             return false;
+        }
+        // A Newton step that balances the force and lies within the rounding of the coordinates cannot bring the
+        // mechanism nearer its rest: it is there as closely as the coordinates can say (a stiff spring on a body 10 km
+        // out, whose force moves in steps of its stiffness times that rounding, above the force goal). A step that
+        // leaves a share of the force unbalanced (a load that nothing stiff opposes) is no such step, however short.
+        if (!relaxed && !StepClimbs() && StepBalances() && WithinRounding(nullSpace * step)) {
+            logUtf8Message("I: Положение равновесия найдено с точностью, которую допускает округление координат "
+                           "звеньев");
+            return SolveKinematics(positionCount, velocityCount);
         }
         if (projected) {
             if (!TakeProjectedStep(relaxed, positionCount, velocityCount, Q))
@@ -442,6 +456,56 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     truncateMessages(messages);
     RestorePoses(before);
     ZeroMotion();
+}
+
+bool EquilibriumSolver::StepBalances() const
+{
+    return (reducedForce - DescentTangent() * step).norm() <= 1e-3 * reducedForce.norm();
+}
+
+bool EquilibriumSolver::WithinRounding(const Eigen::VectorXd& d) const
+{
+    // A few units in the last place of the atom's coordinates (of a metre at least): its points move by less than the
+    // rounding of their own places, and its rotation by less than that over an arm of a metre.
+    constexpr double kUnits = 4;
+    for (const Atom* atom : atoms_) {
+        const int i = atom->velocityIndex;
+        const Vector3& p = atom->position;
+        const double place = std::max({1.0, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        const double tolerance = kUnits * (std::nextafter(place, INFINITY) - place);
+        if (!(d.segment<6>(i).cwiseAbs().maxCoeff() <= tolerance))
+            return false;
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (int k = 0; k < flex->ModeCount(); ++k) {
+                const double q = std::fabs(flex->q[k]);
+                if (!(std::fabs(d[i + 6 + k]) <= kUnits * (std::nextafter(q, INFINITY) - q)))
+                    return false;
+            }
+    }
+    return true;
+}
+
+bool EquilibriumSolver::AtRest() const
+{
+    // The velocity projection starts from zero velocities: the joints and the motions given by positions (their
+    // time standing still) leave them zero, to rounding. A motion given by velocities whose law is not zero there
+    // keeps the mechanism moving, and a pose balanced with the reactions of that motion is no rest.
+    const Atom* moving = nullptr;
+    double fastest = kernel_.velocityGoal;
+    for (const Atom* atom : atoms_) {
+        double speed = std::max(length(atom->velocity), length(atom->angularVelocity));
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (int k = 0; k < flex->qDot.count(); ++k)
+                speed = std::max(speed, std::fabs(flex->qDot[k]));
+        if (!(speed <= fastest))
+            fastest = speed, moving = atom;
+    }
+    if (!moving)
+        return true;
+    logUtf8Message("E: Механизм не может находиться в покое: движения, заданные скоростями, сообщают звеньям < @1 > "
+                   "скорость, отличную от нуля");
+    addMessageArg(PartNames(moving->parts));
+    return false;
 }
 
 double EquilibriumSolver::LoadScale() const

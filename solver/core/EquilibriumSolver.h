@@ -30,8 +30,10 @@
 // or a saddle; where it finds no rest, Newton's own iteration on the tangent is tried from the same pose and
 // may find an equilibrium that is not stable (the mechanism's only one). A step turns no body by more than half a
 // radian, and the step that meets the force goal is followed by one more on the tangent at the rest when that lowers
-// the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism. A
-// solve that gives up says why, naming the bodies most loaded.
+// the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism; a
+// Newton step that balances the force within the rounding of the coordinates (a stiff body far out) ends the iteration
+// at a rest found as closely as they can say. A solve that gives up says why, naming the bodies most loaded; a
+// mechanism that a motion given by velocities keeps moving has no rest and is refused at once.
 #pragma once
 
 #include <Eigen/Dense>
@@ -51,7 +53,8 @@ public:
     // kernel's level solvers are made of kind solverKind from here on.
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
-    // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
+    // False on a failed projection, a mechanism without freedom (2,141), one that a motion given by velocities
+    // keeps moving (said, with the bodies it moves), a reduced system that gives no
     // step or 65 Newton steps without reaching the force goal (both said, with the bodies most loaded); with
     // fixedMultiplierStiffness (the default) also on a force element whose derivatives or forces fail (19,51). The
     // positions reached stay in the atoms.
@@ -197,12 +200,22 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.
+    bool StepBalances() const;
+    // Whether the displacement d moves no atom by more than the rounding of its coordinates.
+    bool WithinRounding(const Eigen::VectorXd& d) const;
+    // Whether every atom stands still after the velocity projection; else says which bodies a motion given by
+    // velocities keeps moving (no pose of such a mechanism is a rest).
+    bool AtRest() const;
     // The largest applied, gravity or reaction force or moment on an atom in the current state.
     double LoadScale() const;
     // Says why the iteration gives up, naming the bodies of the atom with the largest load in Q: a load that
     // nothing stiff opposes (unopposed: the relaxed steps did not come to rest, or no step could be made),
     // else the Newton steps that ran out without reaching the force goal.
     void ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const;
+    // Whether the force elements' own derivatives at the current poses give stiffness against the whole of the
+    // reduced load Q and a step on it at least halves the largest load (the poses are put back; nothing logged).
+    bool ElasticallyOpposed(const Eigen::VectorXd& Q);
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();

@@ -95,6 +95,72 @@ TEST_F(StaticsBatch, TheEquilibriumCommandRunsByNameAndRecordsOneFrame)
     EXPECT_EQ(folder->results.EntryCount(), 1u);
 }
 
+// The command's edges in the batch form, where the program's exit code is the result: the slider already at rest
+// (its spring carries its weight where it stands) is done with one frame; a slider pushed along its slide by a constant
+// force with nothing to hold it, one that has no mass, and one driven at 0.1 m/s by a motion given by its velocity have
+// no rest: the run fails, saying why, and records nothing, so no results are stored.
+TEST_F(StaticsBatch, AMechanismWithoutARestFailsTheRunAndStoresNoResults)
+{
+    const std::string slider =
+        "body base = body();\nbody slider = body();\n"
+        "point anchor = point(0 [m], 0 [m], 1 [m]);\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (anchor, ez, ex);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "set ground = base;\n";
+    const std::string mass = "MIP m = massNode(cm, 2 [kg], inertia);\nbody slider < (centre, cm, m);\n";
+    const std::string along = "joint slide = translational(base, slider, centre, ex);\n";
+    struct Case {
+        std::string lines;
+        BatchResult result;
+        const char* said;
+    };
+    const Case cases[] = {
+        {mass + "joint slide = translational(base, slider, centre, ez);\n"
+                "force s = spring(base, anchor, slider, centre, 500 [N/m], F0 = 19.6133 [N]);\n"
+                "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n",
+         BatchResult::Done, nullptr},
+        {mass + along + "scalar push = 5 [N];\nforce p = force(slider, centre, ex, push, list(), fixing = unlock:);\n",
+         BatchResult::RunFailed, "не уравновешены ни связями, ни упругими элементами"},
+        {"body slider < (centre);\n" + along + "force s = springTrans(base, centre, ex, slider, centre, 1000 [N/m]);\n",
+         BatchResult::RunFailed, "меньше допустимого значения"},
+        {mass + along +
+             "force s = springTrans(base, centre, ex, slider, centre, 1000 [N/m]);\n"
+             "sensor v = transVelocity(base, ex, slider, centre);\nfunction f(t[s]) = 0.1 [m/s];\n"
+             "motion drive = ideal2(f, v, time);\n",
+         BatchResult::RunFailed, "движения, заданные скоростями, сообщают звеньям < slider >"},
+    };
+    // The batch form writes its messages out as it goes.
+    std::vector<std::string> written;
+    setMessageListener([&](std::string_view text, std::string_view) { written.push_back(toUtf8(std::string(text))); });
+    // The listener goes with the test, however it ends.
+    const struct Unlisten {
+        ~Unlisten() { setMessageListener(nullptr); }
+    } unlisten;
+    auto wasWritten = [&](const char* text) {
+        for (const std::string& line : written)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(slider + c.lines), 0) << Last();
+        flushMessages();
+        written.clear();
+        EXPECT_EQ(RunProjectCommand(manager, "comStaticEquilibrium"), c.result) << Last();
+        ASSERT_NE(manager.History(), nullptr);
+        EXPECT_EQ(manager.History()->FrameCount(), c.result == BatchResult::Done ? 1u : 0u);
+        ASSERT_TRUE(KeepResultsAndClose(manager));
+        flushMessages();
+        if (c.said)
+            EXPECT_TRUE(wasWritten(c.said)) << Last();
+        EXPECT_EQ(wasWritten("Результаты расчёта сохранены"), c.result == BatchResult::Done);
+    }
+}
+
 // A frame that answers every question with the answer it is given and counts the questions.
 struct AnsweringFrame : ModelFrame {
     bool answer = false;
