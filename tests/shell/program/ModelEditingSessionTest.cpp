@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,10 @@
 #include "shell/editors/FindDialogs.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
+#include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/tree/ReferenceTree.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -349,6 +353,162 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("the reopened editor does not show the applied text:\n" + Text(text.left(600)));
             if (again)
                 SavePicture(*again, "model-editing-editor-reopened", faults);
+            if (again)
+                again->close();
+            QApplication::processEvents();
+        }
+
+        // The reference book's tree: the unused energy renamed in place, the rod length's value changed in its edit
+        // dialog from the object menu, and the string "title" deleted with the Del key.
+        steps.push_back("tree");
+        vdtree::ReferenceTree* tree = nullptr;
+        for (auto* each : frame->findChildren<vdtree::ReferenceTree*>())
+            if (each->isVisible())
+                tree = each;
+        if (!tree) {
+            faults.push_back("no reference tree is shown");
+        } else {
+            SavePicture(*tree, "model-editing-tree", faults);
+            // (A name used in an expression keeps its name: the energy E0, which nothing uses, is renamed.)
+            dmsPassport* energy = vdManager_5s::Current()->Store()->FindByName("E0");
+            QTreeWidgetItem* item = energy ? tree->LocateObjectItem(energy) : nullptr;
+            if (!item) {
+                faults.push_back("the tree does not show the scalar E0");
+            } else {
+                tree->setFocus();
+                tree->setCurrentItem(item);
+                QTest::keyClick(tree, Qt::Key_F2);
+                QApplication::processEvents();
+                auto* label = tree->findChild<QLineEdit*>();
+                std::fprintf(stderr, "label editor %s \"%s\"\n", label ? "open" : "missing",
+                             label ? Text(label->text()).c_str() : "");
+                if (!label) {
+                    faults.push_back("F2 opened no label editor on E0");
+                } else {
+                    label->setText(QStringLiteral("energy"));
+                    QTest::keyClick(label, Qt::Key_Return);
+                    QApplication::processEvents();
+                }
+                if (vdManager_5s::Current()->Store()->FindByName("energy") != energy ||
+                    vdManager_5s::Current()->Store()->FindByName("E0"))
+                    faults.push_back("renaming E0 to energy in the tree did not rename the scalar");
+                QTreeWidgetItem* renamed = tree->LocateObjectItem(energy);
+                std::fprintf(stderr, "renamed item \"%s\"\n", renamed ? Text(renamed->text(0)).c_str() : "-");
+                if (!renamed || !renamed->text(0).contains(QStringLiteral("energy")))
+                    faults.push_back("the tree does not show the new name energy");
+            }
+            dmsPassport* rod = vdManager_5s::Current()->Store()->FindByName("L");
+
+            // The object menu of the rod: its entries listed; edit (10006) opens its dialog.
+            if (rod) {
+                std::vector<std::string> entries;
+                objmenu::SetPopupHook([&](QMenu& menu) {
+                    for (QAction* action : menu.actions())
+                        if (!action->isSeparator())
+                            entries.push_back(std::to_string(action->data().toInt()) + " \"" + Text(action->text()) +
+                                              "\"" + (action->isEnabled() ? "" : " (grey)"));
+                    SavePicture(menu, "model-editing-object-menu", faults);
+                    return 0;
+                });
+                objmenu::ShowObjectPopupMenu(rod, "refBook");
+                objmenu::SetPopupHook({});
+                for (const std::string& entry : entries)
+                    std::fprintf(stderr, "  menu %s\n", entry.c_str());
+                for (const std::string& entry : entries)
+                    if (entry.find("@1") != std::string::npos || entry.find("\"\"") != std::string::npos)
+                        faults.push_back("an object menu entry reads " + entry);
+
+                bool edited = false;
+                bool answered = false;
+                const std::function<void(QWidget&)> answerEdit = [&](QWidget& top) {
+                    std::fprintf(stderr, "edit dialog %s \"%s\"\n", top.metaObject()->className(),
+                                 Text(top.windowTitle()).c_str());
+                    checkFits("the edit dialog of L", faults);
+                    SavePicture(top, "model-editing-edit-dialog", faults);
+                    // Every button shows a picture or a text.
+                    for (QPushButton* button : top.findChildren<QPushButton*>())
+                        if (button->text().isEmpty() &&
+                            (button->icon().isNull() || button->icon().pixmap(button->iconSize()).isNull()))
+                            faults.push_back("the edit dialog of L has a button with neither picture nor text (" +
+                                             Text(button->objectName()) + ")");
+                    auto* body = top.findChild<QPlainTextEdit*>(QStringLiteral("c201"));
+                    std::fprintf(stderr, "  expression \"%s\"\n", body ? Text(body->toPlainText()).c_str() : "-");
+                    if (body && body->toPlainText().contains(QStringLiteral("0.75"))) {
+                        body->setPlainText(body->toPlainText().replace(QStringLiteral("0.75"), QStringLiteral("1.5")));
+                        edited = true;
+                    }
+                    // Its OK button, as the user presses it.
+                    if (auto* ok = top.findChild<QPushButton*>(QStringLiteral("c300"))) {
+                        ok->click();
+                        return;
+                    }
+                    if (auto* dialog = qobject_cast<QDialog*>(&top))
+                        dialog->accept();
+                };
+                // The edit dialog is modeless in a loop of its own: answered once it shows.
+                QTimer editing;
+                editing.setInterval(50);
+                QObject::connect(&editing, &QTimer::timeout, [&] {
+                    if (QDialog* dialog = objmenu::CurrentEditDialog(); dialog && dialog->isVisible() && !answered) {
+                        answered = true;
+                        answerEdit(*dialog);
+                    }
+                });
+                editing.start();
+                QTimer::singleShot(10000, [&] {
+                    if (QDialog* dialog = objmenu::CurrentEditDialog(); dialog && !answered) {
+                        faults.push_back("the edit dialog of L was never shown");
+                        dialog->close();
+                    }
+                });
+                objmenu::SetPopupHook([](QMenu&) { return 10006; });
+                objmenu::ShowObjectPopupMenu(rod, "refBook");
+                objmenu::SetPopupHook({});
+                editing.stop();
+                QApplication::processEvents();
+                // omega0 = sqrt(g / L) and T0 = 2 pi / omega0 follow the new length.
+                const double length = scalarValue("L"), omega0 = scalarValue("omega0");
+                std::fprintf(stderr, "after the edit dialog: L %.9g m, omega0 %.9g 1/s\n", length, omega0);
+                if (!edited)
+                    faults.push_back("the edit dialog of L shows no field with its value 0.75");
+                else if (!(std::abs(length - 1.5) < 1e-12) || !(std::abs(omega0 - std::sqrt(9.80665 / 1.5)) < 1e-9))
+                    faults.push_back("after the edit dialog L is " + std::to_string(length) + " m and omega0 " +
+                                     std::to_string(omega0) + " 1/s; typed 1.5 m, the closed form " +
+                                     std::to_string(std::sqrt(9.80665 / 1.5)));
+            }
+
+            // The unused string deleted with the Del key.
+            dmsPassport* title = vdManager_5s::Current()->Store()->FindByName("title");
+            if (QTreeWidgetItem* titleItem = title ? tree->LocateObjectItem(title) : nullptr) {
+                tree->setCurrentItem(titleItem);
+                user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
+                QTest::keyClick(tree, Qt::Key_Delete);
+                QApplication::processEvents();
+                user.answer = nullptr;
+                if (vdManager_5s::Current()->Store()->FindByName("title"))
+                    faults.push_back("Del in the tree did not delete the string title");
+                bool listed = false;
+                QTreeWidgetItemIterator it(tree);
+                for (; *it; ++it)
+                    listed = listed || (*it)->text(0) == QStringLiteral("title");
+                if (listed)
+                    faults.push_back("the deleted title is still listed in the tree");
+            } else {
+                faults.push_back("the tree does not show the string title");
+            }
+            SavePicture(*tree, "model-editing-tree-after", faults);
+        }
+
+        // The editor follows the model's changes: the new name, value and the deletion show in its text.
+        steps.push_back("editor after the tree");
+        {
+            frame->OnFrameCommand(1304);
+            QApplication::processEvents();
+            MainWindow* again = shownEditor();
+            const QString text = again ? again->editor->toPlainText() : QString();
+            if (!text.contains(QStringLiteral("scalar L \"rod length\" = 1.5")) ||
+                !text.contains(QStringLiteral("scalar energy =")) || text.contains(QStringLiteral("string title")))
+                faults.push_back("the editor does not show the changes made in the tree:\n" + Text(text.left(900)));
             if (again)
                 again->close();
             QApplication::processEvents();
