@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -47,11 +49,17 @@
 #include "base/VisualSettings.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "plotter/GraphView.h"
+#include "plotter/OptionsDialog.h"
+#include "plotter/PlotData.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/SaveImageDialog.h"
 #include "project/PathText.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/FindDialogs.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
@@ -141,6 +149,20 @@ void typeInto(QWidget& widget, const QString& text)
     }
 }
 
+// The pendulum's period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric
+// mean; its mass node of 1 kg 1 m from the hinge with 1e-3 kg m2 of its own: I = 1.001 kg m2, m g d = 9.80665 N m.
+double pendulumPeriod(double amplitude)
+{
+    const double k = std::sin(amplitude / 2);
+    double a = 1, b = std::sqrt(1 - k * k);
+    for (int i = 0; i < 40; ++i) {
+        const double next = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = next;
+    }
+    return 4 * std::sqrt(1.001 / 9.80665) * M_PI / (2 * a);
+}
+
 MainWindow* shownEditor()
 {
     notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
@@ -155,7 +177,11 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
 {
     mekvora::test::TempDir dir;
     const fs::path model = dir.path() / "маятник.mlr";
-    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", model);
+    {
+        std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
+        std::ofstream out(model, std::ios::binary);
+        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\n";
+    }
     VisualSettings::instance().main_window_maximized = false;
     VisualSettings::instance().welcome_show = false;
 
@@ -512,6 +538,257 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (again)
                 again->close();
             QApplication::processEvents();
+        }
+
+        // A run of 5 s in research mode (the changed project saved on the way), the hinge angle plotted in a
+        // monitor: the swing of 45 degrees either way with the closed-form period.
+        steps.push_back("run");
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        user.answer = nullptr;
+        for (auto* bar : frame->findChildren<vdbars::ProjectBar*>())
+            if (QLineEdit* field = bar->isVisible() ? bar->field(101) : nullptr) {
+                field->setText(QStringLiteral("5"));
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+        const std::size_t runFrom = log.size();
+        frame->action(1204)->trigger();
+        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        {
+            std::string lines;
+            for (std::size_t i = runFrom; i < log.size(); ++i)
+                lines += log[i] + "\n";
+            if (lines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
+                faults.push_back("the run is not said to be complete:\n" + lines);
+        }
+        steps.push_back("monitor");
+        user.answer = [&](QWidget& top) {
+            if (top.objectName() != QStringLiteral("MonitorDialog")) {
+                User::Press(top, QMessageBox::RejectRole);
+                return;
+            }
+            auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
+            QTreeWidgetItem* sensor = nullptr;
+            for (QTreeWidgetItemIterator it(sensors); sensors && *it && !sensor; ++it) {
+                (*it)->setExpanded(true);
+                if ((*it)->text(0).contains(QStringLiteral("angle")))
+                    sensor = *it;
+            }
+            if (!sensor) {
+                faults.push_back("the monitor dialog lists no sensor \"angle\"");
+                static_cast<QDialog&>(top).reject();
+                return;
+            }
+            sensors->setCurrentItem(sensor);
+            sensor->setSelected(true);
+            top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
+            top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(true);
+            top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        };
+        frame->OnFrameCommand(1311);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        PlotterWindow* plotter = frame->findChild<PlotterWindow*>();
+        GraphView* graph = plotter ? plotter->graph() : nullptr;
+        Plot* plot = graph ? graph->plotAt(0) : nullptr;
+        if (!plot || !plot->keys || plot->keys->empty()) {
+            faults.push_back("the monitor shows no curve of the hinge angle");
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            EndThroughTheMenu();
+            return;
+        }
+        checkFits("the monitor", faults);
+        SavePicture(*frame, "model-editing-monitor-1366x768", faults);
+        {
+            const KeyCoordVector& keys = *plot->keys;
+            const KeyCoordVector& values = plot->values;
+            const bool degrees = values.displayUnits().contains(QStringLiteral("deg")) ||
+                                 values.displayUnits().contains(QStringLiteral("град"));
+            const double swing = (values.max - values.min) * (degrees ? M_PI / 180 : 1);
+            std::fprintf(stderr, "curve: %zu points, t %g..%g, angle %g..%g [%s]\n", keys.size(), keys.min, keys.max,
+                         values.min, values.max, Text(values.displayUnits()).c_str());
+            if (std::abs(swing - M_PI / 2) > 0.01)
+                faults.push_back("the curve swings " + std::to_string(swing) + " rad, the closed form pi/2");
+            const double middle = (values.max + values.min) / 2;
+            std::vector<double> ups;
+            for (std::size_t i = 1; i < keys.size() && i < values.size(); ++i)
+                if (values.coords[i - 1] < middle && values.coords[i] >= middle)
+                    ups.push_back(keys.coords[i - 1] + (middle - values.coords[i - 1]) /
+                                                           (values.coords[i] - values.coords[i - 1]) *
+                                                           (keys.coords[i] - keys.coords[i - 1]));
+            const double expected = pendulumPeriod(M_PI / 4);
+            const double period = ups.size() >= 2 ? (ups.back() - ups.front()) / double(ups.size() - 1) : 0;
+            std::fprintf(stderr, "period %.6f s, closed form %.6f s\n", period, expected);
+            if (std::abs(period - expected) > 0.005 * expected)
+                faults.push_back("the plotted period is " + std::to_string(period) + " s, the closed form " +
+                                 std::to_string(expected) + " s");
+        }
+
+        // The grid: finer gives two cells a mark interval, normal one, coarser none (no grid lines).
+        steps.push_back("grid");
+        {
+            std::vector<int> densities;
+            for (int button : {4, 3, 5, 3}) {
+                plotter->button(button)->click();
+                QApplication::processEvents();
+                densities.push_back(graph->effectiveGridDensity);
+                if (button == 4)
+                    SavePicture(*plotter, "model-editing-plot-finer-grid", faults);
+            }
+            std::fprintf(stderr, "grid cells a mark interval: %d %d %d %d\n", densities[0], densities[1], densities[2],
+                         densities[3]);
+            if (densities != std::vector<int>{2, 1, 0, 1})
+                faults.push_back("finer, normal, coarser and normal grid give " + std::to_string(densities[0]) + ", " +
+                                 std::to_string(densities[1]) + ", " + std::to_string(densities[2]) + " and " +
+                                 std::to_string(densities[3]) + " cells a mark interval, not 2, 1, 0 and 1");
+        }
+
+        // Zoom in horizontally at the middle of the grid: the time range narrows about the clicked time.
+        steps.push_back("zoom");
+        {
+            const auto before = graph->abscissa.range();
+            QList<QAction*> zooms = plotter->zoomActions();
+            zooms[1]->trigger();
+            QApplication::processEvents();
+            // (A zoom step takes the place of the mouse pointer on the screen.)
+            const QPoint middle = graph->rect().center();
+            QCursor::setPos(graph->mapToGlobal(middle));
+            QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, middle);
+            QApplication::processEvents();
+            const auto after = graph->abscissa.range();
+            const auto ordinate = graph->ordinates.front().range();
+            std::fprintf(stderr, "zoom: t %g..%g -> %g..%g, angle %g..%g\n", before.first, before.second, after.first,
+                         after.second, ordinate.first, ordinate.second);
+            if (!(after.second - after.first < before.second - before.first) || after.first < before.first ||
+                after.second > before.second)
+                faults.push_back("zooming in horizontally did not narrow the time range: " +
+                                 std::to_string(after.first) + ".." + std::to_string(after.second));
+            SavePicture(*plotter, "model-editing-plot-zoomed", faults);
+            // Zoomed out in all directions at the same place, twice, the whole run shows again.
+            zooms[3]->trigger();
+            QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, middle);
+            QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, middle);
+            QApplication::processEvents();
+            const auto out = graph->abscissa.range();
+            std::fprintf(stderr, "zoomed out: t %g..%g\n", out.first, out.second);
+            if (!(out.second - out.first > after.second - after.first))
+                faults.push_back("zooming out did not widen the time range");
+            plotter->button(8)->click();  // the automatic scale back
+            QApplication::processEvents();
+            std::fprintf(stderr, "auto scale: t %g..%g\n", graph->abscissa.range().first,
+                         graph->abscissa.range().second);
+        }
+
+        // The graphs saved as a picture: the file is there, of the size asked, and shows the curve's colour.
+        steps.push_back("save picture");
+        {
+            const fs::path picture = dir.path() / "угол шарнира.png";
+            QSize asked;
+            std::vector<std::string> said;
+            user.answer = [&](QWidget& top) {
+                if (auto* save = qobject_cast<SaveImageDialog*>(&top)) {
+                    checkFits("the save picture dialog", faults);
+                    SavePicture(top, "model-editing-save-picture", faults);
+                    save->pathEdit()->setText(QString::fromStdString(picture.string()));
+                    asked = save->imageSize();
+                    save->accept();
+                    return;
+                }
+                if (auto* box = qobject_cast<QMessageBox*>(&top))
+                    said.push_back(Text(box->text()));
+                User::Press(top, QMessageBox::AcceptRole);
+            };
+            QMenu* menu = nullptr;
+            QAction* saveAction = nullptr;
+            // The plotting window's own context menu holds the command.
+            QContextMenuEvent event(QContextMenuEvent::Mouse, plotter->rect().center(),
+                                    plotter->mapToGlobal(plotter->rect().center()));
+            QTimer::singleShot(0, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<QMenu*>(window); shown && shown->isVisible())
+                        menu = shown;
+                if (menu) {
+                    for (QAction* action : menu->actions())
+                        std::fprintf(stderr, "  plot menu \"%s\"\n", Text(action->text()).c_str());
+                    for (QAction* action : menu->actions())
+                        if (!saveAction && action->text() == QStringLiteral("Save image to a file..."))
+                            saveAction = action;
+                    menu->hide();
+                    // Chosen while its menu lives: the menu and its entries go when it closes.
+                    if (saveAction)
+                        saveAction->trigger();
+                }
+            });
+            QApplication::sendEvent(plotter, &event);
+            if (!saveAction)
+                faults.push_back("the plotting window's menu has no command to save a picture");
+            QApplication::processEvents();
+            user.answer = nullptr;
+            for (const std::string& text : said)
+                std::fprintf(stderr, "  said \"%s\"\n", text.c_str());
+            const QImage saved(QString::fromStdString(picture.string()));
+            // The curve inside the grid (its border and the labels outside left out): the picture is of the
+            // view's own size, so the grid stands where the view has it.
+            const QColor curve = graph->ordinateSettings(0).color;
+            const QRect inside = graph->gridRect.adjusted(3, 3, -3, -3);
+            int curvePixels = 0;
+            for (int y = inside.top(); y <= inside.bottom() && y < saved.height(); ++y)
+                for (int x = inside.left(); x <= inside.right() && x < saved.width(); ++x)
+                    if (const QColor c = saved.pixelColor(x, y); std::abs(c.red() - curve.red()) +
+                                                                     std::abs(c.green() - curve.green()) +
+                                                                     std::abs(c.blue() - curve.blue()) <
+                                                                 90)
+                        ++curvePixels;
+            std::fprintf(stderr, "saved %d x %d (asked %d x %d), %d pixels of the curve colour %s\n", saved.width(),
+                         saved.height(), asked.width(), asked.height(), curvePixels, Text(curve.name()).c_str());
+            if (saved.isNull())
+                faults.push_back("the saved picture is not there or not readable");
+            else if (saved.size() != asked || asked != graph->size() || curvePixels < 150)
+                faults.push_back("the saved picture is " + std::to_string(saved.width()) + " x " +
+                                 std::to_string(saved.height()) + " with " + std::to_string(curvePixels) +
+                                 " pixels of the curve");
+            if (said.empty() || said.front().find("@") != std::string::npos)
+                faults.push_back("saving the picture said nothing or \"" + (said.empty() ? "" : said.front()) + "\"");
+        }
+
+        // The options: the angle's axis made logarithmic in its dialog; the curve still drawn.
+        steps.push_back("log scale");
+        {
+            bool accepted = false;
+            user.answer = [&](QWidget& top) {
+                auto* options = qobject_cast<OptionsDialog*>(&top);
+                if (!options) {
+                    User::Press(top, QMessageBox::RejectRole);
+                    return;
+                }
+                checkFits("the plot options", faults);
+                SavePicture(top, "model-editing-plot-options", faults);
+                if (options->axes.ordinatesList->count() > 0)
+                    options->axes.ordinatesList->setCurrentRow(0);
+                options->axes.scaleTypeComboBox->setCurrentIndex(1);
+                QApplication::processEvents();
+                SavePicture(top, "model-editing-plot-options-log", faults);
+                for (auto* box : top.findChildren<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
+                        accepted = true;
+                        ok->click();
+                        return;
+                    }
+                options->accept();
+            };
+            plotter->button(1)->click();
+            user.answer = nullptr;
+            QApplication::processEvents();
+            int base = 0;
+            double multiplier = 0;
+            const bool logarithmic = graph->ordinates.front().logParameters(base, multiplier);
+            std::fprintf(stderr, "options accepted %d, log %d base %d multiplier %g, range %g..%g\n", int(accepted),
+                         int(logarithmic), base, multiplier, graph->ordinates.front().range().first,
+                         graph->ordinates.front().range().second);
+            if (!logarithmic)
+                faults.push_back("the options dialog did not make the angle's axis logarithmic");
+            SavePicture(*plotter, "model-editing-plot-log", faults);
         }
 
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
