@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,6 +36,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +65,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/results/Board.h"
 #include "shell/tree/ReferenceTree.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/vdManager_5s.h"
@@ -161,6 +164,33 @@ double pendulumPeriod(double amplitude)
         a = next;
     }
     return 4 * std::sqrt(1.001 / 9.80665) * M_PI / (2 * a);
+}
+
+// The hinge angle of that pendulum let go from rest at the amplitude, t seconds later: the angle from the vertical
+// is 2 asin(k cd(w t | k^2)) with k = sin(amplitude / 2) and w = sqrt(m g d / I); the hinge counts from the start,
+// so it reads that angle less the amplitude. Jacobi's sn, cn and dn by the arithmetic-geometric mean
+// (Abramowitz and Stegun 16.4).
+double hingeAngleAt(double amplitude, double t)
+{
+    const double k = std::sin(amplitude / 2);
+    const double u = std::sqrt(9.80665 / 1.001) * t;
+    double a[16], c[16], b = std::sqrt(1 - k * k);
+    a[0] = 1;
+    c[0] = k;
+    int n = 0;
+    while (n < 15 && std::abs(c[n]) > 1e-16) {
+        a[n + 1] = (a[n] + b) / 2;
+        c[n + 1] = (a[n] - b) / 2;
+        b = std::sqrt(a[n] * b);
+        ++n;
+    }
+    double phi = std::ldexp(a[n] * u, n), previous = phi;
+    for (int i = n; i > 0; --i) {
+        previous = phi;
+        phi = (phi + std::asin(c[i] / a[i] * std::sin(phi))) / 2;
+    }
+    const double cn = std::cos(phi), dn = std::cos(phi) / std::cos(previous - phi);
+    return 2 * std::asin(k * cn / dn) - amplitude;
 }
 
 MainWindow* shownEditor()
@@ -789,6 +819,109 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (!logarithmic)
                 faults.push_back("the options dialog did not make the angle's axis logarithmic");
             SavePicture(*plotter, "model-editing-plot-log", faults);
+        }
+
+        // The board of sensor values after the run: the hinge angle in radians, then in degrees typed into its
+        // unit cell (the value shown grows by 180 / pi), and a length unit refused with a message that names it.
+        steps.push_back("board");
+        user.answer = [&](QWidget& top) {
+            auto* objects = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
+            QTreeWidgetItem* sensor = nullptr;
+            for (QTreeWidgetItemIterator it(objects); objects && *it && !sensor; ++it) {
+                (*it)->setExpanded(true);
+                if ((*it)->text(0) == QStringLiteral("angle"))
+                    sensor = *it;
+            }
+            if (!sensor) {
+                faults.push_back("the board's dialog lists no sensor \"angle\"");
+                User::Press(top, QMessageBox::RejectRole);
+                return;
+            }
+            objects->setCurrentItem(sensor);
+            sensor->setSelected(true);
+            top.findChild<QPushButton*>(QStringLiteral("add"))->click();
+            for (auto* box : top.findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                    ok->click();
+        };
+        frame->OnFrameCommand(1312);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        {
+            const std::vector<vdboard::BoardWindow*> boards = vdboard::OpenBoards();
+            vdboard::BoardWindow* board = boards.empty() ? nullptr : boards.back();
+            QTableWidget* list = board ? board->List() : nullptr;
+            if (!list || list->rowCount() != 1) {
+                faults.push_back("the board of the hinge angle did not open with its one row");
+            } else {
+                checkFits("the board", faults);
+                SavePicture(*frame, "model-editing-board-1366x768", faults);
+                const auto row = [&] {
+                    return std::array<QString, 3>{list->item(0, 0) ? list->item(0, 0)->text() : QString(),
+                                                  list->item(0, 1) ? list->item(0, 1)->text() : QString(),
+                                                  list->item(0, 2) ? list->item(0, 2)->text() : QString()};
+                };
+                const auto radians = row();
+                const double expected = hingeAngleAt(M_PI / 4, 5);
+                std::fprintf(stderr, "board: \"%s\" \"%s\" \"%s\", closed form at 5 s %.6f rad\n",
+                             Text(radians[0]).c_str(), Text(radians[1]).c_str(), Text(radians[2]).c_str(), expected);
+                if (!(std::abs(radians[1].toDouble() - expected) < 2e-4) || !radians[2].contains(QStringLiteral("rad")))
+                    faults.push_back("at the end of the run the board shows \"" + Text(radians[1]) + " " +
+                                     Text(radians[2]) + "\", the closed form " + std::to_string(expected) + " rad");
+                // The unit cell clicked, the unit typed and Enter pressed, as the user does.
+                const auto typeUnit = [&](const QString& unit) {
+                    const QRect cell = list->visualItemRect(list->item(0, 2));
+                    QCursor::setPos(list->viewport()->mapToGlobal(cell.center()));
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                    QApplication::processEvents();
+                    QLineEdit* box = nullptr;
+                    for (QLineEdit* each : list->findChildren<QLineEdit*>())
+                        if (each->isVisible())
+                            box = each;
+                    if (!box) {
+                        faults.push_back("a click on the board's unit cell opened no field");
+                        return;
+                    }
+                    box->setText(unit);
+                    QTest::keyClick(box, Qt::Key_Return);
+                    QApplication::processEvents();
+                };
+                typeUnit(QStringLiteral("[deg]"));
+                const auto degrees = row();
+                std::fprintf(stderr, "board in degrees: \"%s\" \"%s\" \"%s\"\n", Text(degrees[0]).c_str(),
+                             Text(degrees[1]).c_str(), Text(degrees[2]).c_str());
+                const double inRadians = radians[1].toDouble(), inDegrees = degrees[1].toDouble();
+                if (!(std::abs(inDegrees - inRadians * 180 / M_PI) < 1e-3 * std::max(1.0, std::abs(inDegrees))) ||
+                    !degrees[2].contains(QStringLiteral("deg")))
+                    faults.push_back("in degrees the board shows \"" + Text(degrees[1]) + " " + Text(degrees[2]) +
+                                     "\" for \"" + Text(radians[1]) + " " + Text(radians[2]) + "\"");
+                const std::size_t boxes = user.boxes.size();
+                const std::size_t from = log.size();
+                user.answer = [](QWidget& top) { User::Press(top, QMessageBox::AcceptRole); };
+                typeUnit(QStringLiteral("[m]"));
+                waitFor([&] { return user.boxes.size() > boxes; }, 2000);
+                user.answer = nullptr;
+                // The box closed, the field may stay open with the refused text: Escape leaves it.
+                for (QLineEdit* each : list->findChildren<QLineEdit*>())
+                    if (each->isVisible())
+                        QTest::keyClick(each, Qt::Key_Escape);
+                QApplication::processEvents();
+                std::string said;
+                for (std::size_t i = from; i < log.size(); ++i)
+                    said += log[i] + "\n";
+                std::fprintf(stderr, "refused unit: boxes %zu, log:\n%s", user.boxes.size() - boxes, said.c_str());
+                const auto after = row();
+                for (std::size_t i = boxes; i < user.boxes.size(); ++i)
+                    said += user.boxes[i] + "\n";
+                if (said.find("единиц") == std::string::npos || said.find("[m]") == std::string::npos ||
+                    after[2] != degrees[2] || after[1] != degrees[1])
+                    faults.push_back("a length unit for the angle was not refused with its message, or the unit "
+                                     "changed to \"" +
+                                     Text(after[2]) + "\":\n" + said);
+                for (std::size_t i = boxes; i < user.boxes.size(); ++i)
+                    if (user.boxes[i].empty() || user.boxes[i].find("@") != std::string::npos)
+                        faults.push_back("a message box reads \"" + user.boxes[i] + "\"");
+            }
         }
 
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
