@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -214,6 +215,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     }
     VisualSettings::instance().main_window_maximized = false;
     VisualSettings::instance().welcome_show = false;
+    // The editor's place and zoom the walk leaves are not left to the walks that follow.
+    const VisualSettings kept = VisualSettings::instance();
 
     std::vector<std::string> log;
     MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
@@ -397,6 +400,18 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         // Closed and opened again: the text shown is the model's, with the Russian description and the new angle.
         steps.push_back("reopen");
         {
+            // Moved, made smaller and its text zoomed in one step with Ctrl and the wheel before it closes.
+            window->move(120, 60);
+            window->resize(700, 500);
+            const int fontSize = editor.font().pointSize();
+            {
+                const QPoint at = editor.viewport()->rect().center();
+                QWheelEvent wheel(at, editor.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(editor.viewport(), &wheel);
+            }
+            const QPoint place = window->pos();
+            const QSize size = window->size();
             window->close();
             QApplication::processEvents();
             if (shownEditor())
@@ -407,6 +422,16 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             const QString text = again ? again->editor->toPlainText() : QString();
             if (!text.contains(QStringLiteral("\"масса груза\"")) || !text.contains(QStringLiteral("45 [deg]")))
                 faults.push_back("the reopened editor does not show the applied text:\n" + Text(text.left(600)));
+            if (again) {
+                std::fprintf(
+                    stderr, "reopened at %d, %d size %d x %d font %d (closed at %d, %d, %d x %d, font %d + 1)\n",
+                    again->pos().x(), again->pos().y(), again->width(), again->height(),
+                    again->editor->font().pointSize(), place.x(), place.y(), size.width(), size.height(), fontSize);
+                if (again->pos() != place || again->size() != size)
+                    faults.push_back("the reopened editor is not where and as large as it was left");
+                if (again->editor->font().pointSize() != fontSize + 1)
+                    faults.push_back("the reopened editor lost the zoom of its text");
+            }
             if (again)
                 SavePicture(*again, "model-editing-editor-reopened", faults);
             if (again)
@@ -782,6 +807,52 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("saving the picture said nothing or \"" + (said.empty() ? "" : said.front()) + "\"");
         }
 
+        // The options: the angle's axis shown in degrees and the time in milliseconds, typed into their units
+        // fields: the curve swings 90 degrees over 5000 ms.
+        steps.push_back("units");
+        {
+            user.answer = [&](QWidget& top) {
+                auto* options = qobject_cast<OptionsDialog*>(&top);
+                if (!options) {
+                    User::Press(top, QMessageBox::RejectRole);
+                    return;
+                }
+                std::fprintf(stderr, "options: abscissa units \"%s\"\n", Text(options->axes.unitsEdit->text()).c_str());
+                options->axes.abscissaList->setCurrentRow(0);
+                QApplication::processEvents();
+                // The field's text is taken when the user leaves it.
+                options->axes.unitsEdit->setText(QStringLiteral("[ms]"));
+                emit options->axes.unitsEdit->editingFinished();
+                options->axes.ordinatesList->setCurrentRow(0);
+                QApplication::processEvents();
+                std::fprintf(stderr, "options: ordinate units \"%s\"\n", Text(options->axes.unitsEdit->text()).c_str());
+                options->axes.unitsEdit->setText(QStringLiteral("[deg]"));
+                emit options->axes.unitsEdit->editingFinished();
+                QApplication::processEvents();
+                SavePicture(top, "model-editing-plot-options-units", faults);
+                for (auto* box : top.findChildren<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
+                        ok->click();
+                        return;
+                    }
+            };
+            plotter->button(1)->click();
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const KeyCoordVector& keys = *plot->keys;
+            const KeyCoordVector& values = plot->values;
+            std::fprintf(stderr, "after the units: t %g..%g [%s], angle %g..%g [%s]; axes [%s] [%s]\n", keys.min,
+                         keys.max, Text(keys.displayUnits()).c_str(), values.min, values.max,
+                         Text(values.displayUnits()).c_str(), Text(graph->abscissa.units()).c_str(),
+                         Text(graph->ordinates.front().units()).c_str());
+            if (std::abs(keys.max - 5000) > 1e-6 || std::abs(keys.min) > 1e-9)
+                faults.push_back("in milliseconds the run spans " + std::to_string(keys.min) + " to " +
+                                 std::to_string(keys.max));
+            if (std::abs(values.max - values.min - 90) > 0.05)
+                faults.push_back("in degrees the curve swings " + std::to_string(values.max - values.min));
+            SavePicture(*plotter, "model-editing-plot-units", faults);
+        }
+
         // The options: the angle's axis made logarithmic in its dialog; the curve still drawn.
         steps.push_back("log scale");
         {
@@ -929,6 +1000,11 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     };
 
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+    VisualSettings::instance().notepad_x = kept.notepad_x;
+    VisualSettings::instance().notepad_y = kept.notepad_y;
+    VisualSettings::instance().notepad_width = kept.notepad_width;
+    VisualSettings::instance().notepad_height = kept.notepad_height;
+    VisualSettings::instance().notepad_font_size = kept.notepad_font_size;
     MessageLog::instance().setEntryObserver(nullptr);
     SetRunServices(nullptr);
     EXPECT_EQ(code, 0);
