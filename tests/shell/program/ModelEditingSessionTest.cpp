@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -57,6 +58,7 @@
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
 #include "plotter/SaveImageDialog.h"
+#include "plotter/ValuesTable.h"
 #include "project/PathText.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/FindDialogs.h"
@@ -851,6 +853,42 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (std::abs(values.max - values.min - 90) > 0.05)
                 faults.push_back("in degrees the curve swings " + std::to_string(values.max - values.min));
             SavePicture(*plotter, "model-editing-plot-units", faults);
+
+            // The table of values follows the units: at the first turning point, half the closed-form period
+            // after the start (in ms), the hinge stands at -90 degrees.
+            plotter->button(2)->click();
+            QApplication::processEvents();
+            if (plotter->openTableDialogs().isEmpty()) {
+                faults.push_back("the table of values did not open");
+            } else {
+                PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
+                checkFits("the table of values", faults);
+                SavePicture(table, "model-editing-values-table", faults);
+                QAbstractItemModel& rows = *table.model();
+                const QString timeTitle = rows.headerData(0, Qt::Horizontal).toString();
+                const QString angleTitle = rows.headerData(1, Qt::Horizontal).toString();
+                const double half = 1000 * pendulumPeriod(M_PI / 4) / 2;
+                int nearest = -1;
+                double distance = 1e99;
+                for (int r = 0; r < rows.rowCount(); ++r)
+                    if (const double t = rows.index(r, 0).data().toString().toDouble(); std::abs(t - half) < distance) {
+                        distance = std::abs(t - half);
+                        nearest = r;
+                    }
+                const QString time = nearest >= 0 ? rows.index(nearest, 0).data().toString() : QString();
+                const QString angle = nearest >= 0 ? rows.index(nearest, 1).data().toString() : QString();
+                std::fprintf(stderr, "values table \"%s\" \"%s\": %s, %s (closed form %.3f ms, -90 deg)\n",
+                             Text(timeTitle).c_str(), Text(angleTitle).c_str(), Text(time).c_str(), Text(angle).c_str(),
+                             half);
+                if (distance > 0.6 || std::abs(angle.toDouble() + 90) > 0.01)
+                    faults.push_back("the table of values shows " + Text(angle) + " at " + Text(time) +
+                                     "; the closed form -90 deg at " + std::to_string(half) + " ms");
+                if (!timeTitle.contains(QStringLiteral("ms")) || !angleTitle.contains(QStringLiteral("deg")))
+                    faults.push_back("the table's columns are titled \"" + Text(timeTitle) + "\" and \"" +
+                                     Text(angleTitle) + "\" after the change to ms and deg");
+                table.close();
+                QApplication::processEvents();
+            }
         }
 
         // The options: the angle's axis made logarithmic in its dialog; the curve still drawn.
