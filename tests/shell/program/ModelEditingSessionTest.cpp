@@ -26,6 +26,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -965,6 +967,22 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             } else {
                 checkFits("the board", faults);
                 SavePicture(*frame, "model-editing-board-1366x768", faults);
+                std::fprintf(
+                    stderr, "board list %d x %d, viewport %d, columns %d %d %d, scroll bar %d, header hints %d %d %d\n",
+                    list->width(), list->height(), list->viewport()->width(), list->columnWidth(0),
+                    list->columnWidth(1), list->columnWidth(2), int(list->horizontalScrollBar()->isVisible()),
+                    list->horizontalHeader()->sectionSizeHint(0), list->horizontalHeader()->sectionSizeHint(1),
+                    list->horizontalHeader()->sectionSizeHint(2));
+                // The three columns fit the board as it opens (no scroll bar hides the unit column), and the value
+                // is not cut.
+                if (list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) > list->viewport()->width() ||
+                    list->horizontalScrollBar()->isVisible() ||
+                    list->columnWidth(1) < static_cast<QAbstractItemView*>(list)->sizeHintForColumn(1))
+                    faults.push_back("the board's columns (" + std::to_string(list->columnWidth(0)) + ", " +
+                                     std::to_string(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(1)) +
+                                     " wanted for the value " + std::to_string(list->columnWidth(1)) + ", " +
+                                     std::to_string(list->columnWidth(2)) + ") run past its width " +
+                                     std::to_string(list->viewport()->width()));
                 const auto row = [&] {
                     return std::array<QString, 3>{list->item(0, 0) ? list->item(0, 0)->text() : QString(),
                                                   list->item(0, 1) ? list->item(0, 1)->text() : QString(),
