@@ -251,6 +251,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         std::fprintf(stderr, "editor \"%s\", %d lines, read-only %d, label \"%s\"\n",
                      Text(window->windowTitle()).c_str(), editor.blockCount(), int(editor.isReadOnly()),
                      Text(window->modeLabel->text()).c_str());
+        std::fprintf(stderr, "editor file \"%s\", open folder %d\n", Text(window->filePath).c_str(),
+                     int(window->openFolderAction->isEnabled()));
         if (!loaded.contains(QStringLiteral("scalar phi0")) || editor.isReadOnly())
             faults.push_back("the editor does not show the pendulum's text for editing");
 
@@ -659,6 +661,11 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         }
         checkFits("the monitor", faults);
         SavePicture(*frame, "model-editing-monitor-1366x768", faults);
+        frame->resize(1920, 1050);
+        QApplication::processEvents();
+        SavePicture(*frame, "model-editing-monitor-1920x1080", faults);
+        frame->resize(1366, 738);
+        QApplication::processEvents();
         {
             const KeyCoordVector& keys = *plot->keys;
             const KeyCoordVector& values = plot->values;
