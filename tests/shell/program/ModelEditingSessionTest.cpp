@@ -446,7 +446,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         }
 
         // The reference book's tree: the unused energy renamed in place, the rod length's value changed in its edit
-        // dialog from the object menu, and the string "title" deleted with the Del key.
+        // dialog from the object menu and its remark in Russian, and the string "title" deleted with the Del key.
         steps.push_back("tree");
         vdtree::ReferenceTree* tree = nullptr;
         for (auto* each : frame->findChildren<vdtree::ReferenceTree*>())
@@ -564,6 +564,36 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                                      std::to_string(std::sqrt(9.80665 / 1.5)));
             }
 
+            // The rod length's remark rewritten in Russian from its object menu (10030).
+            if (rod) {
+                bool remarked = false;
+                user.answer = [&](QWidget& top) {
+                    auto* text = top.objectName() == QStringLiteral("dmsEditText")
+                                     ? top.findChild<QPlainTextEdit*>(QStringLiteral("110"))
+                                     : nullptr;
+                    auto* ok = top.findChild<QPushButton*>(QStringLiteral("506"));
+                    if (!text || !ok) {
+                        User::Press(top, QMessageBox::RejectRole);
+                        return;
+                    }
+                    checkFits("the remark dialog", faults);
+                    SavePicture(top, "model-editing-remark", faults);
+                    std::fprintf(stderr, "remark dialog \"%s\": \"%s\"\n", Text(top.windowTitle()).c_str(),
+                                 Text(text->toPlainText()).c_str());
+                    text->setPlainText(QStringLiteral("длина стержня"));
+                    remarked = true;
+                    ok->click();
+                };
+                objmenu::SetPopupHook([](QMenu&) { return 10030; });
+                objmenu::ShowObjectPopupMenu(rod, "refBook");
+                objmenu::SetPopupHook({});
+                user.answer = nullptr;
+                QApplication::processEvents();
+                if (!remarked || toUtf8(rod->Caption()) != "длина стержня")
+                    faults.push_back("the remark of L reads \"" + toUtf8(rod->Caption()) +
+                                     "\" after its dialog from the object menu");
+            }
+
             // The unused string deleted with the Del key.
             dmsPassport* title = vdManager_5s::Current()->Store()->FindByName("title");
             if (QTreeWidgetItem* titleItem = title ? tree->LocateObjectItem(title) : nullptr) {
@@ -593,7 +623,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             QApplication::processEvents();
             MainWindow* again = shownEditor();
             const QString text = again ? again->editor->toPlainText() : QString();
-            if (!text.contains(QStringLiteral("scalar L \"rod length\" = 1.5")) ||
+            if (!text.contains(QStringLiteral("scalar L \"длина стержня\" = 1.5")) ||
                 !text.contains(QStringLiteral("scalar energy =")) || text.contains(QStringLiteral("string title")))
                 faults.push_back("the editor does not show the changes made in the tree:\n" + Text(text.left(900)));
             if (again)
