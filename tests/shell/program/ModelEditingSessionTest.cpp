@@ -1088,6 +1088,14 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             }
         }
 
+        // No message of the session was empty or kept a placeholder.
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box read \"" + text + "\"");
+        for (const std::string& line : log)
+            if (line.find("@1") != std::string::npos || line.find("@2") != std::string::npos)
+                faults.push_back("the log holds \"" + line + "\"");
+
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     };
