@@ -370,6 +370,19 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 QApplication::processEvents();
             }
             const QString text = editor.toPlainText();
+            // Colours after Russian letters stand on the right characters: the unit after the Russian remark,
+            // and the keyword of the next line, as before the change.
+            QApplication::processEvents();
+            const int unitAt = int(text.indexOf(QStringLiteral("[kg]"))) + 1;
+            const int nextKeyword = int(text.indexOf(QStringLiteral("scalar g")));
+            const int lengthUnit = int(text.indexOf(QStringLiteral("[m]"))) + 1;
+            std::fprintf(stderr, "after the Russian remark: unit %s (the length's %s), next keyword %s\n",
+                         Text(colourAt(editor, unitAt).name()).c_str(),
+                         Text(colourAt(editor, lengthUnit).name()).c_str(),
+                         Text(colourAt(editor, nextKeyword).name()).c_str());
+            if (colourAt(editor, unitAt) != colourAt(editor, lengthUnit) ||
+                colourAt(editor, nextKeyword) != colourAt(editor, int(text.indexOf(QStringLiteral("scalar L")))))
+                faults.push_back("after the Russian remark the unit or the next keyword is coloured otherwise");
             if (!text.contains(QStringLiteral("scalar m \"масса груза\" = 2.5 [kg];")) ||
                 !text.contains(QStringLiteral("scalar phi0 \"initial angle\" = 45 [deg];")))
                 faults.push_back("replace did not make the two changes");
