@@ -416,6 +416,57 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("the mass's description reads \"" + remark + "\" after the apply");
         }
 
+        // A typing error applied: the reader refuses the text and names its line, the correction opens on that
+        // line, and the corrected text applied there becomes the model.
+        steps.push_back("error");
+        {
+            QTextCursor cursor(editor.document()->findBlockByNumber(5));
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            editor.setTextCursor(cursor);
+            typeInto(editor, QStringLiteral(" scalar bad = 2 * ;"));
+            const std::size_t from = log.size();
+            int correctionLine = -1;
+            bool corrected = false;
+            user.answer = [&](QWidget& top) {
+                auto* correction = top.findChild<CodeEditor*>();
+                if (!correction) {
+                    User::Press(top, QMessageBox::RejectRole);
+                    return;
+                }
+                checkFits("the correction window", faults);
+                SavePicture(top, "model-editing-correction", faults);
+                correctionLine = correction->textCursor().blockNumber() + 1;
+                // The user takes the bad statement out again and applies the text with Ctrl+S.
+                QTextCursor fix(correction->document()->findBlockByNumber(correctionLine - 1));
+                const QString line = fix.block().text();
+                if (const auto at = line.indexOf(QStringLiteral(" scalar bad")); at >= 0) {
+                    fix.setPosition(fix.block().position() + int(at));
+                    fix.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                    fix.removeSelectedText();
+                    corrected = true;
+                }
+                QTest::keyClick(correction, Qt::Key_S, Qt::ControlModifier);
+                QApplication::processEvents();
+                if (top.isVisible())
+                    faults.push_back("the correction window stayed open after the corrected text was applied");
+            };
+            QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            std::string lines;
+            for (std::size_t i = from; i < log.size(); ++i)
+                lines += log[i] + "\n";
+            std::fprintf(stderr, "error apply: correction at line %d, corrected %d, log:\n%s", correctionLine,
+                         int(corrected), lines.c_str());
+            if (lines.find("строка - 6") == std::string::npos)
+                faults.push_back("the refused text's message does not name its line 6:\n" + lines);
+            if (correctionLine != 6)
+                faults.push_back("the correction did not open on line 6 (" + std::to_string(correctionLine) + ")");
+            if (vdManager_5s::Current()->Store()->FindByName("bad") ||
+                !(std::abs(scalarValue("phi0") - M_PI / 4) < 1e-12))
+                faults.push_back("after the correction the model is not the corrected text");
+        }
+
         // Closed and opened again: the text shown is the model's, with the Russian description and the new angle.
         steps.push_back("reopen");
         {
