@@ -215,7 +215,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     {
         std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
         std::ofstream out(model, std::ios::binary);
-        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\n";
+        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\nsensor twice = 2 * angle;\n";
     }
     VisualSettings::instance().main_window_maximized = false;
     VisualSettings::instance().welcome_show = false;
@@ -723,21 +723,25 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 User::Press(top, QMessageBox::RejectRole);
                 return;
             }
+            // Both sensors chosen, one after the other: a plot with two ordinate axes.
             auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-            QTreeWidgetItem* sensor = nullptr;
-            for (QTreeWidgetItemIterator it(sensors); sensors && *it && !sensor; ++it) {
-                (*it)->setExpanded(true);
-                if ((*it)->text(0).contains(QStringLiteral("angle")))
-                    sensor = *it;
+            for (const QString name : {QStringLiteral("angle"), QStringLiteral("twice")}) {
+                QTreeWidgetItem* sensor = nullptr;
+                for (QTreeWidgetItemIterator it(sensors); sensors && *it && !sensor; ++it) {
+                    (*it)->setExpanded(true);
+                    if ((*it)->text(0).contains(name))
+                        sensor = *it;
+                }
+                if (!sensor) {
+                    faults.push_back("the monitor dialog lists no sensor \"" + Text(name) + "\"");
+                    static_cast<QDialog&>(top).reject();
+                    return;
+                }
+                sensors->clearSelection();
+                sensors->setCurrentItem(sensor);
+                sensor->setSelected(true);
+                top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
             }
-            if (!sensor) {
-                faults.push_back("the monitor dialog lists no sensor \"angle\"");
-                static_cast<QDialog&>(top).reject();
-                return;
-            }
-            sensors->setCurrentItem(sensor);
-            sensor->setSelected(true);
-            top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
             top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(true);
             top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
         };
@@ -783,6 +787,22 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (std::abs(period - expected) > 0.005 * expected)
                 faults.push_back("the plotted period is " + std::to_string(period) + " s, the closed form " +
                                  std::to_string(expected) + " s");
+        }
+
+        // The second axis: twice the angle, swinging pi.
+        {
+            Plot* second = graph->plotAt(1);
+            std::fprintf(stderr, "ordinates %zu:", std::size_t(graph->ordinates.size()));
+            for (const PlotAxis& axis : graph->ordinates)
+                std::fprintf(stderr, " \"%s\" [%s] %g..%g;", Text(axis.title()).c_str(), Text(axis.units()).c_str(),
+                             axis.range().first, axis.range().second);
+            std::fprintf(stderr, "\n");
+            if (graph->ordinates.size() != 2 || !second || !second->keys || second->keys->empty())
+                faults.push_back("the monitor of two sensors has not two ordinate axes with curves");
+            else if (std::abs(second->values.max - second->values.min - M_PI) > 0.01 ||
+                     !graph->ordinates[1].title().contains(QStringLiteral("twice")))
+                faults.push_back("the second axis swings " + std::to_string(second->values.max - second->values.min) +
+                                 " rad, the closed form pi, titled \"" + Text(graph->ordinates[1].title()) + "\"");
         }
 
         // The grid: finer gives two cells a mark interval, normal one, coarser none (no grid lines).
@@ -888,17 +908,21 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             for (const std::string& text : said)
                 std::fprintf(stderr, "  said \"%s\"\n", text.c_str());
             const QImage saved(QString::fromStdString(picture.string()));
-            // The curve inside the grid (its border and the labels outside left out): the picture is of the
-            // view's own size, so the grid stands where the view has it.
+
+            // The curves inside the grid (its border and the labels outside left out): the picture is of the
+            // view's own size, so the grid stands where the view has it. (Twice the angle on an axis of twice the
+            // range draws over the angle's curve: either colour counts.)
             const QColor curve = graph->ordinateSettings(0).color;
+            const QColor other = graph->ordinateSettings(1).color;
             const QRect inside = graph->gridRect.adjusted(3, 3, -3, -3);
+            const auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+                       90;
+            };
             int curvePixels = 0;
             for (int y = inside.top(); y <= inside.bottom() && y < saved.height(); ++y)
                 for (int x = inside.left(); x <= inside.right() && x < saved.width(); ++x)
-                    if (const QColor c = saved.pixelColor(x, y); std::abs(c.red() - curve.red()) +
-                                                                     std::abs(c.green() - curve.green()) +
-                                                                     std::abs(c.blue() - curve.blue()) <
-                                                                 90)
+                    if (const QColor c = saved.pixelColor(x, y); near(c, curve) || near(c, other))
                         ++curvePixels;
             std::fprintf(stderr, "saved %d x %d (asked %d x %d), %d pixels of the curve colour %s\n", saved.width(),
                          saved.height(), asked.width(), asked.height(), curvePixels, Text(curve.name()).c_str());
