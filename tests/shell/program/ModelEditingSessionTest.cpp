@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -991,6 +992,13 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
                 checkFits("the table of values", faults);
                 SavePicture(table, "model-editing-values-table", faults);
+                // Its columns fit it as it opens: no scroll bar hides the last one.
+                if (GraphTableView* view = table.tableView();
+                    view->horizontalScrollBar()->isVisible() ||
+                    view->horizontalHeader()->length() > view->viewport()->width())
+                    faults.push_back("the table of values opens " + std::to_string(table.width()) +
+                                     " wide, its columns " + std::to_string(view->horizontalHeader()->length()) +
+                                     " wide in a view of " + std::to_string(view->viewport()->width()));
                 QAbstractItemModel& rows = *table.model();
                 const QString timeTitle = rows.headerData(0, Qt::Horizontal).toString();
                 const QString angleTitle = rows.headerData(1, Qt::Horizontal).toString();
