@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1042,6 +1043,12 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     options->axes.ordinatesList->setCurrentRow(0);
                 options->axes.scaleTypeComboBox->setCurrentIndex(1);
                 QApplication::processEvents();
+                // The base and multiplier beside the scale type squeeze nothing: the dialog widens for them.
+                if (options->axes.axisGroupBox->width() < options->axes.axisGroupBox->minimumSizeHint().width())
+                    faults.push_back("with the logarithmic scale's options the axis group is " +
+                                     std::to_string(options->axes.axisGroupBox->width()) + " wide, its texts need " +
+                                     std::to_string(options->axes.axisGroupBox->minimumSizeHint().width()));
+                checkFits("the plot options with the logarithmic scale", faults);
                 SavePicture(top, "model-editing-plot-options-log", faults);
                 for (auto* box : top.findChildren<QDialogButtonBox*>())
                     if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
