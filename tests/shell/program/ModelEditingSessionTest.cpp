@@ -69,6 +69,8 @@
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
@@ -1188,6 +1190,102 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 for (std::size_t i = boxes; i < user.boxes.size(); ++i)
                     if (user.boxes[i].empty() || user.boxes[i].find("@") != std::string::npos)
                         faults.push_back("a message box reads \"" + user.boxes[i] + "\"");
+            }
+        }
+
+        // The same sensor in a monitor of the program's own diagram (the plotting window not asked for).
+        steps.push_back("native monitor");
+        {
+            const int before = int(frame->mdiClient()->subWindowList().size());
+            user.answer = [&](QWidget& top) {
+                if (top.objectName() != QStringLiteral("MonitorDialog")) {
+                    User::Press(top, QMessageBox::RejectRole);
+                    return;
+                }
+                auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
+                for (QTreeWidgetItemIterator it(sensors); sensors && *it; ++it) {
+                    (*it)->setExpanded(true);
+                    if ((*it)->text(0).startsWith(QStringLiteral("angle"))) {
+                        sensors->setCurrentItem(*it);
+                        (*it)->setSelected(true);
+                        break;
+                    }
+                }
+                top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
+                top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(false);
+                top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+            };
+            frame->OnFrameCommand(1311);
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const QList<QMdiSubWindow*> windows = frame->mdiClient()->subWindowList();
+            std::fprintf(stderr, "native monitor: windows %d -> %d\n", before, int(windows.size()));
+            if (int(windows.size()) <= before) {
+                faults.push_back("the monitor of the program's own diagram did not open");
+            } else {
+                QMdiSubWindow* shown = windows.back();
+                checkFits("the native monitor", faults);
+                SavePicture(*shown, "model-editing-native-monitor", faults);
+                SavePicture(*frame, "model-editing-native-monitor-1366x768", faults);
+                // Its ranges and units (210): the angle in degrees over -100..20.
+                vdmon::MonitorWindow* monitorWindow = dynamic_cast<vdmon::MonitorWindow*>(shown->widget());
+                for (QWidget* child : shown->findChildren<QWidget*>())
+                    if (!monitorWindow)
+                        monitorWindow = dynamic_cast<vdmon::MonitorWindow*>(child);
+                monitors::TableDiagram* diagram =
+                    monitorWindow && monitorWindow->Monitor() ? monitorWindow->Monitor()->diagram.get() : nullptr;
+                if (!diagram) {
+                    faults.push_back("the native monitor has no diagram");
+                } else {
+                    const double before = diagram->DisplayFactor(1);
+                    std::string rowsSeen;
+                    user.answer = [&](QWidget& top) {
+                        auto* rows = top.findChild<QTableWidget*>(QStringLiteral("c100"));
+                        if (top.objectName() != QStringLiteral("MONRANGEANDUNIT") || !rows || rows->rowCount() < 2) {
+                            User::Press(top, QMessageBox::RejectRole);
+                            return;
+                        }
+                        checkFits("the ranges and units dialog", faults);
+                        SavePicture(top, "model-editing-ranges-units", faults);
+                        for (int r = 0; r < rows->rowCount(); ++r) {
+                            for (int c = 0; c < rows->columnCount(); ++c)
+                                rowsSeen +=
+                                    " \"" + Text(rows->item(r, c) ? rows->item(r, c)->text() : QString()) + "\"";
+                            rowsSeen += "\n";
+                        }
+                        rows->item(1, 2)->setText(QStringLiteral("[deg]"));
+                        rows->item(1, 3)->setText(QStringLiteral("-100"));
+                        rows->item(1, 4)->setText(QStringLiteral("20"));
+                        if (auto* ok = top.findChild<QPushButton*>(QStringLiteral("c150")))
+                            ok->click();
+                        else
+                            User::Press(top, QMessageBox::RejectRole);
+                    };
+                    // Its tool bar's button, as the user presses it.
+                    QAction* ranges = nullptr;
+                    for (QAction* action : monitorWindow->Bar()->actions())
+                        if (action->data().toInt() == 210)
+                            ranges = action;
+                    if (ranges)
+                        ranges->trigger();
+                    else
+                        faults.push_back("the native monitor's tool bar has no ranges and units button");
+                    user.answer = nullptr;
+                    QApplication::processEvents();
+                    // The values are kept in the shown unit (the factor gives SI): the lowest is -90 degrees.
+                    const double after = diagram->DisplayFactor(1);
+                    double lowest = 1e99;
+                    for (std::int64_t r = 0; r < diagram->ColumnRowCount(1); ++r)
+                        if (const double* value = diagram->ValuePtr(1, r))
+                            lowest = std::min(lowest, *value);
+                    std::fprintf(stderr, "ranges and units:\n%sfactor %g -> %g, lowest %g\n", rowsSeen.c_str(), before,
+                                 after, lowest);
+                    if (!(std::abs(after / before - M_PI / 180) < 1e-12) || std::abs(lowest + 90) > 0.01)
+                        faults.push_back("in degrees the monitor's factor went from " + std::to_string(before) +
+                                         " to " + std::to_string(after) + " and its lowest value is " +
+                                         std::to_string(lowest) + "; the closed form -90 deg");
+                    SavePicture(*shown, "model-editing-native-monitor-degrees", faults);
+                }
             }
         }
 
