@@ -1,10 +1,13 @@
 // A new user edits a bundled example and reads its results from the windows: the pendulum opened, its model text
 // edited in the program's editor (typing, undo and redo, find and replace of Russian text, the cursor's line,
-// the colours of keywords, strings and comments, the text applied to the project and read back), a parameter
-// changed through the object menu of the tree, then a run and its result read in a monitor's plotting window
-// (grid, zoom, logarithmic scale, options, the values table, a saved picture that shows the curve). What the
-// windows show is checked against the model's closed forms; every window fits the 1366 x 768 screen the walk
-// runs on; pictures go to the build's artifacts.
+// the colours of keywords, strings and comments, the text applied with Ctrl+S and read back, a typing error
+// refused and corrected on its line, the window's place and zoom kept); in the reference book's tree a scalar
+// renamed, another changed in its edit dialog and given a Russian remark from its object menu, a string deleted;
+// then a run and its results: a monitor's plotting window of two sensors (grid, zoom, a saved picture that shows
+// the curves, units typed in the options and the table of values following them, a logarithmic scale), a board
+// of sensor values with its unit changed, and a monitor of the program's own diagram in degrees. What the windows
+// show is checked against the pendulum's closed forms; every window fits the 1366 x 768 screen the walk runs on;
+// no message is empty or keeps a placeholder; pictures go to the build's artifacts.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
