@@ -625,7 +625,16 @@ void OptionsDialog::moveOrdinateBy(int step)
     axes.ordinatesList->setCurrentRow(target);
 }
 
-void OptionsDialog::showScaleOptions(int index) { axes.logScaleOptionsWdg->setVisible(index == 1); }
+void OptionsDialog::showScaleOptions(int index)
+{
+    axes.logScaleOptionsWdg->setVisible(index == 1);
+    // The dialog keeps a fixed size: it takes the width the base and multiplier need beside the scale type at
+    // once, else it kept its width and squeezed the labels and fields of the axis group ("Lower bounc").
+    if (QLayout* main = layout()) {
+        main->invalidate();
+        main->activate();
+    }
+}
 
 void OptionsDialog::changeDataAxisScaleType(int index)
 {

@@ -263,6 +263,11 @@ void PlotGroupValuesTableDialog::showEvent(QShowEvent* event)
         tableView_->resizeColumnsToContents();
         tableView_->updateGeometry();
         adjustSize();
+        // The layout may still hold the table's size hint from before its columns took their widths: the dialog
+        // then opened narrower than its table, the last column cut behind a scroll bar. It grows by what is
+        // missing.
+        if (const int missing = tableView_->sizeHint().width() - tableView_->width(); missing > 0)
+            resize(width() + missing, height());
     }
     QDialog::showEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -59,6 +60,15 @@ int EditToolBitmapId(int id)
     }
 }
 
+int EditToolImageIndex(int id)
+{
+    switch (id) {
+    case 302: return 1;
+    case 106: return 11;
+    default: return 0;
+    }
+}
+
 QCheckBox* AddParameterToggle(QDialog* dialog, QBoxLayout* bar, const char* objectName)
 {
     auto* toggle = new QCheckBox(QString::fromUtf8("Параметр агрегата"), dialog);
@@ -90,8 +100,15 @@ QPushButton* AddEditToolButton(QDialog* dialog, QBoxLayout* bar, int id, const c
     if (const int bitmap = EditToolBitmapId(id); bitmap != 0) {
         const QString path = library.BitmapPath(bitmap);
         if (!path.isEmpty()) {
-            const QIcon icon(path);
-            if (!icon.isNull()) {
+            // A strip of square pictures gives the button its own cell: the whole strip, squeezed into the
+            // button, showed as an empty button.
+            QPixmap picture(path);
+            if (const int cell = picture.height(); cell > 0 && picture.width() > cell) {
+                const int index = EditToolImageIndex(id);
+                picture = (index + 1) * cell <= picture.width() ? picture.copy(index * cell, 0, cell, cell) : QPixmap();
+            }
+            const QIcon icon(picture);
+            if (!picture.isNull() && !icon.isNull()) {
                 button->setIcon(icon);
                 button->setText(QString());
                 if (button->toolTip().isEmpty())

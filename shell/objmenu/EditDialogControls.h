@@ -26,6 +26,8 @@ QLineEdit* AddNameRow(QDialog* dialog, QBoxLayout* layout, const char* objectNam
 // The tooltip and the picture the edit dialogs give a command id (0 when none).
 int EditToolTipId(int id);
 int EditToolBitmapId(int id);
+// The cell of the button's picture in its bitmap when the bitmap is a strip of square pictures.
+int EditToolImageIndex(int id);
 
 // The comment editor of the object (the same as the object menu's command 10030); true when it ran.
 bool EditObjectComment(dmsPassport* object);

@@ -145,14 +145,27 @@ void SetupBoardColumns(board& b)
     list->setColumnCount(3);
     list->setHorizontalHeaderLabels(
         {qt(resourceText(126, "Имя")), qt(resourceText(82, "Значение")), qt(resourceText(122, "Ед. изм."))});
-    const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
+    FitBoardColumns(b);
+}
+
+void FitBoardColumns(board& b)
+{
+    QTableWidget* list = b.listView;
+    if (!list)
+        return;
+    // The width inside the list's frame, as the list stands now: its viewport is laid out only once it shows.
+    const int w = std::max(list->maximumViewportSize().width(), 0);
     // A sixth of the board's width is too narrow for the unit column's title in the list's font: it takes
     // what its title needs from the value column, which keeps room for its own title.
     QHeaderView* header = list->horizontalHeader();
     const int unit = std::max(w / 6, header->sectionSizeHint(2));
     const int value = std::max(w * 3 / 6 - (unit - w / 6), header->sectionSizeHint(1));
-    list->setColumnWidth(0, w / 3);
-    list->setColumnWidth(1, value);
+    // The values the rows show are never cut: their column takes the room they need from the names, which
+    // keep at least their title's width.
+    const int shown = list->rowCount() > 0 ? static_cast<QAbstractItemView*>(list)->sizeHintForColumn(1) : 0;
+    const int name = std::max(w - unit - std::max(value, shown), std::min(w / 3, header->sectionSizeHint(0)));
+    list->setColumnWidth(0, std::min(w / 3, name));
+    list->setColumnWidth(1, std::max(value, std::min(shown, w - unit - std::min(w / 3, name))));
     list->setColumnWidth(2, unit);
 }
 
@@ -575,6 +588,9 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
         vdmon::AddWindowPositionItem(sub, first);
     }
     fit();
+    // The columns share the list's width as the window opens (they were set for the list before its frame and
+    // the window's own frame were known, and ran past its right edge behind a scroll bar).
+    FitBoardColumns(window->Board());
     return window;
 }
 

@@ -51,6 +51,9 @@ public:
 
 // The three columns (texts 126, 82, 122: a third, a half and a sixth of the width), all rows gone.
 void SetupBoardColumns(board& b);
+// The three columns take a third, a half and a sixth of the list's width inside its frame (the unit column at
+// least its title's width, taken from the value column).
+void FitBoardColumns(board& b);
 // One row per entry whose name finds a sensor (entries without one get no sensor and no row).
 void FillBoard(board& b);
 // The values of the rows again, each in its entry's factor and format.

@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/plotter/PlotterTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -118,6 +119,33 @@ TEST(OptionsDialogLayout, RowsKeepTheirHeightOnBothKindsOfAxisAndInLogarithmicSc
     const std::string path = (folder / "plotter_options_dialog.png").string();
     ASSERT_TRUE(dialog->grab().save(QString::fromStdString(path)));
     std::printf("options dialog picture: %s\n", path.c_str());
+}
+
+// The base and multiplier of a logarithmic scale take room beside the scale type: the dialog widens for them,
+// and no label or field of the axis group is squeezed below the width its text needs ("Lower bounc",
+// "logarith").
+TEST(OptionsDialogLayout, LogarithmicScaleOptionsSqueezeNoTextOfTheAxisGroup)
+{
+    auto dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->show();
+    QApplication::processEvents();
+    auto& a = dialog->axes;
+    dialog->selectAxis(0);
+    a.scaleTypeComboBox->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(a.logScaleOptionsWdg->isVisible());
+    EXPECT_GE(dialog->width(), dialog->sizeHint().width());
+    EXPECT_GE(a.axisGroupBox->width(), a.axisGroupBox->minimumSizeHint().width());
+    for (QLabel* label : a.axisGroupBox->findChildren<QLabel*>())
+        if (label->isVisible())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QAbstractButton* button : a.axisGroupBox->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    for (QComboBox* box : a.axisGroupBox->findChildren<QComboBox*>())
+        if (box->isVisible())
+            EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->objectName().toStdString();
 }
 
 TEST(OptionsDialogLayout, NumbersReadAsPeopleWriteThem)

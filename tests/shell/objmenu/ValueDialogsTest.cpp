@@ -38,6 +38,7 @@
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "base/VisualSettings.h"
+#include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -1000,6 +1001,35 @@ TEST_F(ValueDialogs, AnIndexColourGivenByAScalarIsNotEditedInThePaletteDialog)
     vdwin::setModalHook({});
     EXPECT_FALSE(handled);
     EXPECT_EQ(runs, 0);
+}
+
+// The unit menu's picture is the twelfth 24 x 24 cell (image 11) of the library's strip 239, the ruler: the whole
+// strip squeezed into the button left it empty to the eye.
+TEST_F(ValueDialogs, TheUnitMenuButtonShowsItsOwnCellOfThePictureStrip)
+{
+    OpenValues();
+    QImage shown;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        if (auto* b = d.findChild<QPushButton*>(QStringLiteral("c106")))
+            shown = b->icon().pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+        Click(d, 301);
+    });
+    const QImage strip(vdwin::resourceLibrary().BitmapPath(239));
+    ASSERT_EQ(strip.height(), 24);
+    ASSERT_GE(strip.width(), 12 * 24);
+    const QImage cell = strip.copy(11 * 24, 0, 24, 24).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(24, 24));
+    // (Through a pixmap the half-transparent edges may round by a step or two.)
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const QColor a = shown.pixelColor(x, y), b = cell.pixelColor(x, y);
+            if (std::abs(a.alpha() - b.alpha()) > 2 ||
+                (b.alpha() > 32 && (std::abs(a.red() - b.red()) > 3 || std::abs(a.green() - b.green()) > 3 ||
+                                    std::abs(a.blue() - b.blue()) > 3)))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 // The library draws the accept, cancel, comment and default-value pictures: the buttons show them instead of
