@@ -296,17 +296,20 @@ bool dmsComNonlinearVibration::CollectRecords(std::vector<double>& times, std::v
     for (dmsBaseVariable* sensor : outputs_)
         readers.emplace_back([sensor](double& value) { return sensor && sensor->Value(value); });
     readers.emplace_back([sensor = input_](double& value) { return sensor && sensor->Value(value); });
-    history->CollectHistories(readers, outputs, times);
+    // The history also holds the frames of earlier runs: only those of the run just made count, and only they are
+    // read, so that a frequency costs its own run and not all those before it. A history that no longer reaches
+    // the mark (it was emptied) is read whole.
+    const std::uint64_t frames = history->FrameCount();
+    const bool marked = recordMark_ <= frames;
+    history->CollectHistories(readers, outputs, times, marked ? recordMark_ : 0);
     input = outputs.empty() ? std::vector<double>() : std::move(outputs.back());
     if (!outputs.empty())
         outputs.pop_back();
 
-    // The history also holds the frames of earlier runs: only those of the run just made count.
     std::size_t first = 0;
-    if (times.size() == history->FrameCount() && recordMark_ <= times.size()) {
-        first = static_cast<std::size_t>(recordMark_);
-    } else {
-        // Some frames could not be shown: the run just made begins where the time last went back.
+    if (!marked || times.size() != frames - recordMark_) {
+        // Some frames could not be shown, or the mark is lost: the run just made begins where the time last went
+        // back.
         for (std::size_t i = 1; i < times.size(); ++i)
             if (times[i] < times[i - 1])
                 first = i;

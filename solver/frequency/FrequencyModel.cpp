@@ -94,6 +94,26 @@ bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const
     return true;
 }
 
+// An eigenvector of the state matrix is defined up to a complex factor, and the solver leaves its phase to chance: a
+// mode without damping in it could come out purely imaginary, and the mode-shape view, which shows the real part at
+// phase 0, would show it standing still. The shape is turned so that its component of largest magnitude (the first
+// of equal ones) is real and positive: a mode that moves all its coordinates in phase is then real, as without
+// damping, and the phases of the others are told from that one. Magnitudes stay as they are.
+void TurnToRealLargest(Eigen::VectorXcd& shape)
+{
+    Eigen::Index largest = 0;
+    double size = 0;
+    for (Eigen::Index k = 0; k < shape.size(); ++k)
+        if (const double s = std::abs(shape[k]); s > size) {
+            size = s;
+            largest = k;
+        }
+    if (!(size > 0) || !std::isfinite(size))
+        return;
+    shape *= std::conj(shape[largest]) / size;
+    shape[largest] = size;
+}
+
 }  // namespace
 
 FrequencyModel::FrequencyModel(const CalcSettings& settings) : minimumAtomMass(settings.minAtomMass)
@@ -435,7 +455,8 @@ bool FrequencyModel::NaturalModesDamped()
         const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
         if (length > 0)
             x /= length;
-        const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * x;
+        Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * x;
+        TurnToRealLargest(shape);
         for (std::int32_t k = 0; k < n; ++k) {
             realShapes[static_cast<std::size_t>(a * n + k)] = shape[k].real();
             imaginaryShapes[static_cast<std::size_t>(a * n + k)] = shape[k].imag();

@@ -44,6 +44,8 @@ public:
     bool PrepareAtoms();
 
     bool NaturalModesUndamped();
+    // Each shape is the displacement part of a unit state eigenvector, turned so that its component of largest
+    // magnitude is real and positive: a mode without damping in it is real, as in the undamped analysis.
     bool NaturalModesDamped();
     // Excitation frequencies in rad/s; the response to the current generalised forces.
     bool ForcedResponseUndamped(const std::vector<double>& omegas);

@@ -43,6 +43,37 @@ TEST_F(NonlinearVibrationRun, AmplitudeAndPhaseFollowTheTransferFunction)
     EXPECT_EQ(ratio.exponents, (std::array<std::int32_t, 6>{0, 0, 2, 0, 0, 0})) << command->AmplitudeUnitTexts()[0];
 }
 
+// Each frequency's records are those of its own run, read from the history that holds every earlier run as well
+// (those of this execute and of the one before): 60 periods of 1/f with a frame every 1/(100·f), the frames
+// k/(100·f) for k = 0 … 6000, and no frame of another run among them.
+TEST_F(NonlinearVibrationRun, EachFrequencyKeepsTheFramesOfItsOwnRun)
+{
+    ASSERT_NO_FATAL_FAILURE(RunOscillator());
+    for (int execute = 0; execute < 2; ++execute) {
+        SCOPED_TRACE(execute == 0 ? "first execute" : "second execute");
+        if (execute == 1)
+            ASSERT_TRUE(command->Execute()) << Last();
+        ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
+        ASSERT_EQ(command->FrameTimes().size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double f = command->Frequencies()[i];
+            const std::vector<double>& times = command->FrameTimes()[i];
+            ASSERT_EQ(times.size(), 6001u) << f;
+            for (std::size_t k = 0; k < times.size(); ++k)
+                ASSERT_NEAR(times[k], static_cast<double>(k) / (100 * f), 1e-9) << f << " " << k;
+            ASSERT_EQ(command->InputHistories()[i].size(), times.size()) << f;
+            ASSERT_EQ(command->OutputHistories()[i].size(), 1u) << f;
+            EXPECT_EQ(command->OutputHistories()[i][0].size(), times.size()) << f;
+        }
+        // The ratios stay those of the transfer function 1/(k − m·ω² + i·c·ω).
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double w = 2 * kPi * command->Frequencies()[i];
+            EXPECT_NEAR(command->AmplitudeRatios()[0][i] * std::abs(std::complex<double>(1000 - w * w, 2 * w)), 1, 1e-3)
+                << w;
+        }
+    }
+}
+
 // The characteristics are offered while the model stays as the command left it: released, or run again, it is
 // another model, and the results of the old one are no longer offered.
 TEST_F(NonlinearVibrationRun, ResultsAreOfferedOnlyForTheModelTheyWereFoundFor)

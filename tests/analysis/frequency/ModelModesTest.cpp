@@ -660,7 +660,8 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
 // The shapes of the modes of two sliders (1 and 2 kg) on springs of 1000 N/m from the ground and 2000 N/m between
 // them: K = [3000 −2000; −2000 2000], M = diag(1, 2), λ = 2000 ∓ √(3·10⁶), and the second slider moves
 // (3000 − λ)/2000 times as far as the first. Undamped, each shape is of unit modal mass, m1·z1² + m2·z2² = 1; asked
-// for damping (there is none), each shape is the same up to a complex factor. Nothing else moves or turns.
+// for damping (there is none), each shape is the same, real, of the length of a unit state eigenvector's
+// displacement part. Nothing else moves or turns.
 TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
 {
     const std::string chain = kGround + Body("b1", 0, 0, 1, 1, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
@@ -697,6 +698,14 @@ TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
             EXPECT_NEAR(ratio.imag(), 0, 1e-9) << i;
             if (!damped)
                 EXPECT_NEAR(std::norm(z1) + 2 * std::norm(z2), 1, 1e-9) << i;
+            // Asked for damping, the shape is turned real (its larger motion forwards), so that the view shows it
+            // whole at phase 0; it keeps the length 1/√(1 + ωn²) of a unit state eigenvector's displacement part.
+            if (damped) {
+                EXPECT_NEAR(z1.imag(), 0, 1e-12) << i;
+                EXPECT_NEAR(z2.imag(), 0, 1e-12) << i;
+                EXPECT_GT(std::max(z1.real(), z2.real()), 0) << i;
+                EXPECT_NEAR(std::norm(z1) + std::norm(z2), 1 / (1 + lambda[mode]), 1e-12) << i;
+            }
             for (const ModeShapeRecord* r : {re, re + 1, im, im + 1}) {
                 EXPECT_EQ(r->modes.count(), 0);
                 for (int k = 0; k < 3; ++k) {

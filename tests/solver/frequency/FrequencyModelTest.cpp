@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "solver/frequency/ModeShapeSet.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
@@ -240,6 +243,64 @@ TEST(FrequencyModel, TwoDegreesOfFreedomGiveTheirEigenvaluesAndShapeRatios)
     }
     EXPECT_NEAR(r.f[0], 3.558813, 1e-6);
     EXPECT_NEAR(r.f[1], 7.117625, 1e-6);
+}
+
+// Two 1 kg sliders between three springs of 1000 N/m, ground–k–m1–k–m2–k–ground, with a damper of 4 N·s/m between
+// the sliders only: moving together (ω² = k/m) they leave the damper at rest, an undamped mode of the damped
+// analysis; moving against each other (ω² = 3k/m) they are damped by c/√(3·k·m). Both shapes are those of the
+// undamped chain, (1, 1)/√2 and (1, −1)/√2, of the length 1/√(1 + ωn²) of a unit state eigenvector's displacement
+// part. Shown at phase 0, the view's picture, each mode moves the sliders by its shape: an eigenvector whose phase
+// the solver left at i (or anywhere but 0 and π) showed them shortened or standing still.
+TEST(FrequencyModel, DampedModesOfTwoSlidersShowTheirShapesAtPhaseZero)
+{
+    const double k = 1000, c = 4;
+    Mechanism m{2, {0, 0, 0}, {0, 0, 0}};
+    TranslationalJoint joint1, joint2;
+    SpringDamper spring1, spring2, spring3;
+    spring1.k = spring2.k = spring3.k = k;
+    spring2.c = c;
+    m.Attach(joint1, 0, 1);
+    m.Attach(joint2, 0, 2);
+    m.Attach(spring1, 0, 1);
+    m.Attach(spring2, 1, 2);
+    m.Attach(spring3, 2, 0);
+    auto model = m.Model({&joint1, &joint2, &spring1, &spring2, &spring3});
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->NaturalModesDamped());
+    Results r;
+    ASSERT_TRUE(r.Extract(*model));
+    ASSERT_EQ(r.f.size(), 2u);
+    ASSERT_EQ(r.real.size(), 4u);
+    const struct {
+        double wn, zeta, second;  // the second slider's share of the first's motion
+    } expected[] = {{std::sqrt(k), 0, 1}, {std::sqrt(3 * k), c / std::sqrt(3 * k), -1}};
+    const std::vector<Atom*> atoms = model->atoms;
+    ASSERT_EQ(atoms.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t e = std::fabs(r.fn[i] * twoPi - expected[0].wn) < 1 ? 0 : 1;
+        SCOPED_TRACE(e == 0 ? "together" : "against each other");
+        EXPECT_NEAR(r.fn[i] * twoPi, expected[e].wn, 1e-9 * expected[e].wn);
+        EXPECT_NEAR(r.zeta[i], expected[e].zeta, 1e-12);
+        const double share = 1 / std::sqrt(2 * (1 + expected[e].wn * expected[e].wn));
+        std::vector<CoordinateFrame> rest;
+        for (const Atom* atom : atoms)
+            rest.push_back(atom->Frame());
+        ASSERT_TRUE(ApplyModeShape(atoms, r.real, r.imaginary, i + 1, 0, 1));
+        const double z1 = atoms[0]->position.z, z2 = atoms[1]->position.z;
+        for (std::size_t a = 0; a < atoms.size(); ++a)
+            atoms[a]->SetFrame(rest[a]);
+        // The sign of a mode is free: its larger motion is taken forwards.
+        EXPECT_NEAR(std::max(z1, z2), share, 1e-9 * share);
+        EXPECT_NEAR(z2, expected[e].second * z1, 1e-9 * share);
+        for (std::size_t a = 0; a < atoms.size(); ++a) {
+            EXPECT_NEAR(r.imaginary[2 * i + a].translation[2], 0, 1e-9 * share) << a;
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(r.real[2 * i + a].rotation[j], 0, 1e-12) << a;
+                if (j < 2)
+                    EXPECT_NEAR(r.real[2 * i + a].translation[j], 0, 1e-12) << a;
+            }
+        }
+    }
 }
 
 TEST(FrequencyModel, HarmonicResponseOfTheSingleDegreeOfFreedom)
