@@ -1,6 +1,7 @@
 #include "geometry/construction/BaseGeom.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -197,9 +198,53 @@ bool BaseGeom::BringUpToDate()
     return Recalculate();
 }
 
+namespace {
+
+// The construction objects whose computation is running on this thread, outermost first. An object asked
+// for its geometry while its own computation runs depends on itself (a parameter was set to one of its
+// users): the computation would call itself without end.
+thread_local std::vector<const BaseGeom*> computing;
+// The same for the collection of what the objects depend on.
+thread_local std::vector<const BaseGeom*> collecting;
+
+// An object on one of these stacks while it is computed or collected.
+class StackEntry {
+public:
+    StackEntry(std::vector<const BaseGeom*>& stack, const BaseGeom* object) : stack_(stack)
+    {
+        stack_.push_back(object);
+    }
+    ~StackEntry() { stack_.pop_back(); }
+    StackEntry(const StackEntry&) = delete;
+    StackEntry& operator=(const StackEntry&) = delete;
+
+private:
+    std::vector<const BaseGeom*>& stack_;
+};
+
+// The cycle through an object being computed, from it to the object that asked for it again: "A -> B -> A".
+std::string ComputingCycle(const BaseGeom* object)
+{
+    std::string text;
+    for (auto p = std::find(computing.begin(), computing.end(), object); p != computing.end(); ++p)
+        text += FullDottedName(*p) + " -> ";
+    return text + FullDottedName(object);
+}
+
+}  // namespace
+
 bool BaseGeom::Recalculate()
 {
-    if (!Recompute()) {
+    if (std::find(computing.begin(), computing.end(), this) != computing.end()) {
+        logErrorArgs2(5, 108, FullDottedName(this), ComputingCycle(this));
+        return false;
+    }
+    bool computed = false;
+    {
+        const StackEntry entry(computing, this);
+        computed = Recompute();
+    }
+    if (!computed) {
         logErrorArg(5, 100, FullDottedName(this));
         return false;
     }
@@ -334,6 +379,11 @@ DependencySets BaseGeom::CollectDependencies()
         DependencySets::AddBodyDependency(sets.bodies, dynamic_cast<Part*>(body));
         return sets;
     }
+    // Reached again through its own parameters: a cycle, which its computation refuses; what the object
+    // depends on is being collected already.
+    if (std::find(collecting.begin(), collecting.end(), this) != collecting.end())
+        return sets;
+    const StackEntry entry(collecting, this);
     CollectParameterDependencies(sets);
     return sets;
 }

@@ -141,3 +141,31 @@ TEST_F(BuiltOnBodyPoints, ABodySumsTheSolidsAndMassesFixedOnItByTheParallelAxes)
 }
 
 }  // namespace
+
+namespace {
+
+// The mass centre of the two bodies above: (10 (0.6, 1.2, 1.8) + 8 (1.75, 3, 3)) / 18 = (10/9, 2, 7/3). During
+// a run body B is carried by (9, 0, 0) and turned 90° about z: its centre (1.75, 3, 3) in its own frame goes to
+// (9 − 3, 1.75, 3) = (6, 1.75, 3), and the mass centre to (10 (0.6, 1.2, 1.8) + 8 (6, 1.75, 3)) / 18.
+TEST_F(BuiltOnBodyPoints, MassCentreOfBodiesWeighsTheirCentresAndFollowsThemDuringARun)
+{
+    ASSERT_EQ(Read(Scene() + "node NP = node(P, 0 [rad], 0 [rad], 90 [deg]);\n"
+                             "solid S1 = box(NP, 1 [m], 2 [m], 3 [m], density = 1 [kg/m3]);\n"
+                             "solid S2 = sphere(O, 1000 [mm], mass = 4000 [g]);\n"
+                             "solid S3 = box(NP, 1 [m], 2 [m], 3 [m], mass = 6 [kg]);\n"
+                             "MIP m1 = massPoint(Q, 2 [kg]);\n"
+                             "body A < (S1, S2);\nbody B < (S3, m1);\nset ground = G;\n"
+                             "list AB = list( A, B );\npoint MC = massCenter(AB);\n"),
+              0)
+        << error.code << " at " << error.line << ":" << error.column << " " << toUtf8(lastMessageText(true));
+    ExpectNear(PositionOf("MC"), {10.0 / 9, 2, 7.0 / 3}, 1e-9);
+    ASSERT_TRUE(store->FixModel());
+    CoordinateFrame& frame = Body("B")->Motion().globalFrame;
+    frame.origin = {9, 0, 0};
+    frame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    CurrentCalcStamps()->MarkLevelChanged(2);
+    ExpectNear(PositionOf("MC"), {(6 + 48) / 18.0, (12 + 14) / 18.0, (18 + 24) / 18.0}, 1e-9);
+    store->ReleaseModel();
+}
+
+}  // namespace

@@ -424,6 +424,47 @@ TEST_F(PointClasses, ReferenceTakesThePositionOfItsPoint)
     ExpectAt(ref->position, {4, 2, 3});
 }
 
+// A parameter set to one of the object's own users closes a cycle: the computation is refused with the
+// cycle named, instead of calling itself until the stack runs out; the cycle opened again computes.
+TEST_F(PointClasses, ACycleOfParametersIsRefusedNamingIt)
+{
+    auto* base = Point<dmsPointDef>("P", {Value("x", 1, "m"), Value("y", 2, "m"), Value("z", 3, "m")});
+    auto* v = Make<TestVector>("V");
+    v->direction = {0, 0, 1};
+    auto* a = Point<dmsPointMove>("A", {base, v, Value("d", 2, "m")});
+    auto* b = Point<dmsPointMove>("B", {a, v, Value("d2", 3, "m")});
+    ExpectAt(b->position, {1, 2, 8});
+    ResetMessages();
+    ASSERT_TRUE(a->SetParam(0, b));
+    EXPECT_FALSE(a->Update());
+    ExpectAt(a->position, {1, 2, 5});  // the last good position stays
+    const LogMessage* cycle = nullptr;
+    for (const LogMessage& m : flushed)
+        if (m.group == 5 && m.code == 108)
+            cycle = &m;
+    for (const LogMessage& m : MessageLog::instance().entries())
+        if (m.group == 5 && m.code == 108)
+            cycle = &m;
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_EQ(cycle->args.size(), 2u);
+    EXPECT_EQ(cycle->args[0], FullDottedName(a));
+    EXPECT_EQ(cycle->args[1], FullDottedName(a) + " -> " + FullDottedName(b) + " -> " + FullDottedName(a));
+    // What the points depend on is collected once round the cycle.
+    const DependencySets sets = a->CollectDependencies();
+    EXPECT_TRUE(sets.bodies.empty());
+    // A point moved along the vector from itself: the shortest cycle.
+    ResetMessages();
+    ASSERT_TRUE(a->SetParam(0, a));
+    EXPECT_FALSE(a->Update());
+    EXPECT_TRUE(HasCode(5, 108));
+    ResetMessages();
+    ASSERT_TRUE(a->SetParam(0, base));
+    EXPECT_TRUE(a->Update());
+    EXPECT_TRUE(b->BringUpToDate());
+    ExpectAt(b->position, {1, 2, 8});
+    EXPECT_TRUE(Codes().empty());
+}
+
 TEST_F(PointClasses, FixedPointFollowsItsBodyAndReturnsOnRelease)
 {
     auto* body = Make<StandInBody>("body");
