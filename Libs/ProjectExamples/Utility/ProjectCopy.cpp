@@ -77,8 +77,11 @@ void ExamplesBrowser::onOpenDocumentationClicked()
     if (!m)
         return;
     const QString path = appDirPath() + fromView(m->documentation);
-    if (!openUrl(QUrl::fromLocalFile(path)))
-        message(this, QMessageBox::Warning, "Ошибка", QString("Не удалось открыть файл %1.").arg(path));
+    // A path left relative (the metadata file named without its folder) is the current folder's: the desktop's
+    // opener gets the full address, since it cannot place a file address without a folder.
+    const QString file = QDir::isRelativePath(path) ? QFileInfo(path).absoluteFilePath() : path;
+    if (!openUrl(QUrl::fromLocalFile(file)))
+        message(this, QMessageBox::Warning, "Ошибка", QString("Не удалось открыть файл %1.").arg(file));
 }
 
 void ExamplesBrowser::onDownloadProjectClicked()

@@ -412,6 +412,31 @@ TEST(ExamplesWindow, DocumentationOpensThroughTheDesktopHook)
                   .arg(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string())));
 }
 
+// Started from the example's own folder with the metadata file's bare name, the program keeps the metadata's
+// paths relative; the documentation went to the desktop as "file:Manual.txt", an address without a folder
+// that the desktop's opener cannot place, so the document never opened and no warning came.
+TEST(ExamplesWindow, DocumentationOfAnExampleNamedFromItsOwnFolderOpensByItsFullPath)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(examples_test::exampleFolder().string())));
+    HookScope hooks;
+    {
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, {"ExamplesBrowser", "example.json"});
+        window.show();
+        select(&window, "Маятник");
+        child<QPushButton>(&window, "docsButton")->click();
+    }
+    QDir::setCurrent(before);
+    ASSERT_EQ(hooks.opened.size(), 1u);
+    const QString file = hooks.opened[0].toLocalFile();
+    EXPECT_TRUE(QDir::isAbsolutePath(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).canonicalFilePath().toStdString(),
+              QFileInfo(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string()))
+                  .canonicalFilePath()
+                  .toStdString());
+}
+
 // The stated 1043 x 1111 is taller than many screens: the window used to open with its buttons below the
 // screen's edge.
 TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
