@@ -460,6 +460,44 @@ TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
     }
 }
 
+// The preview area's least height is an eighth of the picture's: a portrait photograph (3024 x 4032 gives 504 px)
+// or a tall drawing asked for more than the screen holds, and the window, held to the screen, laid the picture
+// under the annotation, the details and the buttons. The area's least height stays within a quarter of the
+// screen's height, so that everything below it keeps its place inside the screen.
+TEST(ExamplesWindow, ATallPreviewKeepsTheWindowInsideTheScreen)
+{
+    mekvora::test::TempDir dir;
+    examples_test::writeExample(dir.path(), 300, 6000);
+    std::string annotation;
+    for (int line = 1; line <= 30; ++line)
+        annotation += "Строка аннотации " + std::to_string(line) + ".\n";
+    examples_test::write(dir / "annotation.txt", annotation);
+    GeneratedExamples::ExamplesLibrary library;
+    ExamplesBrowserUtility window(library,
+                                  {"ExamplesBrowser", QString::fromStdString((dir.path() / "example.json").string())});
+    window.show();
+    select(&window, "Маятник");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 250)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QRect room = window.screen()->availableGeometry();
+    auto* preview = child<QLabel>(&window, "previewLabel");
+    ASSERT_FALSE(preview->pixmap().isNull());
+    EXPECT_LE(preview->minimumHeight(), room.height() / 4);
+    const auto top = [&window](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)).y(); };
+    auto* area = child<QScrollArea>(&window, "scrollArea");
+    EXPECT_LE(top(preview) + preview->height(), top(area)) << "the picture runs under the annotation";
+    EXPECT_LE(top(area) + area->height(), top(child<QLabel>(&window, "l_dirName")));
+    EXPECT_TRUE(room.contains(window.frameGeometry()))
+        << room.width() << "x" << room.height() << " holds " << window.frameGeometry().width() << "x"
+        << window.frameGeometry().height();
+    for (const char* name : {"docsButton", "downloadButton"}) {
+        auto* button = child<QPushButton>(&window, name);
+        EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
+    }
+}
+
 struct LoadingCase {
     const char* label;
     std::vector<std::string> files;  // metadata files named on the command line, inside the test's folder
