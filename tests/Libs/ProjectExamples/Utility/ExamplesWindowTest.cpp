@@ -554,9 +554,9 @@ TEST(ExamplesWindow, SaysWhatIsMissingAndKeepsWhatWasRead)
     }
 }
 
-// Each example shipped with the program, shown by the examples program at 1366 x 768: its Russian title,
-// the annotation file's text, the picture scaled into its area and both buttons inside the window.
-TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
+// Each example shipped with the program, shown by the examples program at 1366 x 768 and at 1920 x 1080: its Russian
+// title, the annotation file's text, the picture scaled into its area and both buttons inside the window.
+TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768And1920x1080)
 {
     struct Shipped {
         const char* metadata;
@@ -571,46 +571,49 @@ TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
     };
     const QString folder = QStringLiteral(MEKVORA_EXAMPLES_FOLDER) + "/";
     QDir().mkpath(QStringLiteral(MEKVORA_SCREENS_DIR));
-    for (const Shipped& e : shipped) {
-        SCOPED_TRACE(e.metadata);
-        GeneratedExamples::ExamplesLibrary library;
-        ExamplesBrowserUtility window(library, {"ExamplesBrowser", folder + e.metadata});
-        window.show();
-        window.resize(1366, 768);
-        QApplication::processEvents();
-        select(&window, e.title);
-        // The preview is fitted again 100 ms after the resize that the selection posts: on a loaded machine that
-        // timer may come late, so the wait goes on (a minute at most) until the preview fits its label.
-        auto* fitted = child<QLabel>(&window, "previewLabel");
-        const auto fits = [fitted] {
-            return !fitted->pixmap().isNull() && fitted->pixmap().height() <= fitted->height() &&
-                   fitted->pixmap().width() <= fitted->width();
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while ((waited.elapsed() < 250 || !fits()) && waited.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(window.size(), QSize(1366, 768));
-        EXPECT_EQ(text(&window, "exampleTitle"), e.title);
-        EXPECT_EQ(text(&window, "l_dirName"), e.dirName);
-        QFile annotation(folder + e.annotation);
-        ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
-        EXPECT_EQ(child<QLabel>(&window, "descriptionText")->text(), QString::fromUtf8(annotation.readAll()));
-        auto* preview = child<QLabel>(&window, "previewLabel");
-        ASSERT_FALSE(preview->pixmap().isNull());
-        EXPECT_LE(preview->pixmap().height(), preview->height());
-        EXPECT_LE(preview->pixmap().width(), preview->width());
-        for (const char* name : {"docsButton", "downloadButton"}) {
-            auto* button = child<QPushButton>(&window, name);
-            EXPECT_TRUE(button->isVisible()) << name;
-            EXPECT_TRUE(button->isEnabled()) << name;
-            EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()))) << name;
+    for (const QSize screenSize : {QSize(1366, 768), QSize(1920, 1080)})
+        for (const Shipped& e : shipped) {
+            const QString sizeName = QString("%1x%2").arg(screenSize.width()).arg(screenSize.height());
+            SCOPED_TRACE(std::string(e.metadata) + " at " + sizeName.toStdString());
+            GeneratedExamples::ExamplesLibrary library;
+            ExamplesBrowserUtility window(library, {"ExamplesBrowser", folder + e.metadata});
+            window.show();
+            window.resize(screenSize);
+            QApplication::processEvents();
+            select(&window, e.title);
+            // The preview is fitted again 100 ms after the resize that the selection posts: on a loaded machine that
+            // timer may come late, so the wait goes on (a minute at most) until the preview fits its label.
+            auto* fitted = child<QLabel>(&window, "previewLabel");
+            const auto fits = [fitted] {
+                return !fitted->pixmap().isNull() && fitted->pixmap().height() <= fitted->height() &&
+                       fitted->pixmap().width() <= fitted->width();
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while ((waited.elapsed() < 250 || !fits()) && waited.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(window.size(), screenSize);
+            EXPECT_EQ(text(&window, "exampleTitle"), e.title);
+            EXPECT_EQ(text(&window, "l_dirName"), e.dirName);
+            QFile annotation(folder + e.annotation);
+            ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
+            EXPECT_EQ(child<QLabel>(&window, "descriptionText")->text(), QString::fromUtf8(annotation.readAll()));
+            auto* preview = child<QLabel>(&window, "previewLabel");
+            ASSERT_FALSE(preview->pixmap().isNull());
+            EXPECT_LE(preview->pixmap().height(), preview->height());
+            EXPECT_LE(preview->pixmap().width(), preview->width());
+            for (const char* name : {"docsButton", "downloadButton"}) {
+                auto* button = child<QPushButton>(&window, name);
+                EXPECT_TRUE(button->isVisible()) << name;
+                EXPECT_TRUE(button->isEnabled()) << name;
+                EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
+                    << name;
+            }
+            const QString picture = QStringLiteral(MEKVORA_SCREENS_DIR) + "/examples-" +
+                                    QFileInfo(e.metadata).completeBaseName() + "-" + sizeName + ".png";
+            ASSERT_TRUE(window.grab().save(picture, "PNG"));
+            std::printf("examples window picture: %s\n", picture.toStdString().c_str());
         }
-        const QString picture = QStringLiteral(MEKVORA_SCREENS_DIR) + "/examples-" +
-                                QFileInfo(e.metadata).completeBaseName() + "-1366x768.png";
-        ASSERT_TRUE(window.grab().save(picture, "PNG"));
-        std::printf("examples window picture: %s\n", picture.toStdString().c_str());
-    }
 }
 
 // Qt's own buttons and the folder chooser used to speak English beside the window's Russian.
