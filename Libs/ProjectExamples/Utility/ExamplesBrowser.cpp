@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -179,7 +180,13 @@ void ExamplesBrowser::onExampleSelected()
                 ui->previewLabel->setFixedHeight(20);
                 ui->previewLabel->setText("Не удалось загрузить превью");
             } else {
-                ui->previewLabel->setMinimumHeight(preview.height() / 8);
+                // An eighth of the picture, but within a quarter of the screen: a tall picture asked for more
+                // than the screen holds, and the window, held to the screen, laid the picture under the
+                // annotation, the details and the buttons.
+                int least = preview.height() / 8;
+                if (const QScreen* shownOn = screen())
+                    least = std::min(least, shownOn->availableGeometry().height() / 4);
+                ui->previewLabel->setMinimumHeight(least);
                 updatePreviewPixmap();
             }
         } else {

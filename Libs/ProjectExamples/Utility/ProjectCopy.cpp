@@ -77,8 +77,11 @@ void ExamplesBrowser::onOpenDocumentationClicked()
     if (!m)
         return;
     const QString path = appDirPath() + fromView(m->documentation);
-    if (!openUrl(QUrl::fromLocalFile(path)))
-        message(this, QMessageBox::Warning, "Ошибка", QString("Не удалось открыть файл %1.").arg(path));
+    // A path left relative (the metadata file named without its folder) is the current folder's: the desktop's
+    // opener gets the full address, since it cannot place a file address without a folder.
+    const QString file = QDir::isRelativePath(path) ? QFileInfo(path).absoluteFilePath() : path;
+    if (!openUrl(QUrl::fromLocalFile(file)))
+        message(this, QMessageBox::Warning, "Ошибка", QString("Не удалось открыть файл %1.").arg(file));
 }
 
 void ExamplesBrowser::onDownloadProjectClicked()
@@ -86,11 +89,13 @@ void ExamplesBrowser::onDownloadProjectClicked()
     const GeneratedExamples::ExampleMetadata* m = selectedMetadata();
     if (!m)
         return;
-    // A project folder written with a closing separator is the same folder; without it, its name is the
-    // last component, never an empty one.
+    // A project folder written with a closing separator, as "." or through ".." is the folder it names, and its
+    // name is that folder's: never an empty one, nor "." or ".." (which made the chosen folder itself seem to be
+    // in the way, and saved the project in a hidden "._1").
     QString source = appDirPath() + fromView(m->project);
-    while (source.size() > 1 && source.endsWith('/'))
-        source.chop(1);
+    if (QDir::isRelativePath(source))
+        source = QFileInfo(source).absoluteFilePath();
+    source = QDir::cleanPath(source);
     const QString chosen = chooseFolder(this, "Выберите папку для сохранения проекта", QDir::homePath());
     if (chosen.isEmpty())
         return;

@@ -412,6 +412,31 @@ TEST(ExamplesWindow, DocumentationOpensThroughTheDesktopHook)
                   .arg(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string())));
 }
 
+// Started from the example's own folder with the metadata file's bare name, the program keeps the metadata's
+// paths relative; the documentation went to the desktop as "file:Manual.txt", an address without a folder
+// that the desktop's opener cannot place, so the document never opened and no warning came.
+TEST(ExamplesWindow, DocumentationOfAnExampleNamedFromItsOwnFolderOpensByItsFullPath)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(examples_test::exampleFolder().string())));
+    HookScope hooks;
+    {
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, {"ExamplesBrowser", "example.json"});
+        window.show();
+        select(&window, "Маятник");
+        child<QPushButton>(&window, "docsButton")->click();
+    }
+    QDir::setCurrent(before);
+    ASSERT_EQ(hooks.opened.size(), 1u);
+    const QString file = hooks.opened[0].toLocalFile();
+    EXPECT_TRUE(QDir::isAbsolutePath(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).canonicalFilePath().toStdString(),
+              QFileInfo(QString::fromStdString((examples_test::exampleFolder() / "Manual.txt").string()))
+                  .canonicalFilePath()
+                  .toStdString());
+}
+
 // The stated 1043 x 1111 is taller than many screens: the window used to open with its buttons below the
 // screen's edge.
 TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
@@ -432,6 +457,44 @@ TEST(ExamplesWindow, OpensInsideTheScreensAvailableArea)
     // Where the stated size fits, it is kept.
     if (room.width() >= 1043 + 16 && room.height() >= 1111 + 48) {
         EXPECT_EQ(window.size(), QSize(1043, 1111));
+    }
+}
+
+// The preview area's least height is an eighth of the picture's: a portrait photograph (3024 x 4032 gives 504 px)
+// or a tall drawing asked for more than the screen holds, and the window, held to the screen, laid the picture
+// under the annotation, the details and the buttons. The area's least height stays within a quarter of the
+// screen's height, so that everything below it keeps its place inside the screen.
+TEST(ExamplesWindow, ATallPreviewKeepsTheWindowInsideTheScreen)
+{
+    mekvora::test::TempDir dir;
+    examples_test::writeExample(dir.path(), 300, 6000);
+    std::string annotation;
+    for (int line = 1; line <= 30; ++line)
+        annotation += "Строка аннотации " + std::to_string(line) + ".\n";
+    examples_test::write(dir / "annotation.txt", annotation);
+    GeneratedExamples::ExamplesLibrary library;
+    ExamplesBrowserUtility window(library,
+                                  {"ExamplesBrowser", QString::fromStdString((dir.path() / "example.json").string())});
+    window.show();
+    select(&window, "Маятник");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 250)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QRect room = window.screen()->availableGeometry();
+    auto* preview = child<QLabel>(&window, "previewLabel");
+    ASSERT_FALSE(preview->pixmap().isNull());
+    EXPECT_LE(preview->minimumHeight(), room.height() / 4);
+    const auto top = [&window](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)).y(); };
+    auto* area = child<QScrollArea>(&window, "scrollArea");
+    EXPECT_LE(top(preview) + preview->height(), top(area)) << "the picture runs under the annotation";
+    EXPECT_LE(top(area) + area->height(), top(child<QLabel>(&window, "l_dirName")));
+    EXPECT_TRUE(room.contains(window.frameGeometry()))
+        << room.width() << "x" << room.height() << " holds " << window.frameGeometry().width() << "x"
+        << window.frameGeometry().height();
+    for (const char* name : {"docsButton", "downloadButton"}) {
+        auto* button = child<QPushButton>(&window, name);
+        EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
     }
 }
 
@@ -491,9 +554,9 @@ TEST(ExamplesWindow, SaysWhatIsMissingAndKeepsWhatWasRead)
     }
 }
 
-// Each example shipped with the program, shown by the examples program at 1366 x 768: its Russian title,
-// the annotation file's text, the picture scaled into its area and both buttons inside the window.
-TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
+// Each example shipped with the program, shown by the examples program at 1366 x 768 and at 1920 x 1080: its Russian
+// title, the annotation file's text, the picture scaled into its area and both buttons inside the window.
+TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768And1920x1080)
 {
     struct Shipped {
         const char* metadata;
@@ -508,46 +571,49 @@ TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
     };
     const QString folder = QStringLiteral(MEKVORA_EXAMPLES_FOLDER) + "/";
     QDir().mkpath(QStringLiteral(MEKVORA_SCREENS_DIR));
-    for (const Shipped& e : shipped) {
-        SCOPED_TRACE(e.metadata);
-        GeneratedExamples::ExamplesLibrary library;
-        ExamplesBrowserUtility window(library, {"ExamplesBrowser", folder + e.metadata});
-        window.show();
-        window.resize(1366, 768);
-        QApplication::processEvents();
-        select(&window, e.title);
-        // The preview is fitted again 100 ms after the resize that the selection posts: on a loaded machine that
-        // timer may come late, so the wait goes on (a minute at most) until the preview fits its label.
-        auto* fitted = child<QLabel>(&window, "previewLabel");
-        const auto fits = [fitted] {
-            return !fitted->pixmap().isNull() && fitted->pixmap().height() <= fitted->height() &&
-                   fitted->pixmap().width() <= fitted->width();
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while ((waited.elapsed() < 250 || !fits()) && waited.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(window.size(), QSize(1366, 768));
-        EXPECT_EQ(text(&window, "exampleTitle"), e.title);
-        EXPECT_EQ(text(&window, "l_dirName"), e.dirName);
-        QFile annotation(folder + e.annotation);
-        ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
-        EXPECT_EQ(child<QLabel>(&window, "descriptionText")->text(), QString::fromUtf8(annotation.readAll()));
-        auto* preview = child<QLabel>(&window, "previewLabel");
-        ASSERT_FALSE(preview->pixmap().isNull());
-        EXPECT_LE(preview->pixmap().height(), preview->height());
-        EXPECT_LE(preview->pixmap().width(), preview->width());
-        for (const char* name : {"docsButton", "downloadButton"}) {
-            auto* button = child<QPushButton>(&window, name);
-            EXPECT_TRUE(button->isVisible()) << name;
-            EXPECT_TRUE(button->isEnabled()) << name;
-            EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()))) << name;
+    for (const QSize screenSize : {QSize(1366, 768), QSize(1920, 1080)})
+        for (const Shipped& e : shipped) {
+            const QString sizeName = QString("%1x%2").arg(screenSize.width()).arg(screenSize.height());
+            SCOPED_TRACE(std::string(e.metadata) + " at " + sizeName.toStdString());
+            GeneratedExamples::ExamplesLibrary library;
+            ExamplesBrowserUtility window(library, {"ExamplesBrowser", folder + e.metadata});
+            window.show();
+            window.resize(screenSize);
+            QApplication::processEvents();
+            select(&window, e.title);
+            // The preview is fitted again 100 ms after the resize that the selection posts: on a loaded machine that
+            // timer may come late, so the wait goes on (a minute at most) until the preview fits its label.
+            auto* fitted = child<QLabel>(&window, "previewLabel");
+            const auto fits = [fitted] {
+                return !fitted->pixmap().isNull() && fitted->pixmap().height() <= fitted->height() &&
+                       fitted->pixmap().width() <= fitted->width();
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while ((waited.elapsed() < 250 || !fits()) && waited.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(window.size(), screenSize);
+            EXPECT_EQ(text(&window, "exampleTitle"), e.title);
+            EXPECT_EQ(text(&window, "l_dirName"), e.dirName);
+            QFile annotation(folder + e.annotation);
+            ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
+            EXPECT_EQ(child<QLabel>(&window, "descriptionText")->text(), QString::fromUtf8(annotation.readAll()));
+            auto* preview = child<QLabel>(&window, "previewLabel");
+            ASSERT_FALSE(preview->pixmap().isNull());
+            EXPECT_LE(preview->pixmap().height(), preview->height());
+            EXPECT_LE(preview->pixmap().width(), preview->width());
+            for (const char* name : {"docsButton", "downloadButton"}) {
+                auto* button = child<QPushButton>(&window, name);
+                EXPECT_TRUE(button->isVisible()) << name;
+                EXPECT_TRUE(button->isEnabled()) << name;
+                EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
+                    << name;
+            }
+            const QString picture = QStringLiteral(MEKVORA_SCREENS_DIR) + "/examples-" +
+                                    QFileInfo(e.metadata).completeBaseName() + "-" + sizeName + ".png";
+            ASSERT_TRUE(window.grab().save(picture, "PNG"));
+            std::printf("examples window picture: %s\n", picture.toStdString().c_str());
         }
-        const QString picture = QStringLiteral(MEKVORA_SCREENS_DIR) + "/examples-" +
-                                QFileInfo(e.metadata).completeBaseName() + "-1366x768.png";
-        ASSERT_TRUE(window.grab().save(picture, "PNG"));
-        std::printf("examples window picture: %s\n", picture.toStdString().c_str());
-    }
 }
 
 // Qt's own buttons and the folder chooser used to speak English beside the window's Russian.

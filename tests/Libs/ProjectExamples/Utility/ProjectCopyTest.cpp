@@ -283,6 +283,31 @@ TEST_F(ProjectCopy, ProjectPathWithAClosingSeparatorIsCopiedUnderItsName)
     }
 }
 
+// A project folder written as "." (metadata kept inside the project folder itself) or through ".." is the folder it
+// names: its name was taken as "." or "..", so the chosen folder itself seemed to be in the way; Yes failed, and No
+// saved the project in a hidden folder "._1" and called that a success.
+TEST_F(ProjectCopy, ProjectPathThroughDotsIsCopiedUnderTheNameOfTheFolderItNames)
+{
+    const fs::path out = dir.path() / "out";
+    examples_test::write(out / "mine.txt", "mine");
+    for (const std::string& written : {source + "/.", source + "/results/..", source + "/./results/../."}) {
+        for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+            SCOPED_TRACE(written + (answer == QMessageBox::Yes ? " yes" : " no"));
+            record.project = written;
+            CopyRun run;
+            run.chosen = path(out);
+            run.answer = answer;
+            copy(run);
+            EXPECT_EQ(run.questions, 0);
+            ASSERT_EQ(run.messages.size(), 1u);
+            EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+            EXPECT_EQ(tree(out),
+                      std::set<std::string>({"mine.txt", "Pendulum", "Pendulum/Pendulum.mlr", "Pendulum/results"}));
+            fs::remove_all(out / "Pendulum");
+        }
+    }
+}
+
 TEST_F(ProjectCopy, CancelledDialogAndPlainFileInTheWay)
 {
     CopyRun cancelled;
