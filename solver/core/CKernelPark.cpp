@@ -346,8 +346,16 @@ bool CKernel::InitPark()
     J_.AddStructure(P_);
     J_.AddStructure(V_);
     J_.AddStructure(M_);
-    for (BlockSparseMatrix* m : {&P_, &V_, &M_})
-        m->FinishStructure();
+    // Each matrix zeroes its values, a megabyte or more for a pile's contact couples and fresh pages on the first
+    // step: the three on as many threads, where the team takes the atoms' loops.
+    BlockSparseMatrix* const finished[] = {&P_, &V_, &M_};
+    Mekvora::ForEachChunk(
+        std::size(finished), std::min(3, Mekvora::TeamLoopThreadCount(atoms_.size())), nullptr,
+        [&finished](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                finished[k]->FinishStructure();
+        },
+        1);
     // Split, J_ gives the pieces its pattern and offsets and holds no values itself.
     J_.FinishPattern();
     // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
