@@ -693,12 +693,17 @@ bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
     return factorised.load(std::memory_order_relaxed);
 }
 
-void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
+void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out, CorrectionMeasures* measures)
 {
     out.resizeUninit(J_.TotalRows());
+    std::array<std::atomic<double>, 3> total;
+    for (std::atomic<double>& t : total)
+        t.store(0, std::memory_order_relaxed);
     Mekvora::ForEachChunk(
         parkPieces_.size(),
         [&](std::size_t begin, std::size_t end) {
+            // Each chunk folds its atoms from zero and raises the totals, as AtomLoops::Largest does.
+            std::array<double, 3> chunk{};
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
                 const int total = piece.matrix.TotalRows();
@@ -719,39 +724,53 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
                 forEachAtom([&](int global, int local, int size) {
                     std::copy_n(piece.solution.data() + local, size, out.data() + global);
                 });
+                if (measures != nullptr)
+                    for (const int a : piece.atoms)
+                        FoldCorrectionMeasure(static_cast<std::size_t>(a), chunk);
             }
+            if (measures != nullptr)
+                for (std::size_t i = 0; i < chunk.size(); ++i)
+                    AtomLoops::RaiseTo(total[i], chunk[i]);
         },
         2);
+    if (measures != nullptr) {
+        for (std::size_t i = 0; i < total.size(); ++i)
+            measures->largest[i] = total[i].load(std::memory_order_relaxed);
+        measures->taken = true;
+    }
 }
 
 void CKernel::CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const
 {
     // Each the largest over the atoms: the correction against the position precision (each coordinate's against its
     // own tolerance, the turn against the absolute one), the largest turn and the largest shift of a coordinate.
-    const std::array<double, 3> largest =
-        AtomLoops::Largest<3>(atoms_, allRigid_, [this](std::size_t a, std::array<double, 3>& m) {
-            const Atom* atom = atoms_[a];
-            const double* d = correction_.data() + atom->velocityIndex;
-            for (std::uint8_t k = 0; k < 3; ++k)
-                m[0] = std::max(m[0], std::fabs(d[k]) /
-                                          (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
-            double rotation = 0;
-            for (int k = 3; k < 6; ++k)
-                rotation = std::max(rotation, std::fabs(d[k]));
-            m[0] = std::max(m[0], rotation / absErrDeltaPark);
-            // The modal coordinates' corrections against the same precision.
-            if (const int modes = allRigid_ ? 0 : atom->ModeCount(); modes > 0)
-                if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
-                    for (int i = 0; i < modes; ++i)
-                        m[0] = std::max(m[0], std::fabs(d[6 + i]) /
-                                                  (std::fabs(flex->q[i]) * relErrDeltaPark + absErrDeltaPark));
-            m[1] = std::max(m[1], rotation);
-            for (int k = 0; k < 3; ++k)
-                m[2] = std::max(m[2], std::fabs(d[k]));
-        });
+    const std::array<double, 3> largest = AtomLoops::Largest<3>(
+        atoms_, allRigid_, [this](std::size_t a, std::array<double, 3>& m) { FoldCorrectionMeasure(a, m); });
     measure = largest[0];
     rotationMax = largest[1];
     largestShift = largest[2];
+}
+
+void CKernel::FoldCorrectionMeasure(std::size_t a, std::array<double, 3>& m) const
+{
+    const Atom* atom = atoms_[a];
+    const double* d = correction_.data() + atom->velocityIndex;
+    for (std::uint8_t k = 0; k < 3; ++k)
+        m[0] = std::max(m[0],
+                        std::fabs(d[k]) / (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
+    double rotation = 0;
+    for (int k = 3; k < 6; ++k)
+        rotation = std::max(rotation, std::fabs(d[k]));
+    m[0] = std::max(m[0], rotation / absErrDeltaPark);
+    // The modal coordinates' corrections against the same precision.
+    if (const int modes = allRigid_ ? 0 : atom->ModeCount(); modes > 0)
+        if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
+            for (int i = 0; i < modes; ++i)
+                m[0] =
+                    std::max(m[0], std::fabs(d[6 + i]) / (std::fabs(flex->q[i]) * relErrDeltaPark + absErrDeltaPark));
+    m[1] = std::max(m[1], rotation);
+    for (int k = 0; k < 3; ++k)
+        m[2] = std::max(m[2], std::fabs(d[k]));
 }
 
 bool CKernel::ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate)
@@ -813,7 +832,7 @@ void CKernel::PlaceCorrectedAtom(Atom* atom, double h, double wp) const
     flex->SetVelocitiesAndModes(velocity, angularVelocity, nullptr);
 }
 
-bool CKernel::ConstrainParkCorrection(double hv)
+bool CKernel::ConstrainParkCorrection(double hv, CorrectionMeasures* measures)
 {
     // The Newton matrix holds the free atoms. Where joints hold them, the correction must stay on the
     // joints and meet the forces they leave, not the free bodies' ones: a spring-damper that pulls across a
@@ -839,7 +858,7 @@ bool CKernel::ConstrainParkCorrection(double hv)
         if (parkPieces_.empty())
             J_.Solve(massResidual_, correction_);
         else
-            SolveParkPieces(massResidual_, correction_);
+            SolveParkPieces(massResidual_, correction_, measures);
         return true;
     }
     const auto n = static_cast<std::int64_t>(correction_.count());
@@ -1575,12 +1594,19 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
                     atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
                 });
-            if (!ConstrainParkCorrection(h * wv)) {
+            CorrectionMeasures solved;
+            if (!ConstrainParkCorrection(h * wv, &solved)) {
                 logError(6, 32);
                 return false;
             }
             double rotationMax = 0;
-            CorrectionMeasure(correctionMeasure, rotationMax, lastCorrection);
+            if (solved.taken) {
+                correctionMeasure = solved.largest[0];
+                rotationMax = solved.largest[1];
+                lastCorrection = solved.largest[2];
+            } else {
+                CorrectionMeasure(correctionMeasure, rotationMax, lastCorrection);
+            }
             if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
                 // The corrections have ended: the result is the projection of the last iterate.
                 stalledAboveAllowance_ = false;
