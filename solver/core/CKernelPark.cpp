@@ -550,17 +550,31 @@ bool CKernel::SplitParkMatrix()
     constexpr int kLargestPiece = 512;
     if (sizes.size() < 2 || *std::max_element(sizes.begin(), sizes.end()) > kLargestPiece)
         return false;
-    parkPieces_.reserve(sizes.size());
-    for (const int size : sizes) {
-        parkPieces_.push_back(std::make_unique<ParkPiece>());
-        parkPieces_.back()->atoms.reserve(static_cast<std::size_t>(size));
+    // Each piece's atoms in rising order, by a counting sort on the calling thread; the pieces, some allocations
+    // each, made on the team.
+    const std::size_t count = sizes.size();
+    std::vector<int> firstOf(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k)
+        firstOf[k + 1] = firstOf[k] + sizes[k];
+    std::vector<int> byPiece(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a) {
+        const auto at = static_cast<std::size_t>(a);
+        byPiece[static_cast<std::size_t>(firstOf[static_cast<std::size_t>(pieceOf[at])] + local[at])] = a;
     }
-    for (int a = 0; a < n; ++a)
-        parkPieces_[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])]->atoms.push_back(a);
+    parkPieces_.resize(count);
+    Mekvora::ForEachChunk(
+        count,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                auto piece = std::make_unique<ParkPiece>();
+                piece->atoms.assign(byPiece.begin() + firstOf[k], byPiece.begin() + firstOf[k + 1]);
+                parkPieces_[k] = std::move(piece);
+            }
+        },
+        2);
     const bool reorder = KeepsForceCouples();
     // Each piece's blocks in its own indexes: J_'s rows by rising column are the piece's atoms in order, those of
     // the piece taken. A block of J_ whose column lies in another piece is in none (found falls short below).
-    const std::size_t count = parkPieces_.size();
     std::vector<std::vector<std::pair<int, int>>> patterns(count);
     std::vector<std::uint64_t> keys(count, 0);
     std::atomic<int> found{0};
