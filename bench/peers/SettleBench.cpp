@@ -75,27 +75,58 @@
 #include "tests/peers/MujocoText.h"
 #endif
 
-// Every heap allocation of the process, C and C++ alike, is counted on its way to the C library's allocator.
+// Every heap allocation of the process, C and C++ alike, is counted on its way to the C library's allocator. Each
+// thread counts on a cache line of its own (past 64 threads they share the lines again): one counter for all took
+// its line from processor to processor at every allocation of the team's threads, which the first steps make by
+// the thousand (the pairs, their records, the Newton pieces), and slowed the runs on four threads it measured.
 namespace {
-std::atomic<long long> allocations{0};
+struct alignas(64) AllocationSlot {
+    std::atomic<long long> count{0};
+};
+constexpr int kAllocationSlots = 64;
+AllocationSlot allocationSlots[kAllocationSlots];
+std::atomic<int> allocationThreads{0};
+// Constant-initialised, so that reaching it allocates nothing and runs no code.
+thread_local AllocationSlot* ownAllocationSlot = nullptr;
+
+void CountAllocation()
+{
+    AllocationSlot* slot = ownAllocationSlot;
+    if (slot == nullptr) {
+        slot = &allocationSlots[allocationThreads.fetch_add(1, std::memory_order_relaxed) % kAllocationSlots];
+        ownAllocationSlot = slot;
+    }
+    slot->count.fetch_add(1, std::memory_order_relaxed);
 }
+
+// The allocations so far: exact when no other thread allocates meanwhile (the team's helpers between loops).
+struct AllocationTotal {
+    long long load() const
+    {
+        long long total = 0;
+        for (const AllocationSlot& slot : allocationSlots)
+            total += slot.count.load(std::memory_order_relaxed);
+        return total;
+    }
+} allocations;
+}  // namespace
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* malloc(std::size_t n)
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    CountAllocation();
     return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size)
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    CountAllocation();
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n)
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    CountAllocation();
     return __libc_realloc(p, n);
 }
 }

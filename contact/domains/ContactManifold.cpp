@@ -56,27 +56,36 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
             continue;
         }
         const PairList& listed = candidates.List(index);
-        // The candidates up to the first that is not a top-level pair, which ends the collection there.
-        std::size_t whole = 0;
-        while (whole < listed.size() && TopologyPair::AsTopLevel(listed[whole].get()) != nullptr) {
-            ++whole;
-        }
         // Whether each is active, found on several threads: a pair reads its topologies' bounding nodes and writes
-        // only its own flag and bounding pair. What the first that failed raised is raised in its turn.
-        std::atomic<std::size_t> firstFailed{whole};
+        // only its own flag and bounding pair. The candidates count up to the first that is not a top-level pair,
+        // which ends the collection there; what the first of them that failed raised is raised in its turn. (The
+        // pairs are told top-level in the same loop: looked at first on the calling thread, each in another
+        // processor's cache, they took it some microseconds of every evaluation.)
+        const std::size_t size = listed.size();
+        std::atomic<std::size_t> firstFailed{size};
+        std::atomic<std::size_t> firstNotTopLevel{size};
         std::exception_ptr failure;
+        const auto lower = [](std::atomic<std::size_t>& first, std::size_t k) {
+            std::size_t seen = first.load(std::memory_order_relaxed);
+            while (k < seen && !first.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {}
+        };
         // Each verdict also into the candidates' marks, which the calling thread reads below in place of the pairs.
-        candidates.activeMarks.resize(whole);
+        candidates.activeMarks.resize(size);
         std::uint8_t* const marks = candidates.activeMarks.data();
-        ForEachChunk(whole, [&](std::size_t begin, std::size_t end) {
+        ForEachChunk(size, [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
-                if (k > firstFailed.load(std::memory_order_relaxed)) {
+                if (k > firstFailed.load(std::memory_order_relaxed) ||
+                    k > firstNotTopLevel.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                TopologyPair::TopLevelTopologyPair* const pair = TopologyPair::AsTopLevel(listed[k].get());
+                if (pair == nullptr) {
+                    lower(firstNotTopLevel, k);
                     return;
                 }
                 try {
-                    TopologyPair::TopLevelTopologyPair& pair = *TopologyPair::AsTopLevel(listed[k].get());
-                    TopologyPair::FindActivePair(pair);
-                    marks[k] = pair.active ? 1 : 0;
+                    TopologyPair::FindActivePair(*pair);
+                    marks[k] = pair->active ? 1 : 0;
                 } catch (...) {
                     const std::lock_guard<std::mutex> lock(FailureMutex());
                     if (k < firstFailed.load(std::memory_order_relaxed)) {
@@ -87,11 +96,13 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
                 }
             }
         });
-        evaluated.AppendMarked(index, listed, marks, firstFailed.load(std::memory_order_relaxed));
-        if (failure) {
+        const std::size_t whole = firstNotTopLevel.load(std::memory_order_relaxed);
+        const std::size_t failed = firstFailed.load(std::memory_order_relaxed);
+        evaluated.AppendMarked(index, listed, marks, std::min(failed, whole));
+        if (failure && failed < whole) {
             std::rethrow_exception(failure);
         }
-        if (whole < listed.size()) {
+        if (whole < size) {
             throw std::logic_error("a candidate pair without its two topologies");
         }
     }

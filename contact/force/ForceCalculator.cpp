@@ -988,9 +988,35 @@ void ForceCalculator<I, J>::NearBlockPairs(
     double gap, std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const
 {
     out.clear();
-    for (const OrderedRecord& entry : evaluationOrder)
-        if (entry.record->blockA && entry.record->blockB && (entry.pair->inContact || entry.pair->distance < gap))
-            out.emplace_back(entry.record->blockA, entry.record->blockB);
+    // Each entry's record and pair lie apart in memory, mostly in the cache of the thread that evaluated them: the
+    // entries are looked at on the team, each thread writing the block pairs of its entries into their places, and
+    // then gathered in the entries' order on the calling thread from one array.
+    const std::size_t count = evaluationOrder.size();
+    using BlockPair = std::pair<const CalculatorBlock*, const CalculatorBlock*>;
+    const auto near = [&](const OrderedRecord& entry) {
+        return entry.record->blockA && entry.record->blockB && (entry.pair->inContact || entry.pair->distance < gap);
+    };
+    if (ForEachChunkThreads(count) <= 1) {
+        for (const OrderedRecord& entry : evaluationOrder)
+            if (near(entry))
+                out.emplace_back(entry.record->blockA, entry.record->blockB);
+        return;
+    }
+    nearBlocks.resize(count);
+    BlockPair* const places = nearBlocks.data();
+    const OrderedRecord* const records = evaluationOrder.data();
+    const auto look = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            places[k] = near(records[k]) ? BlockPair{records[k].record->blockA, records[k].record->blockB}
+                                         : BlockPair{nullptr, nullptr};
+    };
+    if (const PartedShares* const shares = EvaluationShares(count))
+        ForEachPartedChunk(*shares, look);
+    else
+        ForEachChunk(count, look);
+    for (std::size_t k = 0; k < count; ++k)
+        if (places[k].first != nullptr)
+            out.push_back(places[k]);
 }
 
 template <int I, int J>

@@ -303,6 +303,8 @@ private:
     // The last force computation ended with every result summed or without forces (lawResults name the entries in
     // contact with both blocks); cleared by anything that may change the pairs before the next.
     bool forcesSummed = false;
+    // Per entry of evaluationOrder, its blocks where NearBlockPairs lists it, else two nulls (its scratch).
+    mutable std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> nearBlocks;
     // The linearised entries' positions in evaluationOrder (Linearise's scratch).
     mutable std::vector<std::uint32_t> linearisedEntries;
     // The threads' first places in linearisedEntries, by their shares of the laws' loop (Linearise's scratch).

@@ -172,11 +172,21 @@ private:
     // The correction's measure against the position precision, its largest turn and its largest shift of a
     // coordinate (m).
     void CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const;
+    // Folds atoms_[a]'s correction into those three largest values (by std::max only, so in any order of the atoms
+    // they come to the same bits).
+    void FoldCorrectionMeasure(std::size_t a, std::array<double, 3>& largest) const;
+    // The three values of CorrectionMeasure where the solve of the correction took them, atom by atom in the same
+    // loop (`taken`).
+    struct CorrectionMeasures {
+        std::array<double, 3> largest{};
+        bool taken = false;
+    };
     // Places the atoms by the correction, moves the acceleration estimate by it and takes the placed atoms into
     // the iterate; false where the iterate is not yet sized for the atoms, and so was not taken.
     bool ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate);
     void PlaceCorrectedAtom(Atom* atom, double h, double wp) const;
-    bool ConstrainParkCorrection(double hv);
+    // Where `measures` is given and the correction is solved piece by piece, the pieces' loop also takes its measures.
+    bool ConstrainParkCorrection(double hv, CorrectionMeasures* measures = nullptr);
     // The two saddle-point solves of ConstrainParkCorrection: the step along the joints for the mass-weighted
     // residual, written over out, and its part across them for the residual, added to out.
     void SolveParkAlong(double scale, const double* massResidual, double* out);
@@ -264,7 +274,9 @@ private:
     bool FactoriseParkPieces(double h, double wp, double wv);
     // J (whole or by pieces) for the step, wp and wv ComputeParkMatrix last took, where the correction is free.
     bool FactoriseParkFree();
-    void SolveParkPieces(const DoubleArray& rhs, DoubleArray& out);
+    // With `measures`, out being correction_: each piece's atoms' corrections folded into their measures in the same
+    // loop, while their values are in the cache of the thread that solved the piece.
+    void SolveParkPieces(const DoubleArray& rhs, DoubleArray& out, CorrectionMeasures* measures = nullptr);
     std::vector<std::uint8_t> parkFlags_;
     DoubleArray residual_, massResidual_, correction_;
     // The constrained Newton step as two sparse saddle-point systems over the atoms and the constraint objects

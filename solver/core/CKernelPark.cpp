@@ -346,8 +346,16 @@ bool CKernel::InitPark()
     J_.AddStructure(P_);
     J_.AddStructure(V_);
     J_.AddStructure(M_);
-    for (BlockSparseMatrix* m : {&P_, &V_, &M_})
-        m->FinishStructure();
+    // Each matrix zeroes its values, a megabyte or more for a pile's contact couples and fresh pages on the first
+    // step: the three on as many threads, where the team takes the atoms' loops.
+    BlockSparseMatrix* const finished[] = {&P_, &V_, &M_};
+    Mekvora::ForEachChunk(
+        std::size(finished), std::min(3, Mekvora::TeamLoopThreadCount(atoms_.size())), nullptr,
+        [&finished](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                finished[k]->FinishStructure();
+        },
+        1);
     // Split, J_ gives the pieces its pattern and offsets and holds no values itself.
     J_.FinishPattern();
     // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
@@ -542,17 +550,31 @@ bool CKernel::SplitParkMatrix()
     constexpr int kLargestPiece = 512;
     if (sizes.size() < 2 || *std::max_element(sizes.begin(), sizes.end()) > kLargestPiece)
         return false;
-    parkPieces_.reserve(sizes.size());
-    for (const int size : sizes) {
-        parkPieces_.push_back(std::make_unique<ParkPiece>());
-        parkPieces_.back()->atoms.reserve(static_cast<std::size_t>(size));
+    // Each piece's atoms in rising order, by a counting sort on the calling thread; the pieces, some allocations
+    // each, made on the team.
+    const std::size_t count = sizes.size();
+    std::vector<int> firstOf(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k)
+        firstOf[k + 1] = firstOf[k] + sizes[k];
+    std::vector<int> byPiece(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a) {
+        const auto at = static_cast<std::size_t>(a);
+        byPiece[static_cast<std::size_t>(firstOf[static_cast<std::size_t>(pieceOf[at])] + local[at])] = a;
     }
-    for (int a = 0; a < n; ++a)
-        parkPieces_[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])]->atoms.push_back(a);
+    parkPieces_.resize(count);
+    Mekvora::ForEachChunk(
+        count,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                auto piece = std::make_unique<ParkPiece>();
+                piece->atoms.assign(byPiece.begin() + firstOf[k], byPiece.begin() + firstOf[k + 1]);
+                parkPieces_[k] = std::move(piece);
+            }
+        },
+        2);
     const bool reorder = KeepsForceCouples();
     // Each piece's blocks in its own indexes: J_'s rows by rising column are the piece's atoms in order, those of
     // the piece taken. A block of J_ whose column lies in another piece is in none (found falls short below).
-    const std::size_t count = parkPieces_.size();
     std::vector<std::vector<std::pair<int, int>>> patterns(count);
     std::vector<std::uint64_t> keys(count, 0);
     std::atomic<int> found{0};
@@ -685,12 +707,17 @@ bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
     return factorised.load(std::memory_order_relaxed);
 }
 
-void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
+void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out, CorrectionMeasures* measures)
 {
     out.resizeUninit(J_.TotalRows());
+    std::array<std::atomic<double>, 3> total;
+    for (std::atomic<double>& t : total)
+        t.store(0, std::memory_order_relaxed);
     Mekvora::ForEachChunk(
         parkPieces_.size(),
         [&](std::size_t begin, std::size_t end) {
+            // Each chunk folds its atoms from zero and raises the totals, as AtomLoops::Largest does.
+            std::array<double, 3> chunk{};
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
                 const int total = piece.matrix.TotalRows();
@@ -711,39 +738,53 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
                 forEachAtom([&](int global, int local, int size) {
                     std::copy_n(piece.solution.data() + local, size, out.data() + global);
                 });
+                if (measures != nullptr)
+                    for (const int a : piece.atoms)
+                        FoldCorrectionMeasure(static_cast<std::size_t>(a), chunk);
             }
+            if (measures != nullptr)
+                for (std::size_t i = 0; i < chunk.size(); ++i)
+                    AtomLoops::RaiseTo(total[i], chunk[i]);
         },
         2);
+    if (measures != nullptr) {
+        for (std::size_t i = 0; i < total.size(); ++i)
+            measures->largest[i] = total[i].load(std::memory_order_relaxed);
+        measures->taken = true;
+    }
 }
 
 void CKernel::CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const
 {
     // Each the largest over the atoms: the correction against the position precision (each coordinate's against its
     // own tolerance, the turn against the absolute one), the largest turn and the largest shift of a coordinate.
-    const std::array<double, 3> largest =
-        AtomLoops::Largest<3>(atoms_, allRigid_, [this](std::size_t a, std::array<double, 3>& m) {
-            const Atom* atom = atoms_[a];
-            const double* d = correction_.data() + atom->velocityIndex;
-            for (std::uint8_t k = 0; k < 3; ++k)
-                m[0] = std::max(m[0], std::fabs(d[k]) /
-                                          (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
-            double rotation = 0;
-            for (int k = 3; k < 6; ++k)
-                rotation = std::max(rotation, std::fabs(d[k]));
-            m[0] = std::max(m[0], rotation / absErrDeltaPark);
-            // The modal coordinates' corrections against the same precision.
-            if (const int modes = allRigid_ ? 0 : atom->ModeCount(); modes > 0)
-                if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
-                    for (int i = 0; i < modes; ++i)
-                        m[0] = std::max(m[0], std::fabs(d[6 + i]) /
-                                                  (std::fabs(flex->q[i]) * relErrDeltaPark + absErrDeltaPark));
-            m[1] = std::max(m[1], rotation);
-            for (int k = 0; k < 3; ++k)
-                m[2] = std::max(m[2], std::fabs(d[k]));
-        });
+    const std::array<double, 3> largest = AtomLoops::Largest<3>(
+        atoms_, allRigid_, [this](std::size_t a, std::array<double, 3>& m) { FoldCorrectionMeasure(a, m); });
     measure = largest[0];
     rotationMax = largest[1];
     largestShift = largest[2];
+}
+
+void CKernel::FoldCorrectionMeasure(std::size_t a, std::array<double, 3>& m) const
+{
+    const Atom* atom = atoms_[a];
+    const double* d = correction_.data() + atom->velocityIndex;
+    for (std::uint8_t k = 0; k < 3; ++k)
+        m[0] = std::max(m[0],
+                        std::fabs(d[k]) / (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
+    double rotation = 0;
+    for (int k = 3; k < 6; ++k)
+        rotation = std::max(rotation, std::fabs(d[k]));
+    m[0] = std::max(m[0], rotation / absErrDeltaPark);
+    // The modal coordinates' corrections against the same precision.
+    if (const int modes = allRigid_ ? 0 : atom->ModeCount(); modes > 0)
+        if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
+            for (int i = 0; i < modes; ++i)
+                m[0] =
+                    std::max(m[0], std::fabs(d[6 + i]) / (std::fabs(flex->q[i]) * relErrDeltaPark + absErrDeltaPark));
+    m[1] = std::max(m[1], rotation);
+    for (int k = 0; k < 3; ++k)
+        m[2] = std::max(m[2], std::fabs(d[k]));
 }
 
 bool CKernel::ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate)
@@ -805,7 +846,7 @@ void CKernel::PlaceCorrectedAtom(Atom* atom, double h, double wp) const
     flex->SetVelocitiesAndModes(velocity, angularVelocity, nullptr);
 }
 
-bool CKernel::ConstrainParkCorrection(double hv)
+bool CKernel::ConstrainParkCorrection(double hv, CorrectionMeasures* measures)
 {
     // The Newton matrix holds the free atoms. Where joints hold them, the correction must stay on the
     // joints and meet the forces they leave, not the free bodies' ones: a spring-damper that pulls across a
@@ -831,7 +872,7 @@ bool CKernel::ConstrainParkCorrection(double hv)
         if (parkPieces_.empty())
             J_.Solve(massResidual_, correction_);
         else
-            SolveParkPieces(massResidual_, correction_);
+            SolveParkPieces(massResidual_, correction_, measures);
         return true;
     }
     const auto n = static_cast<std::int64_t>(correction_.count());
@@ -1567,12 +1608,19 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
                     atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
                 });
-            if (!ConstrainParkCorrection(h * wv)) {
+            CorrectionMeasures solved;
+            if (!ConstrainParkCorrection(h * wv, &solved)) {
                 logError(6, 32);
                 return false;
             }
             double rotationMax = 0;
-            CorrectionMeasure(correctionMeasure, rotationMax, lastCorrection);
+            if (solved.taken) {
+                correctionMeasure = solved.largest[0];
+                rotationMax = solved.largest[1];
+                lastCorrection = solved.largest[2];
+            } else {
+                CorrectionMeasure(correctionMeasure, rotationMax, lastCorrection);
+            }
             if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
                 // The corrections have ended: the result is the projection of the last iterate.
                 stalledAboveAllowance_ = false;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -551,6 +552,45 @@ TEST(ManifoldEvaluation, ActiveCandidatesMoveInTheirOrderOnFourThreads)
     EXPECT_TRUE(manifold->Evaluate());
     EXPECT_EQ(manifold->evaluatedPairs.pairs, active);
     EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, active);
+}
+
+// A candidate that is not a top-level pair (a leaf listed where only the domains' own pairs belong) ends the
+// collection: the active candidates before it move in their order, none after it, and the evaluation fails with
+// the text of the fault, on one thread and on the team alike (the team tells the pairs top-level as it finds their
+// verdicts).
+TEST(ManifoldEvaluation, ACandidateThatIsNotTopLevelEndsTheCollectionThere)
+{
+    class Leaf : public TopologyPair::BaseTopologyPair {
+    public:
+        Leaf() : BaseTopologyPair({}) {}
+        void Update() override {}
+        TopologyPtr FirstTopology() const override { return {}; }
+        TopologyPtr SecondTopology() const override { return {}; }
+        TopologyPair::ContactPairPtr GeometryPair() const override { return {}; }
+        bool Evaluate() override { return true; }
+        bool EvaluateTracked() override { return true; }
+    };
+    const auto a = CapsuleAt(FrameAt({0, 0, 0}), 0.05, 0.2);
+    const auto b = CapsuleAt(FrameAt({0.12, 0, 0}), 0.05, 0.2);
+    const auto far = CapsuleAt(FrameAt({5, 0, 0}), 0.05, 0.2);
+    for (const int count : {1, 4}) {
+        const MaxThreads threads(count);
+        auto manifold = ContactManifold::Create(4);
+        PairList before;
+        for (int i = 0; i < 300; ++i) {
+            const bool near = i % 3 != 0;
+            const PairPtr pair = i == 200 ? std::make_shared<Leaf>() : TopologyPair::Create(a, near ? b : far);
+            manifold->candidatePairs.pairs.push_back(pair);
+            manifold->candidatePairs.sphereLineSphereLine.push_back(pair);
+            if (i < 200 && near)
+                before.push_back(pair);
+        }
+        std::string error;
+        EXPECT_FALSE(EvaluateManifold(*manifold, error)) << count;
+        EXPECT_EQ(error, "a candidate pair without its two topologies") << count;
+        EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, before) << count;
+        EXPECT_EQ(manifold->evaluatedPairs.pairs, before) << count;
+    }
 }
 
 TEST(ManifoldEvaluation, UnderDynamicAdjustmentTheTeamFitsTheProcessorsOthersLeaveFree)
