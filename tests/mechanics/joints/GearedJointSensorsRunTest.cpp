@@ -233,6 +233,59 @@ INSTANTIATE_TEST_SUITE_P(
                       EngageCase{"wheelGear", "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The differential likewise: input a at the origin, outputs e and b on the axis through (1, 0, 0), ratio 0.8; e
+// is held at 1 rad/s throughout, a and b at 2 and -1 rad/s until the event at 1 s lets them go and switches the
+// differential on (2/0.8 - (1 - 1)/2 = 2.5 rad from the ratio). It engages there: γ_a - 2 = K ((γ_e - 1) +
+// (γ_b + 1)) / 2 from then on. The momentum of the virtual turn δγ_a = K/2 δγ_b (e held) is kept, so
+// K/2 ω_a + ω_b = K - 1 with ω_a = K (1 + ω_b) / 2: ω_b = (K - 1 - K²/4) / (1 + K²/4).
+TEST_F(EngagedFreeGear, ADifferentialSwitchedOnEngagesWhereItsShaftsStand)
+{
+    const double ratio = 0.8;
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+            "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+            "joint je = rotational(base, e, PB, ez);\n"
+            "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
+            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+            "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
+            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+            "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
+            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Run(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+        ASSERT_GT(frames.times.back(), 2 - 1e-9);
+        const double rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const std::vector<double>& v = frames.values[i];
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            if (t < 1 + 1e-9)
+                continue;
+            ++after;
+            ASSERT_NEAR(v[0] - 2, ratio * ((v[2] - 1) + (v[1] + 1)) / 2, 1e-7);
+            ASSERT_NEAR(v[4], rateB, 1e-7);
+            ASSERT_NEAR(v[3], ratio * (1 + rateB) / 2, 1e-7);
+        }
+        EXPECT_GT(after, 500u);
+    }
+}
+
 // Statics after the gear is switched on where its shafts stand: s1 on a rotary spring of 10 N m/rad, s2 under
 // 6 N m, a reduction of ratio 3 between them off. The initial conditions put s1 at γ1⁰ and s2 at γ2⁰, and the
 // reform after them switches the reduction on. It engages there, γ1 - γ1⁰ = 3 (γ2 - γ2⁰), so by virtual work
