@@ -14,6 +14,7 @@ void TrackedGearAngles::Reset()
         previous[i] = 0;
         current[i] = 0;
     }
+    engaged = 0;
 }
 
 void TrackedGearAngles::Commit()
@@ -137,6 +138,13 @@ void FollowFreely(TrackedGearAngles& s, const double* raw, int count)
         s.current[i] = s.previous[i] + angleDifference(s.previous[i], raw[i]);
 }
 
+double ReductionCoupling(const TrackedGearAngles& s, double ratio) { return s.current[0] / ratio - s.current[1]; }
+
+double DifferentialCoupling(const TrackedGearAngles& s, double ratio)
+{
+    return s.current[0] / ratio - s.weightFirst * s.current[1] - s.weightSecond * s.current[2];
+}
+
 int ReductionTurns(const VDCBase& o, double* raw)
 {
     raw[0] = TurnAboutX(o, 0, 1);
@@ -181,7 +189,7 @@ bool ReductionPosition(VDCBase& o, const JointEquationParameters& p)
     double raw[3];
     if (!Follow(o, *p.angles, raw, ReductionTurns(o, raw)))
         return false;
-    o.positionError[0] = p.angles->current[0] / p.ratio - p.angles->current[1];
+    o.positionError[0] = ReductionCoupling(*p.angles, p.ratio) - p.angles->engaged;
     BearingPosition(o, 1, 0, 1);
     BearingPosition(o, 6, 3, 2);
     return true;
@@ -244,7 +252,7 @@ bool DifferentialPosition(VDCBase& o, const JointEquationParameters& p)
     double raw[3];
     if (!Follow(o, s, raw, DifferentialTurns(o, raw)))
         return false;
-    o.positionError[0] = s.current[0] / p.ratio - s.weightFirst * s.current[1] - s.weightSecond * s.current[2];
+    o.positionError[0] = DifferentialCoupling(s, p.ratio) - s.engaged;
     BearingPosition(o, 1, 0, 1);
     BearingPosition(o, 6, 4, 2);
     BearingPosition(o, 11, 4, 3);
@@ -444,7 +452,7 @@ bool WheelGearPosition(VDCBase& o, const JointEquationParameters& p)
     TrackedGearAngles& s = *p.angles;
     if (!Follow(o, s, raw, count))
         return false;
-    o.positionError[0] = s.current[0] / p.ratio - s.current[1];
+    o.positionError[0] = ReductionCoupling(s, p.ratio) - s.engaged;
     return true;
 }
 

@@ -22,8 +22,11 @@ struct TrackedGearAngles {
     // attachment frame in the carrier frame at fixation.
     int selectedShaft = 0;
     Matrix3 reference[2] = {Matrix3::identity(), Matrix3::identity()};
+    // The coupling's value at the angles where the gear last engaged, from which its residual is measured:
+    // 0 from the design position, else that of the shafts' angles when the joint was switched on.
+    double engaged = 0;
 
-    // Every angle back to 0: the design position counts as angle 0.
+    // Every angle back to 0, engaged too: the design position counts as angle 0.
     void Reset();
     // The current angles become the committed ones (an accepted step).
     void Commit();
@@ -36,6 +39,11 @@ inline constexpr double kLargestGearTurn = 0.7853981633974483;
 // Each tracked angle moved on to its shaft's turn raw[i] in (-π, π] by the shortest way, with no limit and
 // no message: for a joint that takes no part in the run (off or frozen), whose shafts turn freely.
 void FollowFreely(TrackedGearAngles& s, const double* raw, int count);
+
+// The coupling of the current angles before the engagement is taken off: γ_in / K - γ_out (the wheel gear's
+// θ1 / r - θ2 alike) and γ_in / K - (a γ_1 + b γ_2).
+double ReductionCoupling(const TrackedGearAngles& s, double ratio);
+double DifferentialCoupling(const TrackedGearAngles& s, double ratio);
 
 // The shafts' turns in (-π, π] that the position evaluation follows, into raw (three entries); their
 // count. "reduction": input and output shaft against the housing; "differential": input, first and second
@@ -60,22 +68,23 @@ WheelGearAxes CheckWheelGearAxes(const Vector3& pointA, const Vector3& axisA, co
 // ---- the recipes (JointEquations.cpp lists them); each refuses a zero ratio or missing angles ----
 
 // "reduction": blocks 0 housing and 1 input shaft at the input axis, 2 output shaft and 3 housing at
-// the output axis. Row 0 couples γ_in / K - γ_out; rows 1-5 bear the input shaft, rows 6-10 the output.
+// the output axis. Row 0 couples γ_in / K - γ_out, less the engagement; rows 1-5 bear the input shaft, rows 6-10 the
+// output.
 bool ReductionJacobian(VDCBase& o, const JointEquationParameters& p);
 bool ReductionPosition(VDCBase& o, const JointEquationParameters& p);
 bool ReductionVelocity(VDCBase& o, const JointEquationParameters& p);
 bool ReductionAcceleration(VDCBase& o, const JointEquationParameters& p);
 
 // "differential": blocks 0 housing and 1 input shaft at the input axis, 2 and 3 the output shafts and
-// 4 the housing at the output axis. Row 0 couples γ_in / K - (a γ_1 + b γ_2); rows 1-5 bear the input
-// shaft, 6-10 the first output shaft, 11-15 the second.
+// 4 the housing at the output axis. Row 0 couples γ_in / K - (a γ_1 + b γ_2), less the engagement; rows 1-5 bear the
+// input shaft, 6-10 the first output shaft, 11-15 the second.
 bool DifferentialJacobian(VDCBase& o, const JointEquationParameters& p);
 bool DifferentialPosition(VDCBase& o, const JointEquationParameters& p);
 bool DifferentialVelocity(VDCBase& o, const JointEquationParameters& p);
 bool DifferentialAcceleration(VDCBase& o, const JointEquationParameters& p);
 
-// "wheelGear": block 0 on the first shaft, block 1 on the second; one row θ1 / r - θ2, the shafts'
-// turns against the carrier frame fixed by FixWheelGearCarrier.
+// "wheelGear": block 0 on the first shaft, block 1 on the second; one row θ1 / r - θ2 less the
+// engagement, the shafts' turns against the carrier frame fixed by FixWheelGearCarrier.
 bool WheelGearJacobian(VDCBase& o, const JointEquationParameters& p);
 bool WheelGearPosition(VDCBase& o, const JointEquationParameters& p);
 bool WheelGearVelocity(VDCBase& o, const JointEquationParameters& p);

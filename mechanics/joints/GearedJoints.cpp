@@ -46,6 +46,21 @@ void dmsGearedJoint::StepNotification(bool beforeOutput)
     angles_.Commit();
 }
 
+bool dmsGearedJoint::SetActive(bool on)
+{
+    const bool engaging = on && !IsActive() && IsModelFixedOrRunning();
+    if (!dmsRecipeJoint::SetActive(on))
+        return false;
+    if (engaging) {
+        UpdateAttachmentPoints();
+        double raw[3];
+        FollowFreely(angles_, raw, ShaftTurns(raw));
+        angles_.Commit();
+        angles_.engaged = Coupling();
+    }
+    return true;
+}
+
 void dmsGearedJoint::GetState(std::vector<double>& state) const
 {
     state.assign(std::begin(angles_.previous), std::end(angles_.previous));

@@ -16,12 +16,17 @@ class dmsGearedJoint : public dmsRecipeJoint, public Mekvora::InternalVariable::
 public:
     // After the output of an accepted step (beforeOutput false) the angles of the last evaluation become
     // the committed ones; the call before the output leaves them. A joint that is off or frozen writes no
-    // equations, so there the shafts' present turns are followed first: switched on again, it goes on
-    // from the angles its shafts have.
+    // equations, so there the shafts' present turns are followed first and its angles stay with its
+    // shafts.
     void StepNotification(bool beforeOutput) override;
     void GetState(std::vector<double>& state) const override;
     // The angles put back are both the committed and the last evaluated ones.
     void SetState(const std::vector<double>& state) override;
+    // Switched on while the model is fixed, the gear engages where its shafts stand: their angles are
+    // taken at once, and the coupling is measured from its value there. Its shafts may have turned any
+    // amount while it was off (the step that ends at an event is not followed), and holding them to the
+    // angles they had would turn them back at a stroke.
+    bool SetActive(bool on) override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
 
@@ -34,6 +39,8 @@ protected:
     AttachmentPoint AxisAt(int pointIndex, int vectorIndex) const;
     // The shafts' turns that the position evaluation follows (the kinds' ...Turns), into raw; their count.
     virtual int ShaftTurns(double* raw) const = 0;
+    // The coupling of the current angles (the kinds' ...Coupling).
+    virtual double Coupling() const { return ReductionCoupling(angles_, parameters_.ratio); }
 
     TrackedGearAngles angles_;
 };
@@ -64,6 +71,7 @@ public:
 
 protected:
     int ShaftTurns(double* raw) const override { return DifferentialTurns(*this, raw); }
+    double Coupling() const override { return DifferentialCoupling(angles_, parameters_.ratio); }
 };
 
 // Two shafts, each on a point and a direction of its axis, and the ratio ("wheelGear"): θ1 = r θ2, the

@@ -1,7 +1,8 @@
 // The coordinate sensors of a rack and a screw in a real run: a rack falls under gravity and turns its
 // pinion through many turns, a nut runs down a screw. The rack's "gamma" is the pinion's turn followed
 // across full turns and R times it is the rack's travel; the screw's "s" is the nut's travel and step/2π
-// times the nut's turn.
+// times the nut's turn. Reductions and wheel gears switched on by an event after their shafts spun freely
+// engage where the shafts stand.
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "model/core/dmsModelLists.h"
 #include "model/variables/dmsSensor.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/RunFixture.h"
 
 namespace {
@@ -141,6 +143,201 @@ TEST_F(GearedJointSensorsRun, RackAndScrewSensorsFollowTheirCouplings)
     }
     EXPECT_GT(largestTurn, 4 * 2 * std::numbers::pi);
     EXPECT_GT(largestNutTurn, 2 * std::numbers::pi);
+}
+
+// Two flywheels about z in the ground, a (input) at the origin and b (output) at (1, 0, 0), 0.02 kg m² each,
+// held by motions at 2 rad/s and -1 rad/s; a reduction or wheel gear of ratio K = ±4 between them is off. At 1 s
+// an event lets both go and switches the gear on: the shafts' angles then stand 2/K + 1 rad from the ratio, far
+// more than the joint follows from one evaluation to the next (it gave (18,47) and the position solve failed).
+// The gear engages where the shafts stand, as a friction contact switched on sticks where it is: from then on
+// a's turn is K times b's, a turns K times as fast as b, and the free flywheels keep their energy.
+struct EngageCase {
+    const char* name;
+    const char* joint;  // the joint "c" between a and b, written switched off
+    double ratio;
+};
+
+class EngagedFreeGear : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<EngageCase> {};
+
+TEST_P(EngagedFreeGear, SwitchedOnAfterItsShaftsSpunFreelyEngagesWhereTheyStand)
+{
+    const double ratio = GetParam().ratio, inertia = 0.02, engageAt = 1;
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody a = body();\nbody b = body();\n"
+            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n" +
+            std::string(GetParam().joint) +
+            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
+            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+            "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\n"
+            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Run(text, {"ga", "gb", "wa", "wb"})) << Messages();
+        ASSERT_GT(frames.times.back(), 2 - 1e-9);
+        // The angles where the gear engaged, and the rates after it.
+        double engagedA = NAN, engagedB = NAN, rateB = NAN, energy = NAN;
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const std::vector<double>& v = frames.values[i];
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            if (t < engageAt - 1e-9) {
+                ASSERT_NEAR(v[0], 2 * t, 1e-9);
+                ASSERT_NEAR(v[1], -t, 1e-9);
+                continue;
+            }
+            if (std::isnan(engagedA)) {
+                engagedA = 2 * engageAt;
+                engagedB = -engageAt;
+                continue;
+            }
+            if (t < engageAt + 1e-9)
+                continue;
+            ++after;
+            ASSERT_NEAR(v[0] - engagedA, ratio * (v[1] - engagedB), 1e-7);
+            ASSERT_NEAR(v[2], ratio * v[3], 1e-7);
+            const double e = inertia / 2 * (v[2] * v[2] + v[3] * v[3]);
+            if (std::isnan(rateB)) {
+                rateB = v[3];
+                energy = e;
+            }
+            ASSERT_NEAR(v[3], rateB, 1e-7);
+            ASSERT_NEAR(e, energy, 1e-7);
+        }
+        EXPECT_GT(after, 500u);
+        // A plastic engagement keeps the momentum of the gear's virtual turn δγ_a = K δγ_b, K J ω_a + J ω_b: so
+        // ω_b = (2 K - 1) / (K² + 1) (7/17 rad/s for K = 4), the energy J/2 (K² + 1) ω_b² after it.
+        const double expectedB = (ratio * 2 - 1) / (ratio * ratio + 1);
+        EXPECT_NEAR(rateB, expectedB, 1e-7);
+        EXPECT_NEAR(energy, inertia / 2 * (ratio * ratio + 1) * expectedB * expectedB, 1e-7);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, EngagedFreeGear,
+    ::testing::Values(EngageCase{"reduction", "joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 4},
+                      EngageCase{"reductionOpposed",
+                                 "joint c = reduction(base, a, b, PA, ez, PB, ez, -4, work = off:);\n", -4},
+                      EngageCase{"wheelGear", "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The differential likewise: input a at the origin, outputs e and b on the axis through (1, 0, 0), ratio 0.8; e
+// is held at 1 rad/s throughout, a and b at 2 and -1 rad/s until the event at 1 s lets them go and switches the
+// differential on (2/0.8 - (1 - 1)/2 = 2.5 rad from the ratio). It engages there: γ_a - 2 = K ((γ_e - 1) +
+// (γ_b + 1)) / 2 from then on. The momentum of the virtual turn δγ_a = K/2 δγ_b (e held) is kept, so
+// K/2 ω_a + ω_b = K - 1 with ω_a = K (1 + ω_b) / 2: ω_b = (K - 1 - K²/4) / (1 + K²/4).
+TEST_F(EngagedFreeGear, ADifferentialSwitchedOnEngagesWhereItsShaftsStand)
+{
+    const double ratio = 0.8;
+    for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+            "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+            "joint je = rotational(base, e, PB, ez);\n"
+            "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
+            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+            "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
+            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+            "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
+            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Run(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+        ASSERT_GT(frames.times.back(), 2 - 1e-9);
+        const double rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const std::vector<double>& v = frames.values[i];
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            if (t < 1 + 1e-9)
+                continue;
+            ++after;
+            ASSERT_NEAR(v[0] - 2, ratio * ((v[2] - 1) + (v[1] + 1)) / 2, 1e-7);
+            ASSERT_NEAR(v[4], rateB, 1e-7);
+            ASSERT_NEAR(v[3], ratio * (1 + rateB) / 2, 1e-7);
+        }
+        EXPECT_GT(after, 500u);
+    }
+}
+
+// Statics after the gear is switched on where its shafts stand: s1 on a rotary spring of 10 N m/rad, s2 under
+// 6 N m, a reduction of ratio 3 between them off. The initial conditions put s1 at γ1⁰ and s2 at γ2⁰, and the
+// reform after them switches the reduction on. It engages there, γ1 - γ1⁰ = 3 (γ2 - γ2⁰), so by virtual work
+// (-k γ1 · 3 + M) δγ2 = 0 the spring holds γ1 = M / (3 k) = 0.2 rad and γ2 = γ2⁰ + (0.2 - γ1⁰) / 3, however far
+// the shafts stood from the ratio (1.5 rad and more gave (18,47) and no rest).
+class EngagedGearStatics : public sensorrun::SensorRunTest {};
+
+TEST_F(EngagedGearStatics, RestsAtTheRatioFromWhereItWasSwitchedOn)
+{
+    struct Case {
+        double first, second;  // γ1⁰, γ2⁰ in rad
+    };
+    for (const Case c : {Case{1, 2}, Case{-2, 4}, Case{0.5, 0.1}}) {
+        SCOPED_TRACE(c.second);
+        Fresh();
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+            "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+            "body s1 = body();\npoint Q1 = point(0 [m], 0 [m], 0 [m]);\n"
+            "node n1 = node(Q1, 0 [rad], 0 [rad], 0 [rad]);\nMIP m1 = massNode(n1, 1 [kg], t1);\n"
+            "body s1 < (Q1, n1, m1);\n"
+            "body s2 = body();\npoint Q2 = point(1 [m], 0 [m], 0 [m]);\n"
+            "node n2 = node(Q2, 0 [rad], 0 [rad], 0 [rad]);\nMIP m2 = massNode(n2, 1 [kg], t1);\n"
+            "body s2 < (Q2, n2, m2);\n"
+            "joint j1 = rotational(base, s1, O, ez);\njoint j2 = rotational(base, s2, P, ez);\n"
+            "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\n"
+            "force drive = moment(s2, P, ez, 6 [N m], list());\n"
+            "sensor g1 = j1.gamma;\nsensor g2 = j2.gamma;\n"
+            "joint red = reduction(base, s1, s2, O, ez, P, ez, 3, work = off:);\n"
+            "condition at1 = sensorValue(g1, " +
+            std::to_string(c.first) + " [rad]);\ncondition at2 = sensorValue(g2, " + std::to_string(c.second) +
+            " [rad]);\n"
+            "reform engage = jointsOn(list(red));\ncondition last = reformAfterConditions(engage);\n"
+            "set ground = base;\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Messages();
+        for (const char* name : {"g1", "g2"})
+            frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_NE(frames.sensors[0], nullptr);
+        ASSERT_NE(frames.sensors[1], nullptr);
+        SetRunServices(&frames);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Messages();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << Messages();
+        store->ReleaseModel();
+        ASSERT_EQ(frames.values.size(), 1u);
+        EXPECT_NEAR(frames.values[0][0], 0.2, 1e-9);
+        EXPECT_NEAR(frames.values[0][1], c.second + (0.2 - c.first) / 3, 1e-9);
+    }
 }
 
 }  // namespace
