@@ -234,6 +234,19 @@ void dmsObjList::AppendStoredElement(dmsPassport* element)
     targets_.push_back(element ? element->GetTarget() : nullptr);
 }
 
+void dmsObjList::ForgetElement(const dmsPassport* object)
+{
+    if (!object)
+        return;
+    for (std::size_t i = 0; i < elements_.size(); ++i)
+        if (elements_[i] == object)
+            elements_[i] = nullptr;
+    for (dmsPassport*& target : targets_)
+        if (target == object)
+            target = nullptr;
+    std::erase(attached_, object);
+}
+
 dmsPassport* dmsObjList::TargetElement(int n) const
 {
     if (storesElements_)
