@@ -238,13 +238,12 @@ void dmsObjList::ForgetElement(const dmsPassport* object)
 {
     if (!object)
         return;
-    for (std::size_t i = 0; i < elements_.size(); ++i)
-        if (elements_[i] == object)
-            elements_[i] = nullptr;
+    for (dmsPassport*& element : elements_)
+        if (element == object)
+            element = nullptr;
     for (dmsPassport*& target : targets_)
         if (target == object)
             target = nullptr;
-    std::erase(attached_, object);
 }
 
 dmsPassport* dmsObjList::TargetElement(int n) const
