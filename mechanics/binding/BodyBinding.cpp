@@ -8,12 +8,22 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/Vector.h"
 #include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
 
-BaseGeom* GeomOf(dmsPassport* object) { return object ? object->AsResolvedBaseGeom() : nullptr; }
+// The geometry of an object a point names; none for an object deleted from the store since the point was
+// recorded (a joint whose point went keeps its record until it is checked again), which is not reached.
+BaseGeom* GeomOf(dmsPassport* object)
+{
+    if (!object)
+        return nullptr;
+    if (const dmsObjectStore* store = dmsObjectStore::Current(); store && !store->dependencyGraph.IsLive(object))
+        return nullptr;
+    return object->AsResolvedBaseGeom();
+}
 
 // The position of a point (or of a node standing as one) after bringing it up to date. A failed update
 // keeps the last position and answers false; so does an object that is no point (origin 0).

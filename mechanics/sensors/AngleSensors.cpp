@@ -97,8 +97,13 @@ bool AngleSensor::ConfigurationHolds(const Vector3& r, const Vector3& m, const V
 bool AngleSensor::Verify()
 {
     SetValid(false);
-    if (!ReadParameters())
+    if (!ReadParameters()) {
+        // A check that fails leaves nothing of the last one: its objects and their bodies may be gone.
+        axis_ = nullptr;
+        signed_ = false;
+        referenceBody_ = measuredBody_ = nullptr;
         return false;
+    }
     dmsPassport* axisSlot = GetParam(2);
     dmsPassport* axisObject = axisSlot ? axisSlot->GetResolvedTarget() : nullptr;
     axis_ = nullptr;
@@ -181,13 +186,17 @@ void AngleSensor::Compute()
         SetValid(false);
 }
 
-dmsPassport* AngleSensor::MeasuredBody(int index) const { return index == 0 ? referenceBody_ : measuredBody_; }
+dmsBody* AngleSensor::ReferenceBody() const { return fixed_ ? referenceBody_ : BodyOf(reference_); }
+
+dmsBody* AngleSensor::MeasuredBodyNow() const { return fixed_ ? measuredBody_ : BodyOf(measured_); }
+
+dmsPassport* AngleSensor::MeasuredBody(int index) const { return index == 0 ? ReferenceBody() : MeasuredBodyNow(); }
 
 void AngleSensor::RelativeRates(Vector3& omega, Vector3& omegaDot) const
 {
-    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
-    const Vector3 w1 = measuredBody_->angularVelocity(), w2 = referenceBody_->angularVelocity();
-    const Vector3 e1 = measuredBody_->angularAcceleration(), e2 = referenceBody_->angularAcceleration();
+    const Matrix3 Rt = ReferenceBody()->globalFrame().axes.transposed();
+    const Vector3 w1 = MeasuredBodyNow()->angularVelocity(), w2 = ReferenceBody()->angularVelocity();
+    const Vector3 e1 = MeasuredBodyNow()->angularAcceleration(), e2 = ReferenceBody()->angularAcceleration();
     // Ω = R₂ᵀ(ω₁ − ω₂); its rate in the turning axes of body 2 brings the term −ω₂ × (ω₁ − ω₂).
     omega = Rt * (w1 - w2);
     omegaDot = Rt * (e1 - e2 - cross(w2, w1 - w2));
@@ -206,7 +215,7 @@ bool AngleSensor::FirstDerivative(double& out)
     }
     Vector3 omega, omegaDot;
     RelativeRates(omega, omegaDot);
-    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
+    const Matrix3 Rt = ReferenceBody()->globalFrame().axes.transposed();
     Vector3 n = Normal(r, m);
     const double len = Trimmed(length(n));
     if (!WithinZero(len)) {
@@ -235,7 +244,7 @@ bool AngleSensor::SecondDerivative(double& out)
     }
     Vector3 omega, omegaDot;
     RelativeRates(omega, omegaDot);
-    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
+    const Matrix3 Rt = ReferenceBody()->globalFrame().axes.transposed();
     const Vector3& u = referenceLocal_;
     Vector3 n = Normal(r, m);
     const double len = Trimmed(length(n));
@@ -296,14 +305,14 @@ bool AngleSensor::FillAccelerationTerm(double& out)
     Vector3 c;
     if (DerivativeCount() == 0 || !TurnDirection(c))
         return false;
-    out = dot(cross(referenceBody_->angularVelocity(), c), measuredBody_->angularVelocity());
+    out = dot(cross(ReferenceBody()->angularVelocity(), c), MeasuredBodyNow()->angularVelocity());
     // Directions apart: their plane turns as well, and the second rate with the bodies' angular accelerations
     // left out has that part too.
     Vector3 r, m;
     if (Directions(r, m) && !WithinZero(Trimmed(length(cross(r, m))))) {
         Vector3 omega, omegaDot;
         RelativeRates(omega, omegaDot);
-        out += PlaneTurnTerm(r, m, c, referenceBody_->globalFrame().axes.transposed(), referenceLocal_, omega);
+        out += PlaneTurnTerm(r, m, c, ReferenceBody()->globalFrame().axes.transposed(), referenceLocal_, omega);
     }
     return true;
 }

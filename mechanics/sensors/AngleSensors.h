@@ -31,7 +31,7 @@ public:
 
     bool IsSigned() const { return signed_; }
     bool IsEquationSubject() const override { return DerivativeCount() > 0; }
-    int DerivativeCount() const override { return signed_ && referenceBody_ && measuredBody_ ? 2 : 0; }
+    int DerivativeCount() const override { return signed_ && ReferenceBody() && MeasuredBodyNow() ? 2 : 0; }
     bool FirstDerivative(double& out) override;
     bool SecondDerivative(double& out) override;
     int BodyCount() const override { return 2; }
@@ -62,6 +62,10 @@ protected:
     void RelativeRates(Vector3& omega, Vector3& omegaDot) const;
     // The direction of the measured turn for the Jacobian row; false when it cannot be had.
     bool TurnDirection(Vector3& c);
+    // The bodies of the two directions: those taken at Fixation while fixed, else those the directions
+    // are fixed on now (a body deleted since the check has left its geometry, and must not be reached).
+    dmsBody* ReferenceBody() const;
+    dmsBody* MeasuredBodyNow() const;
 
     dmsPassport* reference_ = nullptr;
     dmsPassport* measured_ = nullptr;

@@ -294,8 +294,14 @@ bool dmsBodyDisplacement::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
-    if (!first_ || !second_ || !firstPoint_ || !secondPoint_ || !vector_)
-        return false;
+    // An object its check did not find (one deleted since the model was read) leaves the sensor without a
+    // value in the run, as an invalid sensor: it measures nothing rather than what is gone, and the
+    // objects that need it say so themselves.
+    if (!first_ || !second_ || !firstPoint_ || !secondPoint_ || !vector_) {
+        refresher_ = nullptr;
+        SetComputed(0.0, false);
+        return true;
+    }
     const Motion a = MotionOf(first_);
     const Motion b = MotionOf(second_);
     Vector3 qa, qb;

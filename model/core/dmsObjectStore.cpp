@@ -1,6 +1,7 @@
 #include "model/core/dmsObjectStore.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "base/MessageLog.h"
@@ -227,6 +228,7 @@ void dmsObjectStore::DeleteAllObjects(bool destroy)
     // No object keeps a place in a list that no longer holds it.
     objectList.UnlinkAll();
     modelLists.Clear();
+    lostInputs_.clear();
     clearing = false;
     currentSlot() = previous ? previous : this;
 }
@@ -511,6 +513,9 @@ bool dmsObjectStore::FixModel()
         return false;
     if (!modelLists.FindGravity())
         return false;
+    // Objects whose input was deleted since their check are checked first: what they took then may be
+    // gone, and fixing them would reach it.
+    RecheckLostInputs();
     modelLists.Collect();
     if (!modelLists.bodies.empty() && !modelLists.ground) {
         logError(2, 40);
@@ -555,6 +560,43 @@ bool dmsObjectStore::FixModel()
     }
     MarkLevelChanged(1);
     return true;
+}
+
+void dmsObjectStore::NoteLostInput(dmsPassport* user)
+{
+    if (user && dependencyGraph.IsLive(user))
+        lostInputs_.try_emplace(user, lostInputsNoted_++);
+}
+
+void dmsObjectStore::ForgetLostInput(const dmsPassport* object)
+{
+    if (!lostInputs_.empty())
+        lostInputs_.erase(object);
+}
+
+void dmsObjectStore::RecheckLostInputs()
+{
+    if (lostInputs_.empty())
+        return;
+    objectList.Renumber();
+    std::vector<std::pair<const dmsPassport*, std::uint64_t>> order(lostInputs_.begin(), lostInputs_.end());
+    auto place = [](const std::pair<const dmsPassport*, std::uint64_t>& entry) {
+        const int ordinal = entry.first->IsListed() ? entry.first->ListOrdinal() : std::numeric_limits<int>::max();
+        return std::make_pair(ordinal, entry.second);
+    };
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    for (const auto& [object, noted] : order) {
+        // A check before may have deleted it (a list lets the helpers of its old elements go).
+        auto it = lostInputs_.find(object);
+        if (it == lostInputs_.end() || it->second != noted)
+            continue;
+        lostInputs_.erase(it);
+        auto* user = const_cast<dmsPassport*>(object);
+        // A check that fails is no refusal here: what the object does without its input (leaves itself
+        // out, refuses its fixation, has no value) is its own, and its fixation says it.
+        if (user->Verify())
+            dmsPassport::VerifyDependents(user);
+    }
 }
 
 bool dmsObjectStore::ReleaseModel()

@@ -3,6 +3,7 @@
 // geometry-kernel session. One store is current at a time.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -56,6 +57,12 @@ public:
     bool IsFixed() const { return fixed_; }
     bool FixModel();
     bool ReleaseModel();
+    // An object that lost an input to a deletion (a parameter emptied, an element gone, the object it
+    // stood for): its last check no longer holds, so it is checked again before the model is fixed.
+    void NoteLostInput(dmsPassport* user);
+    // The object goes: it is not checked again.
+    void ForgetLostInput(const dmsPassport* object);
+    bool HasLostInput(const dmsPassport* object) const { return lostInputs_.contains(object); }
     void ClearModelLists() { modelLists.Clear(); }
     void CollectModelLists() { modelLists.Collect(); }
     // Sets the current list aside while a model reads its file (the model stays as the only object)
@@ -99,6 +106,14 @@ public:
     bool modelBeingRead = false;
 
 private:
+    // Checks again, in model order, every object that lost an input since its check, and after a check
+    // that passes the objects that depend on it, so that none keeps what it took from a deleted object.
+    void RecheckLostInputs();
+
+    // The objects that lost an input, each with the number of its noting (the order among those that
+    // are not listed).
+    boost::unordered_flat_map<const dmsPassport*, std::uint64_t> lostInputs_;
+    std::uint64_t lostInputsNoted_ = 0;
     ModelManager* manager_ = nullptr;
     assembly* root_ = nullptr;
     bool fixed_ = false;

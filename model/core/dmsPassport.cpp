@@ -16,6 +16,7 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsShell.h"
+#include "model/values/ModelValues.h"
 
 // ---- dmsParamArray ----
 
@@ -429,8 +430,14 @@ bool DetachedDeletion::Holds(const dmsPassport* object) { return object && objec
 dmsPassport::~dmsPassport()
 {
     auto* store = dmsObjectStore::Current();
-    if (store)
+    // The objects that recorded this one among their dependencies, asked before the graph forgets it.
+    std::vector<dmsPassport*> dependents;
+    if (store && !IsMassDeletion())
+        dependents = store->dependencyGraph.DependentsOf(this);
+    if (store) {
         store->dependencyGraph.RemoveObject(this);
+        store->ForgetLostInput(this);
+    }
     // An object deleted while the model is fixed is not released with it.
     if (store && !store->fixedObjects.empty())
         std::erase(store->fixedObjects, this);
@@ -462,6 +469,8 @@ dmsPassport::~dmsPassport()
         Partner()->RemoveUser(this);
     // Objects that used this one lose the link too, so that none of them is left holding a destroyed
     // object (their own destruction would otherwise reach it through the slot).
+    if (store)
+        LeaveDependents(*store, dependents);
     ForgetInUsers([store](const dmsPassport* u) { return !store || store->dependencyGraph.IsLive(u); });
 
     if (owner_) {
@@ -504,6 +513,30 @@ dmsPassport::~dmsPassport()
 }
 
 // ---- users ----
+
+void dmsPassport::LeaveDependents(dmsObjectStore& store, std::vector<dmsPassport*>& dependents)
+{
+    // Every object that used this one, or recorded it as a dependency, took it at its check: that check
+    // no longer holds. A list that keeps its elements itself lets this one go at once (it is reached
+    // through a plain list that holds it too, or through its own record).
+    for (dmsPassport* u : users_) {
+        if (!u || u == this || !store.dependencyGraph.IsLive(u))
+            continue;
+        dependents.push_back(u);
+        if (u->typeCode_ == typecode::LIST)
+            for (dmsPassport* list : u->users_)
+                if (list && list->typeCode_ == typecode::OBJ_LIST && store.dependencyGraph.IsLive(list))
+                    dependents.push_back(list);
+    }
+    for (dmsPassport* d : dependents) {
+        if (d == this || !store.dependencyGraph.IsLive(d))
+            continue;
+        if (d->typeCode_ == typecode::OBJ_LIST)
+            if (auto* list = dynamic_cast<dmsObjList*>(d))
+                list->ForgetElement(this);
+        store.NoteLostInput(d);
+    }
+}
 
 void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive)
 {

@@ -359,6 +359,9 @@ private:
     void DropReferenceTo(dmsPassport* object);       // leave its users unless still referred to
     void RegisterInGraph();
     void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
+    // Tells the store that the users and the dependents of this object (going) are to be checked again,
+    // and lets the object lists among them drop it.
+    void LeaveDependents(dmsObjectStore& store, std::vector<dmsPassport*>& dependents);
 
     // The target, the partner and the caption, held apart: few objects have any of them.
     struct Links {

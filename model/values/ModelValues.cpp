@@ -234,6 +234,18 @@ void dmsObjList::AppendStoredElement(dmsPassport* element)
     targets_.push_back(element ? element->GetTarget() : nullptr);
 }
 
+void dmsObjList::ForgetElement(const dmsPassport* object)
+{
+    if (!object)
+        return;
+    for (dmsPassport*& element : elements_)
+        if (element == object)
+            element = nullptr;
+    for (dmsPassport*& target : targets_)
+        if (target == object)
+            target = nullptr;
+}
+
 dmsPassport* dmsObjList::TargetElement(int n) const
 {
     if (storesElements_)

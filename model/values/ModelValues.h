@@ -387,6 +387,9 @@ public:
     // computed lists): once stored, element access and the count answer from them.
     const std::vector<dmsPassport*>& StoredElements() const { return elements_; }
     bool StoresElements() const { return storesElements_; }
+    // An object being deleted leaves the stored elements and their targets (its place stays, empty,
+    // until the list is built again), so that nothing reaches it through the list.
+    void ForgetElement(const dmsPassport* object);
 
     // Whether every element is of a kind compatible with type t (an empty list is); otherwise false,
     // with (16,13) naming the user u and the type's keyword when report is set.

@@ -360,3 +360,32 @@ TEST_F(JointClasses, BodiesTakeTheirObjectsFromTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// An attachment record whose object was deleted from the store after it was made (a joint keeps its
+// record until it is checked again): a record that names the object gives no frame and does not reach it
+// (it read the freed point, node or vector).
+TEST_F(JointClasses, AnAttachmentPointWhoseObjectWasDeletedRefuses)
+{
+    const char* const deleted[] = {"P", "N", "ez"};
+    for (const char* name : deleted) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(Scene() + "node N = nodeXY(P, ez, w);\n"), 0);
+        dmsBody* a = Body("A");
+        const AttachmentPoint points[] = {AttachmentPoint::OfPoint(Find("P")), AttachmentPoint::OfNode(Find("N")),
+                                          AttachmentPoint::OfAxis(Find("ez"), 0, Find("P"))};
+        const bool named[][3] = {{true, false, true}, {false, true, false}, {false, false, true}};
+        const int k = name[0] == 'P' ? 0 : (name[0] == 'N' ? 1 : 2);
+        ASSERT_TRUE(store->DeleteObject(Find(name)));
+        for (int i = 0; i < 3; ++i) {
+            CoordinateFrame frame;
+            if (named[k][i])
+                EXPECT_FALSE(points[i].Evaluate(a, frame)) << i;
+        }
+    }
+}
+
+}  // namespace

@@ -1232,3 +1232,123 @@ TEST_F(SensorSweepRun, DerivativesOfIntegralsAndConvertersAndAFirstOrderLag)
 }
 
 }  // namespace
+
+namespace {
+
+// An object of a sensor deleted from the store after the model was read: the sensor is checked again
+// before the model is fixed, so neither its fixation nor its value reaches what went (a named reference
+// read the deleted coordinate of the hinge, bodyDisplacement fixed itself on its deleted vector, angleVV
+// took the body of its deleted vector, projectionF its deleted direction). bodyDisplacement and angleVV
+// are fixed without a value and the run goes on; the reference goes with the motion that drove the
+// hinge, which refuses the model.
+TEST_F(SensorSweepRun, ASensorCheckedAgainAfterItsObjectWasDeletedDoesNotReachIt)
+{
+    const struct {
+        const char* sensor;
+        const char* deleted;
+        bool fixes;
+    } cases[] = {
+        {"sensor s = hinge.gamma;\n", "hinge", false},
+        {"sensor s = bodyDisplacement(base, O, ey, arm, P);\n", "ey", true},
+        {"sensor s = angleVV(exArm, ex, axisDirection = ez);\n", "exArm", true},
+        {"sensor s = projectionF(hinge, arm, ex);\n", "ex", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        Fresh();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(SpinText(c.sensor)), 0) << Last();
+        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
+        ASSERT_NE(s, nullptr);
+        double v = 0;
+        {
+            const QuietSensorReads quiet;
+            s->CurrentValue(v);
+        }
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
+        const bool fixed = store->FixModel();
+        EXPECT_EQ(fixed, c.fixes) << Last();
+        {
+            const QuietSensorReads quiet;
+            EXPECT_FALSE(s->CurrentValue(v)) << v;
+        }
+        if (fixed) {
+            auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+            ASSERT_NE(run, nullptr);
+            run->Execute();
+            EXPECT_NEAR(currentModelTime, 0.3, 1e-9);
+            store->ReleaseModel();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sensor summing the elements of a list, one of which is deleted from the store after the model was
+// read: the list is built again without it (one element left) before the model is fixed and the sum is
+// checked again on that. Summed over the first element it is 2 t, 0.6 at the end of the run; summed over
+// two it no longer fits the list, refuses its check with (26,89) and has no value. The sum read the
+// deleted sensor, and the list kept it among its elements.
+TEST_F(SensorSweepRun, ASumOverAListWhoseElementIsDeletedSumsWhatTheListStillHolds)
+{
+    const struct {
+        const char* last;
+        bool valid;
+    } cases[] = {{"1", true}, {"2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        Fresh();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(SpinText(std::string("sensor x1 = 2 * time;\nsensor x2 = 3 * time;\n"
+                                            "list L = list(x1, x2);\nsensor s = sumList(L, 1, ") +
+                                c.last + ");\n")),
+                  0)
+            << Last();
+        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
+        auto* list = dynamic_cast<dmsObjList*>(store->FindByName("L"));
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->ElementCount(), 2);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName("x2")));
+        ASSERT_TRUE(store->FixModel()) << Last();
+        EXPECT_EQ(list->ElementCount(), 1);
+        EXPECT_EQ(list->TargetElement(1), store->FindByName("x1"));
+        const auto& pending = MessageLog::instance().entries();
+        EXPECT_EQ(std::none_of(pending.begin(), pending.end(),
+                               [](const LogMessage& e) { return e.group == 26 && e.code == 89; }),
+                  c.valid);
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        ASSERT_NE(run, nullptr);
+        run->Execute();
+        EXPECT_NEAR(currentModelTime, 0.3, 1e-9);
+        double v = 0;
+        const QuietSensorReads quiet;
+        EXPECT_EQ(s->CurrentValue(v), c.valid);
+        if (c.valid)
+            EXPECT_NEAR(v, 0.6, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The point of the hinge deleted from the store after the model was read: the hinge is checked again
+// before the model is fixed and its fixation does not reach the deleted point (it read it as its
+// attachment). The model is refused with a message naming the hinge.
+TEST_F(SensorSweepRun, AJointWhosePointIsDeletedDoesNotReachIt)
+{
+    ASSERT_EQ(Read(SpinText("")), 0) << Last();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("O")));
+    const std::uint64_t before = messageCount();
+    EXPECT_FALSE(store->FixModel());
+    ASSERT_GT(messageCount(), before);
+    EXPECT_NE(Last().find("hinge"), std::string::npos) << Last();
+    if (store->IsFixed())
+        store->ReleaseModel();
+}
+
+}  // namespace

@@ -284,3 +284,102 @@ TEST_F(EmptyClear, ExternalBindingsOfBodiesNeedAPartnerOutsideTheModel)
 }
 
 }  // namespace
+
+namespace {
+
+using LostInput = CoreTest;
+
+// A user that takes the object of its first slot at its check and reads it at its fixation, as joints
+// and sensors do; its check fails when the slot is empty, and so does its fixation (with its message)
+// unless it does without the object.
+class TakesAtCheck : public CountingObject {
+public:
+    TakesAtCheck() : CountingObject(typecode::JOINT, 1) {}
+    bool Verify() override
+    {
+        CountingObject::Verify();
+        taken = GetParam(0);
+        return taken != nullptr;
+    }
+    bool Fixation() override
+    {
+        reachedDeleted = reachedDeleted || (taken && !dmsObjectStore::Current()->dependencyGraph.IsLive(taken));
+        if (taken || mayBeEmpty)
+            return true;
+        logErrorArg(20, 19, FullDottedName(this));
+        return false;
+    }
+    dmsPassport* taken = nullptr;
+    bool mayBeEmpty = false;
+    bool reachedDeleted = false;
+};
+
+// An object deleted from the store after its users were checked: each user is checked again before the
+// model is fixed (and, when it passes, the objects that depend on it), so that its fixation works on what
+// its parameters hold now and says itself whether it can do without the object. The fixation reached the
+// deleted object (freed memory).
+TEST_F(LostInput, UsersOfADeletedObjectAreCheckedAgainBeforeTheModelIsFixed)
+{
+    for (const bool mayBeEmpty : {false, true}) {
+        SCOPED_TRACE(mayBeEmpty);
+        TearDown();
+        SetUp();
+        auto* used = Make("used", nullptr, typecode::VALUE, 0);
+        auto* user = Make<TakesAtCheck>("user");
+        user->mayBeEmpty = mayBeEmpty;
+        user->SetParam(0, used);
+        // A second-hand user: it holds the user.
+        auto* outer = Make("outer", nullptr, typecode::JOINT, 1);
+        outer->SetParam(0, user);
+        ASSERT_TRUE(user->Verify());
+        ASSERT_EQ(user->taken, used);
+        user->verifyCount = outer->verifyCount = 0;
+        ASSERT_TRUE(store->DeleteObject(used));
+        EXPECT_TRUE(store->HasLostInput(user));
+        ResetMessages();
+        EXPECT_EQ(store->FixModel(), mayBeEmpty);
+        EXPECT_EQ(user->verifyCount, 1);
+        EXPECT_EQ(user->taken, nullptr);
+        EXPECT_FALSE(user->reachedDeleted);
+        // Its dependents are checked after a check that passes only.
+        EXPECT_EQ(outer->verifyCount, 0);
+        EXPECT_FALSE(store->HasLostInput(user));
+        if (mayBeEmpty) {
+            EXPECT_TRUE(Codes().empty());
+            store->ReleaseModel();
+            // Checked once: the next fixation does not check it again.
+            ASSERT_TRUE(store->FixModel());
+            EXPECT_EQ(user->verifyCount, 1);
+            store->ReleaseModel();
+        } else {
+            EXPECT_EQ(Codes(), (std::vector<std::pair<int, int>>{{20, 19}}));
+        }
+    }
+}
+
+// The objects that recorded the deleted one among their dependencies are checked again too; one that
+// is deleted itself before the fixation is not reached.
+TEST_F(LostInput, DependentsAreCheckedAgainAndOnesDeletedSinceAreLeftOut)
+{
+    auto* used = Make("used", nullptr, typecode::VALUE, 0);
+    auto* dependent = Make("dependent", nullptr, typecode::JOINT, 0);
+    auto* goes = Make<TakesAtCheck>("goes");
+    goes->SetParam(0, used);
+    store->dependencyGraph.SetDependencies(dependent, std::vector<dmsPassport*>{used});
+    // A user of the dependent, checked after it.
+    auto* outer = Make("outer", nullptr, typecode::JOINT, 1);
+    outer->SetParam(0, dependent);
+    ASSERT_TRUE(store->DeleteObject(used));
+    EXPECT_TRUE(store->HasLostInput(dependent));
+    EXPECT_TRUE(store->HasLostInput(goes));
+    ASSERT_TRUE(store->DeleteObject(goes));
+    EXPECT_FALSE(store->HasLostInput(goes));
+    ASSERT_TRUE(store->FixModel());
+    EXPECT_EQ(dependent->verifyCount, 1);
+    EXPECT_EQ(outer->verifyCount, 1);
+    EXPECT_EQ(CountingObject::order, (std::vector<dmsPassport*>{dependent, outer}));
+    EXPECT_FALSE(store->HasLostInput(dependent));
+    store->ReleaseModel();
+}
+
+}  // namespace

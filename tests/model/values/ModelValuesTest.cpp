@@ -95,3 +95,41 @@ TEST(StringValue, ADoubleQuoteIsRefusedAndTheTextKept)
 }
 
 }  // namespace
+
+namespace {
+
+// A list kind that keeps its elements itself, as the generated and selection lists do.
+class StoringList : public dmsObjList {
+public:
+    StoringList() : dmsObjList(5, 2) {}
+    using dmsObjList::StoreElements;
+};
+
+// An element of a list that keeps its own copy of its elements goes: the list lets it go at once (its
+// place stays empty until the list is built again), and the list and its plain list are to be checked
+// again before the model is fixed. The list kept the deleted element, and what read it read freed memory.
+TEST(ObjectListDeletion, AListLetsADeletedElementGoAndIsCheckedAgain)
+{
+    dmsObjectStore store;
+    store.MakeCurrent();
+    auto* a = new dmsValue(1.0);
+    auto* b = new dmsValue(2.0);
+    auto* plain = new dmsList();
+    ASSERT_TRUE(plain->SetElement(0, a));
+    ASSERT_TRUE(plain->SetElement(1, b));
+    auto* list = new StoringList();
+    list->SetParam(0, plain);
+    list->StoreElements({a, b});
+    ASSERT_EQ(list->TargetElement(2), b);
+    delete b;
+    EXPECT_EQ(list->StoredElements(), (std::vector<dmsPassport*>{a, nullptr}));
+    EXPECT_EQ(list->TargetElement(1), a);
+    EXPECT_EQ(list->TargetElement(2), nullptr);
+    EXPECT_TRUE(store.HasLostInput(list));
+    EXPECT_TRUE(store.HasLostInput(plain));
+    EXPECT_FALSE(store.HasLostInput(a));
+    for (dmsPassport* p : std::initializer_list<dmsPassport*>{list, plain, a})
+        delete p;
+}
+
+}  // namespace
