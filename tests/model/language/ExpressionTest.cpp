@@ -84,6 +84,9 @@ TEST_F(Expressions, ErrorsOfExpressions)
         {"scalar y = pow(2);", 7},
         {"scalar y = currentPlatform(1);", 27},
         {"scalar y = (a + 1;", 27},
+        // Parentheses hold a sum or a logical expression, never a conditional.
+        {"scalar y = (a > 0 -> 1, 2) * 2;", 27},
+        {"scalar y = 2 * (a > 0 -> 1, 2);", 27},
         {"scalar y = 1 + #x;", 32},
         {"scalar y = 1 + f;", 37},
         {"scalar y = 1 + f(1;", 27},

@@ -104,6 +104,50 @@ TEST_F(ReaderErrors, UndefinedNameIsReportedInEveryOperandPlace)
     }
 }
 
+// Columns count characters of the 8-bit text from 1, a Russian letter or a tab as one, and a position is the
+// column after the last character read: a refused ";" at column c is reported at c + 1. A model file saved
+// in UTF-8 is read as the same characters, so its Russian letters do not count twice.
+TEST_F(ReaderErrors, ColumnsCountCharactersNotBytes)
+{
+    const struct {
+        const char* text;  // UTF-8 here, given to the reader in code page 1251
+        int code;
+        int line;
+        int column;
+    } cases[] = {
+        {"scalar a = 1 +;", 28, 1, 16},                      // ";" at 15
+        {"scalar масса = 1 +;", 28, 1, 20},                  // ";" at 19
+        {"scalar a \"масса обода, кг\" = 1 +;", 28, 1, 34},  // ";" at 33
+        {"\tscalar a = 1 +;", 28, 1, 17},                    // ";" at 16
+        {";", 2, 1, 2},                                      // ";" at 1
+        {"scalar a = 1;\n;", 2, 2, 2},                       // ";" at 1 of line 2
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(fromUtf8(c.text)), c.code) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.column, c.column) << c.text;
+    }
+    // ";" at column 24 of line 2, after a tab and a Russian caption.
+    const std::string text = "scalar a \"масса обода, кг\" = 1;\n\tscalar b \"длина\" = a +;\n";
+    mekvora::test::TempDir dir;
+    for (const std::string& bytes : {text, fromUtf8(text)}) {
+        SetUp();
+        const auto file = dir / "m.mlr";
+        mekvora::test::writeFile(file, bytes);
+        saMapFile source(file.string());
+        dmsTF reader;
+        try {
+            reader.ReadModel(source, root);
+            ADD_FAILURE() << "read";
+        } catch (const dmsErrorTF& e) {
+            EXPECT_EQ(e.code, 28);
+            EXPECT_EQ(e.line, 2);
+            EXPECT_EQ(e.column, 25);
+        }
+    }
+}
+
 TEST_F(ReaderErrors, PositionsCountCarriageReturnLineFeedAsOneLineEndInFiles)
 {
     mekvora::test::TempDir dir;

@@ -31,6 +31,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/desktop/CellEditor.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
@@ -755,6 +756,50 @@ TEST_F(ResultsFrame, ACgsBoardShowsCentimetresAndTakesMillimetres)
     EXPECT_EQ(MessageLog::instance().entries().back().group, 5);
     EXPECT_EQ(MessageLog::instance().entries().back().code, 12);
     EXPECT_EQ(list->item(0, 2)->text(), "mm");
+}
+
+// The unit cell of a board row is edited in place: it takes a unit in brackets, as a number's unit is written in
+// the model text. A length in brackets is taken as typed; a time is refused with the typed text quoted as it is
+// ("[ [s] ]") and a bare "mm" is no unit to the model text; both leave the cell as it was.
+TEST_F(ResultsFrame, TheBoardUnitCellTakesAUnitInBrackets)
+{
+    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
+    std::filesystem::copy_file(std::filesystem::path(RESULTS_TEST_DATA) / "../monitors/hanging-mass-cgs.mlr", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(copy.string()));
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"gap"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 1);
+    ASSERT_EQ(list->item(0, 2)->text(), "[cm]");
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* cell;
+        const char* box;  // what the refusal shows
+    } cases[] = {
+        {"[s]", false, "[cm]", "E: Некорректно определена единица [ [s] ]"},
+        {"mm", false, "[cm]", nullptr},
+        {"[mm]", true, "[mm]", nullptr},
+        {"[m]", true, "[m]", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QPoint cell = list->visualRect(list->model()->index(0, 2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QLineEdit* input = vddesk::InlineInputBox();
+        ASSERT_NE(input, nullptr);
+        input->setText(QString::fromUtf8(c.typed));
+        boxes.clear();
+        EXPECT_EQ(vddesk::CommitInlineInput(), c.taken);
+        EXPECT_EQ(list->item(0, 2)->text().toStdString(), c.cell);
+        EXPECT_EQ(boxes.size(), c.taken ? 0u : 1u);
+        if (c.box && !boxes.empty())
+            EXPECT_EQ(boxes.back(), c.box);
+        if (vddesk::InlineInputBox())
+            QTest::keyClick(vddesk::InlineInputBox(), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
 }
 
 // A name bound to another sensor is shown as "name=target"; the value is the target's.
