@@ -398,20 +398,15 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
     const fs::path model = dir.path() / "pendulum.mlr";
     WritePendulumWith(model,
                       "\nsensor angle = hinge.gamma;\ncondition hold = sensorValue(angle, 0 [rad], work = off:);\n");
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = false;
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    StartSession(log);
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
     User user(true, true);
 
     const auto walk = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        frame->resize(1366, 738);
-        QApplication::processEvents();
+        vdFrameWindow* frame = FrameOnTheScreen();
         CheckFits("the opened example", faults);
 
         // Research mode, a run of 5 s typed into the project bar, and the dynamics from the menu.
@@ -1369,8 +1364,5 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         EndThroughTheMenu();
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
-    MessageLog::instance().setEntryObserver(nullptr);
-    SetRunServices(nullptr);
-    EXPECT_EQ(code, 0);
-    ExpectNoFaults(faults, steps);
+    EndSession(code, faults, steps);
 }

@@ -170,22 +170,17 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     mekvora::test::TempDir dir;
     const fs::path model = dir.path() / "маятник.mlr";
     WritePendulumWith(model, "\nsensor angle = hinge.gamma;\nsensor twice = 2 * angle;\n");
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = false;
     // The editor's place and zoom the walk leaves are not left to the walks that follow.
     const VisualSettings kept = VisualSettings::instance();
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    StartSession(log);
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
     User user(true, true);
 
     const auto walk = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        frame->resize(1366, 738);
-        QApplication::processEvents();
+        vdFrameWindow* frame = FrameOnTheScreen();
 
         // The model text editor from the menu.
         steps.push_back("editor");
@@ -1244,8 +1239,5 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     VisualSettings::instance().notepad_width = kept.notepad_width;
     VisualSettings::instance().notepad_height = kept.notepad_height;
     VisualSettings::instance().notepad_font_size = kept.notepad_font_size;
-    MessageLog::instance().setEntryObserver(nullptr);
-    SetRunServices(nullptr);
-    EXPECT_EQ(code, 0);
-    ExpectNoFaults(faults, steps);
+    EndSession(code, faults, steps);
 }

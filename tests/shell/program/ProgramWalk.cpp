@@ -30,6 +30,10 @@
 #include <unistd.h>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "shell/bars/ProjectBar.h"
@@ -37,6 +41,7 @@
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/QtStartup.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -130,6 +135,30 @@ void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<st
     for (const std::string& step : steps)
         done += " " + step + ";";
     EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+}
+
+void StartSession(std::vector<std::string>& log)
+{
+    VisualSettings::instance().main_window_maximized = false;
+    VisualSettings::instance().welcome_show = false;
+    MessageLog::instance().setEntryObserver([&log](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    startQt();
+}
+
+vdFrameWindow* FrameOnTheScreen()
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    frame->resize(1366, 738);
+    QApplication::processEvents();
+    return frame;
+}
+
+void EndSession(int code, const std::vector<std::string>& faults, const std::vector<std::string>& steps)
+{
+    MessageLog::instance().setEntryObserver(nullptr);
+    SetRunServices(nullptr);
+    EXPECT_EQ(code, 0);
+    ExpectNoFaults(faults, steps);
 }
 
 void CheckFits(const std::string& when, std::vector<std::string>& faults)

@@ -61,6 +61,17 @@ struct MenuCommand {
     std::string path;  // "Файл > Открыть проект..." for the report
 };
 
+// Starts a user's session as the walks take it: the main window not maximised and no welcome window, the log's
+// entries kept in log as they come, a line each, and Qt started.
+void StartSession(std::vector<std::string>& log);
+
+// The program's frame sized to the 1366 x 768 screen less its title bar, the events of that let through.
+vdFrameWindow* FrameOnTheScreen();
+
+// Ends the session the program ran, given its exit code: the log no longer kept and no run services left; the
+// program ended with 0 and the walk found no fault.
+void EndSession(int code, const std::vector<std::string>& faults, const std::vector<std::string>& steps);
+
 // Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it); each that does not adds
 // a fault, said with the moment given.
 void CheckFits(const std::string& when, std::vector<std::string>& faults);
