@@ -59,6 +59,21 @@ const std::string kGround = "body base = body();\n"
                             "body base < (O, ex, ey, ez);\n";
 const std::string kGravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
 
+// A parallelogram four-bar hung from the ground at O and D = (1, 0, 0) m under gravity: crank, coupler and rocker
+// of 1 m and 1 kg, their centres halfway and 1e-3 kg m² each, on four hinges about ey.
+const std::string kHangingFourBar = kGround +
+                                    "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
+                                    "point B = point(0 [m], 0 [m], -1 [m]);\n"
+                                    "point C = point(1 [m], 0 [m], -1 [m]);\n" +
+                                    Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
+                                    Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
+                                    Body("rocker", 1, 0, -0.5, 1, 1e-3) +
+                                    "joint jA = rotational(base, crank, O, ey);\n"
+                                    "joint jB = rotational(crank, coupler, B, ey);\n"
+                                    "joint jC = rotational(coupler, rocker, C, ey);\n"
+                                    "joint jD = rotational(base, rocker, D, ey);\n" +
+                                    kGravity;
+
 // Three sliders along z: ground–1000–m1–2000–m2–3000–m3 N/m, m = 1, 2, 3 kg; optionally dampers of 5 N·s/m from
 // the ground to m1 and 8 N·s/m to m3.
 std::string Chain(bool dampers)
@@ -157,21 +172,7 @@ std::vector<Case> Cases()
                      {{0.470991733668, 0}, {1.18999967146, 0}}});
     // A hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating): V'' = 2·m·g·L,
     // J = 2·(1e-3 + 0.25) + 1, with four hinges (redundant across the plane).
-    cases.push_back({"four-bar",
-                     kGround +
-                         "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
-                         "point B = point(0 [m], 0 [m], -1 [m]);\n"
-                         "point C = point(1 [m], 0 [m], -1 [m]);\n" +
-                         Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
-                         Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
-                         Body("rocker", 1, 0, -0.5, 1, 1e-3) +
-                         "joint jA = rotational(base, crank, O, ey);\n"
-                         "joint jB = rotational(crank, coupler, B, ey);\n"
-                         "joint jC = rotational(coupler, rocker, C, ey);\n"
-                         "joint jD = rotational(base, rocker, D, ey);\n" +
-                         kGravity,
-                     false,
-                     {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
+    cases.push_back({"four-bar", kHangingFourBar, false, {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
     // A four-bar that is no parallelogram (ground pivots 2 m apart, crank 0.5 m, coupler 2 m, rocker 1 m, links of 1,
     // 2 and 1 kg with their centres halfway and 0.01 kg·m² each), built at its lowest pose under gravity: with the
     // coupler pin C from the crank angle φ by the intersection of two circles, V(φ) = g·Σ m·z_c has its minimum at
@@ -762,18 +763,7 @@ TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
 // its natural one (0.576 Hz).
 TEST_F(ModelModes, AFourBarPushedAtItsCouplerRespondsAsOneSwing)
 {
-    const std::string loop = kGround +
-                             "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
-                             "point B = point(0 [m], 0 [m], -1 [m]);\n"
-                             "point C = point(1 [m], 0 [m], -1 [m]);\n" +
-                             Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
-                             Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
-                             Body("rocker", 1, 0, -0.5, 1, 1e-3) +
-                             "joint jA = rotational(base, crank, O, ey);\n"
-                             "joint jB = rotational(crank, coupler, B, ey);\n"
-                             "joint jC = rotational(coupler, rocker, C, ey);\n"
-                             "joint jD = rotational(base, rocker, D, ey);\n" +
-                             kGravity +
+    const std::string loop = kHangingFourBar +
                              "scalar F = 2 [N];\n"
                              "force push = force(coupler, ccoupler, ex, F, list(), fixing = unlock:);\n"
                              "force dm = damperRotary(base, O, ey, crank, O, 0.3 [N m s/rad]);\n"

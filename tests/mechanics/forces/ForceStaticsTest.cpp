@@ -37,6 +37,21 @@ protected:
         EXPECT_TRUE(modeltext::WriteModelText(text, *root, false));
         return text;
     }
+
+    // Reads the model text and executes its normal modes command "modes"; found: each mode's undamped frequency
+    // and relative damping, by ascending frequency.
+    void Modes(const std::string& text, std::vector<std::pair<double, double>>& found)
+    {
+        found.clear();
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        ASSERT_TRUE(modes->Execute()) << Messages();
+        for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
+            found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
+        std::sort(found.begin(), found.end());
+    }
 };
 
 // A free 1 kg block at the origin held to the ground by the element "G" of the stiffness matrix K at the
@@ -291,15 +306,8 @@ TEST_F(ForceStatics, HeldBlockVibratesAtTheEigenvaluesOfItsCoupledStiffness)
         std::string text = Block("SI", symmetric, "") + "command modes = normalModes(freqDamping = yesDamping:);\n";
         const std::string plain = "general(base, N, block, C, K)";
         text.replace(text.find(plain), plain.size(), element);
-        ASSERT_EQ(Read(text), 0) << Messages();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Messages();
-        ASSERT_TRUE(modes->Execute()) << Messages();
         std::vector<std::pair<double, double>> found;
-        for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
-            found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
-        std::sort(found.begin(), found.end());
+        ASSERT_NO_FATAL_FAILURE(Modes(text, found));
         ASSERT_EQ(found.size(), omegas.size());
         const bool damped = std::string(element).find("damp") != std::string::npos;
         for (std::size_t i = 0; i < omegas.size(); ++i) {
@@ -348,15 +356,8 @@ TEST_F(ForceStatics, CantileverBeamVibratesAtTheModesOfItsStiffnessOnTheTipsMass
                              "force S = beam(base, P1, tip, P2, L, 2.1e11 [N/m2], 0.3, damp = 1e-4 [s]);\n"
                              "set ground = base;\n"
                              "command modes = normalModes(freqDamping = yesDamping:);\n";
-    ASSERT_EQ(Read(text), 0) << Messages();
-    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-    ASSERT_NE(modes, nullptr);
-    ASSERT_TRUE(store->FixModel()) << Messages();
-    ASSERT_TRUE(modes->Execute()) << Messages();
     std::vector<std::pair<double, double>> found;
-    for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
-        found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
-    std::sort(found.begin(), found.end());
+    ASSERT_NO_FATAL_FAILURE(Modes(text, found));
     ASSERT_EQ(found.size(), omegas.size());
     for (std::size_t i = 0; i < omegas.size(); ++i) {
         EXPECT_NEAR(found[i].first, omegas[i] / (2 * std::numbers::pi), 1e-6 * omegas[i]) << i;

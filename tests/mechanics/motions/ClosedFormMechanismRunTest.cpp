@@ -33,20 +33,22 @@ namespace {
 
 constexpr double kG = 9.80665;
 
-// A 2 kg slider on a guide along x from the base, pushed along it by 5 N.
-constexpr const char* kPushedSlider = "body base = body();\n"
-                                      "body sl = body();\n"
-                                      "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                      "vector ex = vector(1, 0, 0);\n"
-                                      "body base < (O, ex);\n"
-                                      "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                      "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                      "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                      "MIP m = massNode(n, 2 [kg], t);\n"
-                                      "body sl < (C, n, m);\n"
-                                      "joint guide = translational(base, sl, O, ex);\n"
-                                      "scalar F = 5 [N];\n"
-                                      "force push = force(sl, C, ex, F, list());\n";
+// A 2 kg slider on a guide along x from the base.
+constexpr const char* kSlider = "body base = body();\n"
+                                "body sl = body();\n"
+                                "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                "vector ex = vector(1, 0, 0);\n"
+                                "body base < (O, ex);\n"
+                                "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                "MIP m = massNode(n, 2 [kg], t);\n"
+                                "body sl < (C, n, m);\n"
+                                "joint guide = translational(base, sl, O, ex);\n";
+
+// The slider pushed along its guide by 5 N.
+const std::string kPushedSlider = std::string(kSlider) + "scalar F = 5 [N];\n"
+                                                         "force push = force(sl, C, ex, F, list());\n";
 
 class ClosedFormMechanism : public sensorrun::SensorRunTest {
 protected:
@@ -630,27 +632,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "command run = constRK4(1 [s], 0.001 [s]);\n",
                                     kG},
                       SwitchOffCase{"motion",
-                                    "body base = body();\n"
-                                    "body sl = body();\n"
-                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                    "vector ex = vector(1, 0, 0);\n"
-                                    "body base < (O, ex);\n"
-                                    "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                    "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                    "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                    "MIP m = massNode(n, 2 [kg], t);\n"
-                                    "body sl < (C, n, m);\n"
-                                    "joint guide = translational(base, sl, O, ex);\n"
-                                    "scalar F = 5 [N];\n"
-                                    "force push = force(sl, C, ex, F, list());\n"
-                                    "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
-                                    "motion drive = ideal2(law, guide.s, time);\n"
-                                    "sensor R = projectionF(drive, sl, ex);\n"
-                                    "sensor acc = transAcceleration(base, ex, sl, C);\n"
-                                    "reform release = motionsOff(list(drive));\n"
-                                    "event at = reformsBySensor(list(release), time, 0.5 [s]);\n"
-                                    "set ground = base;\n"
-                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
+                                    kPushedSlider + "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
+                                                    "motion drive = ideal2(law, guide.s, time);\n"
+                                                    "sensor R = projectionF(drive, sl, ex);\n"
+                                                    "sensor acc = transAcceleration(base, ex, sl, C);\n"
+                                                    "reform release = motionsOff(list(drive));\n"
+                                                    "event at = reformsBySensor(list(release), time, 0.5 [s]);\n"
+                                                    "set ground = base;\n"
+                                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
                                     2.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -847,19 +836,7 @@ class ServoSlider : public ClosedFormMechanism, public ::testing::WithParamInter
 
 TEST_P(ServoSlider, FollowsItsStepResponse)
 {
-    const std::string text = std::string("body base = body();\n"
-                                         "body sl = body();\n"
-                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "vector ex = vector(1, 0, 0);\n"
-                                         "body base < (O, ex);\n"
-                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                         "MIP m = massNode(n, 2 [kg], t);\n"
-                                         "body sl < (C, n, m);\n"
-                                         "joint guide = translational(base, sl, O, ex);\n"
-                                         "sensor u = 0.1 [m];\n") +
-                             GetParam() +
+    const std::string text = std::string(kSlider) + "sensor u = 0.1 [m];\n" + GetParam() +
                              "sensor s = guide.s;\n"
                              "sensor R = projectionF(servo, sl, ex);\n"
                              "set ground = base;\n"
@@ -887,17 +864,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
 // the slider speeds up at 5 m/s² until t = 0.1 s, runs at 0.5 m/s and stops at 0.3 m at t = 0.65 s.
 TEST_F(ClosedFormMechanism, ServoSliderKeepsToItsAccelerationRateAndTravelLimits)
 {
-    const std::string text = "body base = body();\n"
-                             "body sl = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "body base < (O, ex);\n"
-                             "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                             "MIP m = massNode(n, 2 [kg], t);\n"
-                             "body sl < (C, n, m);\n"
-                             "joint guide = translational(base, sl, O, ex);\n"
+    const std::string text = std::string(kSlider) +
                              "sensor u = 1 [m];\n"
                              "motion servo = differential2(guide.s, u, 0.1 [s], 0.2 [s], abs_Amax = 5 [m/s2], "
                              "abs_Vmax = 0.5 [m/s], rightLimit = 0.3 [m]);\n"
@@ -929,21 +896,11 @@ class StartedSlider : public ClosedFormMechanism, public ::testing::WithParamInt
 
 TEST_P(StartedSlider, MovesAtTheSpeedItsConditionSets)
 {
-    const std::string text = std::string("body base = body();\n"
-                                         "body sl = body();\n"
-                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "vector ex = vector(1, 0, 0);\n"
-                                         "body base < (O, ex);\n"
-                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                         "MIP m = massNode(n, 2 [kg], t);\n"
-                                         "body sl < (C, n, m);\n"
-                                         "joint guide = translational(base, sl, O, ex);\n"
-                                         "sensor s = guide.s;\n"
-                                         "sensor v = transVelocity(base, ex, sl, C);\n"
-                                         "sensor vr = v;\n"
-                                         "condition go = sensorValue(") +
+    const std::string text = std::string(kSlider) +
+                             "sensor s = guide.s;\n"
+                             "sensor v = transVelocity(base, ex, sl, C);\n"
+                             "sensor vr = v;\n"
+                             "condition go = sensorValue(" +
                              GetParam() +
                              ", 0.5 [m/s]);\n"
                              "set ground = base;\n"

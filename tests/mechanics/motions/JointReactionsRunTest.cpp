@@ -27,6 +27,17 @@ namespace {
 
 constexpr double kG = 9.80665;
 
+// The points of the gear housing H turning about z at the origin, the output axis P2 0.5 m off, and the
+// housing's 2 kg and 0.1 kg m² at the origin; the bodies are declared before it.
+const std::string kHousing = "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mh = massNode(nh, 2 [kg], th);\n"
+                             "body H < (nh, mh);\n";
+
 class JointReactions : public sensorrun::SensorRunTest {
 protected:
     // The named sensors, and every output of the named strength arrays, recorded at every frame; the
@@ -393,15 +404,8 @@ TEST_F(JointReactions, AReductionInATurningHousingTurnsItBackWithItsReaction)
     const std::string text = "body base = body();\n"
                              "body H = body();\n"
                              "body S1 = body();\n"
-                             "body S2 = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (O, ez);\n"
-                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-                             "MIP mh = massNode(nh, 2 [kg], th);\n"
-                             "body H < (nh, mh);\n"
+                             "body S2 = body();\n" +
+                             kHousing +
                              "node n1 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
                              "MIP m1 = massNode(n1, 1 [kg], t1);\n"
@@ -437,15 +441,8 @@ TEST_F(JointReactions, ADifferentialInATurningHousingSharesTheInputBetweenItsOut
                              "body H = body();\n"
                              "body S = body();\n"
                              "body A = body();\n"
-                             "body B = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point P2 = point(0.5 [m], 0 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (O, ez);\n"
-                             "node nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor th = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-                             "MIP mh = massNode(nh, 2 [kg], th);\n"
-                             "body H < (nh, mh);\n"
+                             "body B = body();\n" +
+                             kHousing +
                              "node ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor ts = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
                              "MIP ms = massNode(ns, 1 [kg], ts);\n"

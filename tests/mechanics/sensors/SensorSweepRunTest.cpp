@@ -27,6 +27,20 @@ struct Expect {
 
 class SensorSweepRun : public sensorrun::SensorRunTest {
 protected:
+    // Reads the model text and writes it (first), then reads that into a fresh store: written again, it is the
+    // same text.
+    void WrittenAndReadBack(const std::string& text, std::string& first)
+    {
+        ASSERT_EQ(Read(text), 0) << Last();
+        ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
+        std::string second;
+        ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+        EXPECT_EQ(first, second);
+    }
+
     void Check(const std::string& text, const std::vector<Expect>& cases)
     {
         std::vector<std::string> names;
@@ -52,20 +66,24 @@ protected:
     }
 };
 
+// The ground with its point O at the origin, Q at (1, 0, 0) and its axes, and a link "arm" whose point P starts
+// at (1, 0, 0) with its axis exArm along x.
+constexpr const char* kSpinGround = "body base = body();\n"
+                                    "body arm = body();\n"
+                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+                                    "vector ex = vector(1, 0, 0);\n"
+                                    "vector ey = vector(0, 1, 0);\n"
+                                    "vector ez = vector(0, 0, 1);\n"
+                                    "body base < (O, Q, ex, ey, ez);\n"
+                                    "point P = point(1 [m], 0 [m], 0 [m]);\n"
+                                    "vector exArm = vector(1, 0, 0);\n";
+
 // A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
 // ground's point Q start at (1, 0, 0).
 std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
 {
-    return "body base = body();\n"
-           "body arm = body();\n"
-           "point O = point(0 [m], 0 [m], 0 [m]);\n"
-           "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-           "vector ex = vector(1, 0, 0);\n"
-           "vector ey = vector(0, 1, 0);\n"
-           "vector ez = vector(0, 0, 1);\n"
-           "body base < (O, Q, ex, ey, ez);\n"
-           "point P = point(1 [m], 0 [m], 0 [m]);\n"
-           "vector exArm = vector(1, 0, 0);\n"
+    return std::string(kSpinGround) +
            "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
            "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
            "MIP bob = massNode(cm, 1 [kg], inertia);\n"
@@ -302,15 +320,8 @@ TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
         "sensor ab2 = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s], work = on:);\n"
         "sensor ap = approximation(vz, 1, 3, 0.02 [s]);\n"
         "sensor e = ke + 2 [kg] * 9.80665 [m/s2] * z;\n";
-    ASSERT_EQ(Read(FallText(sensors)), 0) << Last();
     std::string first;
-    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
-    TearDown();
-    SetUp();
-    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
-    std::string second;
-    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
-    EXPECT_EQ(first, second);
+    ASSERT_NO_FATAL_FAILURE(WrittenAndReadBack(FallText(sensors), first));
     // Each sensor is written as it was given.
     std::size_t from = 0;
     for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
@@ -454,15 +465,8 @@ TEST_F(SensorSweepRun, MoreKindsAreWrittenAsGivenAndReadBack)
         "sensor mean = sensorMean(v, 0.1 [s]);\n"
         "sensor nd = numDerivative(v);\n"
         "sensor ab = alphaBetaFilter(v, 0.5, 0.3, 0.02 [s], work = off:);\n";
-    ASSERT_EQ(Read(SpinText(sensors)), 0) << Last();
     std::string first;
-    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
-    TearDown();
-    SetUp();
-    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
-    std::string second;
-    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
-    EXPECT_EQ(first, second);
+    ASSERT_NO_FATAL_FAILURE(WrittenAndReadBack(SpinText(sensors), first));
     std::size_t from = 0;
     for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
         if (sensors.compare(from, 6, "sensor") == 0 && sensors.compare(from, 10, "sensor fir") != 0) {
@@ -1132,16 +1136,7 @@ namespace {
 // Izz of 3e-3 kg m2, and the load factor averaged over the last three steps.
 TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
 {
-    const std::string text = "body base = body();\n"
-                             "body arm = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "vector ey = vector(0, 1, 0);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "body base < (O, Q, ex, ey, ez);\n"
-                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
-                             "vector exArm = vector(1, 0, 0);\n"
+    const std::string text = std::string(kSpinGround) +
                              "vector eyArm = vector(0, 1, 0);\n"
                              "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor inertia = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 3e-3 [kg m2]);\n"

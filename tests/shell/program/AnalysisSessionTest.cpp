@@ -61,7 +61,6 @@
 #include "plotter/PlotterWindow.h"
 #include "plotter/ValuesTable.h"
 #include "project/PathText.h"
-#include "shell/bars/ProjectBar.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
@@ -81,32 +80,6 @@ namespace fs = std::filesystem;
 using namespace program_walk;
 
 std::string Text(const QString& text) { return text.toStdString(); }
-
-// Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
-void checkFits(const std::string& when, std::vector<std::string>& faults)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
-            continue;
-        const QSize size = window->size();
-        if (size.width() > 1366 || size.height() > 768 - 30)
-            faults.push_back(when + ": " + window->metaObject()->className() + " \"" + Text(window->windowTitle()) +
-                             "\" is " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    }
-}
-
-// Lets the loop run until the test holds, at most the given time.
-bool waitFor(const std::function<bool()>& holds, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!holds()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A shown top-level window of the class and object name.
 template <class Window>
@@ -164,23 +137,6 @@ QTreeWidgetItem* findTreeItem(QTreeWidget* tree, const std::function<bool(const 
     return found;
 }
 
-// The pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre, let
-// go at 30 degrees. I = 1.001 kg m2, m g d = 9.80665 N m.
-constexpr double kInertia = 1.001;
-constexpr double kWeightMoment = 9.80665;
-
-// The lines logged from the index on, a line each, but those holding any of the texts left out.
-std::string linesSince(const std::vector<std::string>& log, std::size_t from,
-                       std::initializer_list<const char*> leftOut = {})
-{
-    std::string lines;
-    for (std::size_t i = from; i < log.size(); ++i)
-        if (std::none_of(leftOut.begin(), leftOut.end(),
-                         [&](const char* text) { return log[i].find(text) != std::string::npos; }))
-            lines += log[i] + "\n";
-    return lines;
-}
-
 // Makes a command from the new-command menu (1210): the command of the given menu entry, its dialog left open.
 void newCommand(vdFrameWindow& frame, int entry)
 {
@@ -214,16 +170,7 @@ void runFromItsMenu(dmsPassport* command)
     objmenu::SetPopupHook([](QMenu&) { return 10038; });
     objmenu::ShowObjectPopupMenu(command, "refBook");
     objmenu::SetPopupHook({});
-    waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-}
-
-// The value of the model's scalar of the name, NaN when there is none.
-double scalarValue(const char* name)
-{
-    double value = std::nan("");
-    if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName(name)))
-        scalar->Value(value);
-    return value;
+    WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
 }
 
 // Picks the entry the hook answers from the command's object menu and answers the model's scalar of the name
@@ -234,7 +181,7 @@ double valueAfterMenuEntry(dmsPassport* command, const objmenu::PopupHook& hook,
     objmenu::ShowObjectPopupMenu(command, "refBook");
     objmenu::SetPopupHook({});
     QApplication::processEvents();
-    return scalarValue(name);
+    return ScalarValue(name);
 }
 
 // The file a line names as "< name.ext >", the extension of three letters found at `at`.
@@ -275,19 +222,6 @@ int applyEntry(QMenu& menu)
         if (item->text() == QStringLiteral("Применить найденные значения") && item->isEnabled())
             return item->data().toInt();
     return 0;
-}
-
-// The period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric mean.
-double pendulumPeriod(double amplitude)
-{
-    const double k = std::sin(amplitude / 2);
-    double a = 1, b = std::sqrt(1 - k * k);
-    for (int i = 0; i < 40; ++i) {
-        const double next = (a + b) / 2;
-        b = std::sqrt(a * b);
-        a = next;
-    }
-    return 4 * std::sqrt(kInertia / kWeightMoment) * M_PI / (2 * a);
 }
 
 // The plotting window of the monitor: its axes titled with their units, its ranges covering the curve, and the
@@ -349,7 +283,7 @@ void checkPlot(QWidget& frame, std::vector<std::string>& faults)
         return;
     }
     const double period = (ups.back() - ups.front()) / double(ups.size() - 1);
-    const double expected = pendulumPeriod(M_PI / 6);
+    const double expected = PendulumPeriod(M_PI / 6);
     std::fprintf(stderr, "period %.6f s, closed form %.6f s\n", period, expected);
     if (std::abs(period - expected) > 0.005 * expected)
         faults.push_back("the plotted period is " + std::to_string(period) + " s, the closed form " +
@@ -377,13 +311,13 @@ void checkValuesTable(QWidget& frame, std::vector<std::string>& faults)
         return;
     }
     PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
-    checkFits("the table of values", faults);
+    CheckFits("the table of values", faults);
     SavePicture(table, "analysis-session-values-table", faults);
     QAbstractItemModel& rows = *table.model();
     std::fprintf(stderr, "values table: %d rows, %d columns: \"%s\", \"%s\"\n", rows.rowCount(), rows.columnCount(),
                  Text(rows.headerData(0, Qt::Horizontal).toString()).c_str(),
                  Text(rows.headerData(1, Qt::Horizontal).toString()).c_str());
-    const double half = pendulumPeriod(M_PI / 6) / 2;
+    const double half = PendulumPeriod(M_PI / 6) / 2;
     int nearest = -1;
     double distance = 1e9;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -462,41 +396,25 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
 {
     mekvora::test::TempDir dir;
     const fs::path model = dir.path() / "pendulum.mlr";
-    {
-        std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
-        std::ofstream out(model, std::ios::binary);
-        out << in.rdbuf()
-            << "\nsensor angle = hinge.gamma;\ncondition hold = sensorValue(angle, 0 [rad], work = off:);\n";
-    }
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = false;
+    WritePendulumWith(model,
+                      "\nsensor angle = hinge.gamma;\ncondition hold = sensorValue(angle, 0 [rad], work = off:);\n");
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    StartSession(log);
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
     User user(true, true);
 
     const auto walk = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        frame->resize(1366, 738);
-        QApplication::processEvents();
-        checkFits("the opened example", faults);
+        vdFrameWindow* frame = FrameOnTheScreen();
+        CheckFits("the opened example", faults);
 
         // Research mode, a run of 5 s typed into the project bar, and the dynamics from the menu.
         steps.push_back("dynamics");
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
-        for (auto* bar : frame->findChildren<vdbars::ProjectBar*>())
-            if (QLineEdit* field = bar->isVisible() ? bar->field(101) : nullptr) {
-                field->setText(QStringLiteral("5"));
-                QTest::keyClick(field, Qt::Key_Return);
-            }
         const std::size_t runFrom = log.size();
-        frame->action(1204)->trigger();
-        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-        const std::string runLines = linesSince(log, runFrom);
+        const std::string runLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
         std::fprintf(stderr, "run lines:\n%s", runLines.c_str());
         if (runLines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
             faults.push_back("the dynamic run is not said to be complete:\n" + runLines);
@@ -510,7 +428,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                     dialog->reject();
                 return;
             }
-            checkFits("the monitor dialog", faults);
+            CheckFits("the monitor dialog", faults);
             SavePicture(top, "analysis-session-monitor-dialog", faults);
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
             QTreeWidgetItem* sensor =
@@ -533,7 +451,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             std::fprintf(stderr, "child: %s \"%s\" %s\n", window->objectName().toUtf8().constData(),
                          window->windowTitle().toUtf8().constData(),
                          window->widget() ? window->widget()->metaObject()->className() : "");
-        checkFits("the monitor", faults);
+        CheckFits("the monitor", faults);
         SavePicture(*frame, "analysis-session-monitor-1366x768", faults);
         checkPlot(*frame, faults);
         checkValuesTable(*frame, faults);
@@ -552,7 +470,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (!journal || !journal->isVisible()) {
             faults.push_back("the journal did not open after the run");
         } else {
-            checkFits("the journal", faults);
+            CheckFits("the journal", faults);
             SavePicture(*journal, "analysis-session-journal", faults);
             std::fprintf(stderr, "journal: first \"%s\" last \"%s\" counter \"%s\" frames %d, bar %d..%d\n",
                          Text(journal->firstField()->text()).c_str(), Text(journal->lastField()->text()).c_str(),
@@ -577,7 +495,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                     dialog->reject();
                 return;
             }
-            checkFits("the list of all commands", faults);
+            CheckFits("the list of all commands", faults);
             SavePicture(top, "analysis-session-all-commands", faults);
             const QList<QListWidgetItem*> found =
                 list->findItems(QStringLiteral("comStaticEquilibrium"), Qt::MatchExactly);
@@ -592,9 +510,9 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             run->click();
         };
         frame->OnFrameCommand(3011);
-        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
         user.answer = nullptr;
-        const std::string staticLines = linesSince(log, staticFrom);
+        const std::string staticLines = LinesSince(log, staticFrom);
         std::fprintf(stderr, "static lines:\n%s", staticLines.c_str());
         if (staticLines.find("статического равновесия") == std::string::npos)
             faults.push_back("the static equilibrium did not run:\n" + staticLines);
@@ -618,7 +536,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         frame->OnFrameCommand(1312);
         user.answer = nullptr;
         QApplication::processEvents();
-        checkFits("the board", faults);
+        CheckFits("the board", faults);
         SavePicture(*frame, "analysis-session-static-board-1366x768", faults);
         {
             std::string rows;
@@ -640,7 +558,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("journal frame");
         if (vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance(); journal && journal->isVisible()) {
             // The frames read "104)  1.0211794e+00[s]": the one nearest the closed-form half period.
-            const double half = pendulumPeriod(M_PI / 6) / 2;
+            const double half = PendulumPeriod(M_PI / 6) / 2;
             int turning = -1;
             double distance = 1e9;
             for (int i = 0; i < journal->frameList()->count(); ++i) {
@@ -680,7 +598,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("normal modes");
         newCommand(*frame, 3047);
         QDialog* modesDialog = nullptr;
-        waitFor(
+        WaitFor(
             [&] {
                 for (QWidget* window : QApplication::topLevelWidgets())
                     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
@@ -693,7 +611,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         } else {
             std::fprintf(stderr, "modes dialog: %s \"%s\"\n", modesDialog->metaObject()->className(),
                          Text(modesDialog->windowTitle()).c_str());
-            checkFits("the normal modes dialog", faults);
+            CheckFits("the normal modes dialog", faults);
             SavePicture(*modesDialog, "analysis-session-normal-modes-dialog", faults);
             if (auto* accept = modesDialog->findChild<QPushButton*>(QStringLiteral("button_accept")))
                 accept->click();
@@ -740,7 +658,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         user.answer = [&](QWidget& next) {
                             std::fprintf(stderr, "after run: %s \"%s\"\n", next.metaObject()->className(),
                                          Text(next.windowTitle()).c_str());
-                            checkFits("a window of the modes", faults);
+                            CheckFits("a window of the modes", faults);
                             SavePicture(next, "analysis-session-modes-window", faults);
                             if (auto* table = next.findChild<QTableWidget*>())
                                 for (int r = 0; r < table->rowCount(); ++r)
@@ -760,7 +678,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 dialog->reject();
         };
         frame->OnFrameCommand(3048);
-        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         user.answer = nullptr;
@@ -771,7 +689,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             if (window->isVisible())
                 std::fprintf(stderr, "top: %s \"%s\"\n", window->metaObject()->className(),
                              Text(window->windowTitle()).c_str());
-        const std::string lines = linesSince(log, runFrom);
+        const std::string lines = LinesSince(log, runFrom);
         std::fprintf(stderr, "lines:\n%s", lines.c_str());
 
         // The frequency table from the command's object menu.
@@ -786,7 +704,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 return 1074;
             });
             user.answer = [&](QWidget& top) {
-                checkFits("the frequency table", faults);
+                CheckFits("the frequency table", faults);
                 SavePicture(top, "analysis-session-frequency-table", faults);
                 if (auto* table = top.findChild<QTableWidget*>()) {
                     for (int c = 0; c < table->columnCount(); ++c)
@@ -810,7 +728,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             user.answer = nullptr;
             // One mode, undamped: the pendulum linearised where it stands, at its initial 30 degrees, has the
             // stiffness m g d cos 30 about the hinge, f = sqrt(m g d cos 30 / I) / 2 pi = 0.463584 Hz.
-            const double expected = std::sqrt(kWeightMoment * std::cos(M_PI / 6) / kInertia) / (2 * M_PI);
+            const double expected =
+                std::sqrt(kPendulumWeightMoment * std::cos(M_PI / 6) / kPendulumInertia) / (2 * M_PI);
             if (shownFrequencies.size() != 3)
                 faults.push_back("the normal modes command showed no frequency table of one mode");
             else if (std::abs(std::stod(shownFrequencies[0]) - expected) > 2e-6 ||
@@ -831,7 +750,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             if (!viewer) {
                 faults.push_back("the mode shape viewer did not open");
             } else {
-                checkFits("the mode shape viewer", faults);
+                CheckFits("the mode shape viewer", faults);
                 SavePicture(*viewer, "analysis-session-mode-shapes", faults);
                 auto* count = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
                 auto* damped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_1"));
@@ -885,7 +804,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (!sweepDialog) {
             faults.push_back("the new parametric study opened no dialog");
         } else {
-            checkFits("the parametric study's dialog", faults);
+            CheckFits("the parametric study's dialog", faults);
             auto* input = sweepDialog->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* output = sweepDialog->findChild<QAbstractItemView*>(QStringLiteral("output"));
             auto* chooser = sweepDialog->findChild<QComboBox*>(QStringLiteral("outCommand"));
@@ -929,8 +848,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             });
             const std::size_t runFrom = log.size();
             objmenu::ShowObjectPopupMenu(sweep, "refBook");
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            const std::string lines = linesSince(log, runFrom);
+            WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            const std::string lines = LinesSince(log, runFrom);
             std::fprintf(stderr, "sweep lines:\n%s", lines.c_str());
             objmenu::SetPopupHook([&](QMenu& menu) {
                 printMenuItems(menu);
@@ -943,7 +862,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             user.answer = [&](QWidget& top) {
                 std::fprintf(stderr, "sweep viewer: %s \"%s\"\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str());
-                checkFits("the parametric study's results", faults);
+                CheckFits("the parametric study's results", faults);
                 SavePicture(top, "analysis-session-parametric-results", faults);
                 // The sensor as the function of the swept angle, accepted.
                 for (QListWidget* list : top.findChildren<QListWidget*>())
@@ -984,7 +903,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (!carloDialog) {
             faults.push_back("the new Monte Carlo study opened no dialog");
         } else {
-            checkFits("the Monte Carlo dialog", faults);
+            CheckFits("the Monte Carlo dialog", faults);
             auto* input = carloDialog->findChild<QAbstractItemView*>(QStringLiteral("table_input"));
             auto* output = carloDialog->findChild<QAbstractItemView*>(QStringLiteral("table_output"));
             auto* chooser = carloDialog->findChild<QComboBox*>(QStringLiteral("run_command"));
@@ -1017,8 +936,8 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             objmenu::SetPopupHook([&](QMenu&) { return 10038; });
             const std::size_t runFrom = log.size();
             objmenu::ShowObjectPopupMenu(carlo, "refBook");
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-            const std::string lines = linesSince(log, runFrom);
+            WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            const std::string lines = LinesSince(log, runFrom);
             std::fprintf(stderr, "Monte Carlo lines:\n%s", lines.c_str());
             if (lines.find("Расчет шага < 5 > из < 5 >") == std::string::npos)
                 faults.push_back("the Monte Carlo study did not make its 5 runs:\n" + lines);
@@ -1066,7 +985,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             user.answer = [&](QWidget& top) {
                 std::fprintf(stderr, "Monte Carlo viewer: %s \"%s\"\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str());
-                checkFits("the Monte Carlo results", faults);
+                CheckFits("the Monte Carlo results", faults);
                 SavePicture(top, "analysis-session-monte-carlo-results", faults);
                 const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
                 if (!functions.isEmpty())
@@ -1098,7 +1017,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("optimisation");
         newCommand(*frame, 3012);
         if (QDialog* optimiser = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
-            checkFits("the optimisation dialog", faults);
+            CheckFits("the optimisation dialog", faults);
             auto* input = optimiser->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* chooser = optimiser->findChild<QComboBox*>(QStringLiteral("outCommand"));
             auto* output = optimiser->findChild<QLineEdit*>(QStringLiteral("output"));
@@ -1129,7 +1048,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (optimisation) {
             const std::size_t runFrom = log.size();
             runFromItsMenu(optimisation);
-            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
+            const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "optimisation lines:\n%s", lines.c_str());
             if (lines.find("найдена оптимальная точка") == std::string::npos)
                 faults.push_back("the optimisation found no optimum:\n" + lines);
@@ -1155,7 +1074,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("complex optimisation");
         newCommand(*frame, 3041);
         if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
-            checkFits("the complex optimisation dialog", faults);
+            CheckFits("the complex optimisation dialog", faults);
             const auto table = [&](const char* name) {
                 return complex->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             };
@@ -1197,7 +1116,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (complexCommand) {
             const std::size_t runFrom = log.size();
             runFromItsMenu(complexCommand);
-            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
+            const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "complex optimisation lines:\n%s", lines.c_str());
             printFileNamedAt(lines, ".tbl");
             const double found = valueAfterMenuEntry(
@@ -1215,7 +1134,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("boundary problem");
         newCommand(*frame, 3020);
         if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
-            checkFits("the boundary problem dialog", faults);
+            CheckFits("the boundary problem dialog", faults);
             const auto table = [&](const char* name) {
                 return boundary->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             };
@@ -1246,7 +1165,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         if (boundaryCommand) {
             const std::size_t runFrom = log.size();
             runFromItsMenu(boundaryCommand);
-            const std::string lines = linesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
+            const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "boundary problem lines:\n%s", lines.c_str());
             const double found = valueAfterMenuEntry(
                 boundaryCommand,
@@ -1268,7 +1187,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("condition change");
         newCommand(*frame, 3005);
         if (QDialog* change = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
-            checkFits("the condition change dialog", faults);
+            CheckFits("the condition change dialog", faults);
             auto* conditions = change->findChild<QAbstractItemView*>(QStringLiteral("conditions"));
             if (!conditions || conditions->model()->rowCount() < 1) {
                 faults.push_back("the condition change dialog lists no condition");
@@ -1299,7 +1218,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             const std::size_t runFrom = log.size();
             runFromItsMenu(changeCommand);
             QApplication::processEvents();
-            const std::string lines = linesSince(log, runFrom);
+            const std::string lines = LinesSince(log, runFrom);
             std::string rows;
             for (vdboard::BoardWindow* board : vdboard::OpenBoards())
                 rows += toUtf8(vdboard::BoardText(board->Board()));
@@ -1319,7 +1238,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         steps.push_back("vibration response");
         newCommand(*frame, 3049);
         if (QDialog* vibration = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
-            checkFits("the vibration response dialog", faults);
+            CheckFits("the vibration response dialog", faults);
             if (auto* add = vibration->findChild<QAbstractButton*>(QStringLiteral("button_output_append")))
                 add->click();
             if (auto* view = vibration->findChild<QAbstractItemView*>(QStringLiteral("table_output")))
@@ -1335,7 +1254,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             const std::size_t from = log.size();
             objmenu::SetPopupHook([](QMenu&) { return 10038; });
             objmenu::ShowObjectPopupMenu(response, "refBook");
-            waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
             bool written = false;
             for (std::size_t i = from; i < log.size(); ++i)
                 written = written || log[i].find("успешно записаны") != std::string::npos;
@@ -1345,7 +1264,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             objmenu::SetPopupHook([](QMenu&) { return 1076; });
             user.answer = [&](QWidget& top) {
                 chosen = true;
-                checkFits("the amplitude response's choice", faults);
+                CheckFits("the amplitude response's choice", faults);
                 SavePicture(top, "analysis-session-amplitude-response-choice", faults);
                 if (auto* dialog = qobject_cast<QDialog*>(&top))
                     dialog->reject();
@@ -1398,7 +1317,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                     for (int i = 0; i < progress->partCount(); ++i)
                         if (QLabel* part = progress->part(i))
                             status += Text(part->text()) + " | ";
-                checkFits("during the long study", faults);
+                CheckFits("during the long study", faults);
                 SavePicture(*frame, "analysis-session-long-study-running-1366x768", faults);
                 frame->action(1212)->trigger();
             });
@@ -1407,10 +1326,10 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             objmenu::SetPopupHook([](QMenu&) { return 10038; });
             objmenu::ShowObjectPopupMenu(longSweep, "refBook");
             objmenu::SetPopupHook({});
-            const bool ended = waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 120000);
+            const bool ended = WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 120000);
             watch.stop();
             const std::string lines =
-                linesSince(log, runFrom, {"Расчет шага", "Время расчета", "Событие", "Решение задачи", "Пересоздание"});
+                LinesSince(log, runFrom, {"Расчет шага", "Время расчета", "Событие", "Решение задачи", "Пересоздание"});
             std::fprintf(stderr, "long study: running %d, stop offered %d, status \"%s\"\nlines:\n%s", int(running),
                          int(stopOffered), status.c_str(), lines.c_str());
             bool last = false;
@@ -1445,8 +1364,5 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         EndThroughTheMenu();
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
-    MessageLog::instance().setEntryObserver(nullptr);
-    SetRunServices(nullptr);
-    EXPECT_EQ(code, 0);
-    ExpectNoFaults(faults, steps);
+    EndSession(code, faults, steps);
 }

@@ -71,7 +71,6 @@
 #include "shell/editors/FindDialogs.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
-#include "shell/bars/ProjectBar.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/EditDialogRunner.h"
@@ -91,41 +90,6 @@ namespace fs = std::filesystem;
 using namespace program_walk;
 
 std::string Text(const QString& text) { return text.toStdString(); }
-
-// Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it).
-void checkFits(const std::string& when, std::vector<std::string>& faults)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
-            continue;
-        const QSize size = window->size();
-        if (size.width() > 1366 || size.height() > 768 - 30)
-            faults.push_back(when + ": " + window->metaObject()->className() + " \"" + Text(window->windowTitle()) +
-                             "\" is " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    }
-}
-
-// Lets the loop run until the test holds, at most the given time.
-bool waitFor(const std::function<bool()>& holds, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!holds()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The value of the model's scalar of the name in SI units, NaN when there is none.
-double scalarValue(const char* name)
-{
-    double value = std::nan("");
-    if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName(name)))
-        scalar->Value(value);
-    return value;
-}
 
 // The colour the editor shows at a character of the text: the format of the layout's range that holds it.
 QColor colourAt(QPlainTextEdit& editor, int position)
@@ -162,20 +126,6 @@ void typeInto(QWidget& widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, ch == ' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(&widget, &release);
     }
-}
-
-// The pendulum's period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric
-// mean; its mass node of 1 kg 1 m from the hinge with 1e-3 kg m2 of its own: I = 1.001 kg m2, m g d = 9.80665 N m.
-double pendulumPeriod(double amplitude)
-{
-    const double k = std::sin(amplitude / 2);
-    double a = 1, b = std::sqrt(1 - k * k);
-    for (int i = 0; i < 40; ++i) {
-        const double next = (a + b) / 2;
-        b = std::sqrt(a * b);
-        a = next;
-    }
-    return 4 * std::sqrt(1.001 / 9.80665) * M_PI / (2 * a);
 }
 
 // The hinge angle of that pendulum let go from rest at the amplitude, t seconds later: the angle from the vertical
@@ -219,27 +169,18 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
 {
     mekvora::test::TempDir dir;
     const fs::path model = dir.path() / "маятник.mlr";
-    {
-        std::ifstream in(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
-        std::ofstream out(model, std::ios::binary);
-        out << in.rdbuf() << "\nsensor angle = hinge.gamma;\nsensor twice = 2 * angle;\n";
-    }
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = false;
+    WritePendulumWith(model, "\nsensor angle = hinge.gamma;\nsensor twice = 2 * angle;\n");
     // The editor's place and zoom the walk leaves are not left to the walks that follow.
     const VisualSettings kept = VisualSettings::instance();
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    StartSession(log);
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
     User user(true, true);
 
     const auto walk = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        frame->resize(1366, 738);
-        QApplication::processEvents();
+        vdFrameWindow* frame = FrameOnTheScreen();
 
         // The model text editor from the menu.
         steps.push_back("editor");
@@ -251,7 +192,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             EndThroughTheMenu();
             return;
         }
-        checkFits("the model text editor", faults);
+        CheckFits("the model text editor", faults);
         SavePicture(*window, "model-editing-editor", faults);
         CodeEditor& editor = *window->editor;
         const QString loaded = editor.toPlainText();
@@ -329,7 +270,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (!find || !find->isVisible()) {
                 faults.push_back("Ctrl+F opened no find dialog");
             } else {
-                checkFits("the find dialog", faults);
+                CheckFits("the find dialog", faults);
                 SavePicture(*find, "model-editing-find", faults);
                 find->findEdit->setText(QStringLiteral("единицы"));
                 find->findNextButton->click();
@@ -342,7 +283,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 const std::size_t boxes = user.boxes.size();
                 find->findEdit->setText(QStringLiteral("Единицы СИ"));
                 find->findNextButton->click();
-                waitFor([&] { return user.boxes.size() > boxes; }, 2000);
+                WaitFor([&] { return user.boxes.size() > boxes; }, 2000);
                 std::fprintf(stderr, "after the find of another case: selection \"%s\", boxes %zu -> %zu\n",
                              Text(editor.textCursor().selectedText()).c_str(), boxes, user.boxes.size());
                 if (user.boxes.size() == boxes || user.boxes.back() != "Попробуйте снова")
@@ -363,7 +304,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (!replace || !replace->isVisible()) {
                 faults.push_back("Ctrl+H opened no find and replace dialog");
             } else {
-                checkFits("the find and replace dialog", faults);
+                CheckFits("the find and replace dialog", faults);
                 SavePicture(*replace, "model-editing-replace", faults);
                 replace->findEdit->setText(QStringLiteral("\"bob mass\""));
                 replace->replaceEdit->setText(QStringLiteral("\"масса груза\""));
@@ -405,12 +346,12 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             for (std::size_t i = from; i < log.size(); ++i)
                 lines += log[i] + "\n";
             std::fprintf(stderr, "apply lines:\n%s", lines.c_str());
-            const double phi0 = scalarValue("phi0");
+            const double phi0 = ScalarValue("phi0");
             std::fprintf(stderr, "phi0 %.9g rad, changes \"%s\"\n", phi0, Text(window->modifiedLabel->text()).c_str());
             if (!(std::abs(phi0 - M_PI / 4) < 1e-12))
                 faults.push_back("the applied text gave phi0 = " + std::to_string(phi0) + " rad, not pi/4");
             // vMax = sqrt(2 g L (1 - cos phi0)) with the new angle.
-            const double vMax = scalarValue("vMax");
+            const double vMax = ScalarValue("vMax");
             const double expected = std::sqrt(2 * 9.80665 * 0.75 * (1 - std::cos(M_PI / 4)));
             if (!(std::abs(vMax - expected) < 1e-9 * expected))
                 faults.push_back("vMax after the apply is " + std::to_string(vMax) + ", the closed form " +
@@ -440,7 +381,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     User::Press(top, QMessageBox::RejectRole);
                     return;
                 }
-                checkFits("the correction window", faults);
+                CheckFits("the correction window", faults);
                 SavePicture(top, "model-editing-correction", faults);
                 correctionLine = correction->textCursor().blockNumber() + 1;
                 // The user takes the bad statement out again and applies the text with Ctrl+S.
@@ -470,7 +411,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (correctionLine != 6)
                 faults.push_back("the correction did not open on line 6 (" + std::to_string(correctionLine) + ")");
             if (vdManager_5s::Current()->Store()->FindByName("bad") ||
-                !(std::abs(scalarValue("phi0") - M_PI / 4) < 1e-12))
+                !(std::abs(ScalarValue("phi0") - M_PI / 4) < 1e-12))
                 faults.push_back("after the correction the model is not the corrected text");
         }
 
@@ -581,7 +522,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 const std::function<void(QWidget&)> answerEdit = [&](QWidget& top) {
                     std::fprintf(stderr, "edit dialog %s \"%s\"\n", top.metaObject()->className(),
                                  Text(top.windowTitle()).c_str());
-                    checkFits("the edit dialog of L", faults);
+                    CheckFits("the edit dialog of L", faults);
                     SavePicture(top, "model-editing-edit-dialog", faults);
                     // Every button shows a picture or a text.
                     for (QPushButton* button : top.findChildren<QPushButton*>())
@@ -625,7 +566,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 editing.stop();
                 QApplication::processEvents();
                 // omega0 = sqrt(g / L) and T0 = 2 pi / omega0 follow the new length.
-                const double length = scalarValue("L"), omega0 = scalarValue("omega0");
+                const double length = ScalarValue("L"), omega0 = ScalarValue("omega0");
                 std::fprintf(stderr, "after the edit dialog: L %.9g m, omega0 %.9g 1/s\n", length, omega0);
                 if (!edited)
                     faults.push_back("the edit dialog of L shows no field with its value 0.75");
@@ -647,7 +588,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                         User::Press(top, QMessageBox::RejectRole);
                         return;
                     }
-                    checkFits("the remark dialog", faults);
+                    CheckFits("the remark dialog", faults);
                     SavePicture(top, "model-editing-remark", faults);
                     std::fprintf(stderr, "remark dialog \"%s\": \"%s\"\n", Text(top.windowTitle()).c_str(),
                                  Text(text->toPlainText()).c_str());
@@ -709,21 +650,9 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
         user.answer = nullptr;
-        for (auto* bar : frame->findChildren<vdbars::ProjectBar*>())
-            if (QLineEdit* field = bar->isVisible() ? bar->field(101) : nullptr) {
-                field->setText(QStringLiteral("5"));
-                QTest::keyClick(field, Qt::Key_Return);
-            }
-        const std::size_t runFrom = log.size();
-        frame->action(1204)->trigger();
-        waitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
-        {
-            std::string lines;
-            for (std::size_t i = runFrom; i < log.size(); ++i)
-                lines += log[i] + "\n";
-            if (lines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
-                faults.push_back("the run is not said to be complete:\n" + lines);
-        }
+        if (const std::string lines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
+            lines.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
+            faults.push_back("the run is not said to be complete:\n" + lines);
         steps.push_back("monitor");
         user.answer = [&](QWidget& top) {
             if (top.objectName() != QStringLiteral("MonitorDialog")) {
@@ -764,7 +693,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             EndThroughTheMenu();
             return;
         }
-        checkFits("the monitor", faults);
+        CheckFits("the monitor", faults);
         SavePicture(*frame, "model-editing-monitor-1366x768", faults);
         frame->resize(1920, 1050);
         QApplication::processEvents();
@@ -788,7 +717,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     ups.push_back(keys.coords[i - 1] + (middle - values.coords[i - 1]) /
                                                            (values.coords[i] - values.coords[i - 1]) *
                                                            (keys.coords[i] - keys.coords[i - 1]));
-            const double expected = pendulumPeriod(M_PI / 4);
+            const double expected = PendulumPeriod(M_PI / 4);
             const double period = ups.size() >= 2 ? (ups.back() - ups.front()) / double(ups.size() - 1) : 0;
             std::fprintf(stderr, "period %.6f s, closed form %.6f s\n", period, expected);
             if (std::abs(period - expected) > 0.005 * expected)
@@ -875,7 +804,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             std::vector<std::string> said;
             user.answer = [&](QWidget& top) {
                 if (auto* save = qobject_cast<SaveImageDialog*>(&top)) {
-                    checkFits("the save picture dialog", faults);
+                    CheckFits("the save picture dialog", faults);
                     SavePicture(top, "model-editing-save-picture", faults);
                     save->pathEdit()->setText(QString::fromStdString(picture.string()));
                     asked = save->imageSize();
@@ -996,7 +925,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("the table of values did not open");
             } else {
                 PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
-                checkFits("the table of values", faults);
+                CheckFits("the table of values", faults);
                 SavePicture(table, "model-editing-values-table", faults);
                 // Its columns fit it as it opens: no scroll bar hides the last one.
                 if (GraphTableView* view = table.tableView();
@@ -1008,7 +937,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 QAbstractItemModel& rows = *table.model();
                 const QString timeTitle = rows.headerData(0, Qt::Horizontal).toString();
                 const QString angleTitle = rows.headerData(1, Qt::Horizontal).toString();
-                const double half = 1000 * pendulumPeriod(M_PI / 4) / 2;
+                const double half = 1000 * PendulumPeriod(M_PI / 4) / 2;
                 int nearest = -1;
                 double distance = 1e99;
                 for (int r = 0; r < rows.rowCount(); ++r)
@@ -1042,7 +971,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     User::Press(top, QMessageBox::RejectRole);
                     return;
                 }
-                checkFits("the plot options", faults);
+                CheckFits("the plot options", faults);
                 SavePicture(top, "model-editing-plot-options", faults);
                 if (options->axes.ordinatesList->count() > 0)
                     options->axes.ordinatesList->setCurrentRow(0);
@@ -1053,7 +982,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     faults.push_back("with the logarithmic scale's options the axis group is " +
                                      std::to_string(options->axes.axisGroupBox->width()) + " wide, its texts need " +
                                      std::to_string(options->axes.axisGroupBox->minimumSizeHint().width()));
-                checkFits("the plot options with the logarithmic scale", faults);
+                CheckFits("the plot options with the logarithmic scale", faults);
                 SavePicture(top, "model-editing-plot-options-log", faults);
                 for (auto* box : top.findChildren<QDialogButtonBox*>())
                     if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
@@ -1110,7 +1039,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (!list || list->rowCount() != 1) {
                 faults.push_back("the board of the hinge angle did not open with its one row");
             } else {
-                checkFits("the board", faults);
+                CheckFits("the board", faults);
                 SavePicture(*frame, "model-editing-board-1366x768", faults);
                 std::fprintf(
                     stderr, "board list %d x %d, viewport %d, columns %d %d %d, scroll bar %d, header hints %d %d %d\n",
@@ -1171,7 +1100,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 const std::size_t from = log.size();
                 user.answer = [](QWidget& top) { User::Press(top, QMessageBox::AcceptRole); };
                 typeUnit(QStringLiteral("[m]"));
-                waitFor([&] { return user.boxes.size() > boxes; }, 2000);
+                WaitFor([&] { return user.boxes.size() > boxes; }, 2000);
                 user.answer = nullptr;
                 // The box closed, the field may stay open with the refused text: Escape leaves it.
                 for (QLineEdit* each : list->findChildren<QLineEdit*>())
@@ -1227,7 +1156,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("the monitor of the program's own diagram did not open");
             } else {
                 QMdiSubWindow* shown = windows.back();
-                checkFits("the native monitor", faults);
+                CheckFits("the native monitor", faults);
                 SavePicture(*shown, "model-editing-native-monitor", faults);
                 SavePicture(*frame, "model-editing-native-monitor-1366x768", faults);
                 // Its ranges and units (210): the angle in degrees over -100..20.
@@ -1248,7 +1177,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                             User::Press(top, QMessageBox::RejectRole);
                             return;
                         }
-                        checkFits("the ranges and units dialog", faults);
+                        CheckFits("the ranges and units dialog", faults);
                         SavePicture(top, "model-editing-ranges-units", faults);
                         for (int r = 0; r < rows->rowCount(); ++r) {
                             for (int c = 0; c < rows->columnCount(); ++c)
@@ -1310,8 +1239,5 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
     VisualSettings::instance().notepad_width = kept.notepad_width;
     VisualSettings::instance().notepad_height = kept.notepad_height;
     VisualSettings::instance().notepad_font_size = kept.notepad_font_size;
-    MessageLog::instance().setEntryObserver(nullptr);
-    SetRunServices(nullptr);
-    EXPECT_EQ(code, 0);
-    ExpectNoFaults(faults, steps);
+    EndSession(code, faults, steps);
 }

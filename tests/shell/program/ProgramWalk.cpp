@@ -6,19 +6,23 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -26,10 +30,18 @@
 #include <unistd.h>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/VisualSettings.h"
+#include "model/commands/RunServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/CommandLine.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/QtStartup.h"
 #include "shell/platform/WindowedStart.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -123,6 +135,106 @@ void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<st
     for (const std::string& step : steps)
         done += " " + step + ";";
     EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
+}
+
+void StartSession(std::vector<std::string>& log)
+{
+    VisualSettings::instance().main_window_maximized = false;
+    VisualSettings::instance().welcome_show = false;
+    MessageLog::instance().setEntryObserver([&log](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
+    startQt();
+}
+
+vdFrameWindow* FrameOnTheScreen()
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    frame->resize(1366, 738);
+    QApplication::processEvents();
+    return frame;
+}
+
+void EndSession(int code, const std::vector<std::string>& faults, const std::vector<std::string>& steps)
+{
+    MessageLog::instance().setEntryObserver(nullptr);
+    SetRunServices(nullptr);
+    EXPECT_EQ(code, 0);
+    ExpectNoFaults(faults, steps);
+}
+
+void CheckFits(const std::string& when, std::vector<std::string>& faults)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+            continue;
+        const QSize size = window->size();
+        if (size.width() > 1366 || size.height() > 768 - 30)
+            faults.push_back(when + ": " + window->metaObject()->className() + " \"" +
+                             window->windowTitle().toStdString() + "\" is " + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()));
+    }
+}
+
+bool WaitFor(const std::function<bool()>& holds, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!holds()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string LinesSince(const std::vector<std::string>& log, std::size_t from,
+                       std::initializer_list<const char*> leftOut)
+{
+    std::string lines;
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (std::none_of(leftOut.begin(), leftOut.end(),
+                         [&](const char* text) { return log[i].find(text) != std::string::npos; }))
+            lines += log[i] + "\n";
+    return lines;
+}
+
+void WritePendulumWith(const std::filesystem::path& file, const std::string& added)
+{
+    std::ifstream in(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    out << in.rdbuf() << added;
+}
+
+double PendulumPeriod(double amplitude)
+{
+    const double k = std::sin(amplitude / 2);
+    double a = 1, b = std::sqrt(1 - k * k);
+    for (int i = 0; i < 40; ++i) {
+        const double next = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = next;
+    }
+    return 4 * std::sqrt(kPendulumInertia / kPendulumWeightMoment) * M_PI / (2 * a);
+}
+
+double ScalarValue(const char* name)
+{
+    double value = std::nan("");
+    if (auto* scalar = dynamic_cast<dmsBaseVariable*>(vdManager_5s::Current()->Store()->FindByName(name)))
+        scalar->Value(value);
+    return value;
+}
+
+std::string RunDynamicsFor(vdFrameWindow& frame, const QString& seconds, const std::vector<std::string>& log)
+{
+    for (auto* bar : frame.findChildren<vdbars::ProjectBar*>())
+        if (QLineEdit* field = bar->isVisible() ? bar->field(101) : nullptr) {
+            field->setText(seconds);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+    const std::size_t from = log.size();
+    frame.action(1204)->trigger();
+    WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+    return LinesSince(log, from);
 }
 
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)

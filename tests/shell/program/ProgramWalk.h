@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QString>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +60,46 @@ struct MenuCommand {
     int id;
     std::string path;  // "Файл > Открыть проект..." for the report
 };
+
+// Starts a user's session as the walks take it: the main window not maximised and no welcome window, the log's
+// entries kept in log as they come, a line each, and Qt started.
+void StartSession(std::vector<std::string>& log);
+
+// The program's frame sized to the 1366 x 768 screen less its title bar, the events of that let through.
+vdFrameWindow* FrameOnTheScreen();
+
+// Ends the session the program ran, given its exit code: the log no longer kept and no run services left; the
+// program ended with 0 and the walk found no fault.
+void EndSession(int code, const std::vector<std::string>& faults, const std::vector<std::string>& steps);
+
+// Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it); each that does not adds
+// a fault, said with the moment given.
+void CheckFits(const std::string& when, std::vector<std::string>& faults);
+
+// Lets the loop run until the test holds, at most the given time; whether it holds.
+bool WaitFor(const std::function<bool()>& holds, int ms);
+
+// The lines logged from the index on, a line each, but those holding any of the texts left out.
+std::string LinesSince(const std::vector<std::string>& log, std::size_t from,
+                       std::initializer_list<const char*> leftOut = {});
+
+// Writes the bundled pendulum example to the file, the model text given added at its end.
+void WritePendulumWith(const std::filesystem::path& file, const std::string& added);
+
+// The bundled pendulum's closed forms: a 1 kg mass node 1 m from the hinge with 1e-3 kg m2 about its own centre.
+constexpr double kPendulumInertia = 1.001;         // I about the hinge, kg m2
+constexpr double kPendulumWeightMoment = 9.80665;  // m g d, N m
+
+// The pendulum's period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric
+// mean.
+double PendulumPeriod(double amplitude);
+
+// The value of the current model's scalar of the name in SI units, NaN when there is none.
+double ScalarValue(const char* name);
+
+// Types the run's time into the shown project bar and runs the dynamics from the menu; returns the lines logged
+// by the run once it is over (at most 60 s).
+std::string RunDynamicsFor(vdFrameWindow& frame, const QString& seconds, const std::vector<std::string>& log);
 
 // The frame's menus as they show: each menu and submenu is prepared as it would open, then its commands listed.
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame);

@@ -101,6 +101,18 @@ protected:
         QMetaObject::invokeMethod(&window, "onDownloadProjectClicked", Qt::DirectConnection);
         window.setParent(nullptr);
     }
+    // Copies the example into the folder, giving the answer to any question: none is asked, and the copy is said
+    // to be saved in the folder "Pendulum".
+    void ExpectSavedAsPendulum(const fs::path& out, QMessageBox::StandardButton answer)
+    {
+        CopyRun run;
+        run.chosen = path(out);
+        run.answer = answer;
+        copy(run);
+        EXPECT_EQ(run.questions, 0);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+    }
 
     mekvora::test::TempDir dir;
     std::string source;
@@ -270,13 +282,7 @@ TEST_F(ProjectCopy, ProjectPathWithAClosingSeparatorIsCopiedUnderItsName)
     const fs::path out = dir.path() / "out";
     examples_test::write(out / "mine.txt", "mine");
     for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
-        CopyRun run;
-        run.chosen = path(out);
-        run.answer = answer;
-        copy(run);
-        EXPECT_EQ(run.questions, 0);
-        ASSERT_EQ(run.messages.size(), 1u);
-        EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAsPendulum(out, answer));
         EXPECT_EQ(tree(out / "Pendulum"), projectTree);
         EXPECT_EQ(examples_test::read(out / "mine.txt"), "mine");
         fs::remove_all(out / "Pendulum");
@@ -294,13 +300,7 @@ TEST_F(ProjectCopy, ProjectPathThroughDotsIsCopiedUnderTheNameOfTheFolderItNames
         for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
             SCOPED_TRACE(written + (answer == QMessageBox::Yes ? " yes" : " no"));
             record.project = written;
-            CopyRun run;
-            run.chosen = path(out);
-            run.answer = answer;
-            copy(run);
-            EXPECT_EQ(run.questions, 0);
-            ASSERT_EQ(run.messages.size(), 1u);
-            EXPECT_EQ(run.messages[0].text, "Проект \"Маятник\" успешно сохранен\nв папке: Pendulum");
+            ASSERT_NO_FATAL_FAILURE(ExpectSavedAsPendulum(out, answer));
             EXPECT_EQ(tree(out),
                       std::set<std::string>({"mine.txt", "Pendulum", "Pendulum/Pendulum.mlr", "Pendulum/results"}));
             fs::remove_all(out / "Pendulum");
