@@ -27,6 +27,8 @@ double Power(double x, double e)
 double Rounded(double value) { return std::abs(value) < 5e-16 ? 0.0 : value; }
 // The tilt of a face from flat below which its centre is its point for a normal (rad).
 constexpr double kFlatFaceBand = 1e-11;
+// The tilt of a face from flat within which its point moves in proportion to the tilt (rad).
+constexpr double kLinearFaceBand = 3e-6;
 // x less `band` towards zero, and zero within it.
 double DeadBand(double x, double band)
 {
@@ -150,8 +152,30 @@ void SuperEllipsoid::LocalParametersFacingPlane(const Vector3& direction, double
     // hundred-billionth of a radian of flat the face centre is taken; past that band the tilt is taken less the
     // band, so that the point leaves the centre continuously.
     const double band = exponentU < 1 || exponentV < 1 ? kFlatFaceBand : 0.0;
-    LocalParametersForNormal({DeadBand(direction.x, band), DeadBand(direction.y, band), DeadBand(direction.z, band)}, u,
-                             v);
+    Vector3 d{DeadBand(direction.x, band), DeadBand(direction.y, band), DeadBand(direction.z, band)};
+    // Past the band the point runs from the centre with a power e / (2 - e) of the tilt, the cube root for a box:
+    // the moment of the normal force about the centre of mass then has no bounded derivative at a face lying flat,
+    // and no corrector of the implicit methods converges there: their iterates swing the face from side to side,
+    // and a box that slid to a stop kept rocking on its face at 3e-3 rad/s under 1 ms steps (3e-4 rad/s under
+    // 0.25 ms). Within kLinearFaceBand of flat the tilt is therefore taken raised to the inverse power, scaled to
+    // meet it at the band's edge: there the point moves in proportion to the tilt, as on a face rounded to the
+    // radius the law has at that edge (1.5 km for a 0.4 x 0.1 box), and its height differs from the
+    // super-ellipsoid's by less than the tilt times the point's shift (3e-6 times 4.6 mm for that box).
+    const std::uint8_t face = std::abs(d.z) >= std::abs(d.x) && std::abs(d.z) >= std::abs(d.y) ? 2
+                              : std::abs(d.y) >= std::abs(d.x)                                 ? 1
+                                                                                               : 0;
+    const double across = std::abs(d.element(face));
+    for (std::uint8_t j = 0; j < 3 && band > 0 && across > 0; ++j) {
+        // The point moves across a face along z, and along z on the others, with the meridians' exponent; within
+        // the sections with that of u.
+        const double e = face == 2 || j == 2 ? exponentV : exponentU;
+        const double tilt = std::abs(d.element(j)) / across;
+        if (j == face || e >= 1 || tilt >= kLinearFaceBand)
+            continue;
+        d.element(j) =
+            (d.element(j) > 0 ? across : -across) * kLinearFaceBand * std::pow(tilt / kLinearFaceBand, (2 - e) / e);
+    }
+    LocalParametersForNormal(d, u, v);
 }
 
 void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, double& v) const

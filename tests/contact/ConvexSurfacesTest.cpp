@@ -261,3 +261,51 @@ TEST(ConvexSurfaces, GlobalFormsGoThroughThePlacement)
     frame->origin = {0, 0, 0};
     expectNear(s->PointAt(0, 0), {0, 2, 0}, 1e-15);
 }
+
+// A box of 0.4 x 0.4 x 0.1 (exponent 0.5, faces |x/a|^4 + |z/c|^4 = 1) facing a plane through its bottom face
+// tilted by a slope s along x or y. Past 3e-6 rad (and the rounding band of 1e-11 taken off) its point is the
+// super-ellipsoid's, found here from the implicit surface: x^3 / a^4 = s |z|^3 / c^4, the cube root of the slope.
+// Within 3e-6 rad it moves in proportion to the slope and meets that point at the band's edge: the cube root's
+// unbounded rate kept the implicit correctors swinging a box at rest from side to side. A cylinder's round side,
+// whose point already moves in proportion, keeps its circle.
+TEST(ConvexSurfaces, AFaceNearlyFlatMovesItsPointInProportionToTheTilt)
+{
+    CalcSettings saved = calcSettings();
+    calcSettings().superellipsoid_parameter = 0.5;
+    auto box = MakeBox(nullptr, {0.4, 0.4, 0.1});
+    auto cylinder = MakeCylinder(nullptr, 0.05, 0.4);
+    calcSettings() = saved;
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(cylinder);
+    const double a = 0.2, c = 0.05, band = 1e-11, edge = 3e-6;
+    // The implicit surface's point of slope s across the bottom face (y = 0), by fixed-point iteration on |z|.
+    const auto faceOffset = [&](double s) {
+        double z = c, x = 0;
+        for (int i = 0; i < 20; ++i) {
+            x = std::cbrt(s * std::pow(a, 4) * z * z * z / std::pow(c, 4));
+            z = c * std::pow(1 - std::pow(x / a, 4), 0.25);
+        }
+        return x;
+    };
+    const auto offset = [&](double s, int along) {
+        const Vector3 d = along == 0 ? Vector3{s, 0, -1} : Vector3{0, s, -1};
+        double u = 0, v = 0;
+        box->LocalParametersFacingPlane(d, u, v);
+        return box->LocalPointAt(u, v).element(static_cast<std::uint8_t>(along));
+    };
+    const double rate = faceOffset(edge) / edge;
+    for (int along : {0, 1}) {
+        SCOPED_TRACE(along);
+        EXPECT_EQ(offset(0.5 * band, along), 0.0);
+        for (double s : {1e-8, 3e-7, 1e-6, 2.9e-6})
+            EXPECT_NEAR(offset(s, along) / (s - band), rate, 1e-6 * rate) << s;
+        for (double s : {3.1e-6, 1e-4, 1e-2})
+            EXPECT_NEAR(offset(s, along), faceOffset(s - band), 1e-9 * faceOffset(s)) << s;
+    }
+    // The cylinder lying on its round side along z, turned about its axis by the slope s.
+    for (double s : {1e-7, 1e-6, 1e-3}) {
+        double u = 0, v = 0;
+        cylinder->LocalParametersFacingPlane({-1, s, 0}, u, v);
+        EXPECT_NEAR(cylinder->LocalPointAt(u, v).y, 0.05 * (s - band) / std::hypot(1 - band, s - band), 1e-15) << s;
+    }
+}

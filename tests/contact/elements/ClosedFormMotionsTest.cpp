@@ -203,11 +203,16 @@ TEST_F(ClosedFormMotions, ABoxLaunchedAlongAPlaneStopsByItsFriction)
         EXPECT_NEAR(frames.times[e], 1.0, 1e-9);
         EXPECT_NEAR(frames.places[e][0].x, v0 * v0 / (2 * mu * kG), 1e-4);
         EXPECT_NEAR(frames.places[e][0].z, 0.05 - kG / 1e5, 1e-8);
-        // At rest: the explicit runs to 10 micrometres per second; the implicit ones, at ten times the step, to a
-        // millimetre per second.
-        const double still = c.explicitMethod ? 1e-5 : 1e-3;
-        EXPECT_LT(length(frames.velocities[e][0]), still);
-        EXPECT_LT(length(frames.spins[e][0]) * 0.05, still);
+        // At rest two thirds of a second after the stop: the explicit runs to 10 micrometres per second; the
+        // implicit ones to the noise. (The box's point on its face ran with the cube root of the tilt, and their
+        // correctors swung it from side to side: it rocked on at 3e-3 rad/s and 1e-4 m/s.)
+        if (c.explicitMethod) {
+            EXPECT_LT(length(frames.velocities[e][0]), 1e-5);
+            EXPECT_LT(length(frames.spins[e][0]) * 0.05, 1e-5);
+        } else {
+            EXPECT_LT(length(frames.velocities[e][0]), 1e-8);
+            EXPECT_LT(length(frames.spins[e][0]), 1e-7);
+        }
     }
 }
 
