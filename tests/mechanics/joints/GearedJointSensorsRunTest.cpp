@@ -2,7 +2,7 @@
 // pinion through many turns, a nut runs down a screw. The rack's "gamma" is the pinion's turn followed
 // across full turns and R times it is the rack's travel; the screw's "s" is the nut's travel and step/2π
 // times the nut's turn. Reductions and wheel gears switched on by an event after their shafts spun freely
-// engage where the shafts stand.
+// engage where the shafts stand, and a run continued from a results frame goes on from the frame's engagement.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -347,14 +347,14 @@ TEST_F(EngagedGearStatics, RestsAtTheRatioFromWhereItWasSwitchedOn)
     }
 }
 
-// A results frame of the flywheels above (ratio 4, the reduction switched on at 1 s) put back and the run
-// continued from it. The frame's record holds the switches and blocks of the joint, not its shaft angles, and
-// the joint still had those of the run's end (2 s): a frame at 1.5 s restored, the shafts stood 0.83 rad from
-// them and the continued run stopped with (18,47). A frame restored is taken as it was: the coupling holds at
-// its pose, so the continuation follows the run that went through it, and the ratio holds from the
-// engagement point at (2, -1) rad. Before 1 s the gear is off; a frame there continued goes through the switch
-// and engages as the first run did. Every frame is restored as the results history does it: time and
-// counters, then every object's record, bodies first.
+// A results frame of the flywheels above (ratio 4, the reduction or wheel gear switched on at 1 s) put back and
+// the run continued from it. The frame's record holds the switches and blocks of the joint, not its shaft
+// angles, and the joint still had those of the run's end (2 s): a frame at 1.5 s restored, the shafts stood
+// 0.83 rad from them and the continued run stopped with (18,47). A frame restored is taken as it was: the
+// coupling holds at its pose, so the continuation follows the run that went through it, and the ratio holds
+// from the engagement point at (2, -1) rad. Before 1 s the gear is off; a frame there continued goes through
+// the switch and engages as the first run did. Every frame is restored as the results history does it: time
+// and counters, then every object's record, bodies first.
 struct JournalFrame {
     double time = 0;
     std::array<std::uint64_t, 7> counters{};
@@ -510,6 +510,7 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
         std::vector<double> restored;  // the frames put back one after the other; the run goes on from the last
         bool refix;                    // the model released and fixed again before them
         double length;                 // of the run in s
+        const char* joint = "joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n";
     };
     // 4 s: a turned 4.5 rad from the frame at 1.25 s to the run's end, so its angle followed from there back
     // to the frame's pose has lost a turn.
@@ -517,15 +518,17 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
                           {"before the switch", {0.5}, false, 2},
                           {"switched on by the frame", {0.5, 1.5}, false, 2},
                           {"far from the last angles", {1.25}, false, 4},
-                          {"in a model fixed again", {1.5}, true, 2}};
+                          {"in a model fixed again", {1.5}, true, 2},
+                          {"a wheel gear after the switch",
+                           {1.5},
+                           false,
+                           2,
+                           "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         first = {};
-        ASSERT_TRUE(
-            FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 1, c.length),
-                     {"ga", "gb", "wa", "wb"}))
-            << Messages();
+        ASSERT_TRUE(FirstRun(Flywheels(c.joint, 1, c.length), {"ga", "gb", "wa", "wb"})) << Messages();
         ASSERT_NEAR(first.frames.back().time, c.length, 1e-9);
         if (c.refix) {
             store->ReleaseModel();
