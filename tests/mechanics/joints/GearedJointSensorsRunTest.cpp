@@ -591,4 +591,46 @@ TEST_F(RestoredGearFrame, AGearOnFromTheStartKeepsItsDesignRelation)
     }
 }
 
+// The differential of EngagedFreeGear above (ratio 0.8, e held at 1 rad/s throughout, switched on at 1 s) run for
+// 4 s, its frame at 1.5 s put back and the run continued: e turned 2.5 rad from there to the end, beyond what the
+// joint follows at once (it gave (18,47)). The continuation is the first run, and γ_a - 2 = K ((γ_e - 1) + (γ_b + 1))
+// / 2 holds.
+TEST_F(RestoredGearFrame, ADifferentialContinuedFromAFrameKeepsItsEngagement)
+{
+    const double ratio = 0.8, rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
+    const std::string text = "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+                             "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+                             "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+                             "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+                             "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+                             "joint je = rotational(base, e, PB, ez);\n"
+                             "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+                             "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+                             "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+                             "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
+                             "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+                             "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
+                             "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+                             "set ground = base;\ncommand run = constRK4(4 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(FirstRun(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+    ASSERT_NEAR(first.frames.back().time, 4, 1e-9);
+    ASSERT_TRUE(ContinueFrom({1.5})) << Messages();
+    ASSERT_NEAR(next.frames.back().time, 5.5, 1e-9);
+    EXPECT_GT(CompareWithFirst(1e-7), 2400u);
+    for (const JournalFrame& f : next.frames) {
+        SCOPED_TRACE(f.time);
+        const std::vector<double>& v = f.values;
+        ASSERT_NEAR(v[0] - 2, ratio * ((v[2] - 1) + (v[1] + 1)) / 2, 1e-7);
+        ASSERT_NEAR(v[4], rateB, 1e-7);
+        ASSERT_NEAR(v[3], ratio * (1 + rateB) / 2, 1e-7);
+    }
+}
+
 }  // namespace
