@@ -48,17 +48,48 @@ void dmsGearedJoint::StepNotification(bool beforeOutput)
 
 bool dmsGearedJoint::SetActive(bool on)
 {
-    const bool engaging = on && !IsActive() && IsModelFixedOrRunning();
+    // A frame being restored switches the joint before its blocks are put back: it engages once they are.
+    const bool engaging = on && !IsActive() && IsModelFixedOrRunning() && !restoring_;
     if (!dmsRecipeJoint::SetActive(on))
         return false;
     if (engaging) {
         UpdateAttachmentPoints();
-        double raw[3];
-        FollowFreely(angles_, raw, ShaftTurns(raw));
-        angles_.Commit();
+        TakeShaftAngles();
         angles_.engaged = Coupling();
     }
     return true;
+}
+
+void dmsGearedJoint::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    struct Restoring {
+        bool& flag;
+        explicit Restoring(bool& f) : flag(f) { flag = true; }
+        ~Restoring() { flag = false; }
+    };
+    {
+        Restoring restoring(restoring_);
+        dmsRecipeJoint::RestoreState(buffer, offset);
+    }
+    if (!IsActive() || IsFrozen() || !IsModelFixedOrRunning())
+        return;
+    // The record holds no shaft angles: they are taken from the pose the frame put back (the base has
+    // updated the attachments from it), followed the shortest way from the angles the joint had.
+    TakeShaftAngles();
+    // The coupling held at that pose when the frame was taken, so its value there is the engagement. A
+    // gear still on its design relation keeps it while the pose agrees with it to the constraints'
+    // tolerance; the angles followed from another pose may have lost whole turns, and then the relation is
+    // taken from the pose as well.
+    const double value = Coupling();
+    if (angles_.engaged != 0 || std::fabs(value - angles_.engaged) > calcSettings().ERR_VDC_PosPrecision)
+        angles_.engaged = value;
+}
+
+void dmsGearedJoint::TakeShaftAngles()
+{
+    double raw[3];
+    FollowFreely(angles_, raw, ShaftTurns(raw));
+    angles_.Commit();
 }
 
 void dmsGearedJoint::GetState(std::vector<double>& state) const

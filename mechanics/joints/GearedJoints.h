@@ -5,6 +5,8 @@
 // a step (the internal-variable notification after the output).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "mechanics/joints/GearedJointEquations.h"
@@ -25,8 +27,13 @@ public:
     // Switched on while the model is fixed, the gear engages where its shafts stand: their angles are
     // taken at once, and the coupling is measured from its value there. Its shafts may have turned any
     // amount while it was off (the step that ends at an event is not followed), and holding them to the
-    // angles they had would turn them back at a stroke.
+    // angles they had would turn them back at a stroke. Switched on by a results frame being restored, it
+    // engages only when the frame's pose is in place (RestoreState).
     bool SetActive(bool on) override;
+    // The switches and blocks of a results frame (the base's record), then, when the joint is on, not
+    // frozen and the model fixed, its angles and engagement from the pose the frame put back: the coupling
+    // holds there, so the run goes on from that frame as it went on when the frame was taken.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
 
@@ -43,6 +50,13 @@ protected:
     virtual double Coupling() const { return ReductionCoupling(angles_, parameters_.ratio); }
 
     TrackedGearAngles angles_;
+
+private:
+    // The shafts' present turns followed the shortest way and committed (the attachments up to date).
+    void TakeShaftAngles();
+
+    // Set while a results frame is restored.
+    bool restoring_ = false;
 };
 
 // Housing, input shaft and output shaft ("reduction"): γ_in = K γ_out.

@@ -2,14 +2,21 @@
 // pinion through many turns, a nut runs down a screw. The rack's "gamma" is the pinion's turn followed
 // across full turns and R times it is the rack's travel; the screw's "s" is the nut's travel and step/2π
 // times the nut's turn. Reductions and wheel gears switched on by an event after their shafts spun freely
-// engage where the shafts stand.
+// engage where the shafts stand, and a run continued from a results frame goes on from the frame's engagement.
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "mechanics/joints/GearedJoints.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsSensor.h"
+#include "solver/core/Integrator.h"
+#include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/RunFixture.h"
 
@@ -337,6 +344,292 @@ TEST_F(EngagedGearStatics, RestsAtTheRatioFromWhereItWasSwitchedOn)
         ASSERT_EQ(frames.values.size(), 1u);
         EXPECT_NEAR(frames.values[0][0], 0.2, 1e-9);
         EXPECT_NEAR(frames.values[0][1], c.second + (0.2 - c.first) / 3, 1e-9);
+    }
+}
+
+// A results frame of the flywheels above (ratio 4, the reduction or wheel gear switched on at 1 s) put back and
+// the run continued from it. The frame's record holds the switches and blocks of the joint, not its shaft
+// angles, and the joint still had those of the run's end (2 s): a frame at 1.5 s restored, the shafts stood
+// 0.83 rad from them and the continued run stopped with (18,47). A frame restored is taken as it was: the
+// coupling holds at its pose, so the continuation follows the run that went through it, and the ratio holds
+// from the engagement point at (2, -1) rad. Before 1 s the gear is off; a frame there continued goes through
+// the switch and engages as the first run did. Every frame is restored as the results history does it: time
+// and counters, then every object's record, bodies first.
+struct JournalFrame {
+    double time = 0;
+    std::array<std::uint64_t, 7> counters{};
+    std::uint32_t available = 0;
+    std::vector<std::uint8_t> state;
+    std::vector<double> values;
+};
+
+struct Journal : RunServices {
+    dmsObjectStore* store = nullptr;
+    std::vector<dmsSensor*> sensors;
+    std::vector<JournalFrame> frames;
+
+    std::vector<std::vector<dmsPassport*>*> Lists() const
+    {
+        dmsModelLists& l = store->modelLists;
+        return {&l.bodies,  &l.flexBodies, &l.joints,      &l.forces, &l.events,
+                &l.motions, &l.mics,       &l.mipControls, &l.sensors};
+    }
+    bool RecordFrame() override
+    {
+        JournalFrame f;
+        f.time = currentModelTime;
+        if (const CalcStamps* stamps = CurrentCalcStamps()) {
+            f.counters = stamps->counters;
+            f.available = stamps->available;
+        }
+        for (const std::vector<dmsPassport*>* list : Lists())
+            for (const dmsPassport* object : *list)
+                object->SaveState(f.state);
+        for (dmsSensor* sensor : sensors) {
+            double v = NAN;
+            f.values.push_back(sensor->Value(v) ? v : NAN);
+        }
+        frames.push_back(std::move(f));
+        return true;
+    }
+    bool Restore(const JournalFrame& f) const
+    {
+        currentModelTime = f.time;
+        if (CalcStamps* stamps = CurrentCalcStamps())
+            stamps->Restore(f.counters, f.available);
+        std::size_t offset = 0;
+        for (const std::vector<dmsPassport*>* list : Lists())
+            for (dmsPassport* object : *list)
+                object->RestoreState(f.state, offset);
+        return offset == f.state.size();
+    }
+    // The one frame at time t (the frames lie 1 ms apart); none when there is none or the event's instant
+    // has one before and one after it.
+    const JournalFrame* At(double t) const
+    {
+        const JournalFrame* found = nullptr;
+        for (const JournalFrame& f : frames)
+            if (std::abs(f.time - t) < 1e-9) {
+                if (found)
+                    return nullptr;
+                found = &f;
+            }
+        return found;
+    }
+};
+
+class RestoredGearFrame : public sensorrun::SensorRunTest {
+protected:
+    // Reads the text, fixes the model and runs "run" with `first` recording the named sensors.
+    bool FirstRun(const std::string& text, const std::vector<const char*>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        first.store = store.get();
+        for (const char* name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            first.sensors.push_back(sensor);
+        }
+        SetRunServices(&first);
+        return Dynamics() && store->FixModel() && Dynamics()->Execute() && !first.frames.empty();
+    }
+    // Puts the frames of `first` at the times back one after the other and runs "run" again from the last,
+    // with `next` recording. The integrator goes on from its own time, so it is set to the frame's.
+    bool ContinueFrom(const std::vector<double>& times)
+    {
+        for (double t : times) {
+            const JournalFrame* f = first.At(t);
+            if (!f || !first.Restore(*f))
+                return false;
+        }
+        if (!store->runDriver)
+            return false;
+        store->runDriver->CreateIntegrator();
+        if (!store->runDriver->GetIntegrator())
+            return false;
+        store->runDriver->GetIntegrator()->t = times.back();
+        next = first;
+        next.frames.clear();
+        SetRunServices(&next);
+        return Dynamics()->Execute() && !next.frames.empty() &&
+               std::abs(next.frames.front().time - times.back()) < 1e-9;
+    }
+    // The frames of the continuation at the times of the first run (one frame there) hold its values.
+    std::size_t CompareWithFirst(double tolerance)
+    {
+        std::size_t compared = 0;
+        for (const JournalFrame& f : next.frames)
+            if (const JournalFrame* same = first.At(f.time)) {
+                ++compared;
+                for (std::size_t k = 0; k < f.values.size(); ++k)
+                    EXPECT_NEAR(f.values[k], same->values[k], tolerance) << "sensor " << k << " at " << f.time;
+            }
+        return compared;
+    }
+
+    Journal first, next;
+};
+
+// Two flywheels about z in the ground, a at the origin and b at (1, 0, 0), 0.02 kg m² each; `joint` is "c"
+// between them, and until `release` s motions hold a at 2 rad/s and b at -1 rad/s; the event then lets them
+// go and switches c on. Without `holdB` only a is held. "run" lasts `length` s in steps and frames of 1 ms.
+std::string Flywheels(const char* joint, double release, double length, bool holdB = true)
+{
+    return "body base = body();\nbody a = body();\nbody b = body();\n"
+           "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+           "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+           "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+           "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+           "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n" +
+           std::string(joint) +
+           "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n" +
+           std::string(holdB ? "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+                               "reform release = motionsOff(list(drive, spin));\n"
+                             : "reform release = motionsOff(list(drive));\n") +
+           "reform engage = jointsOn(list(c));\n"
+           "event at = reformsBySensor(list(engage, release), time, " +
+           std::to_string(release) +
+           " [s]);\n"
+           "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\n"
+           "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+           "set ground = base;\ncommand run = constRK4(" +
+           std::to_string(length) + " [s], 0.001 [s]);\n";
+}
+
+TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
+{
+    const double ratio = 4, rateB = (ratio * 2 - 1) / (ratio * ratio + 1);
+    struct Case {
+        const char* name;
+        std::vector<double> restored;  // the frames put back one after the other; the run goes on from the last
+        bool refix;                    // the model released and fixed again before them
+        double length;                 // of the run in s
+        const char* joint = "joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n";
+    };
+    // 4 s: a turned 4.5 rad from the frame at 1.25 s to the run's end, so its angle followed from there back
+    // to the frame's pose has lost a turn.
+    const Case cases[] = {{"after the switch", {1.5}, false, 2},
+                          {"before the switch", {0.5}, false, 2},
+                          {"switched on by the frame", {0.5, 1.5}, false, 2},
+                          {"far from the last angles", {1.25}, false, 4},
+                          {"in a model fixed again", {1.5}, true, 2},
+                          {"a wheel gear after the switch",
+                           {1.5},
+                           false,
+                           2,
+                           "joint c = wheelGear(a, PA, ez, b, PB, ez, 4, work = off:);\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        first = {};
+        ASSERT_TRUE(FirstRun(Flywheels(c.joint, 1, c.length), {"ga", "gb", "wa", "wb"})) << Messages();
+        ASSERT_NEAR(first.frames.back().time, c.length, 1e-9);
+        if (c.refix) {
+            store->ReleaseModel();
+            ASSERT_TRUE(store->FixModel()) << Messages();
+        }
+        ASSERT_TRUE(ContinueFrom(c.restored)) << Messages();
+        const double from = c.restored.back();
+        ASSERT_NEAR(next.frames.back().time, from + c.length, 1e-9);
+        // Up to the first run's end the continuation is that run.
+        EXPECT_GT(CompareWithFirst(1e-7), 400u);
+        std::size_t after = 0;
+        for (const JournalFrame& f : next.frames) {
+            SCOPED_TRACE(f.time);
+            const std::vector<double>& v = f.values;
+            if (f.time < 1 + 1e-9)
+                continue;
+            ++after;
+            ASSERT_NEAR(v[0] - 2, ratio * (v[1] + 1), 1e-7);
+            ASSERT_NEAR(v[3], rateB, 1e-7);
+            ASSERT_NEAR(v[2], ratio * rateB, 1e-7);
+        }
+        EXPECT_GT(after, 1000u);
+    }
+}
+
+// A reduction of ratio 4 on from the start, a held at 2 rad/s, b driven through it: γ_b = γ_a / 4 = t / 2 from the
+// design position (the event comes after the run). A frame put back near the angles the joint had keeps the
+// design relation as it was, its engagement 0 to the bit; one 7 s before the end of the run, after a turned 14
+// rad, has lost whole turns of the angles followed back to it, takes the relation from the frame's pose, and the
+// continuation holds γ_b = γ_a / 4 all the same (it gave (18,47)).
+TEST_F(RestoredGearFrame, AGearOnFromTheStartKeepsItsDesignRelation)
+{
+    struct Case {
+        double restored;
+        bool kept;  // the engagement stays 0
+    };
+    for (const Case c : {Case{7.9, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.restored);
+        Fresh();
+        first = {};
+        ASSERT_TRUE(FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4);\n", 100, 8, false),
+                             {"ga", "gb", "wa", "wb"}))
+            << Messages();
+        ASSERT_NEAR(first.frames.back().time, 8, 1e-9);
+        auto* gear = dynamic_cast<dmsGearedJoint*>(store->FindByName("c"));
+        ASSERT_NE(gear, nullptr);
+        ASSERT_EQ(gear->Angles().engaged, 0.0);
+        ASSERT_TRUE(ContinueFrom({c.restored})) << Messages();
+        if (c.kept)
+            EXPECT_EQ(gear->Angles().engaged, 0.0);
+        else
+            EXPECT_NE(gear->Angles().engaged, 0.0);
+        EXPECT_GT(CompareWithFirst(1e-7), 50u);
+        for (const JournalFrame& f : next.frames) {
+            SCOPED_TRACE(f.time);
+            ASSERT_NEAR(f.values[0], 2 * f.time, 1e-7);
+            ASSERT_NEAR(f.values[1], f.time / 2, 1e-7);
+            ASSERT_NEAR(f.values[3], 0.5, 1e-7);
+        }
+    }
+}
+
+// The differential of EngagedFreeGear above (ratio 0.8, e held at 1 rad/s throughout, switched on at 1 s) run for
+// 4 s, its frame at 1.5 s put back and the run continued: e turned 2.5 rad from there to the end, beyond what the
+// joint follows at once (it gave (18,47)). The continuation is the first run, and γ_a - 2 = K ((γ_e - 1) + (γ_b + 1))
+// / 2 holds.
+TEST_F(RestoredGearFrame, ADifferentialContinuedFromAFrameKeepsItsEngagement)
+{
+    const double ratio = 0.8, rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
+    const std::string text = "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+                             "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+                             "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+                             "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+                             "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
+                             "joint je = rotational(base, e, PB, ez);\n"
+                             "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+                             "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+                             "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+                             "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
+                             "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
+                             "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
+                             "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+                             "set ground = base;\ncommand run = constRK4(4 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(FirstRun(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+    ASSERT_NEAR(first.frames.back().time, 4, 1e-9);
+    ASSERT_TRUE(ContinueFrom({1.5})) << Messages();
+    ASSERT_NEAR(next.frames.back().time, 5.5, 1e-9);
+    EXPECT_GT(CompareWithFirst(1e-7), 2400u);
+    for (const JournalFrame& f : next.frames) {
+        SCOPED_TRACE(f.time);
+        const std::vector<double>& v = f.values;
+        ASSERT_NEAR(v[0] - 2, ratio * ((v[2] - 1) + (v[1] + 1)) / 2, 1e-7);
+        ASSERT_NEAR(v[4], rateB, 1e-7);
+        ASSERT_NEAR(v[3], ratio * (1 + rateB) / 2, 1e-7);
     }
 }
 
