@@ -152,6 +152,49 @@ TEST_F(GearedJointSensorsRun, RackAndScrewSensorsFollowTheirCouplings)
     EXPECT_GT(largestNutTurn, 2 * std::numbers::pi);
 }
 
+// Two flywheels about z in the ground, a at the origin and b at (1, 0, 0), 0.02 kg m² each, in pins "ja" and "jb";
+// `joint` is "c" between them (with whatever it needs besides), and until `release` s motions hold a at 2 rad/s
+// and b at -1 rad/s; the event then lets them go and switches c on. Without `holdB` only a is held. The sensors
+// "ga", "gb", "wa", "wb" are the flywheels' angles and rates; "run" is `command`.
+std::string Flywheels(const std::string& joint, double release, const std::string& command, bool holdB = true)
+{
+    return "body base = body();\nbody a = body();\nbody b = body();\n"
+           "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
+           "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+           "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
+           "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
+           "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n" +
+           joint + "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n" +
+           std::string(holdB ? "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
+                               "reform release = motionsOff(list(drive, spin));\n"
+                             : "reform release = motionsOff(list(drive));\n") +
+           "reform engage = jointsOn(list(c));\n"
+           "event at = reformsBySensor(list(engage, release), time, " +
+           std::to_string(release) +
+           " [s]);\n"
+           "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\n"
+           "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+           "set ground = base;\ncommand run = " +
+           command + ";\n";
+}
+
+// Steps and frames of 1 ms for `length` s.
+std::string RK4(double length) { return "constRK4(" + std::to_string(length) + " [s], 0.001 [s])"; }
+
+// The differential between the flywheels: a third flywheel e on b's axis, in pin "je" and held at 1 rad/s
+// throughout (sensor "ge"), and "c" of ratio 0.8 from a to e and b, written switched off.
+const std::string kDifferential =
+    "body e = body();\n"
+    "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
+    "joint je = rotational(base, e, PB, ez);\n"
+    "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
+    "sensor ge = je.gamma;\n"
+    "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n";
+
 // Two flywheels about z in the ground, a (input) at the origin and b (output) at (1, 0, 0), 0.02 kg m² each,
 // held by motions at 2 rad/s and -1 rad/s; a reduction or wheel gear of ratio K = ±4 between them is off. At 1 s
 // an event lets both go and switches the gear on: the shafts' angles then stand 2/K + 1 rad from the ratio, far
@@ -172,26 +215,7 @@ TEST_P(EngagedFreeGear, SwitchedOnAfterItsShaftsSpunFreelyEngagesWhereTheyStand)
     for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
         SCOPED_TRACE(command);
         Fresh();
-        const std::string text =
-            "body base = body();\nbody a = body();\nbody b = body();\n"
-            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
-            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
-            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
-            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n" +
-            std::string(GetParam().joint) +
-            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
-            "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
-            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
-            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
-            "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\n"
-            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
-            "set ground = base;\ncommand run = " +
-            std::string(command) + ";\n";
-        ASSERT_TRUE(Run(text, {"ga", "gb", "wa", "wb"})) << Messages();
+        ASSERT_TRUE(Run(Flywheels(GetParam().joint, engageAt, command), {"ga", "gb", "wa", "wb"})) << Messages();
         ASSERT_GT(frames.times.back(), 2 - 1e-9);
         // The angles where the gear engaged, and the rates after it.
         double engagedA = NAN, engagedB = NAN, rateB = NAN, energy = NAN;
@@ -251,30 +275,7 @@ TEST_F(EngagedFreeGear, ADifferentialSwitchedOnEngagesWhereItsShaftsStand)
     for (const char* command : {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 2)"}) {
         SCOPED_TRACE(command);
         Fresh();
-        const std::string text =
-            "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
-            "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
-            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-            "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
-            "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
-            "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
-            "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
-            "joint je = rotational(base, e, PB, ez);\n"
-            "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
-            "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
-            "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
-            "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
-            "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
-            "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
-            "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
-            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
-            "set ground = base;\ncommand run = " +
-            std::string(command) + ";\n";
-        ASSERT_TRUE(Run(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+        ASSERT_TRUE(Run(Flywheels(kDifferential, 1, command), {"ga", "gb", "ge", "wa", "wb"})) << Messages();
         ASSERT_GT(frames.times.back(), 2 - 1e-9);
         const double rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
         std::size_t after = 0;
@@ -473,35 +474,6 @@ protected:
     Journal first, next;
 };
 
-// Two flywheels about z in the ground, a at the origin and b at (1, 0, 0), 0.02 kg m² each; `joint` is "c"
-// between them, and until `release` s motions hold a at 2 rad/s and b at -1 rad/s; the event then lets them
-// go and switches c on. Without `holdB` only a is held. "run" lasts `length` s in steps and frames of 1 ms.
-std::string Flywheels(const char* joint, double release, double length, bool holdB = true)
-{
-    return "body base = body();\nbody a = body();\nbody b = body();\n"
-           "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
-           "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
-           "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-           "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
-           "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
-           "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n" +
-           std::string(joint) +
-           "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n" +
-           std::string(holdB ? "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
-                               "reform release = motionsOff(list(drive, spin));\n"
-                             : "reform release = motionsOff(list(drive));\n") +
-           "reform engage = jointsOn(list(c));\n"
-           "event at = reformsBySensor(list(engage, release), time, " +
-           std::to_string(release) +
-           " [s]);\n"
-           "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\n"
-           "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
-           "set ground = base;\ncommand run = constRK4(" +
-           std::to_string(length) + " [s], 0.001 [s]);\n";
-}
-
 TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
 {
     const double ratio = 4, rateB = (ratio * 2 - 1) / (ratio * ratio + 1);
@@ -528,7 +500,7 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
         SCOPED_TRACE(c.name);
         Fresh();
         first = {};
-        ASSERT_TRUE(FirstRun(Flywheels(c.joint, 1, c.length), {"ga", "gb", "wa", "wb"})) << Messages();
+        ASSERT_TRUE(FirstRun(Flywheels(c.joint, 1, RK4(c.length)), {"ga", "gb", "wa", "wb"})) << Messages();
         ASSERT_NEAR(first.frames.back().time, c.length, 1e-9);
         if (c.refix) {
             store->ReleaseModel();
@@ -569,7 +541,7 @@ TEST_F(RestoredGearFrame, AGearOnFromTheStartKeepsItsDesignRelation)
         SCOPED_TRACE(c.restored);
         Fresh();
         first = {};
-        ASSERT_TRUE(FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4);\n", 100, 8, false),
+        ASSERT_TRUE(FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4);\n", 100, RK4(8), false),
                              {"ga", "gb", "wa", "wb"}))
             << Messages();
         ASSERT_NEAR(first.frames.back().time, 8, 1e-9);
@@ -598,28 +570,7 @@ TEST_F(RestoredGearFrame, AGearOnFromTheStartKeepsItsDesignRelation)
 TEST_F(RestoredGearFrame, ADifferentialContinuedFromAFrameKeepsItsEngagement)
 {
     const double ratio = 0.8, rateB = (ratio - 1 - ratio * ratio / 4) / (1 + ratio * ratio / 4);
-    const std::string text = "body base = body();\nbody a = body();\nbody b = body();\nbody e = body();\n"
-                             "point PA = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(1 [m], 0 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\nbody base < (PA, PB, ez);\n"
-                             "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-                             "point QA = point(0 [m], 0 [m], 0 [m]);\nnode na = node(QA, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP ma = massNode(na, 1 [kg], t);\nbody a < (QA, na, ma);\n"
-                             "point QB = point(1 [m], 0 [m], 0 [m]);\nnode nb = node(QB, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mb = massNode(nb, 1 [kg], t);\nbody b < (QB, nb, mb);\n"
-                             "point QE = point(1 [m], 0 [m], 0 [m]);\nnode ne = node(QE, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP me = massNode(ne, 1 [kg], t);\nbody e < (QE, ne, me);\n"
-                             "joint ja = rotational(base, a, PA, ez);\njoint jb = rotational(base, b, PB, ez);\n"
-                             "joint je = rotational(base, e, PB, ez);\n"
-                             "joint c = differential(base, a, e, b, PA, ez, PB, ez, 0.8, work = off:);\n"
-                             "function turn(t[s]) = 2 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
-                             "function third(t[s]) = 1 [rad/s] * #t;\nmotion keep = ideal2(third, je.gamma, time);\n"
-                             "function own(t[s]) = -1 [rad/s] * #t;\nmotion spin = ideal2(own, jb.gamma, time);\n"
-                             "reform engage = jointsOn(list(c));\nreform release = motionsOff(list(drive, spin));\n"
-                             "event at = reformsBySensor(list(engage, release), time, 1 [s]);\n"
-                             "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor ge = je.gamma;\n"
-                             "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
-                             "set ground = base;\ncommand run = constRK4(4 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(FirstRun(text, {"ga", "gb", "ge", "wa", "wb"})) << Messages();
+    ASSERT_TRUE(FirstRun(Flywheels(kDifferential, 1, RK4(4)), {"ga", "gb", "ge", "wa", "wb"})) << Messages();
     ASSERT_NEAR(first.frames.back().time, 4, 1e-9);
     ASSERT_TRUE(ContinueFrom({1.5})) << Messages();
     ASSERT_NEAR(next.frames.back().time, 5.5, 1e-9);
