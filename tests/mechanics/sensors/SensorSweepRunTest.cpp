@@ -41,6 +41,9 @@ protected:
         EXPECT_EQ(first, second);
     }
 
+    // A fresh store read from the spin with `sensors`: its sensor "s", none when the text does not read or has none.
+    dmsSensor* FreshSpin(const std::string& sensors);
+
     void Check(const std::string& text, const std::vector<Expect>& cases)
     {
         std::vector<std::string> names;
@@ -95,6 +98,15 @@ std::string SpinText(const std::string& sensors, const std::string& command = "c
            "set ground = base;\n"
            "command run = " +
            command + ";\n";
+}
+
+dmsSensor* SensorSweepRun::FreshSpin(const std::string& sensors)
+{
+    Fresh();
+    currentModelTime = 0;
+    if (Read(SpinText(sensors)) != 0)
+        return nullptr;
+    return dynamic_cast<dmsSensor*>(store->FindByName("s"));
 }
 
 // The point P 1 m from the axis: centripetal acceleration w^2 r = 4 m/s^2, its components on the ground's
@@ -1108,11 +1120,8 @@ TEST_F(SensorSweepRun, ASensorWhoseObjectIsDeletedRefusesItselfWithoutReachingIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sensor);
-        Fresh();
-        currentModelTime = 0;
-        ASSERT_EQ(Read(SpinText(c.sensor)), 0) << Last();
-        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
-        ASSERT_NE(s, nullptr);
+        dmsSensor* s = FreshSpin(c.sensor);
+        ASSERT_NE(s, nullptr) << Last();
         ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
         // Read before it is checked again, then after.
         double v = 0;
@@ -1250,11 +1259,8 @@ TEST_F(SensorSweepRun, ASensorCheckedAgainAfterItsObjectWasDeletedDoesNotReachIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sensor);
-        Fresh();
-        currentModelTime = 0;
-        ASSERT_EQ(Read(SpinText(c.sensor)), 0) << Last();
-        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
-        ASSERT_NE(s, nullptr);
+        dmsSensor* s = FreshSpin(c.sensor);
+        ASSERT_NE(s, nullptr) << Last();
         double v = 0;
         {
             const QuietSensorReads quiet;
@@ -1294,16 +1300,11 @@ TEST_F(SensorSweepRun, ASumOverAListWhoseElementIsDeletedSumsWhatTheListStillHol
     } cases[] = {{"1", true}, {"2", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
-        Fresh();
-        currentModelTime = 0;
-        ASSERT_EQ(Read(SpinText(std::string("sensor x1 = 2 * time;\nsensor x2 = 3 * time;\n"
-                                            "list L = list(x1, x2);\nsensor s = sumList(L, 1, ") +
-                                c.last + ");\n")),
-                  0)
-            << Last();
-        auto* s = dynamic_cast<dmsSensor*>(store->FindByName("s"));
+        dmsSensor* s = FreshSpin(std::string("sensor x1 = 2 * time;\nsensor x2 = 3 * time;\n"
+                                             "list L = list(x1, x2);\nsensor s = sumList(L, 1, ") +
+                                 c.last + ");\n");
+        ASSERT_NE(s, nullptr) << Last();
         auto* list = dynamic_cast<dmsObjList*>(store->FindByName("L"));
-        ASSERT_NE(s, nullptr);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->ElementCount(), 2);
         ASSERT_TRUE(store->DeleteObject(store->FindByName("x2")));
