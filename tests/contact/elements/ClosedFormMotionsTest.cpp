@@ -209,6 +209,17 @@ TEST_F(ClosedFormMotions, ABoxLaunchedAlongAPlaneStopsByItsFriction)
         if (c.explicitMethod) {
             EXPECT_LT(length(frames.velocities[e][0]), 1e-5);
             EXPECT_LT(length(frames.spins[e][0]) * 0.05, 1e-5);
+            // A velocity moves the box: at 1e-9 m/s a step of 0.1 ms is 1e-13 m, ten thousand roundings of its place
+            // (0.17 m). With the point running from the face centre with the cube root of the tilt, the four stages
+            // of a step cancelled, and from 0.68 s on the box sat bit-still while its state (the one the run went on
+            // from) held 1.7e-8 m/s and 1.8e-6 rad/s.
+            std::size_t still = 0;
+            for (std::size_t k = frames.FrameAt(0.4) + 1; k <= e; ++k) {
+                const double v = frames.velocities[k][0].x, before = frames.velocities[k - 1][0].x;
+                if (frames.places[k][0].x == frames.places[k - 1][0].x && std::abs(v) > 1e-9 && v * before > 0)
+                    ++still;
+            }
+            EXPECT_EQ(still, 0u);
         } else {
             EXPECT_LT(length(frames.velocities[e][0]), 1e-8);
             EXPECT_LT(length(frames.spins[e][0]), 1e-7);
