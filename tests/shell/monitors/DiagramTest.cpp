@@ -1003,3 +1003,71 @@ TEST_F(Diagram, TabCyclesTheCurrentCurveAndZeroLinesGetBold)
     d->Paint(&image);
     EXPECT_LT(CountColour(image, grid), bold - 500);
 }
+
+// A logarithmic value axis over an angle that passes through zero: zeros and negative values are left out of
+// the data range (a first such value starts it at the anchor), and the marks are the powers of ten of the
+// grid from the power nearest the smallest positive value. Anchor 1, base 10, labels of 5 digits.
+TEST_F(Diagram, LogarithmicAxisOverDataThroughZero)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        bool autoScale;
+        double dmin, dmax;  // the data range the axis is fitted to
+        double low, high;   // the fitted grid range
+        const char* exponent;
+        std::vector<std::string> marks;
+    };
+    // (0.25, 1): the nearest power to 0.25 is 0.1 (0.15 below against 0.75 above); 10 divisions of one
+    // power each reach 1e9; the common power is ceil((-1 + 9) / 2) = 4. With automatic divisions 6 wastes
+    // least: 0.1 .. 1e5 and the power ceil((-1 + 5) / 2) = 2.
+    const std::vector<std::string> ten{"1e-5", "1e-4", "0.001", "0.01", "0.1", "1", "10", "100", "1000", "1e4", "1e5"};
+    const std::vector<Case> cases{
+        {"first value zero", {0, 0.5, -0.5, 0.25, -0.25, 0, 0.5, -0.5}, false, 0.25, 1, 0.1, 1e9, "*10(4)", ten},
+        {"first value negative", {-0.5, 0, 0.5, -0.25, 0.25, 0}, false, 0.25, 1, 0.1, 1e9, "*10(4)", ten},
+        {"first value positive", {0.5, 0, -0.5, 0.25, -0.25, 0}, false, 0.25, 0.5, 0.1, 1e9, "*10(4)", ten},
+        {"automatic divisions",
+         {0, 0.5, -0.5, 0.25, -0.25, 0},
+         true,
+         0.25,
+         1,
+         0.1,
+         1e5,
+         "*10(2)",
+         {"0.001", "0.01", "0.1", "1", "10", "100", "1000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = MakeDiagram(2, {"t", "a"}, {"s", "rad"});
+        d->Options().autoScale = c.autoScale;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double row[2] = {double(i), c.values[i]};
+            d->AddRow(row);
+        }
+        QImage image = Blank(400, 300);
+        d->Paint(&image);  // linear first: the log scale replaces a range that spans the negative values
+        d->SetValueLog(0, LogScale{1, 10, 1}, true);
+        d->Paint(&image);
+        double lo = 0, hi = 0;
+        d->ColumnRange(1, lo, hi);
+        EXPECT_DOUBLE_EQ(lo, c.dmin);
+        EXPECT_DOUBLE_EQ(hi, c.dmax);
+        const DiagramAxis& a = *d->ValueAxis(0);
+        EXPECT_NEAR(a.low / c.low, 1, 1e-6);  // the axis keeps its ends in single precision
+        EXPECT_NEAR(a.high / c.high, 1, 1e-6);
+        EXPECT_EQ(a.exponentText, c.exponent);
+        std::vector<std::string> marks;
+        for (const std::string& l : a.tickLabels) {
+            const std::size_t b = l.find_first_not_of(' ');
+            marks.push_back(b == std::string::npos ? std::string() : l.substr(b, l.find_last_not_of(' ') - b + 1));
+        }
+        EXPECT_EQ(marks, c.marks);
+    }
+    // Without rows a logarithmic column keeps (anchor, 100 x anchor).
+    auto empty = MakeDiagram(2, {"t", "a"}, {"s", "rad"});
+    empty->SetValueLog(0, LogScale{2, 10, 1}, false);
+    double lo = 0, hi = 0;
+    empty->ColumnRange(1, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 2);
+    EXPECT_DOUBLE_EQ(hi, 200);
+}
