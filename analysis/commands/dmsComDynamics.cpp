@@ -152,12 +152,18 @@ bool dmsComDynamics::Execute()
         logError(2, 97);
         return false;
     }
-    store->runDriver->runSettings = params;
+    RunDriver& driver = *store->runDriver;
+    driver.runSettings = params;
+    // A results frame restored since the last run put the model at the frame's time: the run goes on from there,
+    // not from the time the integrator stands at. A model time left as the last run left it changes nothing.
+    if (driver.GetIntegrator() && driver.modelTimeLeft && *driver.modelTimeLeft != currentModelTime)
+        driver.startTime = currentModelTime;
 
     const auto start = std::chrono::steady_clock::now();
     dmsCommand* running = RunningCommand();
     services.BeginCommandRecord(running ? running : this);
-    const bool result = store->runDriver->RunDynamics();
+    const bool result = driver.RunDynamics();
+    driver.modelTimeLeft = currentModelTime;
     services.EndCommandRecord();
     if (ownInterval && result)
         params.interval = *ownInterval;

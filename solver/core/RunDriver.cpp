@@ -199,6 +199,10 @@ bool RunDriver::RunDynamics()
         return false;
     CreateIntegrator();
     Integrator& in = *integrator_;
+    // The integrator keeps its time from run to run; a model restored to a frame goes on from the frame's time.
+    if (startTime)
+        in.t = *startTime;
+    startTime.reset();
     const DynamicsRunParameters& s = runSettings;
     ConfigureRunKernel();
     in.Configure(s.methodIndex, s.step, s.minStep, s.maxStep, s.absTolerance, s.relTolerance, s.splitDegree);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,11 @@ struct RunDriver {
     std::int32_t velocityIterationCount = 0;
     // Copied from the dynamics command before every run.
     DynamicsRunParameters runSettings;
+    // The model time the next dynamic run starts from, when the model was put at another time than the one the
+    // integrator stands at (a results frame restored); taken and cleared by that run.
+    std::optional<double> startTime;
+    // The model time the last dynamic run left the model at (its command records it).
+    std::optional<double> modelTimeLeft;
     // The calculation settings the solvers are made from (the model copies the current ones in).
     CalcSettings settings;
     // The atoms of the current solver model in run order: flexible atoms (owned by their bodies)

@@ -438,8 +438,9 @@ protected:
         return Dynamics() && store->FixModel() && Dynamics()->Execute() && !first.frames.empty();
     }
     // Puts the frames of `first` at the times back one after the other and runs "run" again from the last,
-    // with `next` recording. The integrator goes on from its own time, so it is set to the frame's.
-    bool ContinueFrom(const std::vector<double>& times)
+    // with `next` recording. The run goes on from the frame's time. A model fixed again has a new run driver,
+    // whose first run starts where its new integrator stands (0 s): with `setTime` it is set to the frame's.
+    bool ContinueFrom(const std::vector<double>& times, bool setTime = false)
     {
         for (double t : times) {
             const JournalFrame* f = first.At(t);
@@ -448,10 +449,12 @@ protected:
         }
         if (!store->runDriver)
             return false;
-        store->runDriver->CreateIntegrator();
-        if (!store->runDriver->GetIntegrator())
-            return false;
-        store->runDriver->GetIntegrator()->t = times.back();
+        if (setTime) {
+            store->runDriver->CreateIntegrator();
+            if (!store->runDriver->GetIntegrator())
+                return false;
+            store->runDriver->GetIntegrator()->t = times.back();
+        }
         next = first;
         next.frames.clear();
         SetRunServices(&next);
@@ -506,7 +509,7 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
             store->ReleaseModel();
             ASSERT_TRUE(store->FixModel()) << Messages();
         }
-        ASSERT_TRUE(ContinueFrom(c.restored)) << Messages();
+        ASSERT_TRUE(ContinueFrom(c.restored, c.refix)) << Messages();
         const double from = c.restored.back();
         ASSERT_NEAR(next.frames.back().time, from + c.length, 1e-9);
         // Up to the first run's end the continuation is that run.
@@ -582,6 +585,51 @@ TEST_F(RestoredGearFrame, ADifferentialContinuedFromAFrameKeepsItsEngagement)
         ASSERT_NEAR(v[4], rateB, 1e-7);
         ASSERT_NEAR(v[3], ratio * (1 + rateB) / 2, 1e-7);
     }
+}
+
+// A body let fall on a vertical slide from rest at 0 s: s(t) = -g t² / 2, v(t) = -g t, g = 9.80665 m/s² (RK4
+// integrates a quadratic exactly). "run" lasts 1 s in frames of 1 ms; the frame at 0.4 s put back and "run"
+// started again goes on from 0.4 s to 1.4 s along the same parabola, not from the first run's end (1 s) with the
+// frame's state; a run after it without a frame restored goes on from where that one ended (1.4 s).
+TEST_F(RestoredGearFrame, AFallingBodyContinuedFromAFrameGoesOnFromTheFramesTime)
+{
+    const double g = 9.80665;
+    const std::string text = "body base = body();\nbody slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                             "joint slide = translational(base, slider, centre, ez);\n"
+                             "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(FirstRun(text, {"s", "v"})) << Messages();
+    ASSERT_NEAR(first.frames.front().time, 0, 1e-12);
+    ASSERT_NEAR(first.frames.back().time, 1, 1e-9);
+    auto onTheParabola = [g](const Journal& journal) {
+        for (const JournalFrame& f : journal.frames) {
+            SCOPED_TRACE(f.time);
+            ASSERT_NEAR(f.values[0], -g * f.time * f.time / 2, 1e-9);
+            ASSERT_NEAR(f.values[1], -g * f.time, 1e-9);
+        }
+    };
+    onTheParabola(first);
+    ASSERT_TRUE(ContinueFrom({0.4})) << Messages();
+    EXPECT_NEAR(next.frames.back().time, 1.4, 1e-9);
+    EXPECT_GT(next.frames.size(), 1000u);
+    onTheParabola(next);
+    // Between the frames the continuation lies 1 ms apart from the frame's time on.
+    for (std::size_t k = 1; k < next.frames.size(); ++k)
+        ASSERT_NEAR(next.frames[k].time - next.frames[k - 1].time, 0.001, 1e-9) << k;
+    Journal again = next;
+    again.frames.clear();
+    SetRunServices(&again);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_FALSE(again.frames.empty());
+    EXPECT_NEAR(again.frames.front().time, 1.4, 1e-9);
+    EXPECT_NEAR(again.frames.back().time, 2.4, 1e-9);
+    onTheParabola(again);
 }
 
 }  // namespace
