@@ -112,8 +112,9 @@ TEST_F(LibraryRun, ALibraryInTheLoopOfARunFollowsTheCoupledEquations)
             worst = std::max(worst, std::abs(frames.positions[at].x - Displacement(loop, t)));
         }
         EXPECT_LT(worst, 0.5 * h);
-        if (previous > 0)
+        if (previous > 0) {
             EXPECT_NEAR(previous / worst, 2.0, 0.2);
+        }
         previous = worst;
         TearDown();
     }

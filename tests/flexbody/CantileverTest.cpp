@@ -812,8 +812,9 @@ TEST_F(CantileverTest, StepLoadResponseConvergesAtEachMethodsOrder)
         ASSERT_TRUE(largestError(c.method, c.h, coarse)) << ::testing::PrintToString(Logged());
         ASSERT_TRUE(largestError(c.method, c.h / 2, fine)) << ::testing::PrintToString(Logged());
         EXPECT_LT(fine, c.fine) << coarse;
-        if (c.order < 4)
+        if (c.order < 4) {
             EXPECT_NEAR(std::log2(coarse / fine), c.order, 0.25) << coarse << " " << fine;
+        }
     }
 }
 

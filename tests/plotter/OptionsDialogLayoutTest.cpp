@@ -138,14 +138,17 @@ TEST(OptionsDialogLayout, LogarithmicScaleOptionsSqueezeNoTextOfTheAxisGroup)
     EXPECT_GE(dialog->width(), dialog->sizeHint().width());
     EXPECT_GE(a.axisGroupBox->width(), a.axisGroupBox->minimumSizeHint().width());
     for (QLabel* label : a.axisGroupBox->findChildren<QLabel*>())
-        if (label->isVisible())
+        if (label->isVisible()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
     for (QAbstractButton* button : a.axisGroupBox->findChildren<QAbstractButton*>())
-        if (button->isVisible())
+        if (button->isVisible()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
     for (QComboBox* box : a.axisGroupBox->findChildren<QComboBox*>())
-        if (box->isVisible())
+        if (box->isVisible()) {
             EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->objectName().toStdString();
+        }
 }
 
 TEST(OptionsDialogLayout, NumbersReadAsPeopleWriteThem)

@@ -229,8 +229,9 @@ TEST(CommandLine, ALineWithCharactersOutsideTheCodePageOpensNothing)
     for (const auto& c : cases) {
         const CommandLine parts = SplitUtf8CommandLine(c.utf8);
         EXPECT_EQ(parts.unrepresentable, c.unrepresentable) << c.utf8;
-        if (!c.unrepresentable)
+        if (!c.unrepresentable) {
             EXPECT_EQ(toUtf8(parts.filePart), toUtf8(ParseCommandLine(fromUtf8(c.utf8)))) << c.utf8;
+        }
     }
 
     // Beside "café.mlr" lies "caf.mlr", the name the code page would leave of it: neither is read.

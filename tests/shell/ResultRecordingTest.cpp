@@ -365,8 +365,9 @@ TEST_F(RecordingTest, SavingWithoutResultsMakesTheFileTheResultsSource)
     for (const auto& c : cases) {
         manager.resultsSourcePath = "old";
         manager.resultsSourceName = "old";
-        if (c.fixed)
+        if (c.fixed) {
             ASSERT_TRUE(store.FixModel()) << c.label;
+        }
         EXPECT_TRUE(manager.SaveResults(c.name.string())) << c.label;
         EXPECT_EQ(manager.resultsSourcePath, c.source.string()) << c.label;
         EXPECT_EQ(manager.resultsSourceName, c.source.filename().string()) << c.label;

@@ -166,7 +166,7 @@ TEST_F(VectorCommandText, ATinyToleranceIsToldItIsTooSmall)
         {"optimizeHookeJeeves(list(dk), dev, minimum:, tol, 10, comStaticEquilibrium)", "tol"},
     };
     for (const auto& c : cases) {
-        for (const std::string tolerance : {std::string(c.tolerance), std::string("0")}) {
+        for (const std::string& tolerance : {std::string(c.tolerance), std::string("0")}) {
             Fresh();
             const bool named = tolerance == "tol";
             const std::string scalar = named ? "scalar tol = 5e-9;\n" : (tolerance == "0" ? "scalar tol = 0;\n" : "");

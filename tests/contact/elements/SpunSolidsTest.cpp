@@ -317,8 +317,9 @@ TEST_F(SpunSolids, ATorusComesToRestFlatOnTheRingOfItsTube)
         }
         EXPECT_LT(last, 1e-6);
         EXPECT_LT(off, 1e-6);
-        if (degrees == 0)
+        if (degrees == 0) {
             EXPECT_LT(drift, 1e-9);
+        }
     }
 }
 

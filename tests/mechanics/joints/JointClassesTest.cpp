@@ -382,8 +382,9 @@ TEST_F(JointClasses, AnAttachmentPointWhoseObjectWasDeletedRefuses)
         ASSERT_TRUE(store->DeleteObject(Find(name)));
         for (int i = 0; i < 3; ++i) {
             CoordinateFrame frame;
-            if (named[k][i])
+            if (named[k][i]) {
                 EXPECT_FALSE(points[i].Evaluate(a, frame)) << i;
+            }
         }
     }
 }

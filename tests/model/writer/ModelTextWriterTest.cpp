@@ -78,8 +78,9 @@ void ExpectWrittenAs(const std::string& original, const std::string& written, Re
     const std::string text = model.Write();
     EXPECT_EQ(ObjectPart(text), written) << text;
     ExpectRoundTrip(original, original);
-    if (again)
+    if (again) {
         ASSERT_EQ(again->Read(text), 0) << text;
+    }
 }
 
 // The current value of a variable object is `expected`.
@@ -125,7 +126,7 @@ TEST(ModelTextWriter, ShippedProjectsAndStandardModelsRoundTrip)
 {
     const fs::path source(MEKVORA_SOURCE_DIR);
     std::vector<fs::path> files;
-    for (const fs::path folder : {source / "Libs" / "ProjectExamples", source / "project" / "library" / "builtin"})
+    for (const fs::path& folder : {source / "Libs" / "ProjectExamples", source / "project" / "library" / "builtin"})
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             if (entry.is_regular_file() && entry.path().extension() == ".mlr")
                 files.push_back(entry.path());
@@ -320,8 +321,9 @@ TEST(ModelTextWriter, WhatAnExpressionNamesKeepsItsName)
         ASSERT_EQ(again.Read(text), 0) << text;
         EXPECT_NE(again.root->FindChild("u2"), nullptr) << text;
         EXPECT_FALSE(again.root->FindChild("a")->IsModifiable());
-        if (!std::isnan(c.value))
+        if (!std::isnan(c.value)) {
             ASSERT_NO_FATAL_FAILURE(ExpectValue(again.root->FindChild("b"), c.value, c.user));
+        }
     }
 }
 

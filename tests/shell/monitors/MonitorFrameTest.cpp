@@ -1742,8 +1742,9 @@ TEST_F(MonitorFrame, ClosingTheProjectClosesItsMonitors)
         // Nothing is open: no run state, and the status bar shows neither the closed model's time nor its mode.
         EXPECT_EQ(vdShell_0E::Instance()->RunState(), 0) << "run " << run;
         for (const char* part : {"StatusPart1", "StatusPart2"})
-            if (auto* label = frame->findChild<QLabel*>(part))
+            if (auto* label = frame->findChild<QLabel*>(part)) {
                 EXPECT_TRUE(label->text().isEmpty() || !label->isVisible())
                     << "run " << run << ": " << part << " shows " << label->text().toStdString();
+            }
     }
 }

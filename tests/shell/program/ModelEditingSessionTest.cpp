@@ -661,7 +661,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             }
             // Both sensors chosen, one after the other: a plot with two ordinate axes.
             auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-            for (const QString name : {QStringLiteral("angle"), QStringLiteral("twice")}) {
+            for (const QString& name : {QStringLiteral("angle"), QStringLiteral("twice")}) {
                 QTreeWidgetItem* sensor = nullptr;
                 for (QTreeWidgetItemIterator it(sensors); sensors && *it && !sensor; ++it) {
                     (*it)->setExpanded(true);

@@ -235,8 +235,9 @@ TEST_F(ResultsFrame, ABadScaleRefusesTheRun)
     for (const auto& e : expressions) {
         scale = 0;
         EXPECT_EQ(vdtime::ReadScaleText(e.text, scale), e.reading) << e.text;
-        if (e.reading == vdtime::ScaleReading::Taken)
+        if (e.reading == vdtime::ScaleReading::Taken) {
             EXPECT_NEAR(scale, e.value, 1e-12) << e.text;
+        }
         EXPECT_EQ(vdManager_5s::Current()->Store()->objectList.Size(), objects) << e.text;
     }
     // The model still runs, paced by a scale of the model's own scalar.
@@ -794,8 +795,9 @@ TEST_F(ResultsFrame, TheBoardUnitCellTakesAUnitInBrackets)
         EXPECT_EQ(vddesk::CommitInlineInput(), c.taken);
         EXPECT_EQ(list->item(0, 2)->text().toStdString(), c.cell);
         EXPECT_EQ(boxes.size(), c.taken ? 0u : 1u);
-        if (c.box && !boxes.empty())
+        if (c.box && !boxes.empty()) {
             EXPECT_EQ(boxes.back(), c.box);
+        }
         if (vddesk::InlineInputBox())
             QTest::keyClick(vddesk::InlineInputBox(), Qt::Key_Escape);
         QApplication::processEvents();

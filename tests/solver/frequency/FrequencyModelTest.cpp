@@ -296,8 +296,9 @@ TEST(FrequencyModel, DampedModesOfTwoSlidersShowTheirShapesAtPhaseZero)
             EXPECT_NEAR(r.imaginary[2 * i + a].translation[2], 0, 1e-9 * share) << a;
             for (int j = 0; j < 3; ++j) {
                 EXPECT_NEAR(r.real[2 * i + a].rotation[j], 0, 1e-12) << a;
-                if (j < 2)
+                if (j < 2) {
                     EXPECT_NEAR(r.real[2 * i + a].translation[j], 0, 1e-12) << a;
+                }
             }
         }
     }

@@ -888,8 +888,9 @@ TEST_F(Chain, EigenKindHeldJudgementDropsItsRowsUntilRenewed)
             }
             const Eigen::VectorXd expected = reduced.ldlt().solve(b);
             for (int k = 0; k < n; ++k)
-                if (without[static_cast<std::size_t>(k)])
+                if (without[static_cast<std::size_t>(k)]) {
                     EXPECT_EQ(x[k], 0) << "row " << k;
+                }
             for (Eigen::Index i = 0; i < m; ++i)
                 EXPECT_NEAR(x[kept[static_cast<std::size_t>(i)]], expected[i], 1e-7 * (1 + std::fabs(expected[i])))
                     << "row " << kept[static_cast<std::size_t>(i)];

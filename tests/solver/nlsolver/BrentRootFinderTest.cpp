@@ -90,8 +90,9 @@ TEST(BrentRootFinder, ValueWithoutNumberIsNotARoot)
         LinearWithNanBand(&band, k.a, &fa);
         LinearWithNanBand(&band, k.b, &fb);
         double root = -7.0;
-        if (finder.Solve(k.a, fa, k.b, fb, &root))
+        if (finder.Solve(k.a, fa, k.b, fb, &root)) {
             EXPECT_NEAR(root, 1.0, 1e-9) << "bracket " << k.a << " " << k.b << ", band " << k.band.from;
+        }
     }
     // An end value without a number brackets nothing.
     NanBand atEnd{2.5, 3.5};
