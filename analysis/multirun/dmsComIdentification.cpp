@@ -371,7 +371,6 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
         const std::size_t functionCount = std::min(functionRecords.size(), functions_.size());
         for (std::size_t i = 0; i < functionCount; ++i) {
             const dmsIdentificationFunction* f = functions_[i];
-            FunctionComparisonRecord& record = functionRecords[i];
             const std::vector<double>& a = series_[f->argument];
             const std::vector<double>& y = series_[f->output];
             dmsFunction* reference = f->reference;

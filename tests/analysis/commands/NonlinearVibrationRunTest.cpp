@@ -51,8 +51,9 @@ TEST_F(NonlinearVibrationRun, EachFrequencyKeepsTheFramesOfItsOwnRun)
     ASSERT_NO_FATAL_FAILURE(RunOscillator());
     for (int execute = 0; execute < 2; ++execute) {
         SCOPED_TRACE(execute == 0 ? "first execute" : "second execute");
-        if (execute == 1)
+        if (execute == 1) {
             ASSERT_TRUE(command->Execute()) << Last();
+        }
         ASSERT_NO_FATAL_FAILURE(TwoRatiosOfOneSensor());
         ASSERT_EQ(command->FrameTimes().size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {

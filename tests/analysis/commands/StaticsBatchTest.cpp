@@ -155,8 +155,9 @@ TEST_F(StaticsBatch, AMechanismWithoutARestFailsTheRunAndStoresNoResults)
         EXPECT_EQ(manager.History()->FrameCount(), c.result == BatchResult::Done ? 1u : 0u);
         ASSERT_TRUE(KeepResultsAndClose(manager));
         flushMessages();
-        if (c.said)
+        if (c.said) {
             EXPECT_TRUE(wasWritten(c.said)) << Last();
+        }
         EXPECT_EQ(wasWritten("Результаты расчёта сохранены"), c.result == BatchResult::Done);
     }
 }

@@ -202,8 +202,9 @@ TEST_F(StaticsLinkages, AChainHungBetweenTwoPinsTakesTheShapeOfTheDiscreteCatena
             EXPECT_NEAR(at.x, pin.x, 1e-5) << i;
             EXPECT_NEAR(at.z, pin.z, 1e-5) << i;
             EXPECT_NEAR(at.y, 0, 1e-12) << i;
-            if (chain.n == 4 && i == 2)
+            if (chain.n == 4 && i == 2) {
                 EXPECT_NEAR(at.z, -1.2222066352, 1e-5);
+            }
         }
         EXPECT_NEAR(Recorded(0), -H, 1e-4);
         EXPECT_NEAR(Recorded(1), chain.n * kG / 2, 1e-4);
@@ -305,8 +306,9 @@ TEST_F(StaticsLinkages, AMotionGivenByAVelocityThatIsNotZeroLeavesTheMechanismNo
     EXPECT_EQ(frames.frames, 0);
     const Atom* atom = PartOf("slider")->atom;
     EXPECT_EQ(PartOf("slider")->globalFrame().origin.x, 0);
-    if (atom)
+    if (atom) {
         EXPECT_EQ(length(atom->velocity), 0);
+    }
     store->ReleaseModel();
 
     TearDown();

@@ -697,8 +697,9 @@ TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
             const std::complex<double> ratio = z2 / z1;
             EXPECT_NEAR(ratio.real(), (3000 - lambda[mode]) / 2000, 1e-9) << i;
             EXPECT_NEAR(ratio.imag(), 0, 1e-9) << i;
-            if (!damped)
+            if (!damped) {
                 EXPECT_NEAR(std::norm(z1) + 2 * std::norm(z2), 1, 1e-9) << i;
+            }
             // Asked for damping, the shape is turned real (its larger motion forwards), so that the view shows it
             // whole at phase 0; it keeps the length 1/√(1 + ωn²) of a unit state eigenvector's displacement part.
             if (damped) {
@@ -711,8 +712,9 @@ TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
                 EXPECT_EQ(r->modes.count(), 0);
                 for (int k = 0; k < 3; ++k) {
                     EXPECT_NEAR(r->rotation[k], 0, 1e-12) << i;
-                    if (k < 2)
+                    if (k < 2) {
                         EXPECT_NEAR(r->translation[k], 0, 1e-12) << i;
+                    }
                 }
             }
         }

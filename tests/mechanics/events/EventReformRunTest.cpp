@@ -1240,14 +1240,16 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
         const bool fixed = store->FixModel();
         EXPECT_EQ(fixed, c.fixes) << All();
         // The weld holds the bodies that are left.
-        if (auto* weld = dynamic_cast<dmsFixingBodies*>(store->FindByName("w")); weld && fixed)
+        if (auto* weld = dynamic_cast<dmsFixingBodies*>(store->FindByName("w")); weld && fixed) {
             EXPECT_EQ(weld->Weld()->bodies, std::vector<dmsBody*>{dynamic_cast<dmsBody*>(store->FindByName("A"))});
+        }
         if (fixed) {
             EXPECT_EQ(run->Execute(), c.runs) << All();
             if (c.runs) {
                 EXPECT_EQ(FiringTimes().size(), 1u) << All();
-                if (!FiringTimes().empty())
+                if (!FiringTimes().empty()) {
                     EXPECT_NEAR(FiringTimes()[0], fired, 1e-5);
+                }
                 double z = 0;
                 ASSERT_TRUE(ball && ball->CurrentValue(z));
                 EXPECT_NEAR(currentModelTime, 0.5, 1e-9);
@@ -1255,8 +1257,9 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
             }
             store->ReleaseModel();
         }
-        if (c.message.first != 0)
+        if (c.message.first != 0) {
             EXPECT_FALSE(Messages(c.message.first, c.message.second).empty()) << All();
+        }
         TearDown();
     }
 }

@@ -1127,10 +1127,12 @@ TEST_P(GeneralLoad, MovesTheBodyOnlyAlongTheJointsFreeCoordinates)
     for (std::size_t i = 0; i < frames.times.size(); i += 50) {
         const double t = frames.times[i];
         std::size_t k = 0;
-        if (*c.slide)
+        if (*c.slide) {
             EXPECT_NEAR(At(i, k++), c.slideAt0 + 0.75 * t * t, 1e-9) << t;
-        if (*c.turn)
+        }
+        if (*c.turn) {
             EXPECT_NEAR(At(i, k++), c.turnAt0 + rate * t * t, 1e-8) << t;
+        }
         double turn[3] = {0, 0, 0};
         turn[c.axis] = rate * t * t;
         Matrix3 r;
@@ -1288,8 +1290,9 @@ TEST_P(OneTurnLocked, UserJointBendsFreelyAboutTheOtherTwoAxes)
     double work = 0;
     for (std::size_t i = 1; i < frames.times.size(); ++i) {
         work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
-        if (i % 100 == 0)
+        if (i % 100 == 0) {
             EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+        }
         if (i + 1 == frames.times.size())
             std::printf("end: ke %.9f work %.9f\n", At(i, 0), work);
     }
@@ -1355,8 +1358,9 @@ TEST_F(ClosedFormMechanism, RotationExchangeBentFarKeepsTheEnergyOfTheWork)
     for (std::size_t i = 1; i < frames.times.size(); ++i) {
         work += 0.5 * (power(i) + power(i - 1)) * (frames.times[i] - frames.times[i - 1]);
         bend = std::max(bend, At(i, 3));
-        if (i % 100 == 0)
+        if (i % 100 == 0) {
             EXPECT_NEAR(At(i, 0), work, 1e-6 * (1 + work)) << frames.times[i];
+        }
     }
     EXPECT_GT(bend, 2.0);
 }

@@ -1322,8 +1322,9 @@ TEST_F(SensorSweepRun, ASumOverAListWhoseElementIsDeletedSumsWhatTheListStillHol
         double v = 0;
         const QuietSensorReads quiet;
         EXPECT_EQ(s->CurrentValue(v), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_NEAR(v, 0.6, 1e-9);
+        }
         store->ReleaseModel();
     }
 }

@@ -510,8 +510,9 @@ TEST_F(FilesFrameTest, AWelcomeWidthKeptFromAWiderScreenIsNarrowedToTheScreen)
         EXPECT_TRUE(room.contains(dialog->frameGeometry()))
             << saved << ": " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
             << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
-        if (saved < room.width())
+        if (saved < room.width()) {
             EXPECT_EQ(dialog->width(), saved);
+        }
         for (QWidget* widget : std::initializer_list<QWidget*>{dialog->form().file_list, dialog->form().button_browse,
                                                                dialog->form().button_create})
             EXPECT_TRUE(room.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))

@@ -925,8 +925,9 @@ TEST_F(TireRunsTest, TowedWheelsCarryTheSteadyForcesOfTheirFormulasUnderEveryMet
                 const double force = readings.values[i][0], load = readings.values[i][1];
                 const double expected = std::isnan(c.expected) ? -0.8 * load : c.expected;
                 ASSERT_NEAR(force, expected, c.tolerance * std::abs(expected)) << frames.times[i];
-                if (!std::isnan(c.expected))
+                if (!std::isnan(c.expected)) {
                     ASSERT_NEAR(load, kLoad, 0.001 * kLoad) << frames.times[i];
+                }
             }
         }
 }
