@@ -343,6 +343,28 @@ TEST(LogScale, FractionAcrossZero)
     EXPECT_LT(axis.valueToFraction(-10), axis.valueToFraction(10));
 }
 
+// Data through zero (a pendulum's angle) split into a negative and a positive side, zero standing in as 1e-100
+// on both. From -1.2 to 1.2 in ten intervals of base 10 each side gets five, anchored at its upper end: to reach
+// 1.2 and 1e-100 they run from 1e-104 to 10 in steps of 21 decades. The factor is the smaller of the two sides'
+// powers, max(0, 2 - precision - (-104)) with precision 4 on the negative side (102) and 5 on the positive (101),
+// so the marks are tiny numbers that read the right values with *10^101: -1e-100 * 10^101 = -10 and so on.
+TEST(LogScale, ARangeThroughZeroSplitsAtTheStandInForZero)
+{
+    PlotAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({-1.2, 1.2}, 10, 0);
+    EXPECT_DOUBLE_EQ(axis.range().first, -10.0);
+    EXPECT_DOUBLE_EQ(axis.range().second, 10.0);
+    const QStringList expected = {"-1e-100", "-1e-121", "-1e-142", "-1e-163", "-1e-184", "1e-205",
+                                  "1e-184",  "1e-163",  "1e-142",  "1e-121",  "1e-100"};
+    EXPECT_EQ(axis.labels(), expected);
+    EXPECT_EQ(axis.scaleSuffix(QLatin1Char('y')), QStringLiteral("*10^101"));
+    auto* log = static_cast<LogAxisScale*>(axis.scale.get());
+    EXPECT_DOUBLE_EQ(log->negativeStepRatio, 1e21);
+    EXPECT_DOUBLE_EQ(log->positiveStepRatio, 1e21);
+}
+
 TEST(LogScale, ZoomOperationsLeaveItUnchanged)
 {
     IndependentAxis axis;
