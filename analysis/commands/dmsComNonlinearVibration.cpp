@@ -159,12 +159,9 @@ bool dmsComNonlinearVibration::Verify()
     for (dmsPassport* scalar : scalars) {
         dmsPassport* target = scalar ? scalar->GetTarget() : nullptr;
         if (!IsFrequencyUnit(target)) {
-            logError(26, 132);
-            addMessageArg(multirun::ShownName(target));
-            addMessageArg(Name(this));
             Unit hz;
             parseUnit(hz, "Hz");
-            addMessageArg(unitToString(hz));
+            logError(26, 132, {multirun::ShownName(target), Name(this), unitToString(hz)});
             return false;
         }
         double v = 0;

@@ -576,11 +576,8 @@ struct Bend {
 
 Bend BendOf(const VDCBase& o)
 {
-    const Matrix3& a = o.Block(0).globalFrame().axes;
-    Matrix3 relative;
-    Matrix3::Multiply(a.transposed(), o.Block(1).globalFrame().axes, relative);
-    Vector3 rotation;
-    matrixToRotationVector(relative, rotation);
+    // The residual's own rotation vector, in global axes.
+    const Vector3 rotation = o.RelativeRotation(0, 1);
     const double theta = length(rotation);
     Bend b;
     if (theta > 1e-4) {
@@ -592,7 +589,7 @@ Bend BendOf(const VDCBase& o)
         b.slope = theta / 3;
     }
     if (theta > 0)
-        b.axis = a * rotation * (1 / theta);
+        b.axis = rotation * (1 / theta);
     return b;
 }
 

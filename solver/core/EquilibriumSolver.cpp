@@ -503,8 +503,8 @@ bool EquilibriumSolver::AtRest() const
     if (!moving)
         return true;
     logUtf8Message("E: Механизм не может находиться в покое: движения, заданные скоростями, сообщают звеньям < @1 > "
-                   "скорость, отличную от нуля");
-    addMessageArg(PartNames(moving->parts));
+                   "скорость, отличную от нуля",
+                   {PartNames(moving->parts)});
     return false;
 }
 

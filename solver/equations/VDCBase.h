@@ -464,6 +464,9 @@ public:
     LazyVector<Part*> velocityParts;
     LazyVector<const IntegratedSensorRef*> integratedSensors;
 
+    // E_A φ with φ the rotation vector of E_Aᵀ E_B.
+    Vector3 RelativeRotation(int a, int b) const;
+
 private:
     // Both force-derivative preparations: the parts of DifferencedSensorParts join the pose and velocity
     // parts, whatever else the object declared.
@@ -490,8 +493,6 @@ private:
     Matrix3 AtomOrientation(int k) const;
     // E = M·G: the current attachment frame in global axes.
     Matrix3 AttachmentAxes(int k) const;
-    // E_A φ with φ the rotation vector of E_Aᵀ E_B.
-    Vector3 RelativeRotation(int a, int b) const;
 
     bool ComputeForceJacobianChecked(bool strict);
     bool SizeForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict);
