@@ -1,0 +1,228 @@
+// The boundary problem and both optimisations on models whose answers are known in closed form: a projectile's
+// range R = v² sin 2θ / g (two launch angles θ1 = asin(g D / v²) / 2 and π/2 - θ1 reach a target D, none when
+// D > v² / g), and the bowl q = (x - 3)² + (y + 1)² with its bounds on x active or not. Also runs that fail part
+// way (a mass driven to zero): the report, the table, and the model left as it was before the command.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "tests/analysis/multirun/VectorCommandFixture.h"
+
+namespace {
+
+constexpr double kSpeed = 10;
+const double kLowAngle = std::asin(kGravity * 8 / (kSpeed * kSpeed)) / 2;
+
+// The range of a launch at th (in radians) at 10 m/s, its design variable within (0, π/2) from th0, and the
+// target 8 m within 1e-7 m.
+std::string Projectile(const std::string& start)
+{
+    return "scalar th0 = " + start + ";\n" +
+           "scalar th = 0.7;\nscalar v = 10 [m/s];\nscalar g0 = 9.80665 [m/s2];\n"
+           "sensor R = v * v * sin(2 * th) / g0;\n"
+           "scalar one = 1;\nscalar thlo = 0.01;\nscalar thhi = 1.56;\n"
+           "variable dth = designVariable(th, th0, one, lowerBound = thlo, upperBound = thhi);\n"
+           "scalar D = 8 [m];\nscalar tol = 1e-7 [m];\nscalar rel = 1e-7;\nscalar iters = 100;\n"
+           "command Aim = boundaryProblem(list(dth), list(R), list(D), list(tol), rel, iters, "
+           "comStaticEquilibrium);\n";
+}
+
+class KnownOptima : public VectorCommandTest {
+protected:
+    template <class C>
+    C* Command(const std::string& text, const char* name)
+    {
+        if (!Load(text))
+            return nullptr;
+        auto* command = dynamic_cast<C*>(store->FindByName(name));
+        EXPECT_NE(command, nullptr) << name;
+        return command;
+    }
+    // Runs the command with the messages of before it handed on, so that only its own are looked at.
+    bool Run(dmsCommand& command)
+    {
+        flushMessages();
+        flushed.clear();
+        return command.Execute();
+    }
+    // The value of the scalar's number, set as the user would type it.
+    void Type(const char* scalar, const char* text)
+    {
+        auto* s = dynamic_cast<dmsScalar*>(store->FindByName(scalar));
+        ASSERT_NE(s, nullptr);
+        auto* number = dynamic_cast<dmsValue*>(s->GetParam(0));
+        ASSERT_NE(number, nullptr);
+        number->SetText(text);
+        ASSERT_TRUE(s->Update()) << Last();
+    }
+};
+
+// From a flat start the solver reaches the low angle, from a steep start the high one; each is reported solved,
+// hits the target, and leaves the angle at its value before the command.
+TEST_F(KnownOptima, TheLaunchAngleIsTheRootOnTheSideOfTheStart)
+{
+    const struct {
+        const char* start;
+        double root;
+    } cases[] = {{"0.3", kLowAngle}, {"1.2", std::numbers::pi / 2 - kLowAngle}};
+    for (const auto& c : cases) {
+        Fresh();
+        auto* aim = Command<dmsComBoundaryProblem>(Projectile(c.start), "Aim");
+        ASSERT_NE(aim, nullptr);
+        ASSERT_TRUE(aim->Verify()) << Last();
+        ASSERT_TRUE(Run(*aim)) << c.start << ": " << Last();
+        EXPECT_TRUE(LoggedCode(37, 167)) << c.start;
+        ASSERT_FALSE(aim->points.empty());
+        EXPECT_NEAR(aim->points.back()[0], c.root, 1e-8) << c.start << " from " << aim->points.front()[0];
+        EXPECT_NEAR(aim->outputHistory.back()[0], 8, 1e-7) << c.start;
+        EXPECT_DOUBLE_EQ(ScalarValue("th"), 0.7);
+        EXPECT_EQ(ScalarText("th"), "0.7");
+    }
+}
+
+// A target beyond the longest range v² / g = 10.197 m has no angle: every start fails, with random starts too,
+// nothing is reported solved, nothing is kept even with setOptimalValues on, and the table says so.
+TEST_F(KnownOptima, ATargetOutOfReachIsNotReportedHit)
+{
+    for (const char* start : {"0.3", "0.785398163397448", "1.2"}) {
+        for (const bool randomStarts : {false, true}) {
+            Fresh();
+            auto* aim = Command<dmsComBoundaryProblem>(
+                Projectile(start) + "scalar far = 12 [m];\nscalar nr = 5;\n" +
+                    "command Far = boundaryProblem(list(dth), list(R), list(far), list(tol), rel, iters, "
+                    "comStaticEquilibrium" +
+                    (randomStarts ? ", nRandPoints = nr);\n" : ");\n"),
+                "Far");
+            ASSERT_NE(aim, nullptr);
+            calcSettings().setOptimalValues = true;
+            ASSERT_TRUE(aim->Verify()) << Last();
+            EXPECT_FALSE(Run(*aim)) << start << (randomStarts ? " with random starts" : "");
+            EXPECT_FALSE(LoggedCode(37, 167)) << start;
+
+            EXPECT_FALSE(LoggedCode(37, 162)) << start;
+            EXPECT_FALSE(aim->HasCurrentResult());
+            EXPECT_FALSE(aim->ResultApplied());
+            EXPECT_DOUBLE_EQ(ScalarValue("th"), 0.7);
+            EXPECT_EQ(ScalarText("th"), "0.7");
+            const std::string table = Table("Far");
+            EXPECT_NE(table.find("// Результат: E: "), std::string::npos) << table;
+            // No recorded range comes nearer the target than the longest one.
+            for (const auto& y : aim->outputHistory)
+                EXPECT_LE(y[0], kSpeed * kSpeed / kGravity + 1e-9);
+        }
+    }
+}
+
+// The bowl over x in [-10, 10] and y in [-10, 10], or with x held to [-10, 2]: the minimum (3, -1) when the bound
+// is inactive, (2, -1) on the bound when it is active. Hooke-Jeeves ends within its final step; every method of
+// the complex optimisation within 1e-3.
+const char* const kBowl =
+    "scalar x = 0;\nscalar y = 0;\nscalar zero = 0;\nscalar one = 1;\nscalar lo = -10;\nscalar hi = 10;\n"
+    "scalar two = 2;\nsensor q = (x - 3) * (x - 3) + (y + 1) * (y + 1);\n"
+    "variable free = designVariable(x, zero, one, lowerBound = lo, upperBound = hi);\n"
+    "variable held = designVariable(x, zero, one, lowerBound = lo, upperBound = two);\n"
+    "variable dy = designVariable(y, zero, one, lowerBound = lo, upperBound = hi);\n"
+    "scalar rel = 1e-7;\nscalar rel6 = 1e-6;\nscalar iters = 2000;\n"
+    "command HjFree = optimizeHookeJeeves(list(free, dy), q, minimum:, rel, iters, comStaticEquilibrium);\n"
+    "command HjHeld = optimizeHookeJeeves(list(held, dy), q, minimum:, rel, iters, comStaticEquilibrium);\n";
+
+TEST_F(KnownOptima, HookeJeevesFindsTheBowlsMinimumWithTheBoundActiveOrNot)
+{
+    for (const auto& [name, x] : {std::pair<const char*, double>{"HjFree", 3}, {"HjHeld", 2}}) {
+        Fresh();
+        auto* hj = Command<dmsComOptimizeHookeJeeves>(kBowl, name);
+        ASSERT_NE(hj, nullptr);
+        ASSERT_TRUE(hj->Verify()) << Last();
+        ASSERT_TRUE(Run(*hj)) << Last();
+        EXPECT_TRUE(hj->success) << name << ": " << hj->resultText;
+        EXPECT_TRUE(LoggedCode(37, 162)) << name;
+        ASSERT_FALSE(hj->points.empty());
+        EXPECT_NEAR(hj->points.back()[0], x, 1e-6) << name;
+        EXPECT_NEAR(hj->points.back()[1], -1, 1e-6) << name;
+        EXPECT_NEAR(hj->sensorValues.back(), (x - 3) * (x - 3), 1e-6) << name;
+        for (const auto& p : hj->points)
+            EXPECT_LE(p[0], name == std::string("HjHeld") ? 2.0 : 10.0) << name;
+        EXPECT_DOUBLE_EQ(ScalarValue("x"), 0.0);
+        EXPECT_DOUBLE_EQ(ScalarValue("y"), 0.0);
+    }
+}
+
+TEST_F(KnownOptima, EveryComplexMethodFindsTheBowlsMinimumOnAnActiveBound)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
+        for (const auto& [variable, x] : {std::pair<const char*, double>{"free", 3}, {"held", 2}}) {
+            Fresh();
+            auto* opt = Command<dmsComOptimizeComplex>(std::string(kBowl) + "command Opt = optimizeComplex(" + method +
+                                                           ", list(" + variable +
+                                                           ", dy), list(q), list(one), list(minimum:), rel6, iters, "
+                                                           "comStaticEquilibrium);\n",
+                                                       "Opt");
+            ASSERT_NE(opt, nullptr);
+            ASSERT_TRUE(opt->Verify()) << Last();
+            Run(*opt);
+            EXPECT_TRUE(opt->success) << method << " " << variable << ": " << opt->resultText;
+
+            ASSERT_FALSE(opt->points.empty()) << method;
+            EXPECT_NEAR(opt->points.back()[0], x, 1e-3) << method << " " << variable;
+            EXPECT_NEAR(opt->points.back()[1], -1, 1e-3) << method << " " << variable;
+            for (const auto& p : opt->points)
+                EXPECT_LE(p[0], std::string(variable) == "held" ? 2.0 : 10.0) << method;
+            EXPECT_DOUBLE_EQ(ScalarValue("x"), 0.0);
+        }
+    }
+}
+
+// The mass of the hanging slider driven towards zero (a rising sag z = -m g / k is maximised; the boundary
+// problem aims at a sag above the anchor's, which needs a negative mass): the model cannot be computed on
+// the way. Each command reports the failure, writes its table, and leaves the mass at its value and entered
+// text of before, with setOptimalValues on as well; the model then computes again.
+TEST_F(KnownOptima, ARunThatFailsPartWayLeavesTheModelAsItWas)
+{
+    const char* const common = "scalar m0 = 0.35 [kg];\nscalar sc = 1;\nscalar mlo = -1 [kg];\nscalar mhi = 2 [kg];\n"
+                               "variable dm = designVariable(mass, m0, sc, lowerBound = mlo, upperBound = mhi);\n"
+                               "scalar rel = 1e-6;\nscalar iters = 200;\nscalar w = 1;\n"
+                               "scalar up = 0.001 [m];\nscalar tz = 1e-7 [m];\nscalar sag = -0.01 [m];\n"
+                               "command Again = boundaryProblem(list(dm), list(z), list(sag), list(tz), rel, iters, "
+                               "comStaticEquilibrium);\n";
+    const struct {
+        const char* command;
+        int report;
+    } cases[] = {
+        {"command C = optimizeHookeJeeves(list(dm), z, maximum:, rel, iters, comStaticEquilibrium);\n", 171},
+        {"command C = optimizeComplex(NelderMead:, list(dm), list(z), list(w), list(maximum:), rel, iters, "
+         "comStaticEquilibrium);\n",
+         171},
+        {"command C = boundaryProblem(list(dm), list(z), list(up), list(tz), rel, iters, comStaticEquilibrium);\n",
+         172},
+    };
+    for (const auto& c : cases) {
+        for (const bool keep : {false, true}) {
+            Fresh();
+            ASSERT_TRUE(Load(std::string(common) + c.command)) << c.command;
+            Type("mass", "1000 [g]");
+            auto* command = dynamic_cast<dmsCommand*>(store->FindByName("C"));
+            ASSERT_NE(command, nullptr);
+            calcSettings().setOptimalValues = keep;
+            ASSERT_TRUE(command->Verify()) << Last();
+            Run(*command);
+            EXPECT_TRUE(LoggedCode(37, c.report)) << c.command << Last();
+            EXPECT_DOUBLE_EQ(ScalarValue("mass"), 1.0) << c.command;
+            EXPECT_EQ(ScalarText("mass"), "1000 [g]") << c.command;
+            const std::string table = Table("C");
+            EXPECT_NE(table.find("// Результат: E: "), std::string::npos) << c.command << table;
+            EXPECT_GE(CountOf(table, "\r\n1\t"), 1) << c.command << table;
+            // The model computes again: the mass that sags 0.01 m is m = 0.01 m k / g = 1.0197 kg.
+            auto* again = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Again"));
+            ASSERT_NE(again, nullptr);
+            calcSettings().setOptimalValues = false;
+            ASSERT_TRUE(again->Verify()) << Last();
+            ASSERT_TRUE(again->Execute()) << c.command << Last();
+            EXPECT_NEAR(again->points.back()[0], 0.01 * 1000 / kGravity, 1e-6) << c.command;
+        }
+    }
+}
+
+}  // namespace
