@@ -225,4 +225,35 @@ TEST_F(KnownOptima, ARunThatFailsPartWayLeavesTheModelAsItWas)
     }
 }
 
+// With scales that are no powers of two (the optimisers search in coordinates divided by them) every recorded
+// point carries the sensor value the model gives there, q = (x - 3)² + (y + 1)², not a stand-in for a point
+// the model never computed. (The covariance-matrix adaptation records the mean of its samples, a point it
+// never computes, so it is left out here.)
+TEST_F(KnownOptima, EveryRecordedPointCarriesTheSensorValueOfThatPoint)
+{
+    for (const char* method : {"NelderMead:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
+        Fresh();
+        auto* opt = Command<dmsComOptimizeComplex>(
+            std::string(kBowl) +
+                "scalar s1 = 0.3;\nscalar s2 = 0.7;\n"
+                "variable sx = designVariable(x, zero, s1, lowerBound = lo, upperBound = two);\n"
+                "variable sy = designVariable(y, zero, s2, lowerBound = lo, upperBound = hi);\n"
+                "command Opt = optimizeComplex(" +
+                method + ", list(sx, sy), list(q), list(one), list(minimum:), rel6, iters, comStaticEquilibrium);\n",
+            "Opt");
+        ASSERT_NE(opt, nullptr);
+        ASSERT_TRUE(opt->Verify()) << Last();
+        Run(*opt);
+        ASSERT_EQ(opt->sensorHistory.size(), opt->points.size()) << method;
+        for (std::size_t i = 0; i < opt->points.size(); ++i) {
+            const double x = opt->points[i][0], y = opt->points[i][1];
+            ASSERT_EQ(opt->sensorHistory[i].size(), 1u);
+            EXPECT_NEAR(opt->sensorHistory[i][0], (x - 3) * (x - 3) + (y + 1) * (y + 1), 1e-9)
+                << method << " iteration " << i;
+        }
+        EXPECT_NEAR(opt->points.back()[0], 2, 1e-3) << method;
+        EXPECT_NEAR(opt->points.back()[1], -1, 1e-3) << method;
+    }
+}
+
 }  // namespace
