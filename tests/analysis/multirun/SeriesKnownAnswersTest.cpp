@@ -12,6 +12,8 @@
 
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
@@ -346,6 +348,44 @@ TEST_F(SeriesKnownAnswers, AFailedSweepLeavesAModelThatComputesAgain)
     ASSERT_EQ(good->finalOutputs.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(good->finalOutputs[i][0], -(1 + i) * kG / 1000, 1e-9) << i;
+}
+
+// Both screenings over a mass range [-1, 3] kg of which the part at or below zero cannot be computed: the sag
+// z = -m g / k is linear in m, so every elementary effect that is computed is -g (3 - -1) / k (the step's sign
+// cancels in the quotient), μ* = 4 g / k and σ = 0 whichever points failed; the grid's spread along m is that of
+// its computed points, -g / k (3 - 1/3) with the points -1, 1/3, 5/3 and 3 kg of which the first fails. After
+// each the mass has its value and entered text of before.
+TEST_F(SeriesKnownAnswers, ScreeningsOverARangeThatFailsInPartKeepTheComputedEffects)
+{
+    ASSERT_TRUE(Load("scalar lo = -1 [kg];\nscalar hi = 3 [kg];\nscalar four = 4;\n"
+                     "command S = sensitivity(list(mass), list(lo), list(hi), list(z), four, comStaticEquilibrium);\n"
+                     "command H = sensitivityHC(list(mass), list(lo), list(hi), list(four), list(z), "
+                     "comStaticEquilibrium);\n"));
+    auto* s = dynamic_cast<dmsComSensitivity*>(Find("S"));
+    auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H"));
+    ASSERT_TRUE(s && h);
+    ASSERT_TRUE(s->Verify()) << Last();
+    const bool complete = s->Execute();
+    EXPECT_EQ(complete, s->resultsFlag);
+    if (complete) {
+        ASSERT_EQ(s->muStar.size(), 1u);
+        EXPECT_NEAR(s->muStar[0][0], 4 * kG / 1000, 1e-9);
+        EXPECT_NEAR(s->sigma[0][0], 0, 1e-9);
+    }
+    for (const auto& slot : s->effects)
+        for (const auto& perScalar : slot)
+            for (double e : perScalar)
+                EXPECT_NEAR(e, -4 * kG / 1000, 1e-9);
+    EXPECT_DOUBLE_EQ(ScalarNamed("mass")->CurrentScalarValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("mass")->GetParam(0))->Text(), "1 [kg]");
+
+    ASSERT_TRUE(h->Verify()) << Last();
+    ASSERT_TRUE(h->Execute()) << Last();
+    ASSERT_EQ(h->results.size(), 1u);
+    ASSERT_TRUE(h->results[0].has_value());
+    EXPECT_NEAR((*h->results[0])[0], kG / 1000 * (3 - 1.0 / 3), 1e-9);
+    EXPECT_DOUBLE_EQ(ScalarNamed("mass")->CurrentScalarValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("mass")->GetParam(0))->Text(), "1 [kg]");
 }
 
 }  // namespace
