@@ -256,4 +256,32 @@ TEST_F(KnownOptima, EveryRecordedPointCarriesTheSensorValueOfThatPoint)
     }
 }
 
+// Angle and speed together: a range of 8 m with a highest point of 2 m, R = v² sin 2θ / g and
+// H = v² sin²θ / (2 g), give tan θ = 4 H / R = 1 and v² = g R / sin 2θ, θ = π/4 and v = √(8 g) = 8.857 m/s.
+TEST_F(KnownOptima, AngleAndSpeedTogetherHitTheRangeAndTheHeight)
+{
+    ASSERT_TRUE(Load(Projectile("0.7") +
+                     "sensor H = v * v * sin(th) * sin(th) / (2 * g0);\nscalar v0 = 9 [m/s];\n"
+                     "scalar vlo = 1 [m/s];\nscalar vhi = 30 [m/s];\n"
+                     "variable dv = designVariable(v, v0, one, lowerBound = vlo, upperBound = vhi);\n"
+                     "scalar top = 2 [m];\n"
+                     "command Both = boundaryProblem(list(dth, dv), list(R, H), list(D, top), list(tol, tol), rel, "
+                     "iters, comStaticEquilibrium);\n"));
+    auto* both = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Both"));
+    ASSERT_NE(both, nullptr);
+    ASSERT_TRUE(both->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    ASSERT_TRUE(Run(*both)) << Last();
+    EXPECT_NEAR(both->points.back()[0], std::numbers::pi / 4, 1e-7);
+    EXPECT_NEAR(both->points.back()[1], std::sqrt(8 * kGravity), 1e-6);
+    EXPECT_NEAR(both->outputHistory.back()[0], 8, 1e-7);
+    EXPECT_NEAR(both->outputHistory.back()[1], 2, 1e-7);
+    // Kept: the model holds the solution, the speed in the unit it was entered in.
+    EXPECT_TRUE(both->ResultApplied());
+    EXPECT_NEAR(ScalarValue("th"), std::numbers::pi / 4, 1e-7);
+    EXPECT_NEAR(ScalarValue("v"), std::sqrt(8 * kGravity), 1e-6);
+    EXPECT_NE(ScalarText("v").find("[m/s]"), std::string::npos) << ScalarText("v");
+    EXPECT_TRUE(both->HasCurrentResult());
+}
+
 }  // namespace
