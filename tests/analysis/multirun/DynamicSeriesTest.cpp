@@ -13,6 +13,7 @@
 
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "model/core/RealTimePacing.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
@@ -162,6 +163,40 @@ TEST_F(DynamicSeries, MonteCarloRunsEndWhereTheirDrawnValuesPutThem)
     EXPECT_EQ(mc->outputRows, outputs);
     EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
     EXPECT_EQ(ScalarNamed("mass")->CurrentScalarValue(), 1.0);
+}
+
+// The dynamics run by itself after a sweep and a series that varied the stiffness and the mass: it ends where
+// the recurrence puts the model's own k = 1000 N/m and m = 1 kg, from its own start, at its own end time, as it
+// did before them.
+TEST_F(DynamicSeries, ARunAfterTheSeriesIsTheRunOfBefore)
+{
+    ASSERT_TRUE(
+        LoadOscillator("command Sw = parametricSweep(list(k, mass), list(500 [N/m], 2 [kg]), "
+                       "list(1500 [N/m], 1 [kg]), list(3, 2), list(x), dyn);\n"
+                       "scalar kLo = 500 [N/m];\nscalar kHi = 2000 [N/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+                       "command MC = MonteCarlo(3, list(rk), list(x), \"\", dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
+    auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
+    auto* x = dynamic_cast<dmsBaseVariable*>(Find("x"));
+    ASSERT_TRUE(sweep && mc && dyn && x);
+    const auto alone = [&] {
+        double end = 0;
+        EXPECT_TRUE(store->FixModel()) << Last();
+        EXPECT_TRUE(dyn->Execute()) << Last();
+        EXPECT_TRUE(x->Value(end));
+        EXPECT_NEAR(currentModelTime, 0.3, 1e-9);
+        store->ReleaseModel();
+        return end;
+    };
+    currentModelTime = 0;
+    const double before = alone();
+    EXPECT_NEAR(before, RungeKuttaEnd(Oscillation()), 1e-12);
+    for (dmsCommand* c : std::initializer_list<dmsCommand*>{sweep, mc}) {
+        ASSERT_TRUE(c->Verify()) << Last();
+        ASSERT_TRUE(c->Execute()) << Last();
+        EXPECT_EQ(alone(), before);
+    }
 }
 
 }  // namespace
