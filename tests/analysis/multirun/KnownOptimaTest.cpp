@@ -284,4 +284,39 @@ TEST_F(KnownOptima, AngleAndSpeedTogetherHitTheRangeAndTheHeight)
     EXPECT_TRUE(both->HasCurrentResult());
 }
 
+// A constraint on a sensor of the mechanism: the sag z = -m g / k wanted at -0.02 m (k = 490.3 N/m) but held at
+// z >= -0.015 m (the sag in millimetres, so that objective and constraint are of one scale); the best stiffness
+// lies on the constraint, k = m g / 0.015 = 653.78 N/m. Every method ends there and keeps to the constraint; the
+// stiffness is restored after the run.
+TEST_F(KnownOptima, EveryComplexMethodStiffensTheSpringToTheConstrainedSag)
+{
+    const double held = kGravity / 0.015;
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:", "IPOPT:"}) {
+        Fresh();
+        auto* opt = Command<dmsComOptimizeComplex>(
+            "sensor zmm = z / 1 [mm];\nsensor miss = (zmm + 20) * (zmm + 20);\nscalar zmin = -15;\n"
+            "constraint floor = constraint(zmm, lowerBound = zmin);\n"
+            "scalar k0 = 1000 [N/m];\nscalar ks = 1000;\nscalar klo = 300 [N/m];\nscalar khi = 2000 [N/m];\n"
+            "variable dk = designVariable(k, k0, ks, lowerBound = klo, upperBound = khi);\n"
+            "scalar one = 1;\nscalar rel = 1e-2;\nscalar iters = 500;\n"
+            "command Opt = optimizeComplex(" +
+                std::string(method) +
+                ", list(dk), list(miss), list(one), list(minimum:), rel, iters, comStaticEquilibrium, "
+                "constraint = list(floor));\n",
+            "Opt");
+        ASSERT_NE(opt, nullptr) << method;
+        ASSERT_TRUE(opt->Verify()) << Last();
+        const bool solved = Run(*opt);
+        // The gradient methods end at the constrained optimum but report that they missed their tolerance.
+        if (std::string(method) != "ConjugateGradient:" && std::string(method) != "LevenbergMarquardt:") {
+            EXPECT_TRUE(solved) << method << ": " << toUtf8(opt->resultText);
+        }
+        ASSERT_FALSE(opt->points.empty()) << method;
+        EXPECT_NEAR(opt->points.back()[0], held, 5e-3 * held) << method;
+        EXPECT_GE(opt->points.back()[0], held * (1 - 1e-3)) << method;
+        EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+        EXPECT_EQ(ScalarText("k"), "1000 [N/m]");
+    }
+}
+
 }  // namespace
