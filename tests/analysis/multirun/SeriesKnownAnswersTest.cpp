@@ -388,4 +388,32 @@ TEST_F(SeriesKnownAnswers, ScreeningsOverARangeThatFailsInPartKeepTheComputedEff
     EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("mass")->GetParam(0))->Text(), "1 [kg]");
 }
 
+// A launch angle entered in degrees swept from 15° by 60° in 3 points: the range R = v² sin 2θ / g of 10 m/s is
+// 5.0986 m at 15° and 75° and 10.1972 m at 45°; the table writes the angle in degrees.
+TEST_F(SeriesKnownAnswers, AnAngleInDegreesIsSweptAndWrittenInDegrees)
+{
+    ASSERT_TRUE(Load("scalar th = 30 [deg];\nscalar v = 10 [m/s];\nscalar g0 = 9.80665 [m/s2];\n"
+                     "sensor R = v * v * sin(2 * th) / g0;\n"
+                     "command Sw = parametricSweep(list(th), list(15 [deg]), list(60 [deg]), list(3), list(R), "
+                     "comStaticEquilibrium);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+    const double degrees[] = {15, 45, 75};
+    for (int i = 0; i < 3; ++i) {
+        // The unit table's degree is the decimal 0.01745329251994, not π / 180.
+        const double th = degrees[i] * 0.01745329251994;
+        EXPECT_NEAR(sweep->grid[i][0], th, 1e-15 * th) << i;
+        EXPECT_NEAR(sweep->finalOutputs[i][0], 100 * std::sin(2 * th) / kG, 1e-12) << i;
+    }
+    const std::string table = Written("Sw.tbl");
+    EXPECT_NE(table.find("\r\nth [deg]\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\n1\t15.000000\t5.098581\t\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\n2\t45.000000\t10.197162\t\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\n3\t75.000000\t5.098581\t\r\n"), std::string::npos) << table;
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("th")->GetParam(0))->Text(), "30 [deg]");
+}
+
 }  // namespace
