@@ -319,4 +319,25 @@ TEST_F(KnownOptima, EveryComplexMethodStiffensTheSpringToTheConstrainedSag)
     }
 }
 
+// y = √u aimed at 0.5 from u = 9: the first quasi-Newton step lands at u = 9 - (3 - 0.5) · 6 = -6, where the
+// root has no value. The solve fails with the residual's report, and the scalar is restored.
+TEST_F(KnownOptima, AStepWhereTheSensorHasNoNumberIsNoSolution)
+{
+    ASSERT_TRUE(
+        Load("scalar u = 1;\nsensor y = sqrt(u);\nscalar u0 = 9;\nscalar one = 1;\nscalar ulo = -100;\n"
+             "scalar uhi = 100;\nvariable du = designVariable(u, u0, one, lowerBound = ulo, upperBound = uhi);\n"
+             "scalar half = 0.5;\nscalar tol = 1e-7;\nscalar rel = 1e-7;\nscalar iters = 50;\n"
+             "command Root = boundaryProblem(list(du), list(y), list(half), list(tol), rel, iters, "
+             "comStaticEquilibrium);\n"));
+    auto* root = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Root"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(root->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    EXPECT_FALSE(Run(*root));
+    EXPECT_TRUE(LoggedCode(37, 172)) << Last();
+    EXPECT_FALSE(root->ResultApplied());
+    EXPECT_DOUBLE_EQ(ScalarValue("u"), 1.0);
+    EXPECT_EQ(ScalarText("u"), "1");
+}
+
 }  // namespace
