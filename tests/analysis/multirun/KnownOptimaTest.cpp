@@ -9,6 +9,7 @@
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/multirun/VectorCommandFixture.h"
 
 namespace {
@@ -282,6 +283,14 @@ TEST_F(KnownOptima, AngleAndSpeedTogetherHitTheRangeAndTheHeight)
     EXPECT_NEAR(ScalarValue("v"), std::sqrt(8 * kGravity), 1e-6);
     EXPECT_NE(ScalarText("v").find("[m/s]"), std::string::npos) << ScalarText("v");
     EXPECT_TRUE(both->HasCurrentResult());
+    // The project written now reopens at the kept point.
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    Fresh();
+    ASSERT_EQ(CommandTest::Read(text), 0) << Last() << toUtf8(text);
+    EXPECT_NEAR(ScalarValue("th"), std::numbers::pi / 4, 1e-7) << toUtf8(text);
+    EXPECT_NEAR(ScalarValue("v"), std::sqrt(8 * kGravity), 1e-6);
 }
 
 // A constraint on a sensor of the mechanism: the sag z = -m g / k wanted at -0.02 m (k = 490.3 N/m) but held at
