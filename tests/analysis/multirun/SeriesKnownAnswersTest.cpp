@@ -416,4 +416,36 @@ TEST_F(SeriesKnownAnswers, AnAngleInDegreesIsSweptAndWrittenInDegrees)
     EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("th")->GetParam(0))->Text(), "30 [deg]");
 }
 
+// Two random inputs entered in grams and kilonewtons per metre and two outputs, one of them dimensionless: the
+// file labels and writes each column in its unit, and every line satisfies z = -m g / k.
+TEST_F(SeriesKnownAnswers, TheSeriesFileWritesEveryColumnInItsUnit)
+{
+    ASSERT_TRUE(Load("scalar mlo = 500 [g];\nscalar mhi = 1500 [g];\ncom_mcarlo rm = uniform(mass, mlo, mhi);\n"
+                     "scalar kmu = 1 [kN/m];\nscalar ksd = 0.1 [kN/m];\ncom_mcarlo rk = normal(k, kmu, ksd);\n"
+                     "sensor zmm = z / 1 [mm];\n"
+                     "command Two = MonteCarlo(5, list(rm, rk), list(z, zmm), \"two.mcr\", comStaticEquilibrium);\n"));
+    dynamic_cast<dmsValue*>(ScalarNamed("mass")->GetParam(0))->SetText("1000 [g]");
+    dynamic_cast<dmsValue*>(ScalarNamed("k")->GetParam(0))->SetText("1 [kN/m]");
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("Two"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    const std::string file = Written("two.mcr");
+    ASSERT_EQ(file.find("№;завершение;mass[g](i);k[kN/m](i);z[m](o);zmm[](o);\r\n"), 0u) << file;
+    ASSERT_EQ(mc->inputRows.size(), 5u);
+    for (std::size_t n = 0; n < 5; ++n) {
+        const double m = mc->inputRows[n][0], k = mc->inputRows[n][1];
+        EXPECT_GE(m, 0.5);
+        EXPECT_LT(m, 1.5);
+        const double z = -m * kG / k;
+        EXPECT_NEAR(mc->outputRows[n][0], z, 1e-12);
+        char line[300];
+        std::snprintf(line, sizeof line, "\r\n%zu;okay;%.6f;%.6f;%.6f;%.6f;\r\n", n + 1, m / 0.001, k / 1000, z,
+                      z / 0.001);
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
+    }
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("mass")->GetParam(0))->Text(), "1000 [g]");
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("k")->GetParam(0))->Text(), "1 [kN/m]");
+}
+
 }  // namespace
