@@ -199,4 +199,62 @@ TEST_F(DynamicSeries, ARunAfterTheSeriesIsTheRunOfBefore)
     }
 }
 
+// A stiffness of 1e9 N/m makes the fixed step of 1e-4 s unstable (ω h = 3.16, beyond the method's reach of
+// 2.83 on the imaginary axis): that run fails part way. The sweep stops at it with the step before it kept and
+// written; the Monte Carlo series marks such runs "error" and goes on, its other runs ending where the recurrence
+// puts them; after each the stiffness has its value and text of before and the dynamics runs as before.
+TEST_F(DynamicSeries, RunsThatFailPartWayAreDroppedAndTheModelRunsAsBefore)
+{
+    ASSERT_TRUE(LoadOscillator("command Sw = parametricSweep(list(k), list(1000 [N/m]), list(1000000000 [N/m]), "
+                               "list(2), list(x), dyn);\n"
+                               "scalar kLo = 1000 [N/m];\nscalar kHi = 1000000000 [N/m];\n"
+                               "com_mcarlo rk = uniform(k, kLo, kHi);\n"
+                               "command MC = MonteCarlo(4, list(rk), list(x), \"mixed.mcr\", dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
+    auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
+    auto* x = dynamic_cast<dmsBaseVariable*>(Find("x"));
+    ASSERT_TRUE(sweep && mc && dyn && x);
+    const auto alone = [&] {
+        double end = 0;
+        EXPECT_TRUE(store->FixModel()) << Last();
+        EXPECT_TRUE(dyn->Execute()) << Last();
+        EXPECT_TRUE(x->Value(end));
+        store->ReleaseModel();
+        return end;
+    };
+    currentModelTime = 0;
+    const double before = alone();
+
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    EXPECT_FALSE(sweep->Execute());
+    EXPECT_TRUE(LoggedCode(2, 114));
+    ASSERT_EQ(sweep->finalOutputs.size(), 1u);
+    EXPECT_NEAR(sweep->finalOutputs[0][0], RungeKuttaEnd(Oscillation()), 1e-12);
+    EXPECT_EQ(CountOf(Written("Sw.tbl"), "\t\r\n"), 1) << Written("Sw.tbl");
+    EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
+    EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("k")->GetParam(0))->Text(), "1000 [N/m]");
+    EXPECT_EQ(alone(), before);
+
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->success.size(), 4u);
+    int failed = 0;
+    for (std::size_t n = 0; n < 4; ++n) {
+        Oscillation run;
+        run.k = mc->inputRows[n][0];
+        // The draws of the fixed seed give ω h = 2.51, 2.41, 3.04 and 1.86: well inside or outside the reach.
+        const bool stable = std::sqrt(run.k) * run.step < 2.8;
+        EXPECT_EQ(mc->success[n], stable) << run.k;
+        if (mc->success[n]) {
+            EXPECT_NEAR(mc->outputRows[n][0], RungeKuttaEnd(run), 1e-12) << n;
+        }
+        failed += mc->success[n] ? 0 : 1;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(CountOf(Written("mixed.mcr"), ";error;"), failed) << Written("mixed.mcr");
+    EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
+    EXPECT_EQ(alone(), before);
+}
+
 }  // namespace
