@@ -257,4 +257,35 @@ TEST_F(DynamicSeries, RunsThatFailPartWayAreDroppedAndTheModelRunsAsBefore)
     EXPECT_EQ(alone(), before);
 }
 
+// The peak |x| of a run, read by a running-extremum sensor, is the release amplitude (the method's growth factor
+// is below one in modulus, so the swing never exceeds its start). Swept from the largest amplitude down, every
+// point shows its own peak, not one carried over from a point before it.
+TEST_F(DynamicSeries, APeakSensorStartsAfreshAtEveryPoint)
+{
+    ASSERT_TRUE(
+        LoadOscillator("sensor peak = maxAbs(x);\n"
+                       "command Sw = parametricSweep(list(x0), list(0.53 [m]), list(-0.02 [m]), list(3), "
+                       "list(peak, x), dyn);\n"
+                       "scalar xLo = 0.505 [m];\nscalar xHi = 0.535 [m];\ncom_mcarlo rx = uniform(x0, xLo, xHi);\n"
+                       "command MC = MonteCarlo(5, list(rx), list(peak), \"\", dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
+    ASSERT_TRUE(sweep && mc);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double amplitude = sweep->grid[i][0] - 0.5;
+        EXPECT_NEAR(sweep->finalOutputs[i][0], amplitude, 1e-12) << i;
+        Oscillation run;
+        run.amplitude = amplitude;
+        EXPECT_NEAR(sweep->finalOutputs[i][1], RungeKuttaEnd(run), 1e-12) << i;
+    }
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->outputRows.size(), 5u);
+    for (std::size_t n = 0; n < 5; ++n)
+        EXPECT_NEAR(mc->outputRows[n][0], mc->inputRows[n][0] - 0.5, 1e-12) << n;
+}
+
 }  // namespace
