@@ -349,4 +349,31 @@ TEST_F(KnownOptima, AStepWhereTheSensorHasNoNumberIsNoSolution)
     EXPECT_EQ(ScalarText("u"), "1");
 }
 
+// The hanging slider released at the spring's free length swings down to twice its static sag: its peak
+// deflection 2 m g / k falls with the stiffness. Over k in [500, 2000] N/m the smallest peak lies on the upper
+// bound, 2 g / 2000 = 9.81 mm, the largest on the lower bound, 2 g / 500 = 39.2 mm; Hooke-Jeeves ends on the
+// bound in each direction (the peak over the run's frames within 1e-3 of the swing's).
+TEST_F(KnownOptima, HookeJeevesPutsTheStiffnessOfTheSmallestAndLargestPeakOnItsBounds)
+{
+    for (const auto& [direction, k] : {std::pair<const char*, double>{"minimum:", 2000}, {"maximum:", 500}}) {
+        Fresh();
+        auto* hj = Command<dmsComOptimizeHookeJeeves>(
+            "sensor peak = maxAbs(z);\ncommand dyn = constRK4(0.3 [s], 0.0001 [s]);\n"
+            "scalar k0 = 1000 [N/m];\nscalar ks = 1000;\nscalar klo = 500 [N/m];\nscalar khi = 2000 [N/m];\n"
+            "variable dk = designVariable(k, k0, ks, lowerBound = klo, upperBound = khi);\n"
+            "scalar rel = 1e-4;\nscalar iters = 100;\n"
+            "command Hj = optimizeHookeJeeves(list(dk), peak, " +
+                std::string(direction) + ", rel, iters, dyn);\n",
+            "Hj");
+        ASSERT_NE(hj, nullptr);
+        ASSERT_TRUE(hj->Verify()) << Last();
+        ASSERT_TRUE(Run(*hj)) << Last();
+        EXPECT_TRUE(hj->success) << direction << ": " << toUtf8(hj->resultText);
+        ASSERT_FALSE(hj->points.empty());
+        EXPECT_DOUBLE_EQ(hj->points.back()[0], k) << direction;
+        EXPECT_NEAR(hj->sensorValues.back(), 2 * kGravity / k, 1e-3 * 2 * kGravity / k) << direction;
+        EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+    }
+}
+
 }  // namespace
