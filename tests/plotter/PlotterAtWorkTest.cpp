@@ -1,0 +1,480 @@
+// The plotting window driven as an engineer drives it: curves fed through the facade, the marks read against
+// steps of 1, 2 and 5 worked out by hand, the tool bar, the wheel, the values table and the picture files, and
+// screen pictures of the window at the common desktop sizes.
+#include "plotter/AxisScale.h"
+#include "plotter/GraphView.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/SaveImageDialog.h"
+#include "plotter/ValuesTable.h"
+#include "plotter/Window.h"
+#include "tests/plotter/PlotterTestSupport.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using vdPlotter::Window;
+
+struct Shown {
+    Window* window = nullptr;
+    explicit Shown(QSize size = QSize(900, 600))
+    {
+        plottertest::ensureApplication();
+        window = Window::create(nullptr);
+        plotter()->resize(size);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Shown() { Window::destroy(window); }
+    PlotterWindow* plotter() const { return static_cast<PlotterWindow*>(window->view()); }
+    GraphView* view() const { return plotter()->graph(); }
+    QImage gridPicture() const
+    {
+        view()->plotImageValid = false;
+        view()->renderPlotImage();
+        return view()->plotImage;
+    }
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// One curve over t = 0 .. 10 s, auto-scaled: the ordinate's marks for the curve's range on ten intervals with
+// five significant digits. The steps follow from the raw step (range / 10) rounded to 1, 2 or 5 times a power
+// of ten, the lower bound the largest multiple of the step at or below the data's minimum; when ten steps from
+// there miss the top, the next larger step is taken. A single value v (or a constant curve) stands on
+// (v - 0.5, v + 0.5). NaN and infinite values are drawn (broken or clipped) but take no part in the range.
+struct MarksCase {
+    const char* what;
+    std::vector<double> values;
+    std::vector<const char*> marks;  // first, second, last
+    const char* suffix;
+    double lower, upper;
+};
+
+class ReadingMarks : public testing::TestWithParam<MarksCase> {};
+
+TEST_P(ReadingMarks, MarksAreWholeStepsOfOneTwoOrFive)
+{
+    const MarksCase& c = GetParam();
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    std::vector<double> keys;
+    for (size_t i = 0; i < c.values.size(); ++i)
+        keys.push_back(c.values.size() == 1 ? 2.0 : 10.0 * static_cast<double>(i) / (c.values.size() - 1));
+    w.window->addSeveralPoints(keys, {{0, c.values}});
+    const PlotAxis& y = w.view()->ordinates[0];
+    ASSERT_EQ(y.labels().size(), 11) << c.what;
+    EXPECT_EQ(y.labels()[0].toStdString(), c.marks[0]) << c.what;
+    EXPECT_EQ(y.labels()[1].toStdString(), c.marks[1]) << c.what;
+    EXPECT_EQ(y.labels()[10].toStdString(), c.marks[2]) << c.what;
+    EXPECT_EQ(y.scaleSuffix(QLatin1Char('y')).toStdString(), c.suffix) << c.what;
+    EXPECT_NEAR(y.range().first, c.lower, 1e-9 * std::max(1.0, std::fabs(c.lower))) << c.what;
+    EXPECT_NEAR(y.range().second, c.upper, 1e-9 * std::max(1.0, std::fabs(c.upper))) << c.what;
+    // Every finite value lies inside the grid, and the marks read their own values: (offset + mark) * 10^e.
+    for (const double v : c.values) {
+        if (!std::isfinite(v))
+            continue;
+        const double f = y.valueToFraction(v);
+        EXPECT_GE(f, -1e-12) << c.what << " " << v;
+        EXPECT_LE(f, 1 + 1e-12) << c.what << " " << v;
+    }
+    const double offset = y.scale->offsetText.isEmpty() ? 0.0 : y.scale->offsetText.toDouble();
+    for (int j = 0; j <= 10; ++j) {
+        const double value = (offset + y.labels()[j].toDouble()) * y.scale->labelFactor;
+        EXPECT_NEAR(y.valueToFraction(value), j / 10.0, 1e-9) << c.what << " mark " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plotter, ReadingMarks,
+    testing::Values(
+        // 0.1 a step, one decimal.
+        MarksCase{"zero to one", {0.0, 0.3, 1.0}, {"0.0", "0.1", "1.0"}, "", 0.0, 1.0},
+        // Raw step 1.59 -> 2; the largest multiple of 2 at or below -3.7 is -4; -4 + 10 * 2 = 16 holds 12.2.
+        MarksCase{"-3.7 to 12.2", {-3.7, 5.0, 12.2}, {"-4", "-2", "16"}, "", -4.0, 16.0},
+        // Raw step 2e-10 -> 2 * 10^-10: marks 10 to 30 of 10^-10.
+        MarksCase{"nanometres", {1e-9, 2e-9, 3e-9}, {"10", "12", "30"}, "*10^(-10)", 1e-9, 3e-9},
+        // Raw step 0.1 on values of 1e5: marks 0 to 10 tenths over an offset of 1000000 tenths.
+        MarksCase{"1e5 to 1e5 + 1", {1e5, 1e5 + 0.5, 1e5 + 1}, {"0", "1", "10"}, "(1000000+y)*10^(-1)", 1e5, 1e5 + 1},
+        // (0.25 - 0.5, 0.25 + 0.5): steps of 0.1 from -0.3 end at 0.7, short of 0.75; steps of 0.2 from -0.4.
+        MarksCase{"a single point", {0.25}, {"-0.4", "-0.2", "1.6"}, "", -0.4, 1.6},
+        // (4.5, 5.5) in steps of 0.1.
+        MarksCase{"a constant curve", {5.0, 5.0, 5.0, 5.0}, {"4.5", "4.6", "5.5"}, "", 4.5, 5.5},
+        // The NaN and the infinities take no part: the range is that of 0 .. 1.
+        MarksCase{"NaN and infinities", {0.0, kNaN, 0.4, kInf, 1.0, -kInf}, {"0.0", "0.1", "1.0"}, "", 0.0, 1.0}),
+    [](const testing::TestParamInfo<MarksCase>& info) { return mekvora::test::caseName(info.param.what); });
+
+// The abscissa of the cases above: 0 .. 10 s in steps of 1 with four digits, and a single point at 2 s on
+// (1.5, 2.5) in steps of 0.1.
+TEST(ReadingMarks, AbscissaMarks)
+{
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({0.0, 5.0, 10.0}, {{0, {1.0, 2.0, 3.0}}});
+    EXPECT_EQ(w.view()->abscissa.labels(), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({2.0}, {{0, {1.0}}});
+    EXPECT_EQ(w.view()->abscissa.labels().first(), QStringLiteral("1.5"));
+    EXPECT_EQ(w.view()->abscissa.labels().last(), QStringLiteral("2.5"));
+}
+
+// The row of plotImage at which a value of an ordinate is drawn, as the painting computes it.
+int rowOf(const GraphView* view, int ordinate, double value)
+{
+    return static_cast<int>((1.0 - view->ordinates[ordinate].valueToFraction(value)) * view->plotImage.height());
+}
+
+int colourCount(const QImage& image, int row, QRgb colour)
+{
+    int n = 0;
+    if (row < 0 || row >= image.height())
+        return 0;
+    for (int x = 0; x < image.width(); ++x)
+        n += (image.pixel(x, row) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+// Two curves on two ordinates of their own: a level of 0.5 on an axis of 0 .. 1 and a level of 8 on an axis of
+// -4 .. 16. Each is drawn in its own colour at the height its own axis gives it (the middle of the grid for
+// the first, 0.6 of it for the second), and each axis's marks are its own.
+TEST(SeveralAxes, EachCurveStandsOnItsOwnAxis)
+{
+    Shown w;
+    w.window->recreateAxes("t", "Time", "s", {"a", "b"}, {"m", "N"});
+    w.window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 1.0}}, {1, {-3.7, 12.2}}});
+    GraphView* view = w.view();
+    EXPECT_EQ(view->ordinates[0].range(), std::make_pair(0.0, 1.0));
+    EXPECT_EQ(view->ordinates[1].range(), std::make_pair(-4.0, 16.0));
+    view->setAutoScaleWhenAppend(false);
+    w.window->recreateAxes("t", "Time", "s", {"a", "b"}, {"m", "N"});
+    view->setAutoScaleWhenAppend(false);
+    AxisSettings a = view->ordinateSettings(0);
+    a.range = {0.0, 1.0};
+    view->setOrdinateSettings(0, a);
+    AxisSettings b = view->ordinateSettings(1);
+    b.range = {-3.7, 12.2};
+    view->setOrdinateSettings(1, b);
+    AxisSettings t = view->abscissaSettings();
+    t.range = {0.0, 10.0};
+    view->setAbscissaSettings(t);
+    w.window->addSeveralPoints({0.0, 10.0}, {{0, {0.5, 0.5}}, {1, {8.0, 8.0}}});
+    ASSERT_EQ(view->ordinates[1].range(), std::make_pair(-4.0, 16.0));
+    const QImage image = w.gridPicture();
+    const QRgb first = GraphView::paletteColor(0).rgb();
+    const QRgb second = GraphView::paletteColor(1).rgb();
+    const int h = image.height();
+    EXPECT_EQ(rowOf(view, 0, 0.5), static_cast<int>(0.5 * h));
+    EXPECT_EQ(rowOf(view, 1, 8.0), static_cast<int>(0.4 * h));
+    EXPECT_GT(colourCount(image, rowOf(view, 0, 0.5), first), image.width() / 2);
+    EXPECT_GT(colourCount(image, rowOf(view, 1, 8.0), second), image.width() / 2);
+    EXPECT_EQ(colourCount(image, rowOf(view, 1, 8.0), first), 0);
+    EXPECT_EQ(colourCount(image, rowOf(view, 0, 0.5), second), 0);
+}
+
+// A level at a mark of a logarithmic axis across zero lies on that mark's grid line. The axis for -1.2 .. 1.2
+// runs from -10 to 10 with the marks 1e-104, 1e-83, ..., 1e-20, 10 above zero (21 decades a step); a level of
+// 1e-20 stands on the grid line one interval below the top, and one of -1e-20 one interval above the bottom.
+// Measured from the stand-in 1e-100 they stood at 0.896 and 0.104 of the grid, pixels off their lines.
+TEST(SeveralAxes, LevelsOnALogarithmicAxisAcrossZeroLieOnTheirGridLines)
+{
+    Shown w(QSize(900, 700));
+    w.window->recreateAxes("t", "", "s", {"angle"}, {"rad"});
+    GraphView* view = w.view();
+    view->setAutoScaleWhenAppend(false);
+    AxisSettings s = view->ordinateSettings(0);
+    s.scaleKind = 1;
+    s.logBaseIndex = 3;
+    s.range = {-1.2, 1.2};
+    view->setOrdinateSettings(0, s);
+    AxisSettings t = view->abscissaSettings();
+    t.range = {0.0, 10.0};
+    view->setAbscissaSettings(t);
+    ASSERT_EQ(view->ordinates[0].range(), std::make_pair(-10.0, 10.0));
+    ASSERT_EQ(view->ordinates[0].labels()[9], QStringLiteral("1e-121"));  // 1e-20 with the factor 10^101
+    ASSERT_EQ(view->effectiveGridDensity, 1);
+    for (const double level : {1e-20, -1e-20, 1e-104}) {
+        SCOPED_TRACE(level);
+        w.window->recreateAxes("t", "", "s", {"angle"}, {"rad"});
+        view->setOrdinateSettings(0, s);
+        view->setAbscissaSettings(t);
+        w.window->addSeveralPoints({0.0, 10.0}, {{0, {level, level}}});
+        const QImage image = w.gridPicture();
+        const int cellH = (image.height() - 1) / 10;
+        const int line = level == 1e-20 ? cellH : level == -1e-20 ? 9 * cellH : 5 * cellH;
+        EXPECT_EQ(rowOf(view, 0, level), line);
+        EXPECT_GT(colourCount(image, line, GraphView::paletteColor(0).rgb()), image.width() / 2);
+    }
+}
+
+// A wheel turn over the grid zooms by one step of the current zoom-in mode (turn up) or zoom-out mode (turn
+// down). From 0 .. 10 in steps of 1, narrowing by one, two and three steps rounds back to 0 .. 10, so the
+// fourth, (4, 6), is taken: steps of 0.2. Out from there: (3.8, 6.2) on steps of 0.5 centred gives 2.5 .. 7.5,
+// and once more (2, 8) on steps of 1 gives 0 .. 10 again. Off the grid the wheel does nothing; in the
+// horizontal mode the ordinates keep their range.
+TEST(Zooming, WheelStepsInAndOutAroundTheCursor)
+{
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 10.0}}});
+    GraphView* view = w.view();
+    ASSERT_EQ(view->abscissa.range(), std::make_pair(0.0, 10.0));
+    const auto turn = [&](QPoint at, int delta) {
+        QCursor::setPos(view->mapToGlobal(at));
+        const QPoint inWindow = view->mapTo(w.plotter(), at);
+        QWheelEvent event(QPointF(inWindow), QPointF(w.plotter()->mapToGlobal(inWindow)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.plotter(), &event);
+    };
+    const QPoint centre = view->gridRect.center();
+    QCursor::setPos(view->mapToGlobal(centre));
+    if (QCursor::pos() != view->mapToGlobal(centre))
+        GTEST_SKIP() << "this platform does not move the cursor";
+    turn(view->gridRect.topLeft() - QPoint(5, 5), 120);  // off the grid
+    EXPECT_EQ(view->abscissa.range(), std::make_pair(0.0, 10.0));
+    turn(centre, 120);
+    auto near = [](std::pair<double, double> r, double a, double b) {
+        return std::fabs(r.first - a) < 1e-9 && std::fabs(r.second - b) < 1e-9;
+    };
+    EXPECT_TRUE(near(view->abscissa.range(), 4.0, 6.0));
+    EXPECT_TRUE(near(view->ordinates[0].range(), 4.0, 6.0));
+    turn(centre, -120);
+    EXPECT_TRUE(near(view->abscissa.range(), 2.5, 7.5));
+    EXPECT_TRUE(near(view->ordinates[0].range(), 2.5, 7.5));
+    turn(centre, -120);
+    EXPECT_TRUE(near(view->abscissa.range(), 0.0, 10.0));
+    EXPECT_TRUE(near(view->ordinates[0].range(), 0.0, 10.0));
+    // Zoom in horizontally from the zoom-in button's menu: the ordinate stays.
+    w.plotter()->zoomActions()[1]->trigger();
+    EXPECT_EQ(view->zoomMode, 2);
+    turn(centre, 120);
+    EXPECT_TRUE(near(view->abscissa.range(), 4.0, 6.0));
+    EXPECT_TRUE(near(view->ordinates[0].range(), 0.0, 10.0));
+}
+
+// A rubber band drawn with the mouse in zoom mode takes its part of the ranges: from 2 to 7 of 0 .. 10 on
+// both axes (a band over half of the grid, on steps of 0.5).
+TEST(Zooming, RubberBandDrawnWithTheMouse)
+{
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 10.0}}});
+    GraphView* view = w.view();
+    QTest::mouseClick(w.plotter()->button(6), Qt::LeftButton);  // zoom in, all directions
+    ASSERT_EQ(view->zoomMode, 1);
+    const QRect g = view->gridRect;
+    const auto at = [&](double fx, double fy) {
+        return QPoint(g.left() + static_cast<int>(std::lround(fx * g.width())),
+                      g.bottom() - static_cast<int>(std::lround(fy * g.height())));
+    };
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(0.2, 0.2));
+    QTest::mouseMove(view, at(0.5, 0.5));
+    QTest::mouseMove(view, at(0.7, 0.7));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.7));
+    const auto [x0, x1] = view->abscissa.range();
+    const auto [y0, y1] = view->ordinates[0].range();
+    EXPECT_NEAR(x0, 2.0, 1e-9);
+    EXPECT_NEAR(x1, 7.0, 1e-9);
+    EXPECT_NEAR(y0, 2.0, 1e-9);
+    EXPECT_NEAR(y1, 7.0, 1e-9);
+    EXPECT_TRUE(view->rubberBand.isEmpty());
+}
+
+// Counts the vertical grid lines of a grid picture: grid-coloured pixels along a row between curves.
+int verticalLines(const QImage& image, QRgb grid)
+{
+    const int row = image.height() / 2 + 1;
+    int n = 0;
+    for (int x = 0; x < image.width(); ++x)
+        n += (image.pixel(x, row) & 0xFFFFFF) == (grid & 0xFFFFFF);
+    return n;
+}
+
+// The grid buttons: normal is one line per mark (11 over ten intervals), finer two cells per interval (21
+// lines), coarser from normal takes the grid away and disables itself, normal brings it back.
+TEST(GridModes, ButtonsSetTheGridLines)
+{
+    Shown w(QSize(1000, 700));
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 0.0}}});
+    GraphView* view = w.view();
+    const QRgb grid = view->gridColor.rgb();
+    QToolButton* normal = w.plotter()->button(3);
+    QToolButton* finer = w.plotter()->button(4);
+    QToolButton* coarser = w.plotter()->button(5);
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 11);
+    QTest::mouseClick(finer, Qt::LeftButton);
+    EXPECT_EQ(view->effectiveGridDensity, 2);
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 21);
+    QTest::mouseClick(finer, Qt::LeftButton);
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 31);
+    QTest::mouseClick(normal, Qt::LeftButton);
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 11);
+    QTest::mouseClick(coarser, Qt::LeftButton);
+    EXPECT_EQ(view->gridDensity, 0u);
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 0);
+    EXPECT_FALSE(coarser->isEnabled());
+    QTest::mouseClick(normal, Qt::LeftButton);
+    EXPECT_TRUE(coarser->isEnabled());
+    EXPECT_EQ(verticalLines(w.gridPicture(), grid), 11);
+}
+
+// The table button opens the values table of the window's curves: a row per point, the abscissa first, a
+// column per curve, titles with their units; Ctrl+C copies the selected cells as tab-separated text in the
+// table's own notation (six significant digits).
+TEST(ValuesTable, OpenedFromTheToolBarAndCopied)
+{
+    Shown w;
+    w.window->recreateAxes("t", "Time", "s", {"x", "F"}, {"m", ""});
+    w.window->addSeveralPoints({0.0, 0.5, 1.0}, {{0, {1.0, 1234567.0, 0.1}}, {1, {2.0, 1.0 / 3.0, -4.0}}});
+    QTest::mouseClick(w.plotter()->button(2), Qt::LeftButton);
+    ASSERT_EQ(w.plotter()->openTableDialogs().size(), 1);
+    PlotGroupValuesTableDialog* table = w.plotter()->openTableDialogs().first();
+    const GraphTableModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time, s"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("x, m"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("F"));
+    QTableView* tableView = table->tableView();
+    tableView->selectionModel()->select(QItemSelection(model->index(1, 0), model->index(2, 2)),
+                                        QItemSelectionModel::Select);
+    QApplication::setActiveWindow(table);
+    tableView->setFocus();
+    QTest::keyClick(tableView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0.5\t1.23457e+06\t0.333333\n1\t0.1\t-4"));
+    // Points appended while the table is open add rows.
+    w.window->addPoints(1.5, {{0, 7.0}, {1, 8.0}});
+    EXPECT_EQ(model->rowCount(), 4);
+    QTest::mouseClick(w.plotter()->button(2), Qt::LeftButton);
+    EXPECT_EQ(w.plotter()->openTableDialogs().size(), 1);
+}
+
+// Saves the window's picture through its dialog in the given file, answering the dialog and the message box
+// that follows; returns the message's text.
+QString savePicture(PlotterWindow* plotter, const QString& path, QSize size)
+{
+    QString message;
+    std::function<void()> answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<SaveImageDialog*>(modal)) {
+            dialog->pathEdit()->setText(path);
+            dialog->widthSpin()->setValue(pixelsToMillimetres(size.width(), dialog->dpi()));
+            dialog->heightSpin()->setValue(pixelsToMillimetres(size.height(), dialog->dpi()));
+            dialog->accept();
+            QTimer::singleShot(0, answer);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message = box->text();
+            box->accept();
+        } else {
+            QTimer::singleShot(5, answer);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(plotter, "saveGraphViewImage");
+    return message;
+}
+
+// Every format the file chooser offers (those Qt can write) saves the picture: the message says so, the file
+// reads back in that format with the asked size, and it is not empty.
+TEST(SavingPictures, EveryOfferedFormatReadsBack)
+{
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    std::vector<double> t, y;
+    for (int i = 0; i <= 50; ++i) {
+        t.push_back(i * 0.2);
+        y.push_back(std::sin(i * 0.2));
+    }
+    w.window->addSeveralPoints(t, {{0, y}});
+    mekvora::test::TempDir dir;
+    const QSize size(240, 160);  // within the limits of every writer, icons included
+    const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    ASSERT_TRUE(formats.contains("png"));
+    for (const QByteArray& format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = QString::fromStdString((dir / ("picture." + format.toStdString())).string());
+        const QString message = savePicture(w.plotter(), path, size);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Image was successfully saved"))) << message.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_GT(QFileInfo(path).size(), 0);
+        QImageReader reader(path);
+        const QImage back = reader.read();
+        ASSERT_FALSE(back.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(back.size(), size);
+    }
+    // A folder that does not exist: the critical message, and no file.
+    const QString bad = QString::fromStdString((dir / "missing" / "picture.png").string());
+    EXPECT_EQ(savePicture(w.plotter(), bad, size),
+              QStringLiteral("Cannot save image to\n\"%1\"").arg(QDir::toNativeSeparators(bad)));
+    EXPECT_FALSE(QFileInfo::exists(bad));
+}
+
+// As a host calls the library: a window made on a parent with a layout, plots declared, points streamed in
+// one at a time while it is shown (the grid grows with them), then the plots declared again with one curve
+// less and one more.
+TEST(HostInterface, CurvesAddedRemovedAndFedWhileShown)
+{
+    plottertest::ensureApplication();
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    Window* window = Window::create(&host);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(layout->count(), 1);
+    host.resize(900, 600);
+    host.show();
+    window->setTitle("Прогон");
+    window->recreateAxes("t", "Time", "s", {"x", "v"}, {"m", "m/s"});
+    auto* plotter = static_cast<PlotterWindow*>(window->view());
+    GraphView* view = plotter->graph();
+    EXPECT_EQ(plotter->windowTitle(), QStringLiteral("Прогон"));
+    ASSERT_EQ(view->ordinates.size(), 2);
+    for (int i = 0; i <= 20; ++i) {
+        window->addPoints(i * 0.5, {{0, std::cos(i * 0.5)}, {1, -std::sin(i * 0.5)}});
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(view->plotAt(0)->values.size(), 21u);
+    EXPECT_EQ(view->plotAt(1)->values.size(), 21u);
+    EXPECT_EQ(view->abscissa.range(), std::make_pair(0.0, 10.0));
+    EXPECT_EQ(view->groups.size(), 1);
+    window->recreateAxes("t", "Time", "s", {"x"}, {"m"});
+    EXPECT_EQ(view->ordinates.size(), 1);
+    EXPECT_EQ(view->plotAt(0)->values.size(), 0u);
+    window->addSeveralPoints({0.0, 1.0}, {{0, {1.0, 2.0}}, {1, {5.0, 6.0}}});  // index 1 is gone: ignored
+    EXPECT_EQ(view->plotAt(0)->values.size(), 2u);
+    window->recreateAxes("t", "Time", "s", {"x", "v", "a"}, {"m", "m/s", "m/s^2"});
+    EXPECT_EQ(view->ordinates.size(), 3);
+    window->addSeveralPoints({0.0, 1.0}, {{0, {1.0, 2.0}}, {1, {5.0, 6.0}}, {2, {0.0, 0.0}}});
+    EXPECT_EQ(view->plotAt(2)->values.size(), 2u);
+    Window::destroy(window);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(layout->count(), 0);
+}
+
+}  // namespace
