@@ -477,4 +477,121 @@ TEST(HostInterface, CurvesAddedRemovedAndFedWhileShown)
     EXPECT_EQ(layout->count(), 0);
 }
 
+// The picture of a graph view, and where its ordinate marks stand, by the layout's own arithmetic: per visible
+// band the title (h_t), the line sample, the gap and the widest mark, whose right ends stand at axisX.
+struct BandColumns {
+    int left, right;
+};
+
+QList<BandColumns> markColumns(const GraphView* view)
+{
+    const QFontMetrics marks(view->marksFont, view);
+    const QFontMetrics titles(view->titlesFont, view);
+    const int hm = marks.boundingRect(QLatin1Char('8')).height();
+    const int ht = titles.boundingRect(QLatin1Char('A')).height();
+    QList<BandColumns> columns;
+    int x0 = view->margin;
+    for (int p = 0; p < view->ordinates.size(); ++p) {
+        const int k = view->ordinateAtPosition(p);
+        if (!view->plotAt(k)->visible)
+            continue;
+        const int lw = std::max(1, view->plotAt(k)->thicknessPx(view->dpi()));
+        int maxw = 0;
+        for (const QString& label : view->ordinates[k].labels())
+            maxw = std::max(maxw, marks.horizontalAdvance(label));
+        x0 += ht;
+        x0 += std::max(1, lw / 2) + 3;
+        const int axisX = x0 + lw / 2 + hm * 80 / 100 + maxw;
+        columns.append({axisX - maxw, axisX - 1});
+        x0 = axisX + hm * 30 / 100 + 11;
+    }
+    return columns;
+}
+
+bool isBackground(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
+
+// Rows of the picture that hold ink between the columns, counted as runs of consecutive rows.
+int inkRuns(const QImage& image, int left, int right, int top, int bottom)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y) {
+        bool ink = false;
+        for (int x = std::max(0, left); x <= std::min(image.width() - 1, right) && !ink; ++x)
+            ink = !isBackground(image.pixel(x, y));
+        runs += ink && !inRun;
+        inRun = ink;
+    }
+    return runs;
+}
+
+// The window as an engineer sees it after a run, at the two common desktop sizes: a displacement, a force
+// and a pendulum's angle on a logarithmic axis across zero, against time. Pictures go to
+// build/artifacts/screens. Checked on the pictures: nothing drawn reaches the edges of the graph area (nothing
+// is cut off), the marks of each ordinate stand apart (one run of inked rows per mark, no two run together),
+// and the abscissa marks keep a blank between them.
+TEST(Screens, WindowAtDesktopSizes)
+{
+    const QString dir = QStringLiteral(PLOTTER_SCREENS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        Shown w(size);
+        w.window->setTitle("Pendulum run");
+        w.window->recreateAxes("t", "Time", "s", {"x", "F", "phi"}, {"m", "N", "rad"});
+        std::vector<double> t, x, f, phi;
+        for (int i = 0; i <= 400; ++i) {
+            t.push_back(i * 0.025);
+            x.push_back(0.5 + 0.5 * std::sin(t.back()));
+            f.push_back(-3.7 + 15.9 * t.back() / 10.0);
+            phi.push_back(1.2 * std::exp(-0.1 * t.back()) * std::cos(2.0 * t.back()));
+        }
+        AxisSettings log = w.view()->ordinateSettings(2);
+        log.scaleKind = 1;
+        log.logBaseIndex = 3;
+        w.view()->setOrdinateSettings(2, log);
+        w.window->addSeveralPoints(t, {{0, x}, {1, f}, {2, phi}});
+        QApplication::processEvents();
+        GraphView* view = w.view();
+        ASSERT_EQ(view->ordinates[2].scaleKind(), 1);
+        ASSERT_LT(view->ordinates[2].range().first, 0.0);
+
+        const QString name =
+            QStringLiteral("%1/plotter_window_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w.plotter()->grab().save(name)) << name.toStdString();
+        const QImage picture = view->grab().toImage();
+        ASSERT_EQ(picture.size(), view->size());
+        // Nothing within 5 pixels of the view's edges.
+        const int edge = 5;
+        int inkAtEdges = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                if ((px < edge || py < edge || px >= picture.width() - edge || py >= picture.height() - edge) &&
+                    !isBackground(picture.pixel(px, py)))
+                    ++inkAtEdges;
+        EXPECT_EQ(inkAtEdges, 0);
+        // Each ordinate's marks: one run of inked rows per mark, from above the grid's top to its bottom.
+        const QList<BandColumns> columns = markColumns(view);
+        ASSERT_EQ(columns.size(), 3);
+        const int hm = QFontMetrics(view->marksFont, view).boundingRect(QLatin1Char('8')).height();
+        for (int k = 0; k < 3; ++k) {
+            const int p = view->plotAt(k)->position;
+            EXPECT_EQ(inkRuns(picture, columns[p].left, columns[p].right, view->gridRect.top() - 2 * hm,
+                              view->gridRect.bottom() + 1),
+                      view->ordinates[k].labels().size())
+                << "ordinate " << k;
+        }
+        // The bands end before the grid; the abscissa marks keep a blank between them.
+        EXPECT_LT(columns.last().right, view->gridRect.left());
+        const QStringList& labels = view->abscissa.labels();
+        const QFontMetrics fm(view->marksFont, view);
+        const int step = (view->gridRect.width() - 1) / static_cast<int>(labels.size() - 1);
+        for (int k = 1; k < labels.size(); ++k) {
+            const int left = view->gridRect.left() + k * step - fm.horizontalAdvance(labels[k]) - 1;
+            EXPECT_GT(left, view->gridRect.left() + (k - 1) * step + fm.horizontalAdvance(QLatin1Char(' ')))
+                << "abscissa mark " << k;
+        }
+    }
+}
+
 }  // namespace
