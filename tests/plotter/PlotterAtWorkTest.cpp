@@ -3,6 +3,7 @@
 // screen pictures of the window at the common desktop sizes.
 #include "plotter/AxisScale.h"
 #include "plotter/GraphView.h"
+#include "plotter/OptionsDialog.h"
 #include "plotter/PlotterWindow.h"
 #include "plotter/SaveImageDialog.h"
 #include "plotter/ValuesTable.h"
@@ -592,6 +593,104 @@ TEST(Screens, WindowAtDesktopSizes)
                 << "abscissa mark " << k;
         }
     }
+}
+
+// Every field of the options dialog, accepted, reaches the window and its picture: the abscissa's bounds,
+// intervals, digits and title; an ordinate's logarithmic scale, colour, dashed line 3 pixels thick; another
+// hidden; the window's title, background and grid colours, fixed fonts, margin, tool bar, scroll bars and size.
+TEST(Options, EveryFieldReachesThePicture)
+{
+    Shown w(QSize(900, 600));
+    w.window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "N"});
+    w.window->addSeveralPoints({0.0, 1.0}, {{0, {10.0, 10.0}}, {1, {0.5, 0.5}}});
+    GraphView* view = w.view();
+    const QColor curve(0, 128, 255);
+    const QColor background(255, 250, 205);
+    const QColor grid(200, 0, 200);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        AxisOptions& t = dialog->abscissaOptions;
+        t.lowerBound = 0.0;
+        t.upperBound = 1.0;
+        t.subdivisions = 5;
+        t.maxMarkWidth = 2;
+        t.userTitle = QStringLiteral("Time");
+        AxisOptions& a = dialog->ordinateOptions[0];
+        a.scaleType = 1;
+        a.logBaseIndex = 3;
+        a.logMultiplier = 1.0;
+        a.lowerBound = 1.0;
+        a.upperBound = 1000.0;
+        a.color = curve;
+        a.lineStyle = static_cast<int>(Qt::DashLine);
+        a.lineThickness = 3;
+        a.userTitle = QStringLiteral("Amplitude");
+        dialog->ordinateOptions[1].visible = false;
+        WindowOptions& o = dialog->windowOptions;
+        o.title = QStringLiteral("Options run");
+        o.backgroundColor = background;
+        o.gridColor = grid;
+        o.titlesFont = QFont(QStringLiteral("Arial"), 14);
+        o.titlesFontAutoSize = false;
+        o.marksFont = QFont(QStringLiteral("Arial"), 11);
+        o.marksFontAutoSize = false;
+        o.margin = 40;
+        o.showToolbar = false;
+        o.showScrollbars = false;
+        o.size = QSize(1000, 640);
+        dialog->accept();
+    });
+    QTest::mouseClick(w.plotter()->button(1), Qt::LeftButton);
+    QApplication::processEvents();
+
+    // Abscissa 0 .. 1 on five steps of 0.2 with two digits: the marks 0, 2, ..., 10 of 10^-1.
+    EXPECT_EQ(view->abscissa.labels(), QStringList({"0", "2", "4", "6", "8", "10"}));
+    EXPECT_EQ(view->abscissa.scaleSuffix(QLatin1Char('x')), QStringLiteral("*10^(-1)"));
+    EXPECT_EQ(view->abscissa.title(), QStringLiteral("Time"));
+    // 1 .. 1000 on ten intervals of at least one decade each: the marks 1 to 1e+10.
+    EXPECT_EQ(view->ordinates[0].scaleKind(), 1);
+    EXPECT_EQ(view->ordinates[0].labels(),
+              QStringList({"1", "10", "100", "1000", "10000", "1e+05", "1e+06", "1e+07", "1e+08", "1e+09", "1e+10"}));
+    EXPECT_EQ(view->ordinates[0].title(), QStringLiteral("Amplitude"));
+    EXPECT_FALSE(view->plotAt(1)->visible);
+    EXPECT_EQ(w.plotter()->windowTitle(), QStringLiteral("Options run"));
+    EXPECT_EQ(w.plotter()->size(), QSize(1000, 640));
+    EXPECT_FALSE(w.plotter()->isToolBarShown());
+    EXPECT_FALSE(w.plotter()->areScrollBarsShown());
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 1000, 640));
+    EXPECT_EQ(view->margin, 40);
+    EXPECT_EQ(view->marksFont.pointSize(), 11);
+    EXPECT_EQ(view->titlesFont.pointSize(), 14);
+
+    const QImage image = w.gridPicture();
+    const int level = rowOf(view, 0, 10.0);
+    // The dashed line, three pixels thick, in the curve's colour; the hidden curve is not drawn.
+    int thick = 0;
+    for (int row = level - 3; row <= level + 3; ++row)
+        thick += colourCount(image, row, curve.rgb()) > 0;
+    EXPECT_EQ(thick, 3);
+    int gaps = 0;
+    bool previous = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool on = (image.pixel(x, level) & 0xFFFFFF) == (curve.rgb() & 0xFFFFFF);
+        gaps += previous && !on;
+        previous = on;
+    }
+    EXPECT_GT(gaps, 10);
+    EXPECT_EQ(colourCount(image, rowOf(view, 1, 0.5), GraphView::paletteColor(1).rgb()), 0);
+    EXPECT_GT(colourCount(image, 0, grid.rgb()), image.width() / 2);  // the top grid line
+    // The background around the grid, and the margin kept free of ink.
+    const QImage picture = view->grab().toImage();
+    EXPECT_EQ(picture.pixel(2, 2) & 0xFFFFFF, background.rgb() & 0xFFFFFF);
+    int firstInk = picture.width();
+    for (int py = 0; py < picture.height(); ++py)
+        for (int px = 0; px < firstInk; ++px)
+            if ((picture.pixel(px, py) & 0xFFFFFF) != (background.rgb() & 0xFFFFFF))
+                firstInk = px;
+    EXPECT_GE(firstInk, 40);
+    EXPECT_LT(firstInk, 60);
 }
 
 }  // namespace
