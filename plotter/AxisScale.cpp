@@ -500,6 +500,7 @@ void LogAxisScale::setZeroSplit(int n, int l, int h, double negFirst, double pos
     split.lnLowerMagnitude = std::log(-lower);
     split.positiveSpan = (split.lnUpper - std::log(posFirst)) / positiveShare;
     split.negativeSpan = (split.lnLowerMagnitude - std::log(negFirst)) / negativeShare;
+    split.zeroFraction = negativeShare;
     split.valid = std::isfinite(split.positiveSpan) && split.positiveSpan > 0 && std::isfinite(split.negativeSpan) &&
                   split.negativeSpan > 0;
 }
@@ -521,8 +522,12 @@ double LogAxisScale::valueToFraction(double x) const
     if (upper <= 0)
         return 1.0 - ln(x, upper) / ln(lower, upper);
     if (split.valid) {
-        // Exactly zero lies below every positive value, at minus infinity, as before.
-        if (x >= 0)
+        // Zero itself stands where the two sides meet, between the negative and the positive marks. As the limit
+        // of the positive side it was minus infinity, and a curve through zero (a pendulum starting at rest) was
+        // drawn down to the bottom of the grid, at the most negative mark.
+        if (x == 0)
+            return split.zeroFraction;
+        if (x > 0)
             return 1.0 - (split.lnUpper - std::log(x)) / split.positiveSpan;
         return (split.lnLowerMagnitude - std::log(-x)) / split.negativeSpan;
     }

@@ -77,6 +77,7 @@ private:
         double positiveSpan = 1.0;      // the logarithmic width of one whole axis on the positive side
         double lnLowerMagnitude = 0.0;  // ln(-lower)
         double negativeSpan = 1.0;      // the same on the negative side
+        double zeroFraction = 0.5;      // where the two sides meet: the place of zero itself
     };
     ZeroSplit split;
 

@@ -336,9 +336,13 @@ TEST(LogScale, FractionAcrossZero)
     ASSERT_GT(hi, 0.0);
     EXPECT_NEAR(axis.valueToFraction(lo), 0.0, 1e-12);
     EXPECT_NEAR(axis.valueToFraction(hi), 1.0, 1e-12);
-    EXPECT_EQ(axis.valueToFraction(0.0), -std::numeric_limits<double>::infinity());
     EXPECT_LT(axis.valueToFraction(-10), axis.valueToFraction(10));
     EXPECT_LT(axis.valueToFraction(-1e-90), axis.valueToFraction(1e-90));
+    // 1000 of the 1100 are positive: ceil(9.09) = 10 intervals above zero, and the one left below. Zero itself
+    // stands between the two sides, at the end of the negative interval (it was minus infinity, drawn at the
+    // bottom of the grid).
+    EXPECT_NEAR(axis.valueToFraction(0.0), 0.1, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(-0.0), 0.1, 1e-12);
 }
 
 // The marks of a range across zero are drawn evenly spaced, mark j at j / n of the axis, and a curve's value
@@ -384,6 +388,8 @@ TEST_P(LogAcrossZero, EveryMarkValueFallsOnItsMark)
         EXPECT_NEAR(axis.valueToFraction(read), static_cast<double>(j) / n, 1e-4)
             << c.what << " mark " << j << " " << axis.labels()[j].toStdString();
     }
+    // Zero where the negative marks end and the positive ones begin.
+    EXPECT_NEAR(axis.valueToFraction(0.0), static_cast<double>(negatives) / n, 1e-12) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(LogScale, LogAcrossZero,
@@ -401,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(LogScale, LogAcrossZero,
                          });
 
 // A single interval across zero has only its two bounds as marks; zero stands halfway, each side measured
-// from its first mark, and the values keep their order.
+// from its first mark, and the values keep their order, zero among them.
 TEST(LogScale, ASingleIntervalAcrossZero)
 {
     PlotAxis axis;
@@ -414,7 +420,8 @@ TEST(LogScale, ASingleIntervalAcrossZero)
     EXPECT_NEAR(axis.valueToFraction(lo), 0.0, 1e-12);
     EXPECT_NEAR(axis.valueToFraction(hi), 1.0, 1e-12);
     double previous = -1.0;
-    for (const double v : {-2.0, -1e-3, -1e-50, 1e-50, 1e-3, 5.0}) {
+    EXPECT_DOUBLE_EQ(axis.valueToFraction(0.0), 0.5);
+    for (const double v : {-2.0, -1e-3, -1e-50, 0.0, 1e-50, 1e-3, 5.0}) {
         const double f = axis.valueToFraction(v);
         EXPECT_GT(f, previous) << v;
         EXPECT_GE(f, 0.0) << v;

@@ -234,6 +234,29 @@ TEST(SeveralAxes, LevelsOnALogarithmicAxisAcrossZeroLieOnTheirGridLines)
     }
 }
 
+// A curve that is exactly zero on a logarithmic axis: auto-scaled to (-0.5, 0.5), the axis splits at zero into
+// five intervals a side, and zero stands between them, on the middle grid line. As the limit of the positive
+// side it was minus infinity and the curve was drawn at the bottom edge of the grid, at the most negative mark;
+// the same for the first point of a swing that starts at rest.
+TEST(SeveralAxes, ACurveAtZeroOnALogarithmicAxisStandsAtZero)
+{
+    Shown w(QSize(900, 700));
+    w.window->recreateAxes("t", "", "s", {"angle"}, {"rad"});
+    GraphView* view = w.view();
+    AxisSettings s = view->ordinateSettings(0);
+    s.scaleKind = 1;
+    s.logBaseIndex = 3;
+    view->setOrdinateSettings(0, s);
+    w.window->addSeveralPoints({0.0, 5.0, 10.0}, {{0, {0.0, 0.0, 0.0}}});
+    ASSERT_EQ(view->ordinates[0].scaleKind(), 1);
+    ASSERT_EQ(view->ordinates[0].range(), std::make_pair(-1.0, 1.0));
+    const QImage image = w.gridPicture();
+    const int middle = 5 * ((image.height() - 1) / 10);
+    EXPECT_EQ(rowOf(view, 0, 0.0), middle);
+    EXPECT_GT(colourCount(image, middle, GraphView::paletteColor(0).rgb()), image.width() / 2);
+    EXPECT_EQ(colourCount(image, image.height() - 1, GraphView::paletteColor(0).rgb()), 0);
+}
+
 // A wheel turn over the grid zooms by one step of the current zoom-in mode (turn up) or zoom-out mode (turn
 // down). From 0 .. 10 in steps of 1, narrowing by one, two and three steps rounds back to 0 .. 10, so the
 // fourth, (4, 6), is taken: steps of 0.2. Out from there: (3.8, 6.2) on steps of 0.5 centred gives 2.5 .. 7.5,
