@@ -328,6 +328,36 @@ TEST(Zooming, RubberBandDrawnWithTheMouse)
     EXPECT_NEAR(y0, 2.0, 1e-9);
     EXPECT_NEAR(y1, 7.0, 1e-9);
     EXPECT_TRUE(view->rubberBand.isEmpty());
+
+    // Zoom out with a band over the same place: the range of 5 is fitted into half the grid, 10 wide from
+    // 2 - 0.2 * 10 = 0 when the band's pixels make exactly half of the grid's. The pixels of a band are whole,
+    // so its fractions are a little off 0.2 and 0.7, and a range a little over 10 takes steps of 2 (20 wide):
+    // the new range holds the old one within a step of 2.
+    QTest::mouseClick(w.plotter()->button(7), Qt::LeftButton);  // zoom out, all directions
+    ASSERT_EQ(view->zoomMode, 4);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(0.2, 0.2));
+    QTest::mouseMove(view, at(0.5, 0.5));
+    QTest::mouseMove(view, at(0.7, 0.7));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.7));
+    for (const std::pair<double, double>& r : {view->abscissa.range(), view->ordinates[0].range()}) {
+        EXPECT_LE(r.first, 1e-9);
+        EXPECT_GE(r.second, 10.0 - 1e-9);
+        EXPECT_LE(r.second - r.first, 20.0 + 1e-9);
+    }
+
+    // After any zoom, the auto-scale button switched off and on again brings back the data's ranges.
+    QTest::mouseClick(w.plotter()->button(7), Qt::LeftButton);  // leave zoom mode
+    ASSERT_EQ(view->zoomMode, 0);
+    view->abscissa.zoomToFractions(0.1, 0.3);
+    view->ordinates[0].zoomToFractions(0.1, 0.3);
+    ASSERT_NE(view->abscissa.range(), std::make_pair(0.0, 10.0));
+    QToolButton* autoScale = w.plotter()->button(8);
+    ASSERT_TRUE(autoScale->isChecked());
+    QTest::mouseClick(autoScale, Qt::LeftButton);
+    EXPECT_FALSE(view->autoScaleWhenAppend);
+    QTest::mouseClick(autoScale, Qt::LeftButton);
+    EXPECT_EQ(view->abscissa.range(), std::make_pair(0.0, 10.0));
+    EXPECT_EQ(view->ordinates[0].range(), std::make_pair(0.0, 10.0));
 }
 
 // Counts the vertical grid lines of a grid picture: grid-coloured pixels along a row between curves.
