@@ -746,4 +746,70 @@ TEST(Options, EveryFieldReachesThePicture)
     EXPECT_LT(firstInk, 60);
 }
 
+// Long titles on a window of six curves at 1366 x 768. The abscissa title, centred under the grid by its own
+// width, ran its units off the view's right edge, and the long rotated title of an ordinate ran its suffix and
+// units off the top: the marks of that axis, 0 to 20 over an offset, could no longer be read. Everything stays
+// inside: nothing within 5 pixels of the view's edges, and the abscissa title, too long for its room, shortened
+// to end at the margin with its units.
+TEST(Screens, LongTitlesStayInside)
+{
+    const QString dir = QStringLiteral(PLOTTER_SCREENS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        Shown w(size);
+        w.window->recreateAxes("t", "Time since the start of the run", "s",
+                               {"x", "Angular velocity of the crank about its own axis", "F", "M", "p", "T"},
+                               {"m", "rad/s", "N", "N*m", "Pa", "K"});
+        std::vector<double> t, a, b, c, d, e, f;
+        for (int i = 0; i <= 200; ++i) {
+            const double x = i * 0.05;
+            t.push_back(x);
+            a.push_back(std::sin(x));
+            b.push_back(123456 + 10 * std::cos(x));
+            c.push_back(1e-6 * x);
+            d.push_back(-x * x);
+            e.push_back(1e5 + x);
+            f.push_back(293.15 + x);
+        }
+        w.window->addSeveralPoints(t, {{0, a}, {1, b}, {2, c}, {3, d}, {4, e}, {5, f}});
+        QApplication::processEvents();
+        GraphView* view = w.view();
+        ASSERT_FALSE(view->ordinates[1].scaleSuffix(QLatin1Char('y')).isEmpty());
+        const QString name =
+            QStringLiteral("%1/plotter_long_titles_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w.plotter()->grab().save(name)) << name.toStdString();
+        const QImage picture = view->grab().toImage();
+        const int edge = 5;
+        int inkAtEdges = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                if ((px < edge || py < edge || px >= picture.width() - edge || py >= picture.height() - edge) &&
+                    !isBackground(picture.pixel(px, py)))
+                    ++inkAtEdges;
+        EXPECT_EQ(inkAtEdges, 0);
+        // The abscissa title's rows: below the abscissa marks, to the right of the grid's left edge.
+        const QFontMetrics marks(view->marksFont, view);
+        const QFontMetrics titles(view->titlesFont, view);
+        const int hm = marks.boundingRect(QLatin1Char('8')).height();
+        const int top = view->gridRect.bottom() + hm * 30 / 100 + hm + 5;
+        int left = picture.width();
+        int right = -1;
+        for (int py = top; py < picture.height(); ++py)
+            for (int px = view->gridRect.left(); px < picture.width(); ++px)
+                if (!isBackground(picture.pixel(px, py))) {
+                    left = std::min(left, px);
+                    right = std::max(right, px);
+                }
+        // Too long for the room right of the grid's left edge, the title is shortened and ends at the margin,
+        // its units last.
+        const QString text = view->abscissa.title() + QStringLiteral("    ") + view->abscissa.units();
+        const int end = picture.width() - view->margin;
+        ASSERT_GT(titles.horizontalAdvance(text), end - view->gridRect.left());
+        EXPECT_GE(left, view->gridRect.left());
+        EXPECT_LE(right, end + 1);
+        EXPECT_GE(right, end - 4);
+    }
+}
+
 }  // namespace
