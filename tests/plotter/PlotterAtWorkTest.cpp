@@ -670,6 +670,7 @@ TEST(Options, EveryFieldReachesThePicture)
         t.subdivisions = 5;
         t.maxMarkWidth = 2;
         t.userTitle = QStringLiteral("Time");
+        t.color = QColor(0, 160, 0);
         AxisOptions& a = dialog->ordinateOptions[0];
         a.scaleType = 1;
         a.logBaseIndex = 3;
@@ -737,6 +738,12 @@ TEST(Options, EveryFieldReachesThePicture)
     // The background around the grid, and the margin kept free of ink.
     const QImage picture = view->grab().toImage();
     EXPECT_EQ(picture.pixel(2, 2) & 0xFFFFFF, background.rgb() & 0xFFFFFF);
+    // The abscissa line under the grid in the abscissa's colour, the first ordinate's line in the curve's.
+    EXPECT_EQ(picture.pixel(view->gridRect.center().x() + 1, view->gridRect.bottom()) & 0xFFFFFF, 0x00A000u);
+    int curveInk = 0;
+    for (int px = 0; px < view->gridRect.left(); ++px)
+        curveInk += (picture.pixel(px, view->gridRect.center().y()) & 0xFFFFFF) == (curve.rgb() & 0xFFFFFF);
+    EXPECT_GT(curveInk, 0);
     int firstInk = picture.width();
     for (int py = 0; py < picture.height(); ++py)
         for (int px = 0; px < firstInk; ++px)
