@@ -819,4 +819,41 @@ TEST(Screens, LongTitlesStayInside)
     }
 }
 
+// Ordinates on more subdivisions than the ten the fonts are sized for (the options dialog offers up to 99): the
+// marks of each ordinate stand a step of (grid height - 1) / n pixels apart, and taller texts ran into each
+// other. Every mark keeps its own run of inked rows, on both desktop sizes.
+TEST(Screens, MarksOfManySubdivisionsStandApart)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)})
+        for (const int n : {20, 40}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " " << n);
+            Shown w(size);
+            w.window->recreateAxes("t", "Time", "s", {"x", "F"}, {"m", "N"});
+            GraphView* view = w.view();
+            view->setAutoScaleWhenAppend(false);
+            for (int k = 0; k < 2; ++k) {
+                AxisSettings s = view->ordinateSettings(k);
+                s.intervals = n;
+                s.range = {0.0, k == 0 ? 1.0 : 200.0};
+                view->setOrdinateSettings(k, s);
+            }
+            w.window->addSeveralPoints({0.0, 1.0}, {{0, {0.0, 1.0}}, {1, {0.0, 200.0}}});
+            QApplication::processEvents();
+            ASSERT_EQ(view->ordinates[0].labels().size(), n + 1);
+            const QImage picture = view->grab().toImage();
+            const QList<BandColumns> columns = markColumns(view);
+            const int hm = QFontMetrics(view->marksFont, view).boundingRect(QLatin1Char('8')).height();
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(inkRuns(picture, columns[k].left, columns[k].right, view->gridRect.top() - 2 * hm,
+                                  view->gridRect.bottom() + 1),
+                          n + 1)
+                    << "ordinate " << k;
+            if (n == 40)
+                picture.save(QStringLiteral("%1/plotter_40_subdivisions_%2x%3.png")
+                                 .arg(QStringLiteral(PLOTTER_SCREENS_DIR))
+                                 .arg(size.width())
+                                 .arg(size.height()));
+        }
+}
+
 }  // namespace
