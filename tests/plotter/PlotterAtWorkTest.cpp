@@ -526,6 +526,15 @@ TEST(HostInterface, CurvesAddedRemovedAndFedWhileShown)
     EXPECT_EQ(view->ordinates.size(), 3);
     window->addSeveralPoints({0.0, 1.0}, {{0, {1.0, 2.0}}, {1, {5.0, 6.0}}, {2, {0.0, 0.0}}});
     EXPECT_EQ(view->plotAt(2)->values.size(), 2u);
+    window->hide();
+    EXPECT_FALSE(plotter->isVisible());
+    window->addPoints(2.0, {{0, 3.0}, {1, 7.0}, {2, 1.0}});  // fed while hidden
+    EXPECT_EQ(view->plotAt(2)->values.size(), 3u);
+    window->setVisible(true);
+    EXPECT_TRUE(plotter->isVisible());
+    window->setVisible(false);
+    window->show();
+    EXPECT_TRUE(plotter->isVisible());
     Window::destroy(window);
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(layout->count(), 0);
