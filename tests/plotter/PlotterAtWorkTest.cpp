@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -863,6 +865,50 @@ TEST(Screens, MarksOfManySubdivisionsStandApart)
                                  .arg(size.width())
                                  .arg(size.height()));
         }
+}
+
+// Types a text into a line edit as a user does: everything selected, then the keys.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+// The options dialog opened by a double click on an ordinate's band and filled in with the keyboard: the typed
+// title, bounds and the window's title reach the window; the axis clicked is the one edited. 0 .. 20 on ten
+// intervals is ten steps of 2.
+TEST(Options, TypedIntoTheDialogOpenedOnAnAxis)
+{
+    Shown w(QSize(1000, 700));
+    w.window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "N"});
+    w.window->addSeveralPoints({0.0, 1.0}, {{0, {0.0, 1.0}}, {1, {0.0, 2.0}}});
+    GraphView* view = w.view();
+    // The second band: its zone starts one band width right of the margin.
+    const QList<BandColumns> columns = markColumns(view);
+    const QPoint onBand(columns[1].left + 2, view->gridRect.center().y());
+    QTest::mouseMove(view, onBand);
+    ASSERT_EQ(view->hoveredAxis, 1);
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        edited = dialog->editedAxis() == 1;
+        typeInto(dialog->axes.axisTitleEdit, QStringLiteral("Force"));
+        typeInto(dialog->axes.lowerBoundEdit, QStringLiteral("0"));
+        typeInto(dialog->axes.upperBoundEdit, QStringLiteral("20"));
+        dialog->tabWidget->setCurrentIndex(1);
+        typeInto(dialog->window.titleEdit, QStringLiteral("Typed"));
+        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, onBand);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(view->ordinates[1].title(), QStringLiteral("Force"));
+    EXPECT_EQ(view->ordinates[1].range(), std::make_pair(0.0, 20.0));
+    EXPECT_EQ(view->ordinates[1].labels()[1], QStringLiteral("2"));
+    EXPECT_EQ(view->ordinates[0].range(), std::make_pair(0.0, 1.0));
+    EXPECT_EQ(w.plotter()->windowTitle(), QStringLiteral("Typed"));
 }
 
 }  // namespace
