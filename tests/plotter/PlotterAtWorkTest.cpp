@@ -259,6 +259,38 @@ TEST(SeveralAxes, ACurveAtZeroOnALogarithmicAxisStandsAtZero)
     EXPECT_EQ(colourCount(image, image.height() - 1, GraphView::paletteColor(0).rgb()), 0);
 }
 
+// A level of 0.5 over t = 0 .. 10 with a NaN at t = 5: the line breaks there, no segment ends at the NaN, so
+// nothing is drawn between t = 4 and t = 6 while the rest of the level is whole; the NaN takes no part in the
+// range (0 .. 1 in steps of 0.1 about the level).
+TEST(SeveralAxes, ANaNBreaksTheCurve)
+{
+    Shown w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    std::vector<double> t, y;
+    for (int i = 0; i <= 10; ++i) {
+        t.push_back(i);
+        y.push_back(i == 5 ? kNaN : 0.5);
+    }
+    w.window->addSeveralPoints(t, {{0, y}});
+    GraphView* view = w.view();
+    ASSERT_EQ(view->ordinates[0].range(), std::make_pair(0.0, 1.0));
+    const QImage image = w.gridPicture();
+    const int row = rowOf(view, 0, 0.5);
+    const QRgb black = GraphView::paletteColor(0).rgb();
+    const int width = image.width();
+    int inGap = 0;
+    int outside = 0;
+    for (int x = 0; x < width; ++x) {
+        const bool on = (image.pixel(x, row) & 0xFFFFFF) == (black & 0xFFFFFF);
+        if (x > 0.42 * width && x < 0.58 * width)
+            inGap += on;
+        else if (x < 0.38 * width || (x > 0.62 * width && x < width - 1))
+            outside += !on;
+    }
+    EXPECT_EQ(inGap, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 // A wheel turn over the grid zooms by one step of the current zoom-in mode (turn up) or zoom-out mode (turn
 // down). From 0 .. 10 in steps of 1, narrowing by one, two and three steps rounds back to 0 .. 10, so the
 // fourth, (4, 6), is taken: steps of 0.2. Out from there: (3.8, 6.2) on steps of 0.5 centred gives 2.5 .. 7.5,
