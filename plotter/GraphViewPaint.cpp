@@ -187,14 +187,13 @@ void GraphView::invertRubberBand()
 
 namespace {
 
-// An axis title followed by its scale suffix and units, the title shortened with an ellipsis where the whole
-// text would be longer than the room; the suffix and units stay whole.
+// An axis title to be followed by its scale suffix and units (rest): shortened with an ellipsis where the whole
+// text would be longer than the room, so that the suffix and units stay whole.
 QString fittedTitle(const QFontMetrics& fm, const QString& title, const QString& rest, int room)
 {
-    const QString whole = title + rest;
-    if (fm.horizontalAdvance(whole) <= room)
-        return whole;
-    return fm.elidedText(title, Qt::ElideRight, std::max(0, room - fm.horizontalAdvance(rest))) + rest;
+    if (fm.horizontalAdvance(title + rest) <= room)
+        return title;
+    return fm.elidedText(title, Qt::ElideRight, std::max(0, room - fm.horizontalAdvance(rest)));
 }
 
 }  // namespace
@@ -240,9 +239,10 @@ void GraphView::paintEvent(QPaintEvent* event)
     // units, which the marks are read with, are never cut off.
     const QString xRest =
         QStringLiteral("  ") + abscissa.scaleSuffix(QLatin1Char('x')) + QStringLiteral("  ") + abscissa.units();
-    const QString xTitle = fittedTitle(fmTitles, abscissa.title(), xRest, width() - margin - g.left());
+    const QString xShown = fittedTitle(fmTitles, abscissa.title(), xRest, width() - margin - g.left());
+    const QString xTitle = xShown + xRest;
     const int xTitleWidth = fmTitles.horizontalAdvance(xTitle);
-    int xTitleLeft = g.left() + (g.width() - (xTitleWidth - fmTitles.horizontalAdvance(xRest))) / 2;
+    int xTitleLeft = g.left() + (g.width() - fmTitles.horizontalAdvance(xShown)) / 2;
     if (xTitleLeft + xTitleWidth > width() - margin)
         xTitleLeft = std::max(g.left(), width() - margin - xTitleWidth);
     painter.drawText(xTitleLeft, g.bottom() + m.gap30 + m.hm + m.ht + m.ht * 60 / 100 + 3, xTitle);
@@ -261,11 +261,9 @@ void GraphView::paintEvent(QPaintEvent* event)
         painter.rotate(-90);
         painter.setFont(titlesFont);
         // Read upward from the grid's bottom; a title too long for the room up to the top margin is shortened.
-        painter.drawText(
-            -g.bottom(), x0,
-            fittedTitle(fmTitles, axis.title(),
-                        QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) + QStringLiteral("  ") + axis.units(),
-                        g.bottom() - margin));
+        const QString yRest =
+            QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) + QStringLiteral("  ") + axis.units();
+        painter.drawText(-g.bottom(), x0, fittedTitle(fmTitles, axis.title(), yRest, g.bottom() - margin) + yRest);
         painter.rotate(90);
 
         QPen sample(axis.color());
