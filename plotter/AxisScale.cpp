@@ -522,14 +522,16 @@ double LogAxisScale::valueToFraction(double x) const
     if (upper <= 0)
         return 1.0 - ln(x, upper) / ln(lower, upper);
     if (split.valid) {
-        // Zero itself stands where the two sides meet, between the negative and the positive marks. As the limit
-        // of the positive side it was minus infinity, and a curve through zero (a pendulum starting at rest) was
-        // drawn down to the bottom of the grid, at the most negative mark.
+        // Zero itself stands where the two sides meet, between the negative and the positive marks, and so do
+        // values nearer to zero than the marks next to it (below the stand-in 1e-100: numerical noise). As the
+        // limit of the positive side zero was minus infinity, and such values lay beyond the other side: a curve
+        // through zero (a pendulum starting at rest) was drawn down to the bottom of the grid, at the most
+        // negative mark.
         if (x == 0)
             return split.zeroFraction;
         if (x > 0)
-            return 1.0 - (split.lnUpper - std::log(x)) / split.positiveSpan;
-        return (split.lnLowerMagnitude - std::log(-x)) / split.negativeSpan;
+            return std::max(split.zeroFraction, 1.0 - (split.lnUpper - std::log(x)) / split.positiveSpan);
+        return std::min(split.zeroFraction, (split.lnLowerMagnitude - std::log(-x)) / split.negativeSpan);
     }
     // A scale not yet built across zero (a new one, from 0 to 1): zero stands in as 1e-100 at its linear place.
     const double c = (-0.5 * lower) / (0.5 * upper - 0.5 * lower);  // halves: ±1e308 have no finite span

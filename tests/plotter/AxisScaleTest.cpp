@@ -388,8 +388,10 @@ TEST_P(LogAcrossZero, EveryMarkValueFallsOnItsMark)
         EXPECT_NEAR(axis.valueToFraction(read), static_cast<double>(j) / n, 1e-4)
             << c.what << " mark " << j << " " << axis.labels()[j].toStdString();
     }
-    // Zero where the negative marks end and the positive ones begin.
-    EXPECT_NEAR(axis.valueToFraction(0.0), static_cast<double>(negatives) / n, 1e-12) << c.what;
+    // Zero where the negative marks end and the positive ones begin, and with it values nearer to zero than
+    // the stand-in 1e-100 (numerical noise): they lay beyond the other side, down to minus infinity.
+    for (const double tiny : {0.0, 1e-150, -1e-150, 1e-300, -4.9e-324})
+        EXPECT_NEAR(axis.valueToFraction(tiny), static_cast<double>(negatives) / n, 1e-12) << c.what << " " << tiny;
 }
 
 INSTANTIATE_TEST_SUITE_P(LogScale, LogAcrossZero,
