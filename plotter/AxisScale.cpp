@@ -490,8 +490,8 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
 // each the previous over the negative ratio, and the positive ones from index l up to n (upper), each the previous
 // times the positive ratio. Each side's build spans its l or h intervals from its first mark to its bound, so a
 // value lies at that side's share of the axis, measured logarithmically from the first mark. With h = n (the
-// negative side is under a tenth of the data) the positive build spans the whole axis and the negative one its
-// first interval; a single interval is shared half and half, its two marks being the bounds.
+// negative side holds less than one interval's share of the data) the positive build spans the whole axis and
+// the negative one its first interval; a single interval is shared half and half, its two marks being the bounds.
 void LogAxisScale::setZeroSplit(int n, int l, int h, double negFirst, double posFirst)
 {
     const double negativeShare = n == 1 ? 0.5 : static_cast<double>(l) / n;
