@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The abscissa of the cases above: 0 .. 10 s in steps of 1 with four digits, and a single point at 2 s on
 // (1.5, 2.5) in steps of 0.1.
-TEST(ReadingMarks, AbscissaMarks)
+TEST(AbscissaMarks, WholeStepsAndASinglePoint)
 {
     Shown w;
     w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
