@@ -424,6 +424,7 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
     if (std::isnan(range.first) || std::isnan(range.second))
         range = {0.0, 1.0};
     range = {clampHuge(range.first), clampHuge(range.second)};
+    split.valid = false;
     if (range.first * range.second >= 0) {
         const double t = std::max(range.first, range.second);
         const bool negate = t * multiplier <= 0;
@@ -461,11 +462,14 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
     --precision;
     buildPositive({0.0, -lo}, l, 2, negativeStepRatio);
     ++precision;
+    const double negFirst = lower;
     const double negUpper = upper;
     const int negExp = exponentIn(exponentText);
     buildPositive({0.0, hi}, h, 2, positiveStepRatio);
+    const double posFirst = lower;
     const int posExp = exponentIn(exponentText);
     lower = -negUpper;
+    setZeroSplit(n, l, h, negFirst, posFirst);
     const int power = std::min(negExp, posExp);
     labelFactor = std::pow(10.0, power);
     exponentText = exponentOf(power);
@@ -480,6 +484,25 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
         labels[j] = QString::number(mark, 'g', precision);
         mark /= positiveStepRatio;
     }
+}
+
+// The marks of a range across zero stand evenly spaced: the negative ones at j / n from index 0 (lower) to l - 1,
+// each the previous over the negative ratio, and the positive ones from index l up to n (upper), each the previous
+// times the positive ratio. Each side's build spans its l or h intervals from its first mark to its bound, so a
+// value lies at that side's share of the axis, measured logarithmically from the first mark. With h = n (the
+// negative side holds less than one interval's share of the data) the positive build spans the whole axis and
+// the negative one its first interval; a single interval is shared half and half, its two marks being the bounds.
+void LogAxisScale::setZeroSplit(int n, int l, int h, double negFirst, double posFirst)
+{
+    const double negativeShare = n == 1 ? 0.5 : static_cast<double>(l) / n;
+    const double positiveShare = n == 1 ? 0.5 : static_cast<double>(h) / n;
+    split.lnUpper = std::log(upper);
+    split.lnLowerMagnitude = std::log(-lower);
+    split.positiveSpan = (split.lnUpper - std::log(posFirst)) / positiveShare;
+    split.negativeSpan = (split.lnLowerMagnitude - std::log(negFirst)) / negativeShare;
+    split.zeroFraction = negativeShare;
+    split.valid = std::isfinite(split.positiveSpan) && split.positiveSpan > 0 && std::isfinite(split.negativeSpan) &&
+                  split.negativeSpan > 0;
 }
 
 double LogAxisScale::valueToFraction(double x) const
@@ -498,6 +521,19 @@ double LogAxisScale::valueToFraction(double x) const
         return ln(x, lower) / ln(upper, lower);
     if (upper <= 0)
         return 1.0 - ln(x, upper) / ln(lower, upper);
+    if (split.valid) {
+        // Zero itself stands where the two sides meet, between the negative and the positive marks, and so do
+        // values nearer to zero than the marks next to it (below the stand-in 1e-100: numerical noise). As the
+        // limit of the positive side zero was minus infinity, and such values lay beyond the other side: a curve
+        // through zero (a pendulum starting at rest) was drawn down to the bottom of the grid, at the most
+        // negative mark.
+        if (x == 0)
+            return split.zeroFraction;
+        if (x > 0)
+            return std::max(split.zeroFraction, 1.0 - (split.lnUpper - std::log(x)) / split.positiveSpan);
+        return std::min(split.zeroFraction, (split.lnLowerMagnitude - std::log(-x)) / split.negativeSpan);
+    }
+    // A scale not yet built across zero (a new one, from 0 to 1): zero stands in as 1e-100 at its linear place.
     const double c = (-0.5 * lower) / (0.5 * upper - 0.5 * lower);  // halves: ±1e308 have no finite span
     if (x >= 0)
         return c + (1 - c) * ln(x, kTiny) / ln(upper, kTiny);

@@ -67,6 +67,20 @@ public:
     double negativeStepRatio = 1.0;
 
 private:
+    // Where a range across zero puts its values, so that each mark's value falls on the place where the mark is
+    // drawn (marks stand evenly spaced). Each side is logarithmic from its own first mark, which is the build's
+    // lower bound and usually lies below the stand-in 1e-100 for zero: measured from 1e-100 instead, the curves
+    // stood up to a fiftieth of the axis off their marks next to zero. Set by the last rebuild across zero.
+    struct ZeroSplit {
+        bool valid = false;
+        double lnUpper = 0.0;           // ln(upper)
+        double positiveSpan = 1.0;      // the logarithmic width of one whole axis on the positive side
+        double lnLowerMagnitude = 0.0;  // ln(-lower)
+        double negativeSpan = 1.0;      // the same on the negative side
+        double zeroFraction = 0.5;      // where the two sides meet: the place of zero itself
+    };
+    ZeroSplit split;
+
     struct Marks {
         double first;
         double last;
@@ -76,6 +90,7 @@ private:
     double powerAt(int e) const;
     double exponentFor(double v) const;
     void buildPositive(std::pair<double, double> range, int n, int anchor, double& ratioField);
+    void setZeroSplit(int n, int l, int h, double negFirst, double posFirst);
 };
 
 // Decimal order of x: log10|x| rounded half away from zero; 0 for 0.

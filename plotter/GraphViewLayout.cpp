@@ -255,6 +255,18 @@ void GraphView::updateLayout(QSize sz)
                 overlap = xk - fm.horizontalAdvance(xLabels[k]) - 1 <= xp + gap;
             }
         }
+        // The marks of an ordinate stand (grid height - 1) / n pixels apart, as they are painted. The fonts are
+        // sized for ten intervals; on more (the options dialog offers up to 99) the texts ran into each other, so
+        // the marks keep two blank rows between them as the abscissa's keep two pixels.
+        if (!overlap && gridHeight > minGridHeight) {
+            for (const PlotAxis& axis : std::as_const(ordinates)) {
+                if (axis.plot && axis.plot->visible && axis.labels().size() > 1 &&
+                    (gridHeight - 1) / axis.intervalCount() <= m.hm + 2) {
+                    overlap = true;
+                    break;
+                }
+            }
+        }
         const bool tooNarrow = gridWidth <= minGridWidth && xLabels.size() >= 2;
         if (!overlap && !tooNarrow) {
             success = true;

@@ -185,6 +185,19 @@ void GraphView::invertRubberBand()
     }
 }
 
+namespace {
+
+// An axis title to be followed by its scale suffix and units (rest): shortened with an ellipsis where the whole
+// text would be longer than the room, so that the suffix and units stay whole.
+QString fittedTitle(const QFontMetrics& fm, const QString& title, const QString& rest, int room)
+{
+    if (fm.horizontalAdvance(title + rest) <= room)
+        return title;
+    return fm.elidedText(title, Qt::ElideRight, std::max(0, room - fm.horizontalAdvance(rest)));
+}
+
+}  // namespace
+
 void GraphView::paintEvent(QPaintEvent* event)
 {
     event->accept();
@@ -221,10 +234,18 @@ void GraphView::paintEvent(QPaintEvent* event)
     }
 
     painter.setFont(titlesFont);
-    const QString xTitle = abscissa.title() + QStringLiteral("  ") + abscissa.scaleSuffix(QLatin1Char('x')) +
-                           QStringLiteral("  ") + abscissa.units();
-    painter.drawText(g.left() + (g.width() - fmTitles.horizontalAdvance(abscissa.title())) / 2,
-                     g.bottom() + m.gap30 + m.hm + m.ht + m.ht * 60 / 100 + 3, xTitle);
+    // The title is centred under the grid by its own width; one too long for that keeps its end inside the
+    // view, and one too long for the room right of the grid's left edge is shortened, so that the suffix and the
+    // units, which the marks are read with, are never cut off.
+    const QString xRest =
+        QStringLiteral("  ") + abscissa.scaleSuffix(QLatin1Char('x')) + QStringLiteral("  ") + abscissa.units();
+    const QString xShown = fittedTitle(fmTitles, abscissa.title(), xRest, width() - margin - g.left());
+    const QString xTitle = xShown + xRest;
+    const int xTitleWidth = fmTitles.horizontalAdvance(xTitle);
+    int xTitleLeft = g.left() + (g.width() - fmTitles.horizontalAdvance(xShown)) / 2;
+    if (xTitleLeft + xTitleWidth > width() - margin)
+        xTitleLeft = std::max(g.left(), width() - margin - xTitleWidth);
+    painter.drawText(xTitleLeft, g.bottom() + m.gap30 + m.hm + m.ht + m.ht * 60 / 100 + 3, xTitle);
 
     int x0 = margin;
     for (qsizetype pos = 0; pos < ordinates.size(); ++pos) {
@@ -239,9 +260,10 @@ void GraphView::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(axis.color(), 1, Qt::SolidLine));
         painter.rotate(-90);
         painter.setFont(titlesFont);
-        painter.drawText(-g.bottom(), x0,
-                         axis.title() + QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) +
-                             QStringLiteral("  ") + axis.units());
+        // Read upward from the grid's bottom; a title too long for the room up to the top margin is shortened.
+        const QString yRest =
+            QStringLiteral("  ") + axis.scaleSuffix(QLatin1Char('y')) + QStringLiteral("  ") + axis.units();
+        painter.drawText(-g.bottom(), x0, fittedTitle(fmTitles, axis.title(), yRest, g.bottom() - margin) + yRest);
         painter.rotate(90);
 
         QPen sample(axis.color());

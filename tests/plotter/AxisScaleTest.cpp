@@ -334,13 +334,102 @@ TEST(LogScale, FractionAcrossZero)
     const auto [lo, hi] = axis.range();
     ASSERT_LT(lo, 0.0);
     ASSERT_GT(hi, 0.0);
-    const double c = -lo / (hi - lo);
     EXPECT_NEAR(axis.valueToFraction(lo), 0.0, 1e-12);
     EXPECT_NEAR(axis.valueToFraction(hi), 1.0, 1e-12);
-    EXPECT_NEAR(axis.valueToFraction(1e-100), c, 1e-12);
-    EXPECT_NEAR(axis.valueToFraction(-1e-100), c, 1e-12);
-    EXPECT_EQ(axis.valueToFraction(0.0), -std::numeric_limits<double>::infinity());
     EXPECT_LT(axis.valueToFraction(-10), axis.valueToFraction(10));
+    EXPECT_LT(axis.valueToFraction(-1e-90), axis.valueToFraction(1e-90));
+    // 1000 of the 1100 are positive: ceil(9.09) = 10 intervals above zero, and the one left below. Zero itself
+    // stands between the two sides, at the end of the negative interval (it was minus infinity, drawn at the
+    // bottom of the grid).
+    EXPECT_NEAR(axis.valueToFraction(0.0), 0.1, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(-0.0), 0.1, 1e-12);
+}
+
+// The marks of a range across zero are drawn evenly spaced, mark j at j / n of the axis, and a curve's value
+// must stand where the mark of that value is drawn. Each side was measured from the stand-in 1e-100 and put
+// zero at its linear place, while the marks next to zero are the sides' first marks (1e-104 for -1.2 .. 1.2):
+// the curves stood 0.02 of the axis off their marks there, and for -3 .. 7, whose mark next to zero is drawn at
+// 0.3 of the axis, the values there were placed near 0.48, almost two intervals off. A mark's value, read from its text
+// and the scale's factor, now maps to its own place; the same for the values the marks were made from (bounds over the
+// step ratios).
+struct ZeroSplitCase {
+    const char* what;
+    double a, b;
+    int intervals, baseKind;
+    double multiplier;
+};
+
+class LogAcrossZero : public testing::TestWithParam<ZeroSplitCase> {};
+
+TEST_P(LogAcrossZero, EveryMarkValueFallsOnItsMark)
+{
+    const ZeroSplitCase& c = GetParam();
+    PlotAxis axis;
+    axis.setLogScale(c.baseKind, c.multiplier);
+    axis.setPrecision(5);
+    axis.rebuild({c.a, c.b}, c.intervals, 0);
+    const auto* log = static_cast<const LogAxisScale*>(axis.scale.get());
+    const auto [lo, hi] = axis.range();
+    ASSERT_LT(lo, 0.0);
+    ASSERT_GT(hi, 0.0);
+    const int n = c.intervals;
+    ASSERT_EQ(axis.labels().size(), n + 1);
+    // Negative marks: lower, lower / r-, ...; positive marks from upper down: upper, upper / r+, ...
+    int negatives = 0;
+    while (negatives <= n && axis.labels()[negatives].startsWith(QLatin1Char('-')))
+        ++negatives;
+    ASSERT_GE(negatives, 1);
+    ASSERT_LE(negatives, n);
+    for (int j = 0; j <= n; ++j) {
+        const double exact =
+            j < negatives ? lo / std::pow(log->negativeStepRatio, j) : hi / std::pow(log->positiveStepRatio, n - j);
+        EXPECT_NEAR(axis.valueToFraction(exact), static_cast<double>(j) / n, 1e-9) << c.what << " mark " << j;
+        const double read = axis.labels()[j].toDouble() * log->labelFactor;
+        EXPECT_NEAR(axis.valueToFraction(read), static_cast<double>(j) / n, 1e-4)
+            << c.what << " mark " << j << " " << axis.labels()[j].toStdString();
+    }
+    // Zero where the negative marks end and the positive ones begin, and with it values nearer to zero than
+    // the stand-in 1e-100 (numerical noise): they lay beyond the other side, down to minus infinity.
+    for (const double tiny : {0.0, 1e-150, -1e-150, 1e-300, -4.9e-324})
+        EXPECT_NEAR(axis.valueToFraction(tiny), static_cast<double>(negatives) / n, 1e-12) << c.what << " " << tiny;
+}
+
+INSTANTIATE_TEST_SUITE_P(LogScale, LogAcrossZero,
+                         testing::Values(ZeroSplitCase{"symmetric, decades", -1.2, 1.2, 10, 3, 1.0},
+                                         ZeroSplitCase{"three to seven", -3, 7, 10, 3, 1.0},
+                                         ZeroSplitCase{"mostly positive", -100, 1000, 10, 3, 1.0},
+                                         ZeroSplitCase{"a small dip below zero", -1, 1000, 10, 3, 1.0},
+                                         ZeroSplitCase{"base e", -0.4, 2.5, 8, 2, 1.0},
+                                         ZeroSplitCase{"base 2", -5e3, 20, 6, 1, 1.0},
+                                         ZeroSplitCase{"cube root of two", -2, 3, 4, 0, 1.0},
+                                         ZeroSplitCase{"negative multiplier", -3, 7, 10, 3, -1.0},
+                                         ZeroSplitCase{"two intervals", -1, 1, 2, 3, 1.0}),
+                         [](const testing::TestParamInfo<ZeroSplitCase>& info) {
+                             return mekvora::test::caseName(info.param.what);
+                         });
+
+// A single interval across zero has only its two bounds as marks; zero stands halfway, each side measured
+// from its first mark, and the values keep their order, zero among them.
+TEST(LogScale, ASingleIntervalAcrossZero)
+{
+    PlotAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({-2, 5}, 1, 0);
+    const auto [lo, hi] = axis.range();
+    ASSERT_LT(lo, 0.0);
+    ASSERT_GT(hi, 0.0);
+    EXPECT_NEAR(axis.valueToFraction(lo), 0.0, 1e-12);
+    EXPECT_NEAR(axis.valueToFraction(hi), 1.0, 1e-12);
+    double previous = -1.0;
+    EXPECT_DOUBLE_EQ(axis.valueToFraction(0.0), 0.5);
+    for (const double v : {-2.0, -1e-3, -1e-50, 0.0, 1e-50, 1e-3, 5.0}) {
+        const double f = axis.valueToFraction(v);
+        EXPECT_GT(f, previous) << v;
+        EXPECT_GE(f, 0.0) << v;
+        EXPECT_LE(f, 1.0) << v;
+        previous = f;
+    }
 }
 
 // Data through zero (a pendulum's angle) split into a negative and a positive side, zero standing in as 1e-100
