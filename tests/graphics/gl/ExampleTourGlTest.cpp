@@ -22,6 +22,8 @@
 #include "geometry/construction/Point.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "geometry/solids/Solid.h"
+#include "geometry/solids/SolidPrimitives.h"
+#include "model/core/RealTimePacing.h"
 #include "graphics/DrawObjects.h"
 #include "graphics/ForceDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -29,6 +31,8 @@
 #include "mechanics/joints/dmsJoint.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/MekvoraDoc.h"
+#include "project/ResultsHistory.h"
+#include "shell/results/ResultCommands.h"
 #include "shell/vdManager_5s.h"
 #include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -367,4 +371,92 @@ TEST_F(ExampleTourGlTest, ASolidDeletedWhileSelectedLeavesNoHighlightOrDrawing)
     viewport->fit_in();
     viewport->select_at(on);
     Painted(view);
+}
+
+// At each frame the replay of a run announces, the frame before is drawn (the frame's windows hear of a frame after
+// the listeners do): the coupler's rod where the model's restored state of that frame puts it.
+struct SolidWatcher : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (message != 6035 && message != 6036)
+            return;
+        QApplication::processEvents();
+        const osg::Vec3d drawn = drawing->face_transform->getMatrix().getTrans();
+        worst = std::max(worst, (drawn - toOsg(rod->get_LSK_in_SKP().origin)).length());
+        places.push_back(drawn);
+    }
+    dmsSolid* rod = nullptr;
+    SolidDrawObject* drawing = nullptr;
+    double worst = 0;
+    std::vector<osg::Vec3d> places;
+};
+
+// A run of the four-bar with solids played back: at every frame the rod is drawn where the model state of the
+// frame puts it, the rod moves through the replay, and the last picture has it where the last frame put it.
+TEST_F(ExampleTourGlTest, TheReplayDrawsTheSolidsWhereEachFrameLeavesThem)
+{
+    SceneView* view = Open(ExampleCopy("fourbar-solids.mlr"));
+    ASSERT_NE(view, nullptr);
+    vdresults::InstallResultCommands();
+    Fitted(view, QSize(1366, 768));
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(frame->action(1204)->isEnabled()) << OutputText();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
+    SolidWatcher watcher;
+    watcher.rod = dynamic_cast<dmsSolid*>(GlTest::objectNamed("couplerRod"));
+    ASSERT_NE(watcher.rod, nullptr);
+    watcher.drawing =
+        dynamic_cast<SolidDrawObject*>(static_cast<dmsImage*>(static_cast<dmsPassport*>(watcher.rod))->DrawObject());
+    ASSERT_NE(watcher.drawing, nullptr);
+    shell->AddBroadcastListener(&watcher);
+    frame->action(1206)->trigger();
+    shell->RemoveBroadcastListener(&watcher);
+    ASSERT_GT(watcher.places.size(), 50u);
+    EXPECT_LT(watcher.worst, 1e-9);
+    EXPECT_GT((watcher.places.front() - watcher.places.back()).length(), 0.1) << "the rod did not move";
+    const QImage last = Painted(view);
+    save(last, "fourbar-solids-replay-end-1366x768.png");
+    const CoordinateFrame f = watcher.rod->get_LSK_in_SKP();
+    const double height = static_cast<dmsCylinder*>(watcher.rod)->height;
+    EXPECT_TRUE(inkNear(last, view->viewport()->project(toOsg(f.origin + f.axes.column(2) * (0.25 * height))), 2));
+}
+
+// Each kind of object of the four-bar selected from the tree, then deleted: no drawing stays lit or selected, and
+// the view fits and selects on.
+TEST_F(ExampleTourGlTest, AnyObjectDeletedWhileSelectedFromTheTreeLeavesNothingLit)
+{
+    for (const char* name : {"crankPin", "holder", "B", "crankCm", "coupler", "anchor", "axis", "ball"}) {
+        SCOPED_TRACE(name);
+        SceneView* view = Open(ExampleCopy("fourbar-solids.mlr"));
+        ASSERT_NE(view, nullptr);
+        const QImage before = Fitted(view, QSize(1366, 768));
+        dmsPassport* object = GlTest::objectNamed(name);
+        ASSERT_NE(object, nullptr);
+        shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(object));
+        GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+        ASSERT_NE(workbench->highlighted(), nullptr);
+        EXPECT_GT(GlTest::differing(before, Painted(view)), 50) << "the selection is not shown";
+        MekvoraDoc doc(vdManager_5s::Current());
+        ASSERT_TRUE(doc.DeleteObject(object, true));
+        EXPECT_EQ(workbench->highlighted(), nullptr);
+        EXPECT_EQ(workbench->selected_object, nullptr);
+        for (dmsPassport* o : dmsObjectStore::Current()->objectList.ToVector())
+            if (auto* image = dynamic_cast<dmsImage*>(o))
+                if (auto* drawing = dynamic_cast<DrawObjectCommon*>(image->DrawObject()))
+                    EXPECT_FALSE(drawing->highlighted) << o->GetName();
+        const QImage after = Painted(view);
+        int red = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width() - 100; ++x)
+                red += after.pixel(x, y) == qRgb(255, 0, 0);
+        EXPECT_EQ(red, 0);
+        view->viewport()->fit_in();
+        shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(GlTest::objectNamed("rocker")));
+        EXPECT_NE(workbench->highlighted(), nullptr);
+        Painted(view);
+        Close();
+    }
 }
