@@ -363,6 +363,11 @@ void OSGViewport::copy_image()
     QImage image = grabFramebuffer();
     if (image.isNull())
         return;
+    // The frame buffer keeps the alpha that blending leaves (translucent solids while an object is lit, the
+    // edges of labels), which the screen does not show: read with it, the copy came out paler or darker there
+    // than the view. The copy is the picture as shown, opaque.
+    if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     QGuiApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGBA8888), QClipboard::Clipboard);
 }
 

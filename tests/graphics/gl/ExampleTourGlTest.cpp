@@ -460,3 +460,101 @@ TEST_F(ExampleTourGlTest, AnyObjectDeletedWhileSelectedFromTheTreeLeavesNothingL
         Close();
     }
 }
+
+// The copied picture of the view is the picture the view shows: while an object is lit the other solids are drawn
+// translucent, and the blending leaves an alpha below one in the frame buffer (so do the edges of labels), which
+// the screen does not show. A copy that kept it came out paler or darker than the view wherever it is pasted; the
+// copy is opaque, the same over white as over black, and at the translucent slab as light as the view shows it.
+TEST_F(ExampleTourGlTest, TheCopiedPictureOfALitSolidModelIsOpaqueAsTheViewShowsIt)
+{
+    SceneView* view = Open(ExampleCopy("fourbar-solids.mlr"));
+    ASSERT_NE(view, nullptr);
+    view->toggle_display_mode(true);
+    Fitted(view, QSize(800, 500));
+    shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(GlTest::objectNamed("couplerRod")));
+    const QImage shown = Painted(view);
+    QGuiApplication::clipboard()->clear();
+    view->action("action_CopyImage")->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(800, 500));
+    int translucent = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            translucent += qAlpha(copied.pixel(x, y)) < 255;
+    EXPECT_EQ(translucent, 0);
+    const auto pasted = [&](Qt::GlobalColor under) {
+        QImage page(copied.size(), QImage::Format_RGB32);
+        page.fill(under);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, copied);
+        return page;
+    };
+    const QImage on_white = pasted(Qt::white), on_black = pasted(Qt::black);
+    save(on_black, "fourbar-solids-lit-copy-on-black-800x500.png");
+    EXPECT_EQ(GlTest::differing(on_white, on_black), 0);
+    // The slab's middle, below its node's glyph: the grey slab at a third of its strength over the white.
+    auto* slab = dynamic_cast<dmsSolid*>(GlTest::objectNamed("slab"));
+    ASSERT_NE(slab, nullptr);
+    const QPoint at =
+        view->viewport()->project(toOsg(slab->get_LSK_in_SKP().origin) + osg::Vec3d(-0.6, 0, 0)).toPoint();
+    const QRgb p = on_black.pixel(at);
+    EXPECT_GT(qGray(p), 180) << qRed(p) << "," << qGreen(p) << "," << qBlue(p);
+    EXPECT_LT(qGray(p), 250) << "the slab is not drawn there";
+    (void)shown;
+}
+
+// Two views of one model side by side (a new view, then the windows tiled), one in the wireframe style from the
+// front, one shaded from the isometric direction: each draws the whole model at its places, the two pictures
+// differ, a selection lights the object in both, and closing one leaves the other drawing.
+TEST_F(ExampleTourGlTest, TwoViewsOfOneModelKeepTheirOwnModesAndShowOneSelection)
+{
+    SceneView* first = Open(ExampleCopy("fourbar-solids.mlr"));
+    ASSERT_NE(first, nullptr);
+    frame->resize(1600, 1000);
+    frame->action(1303)->trigger();
+    QApplication::processEvents();
+    const auto views = frame->findChildren<SceneView*>();
+    ASSERT_EQ(views.size(), 2u);
+    SceneView* second = views[0] == first ? views[1] : views[0];
+    frame->action(1522)->trigger();
+    QApplication::processEvents();
+    second->toggle_display_mode(true);
+    second->viewport()->set_projection(Isometric);
+    for (SceneView* view : {first, second})
+        view->viewport()->fit_in();
+    EXPECT_EQ(first->display_mode(), 0);
+    EXPECT_EQ(second->display_mode(), 1);
+    const QImage a = Painted(first), b = Painted(second);
+    save(a, "fourbar-solids-two-views-front-wire.png");
+    save(b, "fourbar-solids-two-views-isometric-shaded.png");
+    const auto red = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width() - 100; ++x)
+                n += image.pixel(x, y) == qRgb(255, 0, 0);
+        return n;
+    };
+    const std::vector<Place> places = ModelPlaces();
+    for (SceneView* view : {first, second}) {
+        const QImage& picture = view == first ? a : b;
+        for (const Place& place : places)
+            EXPECT_TRUE(inkNear(picture, view->viewport()->project(place.at), 3))
+                << place.name << (view == first ? " in the first view" : " in the second view");
+        EXPECT_EQ(red(picture), 0);
+    }
+    EXPECT_GT(GlTest::differing(a.scaled(200, 200), b.scaled(200, 200)), 1000);
+    shell->Broadcast(6047, 0, reinterpret_cast<std::intptr_t>(GlTest::objectNamed("couplerRod")));
+    EXPECT_GT(red(Painted(first)), 30);
+    EXPECT_GT(red(Painted(second)), 30);
+    QWidget* window = second;
+    while (window && !qobject_cast<QMdiSubWindow*>(window))
+        window = window->parentWidget();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame->findChildren<SceneView*>().size(), 1u);
+    const QImage after = Painted(first);
+    for (const Place& place : places)
+        EXPECT_TRUE(inkNear(after, first->viewport()->project(place.at), 3)) << place.name;
+}
