@@ -363,11 +363,6 @@ void OSGViewport::copy_image()
     QImage image = grabFramebuffer();
     if (image.isNull())
         return;
-    // The frame buffer keeps the alpha that blending leaves (translucent solids while an object is lit, the
-    // edges of labels), which the screen does not show: read with it, the copy came out paler or darker there
-    // than the view. The copy is the picture as shown, opaque.
-    if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32)
-        image.reinterpretAsFormat(QImage::Format_RGB32);
     QGuiApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGBA8888), QClipboard::Clipboard);
 }
 
@@ -565,8 +560,22 @@ void OSGViewport::paintGL()
             update();
         }
     }
-    if (QOpenGLContext* current = QOpenGLContext::currentContext())
-        current->functions()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
+        QOpenGLFunctions* gl = current->functions();
+        // Blending leaves an alpha below one in the frame buffer (the translucent solids while an object is lit,
+        // the edges of labels), which the screen does not show but every reading of the picture does: a grab of
+        // the window for the journal drew those parts dark, a copied picture paler. The picture is opaque.
+        const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor)
+            gl->glDisable(GL_SCISSOR_TEST);
+        gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (scissor)
+            gl->glEnable(GL_SCISSOR_TEST);
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
     last_paint_ms_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     emit paint(this);
 }

@@ -463,8 +463,9 @@ TEST_F(ExampleTourGlTest, AnyObjectDeletedWhileSelectedFromTheTreeLeavesNothingL
 
 // The copied picture of the view is the picture the view shows: while an object is lit the other solids are drawn
 // translucent, and the blending leaves an alpha below one in the frame buffer (so do the edges of labels), which
-// the screen does not show. A copy that kept it came out paler or darker than the view wherever it is pasted; the
-// copy is opaque, the same over white as over black, and at the translucent slab as light as the view shows it.
+// the screen does not show. A copy that kept it came out paler or darker than the view wherever it is pasted, and
+// the window's picture (the journal's) dark there; the copy is opaque, the same over white as over black, at the
+// translucent slab as light as the view shows it, and the window's picture has the view's.
 TEST_F(ExampleTourGlTest, TheCopiedPictureOfALitSolidModelIsOpaqueAsTheViewShowsIt)
 {
     SceneView* view = Open(ExampleCopy("fourbar-solids.mlr"));
@@ -500,7 +501,13 @@ TEST_F(ExampleTourGlTest, TheCopiedPictureOfALitSolidModelIsOpaqueAsTheViewShows
     const QRgb p = on_black.pixel(at);
     EXPECT_GT(qGray(p), 180) << qRed(p) << "," << qGreen(p) << "," << qBlue(p);
     EXPECT_LT(qGray(p), 250) << "the slab is not drawn there";
-    (void)shown;
+    // The picture of the window (as the journal takes it) shows the view as the view does.
+    const QImage window = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint in_window = view->viewport()->mapTo(view, at);
+    const QRgb w = window.pixel(in_window);
+    EXPECT_LE(std::abs(qGray(w) - qGray(shown.pixel(at))), 8) << qRed(w) << "," << qGreen(w) << "," << qBlue(w);
+    EXPECT_EQ(GlTest::differing(window.copy(QRect(view->viewport()->mapTo(view, QPoint(0, 0)), shown.size())), shown),
+              0);
 }
 
 // Two views of one model side by side (a new view, then the windows tiled), one in the wireframe style from the
