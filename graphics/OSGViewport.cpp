@@ -560,8 +560,22 @@ void OSGViewport::paintGL()
             update();
         }
     }
-    if (QOpenGLContext* current = QOpenGLContext::currentContext())
-        current->functions()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
+        QOpenGLFunctions* gl = current->functions();
+        // Blending leaves an alpha below one in the frame buffer (the translucent solids while an object is lit,
+        // the edges of labels), which the screen does not show but every reading of the picture does: a grab of
+        // the window for the journal drew those parts dark, a copied picture paler. The picture is opaque.
+        const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor)
+            gl->glDisable(GL_SCISSOR_TEST);
+        gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (scissor)
+            gl->glEnable(GL_SCISSOR_TEST);
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
     last_paint_ms_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     emit paint(this);
 }

@@ -5,6 +5,7 @@
 #include <osg/NodeVisitor>
 #include <osg/Viewport>
 #include <osgUtil/CullVisitor>
+#include <osgUtil/IntersectionVisitor>
 
 #include <cmath>
 
@@ -21,14 +22,9 @@ namespace {
 // The pixel size of a sphere of the given radius at v (in the frame of the cull's current matrices), by the
 // cull's own formula but in double precision: the cull's pixel-size vector is single precision, and its round-off
 // differs with every turn of the view even where the size on the screen cannot (an orthographic view).
-double PixelSize(const osg::CullStack& cull, const osg::Vec3d& v, double radius)
+double PixelSize(const osg::Matrix& p, const osg::Matrix& m, double half_width, double half_height, const osg::Vec3d& v,
+                 double radius)
 {
-    const osg::Viewport* viewport = cull.getViewport();
-    if (!viewport)
-        return 0.0;
-    const osg::Matrix& p = *cull.getProjectionMatrix();
-    const osg::Matrix& m = *cull.getModelViewMatrix();
-    const double half_width = 0.5 * viewport->width(), half_height = 0.5 * viewport->height();
     const double p00 = p(0, 0) * half_width, p20_00 = (p(2, 0) + p(2, 3)) * half_width;
     const double p11 = p(1, 1) * half_height, p21_11 = (p(2, 1) + p(2, 3)) * half_height;
     // Squared pixels per unit across and up the screen, summed over the three axes of the frame.
@@ -42,6 +38,28 @@ double PixelSize(const osg::CullStack& cull, const osg::Vec3d& v, double radius)
     return radius * std::sqrt(2.0 * across) / w;
 }
 
+double PixelSize(const osg::CullStack& cull, const osg::Vec3d& v, double radius)
+{
+    const osg::Viewport* viewport = cull.getViewport();
+    if (!viewport)
+        return 0.0;
+    return PixelSize(*cull.getProjectionMatrix(), *cull.getModelViewMatrix(), 0.5 * viewport->width(),
+                     0.5 * viewport->height(), v, radius);
+}
+
+// The same for a pick's walk, from the matrices it holds at the transform's parent; 0 without a window.
+double PixelSize(const osgUtil::IntersectionVisitor& pick, const osg::Vec3d& v, double radius)
+{
+    const osg::RefMatrix* window = pick.getWindowMatrix();
+    const osg::RefMatrix* projection = pick.getProjectionMatrix();
+    const osg::RefMatrix* view = pick.getViewMatrix();
+    if (!window || !projection || !view)
+        return 0.0;
+    const osg::RefMatrix* model = pick.getModelMatrix();
+    const osg::Matrix model_view = model ? osg::Matrix(*model) * *view : osg::Matrix(*view);
+    return PixelSize(*projection, model_view, (*window)(0, 0), (*window)(1, 1), v, radius);
+}
+
 // A new scale closer than this (relative) to the kept one is round-off, not a change of size on the screen:
 // keeping the old value leaves what was drawn with it as it is.
 constexpr double kScaleTolerance = 1e-9;
@@ -52,12 +70,20 @@ void ScreenScaleTransform::compute_scale(osg::NodeVisitor* visitor, const osg::M
     if (!visitor)
         return;
     const osg::CullStack* cull = visitor->asCullStack();
-    if (!cull)
-        return;
-    osg::Vec3d origin = getMatrix().getTrans();
-    if (to_cull_frame)
-        origin = origin * *to_cull_frame;
-    const double pixels = PixelSize(*cull, origin, 0.48);
+    double pixels = 0.0;
+    if (cull) {
+        osg::Vec3d origin = getMatrix().getTrans();
+        if (to_cull_frame)
+            origin = origin * *to_cull_frame;
+        pixels = PixelSize(*cull, origin, 0.48);
+        drawn = true;
+    } else if (!drawn) {
+        // A transform no cull visits (one kept for picking only) has no last frame to take its size from: a
+        // pick measures it with its own camera, or its subgraph would be picked at one unit to the metre
+        // whatever the zoom, far from (or far smaller than) the drawing it stands for.
+        if (auto* pick = dynamic_cast<const osgUtil::IntersectionVisitor*>(visitor))
+            pixels = PixelSize(*pick, getMatrix().getTrans(), 0.48);
+    }
     if (!(pixels > 0.0) || !std::isfinite(pixels))
         return;
     double value = size / pixels;

@@ -35,7 +35,8 @@ public:
 namespace Nodes {
 
 // Scales its subgraph so that a sphere of radius 0.48 units measures `size` pixels; the scale of the last
-// cull traversal is kept for picks and other traversals. A cull that finds the size on the screen unchanged but
+// cull traversal is kept for picks and other traversals (a transform never drawn, one kept for picking only,
+// takes its scale from each pick's camera). A cull that finds the size on the screen unchanged but
 // for round-off (an orthographic view turned) leaves the scale as it was, to the last bit.
 class ScreenScaleTransform : public osg::MatrixTransform {
 public:
@@ -49,6 +50,8 @@ public:
     double size;
     std::uint64_t size_index;
     mutable double scale = 1.0;
+    // Whether a cull has given the scale; until then a pick computes it from its own camera.
+    mutable bool drawn = false;
 };
 
 }  // namespace Nodes
