@@ -126,6 +126,9 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildForm();
     applyDialogFrameMargins(this, 9);
+    // 800 x 800 is taller than a 1366 x 768 screen: the dialog is made to fit the frame's screen, so that its
+    // buttons stay in reach.
+    fitToFrameScreen(this);
     for (const MethodRow& row : kIdentificationMethods)
         method_->addItem(QString::fromUtf8(row.text));
     readCommand();
