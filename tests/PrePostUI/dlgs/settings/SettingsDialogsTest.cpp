@@ -517,6 +517,49 @@ TEST_F(SettingsDialogsTest, TheComplexCommandFolderIsChosenThroughTheModalHook)
               QDir::cleanPath(folder));
 }
 
+// The settings keep the results folder in Windows-1251. A folder whose name has a character that code page lacks
+// ("é", "ß") was stored without it, so "/data/Résultats" became "/data/Rsultats": the next runs wrote into another
+// folder and the dialog reopened showing it. "Да" refuses such a path with a message and changes nothing; a path
+// in Russian is kept exactly and reopens as typed.
+TEST_F(SettingsDialogsTest, ProgramSettingsRefuseAFolderTheSettingsCannotKeep)
+{
+    VisualSettings& v = VisualSettings::instance();
+    v.write_complex_command = true;
+    v.sound = true;
+    PathSettings::instance().complex_command_file = fromUtf8("/данные/прежние");
+    for (const char* folder : {"/data/Résultats", "/data/Straße", "/données"}) {
+        boxes.clear();
+        dlgSettings dialog;
+        dialog.show();
+        child<CheckBox>(dialog, "do_enable_sound")->setChecked(false);
+        child<QLineEdit>(dialog, "complex_command_file")->setText(QString::fromUtf8(folder));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << folder;
+        EXPECT_TRUE(dialog.isVisible()) << folder;
+        ASSERT_EQ(boxes.size(), 1) << folder;
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(folder))) << boxes[0].toStdString();
+        EXPECT_EQ(toUtf8(PathSettings::instance().complex_command_file), "/данные/прежние") << folder;
+        EXPECT_TRUE(v.sound) << folder;
+    }
+    boxes.clear();
+    {
+        dlgSettings dialog;
+        child<QLineEdit>(dialog, "complex_command_file")->setText(QStringLiteral("/данные/Опыт №2"));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(toUtf8(PathSettings::instance().complex_command_file), "/данные/Опыт №2");
+    dlgSettings reopened;
+    EXPECT_EQ(child<QLineEdit>(reopened, "complex_command_file")->text(), QStringLiteral("/данные/Опыт №2"));
+    // With the box unchecked the path is emptied, whatever it holds.
+    child<CheckBox>(reopened, "do_write_complex_command")->setChecked(false);
+    child<QLineEdit>(reopened, "complex_command_file")->setText(QStringLiteral("/data/Résultats"));
+    child<QPushButton>(reopened, "button_accept")->click();
+    EXPECT_EQ(reopened.result(), QDialog::Accepted);
+    EXPECT_EQ(PathSettings::instance().complex_command_file, "");
+}
+
 TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
 {
     const std::size_t systems = unitSystemList().size();
