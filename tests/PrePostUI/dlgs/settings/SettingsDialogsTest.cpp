@@ -348,6 +348,41 @@ TEST_F(SettingsDialogsTest, CalcSettingsRefuseTextThatIsNoNumberAndPeriodsUnderO
     EXPECT_EQ(calcSettings().n_global_minimum_check_time_step_factor, 5);
 }
 
+// The co-simulation's incoming port is a network port: the co-simulation listened on its low 16 bits, so 70000
+// became port 4464 and -1 port 65535 while the solver was told the typed number, and 0 a port the system picks.
+// Such a port is refused like a text that is no number; 1 and 65535 are taken.
+TEST_F(SettingsDialogsTest, CalcSettingsRefuseAPortOutsideTheNetworkRange)
+{
+    const CalcSettings before = calcSettings();
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    dialog.show();
+    QLineEdit* port = child<QLineEdit>(dialog, "FlowVisionCosim_port");
+    for (const char* text : {"70000", "65536", "0", "-1", "-3739"}) {
+        port->setText(QString::fromLatin1(text));
+        boxes.clear();
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_TRUE(dialog.isVisible()) << text;
+        ASSERT_EQ(boxes.size(), 1) << text;
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("«Входящий порт»: «%1»").arg(QString::fromLatin1(text))))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(port->property("invalid").toBool()) << text;
+        EXPECT_TRUE(sameRecord(calcSettings(), before)) << text;
+    }
+    for (const auto& [text, expected] : {std::pair{"1", 1}, std::pair{"65535", 65535}}) {
+        dlgCalcSettings again;
+        again.setValues(calcSettings());
+        child<QLineEdit>(again, "FlowVisionCosim_port")->setText(QString::fromLatin1(text));
+        boxes.clear();
+        child<QPushButton>(again, "button_accept")->click();
+        EXPECT_TRUE(boxes.isEmpty()) << text;
+        EXPECT_EQ(calcSettings().FlowVisionCosim_port, expected);
+    }
+    dlgCalcSettings reopened;
+    reopened.setValues(calcSettings());
+    EXPECT_EQ(child<QLineEdit>(reopened, "FlowVisionCosim_port")->text(), QStringLiteral("65535"));
+}
+
 TEST_F(SettingsDialogsTest, CalcSettingsResetCancelRoundingAndThePeriodField)
 {
     calcSettings().zero = 0.30000000000000004;
