@@ -250,6 +250,41 @@ TEST_F(ListDialogTest, TheMatrixShowsTheItemsByRowsOrByColumnsAndKeepsTheirOrder
     (void)before;
 }
 
+// In edit mode the column count went to the matrix as typed: the box's maximum, 999999999, asked the table for a
+// gigabyte of cells per row and its header for as many sections, and the program ended (out of memory, or a crash
+// in the header). The count is held to a million cells; what the cells hold stays, and smaller counts apply as
+// typed.
+TEST_F(ListDialogTest, TheEditedMatrixKeepsItsSizeWithinReach)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n"
+                          "scalar f = 6;\nlist L = list( a, b, c, d, e, f );"));
+    const std::string before = ModelText();
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->methodBox()->setCurrentIndex(ListDialog::Matrix);
+    dialog->columnsBox()->setValue(2);
+    ASSERT_EQ(dialog->matrix()->rowCount(), 3);
+    QTest::mouseClick(dialog->editMode(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->editMode()->isChecked());
+    EXPECT_EQ(dialog->columnsBox()->maximum(), 999999999);
+    dialog->columnsBox()->setValue(999999999);
+    QApplication::processEvents();
+    EXPECT_LE(dialog->matrix()->columnCount(), 1000000 / 3);
+    EXPECT_GE(dialog->matrix()->columnCount(), 2);
+    EXPECT_EQ(dialog->columnsBox()->value(), dialog->matrix()->columnCount());
+    auto cell = [dialog](int r, int c) { return dialog->matrix()->index(r, c).data().toString(); };
+    EXPECT_EQ(cell(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("f"));
+    dialog->columnsBox()->setValue(4);
+    EXPECT_EQ(dialog->matrix()->columnCount(), 4);
+    EXPECT_EQ(dialog->matrix()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("c"));
+    dialog->cancelButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+}
+
 TEST_F(ListDialogTest, TypedItemsAndPairs)
 {
     ASSERT_TRUE(ReadModel("scalar a = 1 [m];\nscalar b = 2 [s];\nlist P = list( (a, b) );"));
