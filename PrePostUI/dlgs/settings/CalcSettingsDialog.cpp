@@ -378,6 +378,10 @@ dlgCalcSettings::dlgCalcSettings(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : {button_reset, button_accept, button_reject}) {
         horizontalLayout->addWidget(b);
         order << b;
+        // Enter accepts, as in the program settings: the first button of the row would otherwise be the default,
+        // and Enter in a field put the defaults into every field in place of what was typed.
+        b->setAutoDefault(b == button_accept);
+        b->setDefault(b == button_accept);
     }
     gridLayout_5->addLayout(horizontalLayout, 1, 0);
     setWindowTitle(QStringLiteral("Настройки метода расчёта"));

@@ -361,6 +361,9 @@ void ListDialog::buildForm()
         b->setFixedSize(28, 28);
         b->setIcon(QIcon(QString::fromUtf8(icon)));
         b->setIconSize(QSize(24, 24));
+        // A row button is no default: Enter in the name or a unit field added an empty row. "Да" is the
+        // dialog's default.
+        b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };

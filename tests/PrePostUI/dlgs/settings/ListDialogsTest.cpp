@@ -285,6 +285,29 @@ TEST_F(ListDialogTest, TheEditedMatrixKeepsItsSizeWithinReach)
     EXPECT_EQ(ModelText(), before);
 }
 
+// Enter in the name field is "Да": the first of the row buttons under the table was the dialog's default, so Enter
+// added an empty row instead.
+TEST_F(ListDialogTest, EnterInTheNameFieldAcceptsAndAddsNoRow)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nlist L = list( a, b );"));
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::processEvents();
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("le_name"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("M"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->elements()->rowCount(), 2);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(Find("M"), nullptr);
+    EXPECT_EQ(Find("L"), nullptr);
+}
+
 TEST_F(ListDialogTest, TypedItemsAndPairs)
 {
     ASSERT_TRUE(ReadModel("scalar a = 1 [m];\nscalar b = 2 [s];\nlist P = list( (a, b) );"));

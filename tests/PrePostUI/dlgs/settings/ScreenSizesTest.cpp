@@ -127,6 +127,12 @@ protected:
                 EXPECT_TRUE(dialog->rect().contains(inDialog)) << object;
             }
         }
+        // Enter presses the button that accepts.
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isDefault()) {
+                EXPECT_TRUE(b->text() == QStringLiteral("Да") || b->text() == QStringLiteral("OK"))
+                    << where << " " << b->objectName().toStdString();
+            }
         QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR");
 #ifdef MEKVORA_SCREENS_DIR
         if (dir.isEmpty())

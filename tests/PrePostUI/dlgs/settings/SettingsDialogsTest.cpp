@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstring>
@@ -381,6 +382,34 @@ TEST_F(SettingsDialogsTest, CalcSettingsRefuseAPortOutsideTheNetworkRange)
     dlgCalcSettings reopened;
     reopened.setValues(calcSettings());
     EXPECT_EQ(child<QLineEdit>(reopened, "FlowVisionCosim_port")->text(), QStringLiteral("65535"));
+}
+
+// Enter in a field accepts what was typed, as "Да" does. The first button of the row, "По умолчанию", was the
+// dialog's default: Enter after typing a value put the built-in defaults into every field in place of the typed
+// ones (1e-10 typed into "zero" and 5 into "maxVel" both came back as their defaults) and the dialog stayed open.
+TEST_F(SettingsDialogsTest, CalcSettingsEnterAcceptsWhatWasTyped)
+{
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    dialog.show();
+    QApplication::processEvents();
+    QLineEdit* zero = child<QLineEdit>(dialog, "zero");
+    QLineEdit* maxVel = child<QLineEdit>(dialog, "maxVel");
+    maxVel->selectAll();
+    QTest::keyClicks(maxVel, QStringLiteral("5"));
+    zero->setFocus();
+    zero->selectAll();
+    QTest::keyClicks(zero, QStringLiteral("1e-10"));
+    QTest::keyClick(zero, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(zero->text(), QStringLiteral("1e-10"));
+    EXPECT_EQ(maxVel->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(calcSettings().zero, 1e-10);
+    EXPECT_EQ(calcSettings().maxVel, 5);
+    EXPECT_TRUE(child<QPushButton>(dialog, "button_accept")->isDefault());
+    EXPECT_FALSE(child<QPushButton>(dialog, "button_reset")->isDefault());
 }
 
 TEST_F(SettingsDialogsTest, CalcSettingsResetCancelRoundingAndThePeriodField)
