@@ -724,6 +724,28 @@ TEST_F(SettingsDialogsTest, UnitsChosenInTheDialogAreTheModelsOwn)
     manager.MakeCurrent();
 }
 
+// The frame's command opens a new unit dialog each time, on the systems as they are then, and none stays behind once
+// it has closed: each opening left a hidden dialog as a child of the frame.
+TEST_F(SettingsDialogsTest, TheUnitDialogOfTheFrameLeavesNothingBehind)
+{
+    // The holder owns the frame and deletes it when it is replaced.
+    auto* frameWindow = new QWidget;
+    setFrameWidget(frameWindow);
+    QStringList shown;
+    vdwin::setModalHook([&](QDialog& d) {
+        if (auto* units = qobject_cast<dlgUnitSystem*>(&d))
+            shown << units->findChild<QComboBox*>(QStringLiteral("unitSystem"))->currentText();
+        return 0;
+    });
+    ShowUnitSystemDialog();
+    selectUnitSystem("CGS");
+    ShowUnitSystemDialog();
+    vdwin::setModalHook(nullptr);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("SI"), QStringLiteral("CGS")}));
+    EXPECT_TRUE(frameWindow->findChildren<dlgUnitSystem*>().isEmpty());
+    setFrameWidget(nullptr);
+}
+
 // A unit the model text gave that no symbol and no listed system has (N / mm2 for the pressure) is offered and
 // shown: its box showed its first entry, Pa, and accepting the dialog to change the length made it the pressure
 // unit.
