@@ -167,6 +167,54 @@ TEST_F(ListDialogsTest, RefusedRangesLeaveTheModelAsItWas)
     user.SetParam(0, nullptr);
 }
 
+// Each refusal of the lists' own checks reaches the user through the dialog with its message, naming the list, and
+// leaves the model as it was: the linear list's units, order and step, the logarithmic list's units, order, points
+// per decade and start. A start in metres carries to bare numbers only, so "4 [s]" as the end is a unit of its own.
+TEST_F(ListDialogsTest, EachCheckOfTheListsIsShownAndChangesNothing)
+{
+    ASSERT_TRUE(ReadModel("list g = rangeLg(1, 10, 2);\nlist r = range(0, 4, 1);"));
+    const std::string before = ModelText();
+    struct Case {
+        const char* list;
+        const char *start, *end, *step;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"r", "0 [m]", "4 [s]", "1", "E: В списке скаляров с заданным диапазоном < r > единицы измерения обязательных"},
+        {"r", "4", "0", "1", "E: В списке скаляров с заданным диапазоном < r > конечное значение интервала не должно"},
+        {"r", "0", "4", "0", "E: В списке скаляров с заданным диапазоном < r > шаг приращения формируемого интервала"},
+        {"r", "0", "4", "-1", "E: В списке скаляров с заданным диапазоном < r > шаг приращения формируемого интервала"},
+        {"g", "1 [m]", "10 [s]", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > единицы измерения начала и конца"},
+        {"g", "10", "1", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > конечное значение интервала"},
+        {"g", "1", "10", "2.5",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > количество точек на декаду"},
+        {"g", "1", "10", "2 [m]",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > количество точек на декаду"},
+        {"g", "-1", "10", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > начальное значение интервала"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + ": " + c.start + ", " + c.end + ", " + c.step);
+        boxes.clear();
+        RangeListDialog* d = c.list[0] == 'g' ? static_cast<RangeListDialog*>(Edit<RangeListDialogLog>(c.list))
+                                              : static_cast<RangeListDialog*>(Edit<RangeListDialogLin>(c.list));
+        ASSERT_NE(d, nullptr);
+        Fill(d, c.start, c.end, c.step);
+        d->acceptButton()->click();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().rfind(Shown(c.message), 0), 0u) << boxes.back();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), before);
+        d->cancelButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), before);
+    }
+    EXPECT_EQ(Elements(Find("r")), 5u);
+    EXPECT_EQ(Elements(Find("g")), 3u);
+}
+
 TEST_F(ListDialogsTest, PicksAndCancelOfANewList)
 {
     ASSERT_TRUE(ReadModel("scalar s = 2;\nlist r = range(0, 2, 1);\nbody b = body();"));
