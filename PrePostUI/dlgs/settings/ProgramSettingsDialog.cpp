@@ -280,7 +280,10 @@ void dlgSettings::writeSettings()
     bool ok = false;
     const QString text = auto_save_interval->text().trimmed();
     const qulonglong interval = text.startsWith(QLatin1Char('-')) ? 0 : text.toULongLong(&ok, 10);
-    if (ok)
+    // The autosave timer counts the interval in nanoseconds in a signed 64-bit number: a longer one (10000000000 s)
+    // wrapped round to a negative interval and saved on every tick. It is ignored like a text that is no number.
+    constexpr qulonglong kLongestInterval = 9223372036ULL;
+    if (ok && interval <= kLongestInterval)
         v.auto_save_interval = interval;
 }
 

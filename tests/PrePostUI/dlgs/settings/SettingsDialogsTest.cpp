@@ -544,6 +544,25 @@ TEST_F(SettingsDialogsTest, ProgramSettingsFollowTheirBoxesAndTheRunState)
     EXPECT_EQ(v.write_complex_command, before.write_complex_command);
 }
 
+// The autosave timer counts the interval in nanoseconds in a signed 64-bit number, so an interval above 9223372036 s
+// wrapped round to a negative one and the project was saved on every tick: typed to put autosave off for good, it
+// did the opposite. Such an interval is ignored like a text that is no number; the longest the timer holds is kept.
+TEST_F(SettingsDialogsTest, ProgramSettingsIgnoreAnAutosaveIntervalTheTimerCannotHold)
+{
+    VisualSettings& v = VisualSettings::instance();
+    v.auto_save = true;
+    for (const auto& [text, expected] :
+         {std::pair{"10000000000", 7ull}, std::pair{"18446744073709551615", 7ull}, std::pair{"9223372037", 7ull},
+          std::pair{"9223372036", 9223372036ull}, std::pair{"86400", 86400ull}}) {
+        v.auto_save_interval = 7;
+        dlgSettings dialog;
+        child<QLineEdit>(dialog, "auto_save_interval")->setText(QString::fromLatin1(text));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << text;
+        EXPECT_EQ(v.auto_save_interval, expected) << text;
+    }
+}
+
 TEST_F(SettingsDialogsTest, TheComplexCommandFolderIsChosenThroughTheModalHook)
 {
     VisualSettings::instance().write_complex_command = true;
