@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "base/Unit.h"
@@ -402,3 +404,138 @@ TEST_F(UnitSystems, PrintedComposedUnitsReadBack)
         }
     }
 }
+
+namespace {
+
+// Every symbol against the definition of its unit, worked from SI: the international inch, foot, mile and pound
+// (0.0254 m, 0.3048 m, 1609.344 m, 0.45359237 kg), standard gravity for the kilogram- and ton-force (9.80665 m/s2),
+// the technical atmosphere (kgf / cm2), the standard atmosphere (101325 Pa), the international-table calorie
+// (4.1868 J), the dyne and the erg of CGS, the gauss (1e-4 T). Three symbols keep the rounded decimals their table
+// has always held, on which model files and the tyre and bushing readers rely: the degree 0.01745329251994 (pi /
+// 180 to 13 digits), the pound-force 4.44822 (0.45359237 x 9.80665 = 4.4482216152605 to 6 digits) and the
+// horsepower 745.7 (550 ft lbf / s = 745.69987158227022 W to 4 digits); they are checked against the definition
+// within that rounding.
+TEST(UnitTables, EverySymbolAgreesWithTheDefinitionOfItsUnit)
+{
+    const double pi = std::acos(-1.0);
+    const double inch = 0.0254, foot = 12 * inch, pound = 0.45359237, gravity = 9.80665;
+    struct Definition {
+        const char* symbol;
+        double exact;
+        double relative;  // the rounding the table keeps; 0: the table holds the definition itself
+    };
+    const Definition definitions[] = {
+        {"m", 1, 0},
+        {"cm", 1e-2, 0},
+        {"mm", 1e-3, 0},
+        {"mcm", 1e-6, 0},
+        {"km", 1e3, 0},
+        {"in", inch, 0},
+        {"mile", 5280 * foot, 0},
+        {"kg", 1, 0},
+        {"g", 1e-3, 0},
+        {"t", 1e3, 0},
+        {"s", 1, 0},
+        {"ms", 1e-3, 0},
+        {"h", 3600, 0},
+        {"min", 60, 0},
+        {"deg", pi / 180, 5e-13},
+        {"rad", 1, 0},
+        {"N", 1, 0},
+        {"kN", 1e3, 0},
+        {"tf", 1000 * gravity, 0},
+        {"kgf", gravity, 0},
+        {"J", 1, 0},
+        {"kJ", 1e3, 0},
+        {"Pa", 1, 0},
+        {"kPa", 1e3, 0},
+        {"MPa", 1e6, 0},
+        {"atm", 101325, 0},
+        {"W", 1, 0},
+        {"kW", 1e3, 0},
+        {"MW", 1e6, 0},
+        {"Hz", 1, 0},
+        {"kHz", 1e3, 0},
+        {"MHz", 1e6, 0},
+        {"lb", pound, 0},
+        {"din", 1e-3 * 1e-2, 0},
+        {"K", 1, 0},
+        {"erg", 1e-3 * 1e-2 * 1e-2, 0},
+        {"ft", foot, 0},
+        {"lbf", pound * gravity, 5e-6 / 4.44822},
+        {"cal", 4.1868, 0},
+        {"kcal", 4186.8, 0},
+        {"hp", 550 * foot * pound * gravity, 0.05 / 745.7},
+        {"at", gravity / (1e-2 * 1e-2), 0},
+        {"A", 1, 0},
+        {"kA", 1e3, 0},
+        {"mA", 1e-3, 0},
+        {"V", 1, 0},
+        {"kV", 1e3, 0},
+        {"MV", 1e6, 0},
+        {"mV", 1e-3, 0},
+        {"Ohm", 1, 0},
+        {"kOhm", 1e3, 0},
+        {"MOhm", 1e6, 0},
+        {"mOhm", 1e-3, 0},
+        {"F", 1, 0},
+        {"mkF", 1e-6, 0},
+        {"nF", 1e-9, 0},
+        {"pF", 1e-12, 0},
+        {"C", 1, 0},
+        {"T", 1, 0},
+        {"kT", 1e3, 0},
+        {"MT", 1e6, 0},
+        {"Gs", 1e-4, 0},
+        {"1", 1, 0},
+        {"%", 1e-2, 0},
+        {"Wb", 1, 0},
+        {"kWb", 1e3, 0},
+        {"MWb", 1e6, 0},
+        {"H", 1, 0},
+        {"kH", 1e3, 0},
+        {"mH", 1e-3, 0},
+        {"mkH", 1e-6, 0},
+        {"nH", 1e-9, 0},
+        {"pH", 1e-12, 0},
+    };
+    ASSERT_EQ(std::size(definitions), unitSymbolTable.size());
+    for (std::size_t i = 0; i < unitSymbolTable.size(); ++i) {
+        const Definition& d = definitions[i];
+        const UnitSymbolEntry& row = unitSymbolTable[i];
+        ASSERT_EQ(std::string(row.symbol), d.symbol) << i;
+        // The products above round once or twice: a relative 4 units in the last place.
+        const double allowed = std::max(d.relative, 4 * std::numeric_limits<double>::epsilon());
+        EXPECT_NEAR(row.factor, d.exact, allowed * d.exact) << d.symbol;
+    }
+}
+
+// A value shown in a system whose unit of its quantity is any symbol of the table, typed back with that symbol,
+// is the SI value again; so is a composed unit's value typed back in the composed text the system prints.
+TEST_F(UnitSystems, ValuesShownInEveryUnitReadBackInIt)
+{
+    const double si = 1234.5678;
+    for (const UnitSymbolEntry& row : unitSymbolTable) {
+        if (row.quantityCode == kQuantityDimensionless)
+            continue;
+        std::array<std::string, 20> texts = unitSystemList()[0]->texts();
+        texts[0] = "user";
+        texts[static_cast<std::size_t>(row.quantityCode)] = row.symbol;
+        setCurrentUnitSystem(UnitSystem(texts));
+        const Unit unit = named(row.quantityCode);
+        const double shown = unit.valueInCurrentSystem(si);
+        EXPECT_NEAR(shown * row.factor, si, 4e-16 * si) << row.symbol;
+        EXPECT_EQ(unitToString(unit), std::string("[") + row.symbol + "]");
+        EXPECT_NEAR(convertToSI(unitToString(unit), shown), si, 4e-16 * si) << row.symbol;
+    }
+    // US: a speed shown in in/s and a pressure in atm, typed back.
+    selectUnitSystem("US");
+    const Unit speed = composed({0, 1, -1, 0, 0, 0});
+    EXPECT_EQ(unitToString(speed), " [in/s]");
+    EXPECT_NEAR(speed.valueInCurrentSystem(1.0), 1 / 0.0254, 1e-13);
+    EXPECT_NEAR(convertToSI(unitToString(speed), speed.valueInCurrentSystem(2.5)), 2.5, 1e-15);
+    EXPECT_NEAR(named(kQuantityPressure).valueInCurrentSystem(202650), 2, 1e-15);
+    EXPECT_DOUBLE_EQ(convertToSI("[atm]", 2), 202650);
+}
+
+}  // namespace

@@ -100,6 +100,8 @@ const Field kFields[] = {
 
 // The contact search divides its step counter by this one.
 constexpr const char* kPeriodKey = "n_global_minimum_check_time_step_factor";
+// A network port.
+constexpr const char* kPortKey = "FlowVisionCosim_port";
 
 enum class Cell { Title, Number, Check };
 
@@ -376,6 +378,10 @@ dlgCalcSettings::dlgCalcSettings(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : {button_reset, button_accept, button_reject}) {
         horizontalLayout->addWidget(b);
         order << b;
+        // Enter accepts, as in the program settings: the first button of the row would otherwise be the default,
+        // and Enter in a field put the defaults into every field in place of what was typed.
+        b->setAutoDefault(b == button_accept);
+        b->setDefault(b == button_accept);
     }
     gridLayout_5->addLayout(horizontalLayout, 1, 0);
     setWindowTitle(QStringLiteral("Настройки метода расчёта"));
@@ -440,6 +446,11 @@ bool dlgCalcSettings::getValues(CalcSettings& s, QStringList* problems) const
             else if (QLatin1String(f.key) == QLatin1String(kPeriodKey) && value < 1) {
                 ok = false;
                 reason = QStringLiteral("должно быть не меньше 1");
+            } else if (QLatin1String(f.key) == QLatin1String(kPortKey) && (value < 1 || value > 65535)) {
+                // The co-simulation listens on the low 16 bits: 70000 would be port 4464, 0 a port of the
+                // system's choosing that the solver could not know.
+                ok = false;
+                reason = QStringLiteral("должно быть от 1 до 65535");
             } else
                 s.*f.count = value;
         } else {

@@ -1,6 +1,7 @@
 // The calculation settings dialog ("Настройки метода расчёта"): every setting of the process-wide record beside
 // its built-in default, on four pages. "Да" replaces the whole record; text that does not read as a number of
-// its field (or a search period under 1) is refused with a message and the dialog stays open.
+// its field (or a search period under 1, or a port outside 1 .. 65535) is refused with a message and the dialog
+// stays open.
 #pragma once
 
 #include <QDialog>

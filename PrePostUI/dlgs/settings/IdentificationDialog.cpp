@@ -126,6 +126,9 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildForm();
     applyDialogFrameMargins(this, 9);
+    // 800 x 800 is taller than a 1366 x 768 screen: the dialog is made to fit the frame's screen, so that its
+    // buttons stay in reach.
+    fitToFrameScreen(this);
     for (const MethodRow& row : kIdentificationMethods)
         method_->addItem(QString::fromUtf8(row.text));
     readCommand();
@@ -293,7 +296,11 @@ void IdentificationDialog::readCommand()
         case 3: lists[static_cast<std::size_t>(i - 1)] = asValueList(object); break;
         case 8: lists[Bound] = asValueList(object); break;
         case 4: tolerance_->setText(ui::dialogText(scalarValueTextOf(object))); break;
-        case 5: iterations_->setValue(static_cast<int>(std::trunc(scalarValueOf(object)))); break;
+        case 5:
+            iterations_->setValue(static_cast<int>(std::trunc(scalarValueOf(object))));
+            loadedIterations_ = object;
+            shownIterations_ = iterations_->value();
+            break;
         case 6: {
             const int at = runCommand_->findText(ui::dialogText(fullNameOfType(object->GetTarget(), kCommandType)));
             if (at > 0)
@@ -303,6 +310,8 @@ void IdentificationDialog::readCommand()
         case 7:
             checkCalc_->setChecked(true);
             calc_->setValue(static_cast<int>(std::trunc(scalarValueOf(object))));
+            loadedCalc_ = object;
+            shownCalc_ = calc_->value();
             break;
         default: break;
         }
@@ -412,13 +421,19 @@ bool IdentificationDialog::writeCommand()
         case 2:
         case 3: lists[static_cast<std::size_t>(i - 1)] = attachItemListParameter(edited_, i).second; break;
         case 4: attachValueTextParameter(edited_, 4, ui::modelText(tolerance_->text())); break;
-        case 5: attachValueParameter(edited_, 5, iterations_->value()); break;
+        case 5:
+            if (!loadedIterations_ || edited_->GetParamRaw(5) != loadedIterations_ ||
+                iterations_->value() != shownIterations_)
+                attachValueParameter(edited_, 5, iterations_->value());
+            break;
         case 6: setParameterByName(edited_, 6, ui::modelText(runCommand_->currentText()), kCommandType); break;
         case 7:
-            if (checkCalc_->isChecked())
-                attachValueParameter(edited_, 7, calc_->value());
-            else
+            if (checkCalc_->isChecked()) {
+                if (!loadedCalc_ || edited_->GetParamRaw(7) != loadedCalc_ || calc_->value() != shownCalc_)
+                    attachValueParameter(edited_, 7, calc_->value());
+            } else {
                 edited_->SetParam(7, nullptr);
+            }
             break;
         case 8:
             if (models_[Bound]->rowCount() > 0)

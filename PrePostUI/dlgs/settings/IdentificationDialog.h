@@ -76,6 +76,12 @@ private:
     QSpinBox* iterations_ = nullptr;
     QCheckBox* checkCalc_ = nullptr;
     QSpinBox* calc_ = nullptr;
+    // The objects the iteration and calculation slots held at open and the counts their boxes showed: a box left at
+    // its count keeps the object (a named scalar stays referred to).
+    dmsPassport* loadedIterations_ = nullptr;
+    dmsPassport* loadedCalc_ = nullptr;
+    int shownIterations_ = 0;
+    int shownCalc_ = 0;
     std::array<QTableView*, TableCount> views_{};
     std::array<IdentificationModel*, TableCount> models_{};
     std::array<TextDelegate*, TableCount> delegates_{};

@@ -67,11 +67,15 @@ int readInteger(const QString& text)
     return static_cast<int>(value);
 }
 
-// A non-finite number is refused before the checks of its sign: "nan" passes every comparison and "inf" every
-// lower bound.
+// A non-finite number is refused: "nan" passes every comparison and "inf" every lower bound. So is a text that is
+// there but reads as no number ("0,05" with a decimal comma, "abc"): read as 0 it passed the checks and stood as a
+// tolerance, an output interval or a splitting power of 0. An empty field is 0.
 bool finiteOrRefused(double value, const QString& text)
 {
-    if (std::isfinite(value))
+    bool number = text.trimmed().isEmpty();
+    if (!number)
+        text.trimmed().toDouble(&number);
+    if (number && std::isfinite(value))
         return true;
     logUtf8Message("E: Некорректное значение: " + text.trimmed().toStdString());
     return false;
@@ -258,6 +262,10 @@ bool dlgIntegratorParameters::readSettings(DynamicsRunParameters& s, int method,
         return false;
     }
     if (!finiteOrRefused(next.absTolerance, absError) || !finiteOrRefused(next.relTolerance, relError))
+        return false;
+    // The splitting power is truncated to a whole number; one beyond the int range would be read as 0.
+    const double splitNumber = std::trunc(readNumber(factor2x));
+    if (!finiteOrRefused(std::abs(splitNumber) <= 2147483647.0 ? splitNumber : std::nan(""), factor2x))
         return false;
     // Results go out every n-th step: a count below one would divide by zero.
     if (!std::isfinite(outStepNumber) || next.outputStep < 1) {

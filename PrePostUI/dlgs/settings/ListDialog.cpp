@@ -57,6 +57,9 @@ constexpr int kPairType = 1053;
 constexpr unsigned kMsgPickFilterRequest = 6067;
 constexpr unsigned kMsgShowObjects = 6039;
 constexpr unsigned kMsgChanged = 6038;
+// The most cells the matrix of the edit mode holds: each is kept by the table and its column by the header, so the
+// box's 999999999 columns asked for tens of gigabytes and ended the program.
+constexpr int kMaxMatrixCells = 1000000;
 constexpr unsigned kMsgSelectObject = 6047;
 
 const int kElementTypes[] = {3,    1021, 1022, 1020, 1024, 1023, 1034, 1026, 1038, 1011, 1009, 1010, 1007,
@@ -358,6 +361,9 @@ void ListDialog::buildForm()
         b->setFixedSize(28, 28);
         b->setIcon(QIcon(QString::fromUtf8(icon)));
         b->setIconSize(QSize(24, 24));
+        // A row button is no default: Enter in the name or a unit field added an empty row. "Да" is the
+        // dialog's default.
+        b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };
@@ -679,6 +685,12 @@ void ListDialog::formMatrix(int columnCount)
 void ListDialog::changeRowCount(int count)
 {
     if (edit_->isChecked()) {
+        const int most = std::max(1, kMaxMatrixCells / std::max(1, matrix_->rowCount()));
+        if (count > most) {
+            const QSignalBlocker block(columns_);
+            columns_->setValue(most);
+            count = most;
+        }
         matrix_->setColumnCount(count);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -279,12 +280,30 @@ void dlgSettings::writeSettings()
     bool ok = false;
     const QString text = auto_save_interval->text().trimmed();
     const qulonglong interval = text.startsWith(QLatin1Char('-')) ? 0 : text.toULongLong(&ok, 10);
-    if (ok)
+    // The autosave timer counts the interval in nanoseconds in a signed 64-bit number: a longer one (10000000000 s)
+    // wrapped round to a negative interval and saved on every tick. It is ignored like a text that is no number.
+    constexpr qulonglong kLongestInterval = 9223372036ULL;
+    if (ok && interval <= kLongestInterval)
         v.auto_save_interval = interval;
 }
 
 void dlgSettings::accept()
 {
+    // The settings keep the folder in Windows-1251: a name with a character that code page lacks would be kept
+    // without it, so the results would go to another folder and the dialog would show that one next time.
+    if (box("do_write_complex_command")->isChecked()) {
+        const std::string typed = complex_command_file->text().toStdString();
+        if (toUtf8(fromUtf8(typed)) != typed) {
+            QMessageBox refusal(QMessageBox::Warning, windowTitle(),
+                                QStringLiteral("Путь к папке не принят: в нём есть знаки, которые настройки программы "
+                                               "не сохраняют:\n%1")
+                                    .arg(complex_command_file->text()),
+                                QMessageBox::Ok, this);
+            vdwin::runModal(refusal);
+            complex_command_file->setFocus();
+            return;
+        }
+    }
     writeSettings();
     QDialog::accept();
 }

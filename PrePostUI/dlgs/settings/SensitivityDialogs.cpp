@@ -209,6 +209,8 @@ void SensitivityDialog::readCommand()
         } else if (i == 4 && !hypercube_ && object) {
             const double value = std::trunc(scalarValueOf(object));
             points_->setValue(value < 1 ? 1 : value > 2147483647.0 ? 2147483647 : static_cast<int>(value));
+            loadedPoints_ = object;
+            shownPoints_ = points_->value();
         } else if (i == 5 && object) {
             const int at = runCommand_->findText(ui::dialogText(fullNameOfType(object->GetTarget(), kCommandType)));
             if (at > 0)
@@ -293,9 +295,10 @@ bool SensitivityDialog::writeCommand()
     for (int i = 0; i < edited_->SlotCount(); ++i) {
         if (i < lists)
             made[static_cast<std::size_t>(i)] = attachItemListParameter(edited_, i);
-        else if (i == 4 && !hypercube_)
-            attachValueParameter(edited_, 4, points_->value());
-        else if (i == 5)
+        else if (i == 4 && !hypercube_) {
+            if (!loadedPoints_ || edited_->GetParamRaw(4) != loadedPoints_ || points_->value() != shownPoints_)
+                attachValueParameter(edited_, 4, points_->value());
+        } else if (i == 5)
             setParameterByName(edited_, 5, ui::modelText(runCommand_->currentText()), kCommandType);
     }
     const int inputLists = hypercube_ ? 4 : 3;

@@ -63,6 +63,10 @@ private:
     bool hypercube_ = false;
     QLineEdit* command_ = nullptr;
     QSpinBox* points_ = nullptr;
+    // The object the points slot held at open and the count the box showed for it: a box left at that count keeps
+    // the object (a named scalar, or a number the box shows truncated).
+    dmsPassport* loadedPoints_ = nullptr;
+    int shownPoints_ = 0;
     QComboBox* runCommand_ = nullptr;
     QTableView* inputView_ = nullptr;
     QTableView* outputView_ = nullptr;

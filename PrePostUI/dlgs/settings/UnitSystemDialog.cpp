@@ -257,10 +257,10 @@ void dlgUnitSystem::accept()
 
 void openUnitSystemDialog()
 {
-    auto* dialog = new dlgUnitSystem(frameWidget());
-    vdwin::runModal(*dialog);
-    if (!dialog->parent())
-        delete dialog;
+    // Made anew for each opening from the systems as they are then; kept as the frame's child after it closed, every
+    // opening left one more hidden dialog behind.
+    dlgUnitSystem dialog(frameWidget());
+    vdwin::runModal(dialog);
 }
 
 int ShowUnitSystemDialog()

@@ -400,6 +400,61 @@ TEST_F(DynamicsDialogTest, IntegratorRefusesWhatTheRunCannotTake)
     }
 }
 
+// A field that holds text but no number (a decimal comma as Russian users type it, letters, a number out of the int
+// range for the splitting power) was read as 0 and passed: "0,001" made an absolute tolerance of 0 and "0,05" an
+// output interval of 0 without a word. It is refused, the dialog stays open and the command keeps its settings; an
+// empty interval or tolerance is 0 and passes, an empty or unreadable step is a step that is not positive.
+TEST_F(DynamicsDialogTest, IntegratorRefusesTextThatIsNoNumber)
+{
+    struct Case {
+        QLineEdit* (dlgIntegratorParameters::*field)() const;
+        const char* text;
+        const char* message;  // empty: accepted
+    };
+    using D = dlgIntegratorParameters;
+    const Case cases[] = {
+        {&D::dTmin, "0,05", "E: Некорректное значение: 0,05"},
+        {&D::absError, "0,001", "E: Некорректное значение: 0,001"},
+        {&D::relError, "1e-3x", "E: Некорректное значение: 1e-3x"},
+        {&D::factor2x, "два", "E: Некорректное значение: два"},
+        {&D::factor2x, "1e10", "E: Некорректное значение: 1e10"},
+        {&D::factor2x, "3.9", ""},
+        {&D::dTmin, " ", ""},
+        {&D::absError, "", ""},
+        {&D::relError, " 2e-4 ", ""},
+        {&D::begH, "0,01", "E: Величина шага интегрирования должна быть положительной"},
+        {&D::minH, "abc", "E: Минимальный шаг интегрирования должен быть больше нуля"},
+        {&D::maxH, "0,1", "E: Максимальный шаг интегрирования должен быть больше минимального"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dmsComDynamicsSys command;
+        command.params.methodIndex = 6;
+        command.params.minOutputInterval = 0.02;
+        command.params.absTolerance = 1e-5;
+        command.params.relTolerance = 1e-6;
+        command.params.splitDegree = 2;
+        const DynamicsRunParameters before = command.params;
+        dlgIntegratorParameters dialog(&command, nullptr);
+        (dialog.*c.field)()->setText(QString::fromUtf8(c.text));
+        boxes.clear();
+        flushMessages();
+        dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+        if (*c.message) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], Shown(c.message));
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(command.params.minOutputInterval, before.minOutputInterval);
+            EXPECT_EQ(command.params.absTolerance, before.absTolerance);
+            EXPECT_EQ(command.params.relTolerance, before.relTolerance);
+            EXPECT_EQ(command.params.splitDegree, before.splitDegree);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+    }
+}
+
 TEST_F(DynamicsDialogTest, IntegratorStoresTheSettingsAndShowsTheRunFields)
 {
     Published published;

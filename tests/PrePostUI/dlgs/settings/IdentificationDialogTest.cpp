@@ -313,4 +313,40 @@ TEST_F(IdentificationDialogTest, AScalarDefinedAfterTheCommandIsRefused)
     EXPECT_EQ(RoundTrip(before), before);
 }
 
+// The iteration count and the number of model calculations stand in the command as scalars or numbers. "Да" with
+// their boxes left as shown put new numbers in place of the scalar iters (the command no longer followed it); left
+// as shown, each slot keeps its object. A count typed into a box is stored as typed.
+TEST_F(IdentificationDialogTest, CountsLeftAsShownKeepTheirScalars)
+{
+    ASSERT_TRUE(ReadModel(std::string(kModel) +
+                          "command ident2 = identification(NelderMead:, list(ik), list(), list(fin), tol, 30, dyn, "
+                          "maxNumCalcs = iters);\n"));
+    dmsPassport* iters = Find("iters");
+    ASSERT_NE(iters, nullptr);
+    dmsPassport* thirty = Find("ident2")->GetParamRaw(5);
+    ASSERT_NE(thirty, nullptr);
+    for (const char* name : {"ident", "ident2"}) {
+        IdentificationDialog* dialog = Edit(Find(name));
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->iterationsBox()->value(), name == std::string("ident") ? 12 : 30);
+        dialog->acceptButton()->click();
+        EXPECT_EQ(dialog->lastError(), nullptr) << name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Find("ident")->GetParamRaw(5), iters);
+    EXPECT_EQ(Find("ident2")->GetParamRaw(5), thirty);
+    EXPECT_EQ(Find("ident2")->GetParamRaw(7), iters);
+    std::string text = ModelText();
+    EXPECT_NE(text.find("iters, dyn);"), std::string::npos) << text;
+    EXPECT_NE(text.find("30, dyn, maxNumCalcs = iters);"), std::string::npos) << text;
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->iterationsBox()->setValue(20);
+    dialog->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    text = ModelText();
+    EXPECT_NE(text.find("20, dyn);"), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
+}
+
 }  // namespace

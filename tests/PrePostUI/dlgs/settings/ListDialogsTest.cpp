@@ -167,6 +167,54 @@ TEST_F(ListDialogsTest, RefusedRangesLeaveTheModelAsItWas)
     user.SetParam(0, nullptr);
 }
 
+// Each refusal of the lists' own checks reaches the user through the dialog with its message, naming the list, and
+// leaves the model as it was: the linear list's units, order and step, the logarithmic list's units, order, points
+// per decade and start. A start in metres carries to bare numbers only, so "4 [s]" as the end is a unit of its own.
+TEST_F(ListDialogsTest, EachCheckOfTheListsIsShownAndChangesNothing)
+{
+    ASSERT_TRUE(ReadModel("list g = rangeLg(1, 10, 2);\nlist r = range(0, 4, 1);"));
+    const std::string before = ModelText();
+    struct Case {
+        const char* list;
+        const char *start, *end, *step;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"r", "0 [m]", "4 [s]", "1", "E: В списке скаляров с заданным диапазоном < r > единицы измерения обязательных"},
+        {"r", "4", "0", "1", "E: В списке скаляров с заданным диапазоном < r > конечное значение интервала не должно"},
+        {"r", "0", "4", "0", "E: В списке скаляров с заданным диапазоном < r > шаг приращения формируемого интервала"},
+        {"r", "0", "4", "-1", "E: В списке скаляров с заданным диапазоном < r > шаг приращения формируемого интервала"},
+        {"g", "1 [m]", "10 [s]", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > единицы измерения начала и конца"},
+        {"g", "10", "1", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > конечное значение интервала"},
+        {"g", "1", "10", "2.5",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > количество точек на декаду"},
+        {"g", "1", "10", "2 [m]",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > количество точек на декаду"},
+        {"g", "-1", "10", "2",
+         "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > начальное значение интервала"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + ": " + c.start + ", " + c.end + ", " + c.step);
+        boxes.clear();
+        RangeListDialog* d = c.list[0] == 'g' ? static_cast<RangeListDialog*>(Edit<RangeListDialogLog>(c.list))
+                                              : static_cast<RangeListDialog*>(Edit<RangeListDialogLin>(c.list));
+        ASSERT_NE(d, nullptr);
+        Fill(d, c.start, c.end, c.step);
+        d->acceptButton()->click();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().rfind(Shown(c.message), 0), 0u) << boxes.back();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), before);
+        d->cancelButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), before);
+    }
+    EXPECT_EQ(Elements(Find("r")), 5u);
+    EXPECT_EQ(Elements(Find("g")), 3u);
+}
+
 TEST_F(ListDialogsTest, PicksAndCancelOfANewList)
 {
     ASSERT_TRUE(ReadModel("scalar s = 2;\nlist r = range(0, 2, 1);\nbody b = body();"));
@@ -248,6 +296,64 @@ TEST_F(ListDialogTest, TheMatrixShowsTheItemsByRowsOrByColumnsAndKeepsTheirOrder
     EXPECT_NE(text.find("list L = list(a, b, c, d, e, f);"), std::string::npos) << text;
     EXPECT_EQ(RoundTrip(text), text);
     (void)before;
+}
+
+// In edit mode the column count went to the matrix as typed: the box's maximum, 999999999, asked the table for a
+// gigabyte of cells per row and its header for as many sections, and the program ended (out of memory, or a crash
+// in the header). The count is held to a million cells; what the cells hold stays, and smaller counts apply as
+// typed.
+TEST_F(ListDialogTest, TheEditedMatrixKeepsItsSizeWithinReach)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n"
+                          "scalar f = 6;\nlist L = list( a, b, c, d, e, f );"));
+    const std::string before = ModelText();
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->methodBox()->setCurrentIndex(ListDialog::Matrix);
+    dialog->columnsBox()->setValue(2);
+    ASSERT_EQ(dialog->matrix()->rowCount(), 3);
+    QTest::mouseClick(dialog->editMode(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->editMode()->isChecked());
+    EXPECT_EQ(dialog->columnsBox()->maximum(), 999999999);
+    dialog->columnsBox()->setValue(999999999);
+    QApplication::processEvents();
+    EXPECT_LE(dialog->matrix()->columnCount(), 1000000 / 3);
+    EXPECT_GE(dialog->matrix()->columnCount(), 2);
+    EXPECT_EQ(dialog->columnsBox()->value(), dialog->matrix()->columnCount());
+    auto cell = [dialog](int r, int c) { return dialog->matrix()->index(r, c).data().toString(); };
+    EXPECT_EQ(cell(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("f"));
+    dialog->columnsBox()->setValue(4);
+    EXPECT_EQ(dialog->matrix()->columnCount(), 4);
+    EXPECT_EQ(dialog->matrix()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("c"));
+    dialog->cancelButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+}
+
+// Enter in the name field is "Да": the first of the row buttons under the table was the dialog's default, so Enter
+// added an empty row instead.
+TEST_F(ListDialogTest, EnterInTheNameFieldAcceptsAndAddsNoRow)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nlist L = list( a, b );"));
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::processEvents();
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("le_name"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("M"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->elements()->rowCount(), 2);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(Find("M"), nullptr);
+    EXPECT_EQ(Find("L"), nullptr);
 }
 
 TEST_F(ListDialogTest, TypedItemsAndPairs)

@@ -204,4 +204,31 @@ TEST_F(SensitivityDialogsTest, TheHypercubeTableChecksItsPointsAsDimensionless)
     Picture(morris, QStringLiteral("settings-sensitivity"));
 }
 
+// The points stand in the command as the scalar n or as a number. "Да" on a points box left as shown put a new number
+// in place of the scalar (the command no longer followed n) and a number truncated to the box's whole count in place
+// of 2.7; left as shown, the slot keeps its object. A count typed into the box is stored as typed.
+TEST_F(SensitivityDialogsTest, PointsLeftAsShownKeepTheirScalar)
+{
+    ASSERT_TRUE(ReadModel(std::string(kModel) +
+                          "command S2 = sensitivity(list(k), list(kLo), list(kHi), list(time), 2.7, dyn);\n"));
+    const std::string before = ModelText();
+    for (const char* name : {"S1", "S2"}) {
+        auto* dialog = Edit<SensitivityDialog>(Find(name), false);
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->pointsBox()->value(), 2) << name;
+        dialog->acceptButton()->click();
+        EXPECT_EQ(dialog->lastError(), nullptr) << name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), before) << name;
+    }
+    auto* dialog = Edit<SensitivityDialog>(Find("S1"), false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->pointsBox()->setValue(4);
+    dialog->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("sensitivity(list(k), list(kLo), list(kHi), list(time), 4, dyn)"), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstring>
@@ -348,6 +349,69 @@ TEST_F(SettingsDialogsTest, CalcSettingsRefuseTextThatIsNoNumberAndPeriodsUnderO
     EXPECT_EQ(calcSettings().n_global_minimum_check_time_step_factor, 5);
 }
 
+// The co-simulation's incoming port is a network port: the co-simulation listened on its low 16 bits, so 70000
+// became port 4464 and -1 port 65535 while the solver was told the typed number, and 0 a port the system picks.
+// Such a port is refused like a text that is no number; 1 and 65535 are taken.
+TEST_F(SettingsDialogsTest, CalcSettingsRefuseAPortOutsideTheNetworkRange)
+{
+    const CalcSettings before = calcSettings();
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    dialog.show();
+    QLineEdit* port = child<QLineEdit>(dialog, "FlowVisionCosim_port");
+    for (const char* text : {"70000", "65536", "0", "-1", "-3739"}) {
+        port->setText(QString::fromLatin1(text));
+        boxes.clear();
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_TRUE(dialog.isVisible()) << text;
+        ASSERT_EQ(boxes.size(), 1) << text;
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("«Входящий порт»: «%1»").arg(QString::fromLatin1(text))))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(port->property("invalid").toBool()) << text;
+        EXPECT_TRUE(sameRecord(calcSettings(), before)) << text;
+    }
+    for (const auto& [text, expected] : {std::pair{"1", 1}, std::pair{"65535", 65535}}) {
+        dlgCalcSettings again;
+        again.setValues(calcSettings());
+        child<QLineEdit>(again, "FlowVisionCosim_port")->setText(QString::fromLatin1(text));
+        boxes.clear();
+        child<QPushButton>(again, "button_accept")->click();
+        EXPECT_TRUE(boxes.isEmpty()) << text;
+        EXPECT_EQ(calcSettings().FlowVisionCosim_port, expected);
+    }
+    dlgCalcSettings reopened;
+    reopened.setValues(calcSettings());
+    EXPECT_EQ(child<QLineEdit>(reopened, "FlowVisionCosim_port")->text(), QStringLiteral("65535"));
+}
+
+// Enter in a field accepts what was typed, as "Да" does. The first button of the row, "По умолчанию", was the
+// dialog's default: Enter after typing a value put the built-in defaults into every field in place of the typed
+// ones (1e-10 typed into "zero" and 5 into "maxVel" both came back as their defaults) and the dialog stayed open.
+TEST_F(SettingsDialogsTest, CalcSettingsEnterAcceptsWhatWasTyped)
+{
+    dlgCalcSettings dialog;
+    dialog.setValues(calcSettings());
+    dialog.show();
+    QApplication::processEvents();
+    QLineEdit* zero = child<QLineEdit>(dialog, "zero");
+    QLineEdit* maxVel = child<QLineEdit>(dialog, "maxVel");
+    maxVel->selectAll();
+    QTest::keyClicks(maxVel, QStringLiteral("5"));
+    zero->setFocus();
+    zero->selectAll();
+    QTest::keyClicks(zero, QStringLiteral("1e-10"));
+    QTest::keyClick(zero, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(zero->text(), QStringLiteral("1e-10"));
+    EXPECT_EQ(maxVel->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(calcSettings().zero, 1e-10);
+    EXPECT_EQ(calcSettings().maxVel, 5);
+    EXPECT_TRUE(child<QPushButton>(dialog, "button_accept")->isDefault());
+    EXPECT_FALSE(child<QPushButton>(dialog, "button_reset")->isDefault());
+}
+
 TEST_F(SettingsDialogsTest, CalcSettingsResetCancelRoundingAndThePeriodField)
 {
     calcSettings().zero = 0.30000000000000004;
@@ -480,6 +544,25 @@ TEST_F(SettingsDialogsTest, ProgramSettingsFollowTheirBoxesAndTheRunState)
     EXPECT_EQ(v.write_complex_command, before.write_complex_command);
 }
 
+// The autosave timer counts the interval in nanoseconds in a signed 64-bit number, so an interval above 9223372036 s
+// wrapped round to a negative one and the project was saved on every tick: typed to put autosave off for good, it
+// did the opposite. Such an interval is ignored like a text that is no number; the longest the timer holds is kept.
+TEST_F(SettingsDialogsTest, ProgramSettingsIgnoreAnAutosaveIntervalTheTimerCannotHold)
+{
+    VisualSettings& v = VisualSettings::instance();
+    v.auto_save = true;
+    for (const auto& [text, expected] :
+         {std::pair{"10000000000", 7ull}, std::pair{"18446744073709551615", 7ull}, std::pair{"9223372037", 7ull},
+          std::pair{"9223372036", 9223372036ull}, std::pair{"86400", 86400ull}}) {
+        v.auto_save_interval = 7;
+        dlgSettings dialog;
+        child<QLineEdit>(dialog, "auto_save_interval")->setText(QString::fromLatin1(text));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << text;
+        EXPECT_EQ(v.auto_save_interval, expected) << text;
+    }
+}
+
 TEST_F(SettingsDialogsTest, TheComplexCommandFolderIsChosenThroughTheModalHook)
 {
     VisualSettings::instance().write_complex_command = true;
@@ -515,6 +598,49 @@ TEST_F(SettingsDialogsTest, TheComplexCommandFolderIsChosenThroughTheModalHook)
     dialog.accept();
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(toUtf8(PathSettings::instance().complex_command_file))),
               QDir::cleanPath(folder));
+}
+
+// The settings keep the results folder in Windows-1251. A folder whose name has a character that code page lacks
+// ("é", "ß") was stored without it, so "/data/Résultats" became "/data/Rsultats": the next runs wrote into another
+// folder and the dialog reopened showing it. "Да" refuses such a path with a message and changes nothing; a path
+// in Russian is kept exactly and reopens as typed.
+TEST_F(SettingsDialogsTest, ProgramSettingsRefuseAFolderTheSettingsCannotKeep)
+{
+    VisualSettings& v = VisualSettings::instance();
+    v.write_complex_command = true;
+    v.sound = true;
+    PathSettings::instance().complex_command_file = fromUtf8("/данные/прежние");
+    for (const char* folder : {"/data/Résultats", "/data/Straße", "/données"}) {
+        boxes.clear();
+        dlgSettings dialog;
+        dialog.show();
+        child<CheckBox>(dialog, "do_enable_sound")->setChecked(false);
+        child<QLineEdit>(dialog, "complex_command_file")->setText(QString::fromUtf8(folder));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << folder;
+        EXPECT_TRUE(dialog.isVisible()) << folder;
+        ASSERT_EQ(boxes.size(), 1) << folder;
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(folder))) << boxes[0].toStdString();
+        EXPECT_EQ(toUtf8(PathSettings::instance().complex_command_file), "/данные/прежние") << folder;
+        EXPECT_TRUE(v.sound) << folder;
+    }
+    boxes.clear();
+    {
+        dlgSettings dialog;
+        child<QLineEdit>(dialog, "complex_command_file")->setText(QStringLiteral("/данные/Опыт №2"));
+        child<QPushButton>(dialog, "button_accept")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(toUtf8(PathSettings::instance().complex_command_file), "/данные/Опыт №2");
+    dlgSettings reopened;
+    EXPECT_EQ(child<QLineEdit>(reopened, "complex_command_file")->text(), QStringLiteral("/данные/Опыт №2"));
+    // With the box unchecked the path is emptied, whatever it holds.
+    child<CheckBox>(reopened, "do_write_complex_command")->setChecked(false);
+    child<QLineEdit>(reopened, "complex_command_file")->setText(QStringLiteral("/data/Résultats"));
+    child<QPushButton>(reopened, "button_accept")->click();
+    EXPECT_EQ(reopened.result(), QDialog::Accepted);
+    EXPECT_EQ(PathSettings::instance().complex_command_file, "");
 }
 
 TEST_F(SettingsDialogsTest, UnitSystemShowsChoosesAndMakesTheUsersOwn)
@@ -615,6 +741,28 @@ TEST_F(SettingsDialogsTest, UnitsChosenInTheDialogAreTheModelsOwn)
     EXPECT_EQ(ModelUnitSystemOf(*root)->name(), "US");
     manager.SetStore(nullptr);
     manager.MakeCurrent();
+}
+
+// The frame's command opens a new unit dialog each time, on the systems as they are then, and none stays behind once
+// it has closed: each opening left a hidden dialog as a child of the frame.
+TEST_F(SettingsDialogsTest, TheUnitDialogOfTheFrameLeavesNothingBehind)
+{
+    // The holder owns the frame and deletes it when it is replaced.
+    auto* frameWindow = new QWidget;
+    setFrameWidget(frameWindow);
+    QStringList shown;
+    vdwin::setModalHook([&](QDialog& d) {
+        if (auto* units = qobject_cast<dlgUnitSystem*>(&d))
+            shown << units->findChild<QComboBox*>(QStringLiteral("unitSystem"))->currentText();
+        return 0;
+    });
+    ShowUnitSystemDialog();
+    selectUnitSystem("CGS");
+    ShowUnitSystemDialog();
+    vdwin::setModalHook(nullptr);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("SI"), QStringLiteral("CGS")}));
+    EXPECT_TRUE(frameWindow->findChildren<dlgUnitSystem*>().isEmpty());
+    setFrameWidget(nullptr);
 }
 
 // A unit the model text gave that no symbol and no listed system has (N / mm2 for the pressure) is offered and
