@@ -311,10 +311,21 @@ std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
     return found != calculatorOwners_.end() ? found->second->ListOrdinal() : 0;
 }
 
-void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints)
+void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints, bool placeTopologies)
 {
     const BodyServices& services = Bodies();
     const std::size_t count = refreshedBodies_.size();
+    // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
+    // part (the body service of the others is asked on the calling thread); each block point in the same loop.
+    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
+                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    // On the team the topologies follow their bodies where the calculator places them in the bodies' order and
+    // would place them in this evaluation (it places none for an element switched off or without a manifold).
+    const std::size_t placed = placeTopologies && partsOnly && calculator && calculator->manifold && IsActive() &&
+                                       topologiesInBodyOrder_ == calculator->PlacedTopologies()
+                                   ? std::min(topologiesInBodyOrder_, count)
+                                   : 0;
+    std::atomic<bool> allPlaced{placed > 0};
     const auto refresh = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end && k < blockPoints; ++k)
             calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame().origin;
@@ -337,16 +348,16 @@ void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints)
                 calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
             }
         }
+        if (begin < std::min(end, placed) && !calculator->PlaceTopologies(begin, std::min(end, placed)))
+            allPlaced.store(false, std::memory_order_relaxed);
     };
-    // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
-    // part (the body service of the others is asked on the calling thread); each block point in the same loop.
-    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
-                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
     const std::size_t items = std::max(count, blockPoints);
     if (partsOnly)
         ct::ForEachChunk(items, ct::BodyLoopThreads(items, 32), nullptr, refresh, 32);
     else
         refresh(0, items);
+    if (placed > 0)
+        calculator->topologiesPlaced = allPlaced.load(std::memory_order_relaxed);
 }
 
 bool dmsContactForce::SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies)
@@ -374,6 +385,7 @@ bool dmsContactForce::Fixation()
     const int normalKind = contactTemplate->NormalKind();
     const int frictionKind = contactTemplate->FrictionKind();
 
+    topologiesInBodyOrder_ = 0;
     // The solver-side bodies and blocks the calculator binds to; they keep their addresses until the next
     // fixation.
     elementCalculatorBodies_.clear();
@@ -409,6 +421,13 @@ bool dmsContactForce::Fixation()
                        ")");
         return false;
     }
+    // The k-th topology the calculator places takes the k-th body's motion: the loop that refreshes the bodies
+    // places them too.
+    const std::size_t placedTopologies = calculator->PlacedTopologies();
+    topologiesInBodyOrder_ = placedTopologies <= refreshedBodies_.size() ? placedTopologies : 0;
+    for (std::size_t k = 0; k < topologiesInBodyOrder_; ++k)
+        if (calculator->PlacementBody(k) != refreshedBodies_[k].body)
+            topologiesInBodyOrder_ = 0;
     pointCollector.reset();
     pointCollector =
         std::make_unique<ContactPointCollector>(calculator->manifold.get(), calculator.get(), &contactPoints, this);
@@ -419,6 +438,7 @@ void dmsContactForce::ReleaseFixation()
 {
     topologies.clear();
     domains.clear();
+    topologiesInBodyOrder_ = 0;
     calculator.reset();
     pointCollector.reset();
     dmsForceElement::ReleaseFixation();
@@ -465,9 +485,6 @@ bool dmsContactForce::EvaluateActiveForces()
         return false;
     const Mekvora::CallerOnlyLoops callerOnly(FewBodies());
     const std::size_t n = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
-    RefreshCalculatorBodies(n);
-    if (!calculator->Calculate())
-        return false;
     // Each block's wrench on one thread (a block's motion, when it has none yet, is its own), and there its part
     // of the balance check. The parts are summed in block order over runs of a few blocks on the team, and the
     // calling thread sums the runs in their order: the same sums on any number of threads.
@@ -475,29 +492,43 @@ bool dmsContactForce::EvaluateActiveForces()
     constexpr std::size_t kRun = 4;
     const std::size_t runs = (blocks + kRun - 1) / kRun;
     balanceParts_.resize(runs);
-    // Every part reads the first block's origin: its motion, which the loop would make, is made before.
-    if (n > 0)
-        Block(0).Motion();
-    ct::ForEachChunk(
-        runs,
-        [this, n, blocks](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r) {
-                const std::size_t last = std::min(blocks, (r + 1) * kRun);
-                for (std::size_t k = r * kRun; k < last; ++k) {
-                    if (k < n) {
-                        Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
-                        w.force = calculatorBlocks_[k].force;
-                        w.moment = calculatorBlocks_[k].moment;
-                    }
-                    const BalancePart part = BalancePartOf(static_cast<int>(k));
-                    if (k == r * kRun)
-                        balanceParts_[r] = part;
-                    else
-                        AddBalancePart(balanceParts_[r], part);
+    const auto wrenches = [this, n, blocks](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t last = std::min(blocks, (r + 1) * kRun);
+            for (std::size_t k = r * kRun; k < last; ++k) {
+                if (k < n) {
+                    Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
+                    w.force = calculatorBlocks_[k].force;
+                    w.moment = calculatorBlocks_[k].moment;
                 }
+                const BalancePart part = BalancePartOf(static_cast<int>(k));
+                if (k == r * kRun)
+                    balanceParts_[r] = part;
+                else
+                    AddBalancePart(balanceParts_[r], part);
             }
-        },
-        8);
+        }
+    };
+    // Where every body has its block and the first block its motion (which every part reads), the calculator runs
+    // the wrenches in the job that gathers the blocks' forces, a run of blocks at a time.
+    using Wrenches = decltype(wrenches);
+    calculator->following = {};
+    if (n == blocks && n == calculatorBlocks_.size() && n > 0 && Block(0).HasMotion())
+        calculator->following = {[](void* context, std::size_t begin, std::size_t end) {
+                                     (*static_cast<const Wrenches*>(context))(begin / kRun, (end + kRun - 1) / kRun);
+                                 },
+                                 const_cast<void*>(static_cast<const void*>(&wrenches)), kRun};
+    RefreshCalculatorBodies(n, true);
+    const bool calculated = calculator->Calculate();
+    calculator->following = {};
+    if (!calculated)
+        return false;
+    if (!calculator->followed) {
+        // Every part reads the first block's origin: its motion, which the loop would make, is made before.
+        if (n > 0)
+            Block(0).Motion();
+        ct::ForEachChunk(runs, wrenches, 8);
+    }
     return IsBalanced(balanceParts_.data(), balanceParts_.size());
 }
 

@@ -162,8 +162,10 @@ protected:
 private:
     class Access;
     // The current placement, velocities and atom of every solver-side body from its body's part, and the points of
-    // the first `blockPoints` blocks from the element's blocks.
-    void RefreshCalculatorBodies(std::size_t blockPoints = 0);
+    // the first `blockPoints` blocks from the element's blocks. With `placeTopologies`, where the calculator places
+    // its topologies in the order of these bodies, each topology is placed in the same loop, behind its body (the
+    // calculator then leaves the placements of its evaluation as they are).
+    void RefreshCalculatorBodies(std::size_t blockPoints = 0, bool placeTopologies = false);
     // Whether the element has too few bodies for its loops to repay the evaluation team: fewer than the body loops'
     // smallest shared count. Its evaluations (forces, derivatives, contact points) then keep every loop on the
     // calling thread, as the solver keeps its loops over so few atoms.
@@ -180,6 +182,9 @@ private:
         CalculatorBody* body = nullptr;
     };
     std::vector<RefreshedBody> refreshedBodies_;
+    // The calculator's topologies placed from the first of these bodies, the k-th from the k-th (found once the
+    // calculator is prepared; 0 where it places none or the orders differ).
+    std::size_t topologiesInBodyOrder_ = 0;
     std::unordered_map<const CalculatorBody*, dmsPassport*> calculatorOwners_;
     std::vector<const CalculatorBody*> elementCalculatorBodies_;
     std::unordered_set<const CalculatorBody*> noContactCalculatorBodies_;

@@ -216,37 +216,65 @@ void ForceCalculator<I, J>::BuildBodyMaps()
         if (bodyBlocks.emplace(bodies[k], &blocks[k]).second)
             blockList.push_back(&blocks[k]);
     }
+    blocksInOrder = blockList.size() == blocks.size();
+    for (std::size_t b = 0; blocksInOrder && b < blockList.size(); ++b)
+        blocksInOrder = blockList[b] == &blocks[b];
+}
+
+namespace {
+
+void PlaceFromBody(Topology::ContactTopology& topology, const CalculatorBody& body, const CoordinateFrame& offset)
+{
+    const CoordinateFrame& frame = body.motion.placement;
+    CoordinateFrame placement;
+    placement.origin = frame.axes * offset.origin + frame.origin;
+    placement.axes = frame.axes * offset.axes;
+    topology.SetPlacement(placement);
+}
+
+}  // namespace
+
+template <int I, int J>
+bool ForceCalculator<I, J>::PlaceTopologies(std::size_t begin, std::size_t end)
+{
+    const auto& topologies = manifold->topologies;
+    bool all = true;
+    for (std::size_t k = begin; k < end; ++k) {
+        const PlacedTopology& placed = placedTopologies[k];
+        if (placed.topology != topologies[k].get()) {
+            all = false;
+            continue;
+        }
+        if (placed.atBodyFrame)
+            placed.topology->SetPlacement(placed.body->motion.placement);
+        else
+            PlaceFromBody(*placed.topology, *placed.body, placed.offset);
+    }
+    return all;
+}
+
+template <int I, int J>
+std::size_t ForceCalculator<I, J>::PlacedTopologies() const
+{
+    return ownPlacements && manifold && placedTopologies.size() == manifold->topologies.size() ? placedTopologies.size()
+                                                                                               : 0;
+}
+
+template <int I, int J>
+const CalculatorBody* ForceCalculator<I, J>::PlacementBody(std::size_t k) const
+{
+    return k < placedTopologies.size() ? placedTopologies[k].body : nullptr;
 }
 
 template <int I, int J>
 void ForceCalculator<I, J>::UpdateTopologyPlacements()
 {
-    const auto place = [](Topology::ContactTopology& topology, const CalculatorBody& body,
-                          const CoordinateFrame& offset) {
-        const CoordinateFrame& frame = body.motion.placement;
-        CoordinateFrame placement;
-        placement.origin = frame.axes * offset.origin + frame.origin;
-        placement.axes = frame.axes * offset.axes;
-        topology.SetPlacement(placement);
-    };
     const auto& topologies = manifold->topologies;
     // The prepared list holds the manifold's topologies in its order (each item checks its own); a topology that
     // stands elsewhere leaves its placement to the maps below.
     std::atomic<bool> moved{placedTopologies.size() != topologies.size()};
     const auto update = [&](std::size_t begin, std::size_t end) {
-        bool chunkMoved = false;
-        for (std::size_t k = begin; k < end; ++k) {
-            const PlacedTopology& placed = placedTopologies[k];
-            if (placed.topology != topologies[k].get()) {
-                chunkMoved = true;
-                continue;
-            }
-            if (placed.atBodyFrame)
-                placed.topology->SetPlacement(placed.body->motion.placement);
-            else
-                place(*placed.topology, *placed.body, placed.offset);
-        }
-        if (chunkMoved)
+        if (!PlaceTopologies(begin, end))
             moved.store(true, std::memory_order_relaxed);
     };
     if (!moved.load(std::memory_order_relaxed)) {
@@ -260,7 +288,7 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     }
     // The manifold's list changed since the maps were built.
     for (const Domain::TopologyPtr& topology : topologies)
-        place(*topology, *topologyBodies.at(topology), topologyOffsets.at(topology));
+        PlaceFromBody(*topology, *topologyBodies.at(topology), topologyOffsets.at(topology));
 }
 
 template <int I, int J>
@@ -273,6 +301,9 @@ template <int I, int J>
 bool ForceCalculator<I, J>::Calculate()
 {
     forcesSummed = false;
+    followed = false;
+    const bool placed = topologiesPlaced;
+    topologiesPlaced = false;
     // The blocks' forces start from zero: here where the evaluation ends early, else where ComputePairForces adds
     // the pairs' forces (the gathering on the team writes every block's sums whole).
     if (!element->IsActive()) {
@@ -283,7 +314,8 @@ bool ForceCalculator<I, J>::Calculate()
         ZeroBlockForces();
         return false;
     }
-    UpdateTopologyPlacements();
+    if (!placed)
+        UpdateTopologyPlacements();
     if (element->InfiniteDomain())
         manifold->ClearPairLists();
     else
@@ -687,6 +719,19 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 for (std::size_t i = begin; i < end; ++i)
                     gather(order[i]);
             });
+        } else if (following.each != nullptr && blocksInOrder && blocks == element->Blocks().size()) {
+            // The element's loop over the blocks behind each group's sums, on the same thread.
+            const std::size_t group = std::max<std::size_t>(following.group, 1);
+            ForEachChunk((blocks + group - 1) / group, threads, nullptr,
+                         [&](std::size_t begin, std::size_t end) {
+                             const std::size_t first = begin * group;
+                             const std::size_t last = std::min(blocks, end * group);
+                             for (std::size_t b = first; b < last; ++b)
+                                 gather(b);
+                             following.each(following.context, first, last);
+                         },
+                         std::max<std::size_t>(1, 8 / group));
+            followed = true;
         } else {
             ForEachChunk(blocks, threads, nullptr, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t b = begin; b < end; ++b)

@@ -129,6 +129,31 @@ public:
     // ContactManifold::Evaluate behind a guard: a standard exception's text is logged and the answer is false.
     bool EvaluateManifold();
 
+    // A loop of the element's over its blocks that reads only their summed forces, run in the job that gathers
+    // those, right behind them (a job of its own on the team cost a hand-off and the blocks' lines fetched again):
+    // each(context, begin, end) for the blocks [begin, end) once their sums are written, `group` blocks at a
+    // time on one thread. Set by the element around Calculate, which notes in `followed` whether it ran the loop
+    // over every block (else the element runs it itself).
+    struct BlocksFollowing {
+        void (*each)(void* context, std::size_t begin, std::size_t end) = nullptr;
+        void* context = nullptr;
+        std::size_t group = 1;
+    };
+    BlocksFollowing following;
+    bool followed = false;
+
+    // The manifold's topologies that PlaceTopologies places, 0 where it places none (they share placements, or the
+    // manifold's list is not the one the maps were made for), and the body whose motion the k-th of them takes.
+    virtual std::size_t PlacedTopologies() const { return 0; }
+    virtual const CalculatorBody* PlacementBody(std::size_t /*k*/) const { return nullptr; }
+    // Places the manifold's topologies [begin, end) from their bodies' motions as Calculate would, on the calling
+    // thread; false where one of them is not the topology the maps were made for.
+    virtual bool PlaceTopologies(std::size_t /*begin*/, std::size_t /*end*/) { return false; }
+    // Set by the element before Calculate when PlaceTopologies placed every topology from the bodies' motions of
+    // this evaluation (in the element's loop that refreshes the bodies, each topology behind its body): Calculate
+    // leaves the placements as they are. Calculate clears it.
+    bool topologiesPlaced = false;
+
     TopologyBodyMap topologyBodies;
     DomainBodyMap domainBodies;
     std::unique_ptr<ContactManifold> manifold;
@@ -214,6 +239,9 @@ public:
     void Linearise(std::vector<ContactLinearisation>& out) const override;
     void NearBlockPairs(double gap,
                         std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const override;
+    std::size_t PlacedTopologies() const override;
+    const CalculatorBody* PlacementBody(std::size_t k) const override;
+    bool PlaceTopologies(std::size_t begin, std::size_t end) override;
 
     void BuildBodyMaps();
     void ZeroBlockForces();
@@ -247,6 +275,8 @@ public:
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
     // The same blocks in the order of the element's bodies: each evaluation clears them through this list.
     std::vector<CalculatorBlock*> blockList;
+    // blockList is the element's blocks themselves, in their order (no two bodies share one).
+    bool blocksInOrder = false;
     std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
     // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which
     // keeps the pair alive).

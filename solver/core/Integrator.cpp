@@ -163,7 +163,10 @@ bool Integrator::CommitStep()
     t0 = t;
     stepInterpolation = false;
     // The multistep methods copy the committed state atom by atom, on the threads that predict those atoms next.
-    if (method == Gear || method == Park || method == ParkAuto) {
+    if ((method == Gear || method == Park || method == ParkAuto) && !ReturningToTheGrid()) {
+        // With the state that the history stores below, in the same loop.
+        history.CopyCommittedAndStored(t, y, dy, y0, dy0);
+    } else if (method == Gear || method == Park || method == ParkAuto) {
         history.CopyCommitted(y, dy, y0, dy0);
     } else {
         copyInto(y, y0);

@@ -67,6 +67,7 @@ void IntegratorHistory::Init(std::int32_t n, std::int32_t halvings, double start
     changeState_ = 0;
     scratchY_.assign(n, 0.0);
     scratchDy_.assign(n, 0.0);
+    storedFrom_ = storedInto_ = nullptr;
 }
 
 void IntegratorHistory::CopyStates(const double* const* from, double* const* to, int count) const
@@ -97,6 +98,38 @@ void IntegratorHistory::CopyCommitted(const DoubleArray& y, const DoubleArray& d
     const double* from[2] = {y.data(), dy.data()};
     double* to[2] = {y0.data(), dy0.data()};
     CopyStates(from, to, 2);
+}
+
+void IntegratorHistory::CopyCommittedAndStored(double t, const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0,
+                                               DoubleArray& dy0)
+{
+    storedFrom_ = storedInto_ = nullptr;
+    double* const slot = StoreSlot(t);
+    if (slot == nullptr || y.count() != n_ || dy.count() != n_ || y0.count() != n_ || dy0.count() != n_) {
+        CopyCommitted(y, dy, y0, dy0);
+        return;
+    }
+    const double* from[3] = {y.data(), dy.data(), y.data()};
+    double* to[3] = {y0.data(), dy0.data(), slot};
+    CopyStates(from, to, 3);
+    storedFrom_ = y.data();
+    storedInto_ = slot;
+}
+
+double* IntegratorHistory::StoreSlot(double t)
+{
+    if (std::fabs(t - nextTime_) < 2 * tol_)
+        return freeSlot_ >= 0 ? states_.data() + static_cast<std::int64_t>(freeSlot_) * n_ : nullptr;
+    if (newestSlot_ >= 0 && std::fabs(t - newestTime_) < 2 * tol_)
+        return states_.data() + static_cast<std::int64_t>(newestSlot_) * n_;
+    return nullptr;
+}
+
+void IntegratorHistory::StoreState(const double* from, double* into)
+{
+    if (from != storedFrom_ || into != storedInto_)
+        CopyState(from, into);
+    storedFrom_ = storedInto_ = nullptr;
 }
 
 std::int32_t IntegratorHistory::FindSlot(double time) const
@@ -158,7 +191,7 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         const auto s = static_cast<std::size_t>(freeSlot_);
         const double T = nextTime_;
         times_[s] = T;
-        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
+        StoreState(y.data(), states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
         used_[s] = 1;
         if (mode_ == Advance::Plain) {
             ok = AdvancePlain(T);
@@ -174,8 +207,9 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         }
     } else if (newestSlot_ >= 0 && std::fabs(t - newestTime_) < 2 * tol_) {
         // A repeated commit at the same instant (after an event) replaces the newest point.
-        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
+        StoreState(y.data(), states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
     }
+    storedFrom_ = storedInto_ = nullptr;
     startLevel = level_;
     step = h_;
     return ok;

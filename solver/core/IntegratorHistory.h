@@ -32,6 +32,10 @@ public:
     // in one loop over the atoms as a state is stored, each atom's rows by the thread whose share of the
     // prediction reads them.
     void CopyCommitted(const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0, DoubleArray& dy0) const;
+    // CopyCommitted, and y also into the slot where a Store(t, y, ...) next would copy it, in the same loop (one
+    // job on the team in place of two): that Store finds its copy made (y must stand as it is until then).
+    void CopyCommittedAndStored(double t, const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0,
+                                DoubleArray& dy0);
 
     bool LocatePastPoints();
     // The new state at offset a from the newest point, from the located past points.
@@ -110,6 +114,13 @@ private:
     Advance mode_ = Advance::Plain;
     Change pending_ = Change::None;
     DoubleArray scratchY_, scratchDy_;
+    // The state CopyCommittedAndStored copied into a slot ahead of its Store: the source's rows and the slot's.
+    const double* storedFrom_ = nullptr;
+    const double* storedInto_ = nullptr;
+    // The slot's rows where StoreAuto(t, ...) copies the state, null where it copies none.
+    double* StoreSlot(double t);
+    // The state into the slot's rows, unless CopyCommittedAndStored copied it there already.
+    void StoreState(const double* from, double* into);
     // The kernels at the offset of the last PrepareKernels: the past points' rows (newest first) and the
     // factors of Value and Derivative that do not depend on the row, in the order those formulas apply them.
     struct Kernels {

@@ -3,6 +3,7 @@
 // against the sliding velocity) and the moments r × F about the blocks' points.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 #include "contact/geometry/GeometryExceptions.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/DiscreteElement.h"
+#include "tests/support/ScopedThreads.h"
 
 using namespace Mekvora::Contact;
 using Mekvora::Contact::Domain::TopologyPtr;
@@ -341,6 +343,118 @@ TEST(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
     ExpectNear(atFrame->Placement().origin, {-1, 0, 0}, 0.0);
     ExpectNear(shifted->Placement().origin, {-0.8, 0, 0}, 1e-15);
     EXPECT_EQ(shifted->Placement().axes, Matrix3::identity());
+}
+
+// The element's loop over its bodies places the topologies ahead of the calculation: the calculator tells which
+// body each topology follows, places a range of them, and leaves the placements standing for the one calculation
+// that is told so.
+TEST(ForceCalculatorPlacements, TopologiesPlacedAheadStandForOneCalculation)
+{
+    StandInElement element;
+    CalculatorBody* a = element.AddBody();
+    CalculatorBody* b = element.AddBody();
+    b->motion.placement.origin = {5, 5, 5};
+    const TopologyPtr atFrame = element.AddSphere(a, {}, 0.1);
+    const TopologyPtr shifted = element.AddSphere(a, {0.2, 0, 0}, 0.1);
+    element.AddSphere(b, {}, 0.1);
+    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+    Start(*calculator);
+    ASSERT_EQ(calculator->PlacedTopologies(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(calculator->PlacementBody(k), element.owners[k]) << k;
+
+    // Body A turned by 90 degrees about z and moved to (1, 2, 3): the shifted sphere lies at (1, 2.2, 3).
+    a->motion.placement.origin = {1, 2, 3};
+    a->motion.placement.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    ASSERT_TRUE(calculator->PlaceTopologies(0, 3));
+    ExpectNear(atFrame->Placement().origin, {1, 2, 3}, 0.0);
+    ExpectNear(shifted->Placement().origin, {1, 2.2, 3}, 1e-15);
+    EXPECT_EQ(shifted->Placement().axes, a->motion.placement.axes);
+
+    // Told that they stand, the calculation leaves them where they were placed; the next one places them again.
+    a->motion.placement.origin = {-1, 0, 0};
+    a->motion.placement.axes = Matrix3::identity();
+    calculator->topologiesPlaced = true;
+    ASSERT_TRUE(calculator->Calculate());
+    EXPECT_FALSE(calculator->topologiesPlaced);
+    ExpectNear(shifted->Placement().origin, {1, 2.2, 3}, 1e-15);
+    ASSERT_TRUE(calculator->Calculate());
+    ExpectNear(atFrame->Placement().origin, {-1, 0, 0}, 0.0);
+    ExpectNear(shifted->Placement().origin, {-0.8, 0, 0}, 1e-15);
+
+    // A list in another order than the maps': the range is refused (the calculation places them by the maps).
+    auto& listed = calculator->manifold->topologies;
+    std::swap(listed[0], listed[2]);
+    EXPECT_FALSE(calculator->PlaceTopologies(0, 3));
+}
+
+// A row of 160 spheres (radius 0.1) pressed into each other along x, the j-th contact by its own depth d(j): each
+// block's force is k (d(j - 1) - d(j)) along x (no velocities, so no damping; the ends have one contact each). The
+// element's loop that follows the blocks' sums is called over every block once, four blocks at a time from a
+// multiple of four, and finds the sums of this calculation already written; a calculation that does not run it (one
+// without the loop, or one whose blocks gather in another order) leaves `followed` false and calls it for none.
+TEST(ForceCalculatorForces, TheLoopThatFollowsTheBlocksSeesEveryBlocksSumsOnce)
+{
+    constexpr std::size_t kBodies = 160;
+    constexpr double kRadius = 0.1;
+    const auto depth = [](std::size_t j, int round) { return 1e-3 * static_cast<double>(1 + (j + round) % 3); };
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const mekvora::test::ScopedThreads scope(threads);
+        StandInElement element;
+        for (std::size_t k = 0; k < kBodies; ++k)
+            element.AddSphere(element.AddBody(), {}, kRadius);
+        const auto pose = [&](double apart, int round) {
+            double x = 0;
+            for (std::size_t k = 0; k < kBodies; ++k) {
+                element.bodies[k]->motion.placement.origin = {x, 0, 0};
+                element.blocks[k].point = {x, 0, 0};
+                x += 2 * kRadius + (apart > 0 ? apart : -depth(k, round));
+            }
+        };
+        auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+        Start(*calculator);
+        pose(0.01, 0);
+        ASSERT_TRUE(calculator->Calculate());
+        pose(0, 0);
+        ASSERT_TRUE(calculator->Calculate());
+        EXPECT_FALSE(calculator->followed);
+
+        struct Seen {
+            std::vector<std::atomic<int>> calls = std::vector<std::atomic<int>>(kBodies);
+            std::vector<Vector3> force = std::vector<Vector3>(kBodies);
+            std::atomic<bool> misaligned{false};
+            const std::vector<CalculatorBlock>* blocks = nullptr;
+        } seen;
+        seen.blocks = &element.blocks;
+        calculator->following = {[](void* context, std::size_t begin, std::size_t end) {
+                                     auto& s = *static_cast<Seen*>(context);
+                                     if (begin % 4 != 0 || (end % 4 != 0 && end != kBodies))
+                                         s.misaligned.store(true);
+                                     for (std::size_t k = begin; k < end && k < kBodies; ++k) {
+                                         s.calls[k].fetch_add(1);
+                                         s.force[k] = (*s.blocks)[k].force;
+                                     }
+                                 },
+                                 &seen, 4};
+        pose(0, 1);
+        ASSERT_TRUE(calculator->Calculate());
+        calculator->following = {};
+        // On the team the infinite domain's blocks gather on the threads of their lists' middle entries, in an
+        // order of their own: the loop is then not run at all, and the element runs it itself.
+        if (threads == 1)
+            EXPECT_TRUE(calculator->followed);
+        EXPECT_FALSE(seen.misaligned.load());
+        for (std::size_t k = 0; k < kBodies; ++k) {
+            SCOPED_TRACE(k);
+            const double left = k > 0 ? depth(k - 1, 1) : 0.0;
+            const double right = k + 1 < kBodies ? depth(k, 1) : 0.0;
+            ExpectNear(element.blocks[k].force, {kStiffness * (left - right), 0, 0}, 1e-9);
+            EXPECT_EQ(seen.calls[k].load(), calculator->followed ? 1 : 0);
+            if (calculator->followed)
+                ExpectNear(seen.force[k], element.blocks[k].force, 0.0);
+        }
+    }
 }
 
 TEST(ForceCalculatorFilters, ListedBodiesAndSharedAtomsAreLeftOut)

@@ -3,12 +3,14 @@
 // failed restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <vector>
 
 #include "solver/core/Integrator.h"
 #include "solver/core/IntegratorHistory.h"
+#include "tests/support/ScopedThreads.h"
 
 namespace {
 
@@ -94,6 +96,69 @@ TEST(IntegratorHistoryKernels, PredictedStateIsTheKernelsOnTheStoredRows)
                 EXPECT_EQ(dy[i], IntegratorHistory::Derivative(order, uniform, a, delta, y[i], rows(i).data()))
                     << order << " " << a << " " << i;
         }
+    }
+}
+
+// The committed state copied with the state that the next Store keeps, in one loop over 200 rigid atoms (on the
+// team on four threads): y0 and dy0 are y and dy, and the history holds y at each grid instant. A commit off the
+// grid stores nothing, and a Store of another state than the one copied ahead keeps that other state.
+TEST(IntegratorHistoryStore, TheCommittedStateAndTheStoredOneAreCopiedTogether)
+{
+    constexpr int kAtoms = 200;
+    constexpr int kRows = 13;  // 9 rows and 4 orientation parameters each
+    constexpr int n = kAtoms * kRows;
+    IntegratorHistory::Layout layout;
+    for (int a = 0; a < kAtoms; ++a) {
+        layout.kinds.push_back(1);
+        layout.orientationCounts.push_back(4);
+        layout.elasticCounts.push_back(0);
+        layout.offsets.push_back(a * kRows);
+    }
+    const double h = 0.02;
+    const auto state = [](double t, double shift) {
+        DoubleArray y(n);
+        for (int i = 0; i < n; ++i)
+            y[i] = std::sin(7 * t + 0.01 * i) + shift;
+        return y;
+    };
+    const auto same = [](const DoubleArray& a, const DoubleArray& b) {
+        return a.count() == b.count() && std::equal(a.data(), a.data() + a.count(), b.data());
+    };
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const mekvora::test::ScopedThreads scope(threads);
+        IntegratorHistory history;
+        history.Init(n, 0, 0.0, h, 1e-9, Integrator::Gear, layout);
+        DoubleArray y0(n), dy0(n), stored;
+        std::int32_t level = 0;
+        double step = 0;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const DoubleArray y = state(h * i, 0);
+            const DoubleArray dy = state(h * i, 1);
+            history.CopyCommittedAndStored(h * i, y, dy, y0, dy0);
+            EXPECT_TRUE(same(y0, y));
+            EXPECT_TRUE(same(dy0, dy));
+            ASSERT_TRUE(history.Store(h * i, y, level, step));
+            ASSERT_TRUE(history.StoredState(h * i, stored));
+            EXPECT_TRUE(same(stored, y));
+        }
+        // Off the grid: the committed state alone.
+        const double off = 2.5 * h;
+        const DoubleArray y = state(off, 0);
+        const DoubleArray dy = state(off, 1);
+        history.CopyCommittedAndStored(off, y, dy, y0, dy0);
+        EXPECT_TRUE(same(y0, y));
+        EXPECT_TRUE(same(dy0, dy));
+        ASSERT_TRUE(history.Store(off, y, level, step));
+        EXPECT_FALSE(history.StoredState(off, stored));
+        // At the next grid instant, a Store of another state than the one copied ahead.
+        const DoubleArray ahead = state(3 * h, 0);
+        const DoubleArray other = state(3 * h, 2);
+        history.CopyCommittedAndStored(3 * h, ahead, dy, y0, dy0);
+        ASSERT_TRUE(history.Store(3 * h, other, level, step));
+        ASSERT_TRUE(history.StoredState(3 * h, stored));
+        EXPECT_TRUE(same(stored, other));
     }
 }
 
