@@ -1,6 +1,7 @@
 #include "shell/vdManager_5s.h"
 
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -840,7 +841,12 @@ void vdManager_5s::Autosave(bool timed)
         const std::int64_t now =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
-        const auto interval = static_cast<std::int64_t>(settings.auto_save_interval) * 1'000'000'000;
+        // Counted in nanoseconds, an interval past about 292 years would wrap round to a negative one and save on
+        // every tick: it stands for the longest interval the clock can hold.
+        constexpr std::uint64_t kLongestSeconds = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+        const std::int64_t interval = settings.auto_save_interval > kLongestSeconds
+                                          ? std::numeric_limits<std::int64_t>::max()
+                                          : static_cast<std::int64_t>(settings.auto_save_interval) * 1'000'000'000;
         if (lastAutosaveNs_ != 0 && now - lastAutosaveNs_ < interval)
             return;
         lastAutosaveNs_ = now;

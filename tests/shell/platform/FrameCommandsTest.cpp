@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -972,6 +973,37 @@ TEST_F(FrameCommandsTest, AnEditIsAutosavedBesideTheProject)
     OpenThroughMenu(fromUtf8(car.string()));
     vdManager_5s::Current()->SetModified(true);
     EXPECT_TRUE(autosaveFiles(dir.path(), "car", "mlr").empty());
+}
+
+// A timed autosave waits its interval, however long: counted in nanoseconds, an interval past 9223372036 s wrapped
+// round to a negative one and every tick saved again.
+TEST_F(FrameCommandsTest, ATimedAutosaveWaitsEvenTheLongestInterval)
+{
+    MakeAnsweringFrame();
+    const fs::path car = dir.path() / "car.mlr";
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "fourbar.mlr", car);
+    OpenThroughMenu(fromUtf8(car.string()));
+    VisualSettings& settings = VisualSettings::instance();
+    const std::uint64_t kept = settings.auto_save_interval;
+    for (const std::uint64_t interval :
+         {std::uint64_t{3600}, std::uint64_t{10'000'000'000}, std::numeric_limits<std::uint64_t>::max()}) {
+        SCOPED_TRACE(interval);
+        settings.auto_save_interval = interval;
+        vdManager_5s& manager = *vdManager_5s::Current();
+        ASSERT_TRUE(rootChild("crank")->Rename("crankTimed"));
+        manager.SetModified(true);
+        manager.Autosave(true);
+        ASSERT_FALSE(manager.AutosavePath().empty());
+        const std::string first = readFile(manager.AutosavePath());
+        EXPECT_NE(first.find("crankTimed"), std::string::npos);
+        // The next tick comes well within the interval: nothing is written.
+        ASSERT_TRUE(rootChild("crankTimed")->Rename("crank"));
+        manager.Autosave(true);
+        EXPECT_EQ(readFile(manager.AutosavePath()), first);
+        frame->OnFrameCommand(1111);
+        OpenThroughMenu(fromUtf8(car.string()));
+    }
+    settings.auto_save_interval = kept;
 }
 
 TEST_F(FrameCommandsTest, ProjectsWithoutAFileOrStructureFilesAutosaveAsModelText)
