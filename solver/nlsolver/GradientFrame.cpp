@@ -3,6 +3,32 @@
 #include <cmath>
 
 namespace Mekvora::NLSolver {
+namespace {
+
+// A step that left the point where it was: the forward-difference gradient shows no way down. At a minimum
+// that need not mean the tolerance is met, for that gradient is off by h f''/2 even where the slope is zero,
+// and at a corner of the objective (a sum of distances at an exact fit) it is the slope of one side; a run
+// standing there went on to its limit and reported the parameters unsettled. The gradient is taken again by
+// central differences: within the tolerance, the point is the optimum; otherwise the steepest descent along
+// it is tried, and where that cannot move the point either, no difference finds a way down and the variables
+// have settled. A move, however short (towards a corner, along a flat valley the forward difference could not
+// see), goes on from the new point.
+std::optional<OptimizerResult> CheckStandStill(Optimizer& optimizer, const ScaledObjective& f, GradientFrameState& s)
+{
+    const Eigen::VectorXd gc = optimizer.CentralGradient(f, s.x, optimizer.scale);
+    const double ec = gc.norm();
+    if (std::isnan(ec))
+        return std::nullopt;
+    if (!(ec - kMargin > optimizer.tolerance))
+        return OptimizerResult{true, NLSolverMessages::OptimumFound, s.x, ec};
+    auto [point, value] = optimizer.SearchAlongDirection(f, s.x, optimizer.scale, -gc, s.value, gc);
+    if (point.size() != s.x.size() || !(value < s.value) || IdenticalPoints(point, s.x))
+        return OptimizerResult{true, NLSolverMessages::OptimumFound, s.x, ec};
+    s.x = point;
+    return std::nullopt;
+}
+
+}  // namespace
 
 OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f, const Eigen::VectorXd& y0,
                                  const GradientFrameStep& step, const GradientFrameBookkeeping& bookkeeping)
@@ -21,8 +47,13 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
             return {true, NLSolverMessages::OptimumFound, s.x, s.e};
         if (optimizer.LimitsReached())
             return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
+        const Eigen::VectorXd before = s.x;
         if (auto ended = step(s))
             return *ended;
+        if (IdenticalPoints(s.x, before)) {
+            if (auto settled = CheckStandStill(optimizer, f, s))
+                return *settled;
+        }
         std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
         s.e = s.g.norm();
         if (bookkeeping)
