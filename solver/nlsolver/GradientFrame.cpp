@@ -1,5 +1,6 @@
 #include "solver/nlsolver/GradientFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mekvora::NLSolver {
@@ -39,6 +40,7 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
     s.e = s.g.norm();
     if (optimizer.callbackData)
         optimizer.ReportProgress(y0, s.value, s.e, optimizer.constraintViolation);
+    int creepingSteps = 0;
     for (;;) {
         // A gradient norm that is not a number would pass every tolerance test below.
         if (std::isnan(s.e))
@@ -48,14 +50,29 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
         if (optimizer.LimitsReached())
             return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
         const Eigen::VectorXd before = s.x;
+        const double valueBefore = s.value;
         if (auto ended = step(s))
             return *ended;
-        if (IdenticalPoints(s.x, before)) {
+        bool standing = IdenticalPoints(s.x, before);
+        if (!standing) {
+            std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
+            s.e = s.g.norm();
+            // Two steps in a row too short to tell from none, each lowering the value by no more than
+            // rounding, stand as well: the forward difference has lost its way there and the iterate only
+            // creeps. (A single one is often followed by a good step, as conjugate directions restart.)
+            const double settle = std::min(optimizer.tolerance, optimizer.stepTolerance);
+            const bool creeping = !((s.x - before).norm() - kMargin > settle) &&
+                                  !(s.value < valueBefore - kMargin * std::min(1.0, std::abs(valueBefore)));
+            creepingSteps = creeping ? creepingSteps + 1 : 0;
+            standing = creepingSteps >= 2;
+        }
+        if (standing) {
+            creepingSteps = 0;
             if (auto settled = CheckStandStill(optimizer, f, s))
                 return *settled;
+            std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
+            s.e = s.g.norm();
         }
-        std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
-        s.e = s.g.norm();
         if (bookkeeping)
             bookkeeping(s);
         ++Optimizer::iterationCount;

@@ -133,6 +133,59 @@ TEST(Optimizers, NoOptimumShortOfTheMinimumOfAFlatValley)
     }
 }
 
+// (x - 2)^2 + (y - 1)^2 under x + y = 1: 2 (x - 2) = 2 (y - 1) = mu gives (1, 0); under x + y <= 1 the same
+// point with the multiplier 2 >= 0; under x + y <= 5 the constraint is inactive at the free minimum (2, 1). At
+// the commands' precision 1e-6 the augmented Lagrangian's subproblems, whose curvature grows with the penalty,
+// left the forward difference short of the tolerance: the iterates crept by 1e-13 a step (an inactive
+// inequality included) or stood, and every run ended at its limit with the start point.
+TEST(Optimizers, SlopeMethodsSolveConstrainedQuadraticsAtATightTolerance)
+{
+    const auto objective = [](const Eigen::VectorXd& x) { return std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2); };
+    struct Case {
+        const char* name;
+        ObjectiveData data;
+        std::int64_t equalities, inequalities;
+        Eigen::VectorXd start, answer;
+    };
+    const Case cases[] = {
+        {"equality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {x[0] + x[1] - 1}, {}};
+         },
+         1, 0, Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0)},
+        {"active inequality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 1}};
+         },
+         0, 1, Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0)},
+        {"inactive inequality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 5}};
+         },
+         0, 1, Eigen::Vector2d(0, 0), Eigen::Vector2d(2, 1)},
+        {"infeasible start",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 1}};
+         },
+         0, 1, Eigen::Vector2d(3, 3), Eigen::Vector2d(1, 0)},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 1; kind <= 7; ++kind) {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            auto opt = CreateOptimizer(kind, c.data, 2, c.equalities, c.inequalities);
+            opt->maxEvaluations = 200000;
+            opt->maxIterations = 20000;
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = opt->constraintTolerance = 1e-6;
+            const auto [ok, message, x, step] = opt->UnconstrainedMinimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - c.answer).norm(), 1e-5) << x.transpose();
+            const auto [f, h, g] = c.data(x);
+            EXPECT_LE(Optimizer::ConstraintViolation(h, g), 1e-6 + kMargin);
+        }
+    }
+}
+
 const Eigen::Vector2d kHimmelblauMinima[] = {
     {3, 2}, {-2.805118, 3.131312}, {-3.779310, -3.283186}, {3.584428, -1.848126}};
 
