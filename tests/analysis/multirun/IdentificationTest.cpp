@@ -669,10 +669,12 @@ TEST_F(Identification, AnExactFitAtTheStartIsTakenAtOnce)
 // nodes 0.005 s, 0.015 s, ..., 0.095 s), from 0.5 k and from 2 k: over this window the criterion has one minimum
 // between 300 N/m and 2790 N/m (over the whole 0.4 s it has a second one near 2640 N/m, where a search from 2 k
 // rightly stops). The searches that stop on the spread of their points come back to k = 1000 N/m within the
-// tolerance 1e-7 of the scaled parameter (scale 1000 N/m).
+// tolerance 1e-7 of the scaled parameter (scale 1000 N/m), and so do those that stop on the slope: the
+// minimum is nearly a corner (the criterion is a root mean square, 1.2e-8 there), and the forward-difference
+// slope, which never fell within the tolerance there, gives way to the central one where they stand.
 TEST_F(Identification, SpringFromTheFirstHalfPeriodFromHalfAndTwiceItsValue)
 {
-    for (const char* method : {"NelderMead:", "CMAES:"}) {
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
         for (const char* start : {"500 [N/m]", "2000 [N/m]"}) {
             TearDown();
             SetUp();
