@@ -41,19 +41,32 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
     if (optimizer.callbackData)
         optimizer.ReportProgress(y0, s.value, s.e, optimizer.constraintViolation);
     int creepingSteps = 0;
+    bool stepped = false;
     for (;;) {
         // A gradient norm that is not a number would pass every tolerance test below.
         if (std::isnan(s.e))
             return {false, NLSolverMessages::ObjectiveFunctionFailed, s.x, s.e};
-        if (!(s.e - kMargin > optimizer.tolerance))
-            return {true, NLSolverMessages::OptimumFound, s.x, s.e};
-        if (optimizer.LimitsReached())
-            return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
+        bool standing = false;
         const Eigen::VectorXd before = s.x;
         const double valueBefore = s.value;
-        if (auto ended = step(s))
-            return *ended;
-        bool standing = IdenticalPoints(s.x, before);
+        if (!(s.e - kMargin > optimizer.tolerance)) {
+            if (!stepped || optimizer.LimitsReached())
+                return {true, NLSolverMessages::OptimumFound, s.x, s.e};
+            // The forward difference's error of h f''/2 can cancel a slope as well: along a flat valley with
+            // steep walls (100 (x - y)^2 + 1e-4 (x + y - 2)^2 at x + y = 1.5) it is as large as the slope, and
+            // a run ended there as an optimum, 0.35 from it. Where the test passes after a step, the central
+            // difference confirms it; where it does not, the search goes on along it.
+            const double e = s.e;
+            if (auto settled = CheckStandStill(optimizer, f, s))
+                return {true, NLSolverMessages::OptimumFound, std::get<2>(*settled), e};
+        } else {
+            if (optimizer.LimitsReached())
+                return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
+            if (auto ended = step(s))
+                return *ended;
+            stepped = true;
+            standing = IdenticalPoints(s.x, before);
+        }
         if (!standing) {
             std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
             s.e = s.g.norm();

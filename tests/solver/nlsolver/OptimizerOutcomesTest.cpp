@@ -115,12 +115,13 @@ TEST(Optimizers, SlopeMethodsStandingAtTheMinimumSucceed)
     }
 }
 
-// The central difference at a stand-still must not take the bottom of a flat valley for its minimum: there
-// the forward difference's error of h f''/2 = 1e-4 per variable is as large as the slope along the valley,
-// and the methods stand still 0.1 to 0.6 from (1, 1). They may fail there, but not report an optimum.
+// Along the bottom of a flat valley the forward difference's error of h f''/2 = 1e-4 per variable is as large
+// as the slope along the valley, and the methods stand still or creep 0.1 to 0.6 from (1, 1). They may fail
+// there, but not report an optimum: neither where they stand, nor where the error cancels the slope and the
+// forward-difference norm passes the tolerance (quasi-Newton stopped at (0.75, 0.75), 0.35 from the minimum).
 TEST(Optimizers, NoOptimumShortOfTheMinimumOfAFlatValley)
 {
-    for (int kind : {1, 2, 3, 7}) {
+    for (int kind : {1, 2, 3, 4, 5, 6, 7}) {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
         auto opt = CreateOptimizer(kind, Unconstrained(&FlatValley), 2, 0, 0);
         opt->maxEvaluations = 20000;
