@@ -59,6 +59,10 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
             const double e = s.e;
             if (auto settled = CheckStandStill(optimizer, f, s))
                 return {true, NLSolverMessages::OptimumFound, std::get<2>(*settled), e};
+            // A central difference without a number confirms nothing and leaves the point: the forward test
+            // stands.
+            if (IdenticalPoints(s.x, before))
+                return {true, NLSolverMessages::OptimumFound, s.x, e};
         } else {
             if (optimizer.LimitsReached())
                 return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
