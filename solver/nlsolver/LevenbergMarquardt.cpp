@@ -50,6 +50,12 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
             BF = B(free, free);
             gF = gp(free);
         }
+        // The gradient the trial steps follow: the forward difference, or the central one once the steps
+        // have shrunk within the tolerance without lowering the value (below).
+        Eigen::VectorXd gStep = gp;
+        bool central = false;
+        double ec = e;
+        const double settle = std::min(tolerance, stepTolerance);
         for (int i = 0;;) {
             double predicted = 0.0;  // the decrease the damped model expects of the trial step
             if (m == n) {
@@ -61,9 +67,9 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
                 // run's work.
                 if (!(det - kMargin > 0.0))
                     return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
-                const Eigen::VectorXd d = lu.solve(gp);
+                const Eigen::VectorXd d = lu.solve(gStep);
                 x = xp - d;
-                predicted = gp.dot(d) - 0.5 * d.dot(B * d);
+                predicted = gStep.dot(d) - 0.5 * d.dot(B * d);
             } else {
                 const Eigen::MatrixXd K = BF + lambda * Eigen::MatrixXd::Identity(m, m);
                 const Eigen::PartialPivLU<Eigen::MatrixXd> lu(K);
@@ -90,6 +96,24 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
                 break;
             }
             lambda *= dampingIncrease;
+            // A refused step no longer than the finer of the tolerances: the forward difference, off by
+            // h f''/2 and at a corner of the objective the slope of one side, may point the wrong way. The
+            // central difference is taken once; within the tolerance the point is the optimum, otherwise the
+            // trials follow it, and where they shrink until they no longer move the point, no difference finds
+            // a way down and the variables have settled.
+            if (central && IdenticalPoints(x, xp))
+                return {true, NLSolverMessages::OptimumFound, xp, ec};
+            if (!central && !((x - xp).norm() - kMargin > settle)) {
+                central = true;
+                gStep = CentralGradient(f, xp, scale);
+                ec = gStep.norm();
+                if (std::isnan(ec))
+                    gStep = gp;
+                else if (!(ec - kMargin > tolerance))
+                    return {true, NLSolverMessages::OptimumFound, xp, ec};
+                if (m < n)
+                    gF = gStep(free);
+            }
             if (evaluationCount > maxEvaluations || i == 100) {
                 return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
             }

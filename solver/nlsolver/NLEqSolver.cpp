@@ -179,8 +179,15 @@ std::optional<double> NLEqNewton::SolveFrom(double start)
             if (k >= maxIterations)
                 break;
             const double d = derivative ? derivative(x) : (function(x + 1e-5) - function(x)) / 1e-5;
-            if (std::abs(d) <= 1e-8)
+            // A slope in the dead band is a stationary point, where no step can be taken; at a multiple root
+            // the slope vanishes as well, before the step falls within the tolerance (at a double root with
+            // a tolerance of 1e-9 it does once x is within 5e-9). The point is then a root when its value
+            // passes the test a start must pass.
+            if (std::abs(d) <= 1e-8) {
+                if (tolerance > std::abs(fx))
+                    return x;
                 return std::nullopt;
+            }
             step = fx / d;
             x -= step;
             if (x < lower || x > upper)

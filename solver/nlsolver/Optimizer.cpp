@@ -35,6 +35,11 @@ Eigen::VectorXd UnscaleVariables(const Eigen::VectorXd& y, const Eigen::VectorXd
     return y.cwiseProduct(scale);
 }
 
+bool IdenticalPoints(const Eigen::VectorXd& a, const Eigen::VectorXd& b)
+{
+    return a.size() == b.size() && (a.array() == b.array()).all();
+}
+
 Optimizer::Optimizer(int kind, bool withConstraintHandler, const ObjectiveData& objectiveData,
                      std::int64_t variableCount, std::int64_t equalityCount, std::int64_t inequalityCount)
     : kind(kind), objectiveData(objectiveData), variableCount(variableCount), equalityCount(equalityCount),
@@ -176,6 +181,43 @@ void Optimizer::ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) co
         else if (x < b->lower)
             y[i] = b->lower / s;
     }
+}
+
+Eigen::VectorXd Optimizer::CentralGradient(const ScaledObjective& f, const Eigen::VectorXd& y,
+                                           const Eigen::VectorXd& scale)
+{
+    const double h = differenceStep;
+    const Eigen::Index n = y.size();
+    Eigen::VectorXd g(n);
+    double f0 = std::numeric_limits<double>::quiet_NaN();
+    bool haveF0 = false;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double sign = InwardSign(i, y[i], h, scale);
+        bool oneSided = sign < 0.0;
+        if (const VariableBound* b = ClampingBound(i); b && !oneSided) {
+            const double s = i < scale.size() ? scale[i] : 1.0;
+            const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+            oneSided = outside((y[i] - h) * s) && !outside((y[i] + h) * s);
+        }
+        Eigen::VectorXd yp = y, ym = y;
+        if (!oneSided) {
+            yp[i] += h;
+            ym[i] -= h;
+            g[i] = (Evaluate(f, yp, scale) - Evaluate(f, ym, scale)) / (2.0 * h);
+        } else {
+            if (!haveF0) {
+                f0 = Evaluate(f, y, scale);
+                haveF0 = true;
+            }
+            yp[i] += sign * h;
+            ym[i] += 2.0 * sign * h;
+            const double near = Evaluate(f, yp, scale);
+            g[i] = sign * (4.0 * near - 3.0 * f0 - Evaluate(f, ym, scale)) / (2.0 * h);
+        }
+        if (LeadsOutOfBox(i, y[i], g[i], scale))
+            g[i] = 0.0;
+    }
+    return g;
 }
 
 std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd>

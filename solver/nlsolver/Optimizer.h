@@ -16,6 +16,8 @@ class LineSearch;
 
 Eigen::VectorXd ScaleVariables(const Eigen::VectorXd& x, const Eigen::VectorXd& scale);
 Eigen::VectorXd UnscaleVariables(const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+// Whether two points have the same size and the very same coordinates.
+bool IdenticalPoints(const Eigen::VectorXd& a, const Eigen::VectorXd& b);
 
 class Optimizer {
 public:
@@ -42,6 +44,10 @@ public:
     // slopes, when given, receives every component, those included (the slopes a secant update needs).
     std::pair<Eigen::VectorXd, double> Gradient(const ScaledObjective& f, const Eigen::VectorXd& y,
                                                 const Eigen::VectorXd& scale, Eigen::VectorXd* slopes = nullptr);
+    // The central-difference gradient (one-sided of second order next to a clamping bound, like the
+    // Hessian's differences), without the components that lead out of the box. It is free of the forward
+    // difference's error of h f''/2, which a tight tolerance or a corner of the objective never lets pass.
+    Eigen::VectorXd CentralGradient(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
     std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd>
     GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
     std::tuple<double, Eigen::VectorXd, std::vector<double>, std::vector<Eigen::VectorXd>, std::vector<double>,

@@ -688,4 +688,33 @@ TEST(SlideTolerance, FailingCallbackDuringTheSearchGivesMinusOne)
     EXPECT_TRUE(std::isfinite(o.x[0]));
 }
 
+// x + y >= 1 and x + y <= 0 leave no feasible point; the least violation, 1/sqrt(2), is at x + y = 0.5. From a
+// small start size the start cannot be made near-feasible and Prev fails; from a large one the tolerance
+// criterion first admits the infeasible start, then shrinks below its violation, and the search must fail
+// then rather than report an infeasible point as converged.
+TEST(SlideTolerance, EmptyFeasibleSetIsAFailure)
+{
+    Model m;
+    m.inequalities = 2;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0]) + Sq(x[1]); };
+    m.inequality = [](const std::vector<double>& x, double* g) {
+        g[0] = x[0] + x[1] - 1;
+        g[1] = -x[0] - x[1];
+    };
+    for (double size : {0.05, 0.45}) {
+        for (const std::vector<double>& start : {std::vector<double>{0.2, 0.2}, std::vector<double>{1.5, 1.5}}) {
+            Settings s;
+            s.size = size;
+            s.maxIterations = 2000;
+            const Outcome o = Solve(m, {-2, -2}, {2, 2}, start, s);
+            if (o.prev == 0) {
+                EXPECT_EQ(o.last, -1) << size << " " << start[0];
+                EXPECT_GE(o.violation, 1 / std::sqrt(2.0) - 1e-12) << size << " " << start[0];
+            } else {
+                EXPECT_EQ(o.prev, -1) << size << " " << start[0];
+            }
+        }
+    }
+}
+
 }  // namespace

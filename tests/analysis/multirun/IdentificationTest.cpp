@@ -669,10 +669,12 @@ TEST_F(Identification, AnExactFitAtTheStartIsTakenAtOnce)
 // nodes 0.005 s, 0.015 s, ..., 0.095 s), from 0.5 k and from 2 k: over this window the criterion has one minimum
 // between 300 N/m and 2790 N/m (over the whole 0.4 s it has a second one near 2640 N/m, where a search from 2 k
 // rightly stops). The searches that stop on the spread of their points come back to k = 1000 N/m within the
-// tolerance 1e-7 of the scaled parameter (scale 1000 N/m).
+// tolerance 1e-7 of the scaled parameter (scale 1000 N/m), and so do those that stop on the slope: the
+// minimum is nearly a corner (the criterion is a root mean square, 1.2e-8 there), and the forward-difference
+// slope, which never fell within the tolerance there, gives way to the central one where they stand.
 TEST_F(Identification, SpringFromTheFirstHalfPeriodFromHalfAndTwiceItsValue)
 {
-    for (const char* method : {"NelderMead:", "CMAES:"}) {
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
         for (const char* start : {"500 [N/m]", "2000 [N/m]"}) {
             TearDown();
             SetUp();
@@ -689,6 +691,48 @@ TEST_F(Identification, SpringFromTheFirstHalfPeriodFromHalfAndTwiceItsValue)
             ASSERT_NE(command, nullptr);
             ASSERT_TRUE(command->Verify()) << Last();
             EXPECT_TRUE(command->Execute()) << method << " " << start << " " << command->resultText;
+            EXPECT_TRUE(command->ResultApplied()) << method << " " << start;
+            EXPECT_NEAR(ValueOf("k"), kK, 1e-7 * 1000) << method << " " << start;
+        }
+    }
+}
+
+// The slider's position at 0.05 s, made by the model itself at k = 1000 N/m, is matched exactly there and
+// nowhere else in [100, 3000] N/m: over that range ω t = 0.05 √k stays within (0.5, 2.8), where
+// x = A e^(−αt)(cos ω t + α/ω sin ω t) falls as k grows. The criterion |q − x| / w has a corner at the match,
+// where the forward-difference slope is that of one side and never within the tolerance: conjugate gradients
+// stood at 1000 N/m to the iteration limit and Levenberg-Marquardt refused a hundred damped steps there, and
+// both reported failure, so the match found was not applied. From half and from twice the stiffness both
+// succeed at k = 1000 N/m to the tolerance (1e-7 of the scale 1000 N/m).
+TEST_F(Identification, AnExactFitAwayFromTheStartIsReachedBySlopeMethods)
+{
+    for (const char* method : {"ConjugateGradient:", "LevenbergMarquardt:"}) {
+        for (const char* start : {"500 [N/m]", "2000 [N/m]"}) {
+            TearDown();
+            SetUp();
+            calcSettings().setOptimalValues = true;
+            dmsComIdentification* command =
+                Load(std::string("command early = constRK4(0.05 [s], 0.001 [s]);\n"
+                                 "scalar q = 0 [m];\nscalar w = 0.001 [m];\n"
+                                 "ident_val fin = identificationValue(q, x, w);\n"
+                                 "scalar kstart = ") +
+                     start +
+                     ";\nscalar kwide = 100 [N/m];\nscalar kwider = 3000 [N/m];\n"
+                     "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = kwide, "
+                     "upperBound = kwider);\n"
+                     "command ident = identification(" +
+                     method + ", list(ip), list(), list(fin), tol, iters, early);\n");
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->Verify()) << Last();
+            command->CollectInputs();
+            command->MakeObjectiveData()(Eigen::VectorXd::Constant(1, kK));
+            ASSERT_EQ(command->valueRecords.size(), 1u);
+            ASSERT_EQ(command->valueRecords[0].computed.size(), 1u);
+            ASSERT_TRUE(ApplyVariedValues({store->FindByName("q")}, {command->valueRecords[0].computed[0]}, false));
+            ASSERT_TRUE(command->Verify()) << Last();
+
+            EXPECT_TRUE(command->Execute()) << method << " " << start << " " << command->resultText;
+            EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[0])) << method;
             EXPECT_TRUE(command->ResultApplied()) << method << " " << start;
             EXPECT_NEAR(ValueOf("k"), kK, 1e-7 * 1000) << method << " " << start;
         }

@@ -50,18 +50,141 @@ TEST(LevenbergMarquardt, ReachesKnownMinimaAtATightTolerance)
     }
 }
 
-// A tolerance below what forward differences can reach: the run settles at the minimum, its trials stop
-// lowering the value, and it must fail there rather than at its start.
+// A tolerance below what forward differences can reach: close to the minimum the trials stop lowering the
+// value, and the evaluation budget runs out inside the trial loop. The run must fail there, with the point it
+// reached rather than its start.
 TEST(LevenbergMarquardt, FailureKeepsTheBestPointReached)
 {
     LevenbergMarquardt lm(Unconstrained(&Problems::Booth), 2, 0, 0);
     lm.tolerance = 1e-14;
-    lm.maxEvaluations = 100000;
+    lm.maxEvaluations = 1000;
     lm.maxIterations = 10000;
     const Eigen::Vector2d start(-4, 6);
     const auto [ok, message, x, measure] = lm.Minimize(start);
     EXPECT_FALSE(ok);
+    EXPECT_EQ(message, NLSolverMessages::ZeroHessianDeterminant);
     EXPECT_LT((x - Eigen::Vector2d(1, 3)).norm(), 1e-3);
+}
+
+// Minimum 0 at 0.3, with a corner there.
+double Corner(const Eigen::VectorXd& x) { return 5 * std::abs(x[0] - 0.3); }
+
+// Hessian [[4, 1], [1, 2]], minimum 3 at (1, -2).
+double TiltedBowl(const Eigen::VectorXd& x)
+{
+    const double a = x[0] - 1, b = x[1] + 2;
+    return 3 + 2 * a * a + a * b + b * b;
+}
+
+// A flat valley along x = y: 100 (x - y)^2 + 1e-4 (x + y - 2)^2, minimum 0 at (1, 1).
+double FlatValley(const Eigen::VectorXd& x)
+{
+    return 100 * std::pow(x[0] - x[1], 2) + 1e-4 * std::pow(x[0] + x[1] - 2, 2);
+}
+
+// The forward-difference gradient cannot fall within a tolerance of 1e-6 at these minima: at the corner it is
+// the slope of one side, 5, and at the bowl's minimum it is h f''/2 = (2e-6, 1e-6), of norm 2.2e-6. The
+// methods stood at the minimum, their steps no longer moving the point, until the iteration limit, and
+// reported the parameters unsettled. At such a stand-still the gradient is taken by central differences.
+TEST(Optimizers, SlopeMethodsStandingAtTheMinimumSucceed)
+{
+    struct Case {
+        const char* name;
+        double (*f)(const Eigen::VectorXd&);
+        Eigen::VectorXd start, answer;
+        std::vector<int> kinds;
+        double accuracy;
+    };
+    const Case cases[] = {
+        {"corner", &Corner, Eigen::VectorXd::Constant(1, 2.0), Eigen::VectorXd::Constant(1, 0.3), {1, 2, 6, 7}, 1e-6},
+        {"bowl", &TiltedBowl, Eigen::Vector2d(-3, 4), Eigen::Vector2d(1, -2), {1, 2, 4, 5, 6, 7}, 1e-5},
+    };
+    for (const Case& c : cases) {
+        for (int kind : c.kinds) {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            auto opt = CreateOptimizer(kind, Unconstrained(c.f), c.start.size(), 0, 0);
+            opt->maxEvaluations = 200000;
+            opt->maxIterations = 20000;
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-6;
+            const auto [ok, message, x, measure] = opt->Minimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - c.answer).norm(), c.accuracy) << x.transpose();
+            EXPECT_LT(Optimizer::iterationCount, 20000u);
+        }
+    }
+}
+
+// Along the bottom of a flat valley the forward difference's error of h f''/2 = 1e-4 per variable is as large
+// as the slope along the valley, and the methods stand still or creep 0.1 to 0.6 from (1, 1). They may fail
+// there, but not report an optimum: neither where they stand, nor where the error cancels the slope and the
+// forward-difference norm passes the tolerance (quasi-Newton stopped at (0.75, 0.75), 0.35 from the minimum).
+TEST(Optimizers, NoOptimumShortOfTheMinimumOfAFlatValley)
+{
+    for (int kind : {1, 2, 3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        auto opt = CreateOptimizer(kind, Unconstrained(&FlatValley), 2, 0, 0);
+        opt->maxEvaluations = 20000;
+        opt->maxIterations = 5000;
+        opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-6;
+        const auto [ok, message, x, measure] = opt->Minimize(Eigen::Vector2d(-1, 2));
+        if (ok) {
+            EXPECT_LT((x - Eigen::Vector2d(1, 1)).norm(), 1e-3) << x.transpose();
+        }
+    }
+}
+
+// (x - 2)^2 + (y - 1)^2 under x + y = 1: 2 (x - 2) = 2 (y - 1) = mu gives (1, 0); under x + y <= 1 the same
+// point with the multiplier 2 >= 0; under x + y <= 5 the constraint is inactive at the free minimum (2, 1). At
+// the commands' precision 1e-6 the augmented Lagrangian's subproblems, whose curvature grows with the penalty,
+// left the forward difference short of the tolerance: the iterates crept by 1e-13 a step (an inactive
+// inequality included) or stood, and every run ended at its limit with the start point.
+TEST(Optimizers, SlopeMethodsSolveConstrainedQuadraticsAtATightTolerance)
+{
+    const auto objective = [](const Eigen::VectorXd& x) { return std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2); };
+    struct Case {
+        const char* name;
+        ObjectiveData data;
+        std::int64_t equalities, inequalities;
+        Eigen::VectorXd start, answer;
+    };
+    const Case cases[] = {
+        {"equality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {x[0] + x[1] - 1}, {}};
+         },
+         1, 0, Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0)},
+        {"active inequality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 1}};
+         },
+         0, 1, Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0)},
+        {"inactive inequality",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 5}};
+         },
+         0, 1, Eigen::Vector2d(0, 0), Eigen::Vector2d(2, 1)},
+        {"infeasible start",
+         [objective](const Eigen::VectorXd& x) {
+             return Triple{objective(x), {}, {x[0] + x[1] - 1}};
+         },
+         0, 1, Eigen::Vector2d(3, 3), Eigen::Vector2d(1, 0)},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 1; kind <= 7; ++kind) {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            auto opt = CreateOptimizer(kind, c.data, 2, c.equalities, c.inequalities);
+            opt->maxEvaluations = 200000;
+            opt->maxIterations = 20000;
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = opt->constraintTolerance = 1e-6;
+            const auto [ok, message, x, step] = opt->UnconstrainedMinimize(c.start);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+            EXPECT_LT((x - c.answer).norm(), 1e-5) << x.transpose();
+            const auto [f, h, g] = c.data(x);
+            EXPECT_LE(Optimizer::ConstraintViolation(h, g), 1e-6 + kMargin);
+        }
+    }
 }
 
 const Eigen::Vector2d kHimmelblauMinima[] = {

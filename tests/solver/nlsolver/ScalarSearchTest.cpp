@@ -237,6 +237,41 @@ TEST(NLEqSolver, NewtonCases)
     EXPECT_FALSE(flat->SolveFrom(0.0).has_value());
 }
 
+// At a root of multiplicity m Newton's step is (x - r) / m and the slope m (x - r)^(m - 1) falls into the
+// dead band of 1e-8 before the step falls within a tolerance of 1e-9: for (x - 1)^2 once |x - 1| < 5e-9, for
+// (x - 1)^3 once |x - 1| < 5.8e-5 (with the difference slope, whose step 1e-5 adds 3e-5 (x - 1), once
+// |x - 1| < 3e-4). The search gave up there as at a stationary point, though the value was below 1e-10; it now
+// takes the point when its value passes the start's test, tolerance > |f|.
+TEST(NLEqSolver, NewtonReachesMultipleRoots)
+{
+    struct Case {
+        const char* name;
+        double (*f)(double);
+        double (*df)(double);  // null: the difference slope
+        double accuracy;       // |x - 1| where |f| < 1e-9: (1e-9)^(1/m)
+    };
+    const Case cases[] = {
+        {"double", [](double x) { return (x - 1) * (x - 1); }, [](double x) { return 2 * (x - 1); }, 3.2e-5},
+        {"triple", [](double x) { return (x - 1) * (x - 1) * (x - 1); }, [](double x) { return 3 * (x - 1) * (x - 1); },
+         1e-3},
+        {"triple by differences", [](double x) { return (x - 1) * (x - 1) * (x - 1); }, nullptr, 1e-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<NLEqSolver> newton(CreateNLEqSolver(2, c.f, c.df ? ScalarFunction(c.df) : nullptr, 1e-9));
+        for (double start : {3.0, -0.5}) {
+            const auto root = newton->SolveFrom(start);
+            ASSERT_TRUE(root.has_value()) << start;
+            EXPECT_NEAR(*root, 1.0, c.accuracy) << start;
+            EXPECT_LT(std::abs(c.f(*root)), 1e-9) << start;
+        }
+    }
+    // A stationary point that is no root still gives none.
+    std::unique_ptr<NLEqSolver> bowl(CreateNLEqSolver(
+        2, [](double x) { return (x - 1) * (x - 1) + 0.5; }, [](double x) { return 2 * (x - 1); }, 1e-9));
+    EXPECT_FALSE(bowl->SolveFrom(3.0).has_value());
+}
+
 // A function that fails or gives no number must end every method with no root, never with a point.
 TEST(NLEqSolver, FailuresAndValuesThatAreNotNumbersGiveNoRoot)
 {
