@@ -15,7 +15,9 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsSensor.h"
+#include "solver/atoms/Atom.h"
 #include "solver/core/Integrator.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/RunFixture.h"
@@ -438,22 +440,15 @@ protected:
         return Dynamics() && store->FixModel() && Dynamics()->Execute() && !first.frames.empty();
     }
     // Puts the frames of `first` at the times back one after the other and runs "run" again from the last,
-    // with `next` recording. The run goes on from the frame's time. A model fixed again has a new run driver,
-    // whose first run starts where its new integrator stands (0 s): with `setTime` it is set to the frame's.
-    bool ContinueFrom(const std::vector<double>& times, bool setTime = false)
+    // with `next` recording. The run goes on from the frame's time: each frame is handed to the run driver as the
+    // journal's way to a frame hands it (a model fixed again has a new driver, whose integrator has not run).
+    bool ContinueFrom(const std::vector<double>& times)
     {
         for (double t : times) {
             const JournalFrame* f = first.At(t);
-            if (!f || !first.Restore(*f))
+            if (!f || !first.Restore(*f) || !store->runDriver)
                 return false;
-        }
-        if (!store->runDriver)
-            return false;
-        if (setTime) {
-            store->runDriver->CreateIntegrator();
-            if (!store->runDriver->GetIntegrator())
-                return false;
-            store->runDriver->GetIntegrator()->t = times.back();
+            store->runDriver->ContinueFromFrame(currentModelTime);
         }
         next = first;
         next.frames.clear();
@@ -509,7 +504,7 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
             store->ReleaseModel();
             ASSERT_TRUE(store->FixModel()) << Messages();
         }
-        ASSERT_TRUE(ContinueFrom(c.restored, c.refix)) << Messages();
+        ASSERT_TRUE(ContinueFrom(c.restored)) << Messages();
         const double from = c.restored.back();
         ASSERT_NEAR(next.frames.back().time, from + c.length, 1e-9);
         // Up to the first run's end the continuation is that run.
@@ -526,6 +521,62 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
             ASSERT_NEAR(v[2], ratio * rateB, 1e-7);
         }
         EXPECT_GT(after, 1000u);
+    }
+}
+
+// The state snapshot of the solver model (the one the condition solving and the equilibrium put back after a
+// failed attempt) taken at the end of the flywheels' run, the reduction of ratio 4 engaged at 1 s where the
+// shafts stood at γ_a = 2, γ_b = -1 rad: its engagement is γ_a / 4 - γ_b = 1.5. Both shafts turned δ = 0.4 rad on,
+// the gear switched off and on there engages at 1.5 - (1 - 1/4) δ = 1.2. The snapshot put back, the shafts stand
+// where they stood and the engagement is 1.5 again, whether the gear was on or off when the state was saved; the
+// run continued from there holds γ_a - 2 = 4 (γ_b + 1). The engagement left at 1.2, the first position solve
+// turned b 0.3 rad away from it.
+TEST_F(RestoredGearFrame, AStateSnapshotPutBackTakesTheEngagementBack)
+{
+    const double ratio = 4, delta = 0.4;
+    for (const bool onWhenSaved : {true, false}) {
+        SCOPED_TRACE(onWhenSaved);
+        Fresh();
+        first = {};
+        ASSERT_TRUE(FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 1, RK4(2)),
+                             {"ga", "gb", "wa", "wb"}))
+            << Messages();
+        auto* gear = dynamic_cast<dmsGearedJoint*>(store->FindByName("c"));
+        ASSERT_NE(gear, nullptr);
+        ASSERT_TRUE(gear->IsActive());
+        ASSERT_NEAR(gear->Angles().engaged, 2 / ratio + 1, 1e-7);
+        RunDriver& driver = *store->runDriver;
+        ASSERT_TRUE(driver.PrepareConditionModel({}, {})) << Messages();
+        ASSERT_NE(driver.conditionSnapshot, nullptr);
+        if (!onWhenSaved)
+            ASSERT_TRUE(gear->SetActive(false));
+        driver.conditionSnapshot->Capture();
+        const double c = std::cos(delta), s = std::sin(delta);
+        const Matrix3 turn{{c, -s, 0, s, c, 0, 0, 0, 1}};
+        for (Atom* atom : driver.atoms) {
+            CoordinateFrame frame = atom->Frame();
+            frame.axes = turn * frame.axes;
+            atom->SetFrame(frame);
+        }
+        driver.model->UpdateAttachmentPoints(driver);
+        if (onWhenSaved)
+            ASSERT_TRUE(gear->SetActive(false));
+        ASSERT_TRUE(gear->SetActive(true));
+        ASSERT_NEAR(gear->Angles().engaged, 2 / ratio + 1 - (1 - 1 / ratio) * delta, 1e-7);
+        driver.conditionSnapshot->Restore();
+        driver.model->UpdateAttachmentPoints(driver);
+        EXPECT_NEAR(gear->Angles().engaged, 2 / ratio + 1, 1e-7);
+        driver.ReleaseConditionModel();
+        next = first;
+        next.frames.clear();
+        SetRunServices(&next);
+        ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+        ASSERT_GT(next.frames.size(), 1000u);
+        EXPECT_NEAR(next.frames.front().time, 2, 1e-9);
+        for (const JournalFrame& f : next.frames) {
+            SCOPED_TRACE(f.time);
+            ASSERT_NEAR(f.values[0] - 2, ratio * (f.values[1] + 1), 1e-7);
+        }
     }
 }
 
