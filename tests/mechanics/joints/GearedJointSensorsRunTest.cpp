@@ -3,6 +3,7 @@
 // across full turns and R times it is the rack's travel; the screw's "s" is the nut's travel and step/2π
 // times the nut's turn. Reductions and wheel gears switched on by an event after their shafts spun freely
 // engage where the shafts stand, and a run continued from a results frame goes on from the frame's engagement.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -681,6 +682,95 @@ TEST_F(RestoredGearFrame, AFallingBodyContinuedFromAFrameGoesOnFromTheFramesTime
     EXPECT_NEAR(again.frames.front().time, 1.4, 1e-9);
     EXPECT_NEAR(again.frames.back().time, 2.4, 1e-9);
     onTheParabola(again);
+}
+
+// A frame restored under every integration method and the run continued. A 1 kg slider on a vertical slide, a
+// spring of 100 N/m and free length 0.4 m from the ground point 0.5 m below it, no gravity: from rest it swings
+// about the spring's free length, s(t) = -0.1 (1 - cos ω t) m, v(t) = -0.1 ω sin ω t, ω = 10 rad/s. "run" lasts 1 s in
+// frames of 1 ms (the automatic Park method records one at each of its steps). The first frame (0 s), one inside
+// (0.4 s) and the last (1 s) are put back in turn and "run"
+// started again from each: it goes on from the frame's time for 1 s, along the same closed form, and at the first
+// run's frame times it is that run within the method's error. That error grows along the swing as ω t: a run
+// continued from a frame carries the first run's error at the frame's time, so at time t both are held to
+// rate · t + floor. Fourth order at 1 ms ((ω h)⁴ ω A / 120 per second) and RKF5 at tolerances of 1e-9 stay far below
+// 1e-9 m per second; the second-order Gear and Park formulas at 1 ms lose (ω h)² ω A / 3 = 3.3e-5 m per second of
+// swing in phase (BDF2's error constant), held to 5e-5, and their start-up from a state (a first-order step) leaves
+// up to h² ω² A / 2 = 5e-6 m.
+class RestoredFrameUnderEveryMethod : public RestoredGearFrame {};
+
+TEST_F(RestoredFrameUnderEveryMethod, TheContinuationFollowsTheUninterruptedRun)
+{
+    const double omega = 10, amplitude = 0.1;
+    struct Method {
+        const char* command;
+        double rate, floor;  // the error allowed at t: rate t + floor, in m and in m/s over ω
+    };
+    const Method methods[] = {
+        {"constRK4(1 [s], 0.001 [s])", 1e-9, 1e-12},
+        {"autoRKF5(1 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-9, 1e-9)", 1e-8, 1e-9},
+        {"constGear(1 [s], 0.001 [s], 2)", 5e-5, 5e-6},
+        {"constPARK(1 [s], 0.001 [s], 2)", 5e-5, 5e-6},
+        {"autoPARK(1 [s], 0.001 [s], 4, 0.00001 [s], 0.001 [s], 1e-6, 1e-6)", 5e-5, 5e-6},
+    };
+    const std::string model = "body base = body();\nbody slider = body();\n"
+                              "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                              "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                              "joint slide = translational(base, slider, centre, ez);\n"
+                              "force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.4 [m]);\n"
+                              "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                              "set ground = base;\ncommand run = ";
+    for (const Method& method : methods) {
+        for (const double wanted : {0.0, 0.4, 1.0}) {
+            SCOPED_TRACE(std::string(method.command) + " from " + std::to_string(wanted));
+            Fresh();
+            first = {};
+            ASSERT_TRUE(FirstRun(model + method.command + ";\n", {"s", "v"})) << Messages();
+            ASSERT_NEAR(first.frames.back().time, 1, 1e-9);
+            auto allowed = [&](double t) { return method.rate * t + method.floor; };
+            auto onTheSwing = [&](const Journal& journal) {
+                for (const JournalFrame& f : journal.frames) {
+                    SCOPED_TRACE(f.time);
+                    const double t = f.time;
+                    ASSERT_NEAR(f.values[0], -amplitude * (1 - std::cos(omega * t)), allowed(t));
+                    ASSERT_NEAR(f.values[1] / omega, -amplitude * std::sin(omega * t), allowed(t));
+                }
+            };
+            onTheSwing(first);
+            // The frame nearest the time wanted (the automatic Park method records a frame at every step it takes).
+            double restored = first.frames.front().time;
+            for (const JournalFrame& f : first.frames)
+                if (std::abs(f.time - wanted) < std::abs(restored - wanted))
+                    restored = f.time;
+            ASSERT_NEAR(restored, wanted, 2e-3);
+            ASSERT_TRUE(ContinueFrom({restored})) << Messages();
+            EXPECT_NEAR(next.frames.back().time, restored + 1, 1e-9);
+            onTheSwing(next);
+            // Where the runs overlap the continuation is the first run within the method's error, the first run
+            // taken between its frames along the chord (which departs from the swing by ω² A Δt² / 8 at most).
+            std::size_t compared = 0;
+            for (const JournalFrame& f : next.frames) {
+                if (f.time > first.frames.back().time)
+                    break;
+                auto after = std::lower_bound(first.frames.begin(), first.frames.end(), f.time - 1e-12,
+                                              [](const JournalFrame& g, double t) { return g.time < t; });
+                ASSERT_NE(after, first.frames.end());
+                auto before = after->time - f.time < 1e-12 || after == first.frames.begin() ? after : after - 1;
+                const double gap = after->time - before->time;
+                const double w = gap > 0 ? (f.time - before->time) / gap : 0;
+                const double chord = omega * omega * amplitude * gap * gap / 8;
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const double there = before->values[k] + w * (after->values[k] - before->values[k]);
+                    const double scale = k == 0 ? 1 : omega;
+                    EXPECT_NEAR(f.values[k] / scale, there / scale, 2 * allowed(f.time) + chord) << f.time;
+                }
+                ++compared;
+            }
+            EXPECT_GE(compared, static_cast<std::size_t>(std::lround((1 - restored) * 1000)) / 2 + 1);
+        }
+    }
 }
 
 }  // namespace
