@@ -525,6 +525,49 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
     }
 }
 
+// A frame chosen in the journal while a run goes on hands its time as any frame chosen does; the run moves the
+// model on from there, so the run after it goes on from where that run ended. The falling body of the test above:
+// "run" (1 s) from 0 s, again from 1 s with the frame at 0.4 s chosen at 1.5 s, then a third time from 2 s, on the
+// parabola s = -g t² / 2 throughout (it started at 0.4 s with the body where 2 s puts it).
+TEST_F(RestoredGearFrame, AFrameChosenDuringARunDoesNotMoveTheRunAfterIt)
+{
+    const double g = 9.80665;
+    const std::string text = "body base = body();\nbody slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                             "joint slide = translational(base, slider, centre, ez);\n"
+                             "sensor s = slide.s;\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(FirstRun(text, {"s"})) << Messages();
+    struct ChoosingJournal : Journal {
+        bool RecordFrame() override
+        {
+            if (std::abs(currentModelTime - 1.5) < 1e-9 && store->runDriver)
+                store->runDriver->ContinueFromFrame(0.4);
+            return Journal::RecordFrame();
+        }
+    };
+    ChoosingJournal during;
+    static_cast<Journal&>(during) = first;
+    during.frames.clear();
+    SetRunServices(&during);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_FALSE(during.frames.empty());
+    EXPECT_NEAR(during.frames.back().time, 2, 1e-9);
+    next = first;
+    next.frames.clear();
+    SetRunServices(&next);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_FALSE(next.frames.empty());
+    EXPECT_NEAR(next.frames.front().time, 2, 1e-9);
+    EXPECT_NEAR(next.frames.back().time, 3, 1e-9);
+    for (const JournalFrame& f : next.frames)
+        ASSERT_NEAR(f.values[0], -g * f.time * f.time / 2, 1e-9) << f.time;
+}
+
 // The state snapshot of the solver model (the one the condition solving and the equilibrium put back after a
 // failed attempt) taken at the end of the flywheels' run, the reduction of ratio 4 engaged at 1 s where the
 // shafts stood at γ_a = 2, γ_b = -1 rad: its engagement is γ_a / 4 - γ_b = 1.5. Both shafts turned δ = 0.4 rad on,
