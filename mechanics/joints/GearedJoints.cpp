@@ -95,12 +95,23 @@ void dmsGearedJoint::TakeShaftAngles()
 void dmsGearedJoint::GetState(std::vector<double>& state) const
 {
     state.assign(std::begin(angles_.previous), std::end(angles_.previous));
+    state.push_back(angles_.engaged);
+    state.push_back(IsActive() ? 1.0 : 0.0);
 }
 
 void dmsGearedJoint::SetState(const std::vector<double>& state)
 {
     for (std::size_t i = 0; i < 3 && i < state.size(); ++i)
         angles_.previous[i] = angles_.current[i] = state[i];
+    if (state.size() < 5)
+        return;
+    // The engagement goes back with the angles it was measured at. A gear switched on since it was saved off
+    // engages where the state put its shafts back, as a gear switched on there does.
+    const bool wasOn = state[4] != 0;
+    if (IsActive() && !wasOn)
+        angles_.engaged = Coupling();
+    else
+        angles_.engaged = state[3];
 }
 
 bool dmsGearedJoint::ReadRatio(int index)

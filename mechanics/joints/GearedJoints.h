@@ -21,8 +21,10 @@ public:
     // equations, so there the shafts' present turns are followed first and its angles stay with its
     // shafts.
     void StepNotification(bool beforeOutput) override;
+    // The committed angles, the engagement and whether the joint is on (1) or off (0).
     void GetState(std::vector<double>& state) const override;
-    // The angles put back are both the committed and the last evaluated ones.
+    // The angles put back are both the committed and the last evaluated ones; the engagement comes back with
+    // them, unless the joint was off then and is on now: it engages at the angles put back.
     void SetState(const std::vector<double>& state) override;
     // Switched on while the model is fixed, the gear engages where its shafts stand: their angles are
     // taken at once, and the coupling is measured from its value there. Its shafts may have turned any

@@ -30,9 +30,11 @@
 #include "base/VisualSettings.h"
 #include "base/Unit.h"
 #include "model/core/RealTimePacing.h"
+#include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
+#include "solver/core/RunDriver.h"
 
 namespace vdjournal {
 
@@ -899,6 +901,10 @@ bool ShowJournalFrame(int index, int& kind)
         return false;
     kind = view;
     history->SeekFrame(static_cast<std::uint64_t>(index));
+    // The model stands at the frame's time: a run of the fixed model goes on from there, also when the model was
+    // released and fixed again since the run that recorded the frame (its new driver has not run yet).
+    if (dmsObjectStore* store = vdManager_5s::Current()->Store(); store && store->runDriver)
+        store->runDriver->ContinueFromFrame(currentModelTime);
     return true;
 }
 

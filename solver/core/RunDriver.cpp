@@ -238,6 +238,9 @@ bool RunDriver::RunDynamics()
     model->SetCalculating(false);
     model->RunEnded();
     Release();
+    // A frame shown while the run went on (the journal stays usable meanwhile) handed its time for a run after
+    // it; the run has moved the model on since, and the next run goes on from where this one left it.
+    startTime.reset();
     return result;
 }
 

@@ -189,6 +189,10 @@ struct RunDriver {
     // The model time the next dynamic run starts from, when the model was put at another time than the one the
     // integrator stands at (a results frame restored); taken and cleared by that run.
     std::optional<double> startTime;
+    // A results frame put the model back at its time t: the next dynamic run goes on from t, whatever time the
+    // integrator stands at (one made since the model was fixed again stands at 0 s). Only the way back to a frame
+    // sets it: a driver made anew for another run of a series starts where its integrator does.
+    void ContinueFromFrame(double t) { startTime = t; }
     // The model time the last dynamic run left the model at (its command records it).
     std::optional<double> modelTimeLeft;
     // The calculation settings the solvers are made from (the model copies the current ones in).

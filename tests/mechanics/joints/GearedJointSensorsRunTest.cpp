@@ -3,6 +3,7 @@
 // across full turns and R times it is the rack's travel; the screw's "s" is the nut's travel and step/2π
 // times the nut's turn. Reductions and wheel gears switched on by an event after their shafts spun freely
 // engage where the shafts stand, and a run continued from a results frame goes on from the frame's engagement.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsSensor.h"
+#include "solver/atoms/Atom.h"
 #include "solver/core/Integrator.h"
+#include "solver/core/SystemStateLayout.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/RunFixture.h"
@@ -438,22 +441,15 @@ protected:
         return Dynamics() && store->FixModel() && Dynamics()->Execute() && !first.frames.empty();
     }
     // Puts the frames of `first` at the times back one after the other and runs "run" again from the last,
-    // with `next` recording. The run goes on from the frame's time. A model fixed again has a new run driver,
-    // whose first run starts where its new integrator stands (0 s): with `setTime` it is set to the frame's.
-    bool ContinueFrom(const std::vector<double>& times, bool setTime = false)
+    // with `next` recording. The run goes on from the frame's time: each frame is handed to the run driver as the
+    // journal's way to a frame hands it (a model fixed again has a new driver, whose integrator has not run).
+    bool ContinueFrom(const std::vector<double>& times)
     {
         for (double t : times) {
             const JournalFrame* f = first.At(t);
-            if (!f || !first.Restore(*f))
+            if (!f || !first.Restore(*f) || !store->runDriver)
                 return false;
-        }
-        if (!store->runDriver)
-            return false;
-        if (setTime) {
-            store->runDriver->CreateIntegrator();
-            if (!store->runDriver->GetIntegrator())
-                return false;
-            store->runDriver->GetIntegrator()->t = times.back();
+            store->runDriver->ContinueFromFrame(currentModelTime);
         }
         next = first;
         next.frames.clear();
@@ -509,7 +505,7 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
             store->ReleaseModel();
             ASSERT_TRUE(store->FixModel()) << Messages();
         }
-        ASSERT_TRUE(ContinueFrom(c.restored, c.refix)) << Messages();
+        ASSERT_TRUE(ContinueFrom(c.restored)) << Messages();
         const double from = c.restored.back();
         ASSERT_NEAR(next.frames.back().time, from + c.length, 1e-9);
         // Up to the first run's end the continuation is that run.
@@ -526,6 +522,105 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
             ASSERT_NEAR(v[2], ratio * rateB, 1e-7);
         }
         EXPECT_GT(after, 1000u);
+    }
+}
+
+// A frame chosen in the journal while a run goes on hands its time as any frame chosen does; the run moves the
+// model on from there, so the run after it goes on from where that run ended. The falling body of the test above:
+// "run" (1 s) from 0 s, again from 1 s with the frame at 0.4 s chosen at 1.5 s, then a third time from 2 s, on the
+// parabola s = -g t² / 2 throughout (it started at 0.4 s with the body where 2 s puts it).
+TEST_F(RestoredGearFrame, AFrameChosenDuringARunDoesNotMoveTheRunAfterIt)
+{
+    const double g = 9.80665;
+    const std::string text = "body base = body();\nbody slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                             "joint slide = translational(base, slider, centre, ez);\n"
+                             "sensor s = slide.s;\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(FirstRun(text, {"s"})) << Messages();
+    struct ChoosingJournal : Journal {
+        bool RecordFrame() override
+        {
+            if (std::abs(currentModelTime - 1.5) < 1e-9 && store->runDriver)
+                store->runDriver->ContinueFromFrame(0.4);
+            return Journal::RecordFrame();
+        }
+    };
+    ChoosingJournal during;
+    static_cast<Journal&>(during) = first;
+    during.frames.clear();
+    SetRunServices(&during);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_FALSE(during.frames.empty());
+    EXPECT_NEAR(during.frames.back().time, 2, 1e-9);
+    next = first;
+    next.frames.clear();
+    SetRunServices(&next);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_FALSE(next.frames.empty());
+    EXPECT_NEAR(next.frames.front().time, 2, 1e-9);
+    EXPECT_NEAR(next.frames.back().time, 3, 1e-9);
+    for (const JournalFrame& f : next.frames)
+        ASSERT_NEAR(f.values[0], -g * f.time * f.time / 2, 1e-9) << f.time;
+}
+
+// The state snapshot of the solver model (the one the condition solving and the equilibrium put back after a
+// failed attempt) taken at the end of the flywheels' run, the reduction of ratio 4 engaged at 1 s where the
+// shafts stood at γ_a = 2, γ_b = -1 rad: its engagement is γ_a / 4 - γ_b = 1.5. Both shafts turned δ = 0.4 rad on,
+// the gear switched off and on there engages at 1.5 - (1 - 1/4) δ = 1.2. The snapshot put back, the shafts stand
+// where they stood and the engagement is 1.5 again, whether the gear was on or off when the state was saved; the
+// run continued from there holds γ_a - 2 = 4 (γ_b + 1). The engagement left at 1.2, the first position solve
+// turned b 0.3 rad away from it.
+TEST_F(RestoredGearFrame, AStateSnapshotPutBackTakesTheEngagementBack)
+{
+    const double ratio = 4, delta = 0.4;
+    for (const bool onWhenSaved : {true, false}) {
+        SCOPED_TRACE(onWhenSaved);
+        Fresh();
+        first = {};
+        ASSERT_TRUE(FirstRun(Flywheels("joint c = reduction(base, a, b, PA, ez, PB, ez, 4, work = off:);\n", 1, RK4(2)),
+                             {"ga", "gb", "wa", "wb"}))
+            << Messages();
+        auto* gear = dynamic_cast<dmsGearedJoint*>(store->FindByName("c"));
+        ASSERT_NE(gear, nullptr);
+        ASSERT_TRUE(gear->IsActive());
+        ASSERT_NEAR(gear->Angles().engaged, 2 / ratio + 1, 1e-7);
+        RunDriver& driver = *store->runDriver;
+        ASSERT_TRUE(driver.PrepareConditionModel({}, {})) << Messages();
+        ASSERT_NE(driver.conditionSnapshot, nullptr);
+        if (!onWhenSaved)
+            ASSERT_TRUE(gear->SetActive(false));
+        driver.conditionSnapshot->Capture();
+        const double c = std::cos(delta), s = std::sin(delta);
+        const Matrix3 turn{{c, -s, 0, s, c, 0, 0, 0, 1}};
+        for (Atom* atom : driver.atoms) {
+            CoordinateFrame frame = atom->Frame();
+            frame.axes = turn * frame.axes;
+            atom->SetFrame(frame);
+        }
+        driver.model->UpdateAttachmentPoints(driver);
+        if (onWhenSaved)
+            ASSERT_TRUE(gear->SetActive(false));
+        ASSERT_TRUE(gear->SetActive(true));
+        ASSERT_NEAR(gear->Angles().engaged, 2 / ratio + 1 - (1 - 1 / ratio) * delta, 1e-7);
+        driver.conditionSnapshot->Restore();
+        driver.model->UpdateAttachmentPoints(driver);
+        EXPECT_NEAR(gear->Angles().engaged, 2 / ratio + 1, 1e-7);
+        driver.ReleaseConditionModel();
+        next = first;
+        next.frames.clear();
+        SetRunServices(&next);
+        ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+        ASSERT_GT(next.frames.size(), 1000u);
+        EXPECT_NEAR(next.frames.front().time, 2, 1e-9);
+        for (const JournalFrame& f : next.frames) {
+            SCOPED_TRACE(f.time);
+            ASSERT_NEAR(f.values[0] - 2, ratio * (f.values[1] + 1), 1e-7);
+        }
     }
 }
 
@@ -630,6 +725,95 @@ TEST_F(RestoredGearFrame, AFallingBodyContinuedFromAFrameGoesOnFromTheFramesTime
     EXPECT_NEAR(again.frames.front().time, 1.4, 1e-9);
     EXPECT_NEAR(again.frames.back().time, 2.4, 1e-9);
     onTheParabola(again);
+}
+
+// A frame restored under every integration method and the run continued. A 1 kg slider on a vertical slide, a
+// spring of 100 N/m and free length 0.4 m from the ground point 0.5 m below it, no gravity: from rest it swings
+// about the spring's free length, s(t) = -0.1 (1 - cos ω t) m, v(t) = -0.1 ω sin ω t, ω = 10 rad/s. "run" lasts 1 s in
+// frames of 1 ms (the automatic Park method records one at each of its steps). The first frame (0 s), one inside
+// (0.4 s) and the last (1 s) are put back in turn and "run"
+// started again from each: it goes on from the frame's time for 1 s, along the same closed form, and at the first
+// run's frame times it is that run within the method's error. That error grows along the swing as ω t: a run
+// continued from a frame carries the first run's error at the frame's time, so at time t both are held to
+// rate · t + floor. Fourth order at 1 ms ((ω h)⁴ ω A / 120 per second) and RKF5 at tolerances of 1e-9 stay far below
+// 1e-9 m per second; the second-order Gear and Park formulas at 1 ms lose (ω h)² ω A / 3 = 3.3e-5 m per second of
+// swing in phase (BDF2's error constant), held to 5e-5, and their start-up from a state (a first-order step) leaves
+// up to h² ω² A / 2 = 5e-6 m.
+class RestoredFrameUnderEveryMethod : public RestoredGearFrame {};
+
+TEST_F(RestoredFrameUnderEveryMethod, TheContinuationFollowsTheUninterruptedRun)
+{
+    const double omega = 10, amplitude = 0.1;
+    struct Method {
+        const char* command;
+        double rate, floor;  // the error allowed at t: rate t + floor, in m and in m/s over ω
+    };
+    const Method methods[] = {
+        {"constRK4(1 [s], 0.001 [s])", 1e-9, 1e-12},
+        {"autoRKF5(1 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-9, 1e-9)", 1e-8, 1e-9},
+        {"constGear(1 [s], 0.001 [s], 2)", 5e-5, 5e-6},
+        {"constPARK(1 [s], 0.001 [s], 2)", 5e-5, 5e-6},
+        {"autoPARK(1 [s], 0.001 [s], 4, 0.00001 [s], 0.001 [s], 1e-6, 1e-6)", 5e-5, 5e-6},
+    };
+    const std::string model = "body base = body();\nbody slider = body();\n"
+                              "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                              "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                              "joint slide = translational(base, slider, centre, ez);\n"
+                              "force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.4 [m]);\n"
+                              "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                              "set ground = base;\ncommand run = ";
+    for (const Method& method : methods) {
+        for (const double wanted : {0.0, 0.4, 1.0}) {
+            SCOPED_TRACE(std::string(method.command) + " from " + std::to_string(wanted));
+            Fresh();
+            first = {};
+            ASSERT_TRUE(FirstRun(model + method.command + ";\n", {"s", "v"})) << Messages();
+            ASSERT_NEAR(first.frames.back().time, 1, 1e-9);
+            auto allowed = [&](double t) { return method.rate * t + method.floor; };
+            auto onTheSwing = [&](const Journal& journal) {
+                for (const JournalFrame& f : journal.frames) {
+                    SCOPED_TRACE(f.time);
+                    const double t = f.time;
+                    ASSERT_NEAR(f.values[0], -amplitude * (1 - std::cos(omega * t)), allowed(t));
+                    ASSERT_NEAR(f.values[1] / omega, -amplitude * std::sin(omega * t), allowed(t));
+                }
+            };
+            onTheSwing(first);
+            // The frame nearest the time wanted (the automatic Park method records a frame at every step it takes).
+            double restored = first.frames.front().time;
+            for (const JournalFrame& f : first.frames)
+                if (std::abs(f.time - wanted) < std::abs(restored - wanted))
+                    restored = f.time;
+            ASSERT_NEAR(restored, wanted, 2e-3);
+            ASSERT_TRUE(ContinueFrom({restored})) << Messages();
+            EXPECT_NEAR(next.frames.back().time, restored + 1, 1e-9);
+            onTheSwing(next);
+            // Where the runs overlap the continuation is the first run within the method's error, the first run
+            // taken between its frames along the chord (which departs from the swing by ω² A Δt² / 8 at most).
+            std::size_t compared = 0;
+            for (const JournalFrame& f : next.frames) {
+                if (f.time > first.frames.back().time)
+                    break;
+                auto after = std::lower_bound(first.frames.begin(), first.frames.end(), f.time - 1e-12,
+                                              [](const JournalFrame& g, double t) { return g.time < t; });
+                ASSERT_NE(after, first.frames.end());
+                auto before = after->time - f.time < 1e-12 || after == first.frames.begin() ? after : after - 1;
+                const double gap = after->time - before->time;
+                const double w = gap > 0 ? (f.time - before->time) / gap : 0;
+                const double chord = omega * omega * amplitude * gap * gap / 8;
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const double there = before->values[k] + w * (after->values[k] - before->values[k]);
+                    const double scale = k == 0 ? 1 : omega;
+                    EXPECT_NEAR(f.values[k] / scale, there / scale, 2 * allowed(f.time) + chord) << f.time;
+                }
+                ++compared;
+            }
+            EXPECT_GE(compared, static_cast<std::size_t>(std::lround((1 - restored) * 1000)) / 2 + 1);
+        }
+    }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QPointer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -1006,3 +1009,82 @@ TEST_F(ResultsFrame, TheTimeMachineLayouts)
 }
 
 }  // namespace
+
+// The time machine open beside the journal, driven by keys: the arrows step the trackbar a frame on and back, Page
+// Down and Page Up jump a page back and on, End and Home to the last and first frame; each puts the link where the
+// swing φ(t) = φ0 cos ωt (above) had it at the frame's time and the status line shows that time. The run started then
+// (paced by the time machine, on the test's clock) goes on from the frame shown for its 2 s, along the same swing. The
+// pictures of the time machine beside the journal at both screen sizes go to the screens folder.
+TEST_F(ResultsFrame, TheTimeMachineBesideTheJournalStepsJumpsAndTheRunGoesOnFromTheFrameShown)
+{
+    const auto* arm = dynamic_cast<const Part*>(vdManager_5s::Current()->Store()->FindByName("arm"));
+    ASSERT_NE(arm, nullptr);
+    const double omega = std::sqrt(9.81 / 1.001);
+    const Vector3 centre{-std::sin(0.05), 0.0, -std::cos(0.05)};
+    auto expectOnTheSwing = [&](double t, const char* how) {
+        const double phi = 0.05 * std::cos(omega * t);
+        const Vector3 shown = arm->globalFrame().toGlobal(centre);
+        EXPECT_NEAR(shown.x, -std::sin(phi), 2e-4) << how << " at " << t;
+        EXPECT_NEAR(shown.z, -std::cos(phi), 2e-4) << how << " at " << t;
+    };
+    auto statusShows = [&](double t) {
+        const QString text = QString::number(t, 'f', 10);
+        for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return true;
+        return false;
+    };
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u);
+    vdtime::TimeMachineWindow* machine = OpenMachine();
+    ASSERT_NE(machine, nullptr);
+    vdjournal::InstallJournalCommands();
+    frame->action(1115)->trigger();
+    vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+    ASSERT_NE(journal, nullptr);
+    const std::unique_ptr<vdjournal::JournalWindow> closing(journal);
+    QSlider* bar = journal->trackbar();
+    bar->setValue(100);
+    bar->setFocus();
+    struct Key {
+        Qt::Key key;
+        int frame;
+    };
+    const int page = bar->pageStep();
+    for (const Key k :
+         {Key{Qt::Key_Right, 101}, Key{Qt::Key_Left, 100}, Key{Qt::Key_Left, 99}, Key{Qt::Key_PageDown, 99 - page},
+          Key{Qt::Key_PageUp, 99}, Key{Qt::Key_End, 200}, Key{Qt::Key_Home, 0}, Key{Qt::Key_Right, 1}}) {
+        QTest::keyClick(bar, k.key);
+        ASSERT_EQ(bar->value(), std::min(k.frame, 200));
+        const double t = bar->value() * 0.01;
+        EXPECT_NEAR(currentModelTime, t, 1e-9);
+        expectOnTheSwing(t, "key");
+        EXPECT_TRUE(statusShows(t)) << t;
+    }
+    // A jump into the middle, then the run.
+    bar->setValue(37);
+    ASSERT_NEAR(currentModelTime, 0.37, 1e-9);
+    // The expanded form shows the bars.
+    if (machine->IsCompact())
+        machine->ToggleCompactView();
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        journal->resize(size.width() / 2, journal->height());
+        QApplication::processEvents();
+        for (QWidget* window : {static_cast<QWidget*>(machine), static_cast<QWidget*>(journal)}) {
+            const QImage picture = window->grab().toImage();
+            EXPECT_GT(picture.height(), 10);
+            EXPECT_TRUE(picture.save(screensDir() + QStringLiteral("/%1-at-frame-37-%2x%3.png")
+                                                        .arg(window == machine ? "timemachine" : "journal")
+                                                        .arg(size.width())
+                                                        .arg(size.height())));
+        }
+    }
+    Run();
+    EXPECT_NEAR(currentModelTime, 2.37, 1e-9) << OutputText();
+    expectOnTheSwing(2.37, "run from frame 37");
+    ASSERT_EQ(History()->FrameCount(), 402u);
+    History()->frameTimes.clear();
+    EXPECT_NEAR(History()->FrameTime(201), 0.37, 1e-9);
+    EXPECT_NEAR(History()->FrameTime(401), 2.37, 1e-9);
+}

@@ -1,0 +1,217 @@
+// A run continued from a frame of the journal in the program's frame. A body let fall on a vertical slide from
+// rest at 0 s: s(t) = -g t² / 2, v(t) = -g t, g = 9.80665 m/s². The run of "comDynamics" lasts 1 s in frames of
+// 0.01 s; a frame chosen in the journal puts the model back at its time, and the next run goes on from there
+// along the same parabola, also when the model was released and fixed again in between (a new run driver, whose
+// integrator has not run yet).
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include <cmath>
+#include <fstream>
+
+#include "model/core/ParameterVariation.h"
+#include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/ResultsHistory.h"
+#include "shell/journal/JournalCommands.h"
+#include "shell/journal/JournalWindow.h"
+#include "shell/vdManager_5s.h"
+#include "solver/core/RunDriver.h"
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "tests/shell/platform/FrameFixture.h"
+
+using namespace vdjournal;
+
+namespace {
+
+constexpr double g = 9.80665;
+
+const char* const kFallingBody = "body base = body();\nbody slider = body();\n"
+                                 "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                                 "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                                 "joint slide = translational(base, slider, centre, ez);\n"
+                                 "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "set ground = base;\n";
+
+// A 1 kg slider on a vertical slide held by a spring of stiffness k (a scalar of the model) and free length 0.4 m
+// from the ground point 0.5 m below it, no gravity: from rest it swings about the free length,
+// s(t) = -0.1 (1 - cos ω t) m, ω = √k rad/s.
+const char* const kSwing = "scalar k = 4 [N/m];\nbody base = body();\nbody slider = body();\n"
+                           "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                           "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+                           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                           "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+                           "joint slide = translational(base, slider, centre, ez);\n"
+                           "force K = spring(base, anchor, slider, centre, k, s0 = 0.4 [m]);\n"
+                           "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                           "set ground = base;\n";
+
+}  // namespace
+
+class FrameContinuationTest : public FrameFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenAndRun()); }
+    // Opens the falling body (or the swing), switches to research mode and runs "comDynamics" once.
+    void OpenAndRun(bool swing = false)
+    {
+        // As in a fresh program: the first run starts at the model time as it stands.
+        currentModelTime = 0;
+        MakeFrame();
+        InstallJournalCommands();
+        // Questions are answered Yes (a new run may drop the stored frames of the last one).
+        vdwin::setModalHook([this](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            boxes.push_back(box->text().toStdString());
+            return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+        const auto path = dir.path() / "model.mlr";
+        std::ofstream(path) << (swing ? kSwing : kFallingBody);
+        OpenThroughMenu(fromUtf8(path.string()));
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+        frame->action(1201)->trigger();
+        ASSERT_TRUE(Store().IsFixed()) << OutputText();
+        frame->action(1204)->trigger();
+        ASSERT_NE(History(), nullptr);
+        ASSERT_EQ(History()->FrameCount(), 101u) << OutputText();
+        ASSERT_NEAR(currentModelTime, 1, 1e-9);
+    }
+    void TearDown() override
+    {
+        delete JournalWindowInstance();
+        FrameFixture::TearDown();
+    }
+    static dmsObjectStore& Store() { return *vdManager_5s::Current()->Store(); }
+    static ResultsHistory* History() { return vdManager_5s::Current()->History(); }
+    static double Sensor(const char* name)
+    {
+        auto* sensor = dynamic_cast<dmsSensor*>(Store().FindByName(name));
+        double value = NAN;
+        if (!sensor || !sensor->Value(value))
+            return NAN;
+        return value;
+    }
+    // The slider where the parabola has it at time t.
+    static void ExpectOnTheParabola(double t)
+    {
+        EXPECT_NEAR(Sensor("s"), -g * t * t / 2, 1e-9) << t;
+        EXPECT_NEAR(Sensor("v"), -g * t, 1e-9) << t;
+    }
+    // The journal opened and the frame chosen on its trackbar.
+    void ChooseFrame(int index)
+    {
+        if (!JournalWindowInstance())
+            frame->action(1115)->trigger();
+        JournalWindow* window = JournalWindowInstance();
+        ASSERT_NE(window, nullptr);
+        window->trackbar()->setValue(index);
+    }
+
+    // The model released and fixed again with its journal kept, as the analyses that run it again and again do
+    // (taken back to editing through the menu, the project drops its journal): a new run driver.
+    void FixAgain()
+    {
+        Store().ReleaseModel();
+        ASSERT_TRUE(Store().FixModel()) << OutputText();
+        ASSERT_GE(History()->FrameCount(), 101u);
+    }
+    // Frame 40 (0.4 s) chosen in the journal, then "comDynamics" run again: it ends at 1.4 s on the parabola, its
+    // frames from 0.4 s to 1.4 s; a run after it goes on from its end.
+    void ContinueFromFrame40()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseFrame(40));
+        ASSERT_NEAR(currentModelTime, 0.4, 1e-9);
+        ExpectOnTheParabola(0.4);
+        delete JournalWindowInstance();
+        frame->action(1204)->trigger();
+        EXPECT_NEAR(currentModelTime, 1.4, 1e-9) << OutputText();
+        ExpectOnTheParabola(1.4);
+        ResultsHistory* history = History();
+        ASSERT_NE(history, nullptr);
+        ASSERT_FALSE(history->entries.empty());
+        const ResultEntry& last = history->entries.back();
+        ASSERT_EQ(last.frameCount, 101u);
+        history->frameTimes.clear();
+        EXPECT_NEAR(history->FrameTime(last.firstFrame), 0.4, 1e-9);
+        EXPECT_NEAR(history->FrameTime(last.firstFrame + last.frameCount - 1), 1.4, 1e-9);
+        frame->action(1204)->trigger();
+        EXPECT_NEAR(currentModelTime, 2.4, 1e-9);
+        ExpectOnTheParabola(2.4);
+    }
+};
+
+TEST_F(FrameContinuationTest, ARunAfterAFrameChosenGoesOnFromTheFramesTime) { ContinueFromFrame40(); }
+
+TEST_F(FrameContinuationTest, ARunAfterAFrameChosenInAModelFixedAgainGoesOnFromTheFramesTime)
+{
+    ASSERT_NO_FATAL_FAILURE(FixAgain());
+    ContinueFromFrame40();
+}
+
+// The first and the last frame through the project bar's commands: the run goes on from 0 s (the run again) and
+// from 1 s (the run's own end).
+TEST_F(FrameContinuationTest, TheFirstAndTheLastFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(FixAgain());
+    frame->action(546)->trigger();
+    ASSERT_NEAR(currentModelTime, 0, 1e-12);
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 1, 1e-9);
+    ExpectOnTheParabola(1);
+    frame->action(547)->trigger();
+    ASSERT_NEAR(currentModelTime, 1, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(FixAgain());
+    frame->action(547)->trigger();
+    ASSERT_NEAR(currentModelTime, 1, 1e-9);
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 2, 1e-9);
+    ExpectOnTheParabola(2);
+}
+
+// The model edited in research mode between the runs: the spring's stiffness k changed from 4 to 16 N/m the way
+// the analyses and the value edits change a parameter of a fixed model (the calculation ended, the model released,
+// the value set, the model fixed again for calculation). Frame 40 chosen then puts the slider back where it was at
+// 0.4 s on the swing of ω = 2 rad/s; its stiffness stays the new one, since a frame holds the run-time state of the
+// objects and not their parameters. The run goes on from 0.4 s from the frame's state at ω' = 4 rad/s:
+// s(t) = -0.1 + (s₀ + 0.1) cos ω' (t - 0.4) + v₀ / ω' sin ω' (t - 0.4). RK4 at 0.01 s stays within 1e-7 m of both.
+class EditedModelContinuation : public FrameContinuationTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenAndRun(true)); }
+};
+
+TEST_F(EditedModelContinuation, TheRunFromAFrameGoesOnWithTheNewValue)
+{
+    const double omega = 2, changed = 4, t0 = 0.4;
+    const double s0 = -0.1 * (1 - std::cos(omega * t0)), v0 = -0.1 * omega * std::sin(omega * t0);
+    EXPECT_NEAR(Sensor("s"), -0.1 * (1 - std::cos(omega)), 1e-7);
+    dmsPassport* k = Store().FindByName("k");
+    ASSERT_NE(k, nullptr);
+    ASSERT_TRUE(ApplyVariedValues({k}, {changed * changed}, true)) << OutputText();
+    ASSERT_TRUE(Store().IsFixed()) << OutputText();
+    ASSERT_NE(History(), nullptr);
+    ASSERT_GE(History()->FrameCount(), 41u);
+    ASSERT_NO_FATAL_FAILURE(ChooseFrame(40));
+    ASSERT_NEAR(currentModelTime, t0, 1e-9);
+    EXPECT_NEAR(Sensor("s"), s0, 1e-7);
+    EXPECT_NEAR(Sensor("v"), v0, 1e-7);
+    delete JournalWindowInstance();
+    frame->action(1204)->trigger();
+    const double t = currentModelTime;
+    EXPECT_NEAR(t, t0 + 1, 1e-9) << OutputText();
+    EXPECT_NEAR(Sensor("s"),
+                -0.1 + (s0 + 0.1) * std::cos(changed * (t - t0)) + v0 / changed * std::sin(changed * (t - t0)), 1e-7);
+    EXPECT_NEAR(Sensor("v"), -(s0 + 0.1) * changed * std::sin(changed * (t - t0)) + v0 * std::cos(changed * (t - t0)),
+                1e-7);
+}
