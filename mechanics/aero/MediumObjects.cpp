@@ -367,10 +367,14 @@ dmsMediumJetArray::dmsMediumJetArray() : dmsPassport(dmsType::MEDIUM, kMethodCod
 
 bool dmsMediumJetArray::Verify()
 {
+    // A check that fails keeps no jet of an earlier one: the list may have lost it because it was deleted.
+    jets.clear();
+    ForgetCache();
     auto* list = dynamic_cast<dmsObjList*>(GetParam(0));
     if (!list || !list->CheckElementTypes(dmsType::MEDIUM, true, this))
         return false;
     std::vector<Mekvora::Medium::JetStream*> found;
+    std::vector<dmsPassport*> holders;
     for (int n = 1; n <= list->ElementCount(); ++n) {
         dmsPassport* element = list->TargetElement(n);
         dmsPassport* target = element ? element->GetResolvedTarget() : nullptr;
@@ -378,12 +382,15 @@ bool dmsMediumJetArray::Verify()
         if (!jet)
             return false;
         found.push_back(jet);
+        holders.push_back(target);
     }
     std::sort(found.begin(), found.end(), std::less<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    // The array holds its jets by address: the store notes it among the users to check again when one of
+    // them is deleted, so that it never mixes a jet that is gone.
+    if (auto* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(holders.begin(), holders.end()));
     jets = std::move(found);
-    // Another list mixes other jets: the state mixed before does not stand.
-    ForgetCache();
     return true;
 }
 

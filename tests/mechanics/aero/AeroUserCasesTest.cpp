@@ -338,4 +338,52 @@ TEST_F(AeroTest, JetReformsSwitchAJetInAnArray)
     EXPECT_GT(frames.VelocityAt(2.9).x, v2 + 0.5 * a0);
 }
 
+// A jet deleted from the store under an array that a force uses: the array holds its jets by address, so the store
+// notes it among the users to check again, and the check before the model is fixed leaves it holding no jet that
+// is gone, whether the check passes or not. With the far jet gone the ball in the other jet's core is pushed at
+// ½·ρ_core·u0²·S / m, as by that jet alone.
+TEST_F(AeroTest, AJetDeletedUnderAnArrayIsNotMixedAgain)
+{
+    for (const char* goes : {"other", "jet"}) {
+        SCOPED_TRACE(goes);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                       "point far = point(0 [m], 5 [m], 0 [m]);\n"
+                       "vector out = vector(1, 0, 0);\nbody floor < (nozzle, far, out);\nset ground = floor;\n"
+                       "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                       "1005 [J /kg K]);\n"
+                       "medium other = mediumJet(far, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                       "1005 [J /kg K]);\n"
+                       "list jets = list( jet, other );\nmedium mix = mediumJetArray(jets);\n"
+                       "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                       "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                       "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                       "scalar cx = 1;\nlist none = list( time );\n"
+                       "force aero = aerodynamics9(mix, ball, C, 0.0001 [m2], cx, none);\n"
+                       "command run = constRK4(0.1 [s], 0.001 [s]);\n"),
+                  0)
+            << Last();
+        auto* mix = dynamic_cast<dmsMediumJetArray*>(store->FindByName("mix"));
+        auto* stays = dynamic_cast<dmsMediumJet*>(store->FindByName(std::string(goes) == "jet" ? "other" : "jet"));
+        ASSERT_TRUE(mix && stays);
+        ASSERT_EQ(mix->jets.size(), 2u);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(goes)));
+        ASSERT_TRUE(store->HasLostInput(mix));
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+        const bool ran = RunRecorded(frames);
+        for (const Mekvora::Medium::JetStream* held : mix->jets)
+            EXPECT_EQ(held, static_cast<Mekvora::Medium::JetStream*>(stays));
+        if (std::string(goes) == "other") {
+            ASSERT_TRUE(ran) << Last();
+            ASSERT_EQ(mix->jets.size(), 1u);
+            const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+            const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+            EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, a0, 0.01 * a0);
+        }
+    }
+}
+
 }  // namespace
