@@ -361,6 +361,8 @@ bool dmsMediumJet::Fixation()
     return true;
 }
 
+void dmsMediumJet::ReleaseFixation() { SetWorking(forcerecord::WorkKeyOn(*this)); }
+
 // ---- jet array ----
 
 dmsMediumJetArray::dmsMediumJetArray() : dmsPassport(dmsType::MEDIUM, kMethodCode, 1, std::nullopt, nullptr) {}

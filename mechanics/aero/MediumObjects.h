@@ -65,7 +65,9 @@ public:
     bool Verify() override;
     // The direction vector (36,29), then the nozzle point (36,30), must sit on a body.
     bool Fixation() override;
-    void ReleaseFixation() override {}
+    // A reform may have switched the jet during the run: it goes back to the state its key "work" gives, so
+    // that every run starts from it.
+    void ReleaseFixation() override;
     dmsJetThrust* Thrust() const { return thrust_; }
 
 private:

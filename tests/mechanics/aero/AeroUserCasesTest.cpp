@@ -338,6 +338,50 @@ TEST_F(AeroTest, JetReformsSwitchAJetInAnArray)
     EXPECT_GT(frames.VelocityAt(2.9).x, v2 + 0.5 * a0);
 }
 
+// A reform switches a jet during a run; the next run starts again in the state the jet's key "work" gives. A ball
+// (element 9, S 1e-4 m², Cx 1, 1 kg) in the jet's core is pushed at ½·ρ_core·u0²·S from the start of each run
+// when the key is on (the reform switches it off at 0.5 s), and not at all at the start when the key is off:
+// the reform switches it on at 0.5 s.
+TEST_F(AeroTest, EveryRunStartsWithTheJetAsItsKeySays)
+{
+    const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+    const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(std::string("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, out);\nset ground = floor;\n"
+                                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                                   "1005 [J /kg K], work = ") +
+                       (on ? "on:" : "off:") +
+                       ");\nlist jets = list( jet );\n"
+                       "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                       "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                       "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                       "scalar cx = 1;\nlist none = list( time );\n"
+                       "force aero = aerodynamics9(jet, ball, C, 0.0001 [m2], cx, none);\n"
+                       "reform turn = " +
+                       (on ? "mediumOff" : "mediumOn") +
+                       "(jets);\nevent e1 = reformsBySensor(list(turn), time, 0.5 [s]);\n"
+                       "command run = constRK4(1 [s], 0.001 [s]);\n"),
+                  0)
+            << Last();
+        auto* jet = dynamic_cast<dmsMediumJet*>(store->FindByName("jet"));
+        ASSERT_NE(jet, nullptr);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(jet->Working(), on);
+            BodyFrames frames;
+            frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+            ASSERT_TRUE(RunRecorded(frames)) << Last();
+            EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, on ? a0 : 0.0, 0.01 * a0);
+            EXPECT_EQ(jet->Working(), on);
+        }
+    }
+}
+
 // A jet deleted from the store under an array that a force uses: the array holds its jets by address, so the store
 // notes it among the users to check again, and the check before the model is fixed leaves it holding no jet that
 // is gone, whether the check passes or not. With the far jet gone the ball in the other jet's core is pushed at
