@@ -247,6 +247,18 @@ dmsJetThrust::dmsJetThrust() : dmsStoredVariable(typecode::SCALAR, methodcode::P
 
 dmsMediumJet::dmsMediumJet() : dmsPassport(typecode::MEDIUM, kMethodCode, 13, std::nullopt, nullptr) {}
 
+dmsMediumJet::~dmsMediumJet()
+{
+    // An array holds its jets by address and reads them at every evaluation, before a run too. When the whole
+    // model goes nothing is evaluated any more.
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || IsMassDeletion())
+        return;
+    for (dmsPassport* object : store->objectList.ToVector())
+        if (auto* array = dynamic_cast<dmsMediumJetArray*>(object))
+            array->ForgetJet(this);
+}
+
 void dmsMediumJet::CreateThrust()
 {
     thrust_ = new dmsJetThrust();

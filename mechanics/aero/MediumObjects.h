@@ -58,6 +58,8 @@ class dmsMediumJet : public dmsPassport, public Mekvora::Medium::JetStream {
 public:
     static constexpr int kMethodCode = 4506;
     dmsMediumJet();
+    // The arrays of the model that mix this jet let it go.
+    ~dmsMediumJet() override;
     // The thrust scalar "P" is made at the first call.
     bool Update() override;
     // The ten numbers ((36,25), (39,11)), the working state, the thrust (and every user of it checked

@@ -382,10 +382,10 @@ TEST_F(AeroTest, EveryRunStartsWithTheJetAsItsKeySays)
     }
 }
 
-// A jet deleted from the store under an array that a force uses: the array holds its jets by address, so the store
-// notes it among the users to check again, and the check before the model is fixed leaves it holding no jet that
-// is gone, whether the check passes or not. With the far jet gone the ball in the other jet's core is pushed at
-// ½·ρ_core·u0²·S / m, as by that jet alone.
+// A jet deleted from the store under an array that a force uses: the array holds its jets by address. It lets the
+// jet go at once, and the store notes it among the users to check again, so that the check before the model is
+// fixed leaves it holding no jet that is gone, whether the check passes or not. With the far jet gone the ball in the
+// other jet's core is pushed at ½·ρ_core·u0²·S / m, as by that jet alone.
 TEST_F(AeroTest, AJetDeletedUnderAnArrayIsNotMixedAgain)
 {
     for (const char* goes : {"other", "jet"}) {
@@ -414,6 +414,12 @@ TEST_F(AeroTest, AJetDeletedUnderAnArrayIsNotMixedAgain)
         ASSERT_TRUE(mix && stays);
         ASSERT_EQ(mix->jets.size(), 2u);
         ASSERT_TRUE(store->DeleteObject(store->FindByName(goes)));
+        // At once the array mixes the jet that stays only: in its core, or in still air when the core's jet went.
+        ASSERT_EQ(mix->jets.size(), 1u);
+        EXPECT_EQ(mix->jets[0], static_cast<Mekvora::Medium::JetStream*>(stays));
+        double rho = 0;
+        ASSERT_TRUE(mix->Density({0.5, 0, 0}, rho));
+        EXPECT_NEAR(rho, std::string(goes) == "jet" ? 1.225 : 1.225 * 29 * 293.15 / (300 * 29.97), 1e-12);
         ASSERT_TRUE(store->HasLostInput(mix));
         BodyFrames frames;
         frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
