@@ -145,17 +145,24 @@ bool dmsMediumV::Verify()
         return false;
     pressure = p;
     temperature = T;
-    // The direction as it stands, so that the medium answers before a run too.
-    if (BaseGeom* g = GeomAt(*this, 2)) {
-        g->BringUpToDate();
-        if (auto* v = dynamic_cast<dmsVector*>(g))
-            direction = v->direction;
+    // The direction as it stands, so that the medium answers before a run too. Without its vector (deleted
+    // since) the flow would have no direction and blow nothing.
+    auto* vector = dynamic_cast<dmsVector*>(GeomAt(*this, 2));
+    if (!vector) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
     }
+    vector->BringUpToDate();
+    direction = vector->direction;
     return true;
 }
 
 bool dmsMediumV::Fixation()
 {
+    if (!dynamic_cast<dmsVector*>(GeomAt(*this, 2))) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
+    }
     direction = forceparams::DirectionOfSlot(*this, 2);
     return true;
 }
@@ -183,6 +190,11 @@ bool dmsMediumXYZ::Verify()
         if (!source->Verify())
             return false;
         sources_[static_cast<std::size_t>(f)] = std::move(source);
+    }
+    // The field is given in the frame of its base node: without the node (deleted since) there is none.
+    if (!GeomAt(*this, 0)) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
     }
     CoordinateFrame frame;
     ReadNodeFrame(GetParam(0), frame);
@@ -223,6 +235,10 @@ bool dmsMediumXYZ::Refresh()
 
 bool dmsMediumXYZ::Fixation()
 {
+    if (!GeomAt(*this, 0)) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
+    }
     carrier_ = BodyOf(GeomAt(*this, 0));
     if (!carrier_) {
         dmsObjectStore* store = dmsObjectStore::Current();

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/MessageLog.h"
 #include "mechanics/sensors/arrays/AeroArrays.h"
 #include "mechanics/sensors/arrays/MediumArrays.h"
 #include "model/core/CalcStamps.h"
@@ -386,6 +387,54 @@ TEST_F(AeroTest, APlateInAJetIsPushedByTheJetAtItsPoint)
         EXPECT_NEAR(aero->AirSpeed(), c.u, 1e-9);
         ExpectNear(w.force, Vector3{push, 0, 0}, 1e-9 * (1 + push));
         ExpectNear(w.moment, Vector3{});
+    }
+}
+
+// A medium that loses its direction vector or its base node (deleted from the store under it) is checked again
+// before the next run and refuses it: it would otherwise blow nothing, or blow in the ground's frame, and the run
+// would go through as if the wind were there.
+TEST_F(AeroTest, AMediumThatLostItsFrameRefusesTheRun)
+{
+    struct Case {
+        const char* medium;
+        const char* goes;
+    };
+    for (const Case c : {Case{"medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n", "flow"},
+                         Case{"medium air = mediumXYZ(B, rho, a, vx, zero, zero);\n", "B"}}) {
+        SCOPED_TRACE(c.goes);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(
+            Read(std::string("body floor \"ground\" = body();\nset ground = floor;\nbody ball = body();\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\nnode cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 2 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                             "vector flow = vector(1, 0, 0);\nfunction wind(t[s]) = 10 [m/s] + 0 [m/s2] * #t;\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nnode B = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "function rho(x[m]) = 1.225 [kg/m3] + 0 [kg/m4] * #x;\n"
+                             "function a(x[m]) = 340 [m/s] + 0 [1/s] * #x;\n"
+                             "function vx(x[m]) = 10 [m/s] + 0 [1/s] * #x;\nfunction zero(x[m]) = 0 [1/s] * #x;\n") +
+                 c.medium +
+                 "scalar cx = 1;\nlist none = list( time );\n"
+                 "force drag = aerodynamics9(air, ball, C, 0.1 [m2], cx, none);\n"
+                 "command run = constRK4(1 [s], 0.001 [s]);\n"),
+            0)
+            << Last();
+        // With its frame the wind carries the ball along x.
+        {
+            BodyFrames frames;
+            frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+            ASSERT_TRUE(RunRecorded(frames)) << Last();
+            EXPECT_GT(frames.velocities.back().x, 1.0);
+        }
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.goes)));
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+        EXPECT_FALSE(RunRecorded(frames));
+        bool named = false;
+        for (const auto& e : MessageLog::instance().entries())
+            named = named || (e.group == 4 && e.code == 12);
+        EXPECT_TRUE(named) << Last();
     }
 }
 
