@@ -86,7 +86,9 @@ TEST(AeroQuantity, NumberAndUnitInBrackets)
          {Case{"1.2", &metre, false, 0}, Case{"1200 [mm]", &metre, true, 1.2}, Case{"1.2[m]", &metre, true, 1.2},
           Case{" 1.2 m [m]", &metre, true, 1.2}, Case{"   ", &metre, false, 0}, Case{"", &metre, false, 0},
           Case{"+1 [m]", &metre, false, 0}, Case{"1 [kg]", &metre, false, 0}, Case{"0.8", &none, true, 0.8},
-          Case{"0.8 [ ]", &none, true, 0.8}, Case{"2e-1 [m]", &metre, true, 0.2}}) {
+          Case{"0.8 [ ]", &none, true, 0.8}, Case{"2e-1 [m]", &metre, true, 0.2}, Case{"nan [m]", &metre, false, 0},
+          Case{"inf [m]", &metre, false, 0}, Case{"-infinity [m]", &metre, false, 0}, Case{"NAN", &none, false, 0},
+          Case{"1e999 [m]", &metre, false, 0}}) {
         SCOPED_TRACE(c.text);
         const aero::Quantity q = aero::ParseQuantity(c.text, *c.unit);
         EXPECT_EQ(q.valid, c.valid);
@@ -214,6 +216,7 @@ TEST_F(AeroFile, BadFilesAreReportedAndTheTablesKept)
         {"root", "<aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\"/>", {19, 163}},
         {"La without unit", "<Aero_Part La=\"2\" Sa=\"0.5 [m2]\" x=\"0 [m]\"/>", {19, 156}},
         {"x missing", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\"/>", {19, 156}},
+        {"x not a number", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"nan [m]\"/>", {19, 156}},
         {"tag", header + Table("Cx", 0.3) + "<Cz/>\n</Aero_Part>\n", {19, 157}},
         {"attribute", header + "<Cn a=\"1\">x</Cn>\n</Aero_Part>\n", {19, 189}},
         {"tb2", header + "<Cx>\nno table here\n</Cx>\n</Aero_Part>\n", {19, 161}},
