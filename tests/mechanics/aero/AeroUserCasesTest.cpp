@@ -3,11 +3,14 @@
 // back and read again.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "base/MessageLog.h"
 #include "tests/mechanics/aero/AeroFixture.h"
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 // Element 2 on the axis +X in a flow from the angle θ (w = −20·(cos θ, sin θ, 0)): α = θ, and fCx a
 // piecewise-linear table over α through (0, 0.3), (0.5, 0.5), (1, 0.9): cx at a row, between rows and
@@ -34,6 +37,39 @@ TEST_F(AeroTest, ATableOverTheAngleOfAttackGivesTheAxialCoefficient)
         EXPECT_NEAR(aero->Alpha(), c.theta, 1e-6);
         const double qS = 0.5 * 1.225 * 400 * 0.5;
         ExpectNear(w.force, Vector3{-c.cx * qS, 0, 0}, 1e-4);
+        TearDown();
+    }
+    SetUp();
+}
+
+// Element 3 on an unturned node in a flow from behind, w = 20·(cos φ, sin φ, 0): α = π − φ for φ ≥ 0 (π itself for
+// φ = 0, the end of the range (−π, π] that a flow from straight behind takes) and −(π + φ) for φ < 0; fCy a
+// piecewise-linear table over α through (−π, −0.5), (0, 0), (π, 0.5), so cy = α / (2π) up to the table's ends, and
+// the normal force cy·qS along the node's y axis changes sign across the flow from straight behind.
+TEST_F(AeroTest, ATableOverTheAngleOfAttackToItsEndsAtAFlowFromBehind)
+{
+    for (const double phi : {0.1, 0.0, -0.1}) {
+        SCOPED_TRACE(phi);
+        SetUp();
+        const std::string flow = std::to_string(std::cos(phi)) + ", " + std::to_string(std::sin(phi)) + ", 0";
+        ASSERT_EQ(
+            Read(Air(20, flow) + Ball() +
+                 "function fcy = pieceLine(list((-3.14159265358979 [rad], -0.5), (0 [rad], 0), "
+                 "(3.14159265358979 [rad], 0.5)));\n"
+                 "scalar z = 0;\nscalar md = 0 [1/rad];\n"
+                 "force aero = aerodynamics3(air, ball, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, fcy, z, z, md, "
+                 "md, none);\n"),
+            0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics3>();
+        ASSERT_TRUE(aero && aero->Verify()) << Last();
+        const Wrench w = Load(*aero);
+        const double alpha = phi >= 0 ? kPi - phi : -(kPi + phi);
+        EXPECT_NEAR(aero->Alpha(), alpha, 1e-5);
+        EXPECT_NEAR(aero->Beta(), 0, 1e-12);
+        const double qS = 0.5 * 1.225 * 400 * 0.5;
+        ExpectNear(w.force, Vector3{0, alpha / (2 * kPi) * qS, 0}, 1e-4);
+        ExpectNear(w.moment, Vector3{}, 1e-9);
         TearDown();
     }
     SetUp();
