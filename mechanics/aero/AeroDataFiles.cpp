@@ -53,7 +53,9 @@ Quantity ParseQuantity(std::string_view text, const Unit& expected)
     double number = 0;
     const char* first = text.data() + start;
     const auto [ptr, ec] = std::from_chars(first, text.data() + end, number, std::chars_format::general);
-    if (ec != std::errc() || ptr == first)
+    // The number is written in fixed or scientific notation: "inf" and "nan", which the conversion also takes,
+    // are none, and would carry into every length, deflection or Mach key of the file.
+    if (ec != std::errc() || ptr == first || !std::isfinite(number))
         return q;
     std::string_view unitText = text.substr(end);
     Unit unit;

@@ -1,6 +1,8 @@
 #include "mechanics/aero/AeroDataReader.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
@@ -243,6 +245,28 @@ bool CheckGrid(const TableData& t, const std::string& element, int line)
                t.rowCount, [&](int i) { return t.RowArgumentAt(i); }, 1e-8, element, line) &&
            RisingSteps(
                t.columnCount, [&](int i) { return t.ArgumentAt(i); }, 1e-8, element, line);
+}
+
+bool CheckInterpolableGrid(const TableData& t, const std::string& element, int line)
+{
+    if (t.columnCount < 2 || t.rowCount < 2) {
+        logErrorArgInt(19, 179, element, line);
+        return false;
+    }
+    const auto apart = [&](int n, const std::function<double(int)>& at) {
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back(at(i));
+        std::sort(values.begin(), values.end());
+        for (std::size_t i = 1; i < values.size(); ++i)
+            if (values[i] - values[i - 1] <= zeroTolerance()) {
+                logErrorArgInt(19, 182, element, line);
+                return false;
+            }
+        return true;
+    };
+    return apart(t.rowCount, [&](int i) { return t.RowArgumentAt(i); }) &&
+           apart(t.columnCount, [&](int i) { return t.ArgumentAt(i); });
 }
 
 // Member m of a family is a dimensionless value against an angle and a dimensionless row argument ((19,165) at the

@@ -93,6 +93,9 @@ bool FamiliesSorted(std::unique_ptr<TableFamily>* families, int count, const std
 bool TwoArgumentUnits(const Unit& value, const Unit& column, const Unit& row);
 // The grid of a two-argument table: at least 2 × 2 (19,179), its arguments rising ((19,180), (19,182)).
 bool CheckGrid(const TableData& t, const std::string& element, int line);
+// A grid the table function can interpolate in whatever order its arguments are written: at least 2 × 2 (19,179)
+// and no two row or two column arguments within the zero tolerance of each other (19,182).
+bool CheckInterpolableGrid(const TableData& t, const std::string& element, int line);
 // Member m of a family has the units of TwoArgumentUnits ((19,165) at the member's line otherwise).
 bool MemberUnits(const TableFamily& family, int m, const std::string& element);
 // The base table of a coefficient as a family of its own; a second one gives (19,168).

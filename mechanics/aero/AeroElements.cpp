@@ -14,6 +14,7 @@
 #include "geometry/construction/Vector.h"
 #include "mechanics/aero/AeroAngles.h"
 #include "mechanics/aero/AeroDataFiles.h"
+#include "mechanics/aero/AeroDataReader.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/vocabulary/ForceVocabulary.h"
@@ -863,14 +864,18 @@ bool dmsAerodynamics10::ReadDataFile()
         const bool unitsFit = table->valueUnit.isDimensionless() &&
                               table->columnUnit.exponents == UnitOf("[rad]").exponents &&
                               table->rowUnit.isDimensionless();
+        // The line in the data file where the table's text starts.
+        int at = aero::TableLine(path_, child);
+        if (at <= 0)
+            at = table->startLine;
         if (!unitsFit) {
-            // The line in the data file where the table's text starts.
-            int at = aero::TableLine(path_, child);
-            if (at <= 0)
-                at = table->startLine;
             logErrorArgInt(19, 165, name, at);
             return false;
         }
+        // A table of one row or column, or with two equal arguments, cannot be interpolated: refused here, not
+        // at every evaluation of the run.
+        if (!aero::file::CheckInterpolableGrid(*table, name, at))
+            return false;
         if (!read[slot])
             read[slot] = std::make_shared<dmsTable2Function>(std::move(table));
     }

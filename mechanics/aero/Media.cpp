@@ -412,6 +412,12 @@ bool JetArray::Mix(const Vector3& p)
     return true;
 }
 
+void JetArray::ForgetJet(const JetStream* jet)
+{
+    if (std::erase(jets, jet) > 0)
+        cache_.valid = false;
+}
+
 bool JetArray::Density(const Vector3& p, double& out)
 {
     if (!Mix(p))

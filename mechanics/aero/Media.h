@@ -183,6 +183,8 @@ public:
     bool AngularVelocity(const Vector3&, Vector3& out) override;
     // Drops the mixed state of the last point.
     void ForgetCache() { cache_.valid = false; }
+    // Takes a jet that goes away out of the array.
+    void ForgetJet(const JetStream* jet);
     bool useCache = true;
 
 private:

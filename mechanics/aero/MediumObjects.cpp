@@ -145,17 +145,24 @@ bool dmsMediumV::Verify()
         return false;
     pressure = p;
     temperature = T;
-    // The direction as it stands, so that the medium answers before a run too.
-    if (BaseGeom* g = GeomAt(*this, 2)) {
-        g->BringUpToDate();
-        if (auto* v = dynamic_cast<dmsVector*>(g))
-            direction = v->direction;
+    // The direction as it stands, so that the medium answers before a run too. Without its vector (deleted
+    // since) the flow would have no direction and blow nothing.
+    auto* vector = dynamic_cast<dmsVector*>(GeomAt(*this, 2));
+    if (!vector) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
     }
+    vector->BringUpToDate();
+    direction = vector->direction;
     return true;
 }
 
 bool dmsMediumV::Fixation()
 {
+    if (!dynamic_cast<dmsVector*>(GeomAt(*this, 2))) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
+    }
     direction = forceparams::DirectionOfSlot(*this, 2);
     return true;
 }
@@ -183,6 +190,11 @@ bool dmsMediumXYZ::Verify()
         if (!source->Verify())
             return false;
         sources_[static_cast<std::size_t>(f)] = std::move(source);
+    }
+    // The field is given in the frame of its base node: without the node (deleted since) there is none.
+    if (!GeomAt(*this, 0)) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
     }
     CoordinateFrame frame;
     ReadNodeFrame(GetParam(0), frame);
@@ -223,6 +235,10 @@ bool dmsMediumXYZ::Refresh()
 
 bool dmsMediumXYZ::Fixation()
 {
+    if (!GeomAt(*this, 0)) {
+        logErrorArg(4, 12, FullDottedName(this));
+        return false;
+    }
     carrier_ = BodyOf(GeomAt(*this, 0));
     if (!carrier_) {
         dmsObjectStore* store = dmsObjectStore::Current();
@@ -246,6 +262,18 @@ dmsJetThrust::dmsJetThrust() : dmsStoredVariable(typecode::SCALAR, methodcode::P
 }
 
 dmsMediumJet::dmsMediumJet() : dmsPassport(typecode::MEDIUM, kMethodCode, 13, std::nullopt, nullptr) {}
+
+dmsMediumJet::~dmsMediumJet()
+{
+    // An array holds its jets by address and reads them at every evaluation, before a run too. When the whole
+    // model goes nothing is evaluated any more.
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || IsMassDeletion())
+        return;
+    for (dmsPassport* object : store->objectList.ToVector())
+        if (auto* array = dynamic_cast<dmsMediumJetArray*>(object))
+            array->ForgetJet(this);
+}
 
 void dmsMediumJet::CreateThrust()
 {
@@ -361,16 +389,22 @@ bool dmsMediumJet::Fixation()
     return true;
 }
 
+void dmsMediumJet::ReleaseFixation() { SetWorking(forcerecord::WorkKeyOn(*this)); }
+
 // ---- jet array ----
 
 dmsMediumJetArray::dmsMediumJetArray() : dmsPassport(dmsType::MEDIUM, kMethodCode, 1, std::nullopt, nullptr) {}
 
 bool dmsMediumJetArray::Verify()
 {
+    // A check that fails keeps no jet of an earlier one: the list may have lost it because it was deleted.
+    jets.clear();
+    ForgetCache();
     auto* list = dynamic_cast<dmsObjList*>(GetParam(0));
     if (!list || !list->CheckElementTypes(dmsType::MEDIUM, true, this))
         return false;
     std::vector<Mekvora::Medium::JetStream*> found;
+    std::vector<dmsPassport*> holders;
     for (int n = 1; n <= list->ElementCount(); ++n) {
         dmsPassport* element = list->TargetElement(n);
         dmsPassport* target = element ? element->GetResolvedTarget() : nullptr;
@@ -378,12 +412,15 @@ bool dmsMediumJetArray::Verify()
         if (!jet)
             return false;
         found.push_back(jet);
+        holders.push_back(target);
     }
     std::sort(found.begin(), found.end(), std::less<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    // The array holds its jets by address: the store notes it among the users to check again when one of
+    // them is deleted, so that it never mixes a jet that is gone.
+    if (auto* store = dmsObjectStore::Current())
+        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(holders.begin(), holders.end()));
     jets = std::move(found);
-    // Another list mixes other jets: the state mixed before does not stand.
-    ForgetCache();
     return true;
 }
 

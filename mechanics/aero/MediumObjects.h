@@ -58,6 +58,8 @@ class dmsMediumJet : public dmsPassport, public Mekvora::Medium::JetStream {
 public:
     static constexpr int kMethodCode = 4506;
     dmsMediumJet();
+    // The arrays of the model that mix this jet let it go.
+    ~dmsMediumJet() override;
     // The thrust scalar "P" is made at the first call.
     bool Update() override;
     // The ten numbers ((36,25), (39,11)), the working state, the thrust (and every user of it checked
@@ -65,7 +67,9 @@ public:
     bool Verify() override;
     // The direction vector (36,29), then the nozzle point (36,30), must sit on a body.
     bool Fixation() override;
-    void ReleaseFixation() override {}
+    // A reform may have switched the jet during the run: it goes back to the state its key "work" gives, so
+    // that every run starts from it.
+    void ReleaseFixation() override;
     dmsJetThrust* Thrust() const { return thrust_; }
 
 private:

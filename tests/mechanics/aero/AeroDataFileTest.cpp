@@ -86,7 +86,9 @@ TEST(AeroQuantity, NumberAndUnitInBrackets)
          {Case{"1.2", &metre, false, 0}, Case{"1200 [mm]", &metre, true, 1.2}, Case{"1.2[m]", &metre, true, 1.2},
           Case{" 1.2 m [m]", &metre, true, 1.2}, Case{"   ", &metre, false, 0}, Case{"", &metre, false, 0},
           Case{"+1 [m]", &metre, false, 0}, Case{"1 [kg]", &metre, false, 0}, Case{"0.8", &none, true, 0.8},
-          Case{"0.8 [ ]", &none, true, 0.8}, Case{"2e-1 [m]", &metre, true, 0.2}}) {
+          Case{"0.8 [ ]", &none, true, 0.8}, Case{"2e-1 [m]", &metre, true, 0.2}, Case{"nan [m]", &metre, false, 0},
+          Case{"inf [m]", &metre, false, 0}, Case{"-infinity [m]", &metre, false, 0}, Case{"NAN", &none, false, 0},
+          Case{"1e999 [m]", &metre, false, 0}}) {
         SCOPED_TRACE(c.text);
         const aero::Quantity q = aero::ParseQuantity(c.text, *c.unit);
         EXPECT_EQ(q.valid, c.valid);
@@ -204,6 +206,7 @@ TEST_F(AeroFile, BadFilesAreReportedAndTheTablesKept)
     ASSERT_TRUE(aero && aero->Loaded()) << Last();
     const dmsTable2Function* cx = aero->Function(0).get();
     const std::string header = "<?xml version=\"1.0\"?>\n<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n";
+    const std::string rest = Table("Cn", 6.4) + Table("mb", 1.6) + "</Aero_Part>\n";
     struct Case {
         const char* what;
         std::string text;
@@ -213,10 +216,20 @@ TEST_F(AeroFile, BadFilesAreReportedAndTheTablesKept)
         {"root", "<aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\"/>", {19, 163}},
         {"La without unit", "<Aero_Part La=\"2\" Sa=\"0.5 [m2]\" x=\"0 [m]\"/>", {19, 156}},
         {"x missing", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\"/>", {19, 156}},
+        {"x not a number", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"nan [m]\"/>", {19, 156}},
         {"tag", header + Table("Cx", 0.3) + "<Cz/>\n</Aero_Part>\n", {19, 157}},
         {"attribute", header + "<Cn a=\"1\">x</Cn>\n</Aero_Part>\n", {19, 189}},
         {"tb2", header + "<Cx>\nno table here\n</Cx>\n</Aero_Part>\n", {19, 161}},
         {"missing", header + Table("Cx", 0.3) + Table("Cn", 6.4) + "</Aero_Part>\n", {19, 164}},
+        // Grids the table cannot be interpolated in: refused at the check, not at every evaluation of a run.
+        {"one row", header + "<Cx>\n2 Cx [] alpha [rad] 0 3.2 M []\n0 0.3 0.3\n</Cx>\n" + rest, {19, 179}},
+        {"one column", header + "<Cx>\n1 Cx [] alpha [rad] 0 M []\n0 0.3\n1 0.3\n</Cx>\n" + rest, {19, 179}},
+        {"equal rows",
+         header + "<Cx>\n2 Cx [] alpha [rad] 0 3.2 M []\n0 0.3 0.3\n0 0.3 0.3\n</Cx>\n" + rest,
+         {19, 182}},
+        {"equal columns",
+         header + "<Cx>\n3 Cx [] alpha [deg] 0 180 0 M []\n0 0.3 0.3 0.3\n1 0.3 0.3 0.3\n</Cx>\n" + rest,
+         {19, 182}},
     };
     int stamp = 0;
     for (const Case& c : cases) {
@@ -704,6 +717,30 @@ TEST_F(AeroFile, ElementTenInterpolatesBetweenTheRowsOfItsGrid)
         TearDown();
     }
     SetUp();
+}
+
+// The same Cx grid written with its angles and its Mach numbers falling: the element takes it as it is, and the
+// load is the one of the rising grid, cx = 0.2 + 0.4·θ/90° + 2·M.
+TEST_F(AeroFile, ElementTenTakesAGridWrittenFalling)
+{
+    const double theta = 0.5, degrees = theta * 180 / std::numbers::pi, speed = 20;
+    const std::string file =
+        Write("grid.xml", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n"
+                          "<Cx>\n3 Cx [] alpha [deg] 180 90 0 M []\n0.1 1.2 0.8 0.4\n0 1.0 0.6 0.2\n</Cx>\n"
+                          "<Cn>\n2 Cn [] alpha [deg] 180 0 M []\n1 0.5 0.5\n0 0.5 0.5\n</Cn>\n"
+                          "<mb>\n2 mb [] alpha [deg] 0 180 M []\n0 0.1 0.1\n1 0.1 0.1\n</mb>\n</Aero_Part>\n");
+    const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
+    ASSERT_EQ(Read(Air(speed, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" +
+                   "force aero = aerodynamics10(air, ball, P, axis, \"" + file + "\");\n"),
+              0)
+        << Last();
+    auto* aero = Element<dmsAerodynamics10>();
+    ASSERT_TRUE(aero && aero->Loaded()) << Last();
+    const Wrench w = Load(*aero);
+    const double mach = speed / 340, q = 0.5 * 1.225 * speed * speed * 0.5;
+    const double cx = 0.2 + 0.4 * degrees / 90 + 2 * mach;
+    ExpectNear(w.force, Vector3{-q * cx, q * 0.5, 0}, 1e-6 * q);
+    ExpectNear(w.moment, Vector3{0, 0, q * 2 * 0.1}, 1e-6 * q);
 }
 
 }  // namespace

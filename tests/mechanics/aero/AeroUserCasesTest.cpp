@@ -3,11 +3,14 @@
 // back and read again.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "base/MessageLog.h"
 #include "tests/mechanics/aero/AeroFixture.h"
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 // Element 2 on the axis +X in a flow from the angle θ (w = −20·(cos θ, sin θ, 0)): α = θ, and fCx a
 // piecewise-linear table over α through (0, 0.3), (0.5, 0.5), (1, 0.9): cx at a row, between rows and
@@ -34,6 +37,39 @@ TEST_F(AeroTest, ATableOverTheAngleOfAttackGivesTheAxialCoefficient)
         EXPECT_NEAR(aero->Alpha(), c.theta, 1e-6);
         const double qS = 0.5 * 1.225 * 400 * 0.5;
         ExpectNear(w.force, Vector3{-c.cx * qS, 0, 0}, 1e-4);
+        TearDown();
+    }
+    SetUp();
+}
+
+// Element 3 on an unturned node in a flow from behind, w = 20·(cos φ, sin φ, 0): α = π − φ for φ ≥ 0 (π itself for
+// φ = 0, the end of the range (−π, π] that a flow from straight behind takes) and −(π + φ) for φ < 0; fCy a
+// piecewise-linear table over α through (−π, −0.5), (0, 0), (π, 0.5), so cy = α / (2π) up to the table's ends, and
+// the normal force cy·qS along the node's y axis changes sign across the flow from straight behind.
+TEST_F(AeroTest, ATableOverTheAngleOfAttackToItsEndsAtAFlowFromBehind)
+{
+    for (const double phi : {0.1, 0.0, -0.1}) {
+        SCOPED_TRACE(phi);
+        SetUp();
+        const std::string flow = std::to_string(std::cos(phi)) + ", " + std::to_string(std::sin(phi)) + ", 0";
+        ASSERT_EQ(
+            Read(Air(20, flow) + Ball() +
+                 "function fcy = pieceLine(list((-3.14159265358979 [rad], -0.5), (0 [rad], 0), "
+                 "(3.14159265358979 [rad], 0.5)));\n"
+                 "scalar z = 0;\nscalar md = 0 [1/rad];\n"
+                 "force aero = aerodynamics3(air, ball, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, fcy, z, z, md, "
+                 "md, none);\n"),
+            0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics3>();
+        ASSERT_TRUE(aero && aero->Verify()) << Last();
+        const Wrench w = Load(*aero);
+        const double alpha = phi >= 0 ? kPi - phi : -(kPi + phi);
+        EXPECT_NEAR(aero->Alpha(), alpha, 1e-5);
+        EXPECT_NEAR(aero->Beta(), 0, 1e-12);
+        const double qS = 0.5 * 1.225 * 400 * 0.5;
+        ExpectNear(w.force, Vector3{0, alpha / (2 * kPi) * qS, 0}, 1e-4);
+        ExpectNear(w.moment, Vector3{}, 1e-9);
         TearDown();
     }
     SetUp();
@@ -336,6 +372,104 @@ TEST_F(AeroTest, JetReformsSwitchAJetInAnArray)
     EXPECT_GT(v1, 0.5 * a0);
     EXPECT_NEAR(v2, v1, 1e-9);
     EXPECT_GT(frames.VelocityAt(2.9).x, v2 + 0.5 * a0);
+}
+
+// A reform switches a jet during a run; the next run starts again in the state the jet's key "work" gives. A ball
+// (element 9, S 1e-4 m², Cx 1, 1 kg) in the jet's core is pushed at ½·ρ_core·u0²·S from the start of each run
+// when the key is on (the reform switches it off at 0.5 s), and not at all at the start when the key is off:
+// the reform switches it on at 0.5 s.
+TEST_F(AeroTest, EveryRunStartsWithTheJetAsItsKeySays)
+{
+    const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+    const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(std::string("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, out);\nset ground = floor;\n"
+                                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                                   "1005 [J /kg K], work = ") +
+                       (on ? "on:" : "off:") +
+                       ");\nlist jets = list( jet );\n"
+                       "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                       "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                       "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                       "scalar cx = 1;\nlist none = list( time );\n"
+                       "force aero = aerodynamics9(jet, ball, C, 0.0001 [m2], cx, none);\n"
+                       "reform turn = " +
+                       (on ? "mediumOff" : "mediumOn") +
+                       "(jets);\nevent e1 = reformsBySensor(list(turn), time, 0.5 [s]);\n"
+                       "command run = constRK4(1 [s], 0.001 [s]);\n"),
+                  0)
+            << Last();
+        auto* jet = dynamic_cast<dmsMediumJet*>(store->FindByName("jet"));
+        ASSERT_NE(jet, nullptr);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(jet->Working(), on);
+            BodyFrames frames;
+            frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+            ASSERT_TRUE(RunRecorded(frames)) << Last();
+            EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, on ? a0 : 0.0, 0.01 * a0);
+            EXPECT_EQ(jet->Working(), on);
+        }
+    }
+}
+
+// A jet deleted from the store under an array that a force uses: the array holds its jets by address. It lets the
+// jet go at once, and the store notes it among the users to check again, so that the check before the model is
+// fixed leaves it holding no jet that is gone, whether the check passes or not. With the far jet gone the ball in the
+// other jet's core is pushed at ½·ρ_core·u0²·S / m, as by that jet alone.
+TEST_F(AeroTest, AJetDeletedUnderAnArrayIsNotMixedAgain)
+{
+    for (const char* goes : {"other", "jet"}) {
+        SCOPED_TRACE(goes);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                       "point far = point(0 [m], 5 [m], 0 [m]);\n"
+                       "vector out = vector(1, 0, 0);\nbody floor < (nozzle, far, out);\nset ground = floor;\n"
+                       "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                       "1005 [J /kg K]);\n"
+                       "medium other = mediumJet(far, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                       "1005 [J /kg K]);\n"
+                       "list jets = list( jet, other );\nmedium mix = mediumJetArray(jets);\n"
+                       "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                       "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                       "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                       "scalar cx = 1;\nlist none = list( time );\n"
+                       "force aero = aerodynamics9(mix, ball, C, 0.0001 [m2], cx, none);\n"
+                       "command run = constRK4(0.1 [s], 0.001 [s]);\n"),
+                  0)
+            << Last();
+        auto* mix = dynamic_cast<dmsMediumJetArray*>(store->FindByName("mix"));
+        auto* stays = dynamic_cast<dmsMediumJet*>(store->FindByName(std::string(goes) == "jet" ? "other" : "jet"));
+        ASSERT_TRUE(mix && stays);
+        ASSERT_EQ(mix->jets.size(), 2u);
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(goes)));
+        // At once the array mixes the jet that stays only: in its core, or in still air when the core's jet went.
+        ASSERT_EQ(mix->jets.size(), 1u);
+        EXPECT_EQ(mix->jets[0], static_cast<Mekvora::Medium::JetStream*>(stays));
+        double rho = 0;
+        ASSERT_TRUE(mix->Density({0.5, 0, 0}, rho));
+        EXPECT_NEAR(rho, std::string(goes) == "jet" ? 1.225 : 1.225 * 29 * 293.15 / (300 * 29.97), 1e-12);
+        ASSERT_TRUE(store->HasLostInput(mix));
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+        const bool ran = RunRecorded(frames);
+        for (const Mekvora::Medium::JetStream* held : mix->jets)
+            EXPECT_EQ(held, static_cast<Mekvora::Medium::JetStream*>(stays));
+        if (std::string(goes) == "other") {
+            ASSERT_TRUE(ran) << Last();
+            ASSERT_EQ(mix->jets.size(), 1u);
+            const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+            const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+            EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, a0, 0.01 * a0);
+        }
+    }
 }
 
 }  // namespace

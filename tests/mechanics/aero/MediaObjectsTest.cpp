@@ -1,7 +1,10 @@
 // The media read from model text: their checks, the jet's thrust "P", the "aero" and medium-state arrays
 // on them, and the jet reforms in a run.
+#include <cmath>
 #include <numbers>
+#include <string>
 
+#include "base/MessageLog.h"
 #include "mechanics/sensors/arrays/AeroArrays.h"
 #include "mechanics/sensors/arrays/MediumArrays.h"
 #include "model/core/CalcStamps.h"
@@ -339,6 +342,100 @@ TEST_F(AeroTest, TheInteractionPointSamplesTheMedium)
     ExpectNear(Load(*off).force, Vector3{});
     ExpectNear(off->SamplePoint(), Vector3{0.5, 2, 0});
     ExpectNear(off->Block(0).globalFrame().origin, Vector3{0.5, 0, 0});
+}
+
+// A small plate (element 9, S 1e-4 m², Cx 1, at rest) at points of a jet of r0 0.1 m, u0 100 m/s, T0 600 K, μ 29,
+// cp 1005 J/(kg K) in air of 293.15 K, 1.225 kg/m³, μ 29.97: the push ½·ρ·u²·S along the jet, with u and ρ from
+// the jet's closed forms. L = 12.4·r0; the initial region has the core r < r0 − 0.08·x and the mixing layer
+// η = (r − rc)/(0.35·x) with u = u0·(1 − η^1.5)², the main region R = r0 + 0.27·L + 0.22·(x − L) and
+// u = u0·L/x·(1 − (r/R)^1.5)²; ρ = ρa·μ·Ta/(T·μa). Outside the jet and behind the nozzle there is no push.
+TEST_F(AeroTest, APlateInAJetIsPushedByTheJetAtItsPoint)
+{
+    const double r0 = 0.1, u0 = 100, T0 = 600, cp = 1005, Ta = 293.15, L = 12.4 * r0;
+    const auto density = [&](double T) { return 1.225 * 29 * Ta / (T * 29.97); };
+    struct Case {
+        double x, r;
+        double u, T;
+    };
+    // Core at x 0.5; mixing layer at x 0.5, r 0.10375 (η 0.25); main region on the axis and at r 0.2 at x 2.48.
+    const double etaM = 0.25, uM = u0 * std::pow(1 - std::pow(etaM, 1.5), 2);
+    const double TM = Ta + (1 - etaM) * (T0 + u0 * u0 / (2 * cp) - Ta) - uM * uM / (2 * cp);
+    const double R = r0 + 0.27 * L + 0.22 * (2.48 - L), um = u0 * L / 2.48, e = std::pow(0.2 / R, 1.5);
+    const double uR = um * (1 - e) * (1 - e);
+    const double TR = Ta + (1 - e) * ((T0 - Ta) * um / u0 + um * um / (2 * cp)) - uR * uR / (2 * cp);
+    const double TAxis = Ta + (T0 - Ta) * um / u0 + um * um / (2 * cp) - um * um / (2 * cp);
+    for (const Case c : {Case{0.5, 0, u0, T0}, Case{0.5, 0.10375, uM, TM}, Case{2.48, 0, um, TAxis},
+                         Case{2.48, 0.2, uR, TR}, Case{2.48, 0.8, 0, Ta}, Case{-0.5, 0, 0, Ta}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.r));
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read("body floor = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector out = vector(1, 0, 0);\nbody floor < (nozzle, out);\n"
+                       "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 600 [K], 29, "
+                       "1005 [J /kg K]);\n"
+                       "body plate = body();\npoint C = point(" +
+                       std::to_string(c.x) + " [m], 0 [m], " + std::to_string(c.r) +
+                       " [m]);\n"
+                       "scalar cx = 1;\nlist none = list( time );\n"
+                       "force aero = aerodynamics9(jet, plate, C, 0.0001 [m2], cx, none);\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics9>();
+        ASSERT_NE(aero, nullptr);
+        const Wrench w = Load(*aero);
+        const double push = 0.5 * density(c.T) * c.u * c.u * 1e-4;
+        EXPECT_NEAR(aero->AirSpeed(), c.u, 1e-9);
+        ExpectNear(w.force, Vector3{push, 0, 0}, 1e-9 * (1 + push));
+        ExpectNear(w.moment, Vector3{});
+    }
+}
+
+// A medium that loses its direction vector or its base node (deleted from the store under it) is checked again
+// before the next run and refuses it: it would otherwise blow nothing, or blow in the ground's frame, and the run
+// would go through as if the wind were there.
+TEST_F(AeroTest, AMediumThatLostItsFrameRefusesTheRun)
+{
+    struct Case {
+        const char* medium;
+        const char* goes;
+    };
+    for (const Case c : {Case{"medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n", "flow"},
+                         Case{"medium air = mediumXYZ(B, rho, a, vx, zero, zero);\n", "B"}}) {
+        SCOPED_TRACE(c.goes);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(
+            Read(std::string("body floor \"ground\" = body();\nset ground = floor;\nbody ball = body();\n"
+                             "point C = point(0 [m], 0 [m], 0 [m]);\nnode cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 2 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                             "vector flow = vector(1, 0, 0);\nfunction wind(t[s]) = 10 [m/s] + 0 [m/s2] * #t;\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nnode B = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "function rho(x[m]) = 1.225 [kg/m3] + 0 [kg/m4] * #x;\n"
+                             "function a(x[m]) = 340 [m/s] + 0 [1/s] * #x;\n"
+                             "function vx(x[m]) = 10 [m/s] + 0 [1/s] * #x;\nfunction zero(x[m]) = 0 [1/s] * #x;\n") +
+                 c.medium +
+                 "scalar cx = 1;\nlist none = list( time );\n"
+                 "force drag = aerodynamics9(air, ball, C, 0.1 [m2], cx, none);\n"
+                 "command run = constRK4(1 [s], 0.001 [s]);\n"),
+            0)
+            << Last();
+        // With its frame the wind carries the ball along x.
+        {
+            BodyFrames frames;
+            frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+            ASSERT_TRUE(RunRecorded(frames)) << Last();
+            EXPECT_GT(frames.velocities.back().x, 1.0);
+        }
+        ASSERT_TRUE(store->DeleteObject(store->FindByName(c.goes)));
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+        EXPECT_FALSE(RunRecorded(frames));
+        bool named = false;
+        for (const auto& e : MessageLog::instance().entries())
+            named = named || (e.group == 4 && e.code == 12);
+        EXPECT_TRUE(named) << Last();
+    }
 }
 
 }  // namespace
