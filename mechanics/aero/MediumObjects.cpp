@@ -414,8 +414,13 @@ bool dmsMediumJetArray::Verify()
         found.push_back(jet);
         holders.push_back(target);
     }
-    std::sort(found.begin(), found.end(), std::less<>());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // Each jet once, where the list first names it: the array takes its ambient values from its first jet, and
+    // an order of addresses would make that jet, and the mixing's sums, differ from one session to the next.
+    std::vector<Mekvora::Medium::JetStream*> distinct;
+    for (Mekvora::Medium::JetStream* jet : found)
+        if (std::find(distinct.begin(), distinct.end(), jet) == distinct.end())
+            distinct.push_back(jet);
+    found = std::move(distinct);
     // The array holds its jets by address: the store notes it among the users to check again when one of
     // them is deleted, so that it never mixes a jet that is gone.
     if (auto* store = dmsObjectStore::Current())

@@ -339,6 +339,37 @@ TEST_F(AeroTest, AJetArrayGivesTheStateOfItsJetsAsTheyAreNow)
     EXPECT_NEAR(rho, 1.225, 1e-12);
 }
 
+// A jet array takes its ambient values from the first jet its list names: in still air, far from both nozzles,
+// the density is that jet's "rhoEnv", whichever jet was made first (an order of addresses made it change from
+// one session to the next).
+TEST_F(AeroTest, AJetArrayTakesItsAmbientAirFromTheFirstJetItsListNames)
+{
+    ASSERT_EQ(Read("body floor = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                   "point far = point(0 [m], 5 [m], 0 [m]);\n"
+                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, far, out);\n"
+                   "medium thin = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K], rhoEnv = 1.1 [kg/m3]);\n"
+                   "medium dense = mediumJet(far, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K], rhoEnv = 1.3 [kg/m3]);\n"
+                   "list thinFirst = list(thin, dense, thin);\nlist denseFirst = list(dense, thin);\n"
+                   "medium mixThin = mediumJetArray(thinFirst);\nmedium mixDense = mediumJetArray(denseFirst);\n"),
+              0)
+        << Last();
+    struct Case {
+        const char* array;
+        double density;
+    };
+    for (const Case& c : {Case{"mixThin", 1.1}, Case{"mixDense", 1.3}}) {
+        SCOPED_TRACE(c.array);
+        auto* mix = dynamic_cast<dmsMediumJetArray*>(store->FindByName(c.array));
+        ASSERT_TRUE(mix);
+        ASSERT_EQ(mix->jets.size(), 2u);
+        double rho = 0;
+        ASSERT_TRUE(mix->Density({0, -50, 40}, rho));
+        EXPECT_NEAR(rho, c.density, 1e-12);
+    }
+}
+
 // The jet reforms in a run reach a jet array too: a ball held in the core of a jet mixed by an array (element 9,
 // S 1e-4 m², Cx 1, no gravity) is pushed at ½·ρ_core·u0²·S / m; "mediumOff" at 1 s leaves still air in the
 // array, so the ball keeps its speed, and "mediumOn" at 2 s gives the push back.

@@ -190,9 +190,11 @@ TEST_F(MediaOnModel, AJetArrayHoldsEachListedJetOnceAndRefusesOtherMedia)
     ASSERT_TRUE(array->SetParam(0, list));
     ASSERT_TRUE(array->Verify());
     ASSERT_EQ(array->jets.size(), 2u);
-    EXPECT_LT(array->jets[0], array->jets[1]);  // ordered by identity
+    // In the order the list first names them.
+    EXPECT_EQ(array->jets[0], static_cast<JetStream*>(second));
+    EXPECT_EQ(array->jets[1], static_cast<JetStream*>(jet));
     double rho = 0;
-    ASSERT_TRUE(array->Density({0.5, 0, 0}, rho));  // in the first jet's core only
+    ASSERT_TRUE(array->Density({0.5, 0, 0}, rho));  // in the core of the jet on the axis only
     EXPECT_NEAR(rho, rhoA * muJ * Ta / (T0 * muA), 1e-12);
 
     // A uniform medium in the list: refused without a message of the array's own.
