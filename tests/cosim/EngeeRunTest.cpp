@@ -1,6 +1,7 @@
 // A dynamics run coupled with a model library over the library-coupled object: the library answers three
 // exchanges and then times out. The run stops with (48,16), the whole calculation is asked to stop, the output
-// sensor reads nothing valid, and the frames up to the last accepted exchange stay recorded.
+// sensor reads nothing valid, and the frames up to the last accepted exchange stay recorded. A library that answers
+// with an output that is no number stops the run the same way, with (48,17).
 #include <filesystem>
 #include <string>
 
