@@ -492,8 +492,8 @@ bool dmsEngee::exchange_call_function()
                                getY(t, inputs.data(), nullptr, y.data(), &status);
                                if (status != 0)
                                    return status == 2 ? 16 : 17;
-                               // An output that is no number would reach every user of its sensor and the
-                               // run would go on with nothing but NaN: the exchange failed.
+                               // An output that is not finite (NaN or infinite) would reach every user of its
+                               // sensor and the run would go on with nothing but NaN: the exchange failed.
                                for (const double v : y)
                                    if (!std::isfinite(v))
                                        return 17;
