@@ -268,17 +268,21 @@ void Reap(pid_t solver)
     }).detach();
 }
 
-// Throws when the solver program has ended (it can connect no more), with its exit code.
-void ThrowIfSolverEnded(std::atomic<int>& slot, pid_t solver, const std::string& program)
+// Throws when the solver program has failed before it connected (it can connect no more), with its exit code
+// or signal. False when it is no longer to be watched: it ended with code 0, as a launcher does that hands over
+// to the solver it started and leaves it to connect; the wait then goes on as for a solver started by hand.
+bool WatchSolver(std::atomic<int>& slot, pid_t solver, const std::string& program)
 {
     if (solver <= 0)
-        return;  // waitpid would take any child of the program
+        return false;  // waitpid would take any child of the program
     int status = 0;
     const pid_t ended = waitpid(solver, &status, WNOHANG);
     if (ended == 0 || (ended < 0 && errno == EINTR))
-        return;
+        return true;
     int expected = solver;
     slot.compare_exchange_strong(expected, -1);
+    if (ended == solver && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return false;
     std::string how = "завершилась";
     if (ended == solver && WIFEXITED(status))
         how += " с кодом " + std::to_string(WEXITSTATUS(status));
@@ -523,7 +527,7 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         }
     }
     // The accept runs without the lock, so that ending the connection from the caller's thread cuts it. A
-    // solver program that ends first can connect no more: it is looked at every few tens of milliseconds.
+    // solver program that fails first can connect no more: it is looked at every few tens of milliseconds.
     const Clock::time_point deadline = DeadlineAfter(settings.acceptLimit);
     int fd = -1;
     for (;;) {
@@ -533,8 +537,8 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
             if (Clock::now() >= deadline)
                 IoFail("accept", ETIMEDOUT);
             // Only a solver this start ran is looked at: any other child of the program is none of its business.
-            if (solver > 0)
-                ThrowIfSolverEnded(solver_, solver, path);
+            if (solver > 0 && !WatchSolver(solver_, solver, path))
+                solver = -1;
             continue;
         }
         fd = accept4(acceptor->Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

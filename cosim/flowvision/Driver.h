@@ -39,7 +39,8 @@ public:
         // 0 lets the system choose (ListeningPort tells which).
         std::uint16_t port = 0;
         // How long the start waits for the solver to connect; none waits until ended. A solver program that
-        // ends before it connects ends the wait at once, its exit code in the failure's text.
+        // fails before it connects (an exit code other than 0, a signal) ends the wait at once, its code in the
+        // failure's text; one that ends with code 0 may have handed over to the solver, which is waited for.
         std::optional<double> acceptLimit;
         // How long a step waits for the solver's answer, in seconds.
         double answerLimit = 3600.0;

@@ -490,9 +490,14 @@ bool dmsEngee::exchange_call_function()
                                std::vector<double> y(count, 0.0);
                                int status = 0;
                                getY(t, inputs.data(), nullptr, y.data(), &status);
-                               if (status == 0)
-                                   return y;
-                               return status == 2 ? 16 : 17;
+                               if (status != 0)
+                                   return status == 2 ? 16 : 17;
+                               // An output that is not finite (NaN or infinite) would reach every user of its
+                               // sensor and the run would go on with nothing but NaN: the exchange failed.
+                               for (const double v : y)
+                                   if (!std::isfinite(v))
+                                       return 17;
+                               return y;
                            } catch (...) {
                                return 17;
                            }

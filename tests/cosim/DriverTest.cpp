@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -412,8 +413,8 @@ TEST(FlowDriver, StartsThePeerByItsCommand)
     setenv("PATH", oldPath.c_str(), 1);
 }
 
-// A solver program that ends before it connects ends the start at once, whatever the accept limit (none
-// here), with the program's exit code or the signal that ended it.
+// A solver program that fails before it connects ends the start at once, whatever the accept limit (none
+// here), with the program's exit code (other than 0) or the signal that ended it.
 TEST(FlowDriver, ASolverThatEndsBeforeConnectingEndsTheStartWithItsCode)
 {
     TempDir folder;
@@ -441,6 +442,65 @@ TEST(FlowDriver, ASolverThatEndsBeforeConnectingEndsTheStartWithItsCode)
         driver.Terminate();
         EXPECT_EQ(driver.ListeningPort(), 0);
     }
+}
+
+// A solver command that is a launcher: it starts the solver in the background and ends at once with code 0. The
+// start goes on waiting, and the solver, let go only once the launcher has ended and the driver has taken its exit
+// status, connects and gets the set-up.
+TEST(FlowDriver, ALauncherThatHandsOverAndEndsWithCodeZeroLeavesTheWaitToTheSolver)
+{
+    TempDir folder;
+    const std::filesystem::path launcher = folder.path() / "launcher";
+    const std::filesystem::path go = folder.path() / "go";
+    const std::filesystem::path pidFile = folder.path() / "launcher.pid";
+    // The background solver waits for the go file; it gives up when the folder is gone, and keeps none of the
+    // test's outputs open.
+    mekvora::test::writeFile(launcher, "#!/bin/sh\n( while [ ! -e '" + go.string() + "' ]; do [ -d '" +
+                                           folder.path().string() + "' ] || exit 0; sleep 0.01; done; exec '" +
+                                           MBC_PEER_PROGRAM + "' ) </dev/null >/dev/null 2>&1 &\necho $$ > '" +
+                                           pidFile.string() + ".part'\nmv '" + pidFile.string() + ".part' '" +
+                                           pidFile.string() + "'\nexit 0\n");
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    const std::uint16_t port = FreePort();
+    unsetenv("MBC_PEER_ARGS");
+    setenv("MBC_PEER_PORT", std::to_string(port).c_str(), 1);
+    Driver driver;
+    Driver::StartSettings settings;
+    settings.command = launcher.string();
+    settings.port = port;
+    settings.regionNames = {"A"};
+    auto started = driver.Start(settings);
+
+    // The launcher has ended and its exit status has been taken: it is no longer a child of this process.
+    pid_t pid = 0;
+    for (int i = 0; i < 60000 && !pid; ++i) {
+        if (std::filesystem::exists(pidFile))
+            pid = std::stoi(mekvora::test::readFile(pidFile));
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GT(pid, 0);
+    const auto stillOurs = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        // pid (name) state ppid ...
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        return parent == static_cast<long>(getpid());
+    };
+    for (int i = 0; i < 60000 && stillOurs(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(stillOurs());
+    mekvora::test::writeFile(go, "");
+
+    const auto outcome = Take(started);
+    EXPECT_FALSE(outcome) << *outcome;
+    driver.Terminate();
+    unsetenv("MBC_PEER_PORT");
 }
 
 TEST(FlowDriver, DestroyedWhileAStepWaits)

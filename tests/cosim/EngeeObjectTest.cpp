@@ -49,7 +49,8 @@ protected:
         JointTest::SetUp();
         project = folder.path() / "project";
         std::filesystem::create_directories(project);
-        for (const char* name : {"sml_model", "sml_timeout", "sml_deltat_zero", "sml_bad_counts", "sml_never_connects"})
+        for (const char* name :
+             {"sml_model", "sml_timeout", "sml_gety_fails", "sml_deltat_zero", "sml_bad_counts", "sml_never_connects"})
             std::filesystem::copy_file(Library(name), project / (std::string(name) + ".so"),
                                        std::filesystem::copy_options::overwrite_existing);
         mekvora::test::writeFile(project / "engee.cfg", "config");
@@ -146,14 +147,22 @@ TEST_F(EngeeObject, AModelThatNeverConnectsIsTriedForTheLimitOfTheSettings)
 
 TEST_F(EngeeObject, ATimeOutStopsTheExchange)
 {
-    ASSERT_EQ(ReadObject("sml_timeout.so"), 0);
-    auto* e = dynamic_cast<dmsEngee*>(Find("E"));
-    ASSERT_NE(e, nullptr);
-    ASSERT_TRUE(store->FixModel());
-    const auto mark = Mark();
-    EXPECT_FALSE(e->exchange_call_function());
-    EXPECT_TRUE(Logged(mark, 48, 16));
-    EXPECT_FALSE(e->outputsValid);
+    // Status 2 of the library is its time-out, (48,16); any other failed status is the unknown fault, (48,17).
+    const std::pair<const char*, int> cases[] = {{"sml_timeout.so", 16}, {"sml_gety_fails.so", 17}};
+    for (const auto& [library, code] : cases) {
+        SCOPED_TRACE(library);
+        SetUp();
+        ASSERT_EQ(ReadObject(library), 0);
+        auto* e = dynamic_cast<dmsEngee*>(Find("E"));
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(store->FixModel());
+        const auto mark = Mark();
+        EXPECT_FALSE(e->exchange_call_function());
+        EXPECT_TRUE(Logged(mark, 48, code));
+        EXPECT_FALSE(e->outputsValid);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(EngeeObject, ALibraryThatCannotDriveTheExchangeIsRefusedAtFixation)

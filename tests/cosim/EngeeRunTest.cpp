@@ -1,6 +1,7 @@
 // A dynamics run coupled with a model library over the library-coupled object: the library answers three
 // exchanges and then times out. The run stops with (48,16), the whole calculation is asked to stop, the output
-// sensor reads nothing valid, and the frames up to the last accepted exchange stay recorded.
+// sensor reads nothing valid, and the frames up to the last accepted exchange stay recorded. A library that answers
+// with an output that is no number stops the run the same way, with (48,17).
 #include <filesystem>
 #include <string>
 
@@ -48,6 +49,7 @@ protected:
         std::filesystem::create_directories(project);
         std::filesystem::copy_file(std::string(COSIM_TEST_LIBRARIES) + "/sml_late_timeout.so",
                                    project / "sml_late_timeout.so");
+        std::filesystem::copy_file(std::string(COSIM_TEST_LIBRARIES) + "/sml_late_nan.so", project / "sml_late_nan.so");
         mekvora::test::writeFile(project / "engee.cfg", "config");
         root->sourcePath = (project / "model.mlr").string();
         root->isLoaded = true;
@@ -133,4 +135,48 @@ TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
     EXPECT_LE(frameTimes.back(), 0.03 + 1e-9);
     EXPECT_EQ(services.entries, entriesBefore + 1);
     EXPECT_EQ(services.closed, services.entries);
+}
+
+// The library answers its fourth exchange with status 0 but an output that is no number. Taken as a value it would
+// reach the output sensor and, through it, the rest of the model, and the run would end as a success with nothing but
+// NaN from there on; it is the unknown critical fault of the exchange instead: (48,17), the whole calculation is asked
+// to stop, the output reads nothing valid, and the frames up to the last accepted exchange stay recorded.
+TEST_F(EngeeRun, AnOutputThatIsNoNumberStopsTheCalculationAsACriticalFault)
+{
+    const std::string text =
+        testmodels::Pendulum()
+            .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
+                   "cosimulation E = engee(\"sml_late_nan.so\", \"engee.cfg\", list((speed, \"[km/h]\")), "
+                   "list((\"y\", \"[km/h]\")));\n")
+            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+            .Text();
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* e = dynamic_cast<dmsEngee*>(store->FindByName("E"));
+    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+    ASSERT_TRUE(e && run);
+    std::vector<double> frameTimes;
+    services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
+
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    frameTimes.clear();
+    SetRunningCommand(run);
+    const bool ok = run->Execute();
+    const bool validAfter = e->outputsValid;
+    const std::vector<double> valuesAfter = e->outputValues;
+    store->ReleaseModel();
+
+    EXPECT_FALSE(ok);
+    bool named = false;
+    for (const std::string& line : Logged())
+        named = named || line.find("Неизвестная критическая ошибка при обмене с Engee") != std::string::npos;
+    EXPECT_TRUE(named) << Last();
+    EXPECT_EQ(services.stopAllRequests, 1);
+    EXPECT_FALSE(validAfter);
+    // What the last accepted exchange gave stays: 10 m/s in km/h handed over, ten times that back, in SI.
+    ASSERT_EQ(valuesAfter.size(), 1u);
+    EXPECT_NEAR(valuesAfter[0], 100.0, 1e-9);
+    ASSERT_GE(frameTimes.size(), 3u);
+    EXPECT_NEAR(frameTimes[2], 0.02, 1e-9);
+    EXPECT_LE(frameTimes.back(), 0.03 + 1e-9);
 }

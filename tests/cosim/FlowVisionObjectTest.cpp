@@ -3,6 +3,11 @@
 // acts as (-2, 1, 3) in global axes when the frame is turned 90° about z).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -416,6 +421,45 @@ TEST_F(FlowVisionObject, AMalformedAnswerIsNamedAndTheSolverToldOfTheError)
     }
     calcSettings().FlowVisionCosim_port = 3739;
     calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
+}
+
+// The port of the calculation settings is where the program listens, its low 16 bits: a setting of 65536 + p
+// listens on p, and the solver connecting there gets the set-up with the regions' names.
+TEST_F(FlowVisionObject, ThePortOfTheSettingsIsWhereTheSolverConnects)
+{
+    ASSERT_EQ(ReadObject("F1", "0.01 [s]"), 0);
+    dmsFlowVision* c = Object();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    // A port free at this moment: bound to the loopback by the system, then let go.
+    std::uint16_t port = 0;
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        port = ntohs(address.sin_port);
+    }
+    calcSettings().FlowVisionCosim_port = 0x10000 + port;
+    calcSettings().FlowVisionCosim_acceptLimit = 120;
+    std::string setup;
+    std::thread peerThread([&] {
+        LoopbackPeer peer;
+        if (!peer.Connect(port))
+            return;
+        setup = peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
+    });
+    const bool connected = c->WaitForConnection();
+    peerThread.join();
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_acceptLimit = CalcSettings{}.FlowVisionCosim_acceptLimit;
+    EXPECT_TRUE(connected) << MessageLog::instance().lastMessageText(true);
+    EXPECT_EQ(setup, "MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n");
+    store->ReleaseModel();
 }
 
 // Without a box to cancel the wait, a solver that never connects (one started on another port, or none) ends the

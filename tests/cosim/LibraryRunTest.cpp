@@ -1,6 +1,6 @@
 // A dynamics run coupled with a generated-model library through its sensor: the library (dx = −x + K·u,
 // y = x) reads a slider's displacement at every evaluation and its output pushes the slider back, against
-// GSL's integration of the coupled equations.
+// GSL's integration of the coupled equations; a parameter source chosen in the set-up reaches the run.
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_odeiv2.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "cosim/libraries/GeneratedLibraries.h"
+#include "cosim/ui/LibraryEditEntry.h"
+#include "mechanics/sensors/GeneratedModelSensors.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/support/RunFixture.h"
@@ -66,6 +68,38 @@ protected:
         currentModelTime = 0;
     }
 
+    // The slider model with the library's parameter K taken from `source`, integrated with step h.
+    static std::string SliderModel(const std::string& source, double h)
+    {
+        return "body base \"ground\" = body();\nset ground = base;\n"
+               "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+               "body base < (anchor, ex);\nbody slider = body();\n"
+               "point centre = point(0 [m], 0 [m], 0 [m]);\nnode cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+               "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+               "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+               "joint slide = translational(base, slider, centre, ex);\nscalar gain = 2;\nscalar strong = 5;\n"
+               "sensor_array g = simulink(\"sml_model.so\", \"slide.s [m]\", \"y [m]\", \"K=" +
+               source +
+               " [ ];\", 0.01 [s]);\n"
+               "function push(y[m]) = 1 [N] - 10 [N/m] * #y;\n"
+               "force F = force(slider, centre, ex, push, list(g.y));\n"
+               "command run = constRK4(2 [s], " +
+               std::to_string(h) + " [s]);\n";
+    }
+    // The largest distance of the slider from the coupled equations at 0.5, 1, 1.5 and 2 s.
+    static double WorstDeparture(const BodyFrames& frames, const Loop& loop)
+    {
+        double worst = 0;
+        for (const double t : {0.5, 1.0, 1.5, 2.0}) {
+            std::size_t at = 0;
+            while (at + 1 < frames.times.size() && frames.times[at] < t - 1e-9)
+                ++at;
+            EXPECT_NEAR(frames.times[at], t, 1e-9);
+            worst = std::max(worst, std::abs(frames.positions[at].x - Displacement(loop, t)));
+        }
+        return worst;
+    }
+
     mekvora::test::TempDir folder;
     std::filesystem::path project;
 };
@@ -112,6 +146,55 @@ TEST_F(LibraryRun, ALibraryInTheLoopOfARunFollowsTheCoupledEquations)
             worst = std::max(worst, std::abs(frames.positions[at].x - Displacement(loop, t)));
         }
         EXPECT_LT(worst, 0.5 * h);
+        if (previous > 0) {
+            EXPECT_NEAR(previous / worst, 2.0, 0.2);
+        }
+        previous = worst;
+        TearDown();
+    }
+    SetUp();
+}
+
+// The set-up of the library object, taken with the parameter K moved from the scalar gain (2) to the scalar strong
+// (5), is what the next run uses: the slider follows the coupled equations with K = 5 to the first order in the
+// integration step (halving the step halves the departure), and is far from those with the K of the text the object
+// was read with.
+TEST_F(LibraryRun, AParameterSourceChosenInTheSetUpReachesTheRun)
+{
+    double previous = 0;
+    for (const double h : {0.001, 0.0005}) {
+        SCOPED_TRACE(h);
+        SetUp();
+        ASSERT_EQ(Read(SliderModel("gain", h)), 0) << Last();
+        auto* object = dynamic_cast<dmsSimProgrammDLL*>(store->FindByName("g"));
+        ASSERT_NE(object, nullptr);
+        InstallLibraryEditEntry();
+        SetLastMessageBox([] {});
+        int dialogRuns = 0;
+        SetSimDllSetupDialog([&](dmsSimProgrammDLL&, dmsPassport*, SimDllHost& host, int) {
+            ++dialogRuns;
+            // The dialog writes the parameters back in the three-cell form: name, source, unit.
+            host.parameters.clear();
+            for (const char* t : {"K", "strong", "[ ]"}) {
+                host.parameters.push_back(CreateListItem(0));
+                host.parameters.back()->text = t;
+            }
+            host.accepted = true;
+        });
+        const bool edited = object->Edit();
+        SetSimDllSetupDialog(nullptr);
+        SetLastMessageBox(nullptr);
+        SetSimProgrammEditor(nullptr);
+        ASSERT_TRUE(edited) << Last();
+        EXPECT_EQ(dialogRuns, 1);
+
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("slider"));
+        ASSERT_NE(frames.body, nullptr);
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        const double worst = WorstDeparture(frames, Loop{1, 10, 5});
+        EXPECT_LT(worst, 5 * h);
+        EXPECT_GT(WorstDeparture(frames, Loop{1, 10, 2}), 100 * h);
         if (previous > 0) {
             EXPECT_NEAR(previous / worst, 2.0, 0.2);
         }

@@ -1,9 +1,11 @@
 /* A model library with the "SML_" entry points: dx = -x + K*u, y = x, one input, one state, one output,
    one parameter K (default 2), sampling interval 0.01. Variants by definition: OMIT_DELTAT and OMIT_NUMY
    leave those entry points out, INIT_STATUS sets the status of SML_Initialize, GETY_STATUS that of
-   SML_GetY (GETY_FAIL_AFTER: 2, a time-out, from the call after that many), NEGATIVE_INPUTS and FAILED_OUTPUTS report a
+   SML_GetY (GETY_FAIL_AFTER: 2, a time-out, from the call after that many; GETY_NAN_AFTER: an output that is no
+   number, with status 0, from the call after that many), NEGATIVE_INPUTS and FAILED_OUTPUTS report a
    count of -3 and a failed count, DELTAT_ZERO an interval of 0, MARKER writes the file named by SML_MARKER when the
    library is loaded. The Engee entry points connect after CONNECT_FAILURES failed attempts. */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -140,6 +142,10 @@ void SML_GetY(double t, const double* u, const double* x, double* y, int* status
 #ifdef GETY_FAIL_AFTER
     if (getYCalls >= GETY_FAIL_AFTER)
         *status = 2;
+#endif
+#ifdef GETY_NAN_AFTER
+    if (getYCalls >= GETY_NAN_AFTER)
+        y[0] = NAN;
 #endif
     ++getYCalls;
 }
