@@ -5,10 +5,14 @@
 // integrator has not run yet).
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QToolButton>
 #include <QMessageBox>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "model/core/ParameterVariation.h"
 #include "model/core/RealTimePacing.h"
@@ -17,6 +21,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/journal/JournalWindow.h"
+#include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
 #include "solver/core/RunDriver.h"
 #include <QDockWidget>
@@ -215,3 +220,129 @@ TEST_F(EditedModelContinuation, TheRunFromAFrameGoesOnWithTheNewValue)
     EXPECT_NEAR(Sensor("v"), -(s0 + 0.1) * changed * std::sin(changed * (t - t0)) + v0 * std::cos(changed * (t - t0)),
                 1e-7);
 }
+
+// The journal open while "comDynamics" runs a second time, from 1 s to 2 s: at the frame of 1.5 s, or at the run's
+// last frame, the user chooses the first frame in it (a key on the trackbar or on the frame list, or the project
+// bar's first frame), the input arriving while the run hands the frame its messages. A calculation keeps the
+// journal's frames away from its model: the model stays where the run has it, the run's frames stay on the parabola
+// s = -g t² / 2, v = -g t, the run ends at 2 s with the model there, and the run after it goes on from 2 s to 3 s.
+namespace {
+
+// A key pressed and released on a widget, as the window system hands it in.
+void PressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The journal's spin button that steps one frame back.
+void StepBack()
+{
+    const QList<QToolButton*> buttons =
+        JournalWindowInstance()->findChild<QWidget*>(QStringLiteral("104"))->findChildren<QToolButton*>();
+    buttons.at(1)->click();
+}
+
+}  // namespace
+
+class JournalDuringRun : public FrameContinuationTest {
+protected:
+    // Hands in the user's input once the run has recorded its frame at the given time, as the pump of the run's
+    // output step delivers it (it follows the run as a monitor does, so that each recorded frame is announced to
+    // it), and notes where the model stands right after it.
+    struct MidRunInput : BroadcastListener {
+        std::function<void()> input;
+        double at = 0;
+        bool given = false;
+        double timeAfter = NAN, sAfter = NAN;
+        void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+        {
+            if (message != 6034 || wParam != kRecordedFrame || given || std::abs(currentModelTime - at) > 1e-9)
+                return;
+            given = true;
+            input();
+            timeAfter = currentModelTime;
+            sAfter = Sensor("s");
+        }
+    };
+    void RunWithInput(const std::function<void()>& input, double at)
+    {
+        frame->action(1115)->trigger();
+        JournalWindow* window = JournalWindowInstance();
+        ASSERT_NE(window, nullptr);
+        window->trackbar()->setValue(100);
+        ASSERT_NEAR(currentModelTime, 1, 1e-9);
+        MidRunInput watcher;
+        watcher.input = input;
+        watcher.at = at;
+        vdShell_0E::Instance()->AddBroadcastListener(&watcher);
+        AddRunFollower();
+        frame->action(1204)->trigger();
+        RemoveRunFollower();
+        vdShell_0E::Instance()->RemoveBroadcastListener(&watcher);
+        ASSERT_TRUE(watcher.given);
+        EXPECT_NEAR(watcher.timeAfter, at, 1e-9);
+        EXPECT_NEAR(watcher.sAfter, -g * at * at / 2, 1e-9);
+        EXPECT_NEAR(currentModelTime, 2, 1e-9) << OutputText();
+        ExpectOnTheParabola(2);
+        // The window shows the run's frames now: 202 of them, the last at 2 s.
+        ASSERT_EQ(JournalWindowInstance(), window);
+        EXPECT_TRUE(window->trackbar()->isEnabled());
+        EXPECT_EQ(window->trackbar()->maximum(), 201);
+        EXPECT_EQ(window->frameList()->count(), 202);
+        // The run's own frames, read back: every one on the parabola at its time.
+        ResultsHistory* history = History();
+        ASSERT_EQ(history->entries.size(), 2u);
+        const ResultEntry& run = history->entries.back();
+        ASSERT_EQ(run.frameCount, 101u);
+        for (std::uint64_t k = run.firstFrame; k < run.firstFrame + run.frameCount; ++k) {
+            history->SeekFrame(k);
+            std::int32_t kind = 0;
+            ASSERT_TRUE(history->ShowFrame(kind)) << k;
+            const double t = currentModelTime;
+            ASSERT_NEAR(t, 1 + 0.01 * static_cast<double>(k - run.firstFrame), 1e-9) << k;
+            ASSERT_NEAR(Sensor("s"), -g * t * t / 2, 1e-9) << t;
+            ASSERT_NEAR(Sensor("v"), -g * t, 1e-9) << t;
+        }
+        // The model back where the run left it (the last frame), and a run after it.
+        window->trackbar()->setValue(201);
+        ASSERT_NEAR(currentModelTime, 2, 1e-9);
+        delete JournalWindowInstance();
+        frame->action(1204)->trigger();
+        EXPECT_NEAR(currentModelTime, 3, 1e-9) << OutputText();
+        ExpectOnTheParabola(3);
+    }
+};
+
+struct MidRunChoice {
+    const char* name;
+    std::function<void(vdFrameWindow*)> input;
+    double at;
+};
+
+void PrintTo(const MidRunChoice& choice, std::ostream* out) { *out << choice.name; }
+
+class JournalChoiceDuringRun : public JournalDuringRun, public ::testing::WithParamInterface<MidRunChoice> {};
+
+TEST_P(JournalChoiceDuringRun, LeavesTheRunsModelAlone)
+{
+    vdFrameWindow* window = frame;
+    RunWithInput([&] { GetParam().input(window); }, GetParam().at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, JournalChoiceDuringRun,
+    ::testing::Values(
+        MidRunChoice{"TrackbarMidRun",
+                     [](vdFrameWindow*) { PressKey(JournalWindowInstance()->trackbar(), Qt::Key_Home); }, 1.5},
+        MidRunChoice{"TrackbarAtTheLastFrame",
+                     [](vdFrameWindow*) { PressKey(JournalWindowInstance()->trackbar(), Qt::Key_Home); }, 2.0},
+        MidRunChoice{"ListMidRun", [](vdFrameWindow*) { PressKey(JournalWindowInstance()->frameList(), Qt::Key_Home); },
+                     1.5},
+        MidRunChoice{"ListAtTheLastFrame",
+                     [](vdFrameWindow*) { PressKey(JournalWindowInstance()->frameList(), Qt::Key_Home); }, 2.0},
+        MidRunChoice{"FirstFrameCommandAtTheLastFrame", [](vdFrameWindow* f) { f->action(546)->trigger(); }, 2.0},
+        MidRunChoice{"SpinAtTheLastFrame", [](vdFrameWindow*) { StepBack(); }, 2.0}),
+    [](const ::testing::TestParamInfo<MidRunChoice>& info) { return std::string(info.param.name); });
