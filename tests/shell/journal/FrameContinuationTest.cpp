@@ -185,6 +185,47 @@ TEST_F(FrameContinuationTest, TheFirstAndTheLastFrame)
     ExpectOnTheParabola(2);
 }
 
+// The results view left for research mode (1201): the model goes back to where the run left it, the last frame at
+// 1 s, and the run after it goes on from 1 s to 2 s on the parabola, its first frame at 1 s. Also after a frame was
+// chosen in the view's journal (0.4 s), and in a model fixed again (its new integrator stands at 0 s).
+class LeavingTheResultsView : public FrameContinuationTest,
+                              public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(LeavingTheResultsView, TheNextRunGoesOnFromTheLastFrame)
+{
+    const auto [fixAgain, chooseFrame] = GetParam();
+    if (fixAgain) {
+        ASSERT_NO_FATAL_FAILURE(FixAgain());
+    }
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(vdManager_5s::Current()->resultsView) << OutputText();
+    ASSERT_NEAR(currentModelTime, 0, 1e-12);
+    if (chooseFrame) {
+        ASSERT_NO_FATAL_FAILURE(ChooseFrame(40));
+        ASSERT_NEAR(currentModelTime, 0.4, 1e-9);
+        delete JournalWindowInstance();
+    }
+    frame->action(1201)->trigger();
+    ASSERT_FALSE(vdManager_5s::Current()->resultsView);
+    ASSERT_NEAR(currentModelTime, 1, 1e-9);
+    ExpectOnTheParabola(1);
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 2, 1e-9) << OutputText();
+    // The state belongs to the time the run gives it.
+    ExpectOnTheParabola(currentModelTime);
+    ResultsHistory* history = History();
+    const ResultEntry& last = history->entries.back();
+    ASSERT_EQ(last.frameCount, 101u);
+    history->frameTimes.clear();
+    EXPECT_NEAR(history->FrameTime(last.firstFrame), 1, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeavingTheResultsView, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "FixedAgain" : "SameDriver") +
+                                    (std::get<1>(info.param) ? "FrameChosen" : "NoFrameChosen");
+                         });
+
 // The model edited in research mode between the runs: the spring's stiffness k changed from 4 to 16 N/m the way
 // the analyses and the value edits change a parameter of a fixed model (the calculation ended, the model released,
 // the value set, the model fixed again for calculation). Frame 40 chosen then puts the slider back where it was at
