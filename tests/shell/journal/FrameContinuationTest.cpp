@@ -333,6 +333,17 @@ protected:
         EXPECT_TRUE(window->trackbar()->isEnabled());
         EXPECT_EQ(window->trackbar()->maximum(), 201);
         EXPECT_EQ(window->frameList()->count(), 202);
+        // Its list on the runs' output grid of 0.01 s: the first run's frames at 0 .. 1 s, the second run's at
+        // 1 .. 2 s (its first frame repeats the time the first run ended at).
+        for (int k = 0; k < window->frameList()->count(); ++k) {
+            const std::string text = window->frameList()->itemText(k).toStdString();
+            const std::size_t close = text.find(')');
+            ASSERT_NE(close, std::string::npos) << text;
+            EXPECT_EQ(std::stoi(text.substr(0, close)), k + 1) << text;
+            const double expected = k <= 100 ? 0.01 * k : 1 + 0.01 * (k - 101);
+            EXPECT_NEAR(std::strtod(text.c_str() + close + 1, nullptr), expected, 1e-7) << text;
+        }
+        EXPECT_NEAR(std::strtod(window->lastField()->text().toStdString().c_str(), nullptr), 2, 1e-7);
         // The run's own frames, read back: every one on the parabola at its time.
         ResultsHistory* history = History();
         ASSERT_EQ(history->entries.size(), 2u);
