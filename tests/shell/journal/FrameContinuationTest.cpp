@@ -347,6 +347,7 @@ protected:
         // The run's own frames, read back: every one on the parabola at its time.
         ResultsHistory* history = History();
         ASSERT_EQ(history->entries.size(), 2u);
+        EXPECT_EQ(history->entries.front().frameCount, 101u);
         const ResultEntry& run = history->entries.back();
         ASSERT_EQ(run.frameCount, 101u);
         for (std::uint64_t k = run.firstFrame; k < run.firstFrame + run.frameCount; ++k) {
@@ -396,5 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
         MidRunChoice{"ListAtTheLastFrame",
                      [](vdFrameWindow*) { PressKey(JournalWindowInstance()->frameList(), Qt::Key_Home); }, 2.0},
         MidRunChoice{"FirstFrameCommandAtTheLastFrame", [](vdFrameWindow* f) { f->action(546)->trigger(); }, 2.0},
-        MidRunChoice{"SpinAtTheLastFrame", [](vdFrameWindow*) { StepBack(); }, 2.0}),
+        MidRunChoice{"SpinAtTheLastFrame", [](vdFrameWindow*) { StepBack(); }, 2.0},
+        // Deleting the shown frame (the first run's last) answered Yes: the journal's frames stay as the runs
+        // recorded them.
+        MidRunChoice{"DeletionMidRun", [](vdFrameWindow*) { JournalWindowInstance()->button(106)->click(); }, 1.5}),
     [](const ::testing::TestParamInfo<MidRunChoice>& info) { return std::string(info.param.name); });
