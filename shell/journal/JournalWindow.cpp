@@ -991,11 +991,15 @@ void SetJournalRunActive(bool active)
 
 void JournalCalculationHeld(bool held)
 {
+    // The frame count when the calculation started: only a calculation that recorded frames has the window read
+    // them (a long list is built behind its progress dialog).
+    static std::uint64_t countAtStart = 0;
+    if (held)
+        countAtStart = FrameCountOf(CurrentJournal());
     if (!g_window)
         return;
     g_window->ApplyHolds();
-    // The calculation has added frames: the range, the times and the list show them.
-    if (!held && g_window->isVisible())
+    if (!held && g_window->isVisible() && FrameCountOf(CurrentJournal()) != countAtStart)
         g_window->RefreshAfterCalculation();
 }
 
