@@ -402,3 +402,14 @@ INSTANTIATE_TEST_SUITE_P(
         // recorded them.
         MidRunChoice{"DeletionMidRun", [](vdFrameWindow*) { JournalWindowInstance()->button(106)->click(); }, 1.5}),
     [](const ::testing::TestParamInfo<MidRunChoice>& info) { return std::string(info.param.name); });
+
+// The same on a worker thread: the run goes on there while the frame's thread handles the user's input (the frame
+// of 1.5 s is announced to the frame's thread, which the worker waits for).
+TEST_F(JournalDuringRun, OnAWorkerTheTrackbarLeavesTheRunsModelAlone)
+{
+    struct Threads {
+        Threads() { SetBackgroundThreadsEnabledForTesting(true); }
+        ~Threads() { SetBackgroundThreadsEnabledForTesting(false); }
+    } threads;
+    RunWithInput([] { PressKey(JournalWindowInstance()->trackbar(), Qt::Key_Home); }, 1.5);
+}
