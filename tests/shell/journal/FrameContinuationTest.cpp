@@ -185,6 +185,41 @@ TEST_F(FrameContinuationTest, TheFirstAndTheLastFrame)
     ExpectOnTheParabola(2);
 }
 
+// After the run, its last frame (1 s) deleted in the journal: the frame before it (0.99 s) is shown and the next run
+// goes on from there, 0.99 s to 1.99 s on the parabola; the journal then holds the first run's 100 frames and the
+// new run's 101. Thinning by 2 shows frame 0 and the run after it goes from 0 s to 1 s.
+TEST_F(FrameContinuationTest, DeletingAndThinningAfterARun)
+{
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (auto* ask = qobject_cast<ThinStepDialog*>(&dialog)) {
+            ask->edit()->setText(QStringLiteral("2"));
+            return int(QDialog::Accepted);
+        }
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Yes);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseFrame(100));
+    JournalWindowInstance()->DeleteJournalFrame();
+    ASSERT_EQ(History()->FrameCount(), 100u);
+    EXPECT_NEAR(currentModelTime, 0.99, 1e-9);
+    ExpectOnTheParabola(0.99);
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 1.99, 1e-9) << OutputText();
+    ExpectOnTheParabola(1.99);
+    ASSERT_EQ(History()->entries.size(), 2u);
+    EXPECT_EQ(History()->entries.front().frameCount, 100u);
+    EXPECT_EQ(History()->entries.back().frameCount, 101u);
+    ASSERT_NE(JournalWindowInstance(), nullptr);
+    EXPECT_EQ(JournalWindowInstance()->frameList()->count(), 201);
+    JournalWindowInstance()->ThinJournal();
+    EXPECT_NEAR(currentModelTime, 0, 1e-12);
+    delete JournalWindowInstance();
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 1, 1e-9) << OutputText();
+    ExpectOnTheParabola(1);
+}
+
 // The results view left for research mode (1201): the model goes back to where the run left it, the last frame at
 // 1 s, and the run after it goes on from 1 s to 2 s on the parabola, its first frame at 1 s. Also after a frame was
 // chosen in the view's journal (0.4 s), and in a model fixed again (its new integrator stands at 0 s).
