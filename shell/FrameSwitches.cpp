@@ -12,6 +12,14 @@ constexpr int kRunCommands[] = {1102, 1126, 1182, 1101, 1103, 1210, 1201, 1213, 
                                 304,  1322, 1325, 1408, 1411, 3002, 3047, 3048, 3049, 3050, 3051, 3052,
                                 3053, 3054, 3055, 3056, 3005, 3008, 3000, 3003, 3006, 3009, 3001, 3010};
 
+int g_runHoldDepth = 0;
+
+std::function<void(bool)>& runHoldObserver()
+{
+    static std::function<void(bool)> observer;
+    return observer;
+}
+
 }  // namespace
 
 FrameSwitchState& FrameSwitches()
@@ -52,6 +60,8 @@ void DisableCommandsForRun()
         frame->DisableCommand(id);
     frame->DisableCommand(1211);
     frame->DisableCommand(201);
+    if (++g_runHoldDepth == 1 && runHoldObserver())
+        runHoldObserver()(true);
 }
 
 void EnableCommandsAfterRun()
@@ -63,7 +73,14 @@ void EnableCommandsAfterRun()
         frame->EnableCommandIfAvailable(id);
     frame->EnableCommandIfAvailable(1212);
     frame->EnableClose(true);
+    // An enabling without its greying changes no hold.
+    if (g_runHoldDepth > 0 && --g_runHoldDepth == 0 && runHoldObserver())
+        runHoldObserver()(false);
 }
+
+bool CommandsHeldForRun() { return g_runHoldDepth > 0; }
+
+void SetRunHoldObserver(std::function<void(bool held)> observer) { runHoldObserver() = std::move(observer); }
 
 namespace {
 int stateOf(const vdManager_5s* manager) { return manager ? ProjectStateCode(manager) : 0; }

@@ -2,6 +2,7 @@
 // calculation, and the project state queries the frame's commands ask.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct FrameSwitchState {
@@ -30,6 +31,12 @@ bool IsProjectViewShownOnOpen();
 void DisableCommandsForRun();
 // Enables the same commands again, and the stop command 1212, then the frame's close.
 void EnableCommandsAfterRun();
+// Whether a calculation holds the commands back: from the first DisableCommandsForRun to the
+// EnableCommandsAfterRun that matches it (the two nest, as the frame's command and the manager both call them).
+bool CommandsHeldForRun();
+// Told when a calculation starts holding the commands back (true) and when it lets them go (false); the journal
+// keeps its frames away from the running model meanwhile.
+void SetRunHoldObserver(std::function<void(bool held)> observer);
 
 class vdManager_5s;
 // The project state queries of the manager, each the condition of its state code (a null manager has no

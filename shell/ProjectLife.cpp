@@ -208,6 +208,10 @@ bool LeaveResultsView(vdManager_5s& manager)
             if (!history->ShowFrame(viewKind))
                 return false;
         }
+        // The next run goes on from the shown frame's time: the integrator stands where the last run ended (or at
+        // 0 s in a model fixed again) and a frame chosen in the view's journal handed its own time.
+        if (dmsObjectStore* store = manager.Store(); store && store->runDriver)
+            store->runDriver->ContinueFromFrame(currentModelTime);
         if (frame)
             frame->Broadcast(6035, static_cast<std::intptr_t>(last), 0);
     }

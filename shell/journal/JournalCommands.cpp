@@ -2,6 +2,7 @@
 
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "shell/FrameSwitches.h"
 #include "shell/journal/FontChoice.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/journal/PictureComposer.h"
@@ -17,6 +18,7 @@ void InstallJournalCommands()
     InstallFrameCommandHandler(1115, [](vdFrameWindow&) { ToggleJournalWindow(); });
     InstallFrameCommandHandler(546, [](vdFrameWindow&) { GoToFirstJournalFrame(); });
     InstallFrameCommandHandler(547, [](vdFrameWindow&) { GoToLastJournalFrame(); });
+    SetRunHoldObserver([](bool held) { JournalCalculationHeld(held); });
     InstallFrameCommandHandler(1209, [](vdFrameWindow&) { RunPictureComposer(); });
     InstallFrameCommandHandler(1410, [](vdFrameWindow&) { ChooseDrawingFont(); });
     InstallFrameCommandHandler(1414, [](vdFrameWindow&) {

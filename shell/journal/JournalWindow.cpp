@@ -32,6 +32,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
+#include "shell/FrameSwitches.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdManager_5s.h"
 #include "solver/core/RunDriver.h"
@@ -45,6 +46,10 @@ QString qt(const std::string& codePageText) { return QString::fromStdString(toUt
 JournalWindow* g_window = nullptr;
 bool g_runActive = false;
 std::function<void(bool)> g_timeMachine;
+
+// While a calculation runs (a dynamic run, an analysis) no frame is shown: the journal would put the running
+// model back to a stored frame under it, and the run would go on from, or end at, a state it never reached.
+bool HeldByCalculation() { return CommandsHeldForRun(); }
 
 // Lists of frames at least this long are built behind the "GRAPHPROGRESS" dialog.
 constexpr int kProgressListSize = 2000;
@@ -374,8 +379,7 @@ JournalWindow::JournalWindow(QWidget* parent) : QDialog(parent)
 
     if (vdShell_0E* frame = shell())
         frame->AddModelessWindow(this, "LookBox");
-    if (g_runActive)
-        SetControlsEnabled(false);
+    ApplyHolds();
 }
 
 JournalWindow::~JournalWindow()
@@ -432,6 +436,15 @@ void JournalWindow::SetControlsEnabled(bool enabled)
     up_->setEnabled(enabled);
     down_->setEnabled(enabled);
     trackbar_->setEnabled(enabled);
+}
+
+void JournalWindow::ApplyHolds()
+{
+    const bool calculating = HeldByCalculation();
+    SetControlsEnabled(!g_runActive && !calculating);
+    // The replay lets the list show a frame; a calculation does not.
+    if (list_)
+        list_->setEnabled(!calculating);
 }
 
 void JournalWindow::RefreshJournalRange()
@@ -675,10 +688,17 @@ void JournalWindow::RefreshAfterChange()
     SetWaitCursor(false);
 }
 
+void JournalWindow::RefreshAfterCalculation()
+{
+    firstTime_ = lastTime_ = -1.0;
+    RefreshJournalRange();
+    FillJournalFrameList(-1);
+}
+
 void JournalWindow::DeleteJournalFrame()
 {
     ResultsHistory* history = CurrentJournal();
-    if (!history)
+    if (!history || HeldByCalculation())
         return;
     if (history->FrameCount() < 3) {
         Report(4, 50);
@@ -701,7 +721,7 @@ void JournalWindow::DeleteJournalFrame()
 void JournalWindow::DeleteJournalInterval()
 {
     ResultsHistory* history = CurrentJournal();
-    if (!history)
+    if (!history || HeldByCalculation())
         return;
     if (!rangeShown_) {
         Report(4, 93);
@@ -743,7 +763,7 @@ int AskAboutRepeatedTimes(std::uint64_t count)
 void JournalWindow::ThinJournal()
 {
     ResultsHistory* history = CurrentJournal();
-    if (!history)
+    if (!history || HeldByCalculation())
         return;
     ThinStepDialog ask(2, vd::window::frameWidget());
     if (vdwin::runModal(ask) != QDialog::Accepted)
@@ -854,7 +874,7 @@ JournalWindow* JournalWindowInstance() { return g_window; }
 
 void ToggleJournalWindow()
 {
-    if (g_runActive)
+    if (g_runActive || HeldByCalculation())
         return;
     vdShell_0E* frame = shell();
     if (g_window) {
@@ -893,7 +913,7 @@ int JournalRangeEnd()
 bool ShowJournalFrame(int index, int& kind)
 {
     ResultsHistory* history = CurrentJournal();
-    if (!history || index < 0)
+    if (!history || index < 0 || HeldByCalculation())
         return false;
     history->SeekFrame(static_cast<std::uint64_t>(index));
     std::int32_t view = 0;
@@ -928,6 +948,8 @@ namespace {
 
 void GoToJournalEnd(bool first)
 {
+    if (HeldByCalculation())
+        return;
     ResultsHistory* history = CurrentJournal();
     int pos = 0;
     if (g_window) {
@@ -964,7 +986,21 @@ void SetJournalRunActive(bool active)
 {
     g_runActive = active;
     if (g_window)
-        g_window->SetControlsEnabled(!active);
+        g_window->ApplyHolds();
+}
+
+void JournalCalculationHeld(bool held)
+{
+    // The frame count when the calculation started: only a calculation that recorded frames has the window read
+    // them (a long list is built behind its progress dialog).
+    static std::uint64_t countAtStart = 0;
+    if (held)
+        countAtStart = FrameCountOf(CurrentJournal());
+    if (!g_window)
+        return;
+    g_window->ApplyHolds();
+    if (!held && g_window->isVisible() && FrameCountOf(CurrentJournal()) != countAtStart)
+        g_window->RefreshAfterCalculation();
 }
 
 }  // namespace vdjournal

@@ -114,6 +114,11 @@ public:
     void ThumbTrack(int pos);
     // Greys or enables the controls that change the journal (while a run in results mode goes on).
     void SetControlsEnabled(bool enabled);
+    // The controls as the replay and a calculation leave them: grey while either goes on, the frame list grey
+    // only during a calculation.
+    void ApplyHolds();
+    // After a calculation: the range, the times and the list read afresh.
+    void RefreshAfterCalculation();
 
     JournalTrackbar* trackbar() const { return trackbar_; }
     QComboBox* frameList() const { return list_; }
@@ -177,6 +182,9 @@ void AnnounceJournalFrame(int kind, int index);
 void SetTimeMachineToggle(std::function<void(bool)> toggle);
 // While a run in results mode goes on the journal's controls are grey and 1115 does not toggle.
 void SetJournalRunActive(bool active);
+// A calculation starts (true) or ends (false): meanwhile the journal shows no frame, its controls and its frame
+// list are grey and 1115 does not toggle; at the end an open window shows the frames the calculation added.
+void JournalCalculationHeld(bool held);
 // Question 476 of the thinning (repeated-time frames): Yes keeps them, No thins them too, Cancel stops.
 int AskAboutRepeatedTimes(std::uint64_t count);
 

@@ -517,3 +517,40 @@ TEST_F(JournalWindowTest, CancellingTheListBuildingRemovesTheList)
     window->FillJournalFrameList(-1);
     EXPECT_EQ(window->counter()->text(), QStringLiteral("41/5000"));
 }
+
+// A journal of one frame: range 0..0 without ticks, spin range 0..0, the spin and the ends of the project bar stay on
+// it, and neither a deletion nor a thinning leaves fewer than two frames, so both are refused.
+TEST_F(JournalWindowTest, AJournalOfOneFrame)
+{
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(1, 0.1));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    JournalTrackbar* bar = window->trackbar();
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_TRUE(bar->ticks().empty());
+    EXPECT_EQ(window->spinUpper(), 0);
+    EXPECT_EQ(window->frameList()->count(), 1);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("1/1"));
+    EXPECT_EQ(JournalRangeStart(), 0);
+    EXPECT_EQ(JournalRangeEnd(), 0);
+    heard.messages.clear();
+    window->Step(1);
+    window->Step(-1);
+    EXPECT_TRUE(heard.messages.empty());
+    EXPECT_EQ(bar->value(), 0);
+    frame->action(547)->trigger();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_NEAR(currentModelTime, 0, 1e-12);
+    frame->action(546)->trigger();
+    EXPECT_EQ(bar->value(), 0);
+    Answer(QMessageBox::Yes, QStringLiteral("1"));
+    window->DeleteJournalFrame();
+    EXPECT_TRUE(Said("Удалить указанное количество точек невозможно"));
+    EXPECT_EQ(History().FrameCount(), 1u);
+    boxes.clear();
+    window->ThinJournal();
+    EXPECT_TRUE(Said("Удалить указанное количество точек невозможно"));
+    EXPECT_EQ(History().FrameCount(), 1u);
+    EXPECT_EQ(heard.Last(6046), nullptr);
+}
