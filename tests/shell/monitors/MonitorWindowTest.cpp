@@ -1954,3 +1954,110 @@ TEST_F(MonitorWindowTest, TheBarsButtonsShowPicturesAndTips)
 }
 
 }  // namespace
+
+// A value sensor without a value at frames 50 .. 99 leaves a gap in its own curve only: the other curve keeps
+// every frame, and the monitor rebuilt from the history has the same rows.
+TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
+{
+    command->beforeRecord = [&](int i) {
+        if (i >= 50 && i < 100)
+            extra->SetValid(false);
+    };
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(700, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto curve = [](vdmon::monitor& mon, int c) {
+        std::vector<std::pair<double, double>> points;
+        for (std::int64_t r = 0; r < mon.diagram->ColumnRowCount(c); ++r)
+            points.emplace_back(*mon.diagram->ArgumentPtr(c, r), *mon.diagram->ValuePtr(c, r));
+        return points;
+    };
+    const auto phi = curve(m, 1);
+    ASSERT_EQ(phi.size(), 201u);
+    for (const auto& [t, v] : phi)
+        EXPECT_NEAR(v, angleAt(t), 1e-12) << t;
+    const auto psi = curve(m, 2);
+    int shown = 0;
+    for (const auto& [t, v] : psi) {
+        const int frame = int(std::lround(t / 0.01));
+        if (frame >= 50 && frame < 100) {
+            EXPECT_TRUE(std::isnan(v)) << t << " " << v;
+        } else {
+            EXPECT_NEAR(v, 3 * t, 1e-12) << t;
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 151);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    EXPECT_FALSE(picture.isNull());
+    auto* again = new MonitorWindow({}, {}, {"phi", "psi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    const auto phiAgain = curve(*again->Monitor(), 1);
+    const auto psiAgain = curve(*again->Monitor(), 2);
+    EXPECT_EQ(phiAgain, phi);
+    ASSERT_EQ(psiAgain.size(), psi.size());
+    for (std::size_t r = 0; r < psi.size(); ++r) {
+        EXPECT_EQ(psiAgain[r].first, psi[r].first) << r;
+        EXPECT_TRUE(psiAgain[r].second == psi[r].second ||
+                    (std::isnan(psiAgain[r].second) && std::isnan(psi[r].second)))
+            << r;
+    }
+    delete again;
+    delete window;
+}
+
+// A run of one frame gives one row, live and rebuilt, and a picture whose labels lie inside it.
+TEST_F(MonitorWindowTest, ARunOfOneFrame)
+{
+    command->frames = 1;
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_EQ(m.diagram->RowCount(), 1);
+    EXPECT_EQ(*m.diagram->ArgumentPtr(1, 0), 0.0);
+    EXPECT_EQ(*m.diagram->ValuePtr(1, 0), angleAt(0));
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+    for (const QRectF& box : m.diagram->TextBoxes())
+        EXPECT_TRUE(bounds.contains(box)) << box.x() << " " << box.y();
+    auto* again = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), Rows(m));
+    delete again;
+    delete window;
+}
+
+// A monitor of three curves squeezed to 200 x 150 still paints, its texts within the picture.
+TEST_F(MonitorWindowTest, ASmallWindowKeepsItsTextsInside)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+    window->resize(200, 150);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    ASSERT_FALSE(picture.isNull());
+    const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+    for (const QRectF& box : m.diagram->TextBoxes())
+        EXPECT_TRUE(bounds.contains(box)) << box.x() << " " << box.y() << " " << box.width() << " " << box.height();
+    const QRect plot = m.diagram->PlotAreaDevice();
+    EXPECT_GT(plot.width(), 0);
+    EXPECT_GT(plot.height(), 0);
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + "/monitor-200x150.png"));
+    delete window;
+}
