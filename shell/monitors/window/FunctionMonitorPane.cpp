@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -196,6 +198,17 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
         Field(110 + 2 * k)->hide();
         Field(111 + 2 * k)->hide();
         connect(radio, &QRadioButton::clicked, this, [this, k] { SelectArgument(k); });
+    }
+    // The range fields hold a bound in "%10.3e" and its unit: their columns are wide enough for the whole text of
+    // a negative bound with a unit such as "[rad/s]", not only for its end.
+    {
+        QLineEdit* field = Field(110);
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("-0.000e+00[rad/s]"));
+        arguments->setColumnMinimumWidth(1, text + 4 + 2 * frame + 2);
+        arguments->setColumnMinimumWidth(2, text + 4 + 2 * frame + 2);
     }
     layout->addLayout(arguments);
 

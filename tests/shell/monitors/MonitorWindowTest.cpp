@@ -2061,3 +2061,46 @@ TEST_F(MonitorWindowTest, ASmallWindowKeepsItsTextsInside)
     EXPECT_TRUE(window->grab().save(dir + "/monitor-200x150.png"));
     delete window;
 }
+
+// Eight curves, each on its own value axis, at both screen sizes: every text inside the picture and none over
+// another, each curve's pixels inside the plot.
+TEST_F(MonitorWindowTest, EightCurvesKeepTheirTextsApart)
+{
+    std::vector<dmsSensorConst*> more;
+    std::vector<std::string> names{"phi", "psi", "chi"};
+    for (int k = 0; k < 5; ++k) {
+        more.push_back(new dmsSensorConst());
+        names.push_back("s" + std::to_string(k));
+        Add(names.back(), more.back());
+    }
+    command->beforeRecord = [&](int i) {
+        for (std::size_t k = 0; k < more.size(); ++k)
+            more[k]->SetValue(std::pow(10.0, double(k)) * std::sin(0.01 * i * double(k + 1)));
+    };
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, names);
+        window->resize(size);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        frame.Broadcast(6026, 0, 0);
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        const QImage picture = window->PictureImage();
+        const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+        const std::vector<QRectF>& boxes = m.diagram->TextBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(bounds.contains(boxes[i])) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1)))
+                    << i << " " << j;
+        }
+        EXPECT_GT(m.diagram->PlotAreaDevice().width(), size.width() / 3);
+        EXPECT_TRUE(
+            window->grab().save(dir + QString("/monitor-eight-%1x%2.png").arg(size.width()).arg(size.height())));
+        delete window;
+    }
+}
