@@ -1994,7 +1994,22 @@ TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
     m.diagram->rescalePending = true;
     m.Redraw();
     const QImage picture = window->PictureImage();
-    EXPECT_FALSE(picture.isNull());
+    ASSERT_FALSE(picture.isNull());
+    // The picture: psi's pen nowhere in the plot over 0.6 .. 0.9 s, inside the gap, and present before it.
+    const QRect plot = m.diagram->PlotAreaDevice();
+    const monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+    const QRgb pen = monitors::ColourFromRef(static_cast<std::uint32_t>(m.diagram->Pens()[2].colour)).rgb() & 0xffffff;
+    auto penPixels = [&](double from, double to) {
+        const int a = plot.left() + int(std::ceil((from - x.low) / (x.high - x.low) * plot.width()));
+        const int b = plot.left() + int(std::floor((to - x.low) / (x.high - x.low) * plot.width()));
+        int n = 0;
+        for (int px = a; px <= b; ++px)
+            for (int py = plot.top(); py <= plot.bottom(); ++py)
+                n += (picture.pixel(px, py) & 0xffffff) == pen;
+        return n;
+    };
+    EXPECT_EQ(penPixels(0.6, 0.9), 0);
+    EXPECT_GT(penPixels(0.1, 0.4), 0);
     auto* again = new MonitorWindow({}, {}, {"phi", "psi"});
     ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
     const auto phiAgain = curve(*again->Monitor(), 1);
