@@ -2010,6 +2010,15 @@ TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
     };
     EXPECT_EQ(penPixels(0.6, 0.9), 0);
     EXPECT_GT(penPixels(0.1, 0.4), 0);
+    // The monitor's table: the cells of the gap hold no number.
+    const std::size_t editors = TableEditor::Registry().size();
+    ASSERT_TRUE(window->OnCommand(2321));
+    ASSERT_EQ(TableEditor::Registry().size(), editors + 1);
+    TableEditor* editor = TableEditor::Registry().back();
+    ASSERT_EQ(editor->list()->rowCount(), 201);
+    EXPECT_EQ(editor->list()->item(60, 2)->text().trimmed(), "nan");
+    EXPECT_NEAR(editor->list()->item(150, 2)->text().toDouble(), 4.5, 1e-5);
+    editor->Close();
     auto* again = new MonitorWindow({}, {}, {"phi", "psi"});
     ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
     const auto phiAgain = curve(*again->Monitor(), 1);
