@@ -2128,3 +2128,30 @@ TEST_F(MonitorWindowTest, EightCurvesKeepTheirTextsApart)
         delete window;
     }
 }
+
+// A curve whose sensor has no value over the first 50 frames, followed live: when the run ends, each curve's
+// axis covers all its values (3 t from 0.5 s to 2 s, the angle's ±0.05), as the window shows them.
+TEST_F(MonitorWindowTest, ACurveStartingAfterAGapIsWithinItsAxisAtTheEnd)
+{
+    command->beforeRecord = [&](int i) {
+        if (i < 50)
+            extra->SetValid(false);
+    };
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(700, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QApplication::processEvents();
+    const QImage picture = window->PictureImage();
+    ASSERT_FALSE(picture.isNull());
+    const monitors::DiagramAxis& psi = *m.diagram->ValueAxis(1);
+    const monitors::DiagramAxis& phi = *m.diagram->ValueAxis(0);
+    EXPECT_LE(psi.low, 1.5);
+    EXPECT_GE(psi.high, 6.0);
+    EXPECT_LE(phi.low, -0.05);
+    EXPECT_GE(phi.high, 0.05);
+    EXPECT_GE(m.diagram->ArgumentAxis().high, 2.0);
+    delete window;
+}
