@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -191,11 +193,23 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
         argumentButtons_[k] = radio;
         arguments->addWidget(radio, k, 0);
         arguments->addWidget(named(new QLineEdit(this), 110 + 2 * k), k, 1);
-        arguments->addWidget(named(new QLineEdit(this), 111 + 2 * k), k, 2);
+        // The end of the range takes the place of the varied argument's fixed value too (hidden meanwhile).
+        arguments->addWidget(named(new QLineEdit(this), 111 + 2 * k), k, 2, 1, 2);
         arguments->addWidget(named(new QLineEdit(this), 131 + k), k, 3);
         Field(110 + 2 * k)->hide();
         Field(111 + 2 * k)->hide();
         connect(radio, &QRadioButton::clicked, this, [this, k] { SelectArgument(k); });
+    }
+    // The range fields hold a bound in "%10.3e" and its unit: the start's column and the end's two columns are
+    // wide enough for the whole text of a negative bound with a unit such as "[rad/s]", not only for its end.
+    {
+        QLineEdit* field = Field(110);
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("-0.000e+00[rad/s]"));
+        arguments->setColumnMinimumWidth(1, text + 4 + 2 * frame + 2);
+        arguments->setColumnMinimumWidth(3, text + 4 + 2 * frame + 2);
     }
     layout->addLayout(arguments);
 

@@ -365,9 +365,11 @@ void monitor::AppendPoint()
         auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[k]);
         if (!sensor || curveColumns[k] < 0 || curveColumns[k] >= columns)
             continue;
+        // A sensor without a value leaves a gap in its curve (a point at 0 would be false); the reason is
+        // passed on.
         double value = 0;
         if (!sensor->Value(value)) {
-            value = 0;
+            value = std::numeric_limits<double>::quiet_NaN();
             notifyLastMessage();
         }
         const Unit* unit = diagram->GetDiagramColumnUnit(curveColumns[k]);
@@ -528,8 +530,10 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
                 double value = 0;
                 if (constants[j])
                     value = *constants[j];
-                else if (!recorded[j] || !recorded[j]->Value(value))
+                else if (!recorded[j])
                     value = 0;
+                else if (!recorded[j]->Value(value))
+                    value = std::numeric_limits<double>::quiet_NaN();  // a gap, as live
                 row[j + 1] = value / divisor(j + 1);
             }
             rows.insert(rows.end(), row.begin(), row.end());

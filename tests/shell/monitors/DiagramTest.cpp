@@ -1071,3 +1071,57 @@ TEST_F(Diagram, LogarithmicAxisOverDataThroughZero)
     EXPECT_DOUBLE_EQ(lo, 2);
     EXPECT_DOUBLE_EQ(hi, 200);
 }
+
+// A million rows of sin(t) over 0 .. 10 painted 600 pixels wide: in every pixel column of the plot the curve's
+// pixels span the closed-form extremes of sin over the arguments of that column, within two pixels: the
+// reduction to a few points per column loses no peak and adds no spike.
+TEST_F(Diagram, AMillionRowsKeepEveryColumnsExtremes)
+{
+    auto d = MakeDiagram(2, {"t", "x"}, {"s", "m"});
+    const int n = 1000000;
+    d->ReserveRows(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = 10.0 * i / n;
+        const double row[2] = {t, 0.9 * std::sin(t)};
+        d->AddRow(row);
+    }
+    QImage image = Blank(600, 400);
+    d->rescalePending = true;
+    d->Paint(&image);
+    const DiagramAxis& x = d->ArgumentAxis();
+    const DiagramAxis& y = *d->ValueAxis(0);
+    const PlotArea p = d->Plot();
+    const QPoint a = PixelOf(image, p.left, p.top), b = PixelOf(image, p.right, p.bottom);
+    const QColor pen = ColourFromRef(static_cast<std::uint32_t>(d->pens[1].colour));
+    // Pixels and values, as PixelOf maps the plot's corners.
+    auto pixelY = [&](double v) { return b.y() - (v - y.low) / (y.high - y.low) * (b.y() - a.y()); };
+    auto argumentAt = [&](double px) { return x.low + (px - a.x()) / (b.x() - a.x()) * (x.high - x.low); };
+    int checked = 0;
+    for (int px = a.x() + 3; px <= b.x() - 3; ++px) {
+        const double t0 = argumentAt(px - 0.5), t1 = argumentAt(px + 0.5);
+        if (t0 < 0.01 || t1 > 9.99)
+            continue;
+        // Extremes of sin over [t0, t1]: the ends and any crest or trough inside.
+        double lo = std::min(std::sin(t0), std::sin(t1)), hi = std::max(std::sin(t0), std::sin(t1));
+        // (the curve is 0.9 sin t, clear of the frame, which is drawn in the same pen colour)
+        for (int k = -1; k <= 7; ++k) {
+            const double crest = M_PI / 2 + k * M_PI;
+            if (crest > t0 && crest < t1) {
+                lo = std::min(lo, std::sin(crest));
+                hi = std::max(hi, std::sin(crest));
+            }
+        }
+        int top = -1, bottom = -1;
+        for (int py = a.y() + 2; py <= b.y() - 2; ++py)
+            if (image.pixelColor(px, py) == pen) {
+                if (top < 0)
+                    top = py;
+                bottom = py;
+            }
+        ASSERT_GE(top, 0) << px;
+        EXPECT_NEAR(top, pixelY(0.9 * hi), 2.0) << px;
+        EXPECT_NEAR(bottom, pixelY(0.9 * lo), 2.0) << px;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}

@@ -606,3 +606,40 @@ TEST_F(FunctionMonitors, AMinimisedWindowHearsOnlyTheMessagesBelow6037)
 }
 
 }  // namespace
+
+// The range fields of the varied argument show their whole text, before and after a curve is added, for a
+// negative range in millimetres as for x² over 0 .. 2 m: the fields were a third of the pane's row and showed
+// only the end of "-5.000e+02[mm]".
+TEST_F(FunctionMonitors, TheRangeFieldsShowTheirWholeText)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    auto whole = [](QLineEdit* field) {
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->contentsRect();
+        option.lineWidth =
+            field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QRect inside = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        // QLineEdit keeps 2 pixels either side of its text.
+        return field->fontMetrics().horizontalAdvance(field->text()) <= inside.width() - 4;
+    };
+    ASSERT_TRUE(Pick(*m, "f"));
+    Click(*m, 102);
+    QApplication::processEvents();
+    for (int id : {110, 111}) {
+        ASSERT_TRUE(FieldOf(*m, id)->isVisible()) << id;
+        EXPECT_TRUE(whole(FieldOf(*m, id))) << id << " " << FieldOf(*m, id)->text().toStdString();
+    }
+    Type(*m, 222, "mm");
+    AddCurve(*m, "f", "-500", "-100");
+    ASSERT_EQ(m->Curves().size(), 1u) << OutputText();
+    QApplication::processEvents();
+    for (int id : {110, 111}) {
+        ASSERT_TRUE(FieldOf(*m, id)->isVisible()) << id;
+        EXPECT_TRUE(FieldOf(*m, id)->text().trimmed().startsWith("-")) << FieldOf(*m, id)->text().toStdString();
+        EXPECT_TRUE(FieldOf(*m, id)->text().endsWith("[mm]")) << FieldOf(*m, id)->text().toStdString();
+        EXPECT_TRUE(whole(FieldOf(*m, id))) << id << " " << FieldOf(*m, id)->text().toStdString();
+    }
+}

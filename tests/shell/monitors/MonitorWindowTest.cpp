@@ -1954,3 +1954,204 @@ TEST_F(MonitorWindowTest, TheBarsButtonsShowPicturesAndTips)
 }
 
 }  // namespace
+
+// A value sensor without a value at frames 50 .. 99 leaves a gap in its own curve only: the other curve keeps
+// every frame, and the monitor rebuilt from the history has the same rows.
+TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
+{
+    command->beforeRecord = [&](int i) {
+        if (i >= 50 && i < 100)
+            extra->SetValid(false);
+    };
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(700, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    auto curve = [](vdmon::monitor& mon, int c) {
+        std::vector<std::pair<double, double>> points;
+        for (std::int64_t r = 0; r < mon.diagram->ColumnRowCount(c); ++r)
+            points.emplace_back(*mon.diagram->ArgumentPtr(c, r), *mon.diagram->ValuePtr(c, r));
+        return points;
+    };
+    const auto phi = curve(m, 1);
+    ASSERT_EQ(phi.size(), 201u);
+    for (const auto& [t, v] : phi)
+        EXPECT_NEAR(v, angleAt(t), 1e-12) << t;
+    const auto psi = curve(m, 2);
+    int shown = 0;
+    for (const auto& [t, v] : psi) {
+        const int frame = int(std::lround(t / 0.01));
+        if (frame >= 50 && frame < 100) {
+            EXPECT_TRUE(std::isnan(v)) << t << " " << v;
+        } else {
+            EXPECT_NEAR(v, 3 * t, 1e-12) << t;
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 151);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    ASSERT_FALSE(picture.isNull());
+    // The picture: psi's pen nowhere in the plot over 0.6 .. 0.9 s, inside the gap, and present before it.
+    const QRect plot = m.diagram->PlotAreaDevice();
+    const monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
+    const QRgb pen = monitors::ColourFromRef(static_cast<std::uint32_t>(m.diagram->Pens()[2].colour)).rgb() & 0xffffff;
+    auto penPixels = [&](double from, double to) {
+        const int a = plot.left() + int(std::ceil((from - x.low) / (x.high - x.low) * plot.width()));
+        const int b = plot.left() + int(std::floor((to - x.low) / (x.high - x.low) * plot.width()));
+        int n = 0;
+        for (int px = a; px <= b; ++px)
+            for (int py = plot.top(); py <= plot.bottom(); ++py)
+                n += (picture.pixel(px, py) & 0xffffff) == pen;
+        return n;
+    };
+    EXPECT_EQ(penPixels(0.6, 0.9), 0);
+    EXPECT_GT(penPixels(0.1, 0.4), 0);
+    // The monitor's table: the cells of the gap hold no number.
+    const std::size_t editors = TableEditor::Registry().size();
+    ASSERT_TRUE(window->OnCommand(2321));
+    ASSERT_EQ(TableEditor::Registry().size(), editors + 1);
+    TableEditor* editor = TableEditor::Registry().back();
+    ASSERT_EQ(editor->list()->rowCount(), 201);
+    EXPECT_EQ(editor->list()->item(60, 2)->text().trimmed(), "nan");
+    EXPECT_NEAR(editor->list()->item(150, 2)->text().toDouble(), 4.5, 1e-5);
+    editor->Close();
+    auto* again = new MonitorWindow({}, {}, {"phi", "psi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    const auto phiAgain = curve(*again->Monitor(), 1);
+    const auto psiAgain = curve(*again->Monitor(), 2);
+    EXPECT_EQ(phiAgain, phi);
+    ASSERT_EQ(psiAgain.size(), psi.size());
+    for (std::size_t r = 0; r < psi.size(); ++r) {
+        EXPECT_EQ(psiAgain[r].first, psi[r].first) << r;
+        EXPECT_TRUE(psiAgain[r].second == psi[r].second ||
+                    (std::isnan(psiAgain[r].second) && std::isnan(psi[r].second)))
+            << r;
+    }
+    delete again;
+    delete window;
+}
+
+// A run of one frame gives one row, live and rebuilt, and a picture whose labels lie inside it.
+TEST_F(MonitorWindowTest, ARunOfOneFrame)
+{
+    command->frames = 1;
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    ASSERT_EQ(m.diagram->RowCount(), 1);
+    EXPECT_EQ(*m.diagram->ArgumentPtr(1, 0), 0.0);
+    EXPECT_EQ(*m.diagram->ValuePtr(1, 0), angleAt(0));
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+    for (const QRectF& box : m.diagram->TextBoxes())
+        EXPECT_TRUE(bounds.contains(box)) << box.x() << " " << box.y();
+    auto* again = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), Rows(m));
+    delete again;
+    delete window;
+}
+
+// A monitor of three curves squeezed to 200 x 150 still paints, its texts within the picture.
+TEST_F(MonitorWindowTest, ASmallWindowKeepsItsTextsInside)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
+    window->resize(200, 150);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    m.diagram->rescalePending = true;
+    m.Redraw();
+    const QImage picture = window->PictureImage();
+    ASSERT_FALSE(picture.isNull());
+    const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+    for (const QRectF& box : m.diagram->TextBoxes())
+        EXPECT_TRUE(bounds.contains(box)) << box.x() << " " << box.y() << " " << box.width() << " " << box.height();
+    const QRect plot = m.diagram->PlotAreaDevice();
+    EXPECT_GT(plot.width(), 0);
+    EXPECT_GT(plot.height(), 0);
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + "/monitor-200x150.png"));
+    delete window;
+}
+
+// Eight curves, each on its own value axis, at both screen sizes: every text inside the picture and none over
+// another, each curve's pixels inside the plot.
+TEST_F(MonitorWindowTest, EightCurvesKeepTheirTextsApart)
+{
+    std::vector<dmsSensorConst*> more;
+    std::vector<std::string> names{"phi", "psi", "chi"};
+    for (int k = 0; k < 5; ++k) {
+        more.push_back(new dmsSensorConst());
+        names.push_back("s" + std::to_string(k));
+        Add(names.back(), more.back());
+    }
+    command->beforeRecord = [&](int i) {
+        for (std::size_t k = 0; k < more.size(); ++k)
+            more[k]->SetValue(std::pow(10.0, double(k)) * std::sin(0.01 * i * double(k + 1)));
+    };
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        auto* window = new MonitorWindow({}, {}, names);
+        window->resize(size);
+        window->show();
+        vdmon::monitor& m = *window->Monitor();
+        ASSERT_TRUE(m.RebuildGraphs(false));
+        frame.Broadcast(6026, 0, 0);
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        m.diagram->rescalePending = true;
+        m.Redraw();
+        const QImage picture = window->PictureImage();
+        const QRectF bounds(QPointF(0, 0), QSizeF(picture.size()));
+        const std::vector<QRectF>& boxes = m.diagram->TextBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(bounds.contains(boxes[i])) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].adjusted(1, 1, -1, -1).intersects(boxes[j].adjusted(1, 1, -1, -1)))
+                    << i << " " << j;
+        }
+        EXPECT_GT(m.diagram->PlotAreaDevice().width(), size.width() / 3);
+        EXPECT_TRUE(
+            window->grab().save(dir + QString("/monitor-eight-%1x%2.png").arg(size.width()).arg(size.height())));
+        delete window;
+    }
+}
+
+// A curve whose sensor has no value over the first 50 frames, followed live: when the run ends, each curve's
+// axis covers all its values (3 t from 0.5 s to 2 s, the angle's ±0.05), as the window shows them.
+TEST_F(MonitorWindowTest, ACurveStartingAfterAGapIsWithinItsAxisAtTheEnd)
+{
+    command->beforeRecord = [&](int i) {
+        if (i < 50)
+            extra->SetValid(false);
+    };
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(700, 400);
+    window->show();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    QApplication::processEvents();
+    const QImage picture = window->PictureImage();
+    ASSERT_FALSE(picture.isNull());
+    const monitors::DiagramAxis& psi = *m.diagram->ValueAxis(1);
+    const monitors::DiagramAxis& phi = *m.diagram->ValueAxis(0);
+    EXPECT_LE(psi.low, 1.5);
+    EXPECT_GE(psi.high, 6.0);
+    EXPECT_LE(phi.low, -0.05);
+    EXPECT_GE(phi.high, 0.05);
+    EXPECT_GE(m.diagram->ArgumentAxis().high, 2.0);
+    delete window;
+}

@@ -827,6 +827,33 @@ TEST_F(ResultsFrame, ABoundNameShowsItsTarget)
     twice->BindDirect(nullptr);
 }
 
+// A board over three names whose second finds no object shows two rows; the second row is the third entry's,
+// and its refresh keeps that entry's unit (kN: the weight m g = 9.81 N shows 9.8100e-03) and format.
+TEST_F(ResultsFrame, ARowAfterAMissingNameKeepsItsEntrysUnitAndFormat)
+{
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle", "nothing", "weight"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(1, 0)->text(), "weight");
+    auto* weight = static_cast<dmsSensor*>(list->item(1, 0)->data(Qt::UserRole).value<void*>());
+    ASSERT_NE(weight, nullptr);
+    ASSERT_TRUE(vdboard::SetBoardRowUnit(board->Board(), weight, "kN", 1));
+    EXPECT_EQ(list->item(1, 1)->text(), "  9.8100e-03");
+    vdboard::ValueFormat fixed;
+    fixed.fixed = true;
+    fixed.width = 8;
+    fixed.precision = 5;
+    vdboard::ApplyBoardFormat(board->Board(), fixed);
+    vdboard::RefreshBoardValues(board->Board());
+    EXPECT_EQ(list->item(1, 1)->text(), " 0.00981");
+    EXPECT_EQ(list->item(1, 2)->text(), "kN");
+    EXPECT_EQ(board->Board().formats[2].precision, 5);
+    EXPECT_EQ(board->Board().sensors[1], nullptr);
+    board->CloseBoard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ResultsFrame, ADeletedSensorLeavesTheBoard)
 {
     // In the design state the model is not fixed.
