@@ -1541,3 +1541,43 @@ TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
 }
 
 }  // namespace
+
+// Replace going up, with a replacement that holds the sought text: each click replaces the next occurrence
+// above, never the text it has just put in (the search went up from the end of the replacement and found
+// it again, so every click lengthened the same word: "масса2", "масса22", ...).
+TEST_F(EditorsFrame, LegacyReplaceUpwardsMovesOnPastItsReplacement)
+{
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    setLegacyText(edit, QStringLiteral("Масса масса; масса"));
+    AnswerBoxes(QMessageBox::Ok);
+    window->openFind(true);
+    legacy::FindReplaceBox* box = window->findBox();
+    ASSERT_NE(box, nullptr);
+    box->findField->setText(QStringLiteral("масса"));
+    box->replaceField->setText(QStringLiteral("масса2"));
+    box->down->setChecked(false);
+    edit->moveCursor(QTextCursor::End);
+    box->replaceOne();  // no selection: finds the last one
+    EXPECT_EQ(edit->textCursor().selectionStart(), 13);
+    const struct {
+        const char* text;
+        int selected;  // the occurrence found next, going up
+    } steps[] = {
+        {"Масса масса; масса2", 6}, {"Масса масса2; масса2", 0},  // case off: the capital one too
+    };
+    for (const auto& step : steps) {
+        box->replaceOne();
+        EXPECT_EQ(edit->toPlainText(), QString::fromUtf8(step.text));
+        EXPECT_EQ(edit->textCursor().selectionStart(), step.selected) << step.text;
+    }
+    // Down, the same holds from the top.
+    setLegacyText(edit, QStringLiteral("масса масса"));
+    box->down->setChecked(true);
+    edit->moveCursor(QTextCursor::Start);
+    box->replaceOne();
+    box->replaceOne();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("масса2 масса"));
+    EXPECT_EQ(edit->textCursor().selectionStart(), 7);
+}
