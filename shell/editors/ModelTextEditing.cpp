@@ -1,5 +1,6 @@
 #include "shell/editors/ModelTextEditing.h"
 
+#include "base/TextCodec.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/MainWindow.h"
 
@@ -103,21 +104,56 @@ std::optional<std::pair<qsizetype, qsizetype>> LocateObject(const QString& text,
     return std::nullopt;
 }
 
-bool WriteTextFile(const QString& path, const QString& text)
+std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    TextFileForm read;
+    read.crlf = bytes.contains("\r\n");
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    read.utf8 = isUtf8FileText(view);
+    read.byteOrderMark = view.starts_with(kUtf8ByteOrderMark);
+    if (form)
+        *form = read;
+    if (read.utf8)
+        return QString::fromUtf8(bytes.mid(read.byteOrderMark ? qsizetype(kUtf8ByteOrderMark.size()) : 0));
+    return QString::fromStdString(toUtf8(view));
+}
+
+QByteArray EncodeText(const QString& text, const TextFileForm& form)
+{
+    QByteArray bytes;
+    if (form.utf8) {
+        if (form.byteOrderMark)
+            bytes.append(kUtf8ByteOrderMark.data(), qsizetype(kUtf8ByteOrderMark.size()));
+        bytes.append(text.toUtf8());
+    } else {
+        bytes = toLocal8Bit(text);
+    }
+    if (form.crlf)
+        bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+bool WriteTextFile(const QString& path, const QString& text, const TextFileForm& form)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = toLocal8Bit(text);
+    const QByteArray bytes = EncodeText(text, form);
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }
 
-bool ApplyEditorText(MainWindow& window, const QString& target)
+bool ApplyEditorText(MainWindow& window, const QString& target, const TextFileForm& form)
 {
     const QString text = window.editor->toPlainText();
-    if (!WriteTextFile(target, text))
+    if (!WriteTextFile(target, text, form))
         return false;
     window.referenceText = text;
     window.editor->document()->setModified(false);

@@ -36,13 +36,30 @@ std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int co
 std::optional<std::pair<qsizetype, qsizetype>> LocateObject(const QString& text, const QString& keyword,
                                                             const QString& name, const QString& fullName);
 
-// Writes the text to the file (local 8-bit encoding, CR LF line ends), replacing it. False when the file
-// could not be opened, written or closed.
-bool WriteTextFile(const QString& path, const QString& text);
+// How a text file stores its text, so that an edited text goes back into the file as it came: code page
+// 1251 or UTF-8 (with or without the byte-order mark), line ends of a line feed or of CR LF.
+struct TextFileForm {
+    bool utf8 = false;
+    bool byteOrderMark = false;
+    bool crlf = false;
+};
+
+// The text of a file as the model reader takes it, for an editor: a UTF-8 file (as the reader tells UTF-8
+// from code page 1251) is decoded as UTF-8, keeping every character; any other file is code page 1251. Line
+// ends as the reader counts them: CR LF is one, and so is a carriage return alone. `form` gets the file's
+// form. None when the file can not be opened.
+std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form = nullptr);
+
+// The bytes of an editor's text (line feeds) in the given form.
+QByteArray EncodeText(const QString& text, const TextFileForm& form);
+
+// Writes the text to the file in the given form (by default code page 1251 with line feeds), replacing it.
+// False when the file could not be opened, written or closed.
+bool WriteTextFile(const QString& path, const QString& text, const TextFileForm& form = {});
 
 // Applying the editor's text: writes it to `target`; on a failed write reports nothing itself, leaves the
 // text modified and answers false, so that nothing is read again. On success the text becomes the window's
 // reference text and the document counts as not modified.
-bool ApplyEditorText(MainWindow& window, const QString& target);
+bool ApplyEditorText(MainWindow& window, const QString& target, const TextFileForm& form = {});
 
 }  // namespace model_text

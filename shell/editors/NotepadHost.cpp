@@ -289,16 +289,10 @@ NotepadWindow::NotepadWindow()
     // The text: the file under correction, else the model's.
     const std::string errorFile = ErrorEditFileOf(current);
     if (!errorFile.empty()) {
-        QFile file(fromAnsi(errorFile));
-        QString text;
-        if (file.open(QIODevice::ReadOnly)) {
-            // Line ends as the reader counts them: CR LF is one, and so is a carriage return alone (which a
-            // text-mode read would drop, joining the words on either side and shifting the lines).
-            QByteArray bytes = file.readAll();
-            bytes.replace("\r\n", "\n");
-            bytes.replace('\r', '\n');
-            text = fromAnsi(ModelFileText(bytes.toStdString()));  // in UTF-8 as the reader takes it
-        }
+        // Line ends as the reader counts them (a carriage return alone ends a line too, which a text-mode read
+        // would drop, joining the words on either side and shifting the lines); the file's form is kept for
+        // writing the correction back into it.
+        const QString text = model_text::ReadTextFile(fromAnsi(errorFile), &errorFileForm_).value_or(QString());
         mainWindow_->referenceText = text;
         loadText(text);
         mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(errorFile)));
@@ -413,9 +407,13 @@ void NotepadWindow::saveText()
         errorFile.clear();
     }
     QString target = tempFilePath_;
-    if (!errorFile.empty() && !isProjectsOwnText(fromAnsi(errorFile), projectPath_))
+    model_text::TextFileForm form;
+    if (!errorFile.empty() && !isProjectsOwnText(fromAnsi(errorFile), projectPath_)) {
+        // The corrected file itself: written back as it came.
         target = fromAnsi(errorFile);
-    if (!model_text::ApplyEditorText(*mainWindow_, target)) {
+        form = errorFileForm_;
+    }
+    if (!model_text::ApplyEditorText(*mainWindow_, target, form)) {
         // A failed write is told; the text stays modified and nothing is read again.
         reportUnwritable(target);
         return;

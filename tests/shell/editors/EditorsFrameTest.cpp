@@ -810,10 +810,76 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     EXPECT_EQ(shown, QStringLiteral("scalar масса = 1;\nscalar b = масса +* 2;\n"));
     EXPECT_EQ(cursor, 18);  // the start of line 2
-    // The correction is written in the program's code page, which the reader takes as well.
+    // The correction goes back into the file in its own encoding.
     std::ifstream saved(part, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "scalar \xEC\xE0\xF1\xF1\xE0 = 1;\nscalar b = \xEC\xE0\xF1\xF1\xE0 * 2;\n");
+    EXPECT_EQ(text, "scalar \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 = 1;\nscalar b = "
+                    "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 * 2;\n");
+}
+
+namespace {
+// A file of the model text "// <comment>\nscalar a = 1 +* 2;\n" in one of the forms a model file comes in.
+struct FileForm {
+    const char* name;
+    std::string bytes;     // as it lies on disk
+    std::string expected;  // after "+*" is corrected to "*"
+};
+std::vector<FileForm> fileForms()
+{
+    // "масса" in code page 1251 and in UTF-8; "α" has no place in code page 1251.
+    const std::string cp = "\xEC\xE0\xF1\xF1\xE0", utf = "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0";
+    const std::string bom = "\xEF\xBB\xBF", alpha = "\xCE\xB1";
+    return {
+        {"cp1251, LF", "// " + cp + "\nscalar a = 1 +* 2;\n", "// " + cp + "\nscalar a = 1 * 2;\n"},
+        {"cp1251, CR LF", "// " + cp + "\r\nscalar a = 1 +* 2;\r\n", "// " + cp + "\r\nscalar a = 1 * 2;\r\n"},
+        {"UTF-8 with BOM, CR LF", bom + "// " + utf + "\r\nscalar a = 1 +* 2;\r\n",
+         bom + "// " + utf + "\r\nscalar a = 1 * 2;\r\n"},
+        {"UTF-8, a letter beyond cp1251", "// " + alpha + utf + "\nscalar a = 1 +* 2;\n",
+         "// " + alpha + utf + "\nscalar a = 1 * 2;\n"},
+    };
+}
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// A corrected file goes back in its own form: its code page or UTF-8 (with its byte-order mark when it had
+// one) and its line ends. It was always written in code page 1251 with line feeds: a UTF-8 file changed its
+// encoding under the user's other tools, and a letter that code page 1251 lacks was lost for a '?'.
+TEST_F(EditorsFrame, ACorrectedFileKeepsItsEncodingAndLineEnds)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    for (const FileForm& form : fileForms()) {
+        const auto part = dir.path() / "part.mlr";
+        std::ofstream(part, std::ios::binary) << form.bytes;
+        OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+            replaceInEditor(editor.editor, QStringLiteral("+*"), QStringLiteral("*"));
+            editor.save();
+            return correction.result();
+        });
+        EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), 16, 2)) << form.name;
+        EXPECT_EQ(fileBytes(part), form.expected) << form.name;
+    }
+}
+
+// The legacy editor saves a text into the file it read in that file's form as well.
+TEST_F(EditorsFrame, LegacyEditorSavesAFileInItsOwnForm)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    for (const FileForm& form : fileForms()) {
+        const auto part = dir.path() / "part.txt";
+        std::ofstream(part, std::ios::binary) << form.bytes;
+        const QString path = QString::fromStdString(part.string());
+        ASSERT_TRUE(legacy::LoadTextFromFile(path)) << form.name;
+        replaceInEditor(window->edit(), QStringLiteral("+*"), QStringLiteral("*"));
+        ASSERT_TRUE(legacy::SaveTextToFile(path, false)) << form.name;
+        EXPECT_EQ(fileBytes(part), form.expected) << form.name;
+    }
 }
 
 // The reader ends a line at a carriage return alone as at a line feed: "\r\r\n" is two line ends, so the
