@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <filesystem>
@@ -1646,4 +1648,42 @@ TEST_F(EditorsFrame, LegacyReplaceUpwardsMovesOnPastItsReplacement)
     box->replaceOne();
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("масса2 масса"));
     EXPECT_EQ(edit->textCursor().selectionStart(), 7);
+}
+
+// A project file that the reader refuses opens the correction with the mark where the reader stopped, in
+// whatever form the file comes: the byte-order mark, CR LF line ends, a tab and Russian letters (one column
+// each) shift neither the line nor the column. The mark ends two characters before the reader's column (the
+// column after the last character read), so "+*" refused at its "*" (column 19) marks " +".
+TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile)
+{
+    const std::string cp = "\xEC\xE0\xF1\xF1\xE0", utf = "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0";
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string bytes;
+        const char* marked;  // the text of each marked range, in brackets
+    } cases[] = {
+        {"scalar a = 1;\nscalr b = 2;\n", "[scalr]"},
+        {"scalar a = 1;\r\n\tscalr b = 2;\r\n", "[scalr]"},
+        {bom + "scalr b = 2;\r\n", "[scalr]"},
+        {bom + "// " + utf + "\r\nscalar " + utf + " = 1 +* 2;\r\n", "[ +]"},
+        {"// " + cp + "\nscalar " + cp + " = 1 +* 2;\n", "[ +]"},
+        {"scalar a = 1;\n\tscalar b = 1 +* 2;\n", "[ +]"},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.path() / "bad.mlr";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        QString marked;
+        int corrections = 0;
+        OnCorrection([&](notepad::EditErrorDialog&, MainWindow& editor) {
+            ++corrections;
+            for (QTextBlock b = editor.editor->document()->begin(); b.isValid(); b = b.next())
+                for (const QTextLayout::FormatRange& r : b.layout()->formats())
+                    if (r.format.fontUnderline() && r.format.fontWeight() == 700)
+                        marked += "[" + b.text().mid(r.start, r.length) + "]";
+            return int(QDialog::Rejected);
+        });
+        OpenThroughMenu(path);
+        EXPECT_EQ(corrections, 1) << c.bytes;
+        EXPECT_EQ(marked.toStdString(), c.marked) << c.bytes;
+    }
 }
