@@ -1687,3 +1687,34 @@ TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile
         EXPECT_EQ(marked.toStdString(), c.marked) << c.bytes;
     }
 }
+
+// "=" typed behind a key name of a call offers the key's flag values only when the key takes a flag: behind
+// lineStyle (a flag) the flag menu opens, behind mass (a scalar) nothing opens.
+TEST_F(EditorsFrame, LegacyFlagMenuOnlyForKeysThatTakeAFlag)
+{
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    edit->setReadOnly(false);
+    std::vector<int> flagMenus;
+    int classMenus = 0;
+    legacy::editControlHooks().showFlagMenu = [&](QPlainTextEdit*, int key) { flagMenus.push_back(key); };
+    legacy::editControlHooks().showClassMenu = [&](QPlainTextEdit*, int, int) { ++classMenus; };
+    const struct {
+        const char* typed;
+        bool flagMenu;
+    } cases[] = {
+        {"body b = body(lineStyle =", true},
+        {"body b = body(x, mass =", false},
+    };
+    for (const auto& c : cases) {
+        flagMenus.clear();
+        setLegacyText(edit, QString());
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(flagMenus.size(), c.flagMenu ? 1u : 0u) << c.typed;
+        if (c.flagMenu)
+            EXPECT_EQ(dmsDictionary::Instance()->GetKeyType(flagMenus.front()), 1038) << c.typed;
+    }
+    EXPECT_EQ(classMenus, 2);  // the classes of body, behind "body b ="
+    legacy::editControlHooks() = legacy::EditControlHooks{};
+}
