@@ -99,8 +99,13 @@ FindHighlighter::~FindHighlighter()
 {
     if (QTextDocument* doc = document()) {
         setDocument(nullptr);
+        // The marks of a find dialog that is still open stay (the newest one's when there are several).
+        QString marks;
+        for (FindHighlighter* other : doc->findChildren<FindHighlighter*>(Qt::FindDirectChildrenOnly))
+            if (other != this && other->document() == doc)
+                marks = other->searchText;
         if (Highlighter* own = editorHighlighter(doc))
-            own->setMarkText(QString());
+            own->setMarkText(marks);
     }
 }
 

@@ -244,5 +244,51 @@ TEST(WritingAModel, FindAndReplaceThroughTheButtons)
         QTest::mouseClick(dialog->findNextButton, Qt::LeftButton);
         EXPECT_EQ(box.title, QStringLiteral("Не найдено"));
     }
+    // Closing the dialog takes the marks away and leaves the colours.
     dialog->close();
+    int marked = 0;
+    for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (range.format.background().style() != Qt::NoBrush)
+                marked += range.length;
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(w.colourAt(0), QColor("#3565CF"));
+}
+
+namespace {
+// The text of every character range with a background (the find marks), in brackets.
+QString markedText(CodeEditor* editor)
+{
+    QString marked;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (range.format.background().style() != Qt::NoBrush)
+                marked += "[" + block.text().mid(range.start, range.length) + "]";
+    return marked;
+}
+}  // namespace
+
+// Two dialogs open at once (Ctrl+F, then Ctrl+H): closing one takes its marks away and leaves those of the
+// other, which go only when that one closes too.
+TEST(WritingAModel, ClosingOneFindDialogKeepsTheOthersMarks)
+{
+    Editor w;
+    w.editor->setPlainText(QStringLiteral("scalar alpha = beta;"));
+    QTest::keyClick(w.editor, Qt::Key_F, Qt::ControlModifier);
+    FindDialog* find = w.window->findDialog;
+    ASSERT_NE(find, nullptr);
+    find->findEdit->setText(QStringLiteral("alpha"));
+    QTest::mouseClick(find->findNextButton, Qt::LeftButton);
+    QTest::keyClick(w.editor, Qt::Key_H, Qt::ControlModifier);
+    FindReplaceDialog* replace = w.window->findReplaceDialog;
+    ASSERT_NE(replace, nullptr);
+    replace->findEdit->setText(QStringLiteral("beta"));
+    QTest::mouseClick(replace->findNextButton, Qt::LeftButton);
+    EXPECT_TRUE(markedText(w.editor).contains(QStringLiteral("[beta]")));
+    find->close();
+    EXPECT_EQ(markedText(w.editor), QStringLiteral("[beta]"));
+    EXPECT_EQ(w.colourAt(0), QColor("#3565CF"));
+    replace->close();
+    EXPECT_EQ(markedText(w.editor), QString());
+    EXPECT_EQ(w.colourAt(0), QColor("#3565CF"));
 }
