@@ -4,6 +4,7 @@
 #include "shell/editors/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,6 +244,32 @@ void FindReplaceDialog::replaceAllClicked()
         select(editor, std::clamp<qsizetype>(start, 0, editor->document()->characterCount() - 1), replacement.size());
     }
     currentMatch = -1;
+}
+
+namespace {
+// Whether the key is a plain Escape, which closes a find dialog.
+bool closesTheDialog(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+}  // namespace
+
+void FindDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (closesTheDialog(event)) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FindReplaceDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (closesTheDialog(event)) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FindReplaceDialog::closeEvent(QCloseEvent* event)

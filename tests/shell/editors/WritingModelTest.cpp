@@ -292,3 +292,34 @@ TEST(WritingAModel, ClosingOneFindDialogKeepsTheOthersMarks)
     EXPECT_EQ(markedText(w.editor), QString());
     EXPECT_EQ(w.colourAt(0), QColor("#3565CF"));
 }
+
+// Escape in a find dialog closes it as its title bar does: the marks go and the window's find actions come back.
+TEST(WritingAModel, EscapeClosesAFindDialog)
+{
+    Editor w;
+    w.editor->setPlainText(QStringLiteral("scalar alpha = 1;"));
+    w.window->openFindDialog();
+    FindDialog* find = w.window->findDialog;
+    ASSERT_NE(find, nullptr);
+    find->findEdit->setText(QStringLiteral("alpha"));
+    QTest::mouseClick(find->findNextButton, Qt::LeftButton);
+    ASSERT_EQ(markedText(w.editor), QStringLiteral("[alpha]"));
+    EXPECT_FALSE(w.window->findAction->isEnabled());
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_EQ(markedText(w.editor), QString());
+    EXPECT_TRUE(w.window->findAction->isEnabled());
+    EXPECT_TRUE(w.window->findReplaceAction->isEnabled());
+    EXPECT_EQ(w.window->findDialog, nullptr);
+    // The same for the find-and-replace dialog.
+    w.window->openFindReplaceDialog();
+    FindReplaceDialog* replace = w.window->findReplaceDialog;
+    ASSERT_NE(replace, nullptr);
+    replace->findEdit->setText(QStringLiteral("alpha"));
+    QTest::mouseClick(replace->findNextButton, Qt::LeftButton);
+    ASSERT_EQ(markedText(w.editor), QStringLiteral("[alpha]"));
+    QTest::keyClick(replace->replaceEdit, Qt::Key_Escape);
+    EXPECT_EQ(markedText(w.editor), QString());
+    EXPECT_TRUE(w.window->findAction->isEnabled());
+    EXPECT_EQ(w.window->findReplaceDialog, nullptr);
+}
