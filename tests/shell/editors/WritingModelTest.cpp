@@ -6,6 +6,7 @@
 #include "shell/editors/MainWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -322,4 +323,38 @@ TEST(WritingAModel, EscapeClosesAFindDialog)
     EXPECT_EQ(markedText(w.editor), QString());
     EXPECT_TRUE(w.window->findAction->isEnabled());
     EXPECT_EQ(w.window->findReplaceDialog, nullptr);
+}
+
+// Undo and redo after typing give back the document's own changes (several typed keys at a time): after each
+// step and the timer's pass the text is coloured as the same text loaded at once.
+TEST(WritingAModel, UndoAndRedoColourTheTextAsItIsLoaded)
+{
+    Editor typed;
+    const QString model = pendulumText();
+    typed.editor->setPlainText(model.left(800));
+    QTextCursor c = typed.editor->textCursor();
+    c.movePosition(QTextCursor::End);
+    typed.editor->setTextCursor(c);
+    const QStringList lines = model.mid(800).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QTest::keyClicks(typed.editor, lines[i]);
+        if (i + 1 < lines.size())
+            QTest::keyClick(typed.editor, Qt::Key_Return);
+    }
+    for (int step = 0; step < 60; ++step) {
+        if (step < 40)
+            QTest::keyClick(typed.editor, Qt::Key_Z, Qt::ControlModifier);
+        else
+            QTest::keyClick(typed.editor, Qt::Key_Y, Qt::ControlModifier);
+        typed.editor->highlighter->updateFunctionNames();
+        Editor loaded;
+        loaded.editor->setPlainText(typed.editor->toPlainText());
+        loaded.editor->highlighter->updateFunctionNames();
+        const QString text = typed.editor->toPlainText();
+        for (int i = 0; i < text.size(); ++i) {
+            bool typedError = false, loadedError = false;
+            const QColor t = typed.colourAt(i, &typedError), l = loaded.colourAt(i, &loadedError);
+            ASSERT_TRUE(t == l && typedError == loadedError) << "step " << step << " at " << i;
+        }
+    }
 }
