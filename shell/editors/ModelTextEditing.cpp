@@ -60,6 +60,21 @@ bool IsSameProjectFile(const QString& path, const QString& projectPath)
     return a.path() == b.path() && a.completeBaseName() == b.completeBaseName();
 }
 
+qsizetype AdvanceCharacters(const QString& text, qsizetype from, qsizetype count)
+{
+    qsizetype at = std::clamp<qsizetype>(from, 0, text.size());
+    while (count > 0 && at < text.size()) {
+        const qsizetype length =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+        // The reader's code page drops what it has no place for.
+        const bool kept = text[at].unicode() < 0x80 || !fromUtf8(text.mid(at, length).toStdString()).empty();
+        if (kept)
+            --count;
+        at += length;
+    }
+    return at;
+}
+
 std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int column)
 {
     qsizetype lineStart = 0;
@@ -73,7 +88,8 @@ std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int co
         const qsizetype feed = text.indexOf('\n', lineStart);
         return {lineStart, feed < 0 ? text.size() : feed};
     }
-    const qsizetype end = std::clamp<qsizetype>(lineStart + column - 2, lineStart, text.size());
+    // The reader's column counts characters; the text counts a character beyond the basic plane twice.
+    const qsizetype end = AdvanceCharacters(text, lineStart, column - 2);
     static const QRegularExpression boundary(QStringLiteral("\\b(=|[|]|(|)|s|\\n)\\b"));
     qsizetype start = end - 2 >= 0 ? text.lastIndexOf(boundary, end - 2) : -1;
     if (start < 0 || start >= end)

@@ -24,6 +24,11 @@ QString FileTitle(const QString& path);
 // without its extension.
 bool IsSameProjectFile(const QString& path, const QString& projectPath);
 
+// The position `count` characters after `from`, the characters counted as the model reader counts them in its
+// columns: a character beyond the basic plane (a surrogate pair) is one, and one that code page 1251 lacks is
+// none (the reader's text does not hold it); never beyond the text's end.
+qsizetype AdvanceCharacters(const QString& text, qsizetype from, qsizetype count);
+
 // The range [start, end) marked for a reading error at a 1-based line and column (-1: no column, the
 // whole line is marked). With a column the range ends at line start + column - 2 and begins at the last
 // word boundary at or before two characters earlier (the line start when there is none).

@@ -1652,7 +1652,8 @@ TEST_F(EditorsFrame, LegacyReplaceUpwardsMovesOnPastItsReplacement)
 
 // A project file that the reader refuses opens the correction with the mark where the reader stopped, in
 // whatever form the file comes: the byte-order mark, CR LF line ends, a tab and Russian letters (one column
-// each) shift neither the line nor the column. The mark ends two characters before the reader's column (the
+// each), characters that code page 1251 lacks (no column: the reader's text drops them, the editor keeps them)
+// shift neither the line nor the column. The mark ends two characters before the reader's column (the
 // column after the last character read), so "+*" refused at its "*" (column 19) marks " +".
 TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile)
 {
@@ -1668,6 +1669,8 @@ TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile
         {bom + "// " + utf + "\r\nscalar " + utf + " = 1 +* 2;\r\n", "[ +]"},
         {"// " + cp + "\nscalar " + cp + " = 1 +* 2;\n", "[ +]"},
         {"scalar a = 1;\n\tscalar b = 1 +* 2;\n", "[ +]"},
+        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalr b = 2;\n", "[scalr]"},
+        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalar b = 1 +* 2;\n", "[ +]"},
     };
     for (const auto& c : cases) {
         const auto path = dir.path() / "bad.mlr";
