@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -695,6 +696,9 @@ bool OpenNotepad(const std::string& path, int column, int line)
         QTextCursor cursor = editor->editor->textCursor();
         cursor.setPosition(int(start));
         editor->editor->setTextCursor(cursor);
+        // The error's line is brought into view once the dialog is shown at its own size: the editor's view of
+        // the cursor was taken at the window's size before, and the line could lie just outside the dialog's.
+        QTimer::singleShot(0, editor->editor, [view = editor->editor] { view->ensureCursorVisible(); });
         answer = !dialog.closedAtOnce && vdwin::runModal(dialog) == QDialog::Accepted;
         held = QFile::exists(window.tempFilePath()) ? window.tempFilePath() : window.projectPath();
         layout->removeWidget(editor);

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -1720,4 +1721,33 @@ TEST_F(EditorsFrame, LegacyFlagMenuOnlyForKeysThatTakeAFlag)
     }
     EXPECT_EQ(classMenus, 2);  // the classes of body, behind "body b ="
     legacy::editControlHooks() = legacy::EditControlHooks{};
+}
+
+// An error far down a long file: once the correction window is shown, the marked line is in its view (the
+// view was scrolled at the editor window's size before it went into the dialog, and the line lay just below
+// the dialog's view).
+TEST_F(EditorsFrame, TheCorrectionShowsTheErrorsLineOfALongFile)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto part = dir.path() / "part.mlr";
+    {
+        std::ofstream out(part, std::ios::binary);
+        for (int i = 0; i < 9000; ++i)
+            out << "scalar a" << i << " = 1;\n";
+        out << "scalr b = 2;\n";
+        for (int i = 0; i < 500; ++i)
+            out << "scalar c" << i << " = 1;\n";
+    }
+    int line = -1;
+    bool shown = false;
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+        correction.show();
+        QApplication::processEvents();
+        line = editor.editor->textCursor().blockNumber();
+        shown = editor.editor->viewport()->rect().contains(editor.editor->cursorRect());
+        return int(QDialog::Rejected);
+    });
+    notepad::OpenNotepad(fromUtf8(part.string()), -1, 9001);
+    EXPECT_EQ(line, 9000);
+    EXPECT_TRUE(shown);
 }
