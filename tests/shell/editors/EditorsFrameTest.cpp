@@ -1751,3 +1751,49 @@ TEST_F(EditorsFrame, TheCorrectionShowsTheErrorsLineOfALongFile)
     EXPECT_EQ(line, 9000);
     EXPECT_TRUE(shown);
 }
+
+// The colouring against the reader: a statement typed at the end of the pendulum's text whose checked word the
+// language does not know shows that word red, bold and underlined, and the reader refuses the text (the
+// correction opens); spelt right, the word has no mark and the text is read.
+TEST_F(EditorsFrame, TheColouringMarksTheWordsTheReaderRefuses)
+{
+    const struct {
+        const char* statement;
+        const char* word;  // the checked word of the statement
+        bool known;
+    } cases[] = {
+        {"scalar q = 1;", "scalar", true},     {"scalr q = 1;", "scalr", false},  // a type word
+        {"scalar q = sqrt(4);", "sqrt", true}, {"flag q = no:;", "no:", true},
+        {"set length = mm;", "length", true},  {"scalar q = sqr(4);", "sqr", false},  // a call
+        {"flag q = nope:;", "nope:", false},                                          // a flag
+        {"set lenght = mm;", "lenght", false},                                        // a set target
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // A project of its own for each case: a refused text given up stays recorded for its project.
+        const auto copy = dir.path() / ("case" + std::to_string(++n) + ".mlr");
+        std::filesystem::copy_file(ExampleCopy("pendulum.mlr"), copy);
+        OpenThroughMenu(copy.string());
+        notepad::NotepadWindow* window = OpenEditorTyping({c.statement});
+        ASSERT_NE(window, nullptr);
+        CodeEditor* edit = window->editorWindow()->editor;
+        edit->highlighter->updateFunctionNames();
+        const QString text = edit->toPlainText();
+        const int at = int(text.lastIndexOf(QString::fromLatin1(c.word)));
+        ASSERT_GE(at, 0) << c.statement;
+        const QTextBlock block = edit->document()->findBlock(at);
+        bool marked = false;
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (at - block.position() >= range.start && at - block.position() < range.start + range.length)
+                marked = range.format.fontUnderline() && range.format.fontWeight() == 700;
+        EXPECT_EQ(marked, !c.known) << c.statement;
+        int corrections = 0;
+        OnCorrection([&](notepad::EditErrorDialog&, MainWindow&) {
+            ++corrections;
+            return int(QDialog::Rejected);
+        });
+        window->editorWindow()->save();
+        EXPECT_EQ(corrections, c.known ? 0 : 1) << c.statement;
+        delete notepad::NotepadWindowOf(vdManager_5s::Current());
+    }
+}
