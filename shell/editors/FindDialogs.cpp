@@ -4,6 +4,7 @@
 #include "shell/editors/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,8 +100,13 @@ FindHighlighter::~FindHighlighter()
 {
     if (QTextDocument* doc = document()) {
         setDocument(nullptr);
+        // The marks of a find dialog that is still open stay (the newest one's when there are several).
+        QString marks;
+        for (FindHighlighter* other : doc->findChildren<FindHighlighter*>(Qt::FindDirectChildrenOnly))
+            if (other != this && other->document() == doc)
+                marks = other->searchText;
         if (Highlighter* own = editorHighlighter(doc))
-            own->setMarkText(QString());
+            own->setMarkText(marks);
     }
 }
 
@@ -238,6 +244,32 @@ void FindReplaceDialog::replaceAllClicked()
         select(editor, std::clamp<qsizetype>(start, 0, editor->document()->characterCount() - 1), replacement.size());
     }
     currentMatch = -1;
+}
+
+namespace {
+// Whether the key is a plain Escape, which closes a find dialog.
+bool closesTheDialog(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+}  // namespace
+
+void FindDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (closesTheDialog(event)) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FindReplaceDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (closesTheDialog(event)) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FindReplaceDialog::closeEvent(QCloseEvent* event)

@@ -46,6 +46,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the dialog as its title bar does (a dialog only hidden would keep its marks and the
+    // window's find actions disabled).
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class FindReplaceDialog : public QDialog {
@@ -76,4 +79,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the dialog as its title bar does (a dialog only hidden would keep its marks and the
+    // window's find actions disabled).
+    void keyPressEvent(QKeyEvent* event) override;
 };

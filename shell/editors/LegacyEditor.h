@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/editors/LegacyText.h"
+#include "shell/editors/ModelTextEditing.h"
 #include "shell/vdShell_0E.h"
 
 class QAction;
@@ -53,6 +54,9 @@ struct LegacyEditorState {
     QRect savedRect;
     // The temporary file this editor made itself (full path); only that one is ever deleted on closing.
     QString ownTemporaryFile;
+    // The file whose text was read last, and how it stores its text.
+    QString fileFormPath;
+    model_text::TextFileForm fileForm;
 };
 LegacyEditorState& State();
 

@@ -176,7 +176,8 @@ void promptAfterEquals(QPlainTextEdit* edit)
             const int code = type.empty() ? 1 : dictionary->FindTypeCode(toAnsi(type.text));
             if (code != 1 && hooks.showClassMenu)
                 hooks.showClassMenu(edit, code, 3);
-        } else if (hooks.showFlagMenu) {
+        } else if (dictionary->GetKeyType(key) == 1038 && hooks.showFlagMenu) {
+            // Only a key that takes a flag has values to offer.
             hooks.showFlagMenu(edit, key);
         }
         return;

@@ -173,8 +173,13 @@ void FindReplaceBox::replaceOne()
         const std::string wanted = toAnsi(what);
         const bool equal =
             (flags() & kFindMatchCase) ? selected == wanted : ToUpperCopyCp1251(selected) == ToUpperCopyCp1251(wanted);
-        if (equal)
+        if (equal) {
+            // The replacement stays selected, so that the search goes on from its far side in either
+            // direction and never finds the sought text inside what it has just put in.
+            const int start = cursor.selectionStart();
             cursor.insertText(replaceField->text());
+            cursor.setPosition(start, QTextCursor::KeepAnchor);
+        }
         window->edit()->setTextCursor(cursor);
         FindInEditor(what, flags(), false);
     } else if (FindInEditor(what, flags(), false) < 0) {

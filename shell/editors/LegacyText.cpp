@@ -1,5 +1,7 @@
 #include "shell/editors/LegacyText.h"
 
+#include "shell/editors/ModelTextEditing.h"
+
 #include <algorithm>
 
 namespace legacy {
@@ -79,7 +81,8 @@ ErrorMark ErrorMarkRange(const QString& text, int line, int column)
         start = next + 1;
     }
     const int size = int(text.size());
-    const int pos = std::min(size, start + std::max(column, 0));
+    // The reader's column counts characters; the text counts a character beyond the basic plane twice.
+    const int pos = int(model_text::AdvanceCharacters(text, start, std::max(column, 0)));
     ErrorMark mark;
     mark.caret = pos;
     if (column < 0) {

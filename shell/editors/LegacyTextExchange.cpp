@@ -58,19 +58,17 @@ namespace legacy {
 
 namespace {
 
-// Every file this editor writes is raw Windows-1251 bytes; a model file in UTF-8 is read as the model
-// reader reads it.
+// A file is read as the model reader reads it, and its form (code page, line ends) is kept, so that saving
+// the text into the same file writes it back as it came.
 bool readFile(const QString& path, QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    model_text::TextFileForm form;
+    const std::optional<QString> read = model_text::ReadTextFile(path, &form);
+    if (!read)
         return false;
-    // Line ends as the reader counts them: CR LF is one, and so is a carriage return alone, also the one before
-    // a CR LF ("\r\r\n" is two line ends, not one).
-    QByteArray bytes = file.readAll();
-    bytes.replace("\r\n", "\n");
-    bytes.replace('\r', '\n');
-    text = fromAnsi(ModelFileText(bytes.toStdString()));
+    text = *read;
+    State().fileFormPath = path;
+    State().fileForm = form;
     return true;
 }
 
@@ -132,7 +130,9 @@ bool SaveTextToFile(const QString& path, bool withMessages)
         QFile::copy(path, backup);
     }
     QFile file(path);
-    const QByteArray bytes = QByteArray::fromStdString(toAnsi(g_window->edit()->toPlainText()));
+    // The file read last keeps its own form; any other is written in the program's code page.
+    const model_text::TextFileForm form = path == s.fileFormPath ? s.fileForm : model_text::TextFileForm{};
+    const QByteArray bytes = model_text::EncodeText(g_window->edit()->toPlainText(), form);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (withMessages)
             reportUnopenable(path);

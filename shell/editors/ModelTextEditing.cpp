@@ -1,5 +1,6 @@
 #include "shell/editors/ModelTextEditing.h"
 
+#include "base/TextCodec.h"
 #include "shell/editors/CodeEditor.h"
 #include "shell/editors/MainWindow.h"
 
@@ -59,6 +60,21 @@ bool IsSameProjectFile(const QString& path, const QString& projectPath)
     return a.path() == b.path() && a.completeBaseName() == b.completeBaseName();
 }
 
+qsizetype AdvanceCharacters(const QString& text, qsizetype from, qsizetype count)
+{
+    qsizetype at = std::clamp<qsizetype>(from, 0, text.size());
+    while (count > 0 && at < text.size()) {
+        const qsizetype length =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+        // The reader's code page drops what it has no place for.
+        const bool kept = text[at].unicode() < 0x80 || !fromUtf8(text.mid(at, length).toStdString()).empty();
+        if (kept)
+            --count;
+        at += length;
+    }
+    return at;
+}
+
 std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int column)
 {
     qsizetype lineStart = 0;
@@ -72,7 +88,8 @@ std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int co
         const qsizetype feed = text.indexOf('\n', lineStart);
         return {lineStart, feed < 0 ? text.size() : feed};
     }
-    const qsizetype end = std::clamp<qsizetype>(lineStart + column - 2, lineStart, text.size());
+    // The reader's column counts characters; the text counts a character beyond the basic plane twice.
+    const qsizetype end = AdvanceCharacters(text, lineStart, column - 2);
     static const QRegularExpression boundary(QStringLiteral("\\b(=|[|]|(|)|s|\\n)\\b"));
     qsizetype start = end - 2 >= 0 ? text.lastIndexOf(boundary, end - 2) : -1;
     if (start < 0 || start >= end)
@@ -103,21 +120,56 @@ std::optional<std::pair<qsizetype, qsizetype>> LocateObject(const QString& text,
     return std::nullopt;
 }
 
-bool WriteTextFile(const QString& path, const QString& text)
+std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    TextFileForm read;
+    read.crlf = bytes.contains("\r\n");
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    read.utf8 = isUtf8FileText(view);
+    read.byteOrderMark = view.starts_with(kUtf8ByteOrderMark);
+    if (form)
+        *form = read;
+    if (read.utf8)
+        return QString::fromUtf8(bytes.mid(read.byteOrderMark ? qsizetype(kUtf8ByteOrderMark.size()) : 0));
+    return QString::fromStdString(toUtf8(view));
+}
+
+QByteArray EncodeText(const QString& text, const TextFileForm& form)
+{
+    QByteArray bytes;
+    if (form.utf8) {
+        if (form.byteOrderMark)
+            bytes.append(kUtf8ByteOrderMark.data(), qsizetype(kUtf8ByteOrderMark.size()));
+        bytes.append(text.toUtf8());
+    } else {
+        bytes = toLocal8Bit(text);
+    }
+    if (form.crlf)
+        bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+bool WriteTextFile(const QString& path, const QString& text, const TextFileForm& form)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = toLocal8Bit(text);
+    const QByteArray bytes = EncodeText(text, form);
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }
 
-bool ApplyEditorText(MainWindow& window, const QString& target)
+bool ApplyEditorText(MainWindow& window, const QString& target, const TextFileForm& form)
 {
     const QString text = window.editor->toPlainText();
-    if (!WriteTextFile(target, text))
+    if (!WriteTextFile(target, text, form))
         return false;
     window.referenceText = text;
     window.editor->document()->setModified(false);

@@ -24,6 +24,11 @@ QString FileTitle(const QString& path);
 // without its extension.
 bool IsSameProjectFile(const QString& path, const QString& projectPath);
 
+// The position `count` characters after `from`, the characters counted as the model reader counts them in its
+// columns: a character beyond the basic plane (a surrogate pair) is one, and one that code page 1251 lacks is
+// none (the reader's text does not hold it); never beyond the text's end.
+qsizetype AdvanceCharacters(const QString& text, qsizetype from, qsizetype count);
+
 // The range [start, end) marked for a reading error at a 1-based line and column (-1: no column, the
 // whole line is marked). With a column the range ends at line start + column - 2 and begins at the last
 // word boundary at or before two characters earlier (the line start when there is none).
@@ -36,13 +41,30 @@ std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int co
 std::optional<std::pair<qsizetype, qsizetype>> LocateObject(const QString& text, const QString& keyword,
                                                             const QString& name, const QString& fullName);
 
-// Writes the text to the file (local 8-bit encoding, CR LF line ends), replacing it. False when the file
-// could not be opened, written or closed.
-bool WriteTextFile(const QString& path, const QString& text);
+// How a text file stores its text, so that an edited text goes back into the file as it came: code page
+// 1251 or UTF-8 (with or without the byte-order mark), line ends of a line feed or of CR LF.
+struct TextFileForm {
+    bool utf8 = false;
+    bool byteOrderMark = false;
+    bool crlf = false;
+};
+
+// The text of a file as the model reader takes it, for an editor: a UTF-8 file (as the reader tells UTF-8
+// from code page 1251) is decoded as UTF-8, keeping every character; any other file is code page 1251. Line
+// ends as the reader counts them: CR LF is one, and so is a carriage return alone. `form` gets the file's
+// form. None when the file can not be opened.
+std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form = nullptr);
+
+// The bytes of an editor's text (line feeds) in the given form.
+QByteArray EncodeText(const QString& text, const TextFileForm& form);
+
+// Writes the text to the file in the given form (by default code page 1251 with line feeds), replacing it.
+// False when the file could not be opened, written or closed.
+bool WriteTextFile(const QString& path, const QString& text, const TextFileForm& form = {});
 
 // Applying the editor's text: writes it to `target`; on a failed write reports nothing itself, leaves the
 // text modified and answers false, so that nothing is read again. On success the text becomes the window's
 // reference text and the document counts as not modified.
-bool ApplyEditorText(MainWindow& window, const QString& target);
+bool ApplyEditorText(MainWindow& window, const QString& target, const TextFileForm& form = {});
 
 }  // namespace model_text

@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -289,16 +290,10 @@ NotepadWindow::NotepadWindow()
     // The text: the file under correction, else the model's.
     const std::string errorFile = ErrorEditFileOf(current);
     if (!errorFile.empty()) {
-        QFile file(fromAnsi(errorFile));
-        QString text;
-        if (file.open(QIODevice::ReadOnly)) {
-            // Line ends as the reader counts them: CR LF is one, and so is a carriage return alone (which a
-            // text-mode read would drop, joining the words on either side and shifting the lines).
-            QByteArray bytes = file.readAll();
-            bytes.replace("\r\n", "\n");
-            bytes.replace('\r', '\n');
-            text = fromAnsi(ModelFileText(bytes.toStdString()));  // in UTF-8 as the reader takes it
-        }
+        // Line ends as the reader counts them (a carriage return alone ends a line too, which a text-mode read
+        // would drop, joining the words on either side and shifting the lines); the file's form is kept for
+        // writing the correction back into it.
+        const QString text = model_text::ReadTextFile(fromAnsi(errorFile), &errorFileForm_).value_or(QString());
         mainWindow_->referenceText = text;
         loadText(text);
         mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(errorFile)));
@@ -413,9 +408,13 @@ void NotepadWindow::saveText()
         errorFile.clear();
     }
     QString target = tempFilePath_;
-    if (!errorFile.empty() && !isProjectsOwnText(fromAnsi(errorFile), projectPath_))
+    model_text::TextFileForm form;
+    if (!errorFile.empty() && !isProjectsOwnText(fromAnsi(errorFile), projectPath_)) {
+        // The corrected file itself: written back as it came.
         target = fromAnsi(errorFile);
-    if (!model_text::ApplyEditorText(*mainWindow_, target)) {
+        form = errorFileForm_;
+    }
+    if (!model_text::ApplyEditorText(*mainWindow_, target, form)) {
         // A failed write is told; the text stays modified and nothing is read again.
         reportUnwritable(target);
         return;
@@ -697,6 +696,9 @@ bool OpenNotepad(const std::string& path, int column, int line)
         QTextCursor cursor = editor->editor->textCursor();
         cursor.setPosition(int(start));
         editor->editor->setTextCursor(cursor);
+        // The error's line is brought into view once the dialog is shown at its own size: the editor's view of
+        // the cursor was taken at the window's size before, and the line could lie just outside the dialog's.
+        QTimer::singleShot(0, editor->editor, [view = editor->editor] { view->ensureCursorVisible(); });
         answer = !dialog.closedAtOnce && vdwin::runModal(dialog) == QDialog::Accepted;
         held = QFile::exists(window.tempFilePath()) ? window.tempFilePath() : window.projectPath();
         layout->removeWidget(editor);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/editors/ModelTextEditing.h"
 #include "shell/vdShell_0E.h"
 
 class MainWindow;
@@ -60,6 +61,8 @@ private:
     QPointer<QMdiSubWindow> host_;
     MainWindow* mainWindow_ = nullptr;
     QString tempFilePath_;
+    // How the file under correction stores its text.
+    model_text::TextFileForm errorFileForm_;
     QString projectPath_;
     bool textModified_ = false;
     bool loadingText_ = false;

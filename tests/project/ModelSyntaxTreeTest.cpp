@@ -76,6 +76,12 @@ TEST(ModelSyntaxTree, ShapesOfTheGrammar)
         {"x set = 1; /# a = ;", "(text_file (declaration object_type object_name '=' (assignment number) ';') "
                                 "comment)"},
         {"скаляр длина = 1;", "(text_file (declaration object_type object_name '=' (assignment number) ';'))"},
+        // Parentheses hold any expression, a conditional too, where the model-text reader takes only a sum or a
+        // logical expression: the colouring reads this text, the reader refuses it (expected ')').
+        {"scalar y = (a > 0 -> 1, 2) * 2;",
+         "(text_file (declaration object_type object_name '=' (assignment (binary_expression (parenthesized_expression "
+         "'(' (conditional_expression (logical_binary_expression object_name '>' number) '->' number ',' number) ')') "
+         "'*' number)) ';'))"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse(c.text), c.tree) << c.text;

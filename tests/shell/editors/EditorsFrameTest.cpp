@@ -17,6 +17,9 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <filesystem>
@@ -810,10 +813,76 @@ TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
     EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
     EXPECT_EQ(shown, QStringLiteral("scalar масса = 1;\nscalar b = масса +* 2;\n"));
     EXPECT_EQ(cursor, 18);  // the start of line 2
-    // The correction is written in the program's code page, which the reader takes as well.
+    // The correction goes back into the file in its own encoding.
     std::ifstream saved(part, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "scalar \xEC\xE0\xF1\xF1\xE0 = 1;\nscalar b = \xEC\xE0\xF1\xF1\xE0 * 2;\n");
+    EXPECT_EQ(text, "scalar \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 = 1;\nscalar b = "
+                    "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 * 2;\n");
+}
+
+namespace {
+// A file of the model text "// <comment>\nscalar a = 1 +* 2;\n" in one of the forms a model file comes in.
+struct FileForm {
+    const char* name;
+    std::string bytes;     // as it lies on disk
+    std::string expected;  // after "+*" is corrected to "*"
+};
+std::vector<FileForm> fileForms()
+{
+    // "масса" in code page 1251 and in UTF-8; "α" has no place in code page 1251.
+    const std::string cp = "\xEC\xE0\xF1\xF1\xE0", utf = "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0";
+    const std::string bom = "\xEF\xBB\xBF", alpha = "\xCE\xB1";
+    return {
+        {"cp1251, LF", "// " + cp + "\nscalar a = 1 +* 2;\n", "// " + cp + "\nscalar a = 1 * 2;\n"},
+        {"cp1251, CR LF", "// " + cp + "\r\nscalar a = 1 +* 2;\r\n", "// " + cp + "\r\nscalar a = 1 * 2;\r\n"},
+        {"UTF-8 with BOM, CR LF", bom + "// " + utf + "\r\nscalar a = 1 +* 2;\r\n",
+         bom + "// " + utf + "\r\nscalar a = 1 * 2;\r\n"},
+        {"UTF-8, a letter beyond cp1251", "// " + alpha + utf + "\nscalar a = 1 +* 2;\n",
+         "// " + alpha + utf + "\nscalar a = 1 * 2;\n"},
+    };
+}
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// A corrected file goes back in its own form: its code page or UTF-8 (with its byte-order mark when it had
+// one) and its line ends. It was always written in code page 1251 with line feeds: a UTF-8 file changed its
+// encoding under the user's other tools, and a letter that code page 1251 lacks was lost for a '?'.
+TEST_F(EditorsFrame, ACorrectedFileKeepsItsEncodingAndLineEnds)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    for (const FileForm& form : fileForms()) {
+        const auto part = dir.path() / "part.mlr";
+        std::ofstream(part, std::ios::binary) << form.bytes;
+        OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+            replaceInEditor(editor.editor, QStringLiteral("+*"), QStringLiteral("*"));
+            editor.save();
+            return correction.result();
+        });
+        EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), 16, 2)) << form.name;
+        EXPECT_EQ(fileBytes(part), form.expected) << form.name;
+    }
+}
+
+// The legacy editor saves a text into the file it read in that file's form as well.
+TEST_F(EditorsFrame, LegacyEditorSavesAFileInItsOwnForm)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    legacy::LegacyEditorWindow* window = legacy::EditorWindow();
+    ASSERT_NE(window, nullptr);
+    for (const FileForm& form : fileForms()) {
+        const auto part = dir.path() / "part.txt";
+        std::ofstream(part, std::ios::binary) << form.bytes;
+        const QString path = QString::fromStdString(part.string());
+        ASSERT_TRUE(legacy::LoadTextFromFile(path)) << form.name;
+        replaceInEditor(window->edit(), QStringLiteral("+*"), QStringLiteral("*"));
+        ASSERT_TRUE(legacy::SaveTextToFile(path, false)) << form.name;
+        EXPECT_EQ(fileBytes(part), form.expected) << form.name;
+    }
 }
 
 // The reader ends a line at a carriage return alone as at a line feed: "\r\r\n" is two line ends, so the
@@ -1541,3 +1610,190 @@ TEST_F(EditorsFrame, LegacyDoubleClickSelectsTheObjectEverywhere)
 }
 
 }  // namespace
+
+// Replace going up, with a replacement that holds the sought text: each click replaces the next occurrence
+// above, never the text it has just put in (the search went up from the end of the replacement and found
+// it again, so every click lengthened the same word: "масса2", "масса22", ...).
+TEST_F(EditorsFrame, LegacyReplaceUpwardsMovesOnPastItsReplacement)
+{
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    setLegacyText(edit, QStringLiteral("Масса масса; масса"));
+    AnswerBoxes(QMessageBox::Ok);
+    window->openFind(true);
+    legacy::FindReplaceBox* box = window->findBox();
+    ASSERT_NE(box, nullptr);
+    box->findField->setText(QStringLiteral("масса"));
+    box->replaceField->setText(QStringLiteral("масса2"));
+    box->down->setChecked(false);
+    edit->moveCursor(QTextCursor::End);
+    box->replaceOne();  // no selection: finds the last one
+    EXPECT_EQ(edit->textCursor().selectionStart(), 13);
+    const struct {
+        const char* text;
+        int selected;  // the occurrence found next, going up
+    } steps[] = {
+        {"Масса масса; масса2", 6}, {"Масса масса2; масса2", 0},  // case off: the capital one too
+    };
+    for (const auto& step : steps) {
+        box->replaceOne();
+        EXPECT_EQ(edit->toPlainText(), QString::fromUtf8(step.text));
+        EXPECT_EQ(edit->textCursor().selectionStart(), step.selected) << step.text;
+    }
+    // Down, the same holds from the top.
+    setLegacyText(edit, QStringLiteral("масса масса"));
+    box->down->setChecked(true);
+    edit->moveCursor(QTextCursor::Start);
+    box->replaceOne();
+    box->replaceOne();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("масса2 масса"));
+    EXPECT_EQ(edit->textCursor().selectionStart(), 7);
+}
+
+// A project file that the reader refuses opens the correction with the mark where the reader stopped, in
+// whatever form the file comes: the byte-order mark, CR LF line ends, a tab and Russian letters (one column
+// each), characters that code page 1251 lacks (no column: the reader's text drops them, the editor keeps them)
+// shift neither the line nor the column. The mark ends two characters before the reader's column (the
+// column after the last character read), so "+*" refused at its "*" (column 19) marks " +".
+TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile)
+{
+    const std::string cp = "\xEC\xE0\xF1\xF1\xE0", utf = "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0";
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string bytes;
+        const char* marked;  // the text of each marked range, in brackets
+    } cases[] = {
+        {"scalar a = 1;\nscalr b = 2;\n", "[scalr]"},
+        {"scalar a = 1;\r\n\tscalr b = 2;\r\n", "[scalr]"},
+        {bom + "scalr b = 2;\r\n", "[scalr]"},
+        {bom + "// " + utf + "\r\nscalar " + utf + " = 1 +* 2;\r\n", "[ +]"},
+        {"// " + cp + "\nscalar " + cp + " = 1 +* 2;\n", "[ +]"},
+        {"scalar a = 1;\n\tscalar b = 1 +* 2;\n", "[ +]"},
+        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalr b = 2;\n", "[scalr]"},
+        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalar b = 1 +* 2;\n", "[ +]"},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.path() / "bad.mlr";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        QString marked;
+        int corrections = 0;
+        OnCorrection([&](notepad::EditErrorDialog&, MainWindow& editor) {
+            ++corrections;
+            for (QTextBlock b = editor.editor->document()->begin(); b.isValid(); b = b.next())
+                for (const QTextLayout::FormatRange& r : b.layout()->formats())
+                    if (r.format.fontUnderline() && r.format.fontWeight() == 700)
+                        marked += "[" + b.text().mid(r.start, r.length) + "]";
+            return int(QDialog::Rejected);
+        });
+        OpenThroughMenu(path);
+        EXPECT_EQ(corrections, 1) << c.bytes;
+        EXPECT_EQ(marked.toStdString(), c.marked) << c.bytes;
+    }
+}
+
+// "=" typed behind a key name of a call offers the key's flag values only when the key takes a flag: behind
+// lineStyle (a flag) the flag menu opens, behind mass (a scalar) nothing opens.
+TEST_F(EditorsFrame, LegacyFlagMenuOnlyForKeysThatTakeAFlag)
+{
+    legacy::LegacyEditorWindow* window = OpenLegacyEditor();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* edit = window->edit();
+    edit->setReadOnly(false);
+    std::vector<int> flagMenus;
+    int classMenus = 0;
+    legacy::editControlHooks().showFlagMenu = [&](QPlainTextEdit*, int key) { flagMenus.push_back(key); };
+    legacy::editControlHooks().showClassMenu = [&](QPlainTextEdit*, int, int) { ++classMenus; };
+    const struct {
+        const char* typed;
+        bool flagMenu;
+    } cases[] = {
+        {"body b = body(lineStyle =", true},
+        {"body b = body(x, mass =", false},
+    };
+    for (const auto& c : cases) {
+        flagMenus.clear();
+        setLegacyText(edit, QString());
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(flagMenus.size(), c.flagMenu ? 1u : 0u) << c.typed;
+        if (c.flagMenu)
+            EXPECT_EQ(dmsDictionary::Instance()->GetKeyType(flagMenus.front()), 1038) << c.typed;
+    }
+    EXPECT_EQ(classMenus, 2);  // the classes of body, behind "body b ="
+    legacy::editControlHooks() = legacy::EditControlHooks{};
+}
+
+// An error far down a long file: once the correction window is shown, the marked line is in its view (the
+// view was scrolled at the editor window's size before it went into the dialog, and the line lay just below
+// the dialog's view).
+TEST_F(EditorsFrame, TheCorrectionShowsTheErrorsLineOfALongFile)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto part = dir.path() / "part.mlr";
+    {
+        std::ofstream out(part, std::ios::binary);
+        for (int i = 0; i < 9000; ++i)
+            out << "scalar a" << i << " = 1;\n";
+        out << "scalr b = 2;\n";
+        for (int i = 0; i < 500; ++i)
+            out << "scalar c" << i << " = 1;\n";
+    }
+    int line = -1;
+    bool shown = false;
+    OnCorrection([&](notepad::EditErrorDialog& correction, MainWindow& editor) {
+        correction.show();
+        QApplication::processEvents();
+        line = editor.editor->textCursor().blockNumber();
+        shown = editor.editor->viewport()->rect().contains(editor.editor->cursorRect());
+        return int(QDialog::Rejected);
+    });
+    notepad::OpenNotepad(fromUtf8(part.string()), -1, 9001);
+    EXPECT_EQ(line, 9000);
+    EXPECT_TRUE(shown);
+}
+
+// The colouring against the reader: a statement typed at the end of the pendulum's text whose checked word the
+// language does not know shows that word red, bold and underlined, and the reader refuses the text (the
+// correction opens); spelt right, the word has no mark and the text is read.
+TEST_F(EditorsFrame, TheColouringMarksTheWordsTheReaderRefuses)
+{
+    const struct {
+        const char* statement;
+        const char* word;  // the checked word of the statement
+        bool known;
+    } cases[] = {
+        {"scalar q = 1;", "scalar", true},     {"scalr q = 1;", "scalr", false},  // a type word
+        {"scalar q = sqrt(4);", "sqrt", true}, {"flag q = no:;", "no:", true},
+        {"set length = mm;", "length", true},  {"scalar q = sqr(4);", "sqr", false},  // a call
+        {"flag q = nope:;", "nope:", false},                                          // a flag
+        {"set lenght = mm;", "lenght", false},                                        // a set target
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // A project of its own for each case: a refused text given up stays recorded for its project.
+        const auto copy = dir.path() / ("case" + std::to_string(++n) + ".mlr");
+        std::filesystem::copy_file(ExampleCopy("pendulum.mlr"), copy);
+        OpenThroughMenu(copy.string());
+        notepad::NotepadWindow* window = OpenEditorTyping({c.statement});
+        ASSERT_NE(window, nullptr);
+        CodeEditor* edit = window->editorWindow()->editor;
+        edit->highlighter->updateFunctionNames();
+        const QString text = edit->toPlainText();
+        const int at = int(text.lastIndexOf(QString::fromLatin1(c.word)));
+        ASSERT_GE(at, 0) << c.statement;
+        const QTextBlock block = edit->document()->findBlock(at);
+        bool marked = false;
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (at - block.position() >= range.start && at - block.position() < range.start + range.length)
+                marked = range.format.fontUnderline() && range.format.fontWeight() == 700;
+        EXPECT_EQ(marked, !c.known) << c.statement;
+        int corrections = 0;
+        OnCorrection([&](notepad::EditErrorDialog&, MainWindow&) {
+            ++corrections;
+            return int(QDialog::Rejected);
+        });
+        window->editorWindow()->save();
+        EXPECT_EQ(corrections, c.known ? 0 : 1) << c.statement;
+        delete notepad::NotepadWindowOf(vdManager_5s::Current());
+    }
+}

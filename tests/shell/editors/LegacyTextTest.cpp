@@ -57,6 +57,10 @@ TEST(LegacyText, ErrorMarks)
     // A negative column marks the statement.
     mark = ErrorMarkRange(text, 1, -1);
     EXPECT_EQ(text.mid(mark.start, mark.end - mark.start), QStringLiteral("scalar bb = q;"));
+    // Characters that code page 1251 lacks are no column of the reader's (it drops them).
+    const QString wide = QString::fromUtf8("/* \xF0\x9F\x98\x80\xCE\xB1 */ scalar b = qq;");
+    mark = ErrorMarkRange(wide, 0, 20);
+    EXPECT_EQ(wide.mid(mark.start, mark.end - mark.start), QStringLiteral("qq"));
 }
 
 TEST(LegacyText, InlineStatementsAreLinks)

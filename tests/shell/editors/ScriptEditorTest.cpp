@@ -518,6 +518,14 @@ TEST(ModelTextEditing, ErrorRanges)
     EXPECT_EQ(ErrorRange(text, 1, -1), (std::pair<qsizetype, qsizetype>{0, 13}));
     // Column 17 of line 2: end 14 + 15 = 29; the last word boundary at or before 27 is 26 (start of "xx").
     EXPECT_EQ(ErrorRange(text, 2, 17), (std::pair<qsizetype, qsizetype>{26, 29}));
+    // A line beyond the text is its last line.
+    EXPECT_EQ(ErrorRange(text, 9, -1), (std::pair<qsizetype, qsizetype>{33, 36}));
+    EXPECT_EQ(ErrorRange(text, 9, 4), (std::pair<qsizetype, qsizetype>{33, 35}));
+    // A character that code page 1251 lacks is no column of the reader's; one beyond the basic plane takes two
+    // units of the text: column 17 still ends the range before the second "x".
+    const QString wide = QString::fromUtf8("scalar a = 1;\nscalar \xCE\xB1\xF0\x9F\x98\x80"
+                                           "bb = xx yy;\nend");
+    EXPECT_EQ(ErrorRange(wide, 2, 17), (std::pair<qsizetype, qsizetype>{29, 32}));
 }
 
 TEST(ModelTextEditing, LocatesWholeIdentifiers)
