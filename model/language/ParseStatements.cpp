@@ -778,6 +778,7 @@ void dmsSymbolTF::ParseKeyList(dmsPassport* object)
 {
     bool firstBinding = true;
     bool bindings = false;
+    std::vector<std::pair<dmsPassport*, int>> given;
     for (;;) {
         if (lexer_.kind == TK_PARAM_WORD &&
             (bindings || (firstBinding && dictionary_->AcceptsParameterBindings(object->TypeCode())))) {
@@ -798,7 +799,7 @@ void dmsSymbolTF::ParseKeyList(dmsPassport* object)
             continue;
         }
         bool done = false;
-        ParseKeyItem(object, done);
+        ParseKeyItem(object, done, given);
         if (done)
             return;
     }
@@ -892,7 +893,7 @@ void dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
     NextThrown();
 }
 
-void dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
+void dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done, std::vector<std::pair<dmsPassport*, int>>& given)
 {
     if (lexer_.kind != TK_NAME && lexer_.kind != TK_PARAM_WORD)
         Throw(TF_IDENTIFIER);
@@ -944,7 +945,18 @@ void dmsSymbolTF::ParseKeyItem(dmsPassport* object, bool& done)
             !dictionary_->IsFlagValueAllowedFor(receiver->TypeCode(), receiver->MethodCode(), key, holder->FlagValue()))
             Throw(TF_BAD_FLAG);
     }
+    // A key given again takes the later value. The object the earlier one made for it, unnamed and used by
+    // nothing else, goes with it: it would stay in the model unused, and a model written and read again
+    // would not hold it.
+    dmsPassport* replaced = nullptr;
+    if (const std::pair<dmsPassport*, int> place{receiver, slot};
+        std::find(given.begin(), given.end(), place) != given.end())
+        replaced = receiver->GetParamRaw(slot);
+    else
+        given.push_back(place);
     receiver->SetParam(slot, v);
+    if (replaced && replaced != v && replaced->IsUnnamed() && !replaced->HasUsers())
+        DeleteObject(replaced);
     if (lexer_.kind == TK_COMMA) {
         NextThrown();
         return;

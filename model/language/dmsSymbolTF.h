@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/Unit.h"
@@ -115,7 +116,8 @@ private:
     // One item of a key list from its first token on: a "#" binding of a formal parameter, or a key
     // and its value. done: the list ended at its closing parenthesis.
     void ParseBindingItem(dmsPassport* object, bool& done);
-    void ParseKeyItem(dmsPassport* object, bool& done);
+    // given: the (receiver, slot) places the key list has filled so far.
+    void ParseKeyItem(dmsPassport* object, bool& done, std::vector<std::pair<dmsPassport*, int>>& given);
     // A parenthesised list of values; freed when its reading fails.
     dmsPassport* ParseList(int elementType, bool keepClosing);
     void ReadListElements(dmsList& list, int elementType, bool keepClosing);

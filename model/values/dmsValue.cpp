@@ -160,8 +160,8 @@ bool dmsValue::Rebuild()
         logErrorArg(26, 46, limit);
         return false;
     }
-    if (value_ >= -1e-24 && value_ <= 1e-24)
-        value_ = 0.0;
+    // A number the user wrote is kept however small: a written number that is not zero is never the
+    // round-off of a conversion, and zeroing it would compute with another value than the one shown.
     return true;
 }
 

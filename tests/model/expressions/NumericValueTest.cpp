@@ -20,14 +20,14 @@ protected:
     }
 };
 
-TEST_F(NumericValues, ConversionToSIHappensOnceAndDropsTinyValues)
+TEST_F(NumericValues, ConversionToSIHappensOnceAndKeepsTinyValues)
 {
     const struct {
         double number;
         const char* unit;
         double si;
     } cases[] = {
-        {5, "mm", 0.005}, {3e-25, "m", 0.0}, {-1e-24, "m", 0.0}, {2e-24, "m", 2e-24}, {1.5, "km", 1500.0},
+        {5, "mm", 0.005}, {3e-25, "m", 3e-25}, {-1e-24, "m", -1e-24}, {2e-24, "m", 2e-24}, {1.5, "km", 1500.0},
     };
     for (const auto& c : cases) {
         dmsValue* value = Entered(c.number, c.unit, "x");

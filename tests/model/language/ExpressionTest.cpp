@@ -197,15 +197,19 @@ TEST_F(Expressions, NegativeNumbersFollowedByAnOperatorStayExpressions)
     }
 }
 
-// A number is converted to SI, where anything within 1e-24 of zero is zero, and then negated.
-TEST_F(Expressions, NegativeNumberThatVanishesIsANegativeZero)
+// A number is converted to SI and then negated; a number however small keeps the value written, as the
+// text shown for it says (it was once taken as zero below 1e-24 in SI).
+TEST_F(Expressions, TinyNumbersKeepTheirValue)
 {
-    ASSERT_EQ(Read("scalar a = -1e-30, b = -3e-25 [mm];"), 0) << error.code;
-    for (const char* name : {"a", "b"}) {
-        auto* value = dynamic_cast<dmsValue*>(Find(name)->GetParamRaw(0));
-        ASSERT_NE(value, nullptr) << name;
-        EXPECT_EQ(value->Value(), 0.0) << name;
-        EXPECT_TRUE(std::signbit(value->Value())) << name;
+    ASSERT_EQ(Read("scalar a = -1e-30, b = -3e-25 [mm], c = 2.5e-25 [kg], d = 1e-300, e = 1e-24;"), 0) << error.code;
+    const struct {
+        const char* name;
+        double si;
+    } cases[] = {{"a", -1e-30}, {"b", -3e-28}, {"c", 2.5e-25}, {"d", 1e-300}, {"e", 1e-24}};
+    for (const auto& c : cases) {
+        auto* value = dynamic_cast<dmsValue*>(Find(c.name)->GetParamRaw(0));
+        ASSERT_NE(value, nullptr) << c.name;
+        EXPECT_DOUBLE_EQ(value->Value(), c.si) << c.name;
     }
 }
 

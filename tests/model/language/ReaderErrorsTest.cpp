@@ -53,6 +53,21 @@ TEST_F(ReaderErrors, CodesAndPositions)
         {"set modelName = \"a\";set modelName = \"b\";", 61, 1, 40},
         {"set insideParameters = no:;set insideParameters = yes:;", 62, 1, 55},
         {"scalar a = 1;\n2e.5;", 2, 2, 4},  // a number cut short does not end the text cleanly
+        // The edges of numbers, units and line ends; each position counted by hand.
+        {"scalar a = 1;\rscalar b = 2 +;", 28, 2, 16},  // a lone carriage return ends a line
+        {"scalar a = 1;\vscalar b = 2 +;", 28, 1, 30},  // a vertical tab is a blank, no line end
+        {"scalar a = 1;\fscalar b = 2 +;", 28, 1, 30},  // so is a form feed
+        {"scalar a = 1 /* x */ [kg];", 6, 1, 23},       // a comment ends the number: the bracket is no unit
+        {"scalar a = 1 [kg]x;", 6, 1, 19},              // a name glued to the unit
+        {"scalar a = 1.5e3x;", 6, 1, 18},               // and to the exponent
+        {"scalar a = 1. e5;", 6, 1, 17},                // a blank after the point ends the number
+        {"scalar a = 5.[m];", 3, 1, 15},                // a point followed by a bracket is no number
+        {"scalar a = .e5;", 3, 1, 13},                  // nor a point without digits
+        {"scalar a = 1e-;", 3, 1, 16},                  // an exponent without digits
+        {"scalar a = 1 [m^];", 35, 1, 18},              // a power without its exponent
+        {"scalar a = 1 [s^-1];", 35, 1, 18},            // a minus in a unit
+        {"scalar a \"x\" \"y\" = 1;", 11, 1, 17},       // one caption only
+        {"string s = stringClass(\"a\", \"b\", mass = 1 [kg]);", 25, 1, 48},  // a key of another class
     };
     for (const auto& c : cases) {
         SetUp();

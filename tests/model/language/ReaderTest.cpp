@@ -10,6 +10,7 @@
 #include "tests/analysis/AnalysisEnvironment.h"
 #include "tests/mechanics/MechanicsEnvironment.h"
 #include "tests/support/LibraryEnvironment.h"
+#include "tests/model/writer/WriterFixture.h"
 
 namespace {
 
@@ -361,6 +362,40 @@ TEST_F(Reader, AttachmentsReadEachItemOnItsOwn)
 }  // namespace
 
 namespace {
+
+// A key given twice takes the later value; what the earlier value made for it does not stay in the model
+// unused (it was left there, owned by the model and used by nothing, and a model written and read again no
+// longer held it). A named object given first stays, as other statements may use it.
+TEST(ReaderKeys, AKeyGivenTwiceTakesTheLaterValueAndLeavesNothingBehind)
+{
+    // Solids build their bodies while they are read: the store of the writer's tests has the kernel.
+    ReadModel model;
+    ASSERT_EQ(model.Read("point c = point(0 [m], 0 [m], 0 [m]);\nscalar m1 = 3 [kg];\n"
+                         "solid s = sphere(c, 1 [m], mass = 1 [kg], mass = 2 [kg]);\n"
+                         "solid t = sphere(c, 1 [m], mass = m1, mass = 4 [kg]);\n"
+                         "solid u = sphere(c, 1 [m], mass = 5 [kg], mass = m1);\n"),
+              0);
+    dmsDictionary* dictionary = dmsDictionary::Instance();
+    const struct {
+        const char* name;
+        double mass;
+    } cases[] = {{"s", 2.0}, {"t", 4.0}, {"u", 3.0}};
+    for (const auto& c : cases) {
+        dmsPassport* solid = model.root->FindChild(c.name);
+        ASSERT_NE(solid, nullptr) << c.name;
+        const int slot =
+            dictionary->FindParamByKey(solid->TypeCode(), solid->MethodCode(), dictionary->FindKeyCode("mass"));
+        ASSERT_GE(slot, 0) << c.name;
+        dmsValue* mass = ValueOf(solid->GetParamRaw(slot));
+        ASSERT_NE(mass, nullptr) << c.name;
+        EXPECT_EQ(mass->Value(), c.mass) << c.name;
+    }
+    ASSERT_NE(model.root->FindChild("m1"), nullptr);
+    // The values given first are gone from the model (a zero length the store makes for itself stays).
+    for (const dmsPassport* o : model.store->objectList.Objects())
+        if (const auto* value = dynamic_cast<const dmsValue*>(o); value && !o->HasUsers())
+            EXPECT_TRUE(value->Text() != "1 [kg]" && value->Text() != "5 [kg]") << value->Text();
+}
 
 TEST_F(Reader, KeyListsCheckFlagsAndSaveSubModelBindings)
 {
