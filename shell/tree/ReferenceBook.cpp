@@ -397,8 +397,32 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         if (static_cast<int>(wParam) != type_)
             SelectObjectType(static_cast<int>(wParam), -1);
         break;
+    case 6038:
+    case 6051:
+        if (wParam != reinterpret_cast<std::intptr_t>(this))
+            FollowChangedObject(reinterpret_cast<dmsPassport*>(lParam));
+        break;
     default: break;
     }
+}
+
+void Selector::FollowChangedObject(dmsPassport* object)
+{
+    dmsPassport* root = RootModel();
+    if (!object || !root || tree_->relationMode() != 0)
+        return;
+    if (object == root) {
+        tree_->FillTypeTree(root, type_);
+        return;
+    }
+    // Only an object the shown type lists: a new one gets its item, and the changed one is selected.
+    if (object->IsUnnamed() || !object->IsListed() || (type_ != 1 && !MatchesType(object, type_)))
+        return;
+    if (type_ == typecode::ASSEMBLY && object->TypeCode() != typecode::ASSEMBLY)
+        return;
+    if (!tree_->LocateObjectItem(object))
+        tree_->FillTypeTree(root, type_);
+    tree_->SelectObject(object);
 }
 
 // ---- hosts ----

@@ -76,6 +76,9 @@ private:
     void ShowType(int type, int limit, bool (*filter)(dmsPassport*));
     // 6064: the objects the selected type accepts are found (opening the way), refreshed and selected in turn.
     void ShowObjects(const std::vector<dmsPassport*>& objects);
+    // 6038 and 6051: an object entered or changed elsewhere is listed (the tree filled again when it has no
+    // item yet) and selected, while the book shows its type.
+    void FollowChangedObject(dmsPassport* object);
 
     void ApplyUnitText();
     void FillUnitList();

@@ -341,6 +341,7 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
     if (mode_ == kWorkers && type != typecode::BODY)
         mode_ = kContents;
     ClearTree();
+    RenumberForLimit();
     const std::string label =
         container->GetOwner() && container != RootModel() ? FullDottedName(container) : "[" + ProjectTitle() + "]";
     QTreeWidgetItem* root = AddItem(nullptr, container, label, false);
@@ -363,6 +364,19 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
     }
     if (root->childCount() > 0)
         root->setExpanded(true);
+}
+
+bool ReferenceTree::BeforeLimit(const dmsPassport* object) const
+{
+    return pickLimit_ < 0 || !object->IsListed() || object->ListOrdinal() < pickLimit_;
+}
+
+void ReferenceTree::RenumberForLimit() const
+{
+    if (pickLimit_ < 0)
+        return;
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->objectList.Renumber();
 }
 
 bool ReferenceTree::HasFilteredUnit(dmsPassport* object) const
@@ -437,6 +451,7 @@ void ReferenceTree::Expand(QTreeWidgetItem* item)
             AddItem(item, child, LabelOf(child, fullNames, false), HasRelations(child, mode_, 1));
         }
     } else {
+        RenumberForLimit();
         for (dmsPassport* child : ContainerChildren(object)) {
             if (!child || child->IsUnnamed())
                 continue;

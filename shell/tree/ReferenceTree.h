@@ -117,13 +117,19 @@ private:
 
     bool Shown(dmsPassport* object, int type) const
     {
-        return MatchesType(object, type) && (!filter_ || filter_(object)) && HasFilteredUnit(object);
+        return MatchesType(object, type) && BeforeLimit(object) && (!filter_ || filter_(object)) &&
+               HasFilteredUnit(object);
     }
 
     int mode_ = kContents;
     int pickLimit_ = -1;
     int type_ = 1;
     bool HasFilteredUnit(dmsPassport* object) const;
+    // An object at or after the pick limit in the model object list is not offered: the object being defined
+    // may refer only to objects entered before it.
+    bool BeforeLimit(const dmsPassport* object) const;
+    // Numbers the model object list afresh when a limit is to be compared with the ordinals.
+    void RenumberForLimit() const;
 
     ObjectFilter filter_ = nullptr;
     std::optional<Unit> unitFilter_;

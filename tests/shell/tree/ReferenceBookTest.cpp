@@ -199,3 +199,27 @@ TEST_F(ReferenceBookTest, WindowsShowObjectsListsAndFilteredTypesInTheSelector)
     EXPECT_EQ(tree->SelectedObject(), Object("crank"));
     EXPECT_TRUE(tree->isVisible());
 }
+
+// An object being defined may only refer to objects entered before it: with a limit the book lists the earlier
+// objects of the type and none from the limit on, and without a limit every one of them again.
+TEST_F(ReferenceBookTest, TheSelectorListsOnlyObjectsBeforeItsLimit)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    store->objectList.Renumber();
+    const int limit = Object("crank")->ListOrdinal();
+    std::vector<std::string> earlier, all;
+    for (dmsPassport* child : Root()->GetChildren())
+        if (child && !child->IsUnnamed() && child->TypeCode() == 1012) {
+            all.push_back(child->GetName());
+            if (child->ListOrdinal() < limit)
+                earlier.push_back(child->GetName());
+        }
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_LT(earlier.size(), all.size());
+    selector->SelectObjectType(1012, limit);
+    EXPECT_EQ(RootChildren(selector->tree()), earlier);
+    selector->SelectObjectType(1012, -1);
+    EXPECT_EQ(RootChildren(selector->tree()), all);
+}

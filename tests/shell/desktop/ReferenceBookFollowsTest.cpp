@@ -1,0 +1,93 @@
+// The reference book follows what the user does in the object editor: an object entered there is listed under
+// its type as soon as it is finished, without choosing the type again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/VisualSettings.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
+#include "tests/shell/desktop/DesktopFixture.h"
+
+namespace {
+
+class ReferenceBookFollows : public DesktopFixture {
+protected:
+    void SetUp() override
+    {
+        VisualSettings& settings = VisualSettings::instance();
+        shown_ = settings.refbook_show;
+        docked_ = settings.refbook_docked;
+        settings.refbook_show = true;
+        settings.refbook_docked = true;
+        Open("fourbar-solids.mlr");
+    }
+    void TearDown() override
+    {
+        DesktopFixture::TearDown();
+        VisualSettings::instance().refbook_show = shown_;
+        VisualSettings::instance().refbook_docked = docked_;
+    }
+    // Enters a new point in the object editor and finishes it under the name.
+    dmsPassport* MakePoint(const char* name)
+    {
+        const int method = dmsDictionary::Instance()->FindClassMethod("point", typecode::BASE_POINT);
+        vddesk::CreateObjectOfType(typecode::BASE_POINT, method);
+        if (!Desk() || !Desk()->Top())
+            return nullptr;
+        Desk()->nameEdit()->setText(QString::fromUtf8(name));
+        Desk()->nameEdit()->setModified(true);
+        const char* values[] = {"0.5 [m]", "0 [m]", "0.25 [m]"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(Desk()->SelectParameter(i));
+            TypeValue(values[i]);
+            EXPECT_TRUE(Desk()->ApplyParameterText(i)) << OutputText();
+        }
+        EXPECT_TRUE(Desk()->FinishCommand()) << OutputText();
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+        shell->PumpMessages(false);
+        QApplication::processEvents();
+        return Object(name);
+    }
+    static std::vector<std::string> Listed(vdtree::ReferenceTree* tree)
+    {
+        std::vector<std::string> names;
+        if (QTreeWidgetItem* root = tree->topLevelItem(0))
+            for (int i = 0; i < root->childCount(); ++i)
+                names.push_back(root->child(i)->text(0).toStdString());
+        return names;
+    }
+
+    bool shown_ = false;
+    bool docked_ = false;
+};
+
+TEST_F(ReferenceBookFollows, ANewPointIsListedUnderPointsOnceItIsFinished)
+{
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    ASSERT_NE(selector, nullptr);
+    selector->SelectObjectType(typecode::BASE_POINT, -1);
+    const std::vector<std::string> before = Listed(selector->tree());
+    ASSERT_FALSE(before.empty());
+
+    dmsPassport* made = MakePoint("tip");
+    ASSERT_NE(made, nullptr) << OutputText();
+    // The closed editor gives the book back all objects; the new point is among them once, and selected.
+    const std::vector<std::string> after = Listed(selector->tree());
+    EXPECT_EQ(std::count(after.begin(), after.end(), "tip"), 1);
+    EXPECT_EQ(selector->tree()->SelectedObject(), made);
+
+    // Back on points: the new one with the others.
+    selector->SelectObjectType(typecode::BASE_POINT, -1);
+    const std::vector<std::string> points = Listed(selector->tree());
+    EXPECT_EQ(points.size(), before.size() + 1);
+    EXPECT_EQ(std::count(points.begin(), points.end(), "tip"), 1);
+}
+
+}  // namespace
