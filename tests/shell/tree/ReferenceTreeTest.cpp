@@ -9,6 +9,7 @@
 
 #include "analysis/commands/CommandDeletion.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
 #include "geometry/construction/Point.h"
 #include "model/core/CoreServices.h"
@@ -497,3 +498,22 @@ TEST_F(ParameterLabels, ANameOverALiteralMayOnlyNameAnEarlierScalar)
 }
 
 }  // namespace
+
+// Objects the program made itself (in bold, such as the time sensor) are not the user's to delete: the Delete
+// key over one reports that it cannot be deleted, asks nothing and leaves it in the model.
+TEST_F(ReferenceTreeTest, AnObjectTheProgramMadeIsNotDeleted)
+{
+    tree->FillTypeTree(Root(), 1);
+    dmsPassport* time = Object("time");
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(time->IsInternal());
+    QTreeWidgetItem* item = tree->LocateObjectItem(time);
+    ASSERT_NE(item, nullptr);
+    tree->setCurrentItem(item);
+    Answer(QMessageBox::Yes, true);
+    EXPECT_FALSE(tree->DeleteSelectedObject());
+    EXPECT_EQ(Object("time"), time);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_NE(lastMessageText(true).find("time"), std::string::npos);
+    EXPECT_NE(toUtf8(lastMessageText(true)).find("невозможно удалить"), std::string::npos);
+}
