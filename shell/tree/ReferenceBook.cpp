@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -128,10 +129,18 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
         }
         Pick(object);
     });
+    // The delete button goes with the selected object: greyed for none, the model and what may not be deleted.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateDeleteButton(); });
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "refBook");
     if (RootModel())
         SelectObjectType(1, -1);
+}
+
+void Selector::UpdateDeleteButton()
+{
+    if (QToolButton* b = button(510))
+        b->setEnabled(UserMayDelete(tree_->SelectedObject()));
 }
 
 Selector::~Selector()
@@ -184,8 +193,6 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     if (IsUnitTyped(type))
         FillUnitList();
     typeLabel_->setText(type == 1 ? QStringLiteral("все объекты") : TypeKeyword(type));
-    if (QToolButton* b = button(510))
-        b->setEnabled(!IsModelFixedOrRunning());
     const bool fixed = IsModelFixedOrRunning() || type == typecode::ASSEMBLY;
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
@@ -196,6 +203,7 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
             b->setChecked(mode == id - 104);
+    UpdateDeleteButton();
 }
 
 void Selector::SetUnitFilter(bool on)
@@ -396,6 +404,11 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
     case 6056:
         if (static_cast<int>(wParam) != type_)
             SelectObjectType(static_cast<int>(wParam), -1);
+        break;
+    case 6032:
+    case 6033:
+        // After the tree has dropped or refilled its items.
+        QTimer::singleShot(0, this, [this] { UpdateDeleteButton(); });
         break;
     case 6038:
     case 6051:

@@ -79,6 +79,7 @@ private:
     // 6038 and 6051: an object entered or changed elsewhere is listed (the tree filled again when it has no
     // item yet) and selected, while the book shows its type.
     void FollowChangedObject(dmsPassport* object);
+    void UpdateDeleteButton();
 
     void ApplyUnitText();
     void FillUnitList();

@@ -808,16 +808,22 @@ bool CheckGroundDeletion(dmsPassport* object)
     return vdShell_0E::AskYesNo(warning + "\n" + question);
 }
 
+bool UserMayDelete(dmsPassport* object)
+{
+    // Nothing is deleted while the model is fixed for a run or a run is going, nor what the object menu would
+    // not delete: the model itself and the objects the program made (the time sensor, the constants).
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    const auto& available = ReferenceTree::CommandAvailableHook();
+    return object && !IsModelFixedOrRunning() && !(shell && shell->IsCalculating()) && !object->IsInternal() &&
+           object != RootModel() && (!available || available(10024, object));
+}
+
 bool DeleteObjectByUser(dmsPassport* object, QWidget* owner)
 {
     if (!object)
         return false;
     vdShell_0E* shell = vdShell_0E::Instance();
-    // Nothing is deleted while the model is fixed for a run or a run is going, nor what the object menu would
-    // not delete: the model itself and the objects the program made (the time sensor, the constants).
-    const auto& available = ReferenceTree::CommandAvailableHook();
-    if (IsModelFixedOrRunning() || (shell && shell->IsCalculating()) || object->IsInternal() || object == RootModel() ||
-        (available && !available(10024, object))) {
+    if (!UserMayDelete(object)) {
         logErrorArg(4, 14, FullDottedName(object));
         flushMessages();
         return false;

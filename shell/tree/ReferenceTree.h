@@ -143,6 +143,8 @@ private:
 
 // Deletion of a model object by the user, as the tree's Del key and the object menu do it.
 bool CheckGroundDeletion(dmsPassport* object);
+// Whether the user may delete the object now (the Delete key, the book's delete button).
+bool UserMayDelete(dmsPassport* object);
 bool DeleteObjectByUser(dmsPassport* object, QWidget* owner);
 // The objects that use the object or its parts from outside it (those the dependents dialog lists).
 std::vector<dmsPassport*> OutsideUsers(dmsPassport* object);
