@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/tree/ReferenceBook.h"
@@ -88,6 +90,42 @@ TEST_F(ReferenceBookFollows, ANewPointIsListedUnderPointsOnceItIsFinished)
     const std::vector<std::string> points = Listed(selector->tree());
     EXPECT_EQ(points.size(), before.size() + 1);
     EXPECT_EQ(std::count(points.begin(), points.end(), "tip"), 1);
+}
+
+// Russian names are listed as the model has them, in the order the objects were entered, not sorted: the
+// book shows the model as it reads, Ё and lower-case letters included.
+class ReferenceBookOrder : public DesktopFixture {};
+
+TEST_F(ReferenceBookOrder, RussianNamesKeepTheOrderOfTheModel)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    vddesk::InstallDesktopCommands();
+    vdbars::InstallFramePanels(*frame);
+    const auto path = dir.path() / "order.mlr";
+    const char* names[] = {"якорь", "Ёлка", "башня", "Анкер", "ёж", "zeta", "Жук", "alpha"};
+    {
+        std::ofstream file(path);
+        file << "set units = SI;\n";
+        for (const char* name : names)
+            file << "point " << name << " = point(0 [m], 0 [m], 0 [m]);\n";
+    }
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    vdtree::ReferenceTree tree;
+    tree.FillTypeTree(Root(), typecode::BASE_POINT);
+    std::vector<std::string> expected, shown;
+    for (const char* name : names)
+        expected.push_back(name);
+    if (QTreeWidgetItem* root = tree.topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i) {
+            // The program's own points (the origin) come first; the user's follow in their order.
+            const dmsPassport* object = vdtree::ReferenceTree::ItemObject(root->child(i));
+            if (object && !object->IsInternal())
+                shown.push_back(root->child(i)->text(0).toStdString());
+        }
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
