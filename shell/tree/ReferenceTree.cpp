@@ -125,6 +125,9 @@ bool MatchesType(dmsPassport* object, int type)
         return false;
     if (type == 1)
         return true;
+    // The parameters of the book are the formal parameters of their model, whatever their kind.
+    if (type == typecode::PARAMETER)
+        return object->IsAssemblyParameter();
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     return object->TypeCode() == type || (dictionary && dictionary->IsCompatible(type, object->TypeCode(), object));
 }

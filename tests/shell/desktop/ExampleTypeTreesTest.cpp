@@ -58,6 +58,15 @@ TEST_P(ExampleTypeTrees, EveryObjectIsListedOnceUnderEachTypeThatTakesIt)
             EXPECT_NE(object, nullptr) << GetParam() << " type " << t << ": an item without its object";
     }
     EXPECT_GT(listedAll, 0) << GetParam();
+    // The parameters: only the formal parameters of the model.
+    tree.FillTypeTree(Root(), 1001);
+    if (QTreeWidgetItem* root = tree.topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i) {
+            dmsPassport* object = ReferenceTree::ItemObject(root->child(i));
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(object->IsAssemblyParameter() || HasMatchingDescendant(object, 1001))
+                << GetParam() << " " << object->GetName();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTypeTrees,

@@ -517,3 +517,23 @@ TEST_F(ReferenceTreeTest, AnObjectTheProgramMadeIsNotDeleted)
     EXPECT_NE(lastMessageText(true).find("time"), std::string::npos);
     EXPECT_NE(toUtf8(lastMessageText(true)).find("невозможно удалить"), std::string::npos);
 }
+
+// The book's "parameters" list the model's formal parameters and nothing else.
+TEST_F(ParameterLabels, TheParameterTypeListsOnlyTheFormalParameters)
+{
+    MakeFrame();
+    const auto model = dir.path() / "model.mlr";
+    std::ofstream(model) << "scalar a = 1;\nscalar b = 2;\nstring s = \"x\";\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    ASSERT_NE(Object("b"), nullptr);
+    ASSERT_TRUE(Object("b")->DeclareParameter(true));
+    ReferenceTree tree;
+    tree.FillTypeTree(Root(), 1001);
+    ASSERT_NE(tree.topLevelItem(0), nullptr);
+    EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (std::vector<std::string>{"b"}));
+    Object("b")->Unbind();
+    tree.FillTypeTree(Root(), 1001);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+}
