@@ -576,4 +576,18 @@ bool ReferenceBook::OnCommand(int id)
     }
 }
 
+int RaisePickLimit()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return -1;
+    const Selector* selector = ReferenceBook::instance().selector();
+    int limit = selector ? selector->pickLimit() : -1;
+    if (dmsPassport* anchor = store->objectList.InsertionAnchor()) {
+        store->objectList.Renumber();
+        limit = std::max(limit, anchor->ListOrdinal());
+    }
+    return limit;
+}
+
 }  // namespace vdtree

@@ -137,4 +137,8 @@ private:
     QPointer<QMdiSubWindow> child_;
 };
 
+// The limit a type chosen elsewhere (the type bar) gives the book: -1 without a project, else the book's own
+// limit, raised to the insertion point of the object list while one is set.
+int RaisePickLimit();
+
 }  // namespace vdtree
