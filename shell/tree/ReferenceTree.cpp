@@ -1,9 +1,11 @@
 #include "shell/tree/ReferenceTree.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
@@ -745,6 +747,23 @@ bool ReferenceTree::ActivateObject(dmsPassport* object, bool byKey)
     else
         shell->BroadcastPost(6040, 0, object);
     return true;
+}
+
+bool ReferenceTree::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        dmsPassport* object = ItemObject(itemAt(help->pos()));
+        if (object && dmsObjectStore::Current()) {
+            const std::string& remark = object->Caption();
+            if (remark.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), qt(remark), viewport());
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)

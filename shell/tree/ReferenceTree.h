@@ -101,6 +101,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The tip over an item is its object's remark.
+    bool viewportEvent(QEvent* event) override;
     // The object menu of the item's object (the item becomes the current one); false when it has none.
     bool ShowItemMenu(QTreeWidgetItem* item);
 

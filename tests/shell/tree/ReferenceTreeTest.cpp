@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <fstream>
@@ -536,4 +537,40 @@ TEST_F(ParameterLabels, TheParameterTypeListsOnlyTheFormalParameters)
     Object("b")->Unbind();
     tree.FillTypeTree(Root(), 1001);
     EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+}
+
+// Resting the pointer on an item shows its object's remark; an object without one shows no tip.
+TEST_F(ParameterLabels, TheTipOverAnItemIsItsObjectsRemark)
+{
+    MakeFrame();
+    const auto model = dir.path() / "model.mlr";
+    std::ofstream(model) << "scalar длина \"длина рычага\" = 0.25 [m];\nscalar b = 2;\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    ReferenceTree tree;
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.FillTypeTree(Root(), 1021);
+    // A tip goes a moment after it is hidden: wait for it, then ask again.
+    const auto waitHidden = [] {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+    };
+    const auto tipOver = [&tree, &waitHidden](dmsPassport* object) {
+        waitHidden();
+        QTreeWidgetItem* item = tree.LocateObjectItem(object);
+        if (!item)
+            return std::string("no item");
+        const QPoint at = tree.visualItemRect(item).center();
+        QHelpEvent event(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    dmsPassport* length = store->FindByName(fromUtf8("длина"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(tipOver(length), "длина рычага");
+    EXPECT_EQ(tipOver(Object("b")), "");
+    waitHidden();
 }
