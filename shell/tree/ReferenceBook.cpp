@@ -27,6 +27,8 @@
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/tree/ReferenceTree.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace vdtree {
 namespace {
@@ -383,12 +385,20 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         break;
     case 6028:
         // wParam 1: a project made current in research mode, as 6024.
-        if (wParam != 1)
+        if (wParam != 1) {
+            EnterResearchMode();
             break;
+        }
         [[fallthrough]];
     case 6024:
         limit_ = -1;
         SelectObjectType(1, -1);
+        break;
+    case 6030: EnterResearchMode(); break;
+    case 6029:
+        // Back to editing: the type the type bar holds.
+        limit_ = -1;
+        SelectObjectType(std::max(vdShell_0E::SelectedTypeCode(), 1), -1);
         break;
     case 6039: {
         const int type = static_cast<int>(wParam);
@@ -417,6 +427,19 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         break;
     default: break;
     }
+}
+
+void Selector::EnterResearchMode()
+{
+    // In research mode the book offers what may be done now: the commands to run, or the sensors while
+    // stored results are shown.
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const int type = manager && manager->resultsView ? typecode::SENSOR : typecode::COMMAND;
+    if (type_ != type) {
+        limit_ = -1;
+        SelectObjectType(type, -1);
+    }
+    UpdateDeleteButton();
 }
 
 void Selector::FollowChangedObject(dmsPassport* object)

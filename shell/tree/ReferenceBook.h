@@ -80,6 +80,8 @@ private:
     // item yet) and selected, while the book shows its type.
     void FollowChangedObject(dmsPassport* object);
     void UpdateDeleteButton();
+    // 6028 and 6030: the commands (the sensors while stored results are shown) come to the fore.
+    void EnterResearchMode();
 
     void ApplyUnitText();
     void FillUnitList();

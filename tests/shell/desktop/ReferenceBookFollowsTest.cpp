@@ -128,4 +128,23 @@ TEST_F(ReferenceBookOrder, RussianNamesKeepTheOrderOfTheModel)
     EXPECT_EQ(shown, expected);
 }
 
+// Entering research mode brings the commands to the fore in the book, so that the user can pick one to run;
+// leaving it gives back the type the type bar holds.
+TEST_F(ReferenceBookFollows, ResearchModeShowsTheCommandsAndEditingGivesBackTheType)
+{
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    selector->SelectObjectType(typecode::BODY, -1);
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(store->IsFixed()) << OutputText();
+    EXPECT_EQ(selector->selectedType(), typecode::COMMAND);
+    const std::vector<std::string> commands = Listed(selector->tree());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "comDynamics"), commands.end());
+    EXPECT_FALSE(selector->button(510)->isEnabled());
+    frame->OnFrameCommand(1210);
+    ASSERT_FALSE(store->IsFixed());
+    EXPECT_EQ(selector->selectedType(), std::max(vdShell_0E::SelectedTypeCode(), 1));
+}
+
 }  // namespace
