@@ -16,6 +16,7 @@
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ObjectNames.h"
+#include "shell/tree/ReferenceBook.h"
 #include "shell/vdManager_5s.h"
 
 namespace vdbars {
@@ -322,13 +323,14 @@ void TypeBar::OnTypeClicked(int type)
     } else {
         lastChosen_ = 1;
     }
+    const int limit = vdtree::RaisePickLimit();
     int g = CurrentType();
     if (g == lastType_)
         g = 1;
     if (QToolButton* create = button(419))
         create->setEnabled(g != 1 && vdManager_5s::Current() && !IsModelFixedOrRunning());
     if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->Broadcast(6039, g, 0);
+        shell->Broadcast(6039, g, limit);
 }
 
 namespace {

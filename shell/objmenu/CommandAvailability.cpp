@@ -449,10 +449,12 @@ bool DeletionAvailable(const Query& q)
     const auto& [command, object, s, T, M, F, V, E, N, D, G, P] = q;
     if (!P)
         return false;
-    // The deletion test without asking: nothing goes while the model is fixed or a run goes, and the
-    // root model is never deleted from its menu.
+    // The deletion test without asking: nothing goes while the model is fixed or a run goes; the root model,
+    // the objects the program made and an object shared by several inline operators are never deleted from
+    // the menu.
     dmsObjectStore* store = dmsObjectStore::Current();
-    return !F && store && P != static_cast<dmsPassport*>(store->Root()) && P->IsListed();
+    return !F && store && P != static_cast<dmsPassport*>(store->Root()) && P->IsListed() && !P->IsInternal() &&
+           store->objectList.CountContainingInlineOperators(P) <= 1;
 }
 
 // The text editor on a table file the object names.

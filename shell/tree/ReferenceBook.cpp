@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/tree/ReferenceTree.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace vdtree {
 namespace {
@@ -128,10 +131,18 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
         }
         Pick(object);
     });
+    // The delete button goes with the selected object: greyed for none, the model and what may not be deleted.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateDeleteButton(); });
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "refBook");
     if (RootModel())
         SelectObjectType(1, -1);
+}
+
+void Selector::UpdateDeleteButton()
+{
+    if (QToolButton* b = button(510))
+        b->setEnabled(UserMayDelete(tree_->SelectedObject()));
 }
 
 Selector::~Selector()
@@ -184,8 +195,6 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     if (IsUnitTyped(type))
         FillUnitList();
     typeLabel_->setText(type == 1 ? QStringLiteral("все объекты") : TypeKeyword(type));
-    if (QToolButton* b = button(510))
-        b->setEnabled(!IsModelFixedOrRunning());
     const bool fixed = IsModelFixedOrRunning() || type == typecode::ASSEMBLY;
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
@@ -196,6 +205,7 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     for (int id : {105, 106, 107})
         if (QToolButton* b = button(id))
             b->setChecked(mode == id - 104);
+    UpdateDeleteButton();
 }
 
 void Selector::SetUnitFilter(bool on)
@@ -375,12 +385,20 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         break;
     case 6028:
         // wParam 1: a project made current in research mode, as 6024.
-        if (wParam != 1)
+        if (wParam != 1) {
+            EnterResearchMode();
             break;
+        }
         [[fallthrough]];
     case 6024:
         limit_ = -1;
         SelectObjectType(1, -1);
+        break;
+    case 6030: EnterResearchMode(); break;
+    case 6029:
+        // Back to editing: the type the type bar holds.
+        limit_ = -1;
+        SelectObjectType(std::max(vdShell_0E::SelectedTypeCode(), 1), -1);
         break;
     case 6039: {
         const int type = static_cast<int>(wParam);
@@ -397,8 +415,50 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         if (static_cast<int>(wParam) != type_)
             SelectObjectType(static_cast<int>(wParam), -1);
         break;
+    case 6032:
+    case 6033:
+        // After the tree has dropped or refilled its items.
+        QTimer::singleShot(0, this, [this] { UpdateDeleteButton(); });
+        break;
+    case 6038:
+    case 6051:
+        if (wParam != reinterpret_cast<std::intptr_t>(this))
+            FollowChangedObject(reinterpret_cast<dmsPassport*>(lParam));
+        break;
     default: break;
     }
+}
+
+void Selector::EnterResearchMode()
+{
+    // In research mode the book offers what may be done now: the commands to run, or the sensors while
+    // stored results are shown.
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const int type = manager && manager->resultsView ? typecode::SENSOR : typecode::COMMAND;
+    if (type_ != type) {
+        limit_ = -1;
+        SelectObjectType(type, -1);
+    }
+    UpdateDeleteButton();
+}
+
+void Selector::FollowChangedObject(dmsPassport* object)
+{
+    dmsPassport* root = RootModel();
+    if (!object || !root || tree_->relationMode() != 0)
+        return;
+    if (object == root) {
+        tree_->FillTypeTree(root, type_);
+        return;
+    }
+    // Only an object the shown type lists: a new one gets its item, and the changed one is selected.
+    if (object->IsUnnamed() || !object->IsListed() || (type_ != 1 && !MatchesType(object, type_)))
+        return;
+    if (type_ == typecode::ASSEMBLY && object->TypeCode() != typecode::ASSEMBLY)
+        return;
+    if (!tree_->LocateObjectItem(object))
+        tree_->FillTypeTree(root, type_);
+    tree_->SelectObject(object);
 }
 
 // ---- hosts ----
@@ -537,6 +597,20 @@ bool ReferenceBook::OnCommand(int id)
     case 2206: ToggleDocking(); return true;
     default: return false;
     }
+}
+
+int RaisePickLimit()
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return -1;
+    const Selector* selector = ReferenceBook::instance().selector();
+    int limit = selector ? selector->pickLimit() : -1;
+    if (dmsPassport* anchor = store->objectList.InsertionAnchor()) {
+        store->objectList.Renumber();
+        limit = std::max(limit, anchor->ListOrdinal());
+    }
+    return limit;
 }
 
 }  // namespace vdtree

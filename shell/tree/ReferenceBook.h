@@ -76,6 +76,12 @@ private:
     void ShowType(int type, int limit, bool (*filter)(dmsPassport*));
     // 6064: the objects the selected type accepts are found (opening the way), refreshed and selected in turn.
     void ShowObjects(const std::vector<dmsPassport*>& objects);
+    // 6038 and 6051: an object entered or changed elsewhere is listed (the tree filled again when it has no
+    // item yet) and selected, while the book shows its type.
+    void FollowChangedObject(dmsPassport* object);
+    void UpdateDeleteButton();
+    // 6028 and 6030: the commands (the sensors while stored results are shown) come to the fore.
+    void EnterResearchMode();
 
     void ApplyUnitText();
     void FillUnitList();
@@ -132,5 +138,9 @@ private:
     QPointer<QDockWidget> dock_;
     QPointer<QMdiSubWindow> child_;
 };
+
+// The limit a type chosen elsewhere (the type bar) gives the book: -1 without a project, else the book's own
+// limit, raised to the insertion point of the object list while one is set.
+int RaisePickLimit();
 
 }  // namespace vdtree

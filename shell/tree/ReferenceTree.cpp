@@ -1,9 +1,11 @@
 #include "shell/tree/ReferenceTree.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
@@ -125,6 +127,9 @@ bool MatchesType(dmsPassport* object, int type)
         return false;
     if (type == 1)
         return true;
+    // The parameters of the book are the formal parameters of their model, whatever their kind.
+    if (type == typecode::PARAMETER)
+        return object->IsAssemblyParameter();
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     return object->TypeCode() == type || (dictionary && dictionary->IsCompatible(type, object->TypeCode(), object));
 }
@@ -341,6 +346,7 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
     if (mode_ == kWorkers && type != typecode::BODY)
         mode_ = kContents;
     ClearTree();
+    RenumberForLimit();
     const std::string label =
         container->GetOwner() && container != RootModel() ? FullDottedName(container) : "[" + ProjectTitle() + "]";
     QTreeWidgetItem* root = AddItem(nullptr, container, label, false);
@@ -363,6 +369,19 @@ void ReferenceTree::FillTypeTree(dmsPassport* container, int type)
     }
     if (root->childCount() > 0)
         root->setExpanded(true);
+}
+
+bool ReferenceTree::BeforeLimit(const dmsPassport* object) const
+{
+    return pickLimit_ < 0 || !object->IsListed() || object->ListOrdinal() < pickLimit_;
+}
+
+void ReferenceTree::RenumberForLimit() const
+{
+    if (pickLimit_ < 0)
+        return;
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->objectList.Renumber();
 }
 
 bool ReferenceTree::HasFilteredUnit(dmsPassport* object) const
@@ -437,6 +456,7 @@ void ReferenceTree::Expand(QTreeWidgetItem* item)
             AddItem(item, child, LabelOf(child, fullNames, false), HasRelations(child, mode_, 1));
         }
     } else {
+        RenumberForLimit();
         for (dmsPassport* child : ContainerChildren(object)) {
             if (!child || child->IsUnnamed())
                 continue;
@@ -729,6 +749,23 @@ bool ReferenceTree::ActivateObject(dmsPassport* object, bool byKey)
     return true;
 }
 
+bool ReferenceTree::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        dmsPassport* object = ItemObject(itemAt(help->pos()));
+        if (object && dmsObjectStore::Current()) {
+            const std::string& remark = object->Caption();
+            if (remark.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), qt(remark), viewport());
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
 void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)
 {
     // The menu key asks for the menu of the selected object, wherever it is scrolled to; a click, for the
@@ -793,13 +830,22 @@ bool CheckGroundDeletion(dmsPassport* object)
     return vdShell_0E::AskYesNo(warning + "\n" + question);
 }
 
+bool UserMayDelete(dmsPassport* object)
+{
+    // Nothing is deleted while the model is fixed for a run or a run is going, nor what the object menu would
+    // not delete: the model itself and the objects the program made (the time sensor, the constants).
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    const auto& available = ReferenceTree::CommandAvailableHook();
+    return object && !IsModelFixedOrRunning() && !(shell && shell->IsCalculating()) && !object->IsInternal() &&
+           object != RootModel() && (!available || available(10024, object));
+}
+
 bool DeleteObjectByUser(dmsPassport* object, QWidget* owner)
 {
     if (!object)
         return false;
     vdShell_0E* shell = vdShell_0E::Instance();
-    // Nothing is deleted while the model is fixed for a run or a run is going.
-    if (IsModelFixedOrRunning() || (shell && shell->IsCalculating())) {
+    if (!UserMayDelete(object)) {
         logErrorArg(4, 14, FullDottedName(object));
         flushMessages();
         return false;

@@ -101,6 +101,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The tip over an item is its object's remark.
+    bool viewportEvent(QEvent* event) override;
     // The object menu of the item's object (the item becomes the current one); false when it has none.
     bool ShowItemMenu(QTreeWidgetItem* item);
 
@@ -117,13 +119,19 @@ private:
 
     bool Shown(dmsPassport* object, int type) const
     {
-        return MatchesType(object, type) && (!filter_ || filter_(object)) && HasFilteredUnit(object);
+        return MatchesType(object, type) && BeforeLimit(object) && (!filter_ || filter_(object)) &&
+               HasFilteredUnit(object);
     }
 
     int mode_ = kContents;
     int pickLimit_ = -1;
     int type_ = 1;
     bool HasFilteredUnit(dmsPassport* object) const;
+    // An object at or after the pick limit in the model object list is not offered: the object being defined
+    // may refer only to objects entered before it.
+    bool BeforeLimit(const dmsPassport* object) const;
+    // Numbers the model object list afresh when a limit is to be compared with the ordinals.
+    void RenumberForLimit() const;
 
     ObjectFilter filter_ = nullptr;
     std::optional<Unit> unitFilter_;
@@ -137,6 +145,8 @@ private:
 
 // Deletion of a model object by the user, as the tree's Del key and the object menu do it.
 bool CheckGroundDeletion(dmsPassport* object);
+// Whether the user may delete the object now (the Delete key, the book's delete button).
+bool UserMayDelete(dmsPassport* object);
 bool DeleteObjectByUser(dmsPassport* object, QWidget* owner);
 // The objects that use the object or its parts from outside it (those the dependents dialog lists).
 std::vector<dmsPassport*> OutsideUsers(dmsPassport* object);

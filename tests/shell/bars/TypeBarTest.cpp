@@ -3,7 +3,12 @@
 #include <QToolButton>
 #include <QIcon>
 
+#include <QMdiArea>
+
+#include "base/VisualSettings.h"
 #include "shell/bars/TypeBar.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
 
 using namespace vdbars;
@@ -123,4 +128,35 @@ TEST_F(TypeBarTest, AShortBarShowsOnlyWholeButtons)
         if (QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr) {
             EXPECT_TRUE(b->isVisible()) << code;
         }
+}
+
+// A type chosen on the bar shows all its objects in the reference book, and a pick from the book then takes any
+// of them: the bar passes on no limit while nothing is being defined.
+TEST_F(TypeBarTest, ATypeChosenOnTheBarListsAllItsObjectsInTheBook)
+{
+    OpenFourbar();
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    ASSERT_NE(book.Open(), nullptr);
+    TypeBar bar;
+    bar.resize(200, 700);
+    bar.Place(700);
+    bar.button(1012)->click();
+    ASSERT_FALSE(listener.messages.empty());
+    EXPECT_EQ(std::get<2>(listener.messages.back()), -1);
+    vdtree::Selector* selector = book.selector();
+    EXPECT_EQ(selector->selectedType(), 1012);
+    EXPECT_EQ(selector->pickLimit(), -1);
+    QTreeWidgetItem* root = selector->tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->childCount(), 4);
+    EXPECT_TRUE(selector->Pick(Object("base")));
+    book.Close();
+    book.Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
 }

@@ -404,6 +404,27 @@ TEST_F(ObjectMenuTest, DeleteAsksAndRemovesTheObject)
     EXPECT_EQ(MenuObject(), nullptr);
 }
 
+// The menu of an object the program made (the time sensor) offers no delete, and choosing it anyway deletes
+// nothing: the model keeps its time.
+TEST_F(ObjectMenuTest, AnObjectTheProgramMadeHasNoDelete)
+{
+    dmsPassport* time = Object("time");
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(time->IsInternal());
+    EXPECT_FALSE(IsCommandAvailable(10024, time));
+    EXPECT_TRUE(IsCommandAvailable(10024, Object("holder")));
+    Answer(QMessageBox::Yes, true);
+    bool offered = true;
+    SetPopupHook([&](QMenu& menu) {
+        offered = FindAction(menu, 10024) != nullptr;
+        return -1;
+    });
+    ShowObjectPopupMenu(time, "refBook");
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(vdtree::DeleteObjectByUser(time, nullptr));
+    EXPECT_EQ(Object("time"), time);
+}
+
 TEST_F(ObjectMenuTest, ACommandForAnObjectDeletedWhileItsMenuWasOpenDoesNothing)
 {
     dmsPassport* force = Object("holder");

@@ -789,7 +789,7 @@ TEST_F(ValueDialogs, ADoubleClickInTheReferenceBookPicksAnEarlierObjectIntoTheDi
         };
         EXPECT_TRUE(doubleClick(Object("s1")));
         QTest::keyClicks(d.editor(), " + ");
-        // An object defined after the edited one is refused.
+        // An object defined after the edited one is not offered, so it cannot be picked.
         lateListed = doubleClick(Object("late"));
         text = d.editor()->toPlainText().toStdString();
         Click(d, 301);
@@ -798,7 +798,7 @@ TEST_F(ValueDialogs, ADoubleClickInTheReferenceBookPicksAnEarlierObjectIntoTheDi
     vdtree::ReferenceBook::instance().Detach();
     settings.refbook_show = shown;
     settings.refbook_docked = docked;
-    EXPECT_TRUE(lateListed);
+    EXPECT_FALSE(lateListed);
     EXPECT_EQ(text, "s1 + ");
 }
 
@@ -1140,6 +1140,61 @@ TEST_F(ValueDialogs, RussianNamesAndTextsGoThroughTheFieldsAsTheyRead)
     EXPECT_NE(body.find("длина * #x"), std::string::npos) << body;
     EXPECT_EQ(store->FindByName(fromUtf8("сила")), force);
     EXPECT_NE(toUtf8(Dump()).find("2 * длина * #x"), std::string::npos) << toUtf8(Dump());
+}
+
+}  // namespace
+
+namespace {
+
+// A colour made from a body's menu while the reference book shows colours is listed there at once, under the
+// name its chooser gave it, and selected.
+TEST_F(ValueDialogs, ANewColourIsListedInTheReferenceBookShowingColours)
+{
+    OpenValues();
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    selector->SelectObjectType(typecode::dmsCOLOR, -1);
+    const auto listed = [selector] {
+        std::vector<std::string> names;
+        if (QTreeWidgetItem* root = selector->tree()->topLevelItem(0))
+            for (int i = 0; i < root->childCount(); ++i)
+                names.push_back(root->child(i)->text(0).toStdString());
+        return names;
+    };
+    const std::vector<std::string> before = listed();
+    ASSERT_EQ(before.size(), 2u);
+
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto* chooser = qobject_cast<QColorDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        chooser->setCurrentColor(QColor(0, 0, 255));
+        chooser->accept();
+        return chooser->result();
+    });
+    dmsPassport* arm = Object("arm");
+    ASSERT_TRUE(objmenu::RunObjectCommandFor(10037, arm)) << OutputText();
+    dmsPassport* colour = arm->GetParamRaw(arm->SlotCount() - 2);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_FALSE(colour->IsUnnamed());
+    shell->PumpMessages(false);
+
+    EXPECT_EQ(selector->selectedType(), typecode::dmsCOLOR);
+    const std::vector<std::string> after = listed();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), colour->GetName()), 1) << colour->GetName();
+    EXPECT_EQ(selector->tree()->SelectedObject(), colour);
+
+    book.Close();
+    book.Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
 }
 
 }  // namespace

@@ -199,3 +199,54 @@ TEST_F(ReferenceBookTest, WindowsShowObjectsListsAndFilteredTypesInTheSelector)
     EXPECT_EQ(tree->SelectedObject(), Object("crank"));
     EXPECT_TRUE(tree->isVisible());
 }
+
+// An object being defined may only refer to objects entered before it: with a limit the book lists the earlier
+// objects of the type and none from the limit on, and without a limit every one of them again.
+TEST_F(ReferenceBookTest, TheSelectorListsOnlyObjectsBeforeItsLimit)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    store->objectList.Renumber();
+    const int limit = Object("crank")->ListOrdinal();
+    std::vector<std::string> earlier, all;
+    for (dmsPassport* child : Root()->GetChildren())
+        if (child && !child->IsUnnamed() && child->TypeCode() == 1012) {
+            all.push_back(child->GetName());
+            if (child->ListOrdinal() < limit)
+                earlier.push_back(child->GetName());
+        }
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_LT(earlier.size(), all.size());
+    selector->SelectObjectType(1012, limit);
+    EXPECT_EQ(RootChildren(selector->tree()), earlier);
+    selector->SelectObjectType(1012, -1);
+    EXPECT_EQ(RootChildren(selector->tree()), all);
+}
+
+// The delete button offers itself only for an object the user may delete: not for the model's own item, not
+// for an object the program made, not while the model is fixed.
+TEST_F(ReferenceBookTest, TheDeleteButtonGoesWithTheSelectedObject)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    selector->SelectObjectType(1, -1);
+    ReferenceTree* tree = selector->tree();
+    QToolButton* remove = selector->button(510);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled());  // nothing selected
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_FALSE(remove->isEnabled());
+    ASSERT_TRUE(tree->SelectObject(Object("crank")));
+    EXPECT_TRUE(remove->isEnabled());
+    ASSERT_NE(Object("time"), nullptr);
+    ASSERT_TRUE(tree->SelectObject(Object("time")));
+    EXPECT_FALSE(remove->isEnabled());
+    ASSERT_TRUE(tree->SelectObject(Object("crank")));
+    ASSERT_TRUE(store->FixModel());
+    selector->SelectObjectType(1, -1);
+    ASSERT_TRUE(tree->SelectObject(Object("crank")));
+    EXPECT_FALSE(remove->isEnabled());
+    store->ReleaseModel();
+}

@@ -3,12 +3,14 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <fstream>
 
 #include "analysis/commands/CommandDeletion.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
 #include "geometry/construction/Point.h"
 #include "model/core/CoreServices.h"
@@ -497,3 +499,78 @@ TEST_F(ParameterLabels, ANameOverALiteralMayOnlyNameAnEarlierScalar)
 }
 
 }  // namespace
+
+// Objects the program made itself (in bold, such as the time sensor) are not the user's to delete: the Delete
+// key over one reports that it cannot be deleted, asks nothing and leaves it in the model.
+TEST_F(ReferenceTreeTest, AnObjectTheProgramMadeIsNotDeleted)
+{
+    tree->FillTypeTree(Root(), 1);
+    dmsPassport* time = Object("time");
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(time->IsInternal());
+    QTreeWidgetItem* item = tree->LocateObjectItem(time);
+    ASSERT_NE(item, nullptr);
+    tree->setCurrentItem(item);
+    Answer(QMessageBox::Yes, true);
+    EXPECT_FALSE(tree->DeleteSelectedObject());
+    EXPECT_EQ(Object("time"), time);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_NE(lastMessageText(true).find("time"), std::string::npos);
+    EXPECT_NE(toUtf8(lastMessageText(true)).find("невозможно удалить"), std::string::npos);
+}
+
+// The book's "parameters" list the model's formal parameters and nothing else.
+TEST_F(ParameterLabels, TheParameterTypeListsOnlyTheFormalParameters)
+{
+    MakeFrame();
+    const auto model = dir.path() / "model.mlr";
+    std::ofstream(model) << "scalar a = 1;\nscalar b = 2;\nstring s = \"x\";\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    ASSERT_NE(Object("b"), nullptr);
+    ASSERT_TRUE(Object("b")->DeclareParameter(true));
+    ReferenceTree tree;
+    tree.FillTypeTree(Root(), 1001);
+    ASSERT_NE(tree.topLevelItem(0), nullptr);
+    EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (std::vector<std::string>{"b"}));
+    Object("b")->Unbind();
+    tree.FillTypeTree(Root(), 1001);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+}
+
+// Resting the pointer on an item shows its object's remark; an object without one shows no tip.
+TEST_F(ParameterLabels, TheTipOverAnItemIsItsObjectsRemark)
+{
+    MakeFrame();
+    const auto model = dir.path() / "model.mlr";
+    std::ofstream(model) << "scalar длина \"длина рычага\" = 0.25 [m];\nscalar b = 2;\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    ReferenceTree tree;
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.FillTypeTree(Root(), 1021);
+    // A tip goes a moment after it is hidden: wait for it, then ask again.
+    const auto waitHidden = [] {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+    };
+    const auto tipOver = [&tree, &waitHidden](dmsPassport* object) {
+        waitHidden();
+        QTreeWidgetItem* item = tree.LocateObjectItem(object);
+        if (!item)
+            return std::string("no item");
+        const QPoint at = tree.visualItemRect(item).center();
+        QHelpEvent event(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    dmsPassport* length = store->FindByName(fromUtf8("длина"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(tipOver(length), "длина рычага");
+    EXPECT_EQ(tipOver(Object("b")), "");
+    waitHidden();
+}
