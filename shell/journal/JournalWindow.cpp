@@ -820,8 +820,22 @@ void JournalWindow::ThinJournal()
         completed = task.Run(&dialog, true);
         dialog.hide();
     }
-    if (!completed)
+    if (!completed) {
+        // A cancel stops the removal between two portions: the portions done are gone from the journal all the
+        // same. The window reads the frames it holds now and shows frame 0, as after a completed thinning, so that
+        // its list and trackbar name the frames that are there; the journal was not thinned as asked, so the
+        // windows are not told that it was (no 6046).
+        if (history->FrameCount() == count)
+            return;
+        trackbar_->ClearSelection();
+        rangeShown_ = false;
+        SetWaitCursor(true);
+        int kind = 0;
+        if (ShowJournalFrame(0, kind))
+            AnnounceJournalFrame(kind, 0);
+        RefreshAfterChange();
         return;
+    }
     trackbar_->ClearSelection();
     rangeShown_ = false;
     SetWaitCursor(true);
