@@ -87,6 +87,17 @@ int Report(int group, int code, unsigned style = kBoxOk)
 
 std::uint64_t FrameCountOf(ResultsHistory* history) { return history ? history->FrameCount() : 0; }
 
+// After a deletion: shows the frame before the deleted ones and returns its index. When that frame cannot be read
+// the model still stands at frame 0, which the deletion loaded; frame 0 is then shown through the journal as well,
+// so that the journal's position and the time the next run starts from are those of the state the model holds.
+int ShowFrameAfterDeletion(int index, int& kind)
+{
+    if (ShowJournalFrame(index, kind) || index == 0)
+        return index;
+    ShowJournalFrame(0, kind);
+    return 0;
+}
+
 QString ResourceText(int id)
 {
     if (vdShell_0E* frame = shell())
@@ -709,9 +720,8 @@ void JournalWindow::DeleteJournalFrame()
     SetWaitCursor(true);
     const int pos = trackbar_->value();
     vdjournal::DeleteJournalFrames(*history, static_cast<std::uint64_t>(pos), static_cast<std::uint64_t>(pos));
-    const int shownAt = pos > 0 ? pos - 1 : 0;
     int kind = 0;
-    ShowJournalFrame(shownAt, kind);
+    const int shownAt = ShowFrameAfterDeletion(pos > 0 ? pos - 1 : 0, kind);
     Broadcast(kMsgJournalChanged, 0,
               PackDeletedRange(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos)));
     AnnounceJournalFrame(kind, shownAt);
@@ -745,9 +755,8 @@ void JournalWindow::DeleteJournalInterval()
     }
     vdjournal::DeleteJournalFrames(*history, static_cast<std::uint64_t>(lo), static_cast<std::uint64_t>(hi));
     Broadcast(kMsgJournalChanged, 0, PackDeletedRange(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)));
-    const int shownAt = lo > 0 ? lo - 1 : 0;
     int kind = 0;
-    ShowJournalFrame(shownAt, kind);
+    const int shownAt = ShowFrameAfterDeletion(lo > 0 ? lo - 1 : 0, kind);
     AnnounceJournalFrame(kind, shownAt);
     RefreshAfterChange();
 }
@@ -811,8 +820,22 @@ void JournalWindow::ThinJournal()
         completed = task.Run(&dialog, true);
         dialog.hide();
     }
-    if (!completed)
+    if (!completed) {
+        // A cancel stops the removal between two portions: the portions done are gone from the journal all the
+        // same. The window reads the frames it holds now and shows frame 0, as after a completed thinning, so that
+        // its list and trackbar name the frames that are there; the journal was not thinned as asked, so the
+        // windows are not told that it was (no 6046).
+        if (history->FrameCount() == count)
+            return;
+        trackbar_->ClearSelection();
+        rangeShown_ = false;
+        SetWaitCursor(true);
+        int kind = 0;
+        if (ShowJournalFrame(0, kind))
+            AnnounceJournalFrame(kind, 0);
+        RefreshAfterChange();
         return;
+    }
     trackbar_->ClearSelection();
     rangeShown_ = false;
     SetWaitCursor(true);

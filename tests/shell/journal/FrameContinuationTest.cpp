@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "model/core/ParameterVariation.h"
 #include "model/core/RealTimePacing.h"
@@ -215,6 +218,58 @@ TEST_F(FrameContinuationTest, DeletingAndThinningAfterARun)
     JournalWindowInstance()->ThinJournal();
     EXPECT_NEAR(currentModelTime, 0, 1e-12);
     delete JournalWindowInstance();
+    frame->action(1204)->trigger();
+    EXPECT_NEAR(currentModelTime, 1, 1e-9) << OutputText();
+    ExpectOnTheParabola(1);
+}
+
+// In a model fixed again (a new run driver, which goes by the time a shown frame hands it), frame 40 (0.4 s) chosen in
+// the journal, the frame of 0.39 s damaged in the results cache (a byte of it changed, so its control sum fails), and
+// frame 40 deleted: the frame before it cannot be read, so the model stays at frame 0 (0 s, at rest), which the
+// deletion loaded, and the journal stands there. The next run goes on from 0 s and ends at 1 s on the parabola, not
+// from the 0.4 s of the deleted frame, which would end it at 1.4 s with the slider only g / 2 below its start.
+TEST_F(FrameContinuationTest, AFrameThatCannotBeReadAfterADeletionLeavesTheNextRunAtFrameZerosTime)
+{
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Yes);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(FixAgain());
+    ASSERT_NO_FATAL_FAILURE(ChooseFrame(40));
+    ASSERT_NEAR(currentModelTime, 0.4, 1e-9);
+    // Frame 39 begins with its model time; it is the only place of the cache holding those eight bytes, as they are
+    // stored or with their nibbles swapped.
+    History()->frameTimes.clear();
+    const double t39 = History()->FrameTime(39);
+    ASSERT_NEAR(t39, 0.39, 1e-9);
+    std::string plain(8, '\0');
+    std::memcpy(plain.data(), &t39, 8);
+    std::string swapped = plain;
+    for (char& c : swapped)
+        c = static_cast<char>(((static_cast<unsigned char>(c) << 4) | (static_cast<unsigned char>(c) >> 4)) & 0xFF);
+    const std::string cache = vdManager_5s::Current()->CachePath();
+    std::string bytes;
+    {
+        std::ifstream in(cache, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::size_t> found;
+    for (const std::string* pattern : {&plain, &swapped})
+        for (std::size_t at = bytes.find(*pattern); at != std::string::npos; at = bytes.find(*pattern, at + 1))
+            found.push_back(at);
+    ASSERT_EQ(found.size(), 1u) << cache;
+    {
+        std::fstream out(cache, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(found.front() + 7));
+        out.put(static_cast<char>(bytes[found.front() + 7] ^ 0x01));
+    }
+    JournalWindowInstance()->DeleteJournalFrame();
+    ASSERT_EQ(History()->FrameCount(), 100u);
+    EXPECT_NEAR(currentModelTime, 0, 1e-12);
+    ExpectOnTheParabola(0);
+    EXPECT_EQ(JournalWindowInstance()->trackbar()->value(), 0);
+    EXPECT_EQ(History()->currentFrame, 0u);
     frame->action(1204)->trigger();
     EXPECT_NEAR(currentModelTime, 1, 1e-9) << OutputText();
     ExpectOnTheParabola(1);

@@ -448,6 +448,77 @@ TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
     SetBackgroundThreadsEnabledForTesting(false);
 }
 
+// 1,800 frames 1 ms apart thinned by 3 on a worker and cancelled after its first portion: frames 1, 2, 4, 5, ...,
+// 1,798 would go (1,199 of them), the first portion took the highest 1,000, so frames 0 ... 298, the multiples of 3
+// from 300 to 1,797 and frame 1,799 are left, 800 in all. The journal was not thinned as asked (no 6046), but the
+// window lists and walks exactly these: item j is frame j with its own time, the trackbar ends at 799, and each
+// choice shows that frame (body state 10 t).
+TEST_F(JournalWindowTest, ACancelledThinningLeavesTheWindowOnTheFramesThatRemain)
+{
+    SetBackgroundThreadsEnabledForTesting(true);
+    MakeJournalFrame();
+    ASSERT_NO_FATAL_FAILURE(Record(1800, 0.001));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->trackbar()->setValue(1000);
+    ASSERT_NEAR(currentModelTime, 1.0, 1e-9);
+    bool held = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* ask = qobject_cast<ThinStepDialog*>(&dialog)) {
+            ask->edit()->setText(QStringLiteral("3"));
+            return int(QDialog::Accepted);
+        }
+        if (auto* progress = qobject_cast<RemovalProgressDialog*>(&dialog)) {
+            BackgroundTask* task = BackgroundTask::Current();
+            if (task && task->UsesThread() && task->HoldAtPausePoint(std::chrono::seconds(20))) {
+                held = true;
+                progress->cancelButton()->click();
+                task->ReleaseHold();
+            }
+            return dialog.exec();
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QDialog::Accepted);
+    });
+    window->ThinJournal();
+    SetBackgroundThreadsEnabledForTesting(false);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(History().FrameCount(), 800u);
+    EXPECT_EQ(heard.Last(6046), nullptr);
+    // The frame j of the journal left by the cancel was frame old(j) of the recording.
+    auto old = [](int j) { return j <= 298 ? j : j <= 798 ? 300 + 3 * (j - 299) : 1799; };
+    const std::vector<double> times = Times();
+    ASSERT_EQ(times.size(), 800u);
+    for (int j = 0; j < 800; ++j)
+        ASSERT_NEAR(times[static_cast<std::size_t>(j)], 0.001 * old(j), 1e-9) << j;
+
+    JournalTrackbar* bar = window->trackbar();
+    QComboBox* list = window->frameList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(bar->maximum(), 799);
+    ASSERT_EQ(list->count(), 800);
+    // The model is shown at frame 0, where the window stands.
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_NEAR(currentModelTime, 0, 1e-12);
+    EXPECT_EQ(window->counter()->text(), QStringLiteral("1/800"));
+    for (int j : {0, 298, 299, 500, 798, 799}) {
+        EXPECT_EQ(list->itemData(j).toInt(), j);
+        EXPECT_EQ(list->itemText(j).toStdString(), JournalItemText(static_cast<std::uint64_t>(j), 0.001 * old(j))) << j;
+    }
+    EXPECT_EQ(window->lastField()->text().toStdString(), JournalTimeText(1.799));
+    // The trackbar and the list show the frames they name.
+    bar->setValue(500);
+    EXPECT_NEAR(currentModelTime, 0.001 * old(500), 1e-9);
+    EXPECT_NEAR(body.value, 0.01 * old(500), 1e-9);
+    emit list->activated(799);
+    EXPECT_NEAR(currentModelTime, 1.799, 1e-9);
+    EXPECT_NEAR(body.value, 17.99, 1e-9);
+    bar->setValue(799);
+    window->Step(1);
+    EXPECT_EQ(bar->value(), 799);
+    EXPECT_NEAR(currentModelTime, 1.799, 1e-9);
+}
+
 TEST_F(JournalWindowTest, TimesFollowTheUnitSystemAndTheWindowClosesWithTheResults)
 {
     MakeJournalFrame();
