@@ -154,13 +154,18 @@ protected:
         store.objectList.Append(o);
     }
     // Opens a shown monitor of the given curves at the given size, builds it and runs the whole record
-    // into it; under ASSERT_NO_FATAL_FAILURE a monitor that does not build stops the test.
-    void OpenAndRun(MonitorWindow*& window, const std::vector<std::string>& curves, QSize size)
+    // into it; under ASSERT_NO_FATAL_FAILURE a monitor that does not build stops the test. With `likeTheFrame`
+    // the start of a long operation (6026) is broadcast first: it empties the curves fed from results, as the
+    // frame does before a run.
+    void OpenAndRun(MonitorWindow*& window, const std::vector<std::string>& curves, QSize size,
+                    bool likeTheFrame = false)
     {
         window = new MonitorWindow({}, {}, curves);
         window->resize(size);
         window->show();
         ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+        if (likeTheFrame)
+            frame.Broadcast(6026, 0, 0);
         EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     }
     static std::vector<std::vector<double>> Rows(vdmon::monitor& m)
@@ -574,14 +579,9 @@ TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
-        window->resize(size);
-        window->show();
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi", "chi"}, size, true));
         vdmon::monitor& m = *window->Monitor();
-        ASSERT_TRUE(m.RebuildGraphs(false));
-        // The start of a long operation (6026) empties the curves fed from results, as the frame does before a run.
-        frame.Broadcast(6026, 0, 0);
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         // The full paint at the end, as after a run.
         m.diagram->rescalePending = true;
         m.Redraw();
@@ -2081,13 +2081,9 @@ TEST_F(MonitorWindowTest, EightCurvesKeepTheirTextsApart)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        auto* window = new MonitorWindow({}, {}, names);
-        window->resize(size);
-        window->show();
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, names, size, true));
         vdmon::monitor& m = *window->Monitor();
-        ASSERT_TRUE(m.RebuildGraphs(false));
-        frame.Broadcast(6026, 0, 0);
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         m.diagram->rescalePending = true;
         m.Redraw();
         const QImage picture = window->PictureImage();
