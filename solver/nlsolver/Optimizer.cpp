@@ -183,6 +183,22 @@ void Optimizer::ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) co
     }
 }
 
+namespace {
+
+// Whether the differences along a variable at y are taken on one side: inward of a bound that y + h would cross
+// (sign -1), or on the clamping bound b where y - h lies outside it and y + h within. s is the variable's scale.
+bool OneSided(double sign, const VariableBound* b, double y, double h, double s)
+{
+    if (sign < 0.0)
+        return true;
+    if (!b)
+        return false;
+    const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+    return outside((y - h) * s) && !outside((y + h) * s);
+}
+
+}  // namespace
+
 Eigen::VectorXd Optimizer::CentralGradient(const ScaledObjective& f, const Eigen::VectorXd& y,
                                            const Eigen::VectorXd& scale)
 {
@@ -193,12 +209,7 @@ Eigen::VectorXd Optimizer::CentralGradient(const ScaledObjective& f, const Eigen
     bool haveF0 = false;
     for (Eigen::Index i = 0; i < n; ++i) {
         const double sign = InwardSign(i, y[i], h, scale);
-        bool oneSided = sign < 0.0;
-        if (const VariableBound* b = ClampingBound(i); b && !oneSided) {
-            const double s = i < scale.size() ? scale[i] : 1.0;
-            const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
-            oneSided = outside((y[i] - h) * s) && !outside((y[i] + h) * s);
-        }
+        const bool oneSided = OneSided(sign, ClampingBound(i), y[i], h, i < scale.size() ? scale[i] : 1.0);
         Eigen::VectorXd yp = y, ym = y;
         if (!oneSided) {
             yp[i] += h;
@@ -233,12 +244,7 @@ Optimizer::GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y
         // central difference would halve the slope and turn the curvature into the slope over h, huge and of
         // either sign. The differences are taken on the inner side instead, from y, y + sign h and y + 2 sign h.
         sign[i] = InwardSign(i, y[i], h, scale);
-        bool oneSided = sign[i] < 0.0;
-        if (const VariableBound* b = ClampingBound(i); b && !oneSided) {
-            const double s = i < scale.size() ? scale[i] : 1.0;
-            const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
-            oneSided = outside((y[i] - h) * s) && !outside((y[i] + h) * s);
-        }
+        const bool oneSided = OneSided(sign[i], ClampingBound(i), y[i], h, i < scale.size() ? scale[i] : 1.0);
         Eigen::VectorXd yp = y, ym = y;
         if (!oneSided) {
             yp[i] += h;

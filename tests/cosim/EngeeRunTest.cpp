@@ -4,6 +4,7 @@
 // with an output that is no number stops the run the same way, with (48,17).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "cosim/objects/CosimInterface.h"
@@ -64,7 +65,41 @@ protected:
         CommandTest::TearDown();
     }
 
+    // Reads the pendulum handing a speed of 10 m/s in km/h to the given library and taking "y" back in km/h,
+    // with a one-second run of 0.01 s steps, fixes it and solves its initial conditions; the frames the run
+    // records from then on are kept in frameTimes.
+    void FixCoupledTo(const std::string& library)
+    {
+        const std::string text =
+            testmodels::Pendulum()
+                .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
+                       "cosimulation E = engee(\"" +
+                       library +
+                       "\", \"engee.cfg\", list((speed, \"[km/h]\")), "
+                       "list((\"y\", \"[km/h]\")));\n")
+                .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+                .Text();
+        ASSERT_EQ(Read(text), 0) << Last();
+        e = dynamic_cast<dmsEngee*>(store->FindByName("E"));
+        run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        ASSERT_TRUE(e && run);
+        services.onFrame = [this] { frameTimes.push_back(currentModelTime); };
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+        frameTimes.clear();
+    }
+    static bool WasLogged(const std::string& message)
+    {
+        for (const std::string& line : Logged())
+            if (line.find(message) != std::string::npos)
+                return true;
+        return false;
+    }
+
     StopAllServices services;
+    dmsEngee* e = nullptr;
+    dmsCommand* run = nullptr;
+    std::vector<double> frameTimes;
     mekvora::test::TempDir folder;
     std::filesystem::path project;
 };
@@ -95,24 +130,8 @@ TEST(RunServicesStopAll, TheHeadlessServicesKeepTheRequestUntilItIsTaken)
 
 TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
 {
-    const std::string text =
-        testmodels::Pendulum()
-            .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
-                   "cosimulation E = engee(\"sml_late_timeout.so\", \"engee.cfg\", list((speed, \"[km/h]\")), "
-                   "list((\"y\", \"[km/h]\")));\n")
-            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
-            .Text();
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* e = dynamic_cast<dmsEngee*>(store->FindByName("E"));
-    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
-    ASSERT_TRUE(e && run);
-    std::vector<double> frameTimes;
-    services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
-
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    ASSERT_NO_FATAL_FAILURE(FixCoupledTo("sml_late_timeout.so"));
     const int entriesBefore = services.entries;
-    frameTimes.clear();
     SetRunningCommand(run);
     const bool ok = run->Execute();
     const bool validAfter = e->outputsValid;
@@ -120,10 +139,7 @@ TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
 
     EXPECT_FALSE(ok);
     // The time-out is named, and the whole calculation was asked to stop, once.
-    bool named = false;
-    for (const std::string& line : Logged())
-        named = named || line.find("Превышен таймаут при обмене с Engee") != std::string::npos;
-    EXPECT_TRUE(named) << Last();
+    EXPECT_TRUE(WasLogged("Превышен таймаут при обмене с Engee")) << Last();
     EXPECT_EQ(services.stopAllRequests, 1);
     EXPECT_FALSE(validAfter);
     // Exchanges at 0, 0.01 and 0.02 were answered, the one at 0.03 timed out: the frames up to the last
@@ -143,23 +159,7 @@ TEST_F(EngeeRun, ALibraryTimingOutStopsTheCalculationAndKeepsWhatWasRecorded)
 // to stop, the output reads nothing valid, and the frames up to the last accepted exchange stay recorded.
 TEST_F(EngeeRun, AnOutputThatIsNoNumberStopsTheCalculationAsACriticalFault)
 {
-    const std::string text =
-        testmodels::Pendulum()
-            .Extra("scalar vs = 10 [m/s];\nsensor speed = outside(vs);\n"
-                   "cosimulation E = engee(\"sml_late_nan.so\", \"engee.cfg\", list((speed, \"[km/h]\")), "
-                   "list((\"y\", \"[km/h]\")));\n")
-            .Tail("command run = constRK4(1 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
-            .Text();
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* e = dynamic_cast<dmsEngee*>(store->FindByName("E"));
-    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
-    ASSERT_TRUE(e && run);
-    std::vector<double> frameTimes;
-    services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
-
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    frameTimes.clear();
+    ASSERT_NO_FATAL_FAILURE(FixCoupledTo("sml_late_nan.so"));
     SetRunningCommand(run);
     const bool ok = run->Execute();
     const bool validAfter = e->outputsValid;
@@ -167,10 +167,7 @@ TEST_F(EngeeRun, AnOutputThatIsNoNumberStopsTheCalculationAsACriticalFault)
     store->ReleaseModel();
 
     EXPECT_FALSE(ok);
-    bool named = false;
-    for (const std::string& line : Logged())
-        named = named || line.find("Неизвестная критическая ошибка при обмене с Engee") != std::string::npos;
-    EXPECT_TRUE(named) << Last();
+    EXPECT_TRUE(WasLogged("Неизвестная критическая ошибка при обмене с Engee")) << Last();
     EXPECT_EQ(services.stopAllRequests, 1);
     EXPECT_FALSE(validAfter);
     // What the last accepted exchange gave stays: 10 m/s in km/h handed over, ten times that back, in SI.

@@ -431,19 +431,8 @@ TEST_F(FlowVisionObject, ThePortOfTheSettingsIsWhereTheSolverConnects)
     dmsFlowVision* c = Object();
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
-    // A port free at this moment: bound to the loopback by the system, then let go.
-    std::uint16_t port = 0;
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        port = ntohs(address.sin_port);
-    }
+    const std::uint16_t port = cosimtest::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     calcSettings().FlowVisionCosim_port = 0x10000 + port;
     calcSettings().FlowVisionCosim_acceptLimit = 120;
     std::string setup;

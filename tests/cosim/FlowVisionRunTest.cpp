@@ -419,17 +419,9 @@ TEST_F(FlowVisionSpring, ExchangedPositionsFollowTheHeldForceFormulaAndTheSpring
 TEST_F(FlowVisionSpring, ARunRepeatedAfterTheModelWasReleasedCouplesAgain)
 {
     // A port of the system's choice, then taken as the setting.
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        calcSettings().FlowVisionCosim_port = ntohs(address.sin_port);
-    }
+    const std::uint16_t port = cosimtest::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    calcSettings().FlowVisionCosim_port = port;
     ReadModel(SpringModel({0.1}, 0.01, 0.2, 0.0025));
     std::vector<PeerRecord> first(1), second(1);
     ASSERT_TRUE(Couple(first));

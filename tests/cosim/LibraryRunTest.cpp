@@ -117,34 +117,12 @@ TEST_F(LibraryRun, ALibraryInTheLoopOfARunFollowsTheCoupledEquations)
     for (const double h : {0.001, 0.0005}) {
         SCOPED_TRACE(h);
         SetUp();
-        ASSERT_EQ(
-            Read("body base \"ground\" = body();\nset ground = base;\n"
-                 "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-                 "body base < (anchor, ex);\nbody slider = body();\n"
-                 "point centre = point(0 [m], 0 [m], 0 [m]);\nnode cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                 "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                 "joint slide = translational(base, slider, centre, ex);\nscalar gain = 2;\n"
-                 "sensor_array g = simulink(\"sml_model.so\", \"slide.s [m]\", \"y [m]\", \"K=gain [ ];\", "
-                 "0.01 [s]);\n"
-                 "function push(y[m]) = 1 [N] - 10 [N/m] * #y;\n"
-                 "force F = force(slider, centre, ex, push, list(g.y));\n"
-                 "command run = constRK4(2 [s], " +
-                 std::to_string(h) + " [s]);\n"),
-            0)
-            << Last();
+        ASSERT_EQ(Read(SliderModel("gain", h)), 0) << Last();
         BodyFrames frames;
         frames.body = dynamic_cast<const Part*>(store->FindByName("slider"));
         ASSERT_NE(frames.body, nullptr);
         ASSERT_TRUE(RunRecorded(frames)) << Last();
-        double worst = 0;
-        for (const double t : {0.5, 1.0, 1.5, 2.0}) {
-            std::size_t at = 0;
-            while (at + 1 < frames.times.size() && frames.times[at] < t - 1e-9)
-                ++at;
-            ASSERT_NEAR(frames.times[at], t, 1e-9);
-            worst = std::max(worst, std::abs(frames.positions[at].x - Displacement(loop, t)));
-        }
+        const double worst = WorstDeparture(frames, loop);
         EXPECT_LT(worst, 0.5 * h);
         if (previous > 0) {
             EXPECT_NEAR(previous / worst, 2.0, 0.2);

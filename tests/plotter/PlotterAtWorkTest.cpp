@@ -607,6 +607,18 @@ QList<BandColumns> markColumns(const GraphView* view)
 
 bool isBackground(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
 
+// The inked pixels within `edge` pixels of the picture's borders.
+int inkAtEdges(const QImage& picture, int edge)
+{
+    int ink = 0;
+    for (int py = 0; py < picture.height(); ++py)
+        for (int px = 0; px < picture.width(); ++px)
+            if ((px < edge || py < edge || px >= picture.width() - edge || py >= picture.height() - edge) &&
+                !isBackground(picture.pixel(px, py)))
+                ++ink;
+    return ink;
+}
+
 // Rows of the picture that hold ink between the columns, counted as runs of consecutive rows.
 int inkRuns(const QImage& image, int left, int right, int top, int bottom)
 {
@@ -659,14 +671,7 @@ TEST(Screens, WindowAtDesktopSizes)
         const QImage picture = view->grab().toImage();
         ASSERT_EQ(picture.size(), view->size());
         // Nothing within 5 pixels of the view's edges.
-        const int edge = 5;
-        int inkAtEdges = 0;
-        for (int py = 0; py < picture.height(); ++py)
-            for (int px = 0; px < picture.width(); ++px)
-                if ((px < edge || py < edge || px >= picture.width() - edge || py >= picture.height() - edge) &&
-                    !isBackground(picture.pixel(px, py)))
-                    ++inkAtEdges;
-        EXPECT_EQ(inkAtEdges, 0);
+        EXPECT_EQ(inkAtEdges(picture, 5), 0);
         // Each ordinate's marks: one run of inked rows per mark, from above the grid's top to its bottom.
         const QList<BandColumns> columns = markColumns(view);
         ASSERT_EQ(columns.size(), 3);
@@ -830,14 +835,7 @@ TEST(Screens, LongTitlesStayInside)
             QStringLiteral("%1/plotter_long_titles_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
         EXPECT_TRUE(w.plotter()->grab().save(name)) << name.toStdString();
         const QImage picture = view->grab().toImage();
-        const int edge = 5;
-        int inkAtEdges = 0;
-        for (int py = 0; py < picture.height(); ++py)
-            for (int px = 0; px < picture.width(); ++px)
-                if ((px < edge || py < edge || px >= picture.width() - edge || py >= picture.height() - edge) &&
-                    !isBackground(picture.pixel(px, py)))
-                    ++inkAtEdges;
-        EXPECT_EQ(inkAtEdges, 0);
+        EXPECT_EQ(inkAtEdges(picture, 5), 0);
         // The abscissa title's rows: below the abscissa marks, to the right of the grid's left edge.
         const QFontMetrics marks(view->marksFont, view);
         const QFontMetrics titles(view->titlesFont, view);

@@ -63,6 +63,21 @@ protected:
         EXPECT_EQ(code, 0) << Last();
         return code == 0;
     }
+    // The dynamics "dyn" run by itself: where x ends.
+    double RunAlone()
+    {
+        auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
+        auto* x = dynamic_cast<dmsBaseVariable*>(Find("x"));
+        EXPECT_TRUE(dyn && x);
+        if (!dyn || !x)
+            return std::nan("");
+        double end = 0;
+        EXPECT_TRUE(store->FixModel()) << Last();
+        EXPECT_TRUE(dyn->Execute()) << Last();
+        EXPECT_TRUE(x->Value(end));
+        store->ReleaseModel();
+        return end;
+    }
 };
 
 // Every point starts from the model's own initial state with the point's values, the end time and the step
@@ -177,16 +192,10 @@ TEST_F(DynamicSeries, ARunAfterTheSeriesIsTheRunOfBefore)
                        "command MC = MonteCarlo(3, list(rk), list(x), \"\", dyn);\n"));
     auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
     auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
-    auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
-    auto* x = dynamic_cast<dmsBaseVariable*>(Find("x"));
-    ASSERT_TRUE(sweep && mc && dyn && x);
+    ASSERT_TRUE(sweep && mc);
     const auto alone = [&] {
-        double end = 0;
-        EXPECT_TRUE(store->FixModel()) << Last();
-        EXPECT_TRUE(dyn->Execute()) << Last();
-        EXPECT_TRUE(x->Value(end));
+        const double end = RunAlone();
         EXPECT_NEAR(currentModelTime, 0.3, 1e-9);
-        store->ReleaseModel();
         return end;
     };
     currentModelTime = 0;
@@ -212,19 +221,9 @@ TEST_F(DynamicSeries, RunsThatFailPartWayAreDroppedAndTheModelRunsAsBefore)
                                "command MC = MonteCarlo(4, list(rk), list(x), \"mixed.mcr\", dyn);\n"));
     auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
     auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC"));
-    auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
-    auto* x = dynamic_cast<dmsBaseVariable*>(Find("x"));
-    ASSERT_TRUE(sweep && mc && dyn && x);
-    const auto alone = [&] {
-        double end = 0;
-        EXPECT_TRUE(store->FixModel()) << Last();
-        EXPECT_TRUE(dyn->Execute()) << Last();
-        EXPECT_TRUE(x->Value(end));
-        store->ReleaseModel();
-        return end;
-    };
+    ASSERT_TRUE(sweep && mc);
     currentModelTime = 0;
-    const double before = alone();
+    const double before = RunAlone();
 
     ASSERT_TRUE(sweep->Verify()) << Last();
     EXPECT_FALSE(sweep->Execute());
@@ -234,7 +233,7 @@ TEST_F(DynamicSeries, RunsThatFailPartWayAreDroppedAndTheModelRunsAsBefore)
     EXPECT_EQ(CountOf(Written("Sw.tbl"), "\t\r\n"), 1) << Written("Sw.tbl");
     EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
     EXPECT_EQ(dynamic_cast<const dmsValue*>(ScalarNamed("k")->GetParam(0))->Text(), "1000 [N/m]");
-    EXPECT_EQ(alone(), before);
+    EXPECT_EQ(RunAlone(), before);
 
     ASSERT_TRUE(mc->Verify()) << Last();
     ASSERT_TRUE(mc->Execute()) << Last();
@@ -254,7 +253,7 @@ TEST_F(DynamicSeries, RunsThatFailPartWayAreDroppedAndTheModelRunsAsBefore)
     EXPECT_GT(failed, 0);
     EXPECT_EQ(CountOf(Written("mixed.mcr"), ";error;"), failed) << Written("mixed.mcr");
     EXPECT_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
-    EXPECT_EQ(alone(), before);
+    EXPECT_EQ(RunAlone(), before);
 }
 
 // The peak |x| of a run, read by a running-extremum sensor, is the release amplitude (the method's growth factor

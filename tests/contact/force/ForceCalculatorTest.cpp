@@ -310,20 +310,37 @@ TEST(ForceCalculatorForces, BalanceHoldsAtRandomPoses)
     }
 }
 
-TEST(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
-{
-    // Body A carries a sphere at its own frame and one at (0.2, 0, 0) in its axes. The body then turns by 90
-    // degrees about z and moves to (1, 2, 3): the first sphere takes the body's frame, the second lies at
-    // (1, 2.2, 3) with the body's axes.
+namespace {
+
+// Body A carries a sphere at its own frame and one at (0.2, 0, 0) in its axes, body B one at its frame at
+// (5, 5, 5); the calculator of the three, without friction, is prepared.
+class ForceCalculatorPlacements : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a = element.AddBody();
+        b = element.AddBody();
+        b->motion.placement.origin = {5, 5, 5};
+        atFrame = element.AddSphere(a, {}, 0.1);
+        shifted = element.AddSphere(a, {0.2, 0, 0}, 0.1);
+        element.AddSphere(b, {}, 0.1);
+        calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
+        Start(*calculator);
+    }
     StandInElement element;
-    CalculatorBody* a = element.AddBody();
-    CalculatorBody* b = element.AddBody();
-    b->motion.placement.origin = {5, 5, 5};
-    const TopologyPtr atFrame = element.AddSphere(a, {}, 0.1);
-    const TopologyPtr shifted = element.AddSphere(a, {0.2, 0, 0}, 0.1);
-    element.AddSphere(b, {}, 0.1);
-    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
-    Start(*calculator);
+    CalculatorBody* a = nullptr;
+    CalculatorBody* b = nullptr;
+    TopologyPtr atFrame;
+    TopologyPtr shifted;
+    std::unique_ptr<IForceCalculator> calculator;
+};
+
+}  // namespace
+
+TEST_F(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
+{
+    // The body turns by 90 degrees about z and moves to (1, 2, 3): the first sphere takes the body's frame, the
+    // second lies at (1, 2.2, 3) with the body's axes.
     a->motion.placement.origin = {1, 2, 3};
     a->motion.placement.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
     ASSERT_TRUE(calculator->Calculate());
@@ -348,17 +365,8 @@ TEST(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
 // The element's loop over its bodies places the topologies ahead of the calculation: the calculator tells which
 // body each topology follows, places a range of them, and leaves the placements standing for the one calculation
 // that is told so.
-TEST(ForceCalculatorPlacements, TopologiesPlacedAheadStandForOneCalculation)
+TEST_F(ForceCalculatorPlacements, TopologiesPlacedAheadStandForOneCalculation)
 {
-    StandInElement element;
-    CalculatorBody* a = element.AddBody();
-    CalculatorBody* b = element.AddBody();
-    b->motion.placement.origin = {5, 5, 5};
-    const TopologyPtr atFrame = element.AddSphere(a, {}, 0.1);
-    const TopologyPtr shifted = element.AddSphere(a, {0.2, 0, 0}, 0.1);
-    element.AddSphere(b, {}, 0.1);
-    auto calculator = CreateForceCalculator(element, 0, 0, KelvinVoigtData(), Model::NoFriction::Data{}, true);
-    Start(*calculator);
     ASSERT_EQ(calculator->PlacedTopologies(), 3u);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(calculator->PlacementBody(k), element.owners[k]) << k;

@@ -17,6 +17,20 @@
 
 namespace cosimtest {
 
+// A loopback port free at this moment: bound by the system's choice, then let go; 0 when none could be bound.
+inline std::uint16_t FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
 class LoopbackPeer {
 public:
     LoopbackPeer() = default;

@@ -67,6 +67,29 @@ protected:
             << Last();
         return Element<dmsAerodynamics10>();
     }
+    // The ball with element 10 on the axis +X in a flow of `speed` from θ in the XY plane (αS = θ, n = +Y,
+    // t = +Z); null when the model is not read or the file not loaded.
+    dmsAerodynamics10* Element10OnX(const std::string& file, double speed, double theta)
+    {
+        const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
+        EXPECT_EQ(Read(Air(speed, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" +
+                       "force aero = aerodynamics10(air, ball, P, axis, \"" + file + "\");\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics10>();
+        EXPECT_TRUE(aero && aero->Loaded()) << Last();
+        return aero && aero->Loaded() ? aero : nullptr;
+    }
+    // The load of the rising Cx grid over α and M (cx = 0.2 + 0.4·α/90° + 2·M), Cn 0.5 and mb 0.1 on La 2 m and
+    // Sa 0.5 m² at `speed` from θ.
+    static void ExpectRisingGridLoad(const Wrench& w, double speed, double theta)
+    {
+        const double degrees = theta * 180 / std::numbers::pi;
+        const double mach = speed / 340, q = 0.5 * 1.225 * speed * speed * 0.5;
+        const double cx = 0.2 + 0.4 * degrees / 90 + 2 * mach;
+        ExpectNear(w.force, Vector3{-q * cx, q * 0.5, 0}, 1e-6 * q);
+        ExpectNear(w.moment, Vector3{0, 0, q * 2 * 0.1}, 1e-6 * q);
+    }
 
     fs::path dir;
     ModelSourceServices saved;
@@ -692,7 +715,7 @@ std::vector<std::vector<std::string>> ReferenceRefusals(std::uint64_t mark)
 // the last row, where the table's last interval is carried on).
 TEST_F(AeroFile, ElementTenInterpolatesBetweenTheRowsOfItsGrid)
 {
-    const double theta = 0.5, degrees = theta * 180 / std::numbers::pi;
+    const double theta = 0.5;
     for (const double speed : {20.0, 68.0}) {
         SCOPED_TRACE(speed);
         SetUp();
@@ -701,19 +724,11 @@ TEST_F(AeroFile, ElementTenInterpolatesBetweenTheRowsOfItsGrid)
                               "<Cx>\n3 Cx [] alpha [deg] 0 90 180 M []\n0 0.2 0.6 1.0\n0.1 0.4 0.8 1.2\n</Cx>\n"
                               "<Cn>\n2 Cn [] alpha [deg] 0 180 M []\n0 0.5 0.5\n1 0.5 0.5\n</Cn>\n"
                               "<mb>\n2 mb [] alpha [deg] 0 180 M []\n0 0.1 0.1\n1 0.1 0.1\n</mb>\n</Aero_Part>\n");
-        const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
-        ASSERT_EQ(Read(Air(speed, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" +
-                       "force aero = aerodynamics10(air, ball, P, axis, \"" + file + "\");\n"),
-                  0)
-            << Last();
-        auto* aero = Element<dmsAerodynamics10>();
-        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        auto* aero = Element10OnX(file, speed, theta);
+        ASSERT_NE(aero, nullptr);
         const Wrench w = Load(*aero);
-        const double mach = speed / 340, q = 0.5 * 1.225 * speed * speed * 0.5;
         EXPECT_NEAR(aero->Output(0), theta, 1e-6);
-        const double cx = 0.2 + 0.4 * degrees / 90 + 2 * mach;
-        ExpectNear(w.force, Vector3{-q * cx, q * 0.5, 0}, 1e-6 * q);
-        ExpectNear(w.moment, Vector3{0, 0, q * 2 * 0.1}, 1e-6 * q);
+        ExpectRisingGridLoad(w, speed, theta);
         TearDown();
     }
     SetUp();
@@ -723,24 +738,15 @@ TEST_F(AeroFile, ElementTenInterpolatesBetweenTheRowsOfItsGrid)
 // load is the one of the rising grid, cx = 0.2 + 0.4·θ/90° + 2·M.
 TEST_F(AeroFile, ElementTenTakesAGridWrittenFalling)
 {
-    const double theta = 0.5, degrees = theta * 180 / std::numbers::pi, speed = 20;
+    const double theta = 0.5, speed = 20;
     const std::string file =
         Write("grid.xml", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n"
                           "<Cx>\n3 Cx [] alpha [deg] 180 90 0 M []\n0.1 1.2 0.8 0.4\n0 1.0 0.6 0.2\n</Cx>\n"
                           "<Cn>\n2 Cn [] alpha [deg] 180 0 M []\n1 0.5 0.5\n0 0.5 0.5\n</Cn>\n"
                           "<mb>\n2 mb [] alpha [deg] 0 180 M []\n0 0.1 0.1\n1 0.1 0.1\n</mb>\n</Aero_Part>\n");
-    const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
-    ASSERT_EQ(Read(Air(speed, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" +
-                   "force aero = aerodynamics10(air, ball, P, axis, \"" + file + "\");\n"),
-              0)
-        << Last();
-    auto* aero = Element<dmsAerodynamics10>();
-    ASSERT_TRUE(aero && aero->Loaded()) << Last();
-    const Wrench w = Load(*aero);
-    const double mach = speed / 340, q = 0.5 * 1.225 * speed * speed * 0.5;
-    const double cx = 0.2 + 0.4 * degrees / 90 + 2 * mach;
-    ExpectNear(w.force, Vector3{-q * cx, q * 0.5, 0}, 1e-6 * q);
-    ExpectNear(w.moment, Vector3{0, 0, q * 2 * 0.1}, 1e-6 * q);
+    auto* aero = Element10OnX(file, speed, theta);
+    ASSERT_NE(aero, nullptr);
+    ExpectRisingGridLoad(Load(*aero), speed, theta);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/RunFixture.h"
+#include "tests/support/SliderText.h"
 
 namespace {
 
@@ -532,15 +533,9 @@ TEST_F(RestoredGearFrame, ARunContinuedFromAFrameKeepsTheEngagementItHad)
 TEST_F(RestoredGearFrame, AFrameChosenDuringARunDoesNotMoveTheRunAfterIt)
 {
     const double g = 9.80665;
-    const std::string text = "body base = body();\nbody slider = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-                             "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
-                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                             "joint slide = translational(base, slider, centre, ez);\n"
-                             "sensor s = slide.s;\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    const std::string text = testmodels::SliderAlongZ(
+        "sensor s = slide.s;\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n");
     ASSERT_TRUE(FirstRun(text, {"s"})) << Messages();
     struct ChoosingJournal : Journal {
         bool RecordFrame() override
@@ -689,16 +684,10 @@ TEST_F(RestoredGearFrame, ADifferentialContinuedFromAFrameKeepsItsEngagement)
 TEST_F(RestoredGearFrame, AFallingBodyContinuedFromAFrameGoesOnFromTheFramesTime)
 {
     const double g = 9.80665;
-    const std::string text = "body base = body();\nbody slider = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-                             "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
-                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                             "joint slide = translational(base, slider, centre, ez);\n"
-                             "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
-                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    const std::string text =
+        testmodels::SliderAlongZ("sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n");
     ASSERT_TRUE(FirstRun(text, {"s", "v"})) << Messages();
     ASSERT_NEAR(first.frames.front().time, 0, 1e-12);
     ASSERT_NEAR(first.frames.back().time, 1, 1e-9);
@@ -755,16 +744,10 @@ TEST_F(RestoredFrameUnderEveryMethod, TheContinuationFollowsTheUninterruptedRun)
         {"constPARK(1 [s], 0.001 [s], 2)", 5e-5, 5e-6},
         {"autoPARK(1 [s], 0.001 [s], 4, 0.00001 [s], 0.001 [s], 1e-6, 1e-6)", 5e-5, 5e-6},
     };
-    const std::string model = "body base = body();\nbody slider = body();\n"
-                              "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-                              "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
-                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                              "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                              "joint slide = translational(base, slider, centre, ez);\n"
-                              "force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.4 [m]);\n"
-                              "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
-                              "set ground = base;\ncommand run = ";
+    const std::string model =
+        testmodels::SliderAlongZ("force K = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.4 [m]);\n"
+                                 "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                                 "set ground = base;\ncommand run = ");
     for (const Method& method : methods) {
         for (const double wanted : {0.0, 0.4, 1.0}) {
             SCOPED_TRACE(std::string(method.command) + " from " + std::to_string(wanted));

@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 
 #include "tests/shell/platform/FrameFixture.h"
+#include "tests/support/SliderText.h"
 
 using namespace vdjournal;
 
@@ -40,30 +41,19 @@ namespace {
 
 constexpr double g = 9.80665;
 
-const char* const kFallingBody = "body base = body();\nbody slider = body();\n"
-                                 "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-                                 "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
-                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                                 "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                                 "joint slide = translational(base, slider, centre, ez);\n"
-                                 "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
-                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                                 "set ground = base;\n";
+const std::string kFallingBody =
+    testmodels::SliderAlongZ("sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\n");
 
 // A 1 kg slider on a vertical slide held by a spring of stiffness k (a scalar of the model) and free length 0.4 m
 // from the ground point 0.5 m below it, no gravity: from rest it swings about the free length,
 // s(t) = -0.1 (1 - cos ω t) m, ω = √k rad/s.
-const char* const kSwing = "scalar k = 4 [N/m];\nbody base = body();\nbody slider = body();\n"
-                           "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-                           "body base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
-                           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                           "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
-                           "joint slide = translational(base, slider, centre, ez);\n"
-                           "force K = spring(base, anchor, slider, centre, k, s0 = 0.4 [m]);\n"
-                           "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
-                           "set ground = base;\n";
+const std::string kSwing =
+    "scalar k = 4 [N/m];\n" +
+    testmodels::SliderAlongZ("force K = spring(base, anchor, slider, centre, k, s0 = 0.4 [m]);\n"
+                             "sensor s = slide.s;\nsensor v = transVelocity(base, ez, slider, centre);\n"
+                             "set ground = base;\n");
 
 }  // namespace
 
@@ -78,13 +68,7 @@ protected:
         MakeFrame();
         InstallJournalCommands();
         // Questions are answered Yes (a new run may drop the stored frames of the last one).
-        vdwin::setModalHook([this](QDialog& dialog) {
-            auto* box = qobject_cast<QMessageBox*>(&dialog);
-            if (!box)
-                return int(QDialog::Rejected);
-            boxes.push_back(box->text().toStdString());
-            return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
-        });
+        AnswerQuestionsYes();
         const auto path = dir.path() / "model.mlr";
         std::ofstream(path) << (swing ? kSwing : kFallingBody);
         OpenThroughMenu(fromUtf8(path.string()));

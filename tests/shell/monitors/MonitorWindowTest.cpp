@@ -153,6 +153,21 @@ protected:
         ASSERT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, o, true), 0);
         store.objectList.Append(o);
     }
+    // Opens a shown monitor of the given curves at the given size, builds it and runs the whole record
+    // into it; under ASSERT_NO_FATAL_FAILURE a monitor that does not build stops the test. With `likeTheFrame`
+    // the start of a long operation (6026) is broadcast first: it empties the curves fed from results, as the
+    // frame does before a run.
+    void OpenAndRun(MonitorWindow*& window, const std::vector<std::string>& curves, QSize size,
+                    bool likeTheFrame = false)
+    {
+        window = new MonitorWindow({}, {}, curves);
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+        if (likeTheFrame)
+            frame.Broadcast(6026, 0, 0);
+        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    }
     static std::vector<std::vector<double>> Rows(vdmon::monitor& m)
     {
         std::vector<std::vector<double>> rows;
@@ -426,11 +441,8 @@ TEST_F(MonitorWindowTest, AMonitorOfNoSensorHasNoGraphs)
 // first layout back.
 TEST_F(MonitorWindowTest, BarAndScrollBarsLayTheWindowOut)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
-    window->resize(800, 500);
-    window->show();
-    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi"}, {800, 500}));
     const int barHeight = window->Bar()->height();
     ASSERT_GT(barHeight, 0);
     const QRect first = window->Picture()->geometry();
@@ -542,12 +554,9 @@ TEST_F(MonitorWindowTest, TheToolBarButtonsKeepTheirStates)
 // Tab selects the next curve, Delete removes the selected one (three curves on separate axes).
 TEST_F(MonitorWindowTest, TabAndDeleteRemoveTheSelectedCurve)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
-    window->resize(900, 500);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi", "chi"}, {900, 500}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     ASSERT_TRUE(m.diagram->separateAxes);
     ASSERT_EQ(m.diagram->Options().currentCurve, 0);
     QKeyEvent tab(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
@@ -570,14 +579,9 @@ TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
-        window->resize(size);
-        window->show();
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi", "chi"}, size, true));
         vdmon::monitor& m = *window->Monitor();
-        ASSERT_TRUE(m.RebuildGraphs(false));
-        // The start of a long operation (6026) empties the curves fed from results, as the frame does before a run.
-        frame.Broadcast(6026, 0, 0);
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         // The full paint at the end, as after a run.
         m.diagram->rescalePending = true;
         m.Redraw();
@@ -676,11 +680,8 @@ TEST_F(MonitorWindowTest, AnArgumentSensorTakesThePlaceOfTime)
 // A picture request (6045) paints the diagram into the device it hands over, inside the target's rectangle.
 TEST_F(MonitorWindowTest, APictureRequestPaintsIntoTheGivenDevice)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi"});
-    window->resize(600, 400);
-    window->show();
-    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {600, 400}));
     QImage page(1000, 800, QImage::Format_RGB32);
     page.fill(Qt::white);
     monitors::EaselOutputTarget target;
@@ -709,12 +710,9 @@ TEST_F(MonitorWindowTest, TheZoomToolZoomsOneStepOnAClickInsideThePlot)
 {
     std::vector<std::pair<double, double>> zoomed;
     for (const int drag : {0, 2}) {
-        auto* window = new MonitorWindow({}, {}, {"phi"});
-        window->resize(800, 500);
-        window->show();
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {800, 500}));
         vdmon::monitor& m = *window->Monitor();
-        ASSERT_TRUE(m.RebuildGraphs(false));
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         m.diagram->rescalePending = true;
         m.Redraw();
         monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
@@ -779,12 +777,9 @@ TEST_F(MonitorWindowTest, ATableFileAddsItsCurvesOrChangesNothing)
     const std::string angle = write("angle.tbl", "2\na[rad]\tx[m]\t\n0\t1\t\n1\t2\t\n");
     const std::string truncated = write("truncated.tbl", "2\nt[s]\tx[m]\t\n0\t1\t\n1\t");
     const std::string words = write("words.tbl", "2\nt[s]\tx[m]\t\n0\tone\t\n");
-    auto* window = new MonitorWindow({}, {}, {"phi"});
-    window->resize(800, 500);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {800, 500}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     ASSERT_EQ(m.diagram->GetDiagramColumnCount(), 2);
     const std::string missing = (dir / "missing.tbl").string();
     for (const std::string& bad : {angle, truncated, words, missing}) {
@@ -869,12 +864,9 @@ TEST_F(MonitorWindowTest, ConstantColumnsAndTheArgumentUnitText)
 // next release ends the drag.
 TEST_F(MonitorWindowTest, TheWheelZoomsAndTheMiddleButtonDragsAnAxis)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi"});
-    window->resize(800, 500);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {800, 500}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     m.diagram->rescalePending = true;
     m.Redraw();
     monitors::DiagramAxis& x = m.diagram->ArgumentAxis();
@@ -1174,11 +1166,8 @@ std::uint32_t le32(const std::string& bytes, std::size_t at)
 // is written. A file that cannot be written reports (3, 6).
 TEST_F(MonitorWindowTest, PicturesAreSavedAtTheChosenSize)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi"});
-    window->resize(600, 500);
-    window->show();
-    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {600, 500}));
     QWidget* picture = window->Picture();
     window->resize(window->width() + 400 - picture->width(), window->height() + 300 - picture->height());
     QApplication::processEvents();
@@ -1491,11 +1480,8 @@ TEST_F(MonitorWindowTest, PicturesOfTheSettingsDialogs)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi", "chi"}, size));
         int shots = 0;
         vdwin::setModalHook([&](QDialog& dialog) {
             dialog.show();
@@ -1963,12 +1949,9 @@ TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
         if (i >= 50 && i < 100)
             extra->SetValid(false);
     };
-    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
-    window->resize(700, 400);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi"}, {700, 400}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     auto curve = [](vdmon::monitor& mon, int c) {
         std::vector<std::pair<double, double>> points;
         for (std::int64_t r = 0; r < mon.diagram->ColumnRowCount(c); ++r)
@@ -2039,12 +2022,9 @@ TEST_F(MonitorWindowTest, AValueSensorWithoutAValueLeavesAGapInItsCurveOnly)
 TEST_F(MonitorWindowTest, ARunOfOneFrame)
 {
     command->frames = 1;
-    auto* window = new MonitorWindow({}, {}, {"phi"});
-    window->resize(600, 400);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi"}, {600, 400}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     ASSERT_EQ(m.diagram->RowCount(), 1);
     EXPECT_EQ(*m.diagram->ArgumentPtr(1, 0), 0.0);
     EXPECT_EQ(*m.diagram->ValuePtr(1, 0), angleAt(0));
@@ -2064,12 +2044,9 @@ TEST_F(MonitorWindowTest, ARunOfOneFrame)
 // A monitor of three curves squeezed to 200 x 150 still paints, its texts within the picture.
 TEST_F(MonitorWindowTest, ASmallWindowKeepsItsTextsInside)
 {
-    auto* window = new MonitorWindow({}, {}, {"phi", "psi", "chi"});
-    window->resize(200, 150);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi", "chi"}, {200, 150}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     m.diagram->rescalePending = true;
     m.Redraw();
     const QImage picture = window->PictureImage();
@@ -2104,13 +2081,9 @@ TEST_F(MonitorWindowTest, EightCurvesKeepTheirTextsApart)
     const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
     QDir().mkpath(dir);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        auto* window = new MonitorWindow({}, {}, names);
-        window->resize(size);
-        window->show();
+        MonitorWindow* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, names, size, true));
         vdmon::monitor& m = *window->Monitor();
-        ASSERT_TRUE(m.RebuildGraphs(false));
-        frame.Broadcast(6026, 0, 0);
-        EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         m.diagram->rescalePending = true;
         m.Redraw();
         const QImage picture = window->PictureImage();
@@ -2137,12 +2110,9 @@ TEST_F(MonitorWindowTest, ACurveStartingAfterAGapIsWithinItsAxisAtTheEnd)
         if (i < 50)
             extra->SetValid(false);
     };
-    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
-    window->resize(700, 400);
-    window->show();
+    MonitorWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(window, {"phi", "psi"}, {700, 400}));
     vdmon::monitor& m = *window->Monitor();
-    ASSERT_TRUE(m.RebuildGraphs(false));
-    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     QApplication::processEvents();
     const QImage picture = window->PictureImage();
     ASSERT_FALSE(picture.isNull());

@@ -72,6 +72,19 @@ protected:
         ASSERT_NE(frame, nullptr);
     }
 
+    // From here on a message box is answered Yes where it offers Yes and Ok otherwise, its text kept in `boxes`;
+    // any other dialog is rejected.
+    void AnswerQuestionsYes()
+    {
+        vdwin::setModalHook([this](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            boxes.push_back(box->text().toStdString());
+            return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+    }
+
     void TearDown() override
     {
         if (shell) {

@@ -90,13 +90,7 @@ protected:
     {
         MakeFrame();
         // Questions are answered Yes (a new run may drop the stored frames of the last one).
-        vdwin::setModalHook([this](QDialog& dialog) {
-            auto* box = qobject_cast<QMessageBox*>(&dialog);
-            if (!box)
-                return int(QDialog::Rejected);
-            boxes.push_back(box->text().toStdString());
-            return int(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
-        });
+        AnswerQuestionsYes();
         vdresults::InstallResultCommands();
         // Scale texts are read as the model's scalars.
         SetTypedValueParser(&ParseTypedValueText);

@@ -1,6 +1,8 @@
 // The range list dialogs and the list dialog opened through the lists' Edit operation on a model read from text:
 // the unit carried from the start, the elements generated on "Да", the refusals that leave the model as it was,
 // the list methods, the matrix view and pictures.
+#include <functional>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,35 @@ protected:
         d->startField()->setText(QString::fromUtf8(start));
         d->endField()->setText(QString::fromUtf8(end));
         d->stepField()->setText(QString::fromUtf8(step));
+    }
+
+    // A range typed into the dialog of `list` ("g" the logarithmic list, "r" the linear one) and the start of the
+    // message its refusal shows.
+    struct RefusedRange {
+        const char* list;
+        const char *start, *end, *step;
+        const char* message;
+    };
+    // Types the range into the list's dialog and presses "OK": the refusal is shown with its message, the dialog
+    // stays open and the model text stays `before`, there and after "Отмена"; `whileOpen` looks further before the
+    // dialog is cancelled.
+    void ExpectRefused(const RefusedRange& c, const std::string& before, const std::function<void()>& whileOpen = {})
+    {
+        boxes.clear();
+        RangeListDialog* d = c.list[0] == 'g' ? static_cast<RangeListDialog*>(Edit<RangeListDialogLog>(c.list))
+                                              : static_cast<RangeListDialog*>(Edit<RangeListDialogLin>(c.list));
+        ASSERT_NE(d, nullptr);
+        Fill(d, c.start, c.end, c.step);
+        d->acceptButton()->click();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().rfind(Shown(c.message), 0), 0u) << boxes.back();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), before);
+        if (whileOpen)
+            whileOpen();
+        d->cancelButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), before);
     }
 };
 
@@ -129,35 +160,18 @@ TEST_F(ListDialogsTest, RefusedRangesLeaveTheModelAsItWas)
     user.SetParam(0, range->TargetElement(5));
     const std::string before = ModelText();
     const std::size_t objects = store->objectList.Objects().size();
-    struct Case {
-        const char* list;
-        const char *start, *end, *step;
-        const char* message;
-    };
-    const Case cases[] = {
+    const RefusedRange cases[] = {
         {"g", "0", "10", "2", "E: В списке скаляров с заданным диапазоном в логарифмической шкале"},
         {"r", "0", "2", "1", "E: Изменение данных привело к необходимости пересоздать объект"},
         {"r", "0", "4", "", "E: Ссылка на неопределенный объект <"},
         {"r", "late", "4", "1", "E: Ссылка на неопределенный объект < late >"},
         {"r", "0", "no_such", "1", "E: Ссылка на неопределенный объект < no_such >"},
     };
-    for (const Case& c : cases) {
+    for (const RefusedRange& c : cases) {
         SCOPED_TRACE(c.message);
-        boxes.clear();
-        RangeListDialog* d = c.list[0] == 'g' ? static_cast<RangeListDialog*>(Edit<RangeListDialogLog>(c.list))
-                                              : static_cast<RangeListDialog*>(Edit<RangeListDialogLin>(c.list));
-        ASSERT_NE(d, nullptr);
-        Fill(d, c.start, c.end, c.step);
-        d->acceptButton()->click();
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.back().rfind(Shown(c.message), 0), 0u) << boxes.back();
-        EXPECT_TRUE(d->isVisible());
         // Nothing of the attempt stays, not even the objects read for it.
-        EXPECT_EQ(ModelText(), before);
-        EXPECT_EQ(store->objectList.Objects().size(), objects);
-        d->cancelButton()->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(ModelText(), before);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectRefused(c, before, [&] { EXPECT_EQ(store->objectList.Objects().size(), objects); }));
     }
     // Widening the used list is accepted.
     auto* d = Edit<RangeListDialogLin>("r");
@@ -174,12 +188,7 @@ TEST_F(ListDialogsTest, EachCheckOfTheListsIsShownAndChangesNothing)
 {
     ASSERT_TRUE(ReadModel("list g = rangeLg(1, 10, 2);\nlist r = range(0, 4, 1);"));
     const std::string before = ModelText();
-    struct Case {
-        const char* list;
-        const char *start, *end, *step;
-        const char* message;
-    };
-    const Case cases[] = {
+    const RefusedRange cases[] = {
         {"r", "0 [m]", "4 [s]", "1", "E: В списке скаляров с заданным диапазоном < r > единицы измерения обязательных"},
         {"r", "4", "0", "1", "E: В списке скаляров с заданным диапазоном < r > конечное значение интервала не должно"},
         {"r", "0", "4", "0", "E: В списке скаляров с заданным диапазоном < r > шаг приращения формируемого интервала"},
@@ -195,21 +204,9 @@ TEST_F(ListDialogsTest, EachCheckOfTheListsIsShownAndChangesNothing)
         {"g", "-1", "10", "2",
          "E: В списке скаляров с заданным диапазоном в логарифмической шкале < g > начальное значение интервала"},
     };
-    for (const Case& c : cases) {
+    for (const RefusedRange& c : cases) {
         SCOPED_TRACE(std::string(c.list) + ": " + c.start + ", " + c.end + ", " + c.step);
-        boxes.clear();
-        RangeListDialog* d = c.list[0] == 'g' ? static_cast<RangeListDialog*>(Edit<RangeListDialogLog>(c.list))
-                                              : static_cast<RangeListDialog*>(Edit<RangeListDialogLin>(c.list));
-        ASSERT_NE(d, nullptr);
-        Fill(d, c.start, c.end, c.step);
-        d->acceptButton()->click();
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.back().rfind(Shown(c.message), 0), 0u) << boxes.back();
-        EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(ModelText(), before);
-        d->cancelButton()->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(ModelText(), before);
+        ASSERT_NO_FATAL_FAILURE(ExpectRefused(c, before));
     }
     EXPECT_EQ(Elements(Find("r")), 5u);
     EXPECT_EQ(Elements(Find("g")), 3u);
