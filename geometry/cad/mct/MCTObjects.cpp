@@ -6,6 +6,7 @@
 #include <exception>
 #include <istream>
 #include <stdexcept>
+#include <string>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -27,6 +28,8 @@ using MCT_Detail::LinkKind;
 namespace {
 
 constexpr int kElementMethod = dmsMethod::IMPORT_CAD;
+// The deepest nesting of structures (and copies of template structures) that a file may have.
+constexpr std::size_t kMaxStructureNesting = 1000;
 
 template <class Record>
 const Record& DefinitionOf(const DocumentLink& link, const MCTDocument::ById<Record>& own,
@@ -612,15 +615,22 @@ bool dmsMCT_Structure::Rebuild()
         return false;
     if (!built_) {
         // A copy of a template inside a copy of the same template would be made again and again without
-        // end: such a file has no finite structure and is refused.
-        if (IsCopy(m_link.kind)) {
-            const std::string& name = m_link.document->structureRefsById.at(m_link.id).templateName;
-            for (const dmsPassport* p = GetOwner(); p; p = p->GetOwner()) {
-                const auto* outer = dynamic_cast<const dmsMCT_Structure*>(p);
-                if (outer && outer->m_link.document == m_link.document && IsCopy(outer->m_link.kind) &&
-                    m_link.document->structureRefsById.at(outer->m_link.id).templateName == name)
-                    throw std::runtime_error("a template structure holds a copy of itself: \"" + name + "\"");
-            }
+        // end: such a file has no finite structure and is refused. Members are made structure within
+        // structure, each level deeper on the stack, so nesting beyond a bound is refused as well rather
+        // than left to overflow the stack.
+        const std::string* name =
+            IsCopy(m_link.kind) ? &m_link.document->structureRefsById.at(m_link.id).templateName : nullptr;
+        std::size_t depth = 0;
+        for (const dmsPassport* p = GetOwner(); p; p = p->GetOwner()) {
+            const auto* outer = dynamic_cast<const dmsMCT_Structure*>(p);
+            if (!outer || outer->m_link.document != m_link.document)
+                continue;
+            if (++depth >= kMaxStructureNesting)
+                throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
+                                         " levels");
+            if (name && IsCopy(outer->m_link.kind) &&
+                m_link.document->structureRefsById.at(outer->m_link.id).templateName == *name)
+                throw std::runtime_error("a template structure holds a copy of itself: \"" + *name + "\"");
         }
         EnsureModelNameTable();
         built_ = true;

@@ -456,6 +456,32 @@ TEST(MCTFileObject, CopiesInsideATemplateArePlacedAndReadOnly)
     EXPECT_TRUE(file->Document()->pointRefsById.begin()->second.visible);
 }
 
+// Structures nested a thousand deep are made; one level more, or a hundred thousand (which would overflow
+// the stack while the members are made within one another), are refused with a message.
+TEST(MCTFileObject, NestingBeyondAThousandLevelsIsRefused)
+{
+    for (const int depth : {1000, 1001, 100000}) {
+        SCOPED_TRACE(depth);
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>";
+        for (int i = 0; i < depth; ++i)
+            text += "<structure name=\"s\">";
+        for (int i = 0; i < depth; ++i)
+            text += "</structure>";
+        text += "</MCT>\n";
+        TempDir dir;
+        mekvora::test::writeFile(dir / "deep.mct", text);
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / "deep.mct", "F");
+        const bool read = file->Verify();
+        EXPECT_EQ(read, depth <= 1000) << model.AllTexts();
+        if (!read) {
+            EXPECT_NE(model.AllTexts().find("structures are nested deeper than 1000 levels"), std::string::npos)
+                << model.AllTexts();
+            EXPECT_TRUE(file->GetChildren().empty());
+        }
+    }
+}
+
 // A file cut short anywhere (inside a tag, an attribute, a vertex list, before the root's end) is refused
 // with the reader's message and leaves the structure empty.
 TEST(MCTFileObject, AFileCutShortIsRefused)
