@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -366,6 +367,47 @@ TEST(RGKXMLFile, FilesThatCannotBeReadLeaveNothingAndAreNeverOverwritten)
     }
     EXPECT_EQ(mekvora::test::readFile(dir / "other.RGK_XML"), foreign);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.RGK_XML"));
+}
+
+// A storage file cut short at any of several points, or with the count of its curve table spoilt, is
+// refused with the kernel's message (47,0) and leaves nothing read; it is never a crash.
+TEST(RGKXMLFile, AFileCutShortOrWithASpoiltCountIsRefused)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "whole.RGK_XML");
+    const std::string whole = mekvora::test::readFile(dir / "whole.RGK_XML");
+    ASSERT_GT(whole.size(), 100u);
+    int n = 0;
+    for (const double part : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+        SCOPED_TRACE(part);
+        const std::string name = "cut" + std::to_string(n++) + ".RGK_XML";
+        mekvora::test::writeFile(dir / name, whole.substr(0, static_cast<std::size_t>(part * whole.size())));
+        model.ClearCodes();
+        dmsRGK_XML_File* structure = model.Open(dir / name, "c" + std::to_string(n));
+        EXPECT_FALSE(structure->Verify());
+        EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+        EXPECT_TRUE(structure->GetChildren().empty());
+        EXPECT_FALSE(structure->IsRead());
+    }
+    // The count of the curve table made negative, larger than the file could hold, or no number.
+    const std::size_t table = whole.find("Curves ");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t digits = table + std::strlen("Curves ");
+    const std::size_t end = whole.find_first_not_of("0123456789", digits);
+    ASSERT_GT(end, digits);
+    for (const char* count : {"-3", "99999999", "x"}) {
+        SCOPED_TRACE(count);
+        std::string spoilt = whole;
+        spoilt.replace(digits, end - digits, count);
+        const std::string name = "count" + std::to_string(n++) + ".RGK_XML";
+        mekvora::test::writeFile(dir / name, spoilt);
+        model.ClearCodes();
+        dmsRGK_XML_File* structure = model.Open(dir / name, "c" + std::to_string(n));
+        EXPECT_FALSE(structure->Verify());
+        EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+        EXPECT_TRUE(structure->GetChildren().empty());
+    }
 }
 
 TEST(RGKXMLFile, ASaveIntoAMissingFolderFailsAndNamesTheFile)
