@@ -6,6 +6,7 @@
 #include <exception>
 #include <istream>
 #include <stdexcept>
+#include <string>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -20,17 +21,21 @@
 #include "model/vocabulary/dmsCodes.h"
 
 using MCT_Detail::DocumentLink;
+using MCT_Detail::IsCopy;
+using MCT_Detail::IsReadOnly;
 using MCT_Detail::LinkKind;
 
 namespace {
 
 constexpr int kElementMethod = dmsMethod::IMPORT_CAD;
+// The deepest nesting of structures (and copies of template structures) that a file may have.
+constexpr std::size_t kMaxStructureNesting = 1000;
 
 template <class Record>
 const Record& DefinitionOf(const DocumentLink& link, const MCTDocument::ById<Record>& own,
                            const MCTDocument::ById<MCT::ElementRef>& refs, const MCTDocument::ByName<Record>& templates)
 {
-    if (link.kind == LinkKind::Reference)
+    if (IsCopy(link.kind))
         return templates.at(refs.at(link.id).templateName);
     return own.at(link.id);
 }
@@ -41,7 +46,7 @@ template <class Record>
 std::optional<CoordinateFrame> PlacementOf(const DocumentLink& link, const Record& definition,
                                            const MCTDocument::ById<MCT::ElementRef>& refs)
 {
-    if (link.kind == LinkKind::Reference) {
+    if (IsCopy(link.kind)) {
         const CoordinateFrame mcs = MCT_Detail::FrameOf(refs.at(link.id).MCS);
         return definition.LCS ? CoordinateFrame::Compose(MCT_Detail::FrameOf(*definition.LCS), mcs) : mcs;
     }
@@ -56,7 +61,7 @@ MCTShownFields ShownOf(const DocumentLink& link, MCTDocument::ById<Record>& own,
 {
     // An object whose record left the document (removed, or replaced by a mass element) shows
     // nothing of its own any more; its owner still asks while it lets go of the object.
-    if (link.kind == LinkKind::Reference) {
+    if (IsCopy(link.kind)) {
         const auto ref = refs.find(link.id);
         return ref == refs.end() ? MCTShownFields{} : MCTShownFields{&ref->second.visible, &ref->second.color};
     }
@@ -169,9 +174,9 @@ void EraseElement(const DocumentLink& link, const dmsPassport* object, MCTDocume
                   std::vector<MCT::Id> MCT::StructureContent::*refList)
 {
     MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(object);
-    if (link.kind == LinkKind::TemplateMember || !owner)
+    if (IsReadOnly(link.kind) || !owner)
         return;
-    const bool copy = link.kind == LinkKind::Reference;
+    const bool copy = IsCopy(link.kind);
     if (copy)
         refs.erase(link.id);
     else
@@ -360,7 +365,7 @@ dmsPassport* dmsMCT_Solid::ConvertToMIP()
         record.MIP = *definition.MIP;
     // A copy's mass stays where the copy stood: the template's frame with the copy's placement.
     const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->solidRefsById);
-    if (m_link.kind == LinkKind::Reference && frame)
+    if (IsCopy(m_link.kind) && frame)
         record.LCS = MCT::CS{{frame->origin.x, frame->origin.y, frame->origin.z, frame->axes.m[0], frame->axes.m[3],
                               frame->axes.m[6], frame->axes.m[1], frame->axes.m[4], frame->axes.m[7], frame->axes.m[2],
                               frame->axes.m[5], frame->axes.m[8]}};
@@ -498,7 +503,7 @@ dmsMCT_Structure::~dmsMCT_Structure()
 const MCT::Structure& dmsMCT_Structure::Definition() const
 {
     const MCTDocument& d = *m_link.document;
-    if (m_link.kind == LinkKind::Reference)
+    if (IsCopy(m_link.kind))
         return d.templateStructures.at(d.structureRefsById.at(m_link.id).templateName);
     return d.structuresById.at(m_link.id);
 }
@@ -509,7 +514,7 @@ bool dmsMCT_Structure::IsVisible()
 {
     // A structure whose record left the document has no visibility of its own left: it hides nothing.
     const MCTDocument& d = *m_link.document;
-    if (m_link.kind == LinkKind::Reference) {
+    if (IsCopy(m_link.kind)) {
         const auto ref = d.structureRefsById.find(m_link.id);
         return ref == d.structureRefsById.end() || ref->second.visible;
     }
@@ -531,7 +536,7 @@ void dmsMCT_Structure::SetVisible(bool visible)
 
 void dmsMCT_Structure::SetColor(std::uint32_t color)
 {
-    if (m_link.kind != LinkKind::TemplateMember)
+    if (!IsReadOnly(m_link.kind))
         Mekvora::Graphics::SetMembersColor(*this, color);
 }
 
@@ -544,13 +549,13 @@ bool dmsMCT_Structure::Verify()
 {
     const MCT::Structure& definition = Definition();
     CoordinateFrame frame;
-    if (m_link.kind == LinkKind::Reference) {
+    if (IsCopy(m_link.kind)) {
         const CoordinateFrame mcs = MCT_Detail::FrameOf(m_link.document->structureRefsById.at(m_link.id).MCS);
         frame = definition.LCS ? CoordinateFrame::Compose(MCT_Detail::FrameOf(*definition.LCS), mcs) : mcs;
     } else if (definition.LCS) {
         frame = MCT_Detail::FrameOf(*definition.LCS);
     }
-    if ((m_link.kind == LinkKind::Reference || definition.LCS) && UnusableFrame(this, frame))
+    if ((IsCopy(m_link.kind) || definition.LCS) && UnusableFrame(this, frame))
         return false;
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), frame);
     placement = m_LSK_in_SKP;
@@ -563,11 +568,11 @@ bool dmsMCT_Structure::Verify()
 void dmsMCT_Structure::RemoveFromDocument()
 {
     MCT_Detail::StructureCommon* owner = MCT_Detail::ContainerOf(this);
-    if (m_link.kind == LinkKind::TemplateMember || !owner)
+    if (IsReadOnly(m_link.kind) || !owner)
         return;
     MCTDocument& d = *m_link.document;
     std::vector<MCT::Id>* list = nullptr;
-    if (m_link.kind == LinkKind::Reference) {
+    if (IsCopy(m_link.kind)) {
         d.structureRefsById.erase(m_link.id);
         list = &owner->Content().structureRefs;
     } else {
@@ -587,8 +592,7 @@ dmsPassport* dmsMCT_Structure::ConvertToMIP()
         return nullptr;
     const MCT::Structure& definition = Definition();
     MCT::ElementMIP record;
-    record.name =
-        m_link.kind == LinkKind::Reference ? m_link.document->structureRefsById.at(m_link.id).name : definition.name;
+    record.name = IsCopy(m_link.kind) ? m_link.document->structureRefsById.at(m_link.id).name : definition.name;
     record.comment = definition.comment;
     record.inform = definition.inform;
     record.visible = IsVisible();
@@ -610,6 +614,24 @@ bool dmsMCT_Structure::Rebuild()
     if (!Verify())
         return false;
     if (!built_) {
+        // A copy of a template inside a copy of the same template would be made again and again without
+        // end: such a file has no finite structure and is refused. Members are made structure within
+        // structure, each level deeper on the stack, so nesting beyond a bound is refused as well rather
+        // than left to overflow the stack.
+        const std::string* name =
+            IsCopy(m_link.kind) ? &m_link.document->structureRefsById.at(m_link.id).templateName : nullptr;
+        std::size_t depth = 0;
+        for (const dmsPassport* p = GetOwner(); p; p = p->GetOwner()) {
+            const auto* outer = dynamic_cast<const dmsMCT_Structure*>(p);
+            if (!outer || outer->m_link.document != m_link.document)
+                continue;
+            if (++depth >= kMaxStructureNesting)
+                throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
+                                         " levels");
+            if (name && IsCopy(outer->m_link.kind) &&
+                m_link.document->structureRefsById.at(outer->m_link.id).templateName == *name)
+                throw std::runtime_error("a template structure holds a copy of itself: \"" + *name + "\"");
+        }
         EnsureModelNameTable();
         built_ = true;
         if (!CreateObjects(this, m_link.document, Content(), m_link.kind))
@@ -624,7 +646,9 @@ bool dmsMCT_Structure::CreateObjects(assembly* owner, MCTDocument* document, MCT
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     const auto kindFor = [ownerKind](LinkKind own) {
-        return ownerKind == LinkKind::Element ? own : LinkKind::TemplateMember;
+        if (ownerKind == LinkKind::Element)
+            return own;
+        return own == LinkKind::Reference ? LinkKind::TemplateReference : LinkKind::TemplateMember;
     };
     // Makes, adopts, lists, names and rebuilds one object; the record's comment becomes the text
     // written after the object's name.
@@ -779,6 +803,10 @@ bool dmsMCT_File::Load(const std::string& fileName)
         // A listed id without its record, or a copy of a template the file does not define.
         logUtf8Message("Не удалось загрузить MCT файл \"" + toUtf8(fileName) + "\":");
         logMessage("a member refers to a missing record or template");
+        flushMessages();
+    } catch (const std::runtime_error& error) {
+        logUtf8Message("Не удалось загрузить MCT файл \"" + toUtf8(fileName) + "\":");
+        logMessage(error.what());
         flushMessages();
     }
     if (made) {

@@ -21,9 +21,18 @@
 
 namespace MCT_Detail {
 
-// How an object's record is read: its own record, a placed copy of a template, or a member shown
-// inside a placed template structure (read only).
-enum class LinkKind : std::int32_t { Element = 0, Reference = 1, TemplateMember = 2 };
+// How an object's record is read: its own record, a placed copy of a template, a member shown inside a
+// placed template structure (read only), or a copy of a template listed inside a placed template
+// structure (read through its reference like a copy, read only like a member).
+enum class LinkKind : std::int32_t { Element = 0, Reference = 1, TemplateMember = 2, TemplateReference = 3 };
+
+// The record is a reference whose template gives the shape, frame and mass.
+inline bool IsCopy(LinkKind kind) { return kind == LinkKind::Reference || kind == LinkKind::TemplateReference; }
+// The object shows a part of a placed template: the user may not change it.
+inline bool IsReadOnly(LinkKind kind)
+{
+    return kind == LinkKind::TemplateMember || kind == LinkKind::TemplateReference;
+}
 
 struct DocumentLink {
     MCTDocument* document = nullptr;
@@ -88,9 +97,9 @@ public:
         : Base(std::forward<Args>(args)...), m_link(link)
     {
     }
-    bool CanChangeVisibility() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
-    bool CanChangeColor() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
-    bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
+    bool CanChangeVisibility() const override { return !MCT_Detail::IsReadOnly(m_link.kind); }
+    bool CanChangeColor() const override { return !MCT_Detail::IsReadOnly(m_link.kind); }
+    bool IsModifiable() const override { return !MCT_Detail::IsReadOnly(m_link.kind); }
     std::optional<std::uint32_t> ColorParameter() override;
     std::optional<bool> VisibilityParameter() override;
     // Hidden in a hidden structure, whatever its own record says.
@@ -189,7 +198,7 @@ public:
     // A structure has no colour of its own: the colour goes to its members (a template copy's
     // members keep theirs).
     void SetColor(std::uint32_t color);
-    bool IsModifiable() const override { return m_link.kind != MCT_Detail::LinkKind::TemplateMember; }
+    bool IsModifiable() const override { return !MCT_Detail::IsReadOnly(m_link.kind); }
     void RemoveFromDocument() override;
     bool CanConvertToMIP() const override { return IsModifiable(); }
     // The mass element takes the structure's frame as its own, so that everything stays where it was.

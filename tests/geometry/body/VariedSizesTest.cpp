@@ -91,4 +91,50 @@ TEST_F(VariedSizes, SolidsMassesAndSpecialBodiesFollowTheScalarsTheyAreBuiltOn)
         ExpectMass(MassOf(e.body), e);
 }
 
+// Each solid on a body of its own, at density rho: the box a × 2 × 3 m centred on O (Ixx = m (2² + 3²)/12,
+// Iyy = m (a² + 3²)/12, Izz = m (a² + 2²)/12); the cylinder of radius r from O to (0, 0, 2) (Izz = m r²/2,
+// Ixx = m (3r² + 2²)/12 about its centre); the sphere of radius r at O (0.4 m r²); the tube cut from that
+// cylinder by a longer coaxial one of radius ri (m = ρ π (r² − ri²) 2, Izz = m (r² + ri²)/2,
+// Ixx = m (3 (r² + ri²) + 2²)/12). First the density alone changes (1000 → 2500), then the sizes alone
+// (a 1 → 1.5, r 0.5 → 0.4, ri 0.2 → 0.3): the bodies take the new properties each time.
+TEST_F(VariedSizes, BodiesFollowADensityOrASizeChangedOnItsOwn)
+{
+    ASSERT_EQ(
+        Read(Scene() +
+             "scalar a = 1 [m];\nscalar r = 0.5 [m];\nscalar ri = 0.2 [m];\n"
+             "scalar rho = 1000 [kg/m3];\nnode NO = nodePoint(O);\n"
+             "point Top = point(0 [m], 0 [m], 2 [m]);\npoint Below = point(0 [m], 0 [m], -1 [m]);\n"
+             "point Above = point(0 [m], 0 [m], 3 [m]);\n"
+             "solid Bx = box(NO, a, 2 [m], 3 [m], density = rho);\n"
+             "solid Cy = cylinder(O, Top, r, density = rho);\n"
+             "solid Sp = sphere(O, r, density = rho);\n"
+             "solid Outer = cylinder(O, Top, r);\nsolid Inner = cylinder(Below, Above, ri);\n"
+             "solid Hol = subtraction(Outer, Inner, density = rho);\n"
+             "body E = body();\nbody A < (Bx);\nbody B < (Cy);\nbody H < (Sp);\nbody E < (Hol);\nset ground = G;\n"),
+        0)
+        << error.code << " at " << error.line << ":" << error.column;
+
+    auto expected = [](double a, double r, double ri, double rho) {
+        const double box = rho * a * 6, cyl = rho * M_PI * r * r * 2, ball = rho * 4.0 / 3.0 * M_PI * r * r * r;
+        const double tube = rho * M_PI * (r * r - ri * ri) * 2, sum = r * r + ri * ri;
+        return std::vector<Expected>{
+            {"A", box, {0, 0, 0}, box * 13 / 12, box * (a * a + 9) / 12, box * (a * a + 4) / 12},
+            {"B", cyl, {0, 0, 1}, cyl * (3 * r * r + 4) / 12, cyl * (3 * r * r + 4) / 12, cyl * r * r / 2},
+            {"H", ball, {0, 0, 0}, 0.4 * ball * r * r, 0.4 * ball * r * r, 0.4 * ball * r * r},
+            {"E", tube, {0, 0, 1}, tube * (3 * sum + 4) / 12, tube * (3 * sum + 4) / 12, tube * sum / 2},
+        };
+    };
+    for (const Expected& e : expected(1, 0.5, 0.2, 1000))
+        ExpectMass(MassOf(e.body), e);
+
+    ASSERT_TRUE(ApplyVariedValues({Find("rho")}, {2500}, false));
+    ASSERT_TRUE(store->IsFixed());
+    for (const Expected& e : expected(1, 0.5, 0.2, 2500))
+        ExpectMass(MassOf(e.body), e);
+
+    ASSERT_TRUE(ApplyVariedValues({Find("a"), Find("r"), Find("ri")}, {1.5, 0.4, 0.3}, false));
+    for (const Expected& e : expected(1.5, 0.4, 0.3, 2500))
+        ExpectMass(MassOf(e.body), e);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -357,6 +358,147 @@ TEST(MCTFileObject, FilesThatFailLeaveTheStructureEmptyAndAreNeverOverwritten)
     EXPECT_EQ(mekvora::test::readFile(dir / "cut.mct"), cut);
     EXPECT_EQ(mekvora::test::readFile(dir / "orphan.mct"), orphan);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.mct"));
+}
+
+// A template structure that holds a copy of itself, directly or through another template or a structure
+// nested in it, has no end: the file is refused with a message instead of making copies until the stack
+// runs out. A copy of a template that is only used twice side by side is no loop and is read.
+TEST(MCTFileObject, TemplatesThatHoldCopiesOfThemselvesAreRefused)
+{
+    const std::string unit = "MCS=\"CS, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"";
+    auto ref = [&](const std::string& name, const std::string& of) {
+        return "<structureRef name=\"" + name + "\" " + unit + " template=\"" + of + "\"/>";
+    };
+    auto file = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>" + body + "</MCT>\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"self",
+         file("<template_structure name=\"Loop\"><point center=\"0,0,0\" name=\"P\"/>" + ref("Again", "Loop") +
+              "</template_structure>" + ref("L1", "Loop")),
+         true},
+        {"pair",
+         file("<template_structure name=\"A\">" + ref("ToB", "B") + "</template_structure>" +
+              "<template_structure name=\"B\">" + ref("ToA", "A") + "</template_structure>" + "<structure name=\"S\">" +
+              ref("UseA", "A") + "</structure>"),
+         true},
+        {"nested",
+         file("<template_structure name=\"T\"><structure name=\"Inner\">" + ref("Back", "T") +
+              "</structure></template_structure>" + ref("UseT", "T")),
+         true},
+        {"twice",
+         file("<template_structure name=\"Leaf\"><point center=\"0,0,0\" name=\"P\"/></template_structure>"
+              "<template_structure name=\"Pair\">" +
+              ref("One", "Leaf") + ref("Two", "Leaf") + "</template_structure>" + ref("Use", "Pair") +
+              ref("UseLeaf", "Leaf")),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        mekvora::test::writeFile(dir / "t.mct", c.text);
+        MCTModel model;
+        dmsMCT_File* structure = model.Open(dir / "t.mct", "F");
+        EXPECT_EQ(structure->Verify(), !c.refused) << model.AllTexts();
+        if (c.refused) {
+            EXPECT_NE(model.AllTexts().find("a template structure holds a copy of itself"), std::string::npos)
+                << model.AllTexts();
+            EXPECT_TRUE(structure->GetChildren().empty());
+        } else {
+            EXPECT_EQ(structure->GetChildren().size(), 2u);
+        }
+    }
+}
+
+// Copies listed inside a template structure (of a structure and of a point) are made when the template is
+// placed, each placed by its own MCS within the placed template, and shown read-only like the template's
+// other members: Use at (10, 0, 0) holds One at (0, 2, 0) of Leaf, whose point lies at (1, 0, 0), so that
+// point is at (11, 2, 0); the copy Tip at (0, 0, 3) of the point Dot at the origin is at (10, 0, 3).
+TEST(MCTFileObject, CopiesInsideATemplateArePlacedAndReadOnly)
+{
+    auto cs = [](const char* origin) { return std::string("MCS=\"CS, ") + origin + ", 1, 0, 0, 0, 1, 0, 0, 0, 1\""; };
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>"
+        "<templatePoint center=\"0, 0, 0\" name=\"Dot\"/>"
+        "<template_structure name=\"Leaf\"><point center=\"1, 0, 0\" name=\"P\"/></template_structure>"
+        "<template_structure name=\"Pair\"><structureRef name=\"One\" " +
+        cs("0, 2, 0") + " template=\"Leaf\"/><pointRef name=\"Tip\" " + cs("0, 0, 3") +
+        " template=\"Dot\"/></template_structure><structureRef name=\"Use\" " + cs("10, 0, 0") +
+        " template=\"Pair\"/></MCT>\n";
+    TempDir dir;
+    mekvora::test::writeFile(dir / "copies.mct", text);
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "copies.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    auto* use = Member<dmsMCT_Structure>(file, "Use");
+    ASSERT_NE(use, nullptr);
+    auto* one = Member<dmsMCT_Structure>(use, "One");
+    auto* tip = Member<dmsMCT_Point>(use, "Tip");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(tip, nullptr);
+    auto* p = Member<dmsMCT_Point>(one, "P");
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->position, {11, 2, 0});
+    ExpectNear(tip->position, {10, 0, 3});
+    EXPECT_TRUE(use->IsModifiable());
+    EXPECT_FALSE(one->IsModifiable());
+    EXPECT_FALSE(tip->IsModifiable());
+    EXPECT_FALSE(tip->CanChangeVisibility());
+    one->SetVisible(false);
+    tip->SetVisible(false);
+    for (const auto& [id, ref] : file->Document()->structureRefsById)
+        EXPECT_TRUE(ref.visible) << ref.name;
+    EXPECT_TRUE(file->Document()->pointRefsById.begin()->second.visible);
+}
+
+// Structures nested a thousand deep are made; one level more, or a hundred thousand (which would overflow
+// the stack while the members are made within one another), are refused with a message.
+TEST(MCTFileObject, NestingBeyondAThousandLevelsIsRefused)
+{
+    for (const int depth : {1000, 1001, 100000}) {
+        SCOPED_TRACE(depth);
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>";
+        for (int i = 0; i < depth; ++i)
+            text += "<structure name=\"s\">";
+        for (int i = 0; i < depth; ++i)
+            text += "</structure>";
+        text += "</MCT>\n";
+        TempDir dir;
+        mekvora::test::writeFile(dir / "deep.mct", text);
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / "deep.mct", "F");
+        const bool read = file->Verify();
+        EXPECT_EQ(read, depth <= 1000) << model.AllTexts();
+        if (!read) {
+            EXPECT_NE(model.AllTexts().find("structures are nested deeper than 1000 levels"), std::string::npos)
+                << model.AllTexts();
+            EXPECT_TRUE(file->GetChildren().empty());
+        }
+    }
+}
+
+// A file cut short anywhere (inside a tag, an attribute, a vertex list, before the root's end) is refused
+// with the reader's message and leaves the structure empty.
+TEST(MCTFileObject, AFileCutShortIsRefused)
+{
+    const std::string whole = Sample();
+    for (const char* after : {"<MCT>", "<templateSolid name=\"Te", "0, 1, 0;", "<faces>", "template=\"Unit\" />"}) {
+        SCOPED_TRACE(after);
+        const std::size_t at = whole.find(after);
+        ASSERT_NE(at, std::string::npos);
+        TempDir dir;
+        mekvora::test::writeFile(dir / "cut.mct", whole.substr(0, at + std::strlen(after)));
+        MCTModel model;
+        dmsMCT_File* structure = model.Open(dir / "cut.mct", "F");
+        EXPECT_FALSE(structure->Verify());
+        EXPECT_NE(model.AllTexts().find("XML Parser Error at Offset"), std::string::npos) << model.AllTexts();
+        EXPECT_TRUE(structure->GetChildren().empty());
+    }
 }
 
 // A missing file is (3,2) at every check; a negative mass in a mass element is (5,3) and leaves the

@@ -2,7 +2,11 @@
 // must leave the old file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -123,6 +127,81 @@ TEST(MCTWriterTest, FailuresLeaveTheOldFile)
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to save MCT file: " + nowhere);
     }
+}
+
+// A structure with Russian names holding a solid whose numbers are at the edges of the doubles (the largest,
+// the smallest normal and subnormal, a negative zero, 0.1 + 0.2, one third) and a header with the extreme
+// 32-bit versions: written and read back, every number has the same bits and the bytes written again are the
+// same. An empty document reads back empty.
+TEST(MCTWriterTest, EdgeValuesAndRussianNamesReadBackBitForBit)
+{
+    const double edges[] = {1.7976931348623157e308,
+                            2.2250738585072014e-308,
+                            4.9406564584124654e-324,
+                            -0.0,
+                            0.1 + 0.2,
+                            1.0 / 3.0,
+                            -1e-300,
+                            123456789.12345678,
+                            2.5,
+                            -7};
+    MCTDocument document;
+    document.header.minorVersion = std::numeric_limits<std::int32_t>::min();
+    document.header.majorVersion = std::numeric_limits<std::int32_t>::max();
+    document.header.producerName = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0";  // Программа
+    MCT::Solid solid;
+    solid.name = "\xC2\xE0\xEB";             // Вал
+    solid.comment = "\xF1\xF2\xE0\xEB\xFC";  // сталь
+    solid.color = MCT::RGB{255, 0, 255};
+    MCT::MIP mip;
+    std::copy(std::begin(edges), std::end(edges), mip.values.begin());
+    solid.MIP = mip;
+    MCT::CS cs;
+    for (std::size_t i = 0; i < cs.values.size(); ++i)
+        cs.values[i] = edges[i % std::size(edges)];
+    solid.LCS = cs;
+    for (std::size_t i = 0; i + 2 < std::size(edges); ++i)
+        solid.vertices.push_back({edges[i], edges[i + 1], edges[i + 2]});
+    solid.faces = {{1, 2, 3}, {8, 7, 6}};
+    document.solidsById.emplace(2, solid);
+    MCT::Structure structure;
+    structure.name = "\xD0\xE0\xEC\xE0";  // Рама
+    structure.content.solids.push_back(2);
+    document.structuresById.emplace(1, structure);
+    document.content.structures.push_back(1);
+
+    mekvora::test::TempDir dir;
+    document.Write((dir / "one.mct").string());
+    const std::string bytes = readFile(dir / "one.mct");
+    EXPECT_NE(bytes.find("name=\"Рама\""), std::string::npos);
+    EXPECT_NE(bytes.find("name=\"Вал\" comment=\"сталь\""), std::string::npos);
+    const MCTDocument again = readText(bytes);
+    EXPECT_EQ(again.header, document.header);
+    ASSERT_EQ(again.solidsById.size(), 1u);
+    ASSERT_EQ(again.structuresById.size(), 1u);
+    EXPECT_EQ(again.structuresById.begin()->second.name, structure.name);
+    const MCT::Solid& read = again.solidsById.begin()->second;
+    EXPECT_EQ(read.name, solid.name);
+    EXPECT_EQ(read.comment, solid.comment);
+    EXPECT_EQ(read.color, solid.color);
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    ASSERT_TRUE(read.MIP && read.LCS);
+    for (std::size_t i = 0; i < mip.values.size(); ++i)
+        EXPECT_TRUE(sameBits(read.MIP->values[i], mip.values[i])) << i << ": " << read.MIP->values[i];
+    for (std::size_t i = 0; i < cs.values.size(); ++i)
+        EXPECT_TRUE(sameBits(read.LCS->values[i], cs.values[i])) << i << ": " << read.LCS->values[i];
+    ASSERT_EQ(read.vertices.size(), solid.vertices.size());
+    for (std::size_t i = 0; i < solid.vertices.size(); ++i)
+        EXPECT_TRUE(sameBits(read.vertices[i].x, solid.vertices[i].x) &&
+                    sameBits(read.vertices[i].y, solid.vertices[i].y) &&
+                    sameBits(read.vertices[i].z, solid.vertices[i].z))
+            << i;
+    EXPECT_EQ(read.faces, solid.faces);
+    again.Write((dir / "two.mct").string());
+    EXPECT_EQ(readFile(dir / "two.mct"), bytes);
+
+    MCTDocument().Write((dir / "empty.mct").string());
+    EXPECT_EQ(readText(readFile(dir / "empty.mct")), MCTDocument());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,93 @@ TEST(RGKXMLFile, ReadsElementsWithColourDensityAndMass)
     // The same name again reads nothing anew.
     EXPECT_TRUE(structure->Verify());
     EXPECT_EQ(model.Element<dmsRGK_XML_Solid>(structure, "solid1"), solid);
+}
+
+// The stored densities reach the mass properties: the box 1 × 2 × 3 m at the origin corner at 7800 kg/m³
+// (m = ρV = 46800 kg, centre (0.5, 1, 1.5), Ixx = m (2² + 3²)/12, Iyy = m (1² + 3²)/12, Izz = m (1² + 2²)/12)
+// and the cylinder of radius 0.1 m and height 0.5 m standing on (2, 0, 0) at 2700 kg/m³ (m = ρ π r² h,
+// centre (2, 0, 0.25), Izz = m r²/2, Ixx = Iyy = m (3r² + h²)/12); the structure sums both about the
+// common centre (parallel axes).
+TEST(RGKXMLFile, StoredDensitiesGiveTheClosedFormsOfABoxAndACylinder)
+{
+    TempDir dir;
+    RGKModel model;
+    {
+        const RGK::Common::Context& c = model.Kernel();
+        RGK::Topols::Body box, cylinder;
+        ASSERT_EQ(ru::make_box(c, RGK::Math::LCS3D(), RGK::Math::Vector3D(1, 2, 3), box), RGK::Common::Success);
+        ASSERT_EQ(ru::make_cylinder(c, RGK::Math::LCS3D(RGK::Math::Vector3D(2, 0, 0)), 0.1, 0.5, cylinder),
+                  RGK::Common::Success);
+        RGK::Attributes::Definition densityDef;
+        ASSERT_EQ(c.GetSession().AddAttributeDefinition("Sys.Density", RGK::Attributes::Type::Double, densityDef), 0);
+        RGK::Attributes::Attribute boxDensity, cylinderDensity;
+        ASSERT_EQ(box.AddAttribute(c, densityDef, boxDensity), 0);
+        ASSERT_EQ(boxDensity.SetDouble(7800), 0);
+        ASSERT_EQ(cylinder.AddAttribute(c, densityDef, cylinderDensity), 0);
+        ASSERT_EQ(cylinderDensity.SetDouble(2700), 0);
+        RGK::Utils::Storage::WriteData data;
+        data.AddPart(box);
+        data.AddPart(cylinder);
+        RGK::Utils::Storage::WriteReport report;
+        ASSERT_EQ(RGK::Utils::Storage::WriteFile(c, data, (dir / "two.RGK_XML").string(), report),
+                  RGK::Common::Success);
+    }
+    dmsRGK_XML_File* structure = model.Open(dir / "two.RGK_XML", "two");
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+    auto* box = model.Element<dmsRGK_XML_Solid>(structure, "solid1");
+    auto* cylinder = model.Element<dmsRGK_XML_Solid>(structure, "solid2");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(box->m_density, std::optional<double>(7800));
+    EXPECT_EQ(cylinder->m_density, std::optional<double>(2700));
+
+    struct Expected {
+        double mass;
+        Vector3 centre;
+        double ixx, iyy, izz;
+    };
+    auto expectMass = [](const MassInertia& m, const Expected& e, const char* what) {
+        SCOPED_TRACE(what);
+        const double tol = 1e-9 * e.mass;
+        EXPECT_NEAR(m.mass, e.mass, tol);
+        EXPECT_NEAR(m.cx, e.centre.x, 1e-9);
+        EXPECT_NEAR(m.cy, e.centre.y, 1e-9);
+        EXPECT_NEAR(m.cz, e.centre.z, 1e-9);
+        EXPECT_NEAR(m.Ixx, e.ixx, tol);
+        EXPECT_NEAR(m.Iyy, e.iyy, tol);
+        EXPECT_NEAR(m.Izz, e.izz, tol);
+        EXPECT_NEAR(m.Ixy, 0, tol);
+        EXPECT_NEAR(m.Ixz, 0, tol);
+        EXPECT_NEAR(m.Iyz, 0, tol);
+    };
+    const double mb = 7800 * 6, mc = 2700 * M_PI * 0.01 * 0.5;
+    const Expected boxExpected{mb, {0.5, 1, 1.5}, mb * 13 / 12, mb * 10 / 12, mb * 5 / 12};
+    const Expected cylinderExpected{mc, {2, 0, 0.25}, mc * (0.03 + 0.25) / 12, mc * (0.03 + 0.25) / 12, mc * 0.005};
+    expectMass(box->MassInertiaIn(CoordinateFrame{}), boxExpected, "box");
+    expectMass(cylinder->MassInertiaIn(CoordinateFrame{}), cylinderExpected, "cylinder");
+
+    const double m = mb + mc;
+    const Vector3 c{(mb * 0.5 + mc * 2) / m, mb * 1 / m, (mb * 1.5 + mc * 0.25) / m};
+    auto shift = [&](const Vector3& p, int axis) {
+        const double dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+        return axis == 0 ? dy * dy + dz * dz : axis == 1 ? dx * dx + dz * dz : dx * dx + dy * dy;
+    };
+    const Expected sum{m, c,
+                       boxExpected.ixx + mb * shift(boxExpected.centre, 0) + cylinderExpected.ixx +
+                           mc * shift(cylinderExpected.centre, 0),
+                       boxExpected.iyy + mb * shift(boxExpected.centre, 1) + cylinderExpected.iyy +
+                           mc * shift(cylinderExpected.centre, 1),
+                       boxExpected.izz + mb * shift(boxExpected.centre, 2) + cylinderExpected.izz +
+                           mc * shift(cylinderExpected.centre, 2)};
+    const MassInertia total = structure->SumSolidMassInertia(CoordinateFrame{});
+    SCOPED_TRACE("sum");
+    EXPECT_NEAR(total.mass, sum.mass, 1e-9 * m);
+    EXPECT_NEAR(total.cx, sum.centre.x, 1e-9);
+    EXPECT_NEAR(total.cy, sum.centre.y, 1e-9);
+    EXPECT_NEAR(total.cz, sum.centre.z, 1e-9);
+    EXPECT_NEAR(total.Ixx, sum.ixx, 1e-9 * m);
+    EXPECT_NEAR(total.Iyy, sum.iyy, 1e-9 * m);
+    EXPECT_NEAR(total.Izz, sum.izz, 1e-9 * m);
 }
 
 // A wire of three edges, a disc of radius 1 and a cube, none with attributes: a line of three curves
@@ -279,6 +367,47 @@ TEST(RGKXMLFile, FilesThatCannotBeReadLeaveNothingAndAreNeverOverwritten)
     }
     EXPECT_EQ(mekvora::test::readFile(dir / "other.RGK_XML"), foreign);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.RGK_XML"));
+}
+
+// A storage file cut short at any of several points, or with the count of its curve table spoilt, is
+// refused with the kernel's message (47,0) and leaves nothing read; it is never a crash.
+TEST(RGKXMLFile, AFileCutShortOrWithASpoiltCountIsRefused)
+{
+    TempDir dir;
+    RGKModel model;
+    model.WriteCubeAndPoint(dir / "whole.RGK_XML");
+    const std::string whole = mekvora::test::readFile(dir / "whole.RGK_XML");
+    ASSERT_GT(whole.size(), 100u);
+    int n = 0;
+    for (const double part : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+        SCOPED_TRACE(part);
+        const std::string name = "cut" + std::to_string(n++) + ".RGK_XML";
+        mekvora::test::writeFile(dir / name, whole.substr(0, static_cast<std::size_t>(part * whole.size())));
+        model.ClearCodes();
+        dmsRGK_XML_File* structure = model.Open(dir / name, "c" + std::to_string(n));
+        EXPECT_FALSE(structure->Verify());
+        EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+        EXPECT_TRUE(structure->GetChildren().empty());
+        EXPECT_FALSE(structure->IsRead());
+    }
+    // The count of the curve table made negative, larger than the file could hold, or no number.
+    const std::size_t table = whole.find("Curves ");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t digits = table + std::strlen("Curves ");
+    const std::size_t end = whole.find_first_not_of("0123456789", digits);
+    ASSERT_GT(end, digits);
+    for (const char* count : {"-3", "99999999", "x"}) {
+        SCOPED_TRACE(count);
+        std::string spoilt = whole;
+        spoilt.replace(digits, end - digits, count);
+        const std::string name = "count" + std::to_string(n++) + ".RGK_XML";
+        mekvora::test::writeFile(dir / name, spoilt);
+        model.ClearCodes();
+        dmsRGK_XML_File* structure = model.Open(dir / name, "c" + std::to_string(n));
+        EXPECT_FALSE(structure->Verify());
+        EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+        EXPECT_TRUE(structure->GetChildren().empty());
+    }
 }
 
 TEST(RGKXMLFile, ASaveIntoAMissingFolderFailsAndNamesTheFile)
