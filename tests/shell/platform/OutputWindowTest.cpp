@@ -270,6 +270,7 @@ TEST_F(OutputWindowTest, CodedMessagesShowWithStampArgumentsAndColours)
     text->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), text->toPlainText());
     EXPECT_NE(QApplication::clipboard()->text().indexOf(expected[1]), -1);
+    text->moveCursor(QTextCursor::End);  // the pictures show the colours, not the selection
 
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         frame->resize(size);
