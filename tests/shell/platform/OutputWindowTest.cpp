@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QClipboard>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
 
 #include <filesystem>
@@ -266,8 +267,10 @@ TEST_F(OutputWindowTest, CodedMessagesShowWithStampArgumentsAndColours)
         EXPECT_EQ(shown[i].mid(stamp.capturedLength()), expected[i]);
         EXPECT_EQ(lineColour(text, i), colours[i]) << shown[i].toStdString();
     }
+    // The user's copy: everything selected, then Ctrl+C in the read-only control.
+    QApplication::clipboard()->clear();
     text->selectAll();
-    text->copy();
+    QTest::keySequence(text, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text(), text->toPlainText());
     EXPECT_NE(QApplication::clipboard()->text().indexOf(expected[1]), -1);
     text->moveCursor(QTextCursor::End);  // the pictures show the colours, not the selection
