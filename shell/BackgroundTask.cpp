@@ -136,10 +136,17 @@ bool BackgroundTask::Run(TaskNotifyTarget* notify, bool wait)
             notify_->OnTaskEnded(value);
         return value;
     }
-    // A task whose worker is still held is not run again.
-    if (worker_.joinable() && !done_.load())
+    // A task whose worker is still held (running, or returned after a run without waiting) is not run again:
+    // each run uses a new task. A waiting Run waits for that worker and lets it go, and answers with the
+    // result of the run it had.
+    if (worker_.joinable()) {
+        if (wait) {
+            while (running_.load())
+                pumpFrame(true);
+            JoinWorker();
+        }
         return result_.load();
-    JoinWorker();
+    }
     waitForCompletion_ = wait;
     {
         std::lock_guard lock(pauseMutex_);

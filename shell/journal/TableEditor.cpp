@@ -92,6 +92,10 @@ TableEditor::TableEditor(QWidget* parent, Table* table, std::string title, bool 
         window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     window_->show();
+    // The rows were filled before the window had its size, when the list could not scroll yet: bring the last
+    // row into view now that the list shows.
+    if (list->rowCount() > 0)
+        list->scrollToItem(list->item(list->rowCount() - 1, 0));
 }
 
 TableEditor::~TableEditor()

@@ -391,6 +391,34 @@ TEST_P(BackgroundTaskTest, TwoTasksSideBySideLeaveTheEarlierCurrentWhenTheLaterE
     EXPECT_FALSE(frame.IsCalculating());
 }
 
+TEST_P(BackgroundTaskTest, AFinishedTaskWhoseWorkerIsStillHeldIsNotRunAgain)
+{
+    if (!GetParam()) {
+        SUCCEED();
+        return;
+    }
+    // After a run without waiting the worker has returned but its handle is still held: a second Run must not
+    // call the work again (each run uses a new task); it answers with the result of the run it had.
+    EndRecorder end;
+    int calls = 0;
+    BackgroundTask task([&calls](void*) {
+        ++calls;
+        return calls == 1;
+    });
+    task.Run(&end, false);
+    task.WaitPumping();
+    ASSERT_TRUE(task.Finished());
+    ASSERT_EQ(calls, 1);
+    EXPECT_TRUE(task.Run(&end, false));
+    EXPECT_TRUE(task.Run(&end, true));
+    task.WaitPumping();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(end.results, std::vector<bool>{true});
+    EXPECT_TRUE(task.result());
+    EXPECT_EQ(BackgroundTask::Current(), nullptr);
+    EXPECT_FALSE(frame.IsCalculating());
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, BackgroundTaskTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("On") : std::string("Off"); });
 

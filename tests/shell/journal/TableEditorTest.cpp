@@ -379,3 +379,46 @@ TEST_F(TableEditorTest, EveryColumnShowsWholeWhenTheEditorOpens)
         QApplication::processEvents();
     }
 }
+
+// A table of 10,000 rows opens with every row listed and the last one scrolled into view; the list scrolls back
+// to the top. A click gives the read-only cell editor: what is typed there, a non-number included, changes
+// neither the cell nor the table.
+TEST_F(TableEditorTest, ALongTableOpensScrollsAndKeepsItsValuesAgainstTyping)
+{
+    constexpr int rows = 10'000;
+    Table table(2, rows, false);
+    table.SetColumnName(0, "t");
+    table.SetColumnName(1, "x");
+    for (int r = 0; r < rows; ++r) {
+        const double row[2] = {0.001 * r, 0.5 * r};
+        table.AddRow(row);
+    }
+    table.Format() = NumberFormat{0, 12, 3};
+    TableEditor* editor = OpenTableEditor(table, "Таблица");
+    ASSERT_NE(editor, nullptr);
+    QApplication::processEvents();
+    QTableWidget* list = editor->list();
+    ASSERT_EQ(list->rowCount(), rows);
+    EXPECT_EQ(list->item(rows - 1, 1)->text().trimmed(), QStringLiteral("4999.500"));
+    const QRect last = list->visualItemRect(list->item(rows - 1, 0));
+    EXPECT_TRUE(list->viewport()->rect().intersects(last));
+    list->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list->rowAt(0), 0);
+
+    QTableWidgetItem* cell = list->item(0, 1);
+    const QString before = cell->text();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(cell).center());
+    QApplication::processEvents();
+    auto* edit = list->viewport()->findChild<QLineEdit*>();
+    if (!edit)
+        edit = list->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(list->item(0, 1)->text(), before);
+    EXPECT_EQ(table.Cell(1, 0), 0.0);
+    editor->Close();
+}

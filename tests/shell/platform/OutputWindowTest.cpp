@@ -5,9 +5,15 @@
 #include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
 
+#include <filesystem>
 #include <functional>
+
+#include "shell/BackgroundTask.h"
 
 namespace {
 
@@ -204,4 +210,135 @@ TEST_F(OutputWindowTest, SizeHandlerFitsTheTextControlToTheClientArea)
     ASSERT_NE(output->textControl(), nullptr);
     EXPECT_EQ(output->OnSize((240 << 16) | 640), 0);
     EXPECT_EQ(output->textControl()->geometry(), QRect(0, 0, 640, 240));
+}
+
+namespace {
+
+const QRegularExpression& stampPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\[ \\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2} \\] "));
+    return pattern;
+}
+
+QColor lineColour(QTextEdit* text, int line)
+{
+    return text->document()->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+}
+
+std::filesystem::path screensFolder()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+}  // namespace
+
+// Coded messages logged and flushed reach the window as the error-text table words them: stamp first, the
+// arguments in their placeholders (the first argument fills @1 even where @2 stands before it in the text),
+// Russian intact, in the order logged, red for "E:", orange for "W:", plain for "I:". Copy takes the text.
+TEST_F(OutputWindowTest, CodedMessagesShowWithStampArgumentsAndColours)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    ASSERT_TRUE(output->IsVisible());
+    output->Clear();
+    flushMessages();
+    QApplication::processEvents();
+    output->Clear();
+    logErrorArgs2(0, 68, fromUtf8("Тело1"), fromUtf8("Агрегат"));
+    logErrorArg(4, 33, "20");
+    logError(2, 4);
+    flushMessages();
+    QApplication::processEvents();
+    QTextEdit* text = output->textControl();
+    const QStringList shown = lines(text);
+    ASSERT_GE(shown.size(), 3);
+    const QString expected[] = {
+        QStringLiteral("I: В фильтре агрегата < Агрегат > есть ссылка на несуществующий объект < Тело1 >"),
+        QStringLiteral("E: Некорректно введена длина числа, она не должна превышать 20"),
+        QStringLiteral("W: Возможна неточность при расчете механизма"),
+    };
+    const QColor plain = text->palette().color(QPalette::Text);
+    const QColor colours[] = {plain, QColor(255, 0, 0), QColor(255, 127, 0)};
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch stamp = stampPattern().match(shown[i]);
+        ASSERT_TRUE(stamp.hasMatch()) << shown[i].toStdString();
+        EXPECT_EQ(shown[i].mid(stamp.capturedLength()), expected[i]);
+        EXPECT_EQ(lineColour(text, i), colours[i]) << shown[i].toStdString();
+    }
+    // The user's copy: everything selected, then Ctrl+C in the read-only control.
+    QApplication::clipboard()->clear();
+    text->selectAll();
+    QTest::keySequence(text, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), text->toPlainText());
+    EXPECT_NE(QApplication::clipboard()->text().indexOf(expected[1]), -1);
+    text->moveCursor(QTextCursor::End);  // the pictures show the colours, not the selection
+
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        const auto folder = screensFolder();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString(
+            (folder / ("output-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png"))
+                .string())));
+    }
+}
+
+// Ten thousand messages flushed at once all arrive, in order; and the window goes on taking lines afterwards.
+TEST_F(OutputWindowTest, TenThousandMessagesArriveInOrder)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    flushMessages();
+    QApplication::processEvents();
+    output->Clear();
+    constexpr int count = 10'000;
+    for (int i = 0; i < count; ++i)
+        logErrorArg(4, 33, std::to_string(i));
+    flushMessages();
+    QApplication::processEvents();
+    QStringList shown = lines(output->textControl());
+    while (!shown.isEmpty() && shown.back().isEmpty())
+        shown.pop_back();
+    ASSERT_EQ(shown.size(), count);
+    for (const int i : {0, 1, 4999, count - 1})
+        EXPECT_TRUE(shown[i].endsWith(QStringLiteral("превышать ") + QString::number(i))) << shown[i].toStdString();
+    EXPECT_EQ(lineColour(output->textControl(), count - 1), QColor(255, 0, 0));
+    output->AddLine("[t] I: after");
+    EXPECT_EQ(lines(output->textControl()).back(), QStringLiteral("[t] I: after"));
+}
+
+// Messages that a calculation's worker logs and flushes during a run reach the window on the frame's thread,
+// all of them and in their order.
+TEST_F(OutputWindowTest, MessagesOfAWorkerDuringARunArriveInOrder)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    flushMessages();
+    QApplication::processEvents();
+    output->Clear();
+    SetBackgroundThreadsEnabledForTesting(true);
+    constexpr int count = 200;
+    {
+        BackgroundTask task([](void*) {
+            for (int i = 0; i < count; ++i) {
+                logErrorArg(4, 33, std::to_string(i));
+                if (i % 10 == 9)
+                    flushMessages();
+            }
+            return true;
+        });
+        EXPECT_TRUE(task.UsesThread());
+        EXPECT_TRUE(task.Run(nullptr, true));
+    }
+    SetBackgroundThreadsEnabledForTesting(false);
+    QApplication::processEvents();
+    QStringList shown = lines(output->textControl());
+    while (!shown.isEmpty() && shown.back().isEmpty())
+        shown.pop_back();
+    ASSERT_EQ(shown.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(shown[i].endsWith(QStringLiteral("превышать ") + QString::number(i))) << shown[i].toStdString();
 }
