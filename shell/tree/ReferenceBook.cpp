@@ -18,6 +18,7 @@
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -68,6 +69,12 @@ UnitEntryHooks& unitEntryHooks()
     return hooks;
 }
 
+bool FrameLocked()
+{
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    return shell && shell->locked;
+}
+
 std::vector<std::string>* typedUnits() { return unitEntryHooks().history ? &unitEntryHooks().history() : nullptr; }
 
 int* lastUnitSelection() { return unitEntryHooks().lastSelection ? &unitEntryHooks().lastSelection() : nullptr; }
@@ -85,10 +92,11 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
     AddButton(100, 246, false);
     connect(AddButton(506, 51, false), &QToolButton::clicked, this, [this] { PickOrEdit(tree_->SelectedObject()); });
     connect(AddButton(510, 245, false), &QToolButton::clicked, this, [this] { tree_->DeleteSelectedObject(); });
-    for (int id : {105, 106, 107}) {
-        QToolButton* b = AddButton(id, id == 105 ? 9 : id == 106 ? 10 : 6, true);
+    for (int id : {105, 106}) {
+        QToolButton* b = AddButton(id, id == 105 ? 9 : 10, true);
         connect(b, &QToolButton::clicked, this, [this, id](bool on) { SetRelationMode(on ? id - 104 : 0); });
     }
+    connect(AddButton(107, 6, true), &QToolButton::clicked, this, [this](bool on) { ShowWorkers(on); });
     AddButton(101, 249, false);
     QToolButton* unitButton = AddButton(307, 357, true);
     unitButton->setEnabled(false);
@@ -131,12 +139,43 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
         }
         Pick(object);
     });
-    // The delete button goes with the selected object: greyed for none, the model and what may not be deleted.
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateDeleteButton(); });
+    // The delete button goes with the selected object: greyed for none, the model and what may not be deleted;
+    // the workers button with whether the object is, or sits on, a body.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
+        UpdateDeleteButton();
+        UpdateRelationButtons();
+    });
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "refBook");
     if (RootModel())
-        SelectObjectType(1, -1);
+        SelectObjectType(InitialType(), -1);
+}
+
+int Selector::InitialType()
+{
+    // The type the type bar holds; while the model is fixed and a command runs (or none is ready to), the
+    // commands.
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    if (IsModelFixedOrRunning() && (!shell || shell->RunState() != 1))
+        return typecode::COMMAND;
+    return std::max(vdShell_0E::SelectedTypeCode(), 1);
+}
+
+void Selector::UpdateRelationButtons()
+{
+    dmsPassport* object = tree_->SelectedObject();
+    if (!object || object == RootModel() || type_ == typecode::ASSEMBLY || IsModelFixedOrRunning())
+        return;
+    for (int id : {105, 106})
+        if (QToolButton* b = button(id))
+            b->setEnabled(true);
+    // The workers of a body: offered for a body, for a construction fixed on one, and while shown, to leave.
+    bool workers = tree_->relationMode() == 3 || object->TypeCode() == typecode::BODY;
+    if (!workers && object->AsBaseGeom())
+        if (const IFixable* fixable = object->GetFixable())
+            workers = fixable->body && fixable->body->TypeCode() == typecode::BODY;
+    if (QToolButton* b = button(107))
+        b->setEnabled(workers);
 }
 
 void Selector::UpdateDeleteButton()
@@ -301,6 +340,22 @@ void Selector::SetRelationMode(int mode)
     SelectObjectType(type_, limit_);
 }
 
+void Selector::ShowWorkers(bool on)
+{
+    // The workers are shown for bodies: the book turns to the bodies and tells the other windows so. The
+    // selected object stays selected where the new tree lists it (turning the workers off, only a body).
+    dmsPassport* kept = tree_->SelectedObject();
+    const int code = kept ? kept->TypeCode() : 0;
+    if (kept == RootModel() || code == typecode::VALUE || code == typecode::FLAG || (!on && code != typecode::BODY))
+        kept = nullptr;
+    tree_->setRelationMode(on ? 3 : 0);
+    SelectObjectType(typecode::BODY, limit_);
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->Broadcast(6039, typecode::BODY, limit_);
+    if (kept)
+        tree_->SelectObject(kept);
+}
+
 void Selector::PickOrEdit(dmsPassport* object)
 {
     if (!object)
@@ -396,14 +451,18 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         break;
     case 6030: EnterResearchMode(); break;
     case 6029:
-        // Back to editing: the type the type bar holds.
+        // Back to editing: the type the type bar holds, unless the frame is locked.
+        if (FrameLocked())
+            break;
         limit_ = -1;
         SelectObjectType(std::max(vdShell_0E::SelectedTypeCode(), 1), -1);
         break;
     case 6039: {
+        // The same type again refills nothing, except an alias and a type with units: the units typed since
+        // and an extra filter of another window are taken up or dropped anew.
         const int type = static_cast<int>(wParam);
         int limit = static_cast<int>(lParam);
-        if (type != type_ || limit != limit_ || type == typecode::DMS_ALIAS) {
+        if (type != type_ || limit != limit_ || type == typecode::DMS_ALIAS || IsUnitTyped(type)) {
             const dmsObjectStore* store = dmsObjectStore::Current();
             if (limit == -1 && store && store->objectList.InsertionAnchor())
                 limit = store->objectList.InsertionAnchor()->ListOrdinal();
@@ -435,7 +494,8 @@ void Selector::EnterResearchMode()
     // stored results are shown.
     const vdManager_5s* manager = vdManager_5s::Current();
     const int type = manager && manager->resultsView ? typecode::SENSOR : typecode::COMMAND;
-    if (type_ != type) {
+    // A locked frame keeps what it shows.
+    if (type_ != type && !FrameLocked()) {
         limit_ = -1;
         SelectObjectType(type, -1);
     }

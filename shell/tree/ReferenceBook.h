@@ -63,6 +63,8 @@ public:
     void SelectObjectType(int type, int limit);
     // Relation mode 0..3 from the buttons 105, 106, 107.
     void SetRelationMode(int mode);
+    // Button 107: the workers of the bodies on or off; the book shows the bodies.
+    void ShowWorkers(bool on);
     // Offers the object to the window waiting for one (6040); (4,8) and false for an object beyond the limit.
     bool Pick(dmsPassport* object);
     // Button 506: picks the object while a pick is awaited or the model is fixed, else opens it in the object
@@ -80,6 +82,10 @@ private:
     // item yet) and selected, while the book shows its type.
     void FollowChangedObject(dmsPassport* object);
     void UpdateDeleteButton();
+    // Buttons 105, 106 and 107 for the selected object (none and the model leave them as the type set them).
+    void UpdateRelationButtons();
+    // The type shown first: the type bar's, or the commands while the model is fixed and not idle.
+    static int InitialType();
     // 6028 and 6030: the commands (the sensors while stored results are shown) come to the fore.
     void EnterResearchMode();
 

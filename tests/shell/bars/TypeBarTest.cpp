@@ -5,6 +5,10 @@
 
 #include <QMdiArea>
 
+#include <algorithm>
+#include <fstream>
+
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "shell/bars/TypeBar.h"
 #include "shell/tree/ReferenceBook.h"
@@ -159,4 +163,107 @@ TEST_F(TypeBarTest, ATypeChosenOnTheBarListsAllItsObjectsInTheBook)
     book.Detach();
     settings.refbook_show = shown;
     settings.refbook_docked = docked;
+}
+
+namespace {
+
+// The frame's reference book, docked and shown, for the length of a test.
+class OpenBook {
+public:
+    explicit OpenBook(QMainWindow* frame)
+        : shown_(VisualSettings::instance().refbook_show), docked_(VisualSettings::instance().refbook_docked)
+    {
+        VisualSettings::instance().refbook_show = true;
+        VisualSettings::instance().refbook_docked = true;
+        vdtree::ReferenceBook::instance().Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    }
+    ~OpenBook()
+    {
+        vdtree::ReferenceBook::instance().Close();
+        vdtree::ReferenceBook::instance().Detach();
+        VisualSettings::instance().refbook_show = shown_;
+        VisualSettings::instance().refbook_docked = docked_;
+    }
+
+private:
+    bool shown_, docked_;
+};
+
+std::vector<std::string> Listed(vdtree::Selector* selector)
+{
+    std::vector<std::string> names;
+    if (QTreeWidgetItem* root = selector->tree()->topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i)
+            names.push_back(root->child(i)->text(0).toStdString());
+    return names;
+}
+
+bool OnlyLength(dmsPassport* object) { return object->GetName() == "len"; }
+
+}  // namespace
+
+// A window may narrow the book to some of the scalars (6067). Choosing scalars on the type bar again shows all of
+// them: a type with units is filled anew even when it is the type shown, and the narrowing goes with it.
+TEST_F(TypeBarTest, ChoosingScalarsAgainFillsTheBookAnew)
+{
+    MakeFrame();
+    const auto path = dir.path() / "scalars.mlr";
+    {
+        std::ofstream file(path);
+        file << "set units = SI;\nscalar len = 1 [m];\nscalar width = 2 [m];\nscalar load = 3 [kg];\n";
+    }
+    OpenThroughMenu(fromUtf8(path.string()));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr) << OutputText();
+    shell->AddBroadcastListener(&listener);
+    OpenBook open(frame);
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    TypeBar bar;
+    bar.resize(200, 700);
+    bar.Place(700);
+    bar.button(1021)->click();
+    vdtree::Selector* selector = book.selector();
+    ASSERT_EQ(selector->selectedType(), 1021);
+    const std::vector<std::string> all = Listed(selector);
+    for (const char* name : {"len", "width", "load"})
+        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+
+    shell->Broadcast(6067, 1021, reinterpret_cast<std::intptr_t>(&OnlyLength));
+    EXPECT_EQ(Listed(selector), (std::vector<std::string>{"len"}));
+    ASSERT_FALSE(bar.button(1021)->isChecked());
+    bar.button(1021)->click();
+    ASSERT_EQ(std::get<1>(listener.messages.back()), 1021);
+    EXPECT_EQ(selector->selectedType(), 1021);
+    EXPECT_EQ(Listed(selector), all);
+}
+
+// The book opens on the type the type bar holds; while the model is fixed and not idle (a command runs) it opens
+// on the commands, which are what may be used then.
+TEST_F(TypeBarTest, TheBookOpensOnTheBarsTypeOrOnTheCommandsWhileTheModelIsFixed)
+{
+    OpenFourbar();
+    OpenBook open(frame);
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    TypeBar bar;
+    bar.resize(200, 700);
+    bar.Place(700);
+    bar.button(1012)->click();
+    ASSERT_EQ(bar.CurrentType(), 1012);
+    const struct {
+        bool fixed;
+        int runState;
+        int type;
+    } cases[] = {{false, 0, 1012}, {true, 1, 1012}, {true, 0, 1801}, {true, 2, 1801}};
+    for (const auto& c : cases) {
+        if (c.fixed)
+            ASSERT_TRUE(store->FixModel()) << OutputText();
+        shell->SetRunState(c.runState);
+        ASSERT_NE(book.Open(), nullptr);
+        EXPECT_EQ(book.selector()->selectedType(), c.type) << c.fixed << " " << c.runState;
+        book.Close();
+        shell->SetRunState(0);
+        if (c.fixed)
+            store->ReleaseModel();
+    }
 }

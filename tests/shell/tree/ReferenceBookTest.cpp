@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "base/VisualSettings.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
@@ -248,5 +250,74 @@ TEST_F(ReferenceBookTest, TheDeleteButtonGoesWithTheSelectedObject)
     selector->SelectObjectType(1, -1);
     ASSERT_TRUE(tree->SelectObject(Object("crank")));
     EXPECT_FALSE(remove->isEnabled());
+    store->ReleaseModel();
+}
+
+// Research mode brings the commands (the sensors while stored results are shown) to the fore, and editing
+// gives back the type bar's type, but a locked frame keeps what the book shows.
+TEST_F(ReferenceBookTest, ALockedFrameKeepsTheTypeOnEnteringAndLeavingResearchMode)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    const int editing = std::max(vdShell_0E::SelectedTypeCode(), 1);
+    ASSERT_NE(editing, 1013);
+    const struct {
+        unsigned message;
+        std::intptr_t wParam;
+        bool locked;
+        int type;
+    } cases[] = {{6030, 0, false, 1801}, {6030, 0, true, 1013},     {6028, 0, false, 1801},
+                 {6028, 0, true, 1013},  {6029, 0, false, editing}, {6029, 0, true, 1013}};
+    for (const auto& c : cases) {
+        selector->SelectObjectType(1013, -1);
+        shell->locked = c.locked;
+        shell->Broadcast(c.message, c.wParam, 0);
+        shell->locked = false;
+        EXPECT_EQ(selector->selectedType(), c.type) << c.message << " " << c.locked;
+    }
+}
+
+// The workers button (107) goes with the selected object: a body, or a construction fixed on a body, whatever
+// type the book shows. Pressed, the book turns to the bodies and tells the other windows.
+TEST_F(ReferenceBookTest, TheWorkersButtonGoesWithABodyOrWhatIsFixedOnOne)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    QToolButton* workers = selector->button(107);
+    ASSERT_NE(workers, nullptr);
+    // In the four-bar: the vector "axis" and the point "A" are fixed on the body "base", the vector "down" is
+    // free, "crankPin" is a joint.
+    const struct {
+        int type;
+        const char* object;
+        bool enabled;
+    } cases[] = {{1, "crank", true},   {1, "crankPin", false}, {1, "A", true},        {1011, "A", true},
+                 {1010, "axis", true}, {1010, "down", false},  {1012, "crank", true}, {1013, "crankPin", false}};
+    for (const auto& c : cases) {
+        selector->SelectObjectType(c.type, -1);
+        ASSERT_TRUE(selector->tree()->SelectObject(Object(c.object))) << c.object;
+        EXPECT_EQ(workers->isEnabled(), c.enabled) << c.type << " " << c.object;
+        EXPECT_TRUE(selector->button(105)->isEnabled()) << c.object;
+    }
+
+    selector->SelectObjectType(1011, -1);
+    ASSERT_TRUE(selector->tree()->SelectObject(Object("A")));
+    listener.messages.clear();
+    workers->click();
+    EXPECT_EQ(selector->selectedType(), 1012);
+    EXPECT_EQ(selector->tree()->relationMode(), 3);
+    EXPECT_TRUE(workers->isChecked());
+    ASSERT_EQ(listener.Count(6039), 1);
+    const auto told = std::find_if(listener.messages.begin(), listener.messages.end(),
+                                   [](const auto& m) { return std::get<0>(m) == 6039u; });
+    EXPECT_EQ(std::get<1>(*told), 1012);
+
+    // The model fixed: no relations are offered.
+    ASSERT_TRUE(store->FixModel());
+    selector->SelectObjectType(1, -1);
+    ASSERT_TRUE(selector->tree()->SelectObject(Object("crank")));
+    EXPECT_FALSE(workers->isEnabled());
     store->ReleaseModel();
 }
