@@ -254,6 +254,9 @@ void readJsonString(const boost::json::value& value, std::string& target)
 
 std::string formatShortestReal(double value)
 {
+    // "-0" would read back as the integer 0, losing the sign; with a fraction it reads as a real.
+    if (value == 0 && std::signbit(value))
+        return "-0.0";
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);

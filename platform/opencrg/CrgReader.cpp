@@ -180,6 +180,16 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
     if (!std::isfinite(ds->uMax()) || !std::isfinite(ds->vMax()) || !(ds->du > 0) || !(ds->dv > 0) ||
         !std::isfinite(ds->du) || !std::isfinite(ds->dv))
         fail(h.dataFile, where, "the grid's axes leave the range of doubles once scaled");
+    // A step too small for the axis' magnitude makes neighbouring nodes the same double: the grid would have
+    // no extent to evaluate on, or cells of no width.
+    const bool uDistinct = ds->uMin + ds->du > ds->uMin && ds->uMax() - ds->du < ds->uMax();
+    bool vDistinct = ds->vMin + ds->dv > ds->vMin && ds->vMax() - ds->dv < ds->vMax();
+    for (std::size_t j = 1; j < ds->vNodes.size(); ++j)
+        vDistinct = vDistinct && ds->vNodes[j] > ds->vNodes[j - 1];
+    if (!uDistinct || !vDistinct)
+        fail(h.dataFile, where,
+             std::string("the grid's nodes along ") + (uDistinct ? "v" : "u") +
+                 " are not distinct numbers: the step is too small for the axis' values");
 
     const Keys& opts = h.opts;
     ds->borderU = static_cast<BorderMode>(modeKey(opts, "BORDER_MODE_U", 2, 4));

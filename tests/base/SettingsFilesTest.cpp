@@ -205,6 +205,24 @@ TEST(CalcSettings, RealsAreWrittenShortestAndReadBackExactly)
     }
 }
 
+// A negative zero written as "-0" read back as the integer 0: the second writing of the file differed from
+// the first.
+TEST(CalcSettings, NegativeZeroKeepsItsSignThroughTheFile)
+{
+    TempDir dir;
+    writeFile(dir / "in.json", R"({"maxVel": -0e999})");
+    CalcSettings s;
+    loadCalcSettings(dir / "in.json", s);
+    ASSERT_EQ(s.maxVel, 0.0);
+    ASSERT_TRUE(std::signbit(s.maxVel));
+    ASSERT_TRUE(saveCalcSettings(dir / "first.json", s));
+    CalcSettings back;
+    loadCalcSettings(dir / "first.json", back);
+    EXPECT_TRUE(std::signbit(back.maxVel)) << readFile(dir / "first.json");
+    ASSERT_TRUE(saveCalcSettings(dir / "second.json", back));
+    EXPECT_EQ(readFile(dir / "second.json"), readFile(dir / "first.json"));
+}
+
 TEST(CalcSettings, UnwritableFolderLeavesTheOldFile)
 {
     TempDir dir;

@@ -130,6 +130,12 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
          },
          "the channel \"reference line banking\" is given in percent, where OpenCRG road data are in m/m",
          [&](const auto& f) { return line(f.lineOf("D:reference line banking")); }},
+        {"a u step lost in the start's magnitude", "LRFI",
+         [](auto& f) {
+             f.road = {"REFERENCE_LINE_START_U = 4e55", "REFERENCE_LINE_INCREMENT = 1", "LONG_SECTION_V_RIGHT = -1",
+                       "LONG_SECTION_V_LEFT = 1", "LONG_SECTION_V_INCREMENT = 0.5"};
+         },
+         "the grid's nodes along u are not distinct numbers", [&](const auto& f) { return line(f.headerLines() + 1); }},
         {"not a number", "LRFI", [](auto&) {}, "not a number",
          [&](const auto& f) { return line(f.headerLines() + 2); }},
         {"a reference line with a hole", "LDFI",
