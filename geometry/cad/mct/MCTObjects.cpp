@@ -7,6 +7,8 @@
 #include <istream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -215,9 +217,89 @@ dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable
     return mass;
 }
 
+// Counts the members a content would make, each template structure once: its tally is kept and used
+// again for every further copy, so the work grows with the size of the file, not with the number of
+// objects asked for.
+class MemberCounter {
+public:
+    // The objects a member makes and the levels of structures among them (0 for an element).
+    struct Tally {
+        std::uint64_t count = 0;
+        std::size_t levels = 0;
+    };
+
+    MemberCounter(const MCTDocument& document, std::uint64_t limit) : document_(document), cap_(limit + 1) {}
+
+    // The members of a content that stand below `above` structures.
+    Tally Content(const MCT::StructureContent& content, std::size_t above)
+    {
+        Tally tally;
+        for (const std::vector<MCT::Id>* elements :
+             {&content.solids, &content.elementMIPs, &content.lines, &content.points, &content.solidRefs,
+              &content.elementMIPRefs, &content.lineRefs, &content.pointRefs})
+            tally.count = Add(tally.count, elements->size());
+        for (const MCT::Id id : content.structures)
+            Join(tally, Structure(document_.structuresById.at(id), above));
+        for (const MCT::Id id : content.structureRefs)
+            Join(tally, Copy(document_.structureRefsById.at(id).templateName, above));
+        return tally;
+    }
+
+private:
+    // A structure that stands below `above` structures: itself and its members.
+    Tally Structure(const MCT::Structure& structure, std::size_t above)
+    {
+        CheckNesting(above);
+        const Tally inner = Content(structure.content, above + 1);
+        return {Add(inner.count, 1), inner.levels + 1};
+    }
+
+    Tally Copy(const std::string& name, std::size_t above)
+    {
+        if (const auto known = done_.find(name); known != done_.end()) {
+            // The deepest structure of the copy has above + levels - 1 structures above it.
+            CheckNesting(above + known->second.levels - 1);
+            return known->second;
+        }
+        if (std::find(open_.begin(), open_.end(), name) != open_.end())
+            throw std::runtime_error("a template structure holds a copy of itself: \"" + name + "\"");
+        open_.push_back(name);
+        const Tally tally = Structure(document_.templateStructures.at(name), above);
+        open_.pop_back();
+        done_.emplace(name, tally);
+        return tally;
+    }
+
+    static void CheckNesting(std::size_t above)
+    {
+        if (above >= kMaxStructureNesting)
+            throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
+                                     " levels");
+    }
+
+    // Sums stop at the cap, so no sum can wrap however often templates are copied.
+    std::uint64_t Add(std::uint64_t a, std::uint64_t b) const { return std::min(cap_, a + std::min(cap_, b)); }
+    void Join(Tally& tally, const Tally& member) const
+    {
+        tally.count = Add(tally.count, member.count);
+        tally.levels = std::max(tally.levels, member.levels);
+    }
+
+    const MCTDocument& document_;
+    const std::uint64_t cap_;
+    // The template structures being counted, outermost first, and those counted.
+    std::vector<std::string> open_;
+    std::unordered_map<std::string, Tally> done_;
+};
+
 }  // namespace
 
 namespace MCT_Detail {
+
+std::uint64_t CountMembers(const MCTDocument& document, const MCT::StructureContent& content, std::uint64_t limit)
+{
+    return MemberCounter(document, limit).Content(content, 0).count;
+}
 
 CoordinateFrame FrameOf(const MCT::CS& cs)
 {
@@ -798,6 +880,11 @@ bool dmsMCT_File::Load(const std::string& fileName)
     EnsureModelNameTable();
     bool made = false;
     try {
+        // Everything the file asks for is counted before anything is made: a file whose template copies
+        // multiply beyond any real structure is refused rather than left to fill the memory.
+        if (MCT_Detail::CountMembers(*m_document, m_document->content) > MCT_Detail::kMaxStructureMembers)
+            throw std::runtime_error("structures hold more than " + std::to_string(MCT_Detail::kMaxStructureMembers) +
+                                     " members");
         made = dmsMCT_Structure::CreateObjects(this, m_document.get(), m_document->content, LinkKind::Element);
     } catch (const std::out_of_range&) {
         // A listed id without its record, or a copy of a template the file does not define.

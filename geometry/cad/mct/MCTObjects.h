@@ -57,6 +57,18 @@ public:
     CoordinateFrame m_LSK_in_SKP;
 };
 
+// The most members a file may make. Copies of templates that themselves hold copies multiply: a file of
+// a few kilobytes can ask for 2^40 objects. No real structure comes near this bound.
+constexpr std::uint64_t kMaxStructureMembers = 10'000'000;
+
+// The number of model objects the content would make: its members, every structure and copy among them
+// and everything inside those, each copy of a template counted in full. Counting stops at limit + 1,
+// which is returned for any larger number. Throws std::runtime_error for structures nested deeper than
+// the nesting bound or a template structure that holds a copy of itself, and std::out_of_range for a
+// listed structure or a copied template structure that the document does not hold.
+std::uint64_t CountMembers(const MCTDocument& document, const MCT::StructureContent& content,
+                           std::uint64_t limit = kMaxStructureMembers);
+
 // The frame of an MCT coordinate system: origin d0..d2, the X, Y and Z axes as matrix columns.
 CoordinateFrame FrameOf(const MCT::CS& cs);
 // The MCT container that owns the object, or null.

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "base/TextCodec.h"
 #include "geometry/cad/mct/MCTObjects.h"
+#include "geometry/cad/mct/MCTReader.h"
 #include "model/core/dmsNameTable.h"
 #include "model/loading/ModelLoading.h"
 #include "model/loading/StructureFileRoot.h"
@@ -476,6 +478,113 @@ TEST(MCTFileObject, NestingBeyondAThousandLevelsIsRefused)
         EXPECT_EQ(read, depth <= 1000) << model.AllTexts();
         if (!read) {
             EXPECT_NE(model.AllTexts().find("structures are nested deeper than 1000 levels"), std::string::npos)
+                << model.AllTexts();
+            EXPECT_TRUE(file->GetChildren().empty());
+        }
+    }
+}
+
+// A file of templates T1..Tn, each holding two copies of the one below, T0 holding one point, with one
+// copy of Tn at the root. A copy of Ti makes itself and two copies of T(i-1), a copy of T0 itself and its
+// point: c(0) = 2, c(i) = 1 + 2 c(i-1), so the file asks for c(n) = 3 * 2^n - 1 objects.
+std::string Doubling(int levels)
+{
+    const std::string unit = "MCS=\"CS, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"";
+    auto ref = [&](const std::string& name, int of) {
+        return "<structureRef name=\"" + name + "\" " + unit + " template=\"T" + std::to_string(of) + "\"/>";
+    };
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>"
+                       "<template_structure name=\"T0\"><point center=\"0,0,0\" name=\"P\"/></template_structure>";
+    for (int i = 1; i <= levels; ++i)
+        text += "<template_structure name=\"T" + std::to_string(i) + "\">" + ref("A", i - 1) + ref("B", i - 1) +
+                "</template_structure>";
+    return text + ref("Top", levels) + "</MCT>\n";
+}
+
+std::size_t Descendants(const dmsPassport* owner)
+{
+    std::size_t count = 0;
+    for (const dmsPassport* child : owner->GetChildren())
+        count += 1 + Descendants(child);
+    return count;
+}
+
+// The count of what a file would make follows the closed form while it stays within the limit and stops
+// just past the limit otherwise, without making anything, however many objects the file asks for.
+TEST(MCTFileObject, MembersAreCountedBeforeTheyAreMade)
+{
+    struct Case {
+        int levels;
+        std::uint64_t limit;
+        std::uint64_t expected;
+    };
+    const std::uint64_t bound = MCT_Detail::kMaxStructureMembers;
+    const Case cases[] = {
+        {0, bound, 2},
+        {1, bound, 5},
+        {10, bound, 3 * 1024 - 1},
+        {21, bound, 3 * (std::uint64_t{1} << 21) - 1},  // 6291455, within the bound
+        {22, bound, bound + 1},                         // 12582911 asked for
+        {40, bound, bound + 1},
+        {300, bound, bound + 1},  // far beyond 64 bits
+        {10, 3 * 1024 - 1, 3 * 1024 - 1},
+        {10, 3 * 1024 - 2, 3 * 1024 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        std::istringstream in(Doubling(c.levels));
+        MCTDocument document;
+        ReadMCTDocument(in, document);
+        EXPECT_EQ(MCT_Detail::CountMembers(document, document.content, c.limit), c.expected);
+    }
+}
+
+// A template counted once near the root (its copy in the first structure is counted first) and copied
+// again deep down is still held to the nesting bound: a copy of T (which holds one structure) under 998
+// structures has its inner structure under 999, which
+// is allowed; under 999 structures the inner one would be under 1000.
+TEST(MCTFileObject, ACountedTemplateCopiedDeeperIsHeldToTheNestingBound)
+{
+    const std::string unit = "MCS=\"CS, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"";
+    const std::string copy = "<structureRef name=\"C\" " + unit + " template=\"T\"/>";
+    for (const int depth : {998, 999}) {
+        SCOPED_TRACE(depth);
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>"
+                           "<template_structure name=\"T\"><structure name=\"In\"/></template_structure>"
+                           "<structure name=\"First\">" +
+                           copy + "</structure>";
+        for (int i = 0; i < depth; ++i)
+            text += "<structure name=\"s\">";
+        text += copy;
+        for (int i = 0; i < depth; ++i)
+            text += "</structure>";
+        text += "</MCT>\n";
+        std::istringstream in(text);
+        MCTDocument document;
+        ReadMCTDocument(in, document);
+        if (depth == 998)
+            EXPECT_EQ(MCT_Detail::CountMembers(document, document.content), 3u + 998u + 2u);
+        else
+            EXPECT_THROW(MCT_Detail::CountMembers(document, document.content), std::runtime_error);
+    }
+}
+
+// A file whose template copies multiply to 2^40 is refused with a message and leaves the structure empty;
+// a file of templates copied many times within the bound reads in full.
+TEST(MCTFileObject, TemplateCopiesThatMultiplyBeyondTheBoundAreRefused)
+{
+    for (const int levels : {40, 10}) {
+        SCOPED_TRACE(levels);
+        TempDir dir;
+        mekvora::test::writeFile(dir / "many.mct", Doubling(levels));
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / "many.mct", "F");
+        const bool read = file->Verify();
+        EXPECT_EQ(read, levels == 10) << model.AllTexts();
+        if (read) {
+            EXPECT_EQ(Descendants(file), 3u * 1024u - 1u);
+        } else {
+            EXPECT_NE(model.AllTexts().find("structures hold more than 10000000 members"), std::string::npos)
                 << model.AllTexts();
             EXPECT_TRUE(file->GetChildren().empty());
         }
