@@ -101,7 +101,9 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
             // central difference is taken once; within the tolerance the point is the optimum, otherwise the
             // trials follow it, and where they shrink until they no longer move the point, no difference finds
             // a way down and the variables have settled.
-            if (central && IdenticalPoints(x, xp))
+            // A central difference that is not a number confirms nothing: the trials then follow the forward one
+            // and the run ends as it would without it.
+            if (central && !std::isnan(ec) && IdenticalPoints(x, xp))
                 return {true, NLSolverMessages::OptimumFound, xp, ec};
             if (!central && !((x - xp).norm() - kMargin > settle)) {
                 central = true;

@@ -362,5 +362,23 @@ TEST(Optimizers, NotANumberEverywhereEndsAtTheStart)
     }
 }
 
+// sqrt(x - 1) + (y - 1)^2, not a number for x < 1. At (1, 0.5) the slope along y is 2 (y - 1) = -1: no optimum.
+// Every trial step leaves the domain along x and is refused; the central difference there takes f at x - h,
+// outside, and is not a number. The trials then shrink until they no longer move the point, which must not be
+// reported as an optimum confirmed by that difference.
+double EdgeOfDomain(const Eigen::VectorXd& x) { return std::sqrt(x[0] - 1) + (x[1] - 1) * (x[1] - 1); }
+
+TEST(LevenbergMarquardt, CentralDifferenceWithoutANumberConfirmsNoOptimum)
+{
+    LevenbergMarquardt lm(Unconstrained(&EdgeOfDomain), 2, 0, 0);
+    lm.tolerance = lm.stepTolerance = 1e-6;
+    lm.maxEvaluations = 100000;
+    lm.maxIterations = 10000;
+    const auto [ok, message, x, measure] = lm.Minimize(Eigen::Vector2d(1, 0.5));
+    EXPECT_FALSE(ok);
+    EXPECT_NE(message, NLSolverMessages::OptimumFound);
+    EXPECT_EQ(x, Eigen::Vector2d(1, 0.5));
+}
+
 }  // namespace
 }  // namespace Mekvora::NLSolver
