@@ -85,7 +85,8 @@ public:
     dmsMediumJetArray();
     bool Update() override { return Verify(); }
     // Every element of the list must be a medium ((16,13) otherwise) and a jet (false without a message
-    // otherwise); the jets are kept once each, in the order the list first names them. The mixed-state cache stays.
+    // otherwise); the jets are kept once each, in the order the list first names them. The mixed state of the last
+    // point is dropped, and a check that fails keeps no jet.
     bool Verify() override;
 };
 
