@@ -483,8 +483,10 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
     case 6038:
     case 6051:
         // Following another window's object moves the book's selection: only while selections are mirrored
-        // (the frame's auto-highlight switch); with it off the book keeps what the user selected.
-        if (wParam != reinterpret_cast<std::intptr_t>(this) && SyncSelectionEnabled(false))
+        // (the frame's auto-highlight switch); with it off the book keeps what the user selected. The book's own
+        // messages are not followed, also those its tree posts after a label edit.
+        if (wParam != reinterpret_cast<std::intptr_t>(this) && wParam != reinterpret_cast<std::intptr_t>(tree_) &&
+            SyncSelectionEnabled(false))
             FollowChangedObject(reinterpret_cast<dmsPassport*>(lParam));
         break;
     default: break;

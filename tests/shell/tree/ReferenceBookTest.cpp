@@ -324,7 +324,8 @@ TEST_F(ReferenceBookTest, TheWorkersButtonGoesWithABodyOrWhatIsFixedOnOne)
 }
 
 // An object changed in another window (6038, 6051) is selected in the book only while selections are mirrored;
-// with the frame's auto-highlight switch off the book keeps the object the user selected.
+// with the frame's auto-highlight switch off, or for a message of the book's own tree, the book keeps the object
+// the user selected.
 TEST_F(ReferenceBookTest, AnObjectChangedElsewhereIsFollowedOnlyWhileSelectionsAreMirrored)
 {
     ReferenceBook& book = ReferenceBook::instance();
@@ -346,6 +347,10 @@ TEST_F(ReferenceBookTest, AnObjectChangedElsewhereIsFollowedOnlyWhileSelectionsA
         ASSERT_TRUE(tree->SelectObject(crank));
         shell->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(other));
         EXPECT_EQ(tree->SelectedObject(), other);
+        // What the book's own tree sends (after a label edit) is not followed.
+        ASSERT_TRUE(tree->SelectObject(crank));
+        shell->Broadcast(message, reinterpret_cast<std::intptr_t>(tree), reinterpret_cast<std::intptr_t>(other));
+        EXPECT_EQ(tree->SelectedObject(), crank);
         FrameSwitches().autoHighlight = false;
         ASSERT_TRUE(tree->SelectObject(crank));
         shell->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(other));
