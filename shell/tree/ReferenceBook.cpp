@@ -24,6 +24,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/FrameSwitches.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ObjectNames.h"
@@ -481,7 +482,11 @@ void Selector::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t
         break;
     case 6038:
     case 6051:
-        if (wParam != reinterpret_cast<std::intptr_t>(this))
+        // Following another window's object moves the book's selection: only while selections are mirrored
+        // (the frame's auto-highlight switch); with it off the book keeps what the user selected. The book's own
+        // messages are not followed, also those its tree posts after a label edit.
+        if (wParam != reinterpret_cast<std::intptr_t>(this) && wParam != reinterpret_cast<std::intptr_t>(tree_) &&
+            SyncSelectionEnabled(false))
             FollowChangedObject(reinterpret_cast<dmsPassport*>(lParam));
         break;
     default: break;

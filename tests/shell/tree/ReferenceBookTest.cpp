@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/VisualSettings.h"
+#include "shell/FrameSwitches.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -320,4 +321,40 @@ TEST_F(ReferenceBookTest, TheWorkersButtonGoesWithABodyOrWhatIsFixedOnOne)
     ASSERT_TRUE(selector->tree()->SelectObject(Object("crank")));
     EXPECT_FALSE(workers->isEnabled());
     store->ReleaseModel();
+}
+
+// An object changed in another window (6038, 6051) is selected in the book only while selections are mirrored;
+// with the frame's auto-highlight switch off, or for a message of the book's own tree, the book keeps the object
+// the user selected.
+TEST_F(ReferenceBookTest, AnObjectChangedElsewhereIsFollowedOnlyWhileSelectionsAreMirrored)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    selector->SelectObjectType(1, -1);
+    ReferenceTree* tree = selector->tree();
+    dmsPassport* crank = Object("crank");
+    dmsPassport* other = nullptr;
+    for (dmsPassport* child : Root()->GetChildren())
+        if (child && child != crank && !child->IsUnnamed() && child->IsListed() && child->TypeCode() == 1012)
+            other = child;
+    ASSERT_NE(crank, nullptr);
+    ASSERT_NE(other, nullptr);
+    const bool mirrored = FrameSwitches().autoHighlight;
+    for (const unsigned message : {6038u, 6051u}) {
+        SCOPED_TRACE(message);
+        FrameSwitches().autoHighlight = true;
+        ASSERT_TRUE(tree->SelectObject(crank));
+        shell->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(other));
+        EXPECT_EQ(tree->SelectedObject(), other);
+        // What the book's own tree sends (after a label edit) is not followed.
+        ASSERT_TRUE(tree->SelectObject(crank));
+        shell->Broadcast(message, reinterpret_cast<std::intptr_t>(tree), reinterpret_cast<std::intptr_t>(other));
+        EXPECT_EQ(tree->SelectedObject(), crank);
+        FrameSwitches().autoHighlight = false;
+        ASSERT_TRUE(tree->SelectObject(crank));
+        shell->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(other));
+        EXPECT_EQ(tree->SelectedObject(), crank);
+    }
+    FrameSwitches().autoHighlight = mirrored;
 }
