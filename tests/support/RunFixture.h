@@ -64,6 +64,14 @@ struct SensorReadings {
     }
 };
 
+// Reads the sensors given at every recorded frame and counts the frames.
+struct SensorFrames : RunServices {
+    SensorReadings readings;
+    int frames = 0;
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool RecordFrame() override { return ++frames, readings.ReadSensors(), true; }
+};
+
 class RunFixture : public CommandTest {
 protected:
     // A test that stops halfway leaves no model fixed and no recorder behind.

@@ -28,21 +28,13 @@ std::string Number(double v)
     return text;
 }
 
-// Reads the sensors given at every recorded frame and counts the frames.
-struct StaticsFrames : RunServices {
-    SensorReadings readings;
-    int frames = 0;
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool RecordFrame() override { return ++frames, readings.ReadSensors(), true; }
-};
-
 class StaticsLinkages : public RunFixture {
 protected:
     void SetUp() override
     {
         RunFixture::SetUp();
         currentModelTime = 0;
-        frames = StaticsFrames{};
+        frames = SensorFrames{};
         SetRunServices(&frames);
         truncateMessages(0);
     }
@@ -94,7 +86,7 @@ protected:
         return false;
     }
 
-    StaticsFrames frames;
+    SensorFrames frames;
 };
 
 // n links of 1 m and 1 kg, their centres halfway along, pinned to the ground at (0, 0, 0) and (span, 0, 0) by hinges

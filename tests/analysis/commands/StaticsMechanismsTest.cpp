@@ -44,14 +44,6 @@ const std::string kTwoShafts =
     "joint j1 = rotational(base, s1, O, ez);\n"
     "force tw = springRotary(base, O, ez, s1, O, 10 [N m/rad]);\nsensor g1 = j1.gamma;\n";
 
-// Reads the sensors given at every recorded frame and counts the frames.
-struct StaticsFrames : RunServices {
-    SensorReadings readings;
-    int frames = 0;
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool RecordFrame() override { return ++frames, readings.ReadSensors(), true; }
-};
-
 // A body's point given in the design pose, and where the body's motion since then has carried it.
 struct Probe {
     const char* body;
@@ -64,7 +56,7 @@ protected:
     {
         KernelContactRun::SetUp();
         currentModelTime = 0;
-        frames = StaticsFrames{};
+        frames = SensorFrames{};
         SetRunServices(&frames);
         truncateMessages(0);
     }
@@ -129,7 +121,7 @@ protected:
         return false;
     }
 
-    StaticsFrames frames;
+    SensorFrames frames;
 };
 
 // A 1 kg slider on a translational joint along z under a spring of 1000 N/m from the ground point 1 m above,

@@ -142,13 +142,6 @@ TEST_F(StaticsRun, HangingMassOnASpringOfNoFreeLengthFromMeetingPointsRestsWhere
     store->ReleaseModel();
 }
 
-// Reads the sensors at every recorded frame.
-struct SensorFrames : RunServices {
-    SensorReadings readings;
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool RecordFrame() override { return readings.ReadSensors(), true; }
-};
-
 // The spring of the hanging mass carries its weight at the rest, and so does the joint across the
 // slide axis when the slide is tilted: the frame recorded by the equilibrium command and the sensors
 // read after it show those forces, not the zeros of a released solver model. With the slide along z
