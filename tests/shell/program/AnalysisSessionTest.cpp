@@ -116,27 +116,6 @@ void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<s
     QApplication::processEvents();
 }
 
-// The tree's first item, depth first, whose first column the test takes, null when there is none (or no tree);
-// the items looked into on the way are expanded, as a user opens them.
-QTreeWidgetItem* findTreeItem(QTreeWidget* tree, const std::function<bool(const QString&)>& takes)
-{
-    QTreeWidgetItem* found = nullptr;
-    std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-        if (!item || found)
-            return;
-        if (takes(item->text(0))) {
-            found = item;
-            return;
-        }
-        item->setExpanded(true);
-        for (int i = 0; i < item->childCount(); ++i)
-            find(item->child(i));
-    };
-    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-        find(tree->topLevelItem(i));
-    return found;
-}
-
 // Makes a command from the new-command menu (1210): the command of the given menu entry, its dialog left open.
 void newCommand(vdFrameWindow& frame, int entry)
 {
@@ -432,7 +411,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             SavePicture(top, "analysis-session-monitor-dialog", faults);
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
             QTreeWidgetItem* sensor =
-                findTreeItem(tree, [](const QString& text) { return text.contains(QStringLiteral("angle")); });
+                FindTreeItem(tree, [](const QString& text) { return text.contains(QStringLiteral("angle")); });
             if (!sensor) {
                 faults.push_back("the monitor dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();
@@ -519,7 +498,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         user.answer = [&](QWidget& top) {
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
             QTreeWidgetItem* sensor =
-                findTreeItem(tree, [](const QString& text) { return text == QStringLiteral("angle"); });
+                FindTreeItem(tree, [](const QString& text) { return text == QStringLiteral("angle"); });
             if (!sensor) {
                 faults.push_back("the board's dialog lists no sensor \"angle\"");
                 static_cast<QDialog&>(top).reject();

@@ -662,12 +662,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             // Both sensors chosen, one after the other: a plot with two ordinate axes.
             auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
             for (const QString& name : {QStringLiteral("angle"), QStringLiteral("twice")}) {
-                QTreeWidgetItem* sensor = nullptr;
-                for (QTreeWidgetItemIterator it(sensors); sensors && *it && !sensor; ++it) {
-                    (*it)->setExpanded(true);
-                    if ((*it)->text(0).contains(name))
-                        sensor = *it;
-                }
+                QTreeWidgetItem* sensor =
+                    FindTreeItem(sensors, [&](const QString& text) { return text.contains(name); });
                 if (!sensor) {
                     faults.push_back("the monitor dialog lists no sensor \"" + Text(name) + "\"");
                     static_cast<QDialog&>(top).reject();
@@ -1011,12 +1007,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         steps.push_back("board");
         user.answer = [&](QWidget& top) {
             auto* objects = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
-            QTreeWidgetItem* sensor = nullptr;
-            for (QTreeWidgetItemIterator it(objects); objects && *it && !sensor; ++it) {
-                (*it)->setExpanded(true);
-                if ((*it)->text(0) == QStringLiteral("angle"))
-                    sensor = *it;
-            }
+            QTreeWidgetItem* sensor =
+                FindTreeItem(objects, [](const QString& text) { return text == QStringLiteral("angle"); });
             if (!sensor) {
                 faults.push_back("the board's dialog lists no sensor \"angle\"");
                 User::Press(top, QMessageBox::RejectRole);
@@ -1135,13 +1127,10 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     return;
                 }
                 auto* sensors = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-                for (QTreeWidgetItemIterator it(sensors); sensors && *it; ++it) {
-                    (*it)->setExpanded(true);
-                    if ((*it)->text(0).startsWith(QStringLiteral("angle"))) {
-                        sensors->setCurrentItem(*it);
-                        (*it)->setSelected(true);
-                        break;
-                    }
+                if (QTreeWidgetItem* sensor = FindTreeItem(
+                        sensors, [](const QString& text) { return text.startsWith(QStringLiteral("angle")); })) {
+                    sensors->setCurrentItem(sensor);
+                    sensor->setSelected(true);
                 }
                 top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
                 top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(false);

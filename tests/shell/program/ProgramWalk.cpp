@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -361,6 +362,25 @@ ShellRunServices& ProgramTest::RunServices()
 {
     static ShellRunServices services{DynamicsMethodIndex};
     return services;
+}
+
+QTreeWidgetItem* FindTreeItem(QTreeWidget* tree, const std::function<bool(const QString&)>& takes)
+{
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+        if (!item || found)
+            return;
+        if (takes(item->text(0))) {
+            found = item;
+            return;
+        }
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            find(item->child(i));
+    };
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        find(tree->topLevelItem(i));
+    return found;
 }
 
 }  // namespace program_walk

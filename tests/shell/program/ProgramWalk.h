@@ -19,6 +19,8 @@
 #include "shell/ShellRunServices.h"
 
 class MekvoraDoc;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class vdFrameWindow;
 class vdShell_0E;
@@ -31,6 +33,10 @@ inline const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
 
 // Whether a text is the program's answer that something is not available in this version.
 bool SaysNotAvailable(const std::string& text);
+
+// The tree's first item, depth first, whose first column the test takes, null when there is none (or no tree);
+// the items looked into on the way are expanded, as a user opens them.
+QTreeWidgetItem* FindTreeItem(QTreeWidget* tree, const std::function<bool(const QString&)>& takes);
 
 // Saves a picture of the widget for a person to look at, in the build's artifacts (or MEKVORA_REVIEW_DIR), with
 // its simple checks: its size and more than a few colours; a picture that fails them adds a fault.
