@@ -8,6 +8,7 @@
 #include "analysis/commands/NonlinearVibrationSpectra.h"
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/multirun/MultiRunSupport.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -159,9 +160,7 @@ bool dmsComNonlinearVibration::Verify()
     for (dmsPassport* scalar : scalars) {
         dmsPassport* target = scalar ? scalar->GetTarget() : nullptr;
         if (!IsFrequencyUnit(target)) {
-            Unit hz;
-            parseUnit(hz, "Hz");
-            logError(26, 132, {multirun::ShownName(target), Name(this), unitToString(hz)});
+            logError(26, 132, {multirun::ShownName(target), Name(this), unitToString(HertzUnit())});
             return false;
         }
         double v = 0;

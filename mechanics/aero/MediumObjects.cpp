@@ -424,7 +424,7 @@ bool dmsMediumJetArray::Verify()
     // The array holds its jets by address: the store notes it among the users to check again when one of
     // them is deleted, so that it never mixes a jet that is gone.
     if (auto* store = dmsObjectStore::Current())
-        store->dependencyGraph.AddDependencies(this, std::vector<dmsPassport*>(holders.begin(), holders.end()));
+        store->dependencyGraph.AddDependencies(this, holders);
     jets = std::move(found);
     return true;
 }

@@ -163,11 +163,12 @@ bool Integrator::CommitStep()
     t0 = t;
     stepInterpolation = false;
     // The multistep methods copy the committed state atom by atom, on the threads that predict those atoms next.
-    if ((method == Gear || method == Park || method == ParkAuto) && !ReturningToTheGrid()) {
-        // With the state that the history stores below, in the same loop.
-        history.CopyCommittedAndStored(t, y, dy, y0, dy0);
-    } else if (method == Gear || method == Park || method == ParkAuto) {
-        history.CopyCommitted(y, dy, y0, dy0);
+    if (method == Gear || method == Park || method == ParkAuto) {
+        // Away from a return to the output grid, with the state that the history stores below, in the same loop.
+        if (ReturningToTheGrid())
+            history.CopyCommitted(y, dy, y0, dy0);
+        else
+            history.CopyCommittedAndStored(t, y, dy, y0, dy0);
     } else {
         copyInto(y, y0);
         copyInto(dy, dy0);

@@ -217,6 +217,19 @@ dmsPassport* ReplaceByMass(dmsPassport* object, CAD_DataModification* modifiable
     return mass;
 }
 
+// Refuses a structure that stands below `above` structures once that reaches the nesting bound.
+void CheckNesting(std::size_t above)
+{
+    if (above >= kMaxStructureNesting)
+        throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
+                                 " levels");
+}
+
+[[noreturn]] void RefuseSelfCopy(const std::string& name)
+{
+    throw std::runtime_error("a template structure holds a copy of itself: \"" + name + "\"");
+}
+
 // Counts the members a content would make, each template structure once: its tally is kept and used
 // again for every further copy, so the work grows with the size of the file, not with the number of
 // objects asked for.
@@ -262,19 +275,12 @@ private:
             return known->second;
         }
         if (std::find(open_.begin(), open_.end(), name) != open_.end())
-            throw std::runtime_error("a template structure holds a copy of itself: \"" + name + "\"");
+            RefuseSelfCopy(name);
         open_.push_back(name);
         const Tally tally = Structure(document_.templateStructures.at(name), above);
         open_.pop_back();
         done_.emplace(name, tally);
         return tally;
-    }
-
-    static void CheckNesting(std::size_t above)
-    {
-        if (above >= kMaxStructureNesting)
-            throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
-                                     " levels");
     }
 
     // Sums stop at the cap, so no sum can wrap however often templates are copied.
@@ -707,12 +713,10 @@ bool dmsMCT_Structure::Rebuild()
             const auto* outer = dynamic_cast<const dmsMCT_Structure*>(p);
             if (!outer || outer->m_link.document != m_link.document)
                 continue;
-            if (++depth >= kMaxStructureNesting)
-                throw std::runtime_error("structures are nested deeper than " + std::to_string(kMaxStructureNesting) +
-                                         " levels");
+            CheckNesting(++depth);
             if (name && IsCopy(outer->m_link.kind) &&
                 m_link.document->structureRefsById.at(outer->m_link.id).templateName == *name)
-                throw std::runtime_error("a template structure holds a copy of itself: \"" + *name + "\"");
+                RefuseSelfCopy(*name);
         }
         EnsureModelNameTable();
         built_ = true;
