@@ -820,29 +820,21 @@ void JournalWindow::ThinJournal()
         completed = task.Run(&dialog, true);
         dialog.hide();
     }
-    if (!completed) {
-        // A cancel stops the removal between two portions: the portions done are gone from the journal all the
-        // same. The window reads the frames it holds now and shows frame 0, as after a completed thinning, so that
-        // its list and trackbar name the frames that are there; the journal was not thinned as asked, so the
-        // windows are not told that it was (no 6046).
-        if (history->FrameCount() == count)
-            return;
-        trackbar_->ClearSelection();
-        rangeShown_ = false;
-        SetWaitCursor(true);
-        int kind = 0;
-        if (ShowJournalFrame(0, kind))
-            AnnounceJournalFrame(kind, 0);
-        RefreshAfterChange();
+    // A cancel stops the removal between two portions: the portions done are gone from the journal all the
+    // same. The window reads the frames it holds now and shows frame 0, as after a completed thinning, so that
+    // its list and trackbar name the frames that are there; the journal was not thinned as asked, so the
+    // windows are not told that it was (no 6046).
+    if (!completed && history->FrameCount() == count)
         return;
-    }
     trackbar_->ClearSelection();
     rangeShown_ = false;
     SetWaitCursor(true);
     int kind = 0;
-    ShowJournalFrame(0, kind);
-    Broadcast(kMsgJournalChanged, 1, static_cast<std::intptr_t>(n));
-    AnnounceJournalFrame(kind, 0);
+    const bool shown = ShowJournalFrame(0, kind);
+    if (completed)
+        Broadcast(kMsgJournalChanged, 1, static_cast<std::intptr_t>(n));
+    if (completed || shown)
+        AnnounceJournalFrame(kind, 0);
     RefreshAfterChange();
 }
 

@@ -517,7 +517,7 @@ void Selector::FollowChangedObject(dmsPassport* object)
         return;
     }
     // Only an object the shown type lists: a new one gets its item, and the changed one is selected.
-    if (object->IsUnnamed() || !object->IsListed() || (type_ != 1 && !MatchesType(object, type_)))
+    if (object->IsUnnamed() || !object->IsListed() || !MatchesType(object, type_))
         return;
     if (type_ == typecode::ASSEMBLY && object->TypeCode() != typecode::ASSEMBLY)
         return;

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <limits>
+
 #include "PrePostUI/dlgs/base/CheckBox.h"
 #include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 #include "base/PathSettings.h"
@@ -282,7 +285,7 @@ void dlgSettings::writeSettings()
     const qulonglong interval = text.startsWith(QLatin1Char('-')) ? 0 : text.toULongLong(&ok, 10);
     // The autosave timer counts the interval in nanoseconds in a signed 64-bit number: a longer one (10000000000 s)
     // wrapped round to a negative interval and saved on every tick. It is ignored like a text that is no number.
-    constexpr qulonglong kLongestInterval = 9223372036ULL;
+    constexpr qulonglong kLongestInterval = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
     if (ok && interval <= kLongestInterval)
         v.auto_save_interval = interval;
 }
