@@ -1,0 +1,130 @@
+// The dictionary with every family of model objects installed, as the program builds it at start-up: every unit
+// text its classes and keys carry is one the unit parser reads, and every class whose caption series it names has
+// a member for each parameter it declares.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "analysis/AnalysisFamilies.h"
+#include "base/Unit.h"
+#include "cosim/objects/dmsCosimulation.h"
+#include "geometry/construction/ConstructionFamilies.h"
+#include "mechanics/MechanicsFamilies.h"
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "tire/ElementClasses.h"
+
+namespace {
+
+class WholeVocabularyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterValueClasses();
+        InstallConstructionFamilies();
+        InstallMechanicsFamilies();
+        InstallAnalysisFamilies();
+        InstallContactTireAndSoilClasses();
+        InstallCosimulation();
+        BuildDictionary(true);
+    }
+    dmsDictionary* d = dmsDictionary::Instance();
+};
+
+// A unit text of the dictionary: empty (no unit) or one the parser reads, brackets stripped.
+bool Readable(const std::string& text)
+{
+    Unit unit;
+    return text.empty() || parseUnit(unit, text);
+}
+
+// The names of the bitmap ids from the data file: "run<TAB>first id" starts a run of names, one a line;
+// "series<TAB>part<TAB>id of M0<TAB>members" stands for BM_M0_<part> ... upwards.
+std::map<int, std::string> BitmapNames()
+{
+    std::ifstream in(std::string(MEKVORA_VOCABULARY_DATA) + "/bitmaps.tsv");
+    std::map<int, std::string> names;
+    std::string line;
+    int next = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string first;
+        std::getline(fields, first, '\t');
+        if (first == "run") {
+            fields >> next;
+        } else if (first == "series") {
+            std::string part;
+            int id = 0, members = 0;
+            std::getline(fields, part, '\t');
+            fields >> id >> members;
+            for (int k = 0; k < members; ++k)
+                names[id + k] = "BM_M" + std::to_string(k) + "_" + part;
+        } else {
+            names[next++] = first;
+        }
+    }
+    return names;
+}
+
+TEST_F(WholeVocabularyTest, EveryUnitTextOfClassesAndKeysIsReadable)
+{
+    ASSERT_GT(d->ClassCount(), 400);
+    int units = 0;
+    for (int c = 0; c < d->ClassCount(); ++c) {
+        const dmsClassInfo& info = d->Classes()[c];
+        for (int i = 0; i < info.declaredParamCount; ++i) {
+            const std::string text = d->GetParamUnitText(info.typeCode, info.methodCode, i);
+            units += !text.empty();
+            EXPECT_TRUE(Readable(text)) << info.keyword << " parameter " << i << ": " << text;
+        }
+        // One field per declared parameter and the empty one after them: a unit beyond them belongs to none.
+        for (int i = info.declaredParamCount; !info.paramUnits.empty() && i < info.declaredParamCount + 8; ++i)
+            EXPECT_EQ(dmsDictionary::GetUnitTextField(info.paramUnits, i), "")
+                << info.keyword << " field " << i << ": " << info.paramUnits;
+    }
+    for (int k = 0; k < d->KeyCount(); ++k) {
+        const dmsKeyInfo& key = d->Keys()[k];
+        units += !key.unitText.empty();
+        EXPECT_TRUE(Readable(key.unitText)) << key.keyword << ": " << key.unitText;
+    }
+    EXPECT_GT(units, 200);
+}
+
+// A class's caption id is the head (M0) of its series; parameter i shows member i + 1. Six classes declare more
+// parameters than the data gives their series (their later parameters show the next series' members): any other
+// class that does is a new gap in the data.
+TEST_F(WholeVocabularyTest, CaptionSeriesHoldEveryDeclaredParameter)
+{
+    const std::map<int, std::string> names = BitmapNames();
+    ASSERT_GT(names.size(), 2700u);
+    const std::regex member("BM_M([0-9]+)_(.+)");
+    int series = 0;
+    std::set<std::string> short_;
+    for (int c = 0; c < d->ClassCount(); ++c) {
+        const dmsClassInfo& info = d->Classes()[c];
+        const auto head = names.find(info.captionId);
+        std::smatch m;
+        if (head == names.end() || !std::regex_match(head->second, m, member))
+            continue;  // no series: the class shows the general picture
+        ++series;
+        EXPECT_EQ(m[1].str(), "0") << info.keyword << ": " << head->second;
+        const std::string part = m[2].str();
+        for (int i = 0; i < info.declaredParamCount; ++i) {
+            const auto at = names.find(info.captionId + 1 + i);
+            if (at == names.end() || at->second != "BM_M" + std::to_string(i + 1) + "_" + part)
+                short_.insert(info.keyword);
+        }
+    }
+    EXPECT_GT(series, 300);
+    EXPECT_EQ(short_,
+              (std::set<std::string>{"flowVision", "linear", "logarithmic", "logical", "simintech", "simulink"}));
+}
+
+}  // namespace
