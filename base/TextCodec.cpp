@@ -65,40 +65,24 @@ std::string fromUtf8(std::string_view utf8)
     const std::size_t n = utf8.size();
     while (i < n) {
         const auto b = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
         if (b < 0x80) {
-            len = 1;
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            ++i;  // a stray continuation or invalid lead byte
+            out.push_back(static_cast<char>(b));
+            ++i;
             continue;
         }
-        if (i + len > n) {
-            break;
+        const std::size_t len = utf8CharacterLength(utf8, i);
+        if (len == 0) {
+            // Malformed (a stray continuation byte, an invalid lead, an overlong form, a surrogate) or cut short:
+            // the lead and the continuation bytes after it are skipped, the next lead or ASCII byte is read.
+            ++i;
+            while (i < n && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+                ++i;
+            continue;
         }
-        bool valid = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                valid = false;
-                len = k;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
+        std::uint32_t cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += len;
-        if (!valid)
-            continue;
         const int mapped = byteForCodePoint(cp);
         if (mapped >= 0)
             out.push_back(static_cast<char>(mapped));

@@ -49,3 +49,28 @@ TEST(TextCodec, WhatWindows1251LacksIsSkipped)
                      "b"),
               "ab");
 }
+
+// Malformed UTF-8 is skipped, never read as a character: an overlong form (a second spelling of an ASCII or a
+// Cyrillic character, or of NUL) gives nothing, and a sequence cut short gives nothing while the byte that cut
+// it is read as itself, at the end of the text as inside it.
+TEST(TextCodec, MalformedSequencesAreSkippedAndTheirNeighboursKept)
+{
+    const struct {
+        std::string utf8;
+        std::string cp1251;
+    } cases[] = {
+        {"a\xC1\x81z", "az"},          // overlong A
+        {"a\xC0\x80z", "az"},          // overlong NUL
+        {"a\xC0\xAFz", "az"},          // overlong /
+        {"a\xE0\x81\x81z", "az"},      // three-byte overlong A
+        {"a\xE0\x90\x90z", "az"},      // three-byte overlong of U+0410 (А, C0 in 1251)
+        {"a\xF0\x80\x81\x81z", "az"},  // four-byte overlong A
+        {"a\xE2z", "az"},              // cut short by the last byte
+        {"a\xE2zy", "azy"},            // cut short inside the text
+        {"a\xF0\x9Fz", "az"},          // four bytes cut after two
+        {"a\xE2\x80", "a"},            // cut short by the end
+        {"\xD0\x90\xD0", "\xC0"},      // А, then a lead byte alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fromUtf8(c.utf8), c.cp1251) << c.utf8;
+}
