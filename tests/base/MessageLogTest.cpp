@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -403,4 +404,21 @@ TEST(MessageLog, AMessageOfAMegabyteIsWrittenWhole)
     const std::string expected = "E: " + head + argument + ".";
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(readFile(file), stamp + expected + "\r\n");
+}
+
+// The stamp is the local time as strftime writes it with the same fields: "[ YYYY.MM.DD hh:mm:ss ] ". The clock
+// is read before and after, so a second that turns meanwhile gives one of the two.
+TEST(MessageLog, StampsReadTheLocalTime)
+{
+    auto formatted = [](std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[64];
+        std::strftime(text, sizeof text, "[ %Y.%m.%d %H:%M:%S ] ", &local);
+        return std::string(text);
+    };
+    const std::string before = formatted(std::time(nullptr));
+    const std::string stamp = makeMessageStamp();
+    const std::string after = formatted(std::time(nullptr));
+    EXPECT_TRUE(stamp == before || stamp == after) << stamp << " | " << before << " | " << after;
 }
