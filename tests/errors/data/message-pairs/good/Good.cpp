@@ -25,6 +25,15 @@ void Refuse(int code, const std::string& first, const std::string* second)
         logErrorArg(kGroup, code, first);
 }
 
+// Functions that fill arguments of the message logged before them, directly or through another one: what they
+// give is not seen, so the calls before them are not checked.
+void FillName(const std::string& name) { addMessageArg(name); }
+void FillBoth(const std::string& first, const std::string& second)
+{
+    FillName(first);
+    FillName(second);
+}
+
 // A parameter that bears a constant's name is the parameter.
 void Report(int kTwo, const std::string& name) { logErrorArg(1, kTwo, name); }
 
@@ -43,4 +52,6 @@ void Uses(const std::string& a, const std::string& b, bool flag)
     FailWith(3, {a});
     Refuse(2, a, &b);
     Report(1, a);
+    logError(kGroup, kTwo);
+    FillBoth(a, b);
 }
