@@ -81,22 +81,32 @@ AngleThreeRotationBase::AngleThreeRotationBase(dmsOrientation* owner) : dmsSenso
     MarkInternal();
 }
 
+dmsNode* AngleThreeRotationBase::Node(int index) const
+{
+    dmsNode* kept = index == 0 ? firstNode_ : secondNode_;
+    return kept && owner_ && owner_->ParameterNode(index) == kept ? kept : nullptr;
+}
+
 bool AngleThreeRotationBase::Frames(Matrix3& A1, Matrix3& R) const
 {
-    bool ok = firstNode_ && firstNode_->BringUpToDate();
+    dmsNode* first = Node(0);
+    dmsNode* second = Node(1);
+    bool ok = first && first->BringUpToDate();
     if (ok)
-        ok = secondNode_ && secondNode_->BringUpToDate();
-    if (!firstNode_ || !secondNode_)
+        ok = second && second->BringUpToDate();
+    if (!first || !second)
         return false;
-    A1 = firstNode_->m_LSK_in_SKP.axes;
-    R = A1.transposed() * secondNode_->m_LSK_in_SKP.axes;
+    A1 = first->m_LSK_in_SKP.axes;
+    R = A1.transposed() * second->m_LSK_in_SKP.axes;
     return ok;
 }
 
 bool AngleThreeRotationBase::Verify()
 {
-    firstNode_ = owner_ ? owner_->FirstNode() : nullptr;
-    secondNode_ = owner_ ? owner_->SecondNode() : nullptr;
+    // Taken from the owner's slots: its own pointers are those of its last check, which a deletion since
+    // may have left behind.
+    firstNode_ = owner_ ? owner_->ParameterNode(0) : nullptr;
+    secondNode_ = owner_ ? owner_->ParameterNode(1) : nullptr;
     firstBody_ = BodyOfNode(firstNode_);
     secondBody_ = BodyOfNode(secondNode_);
     RecomputeUpdateLevel();
@@ -112,7 +122,7 @@ void AngleThreeRotationBase::Compute()
 {
     Matrix3 A1, R;
     const bool ok = Frames(A1, R);
-    if (!firstNode_ || !secondNode_) {
+    if (!Node(0) || !Node(1)) {
         SetValid(false);
         return;
     }
@@ -144,33 +154,27 @@ bool AngleThreeRotationBase::Fixation()
 DependencySets AngleThreeRotationBase::CollectDependencies()
 {
     DependencySets sets;
-    sets.AddGeomDependenciesOf(firstNode_);
-    sets.AddGeomDependenciesOf(secondNode_);
+    sets.AddGeomDependenciesOf(Node(0));
+    sets.AddGeomDependenciesOf(Node(1));
     return sets;
 }
 
 void AngleThreeRotationBase::RecomputeUpdateLevel()
 {
     int level = 2;
-    for (const dmsNode* node : {firstNode_, secondNode_})
+    for (const dmsNode* node : {Node(0), Node(1)})
         if (node)
             level = std::max(level, node->UpdateLevel());
     SetChannel(static_cast<std::uint64_t>(level));
 }
 
-bool AngleThreeRotationBase::IsKinematic() const
-{
-    return firstNode_ && secondNode_ && BodyOfNode(firstNode_) && BodyOfNode(secondNode_);
-}
+bool AngleThreeRotationBase::IsKinematic() const { return BodyOfNode(Node(0)) && BodyOfNode(Node(1)); }
 
-dmsPassport* AngleThreeRotationBase::MeasuredBody(int index) const
-{
-    return index == 0 ? BodyOfNode(firstNode_) : BodyOfNode(secondNode_);
-}
+dmsPassport* AngleThreeRotationBase::MeasuredBody(int index) const { return BodyOfNode(Node(index == 0 ? 0 : 1)); }
 
 bool AngleThreeRotationBase::MeasuredFrame(int index, SensorFrame& frame) const
 {
-    const dmsNode* node = index == 0 ? firstNode_ : secondNode_;
+    const dmsNode* node = Node(index == 0 ? 0 : 1);
     if (!node)
         return false;
     WriteAxes(node->m_LSK_in_SKP.axes, frame);
@@ -179,8 +183,8 @@ bool AngleThreeRotationBase::MeasuredFrame(int index, SensorFrame& frame) const
 
 void AngleThreeRotationBase::RelativeRates(const Matrix3& A1, bool withAccelerations, Vector3& W, Vector3& Wdot) const
 {
-    const dmsBody* b1 = BodyOfNode(firstNode_);
-    const dmsBody* b2 = BodyOfNode(secondNode_);
+    const dmsBody* b1 = BodyOfNode(Node(0));
+    const dmsBody* b2 = BodyOfNode(Node(1));
     const Vector3 w1 = b1->angularVelocity(), w2 = b2->angularVelocity();
     const Matrix3 At = A1.transposed();
     W = At * (w2 - w1);
@@ -233,6 +237,8 @@ bool AngleThreeRotationBase::FillAccelerationTerm(double& out) { return Derivati
 dmsOrientation::dmsOrientation() : dmsPassport(dmsType::SENSOR_ARRAY, kMethodCode, 5, std::nullopt, nullptr) {}
 
 int dmsOrientation::GetTargetType() const { return typecode::SENSOR; }
+
+dmsNode* dmsOrientation::ParameterNode(int index) const { return NodeOf(GetParam(index == 0 ? 0 : 1)); }
 
 bool dmsOrientation::ReadParameters(std::array<int, 3>* axes)
 {

@@ -62,6 +62,10 @@ protected:
                          double* second) const = 0;
 
 private:
+    // Node 1 (index 0) or node 2 as the last check took it, while the owner's parameter still holds it; null
+    // otherwise. A node deleted since that check has left the owner's slot empty, and the pointer kept
+    // from the check must not be followed.
+    dmsNode* Node(int index) const;
     // Brings node 1, and only then node 2, up to date; reads A1 and R = A1ᵀ·A2 either way.
     bool Frames(Matrix3& A1, Matrix3& R) const;
     // Ω and Ω̇ of node 2 relative to node 1 in node 1's axes; the accelerations are left out when asked.
@@ -95,6 +99,8 @@ public:
 
     dmsNode* FirstNode() const { return firstNode_; }
     dmsNode* SecondNode() const { return secondNode_; }
+    // The node parameter 0 or 1 holds now; null when its slot is empty (the node was deleted).
+    dmsNode* ParameterNode(int index) const;
     // Takes the two nodes from the parameters again (a node deleted since the check has left its
     // parameter empty); false when one is missing.
     bool RereadNodes() { return ReadParameters(nullptr); }
