@@ -81,24 +81,44 @@ AngleThreeRotationBase::AngleThreeRotationBase(dmsOrientation* owner) : dmsSenso
     MarkInternal();
 }
 
-bool AngleThreeRotationBase::Frames(Matrix3& A1, Matrix3& R) const
+dmsNode* AngleThreeRotationBase::Node(int index) const
 {
-    bool ok = firstNode_ && firstNode_->BringUpToDate();
+    dmsNode* kept = index == 0 ? firstNode_ : secondNode_;
+    return kept && owner_ && owner_->GetParam(index) == (index == 0 ? firstSlot_ : secondSlot_) ? kept : nullptr;
+}
+
+bool AngleThreeRotationBase::Held(dmsNode*& first, dmsNode*& second) const
+{
+    first = Node(0);
+    second = Node(1);
+    return first && second;
+}
+
+bool AngleThreeRotationBase::Frames(dmsNode* first, dmsNode* second, Matrix3& A1, Matrix3& R)
+{
+    bool ok = first->BringUpToDate();
     if (ok)
-        ok = secondNode_ && secondNode_->BringUpToDate();
-    if (!firstNode_ || !secondNode_)
-        return false;
-    A1 = firstNode_->m_LSK_in_SKP.axes;
-    R = A1.transposed() * secondNode_->m_LSK_in_SKP.axes;
+        ok = second->BringUpToDate();
+    A1 = first->m_LSK_in_SKP.axes;
+    R = A1.transposed() * second->m_LSK_in_SKP.axes;
     return ok;
+}
+
+void AngleThreeRotationBase::TakeNodes()
+{
+    // Taken from the owner's slots, whose objects are kept to tell later whether the slots still hold
+    // them: a node deleted since leaves its slot empty.
+    firstSlot_ = owner_ ? owner_->GetParam(0) : nullptr;
+    secondSlot_ = owner_ ? owner_->GetParam(1) : nullptr;
+    firstNode_ = NodeOf(firstSlot_);
+    secondNode_ = NodeOf(secondSlot_);
+    firstBody_ = BodyOfNode(firstNode_);
+    secondBody_ = BodyOfNode(secondNode_);
 }
 
 bool AngleThreeRotationBase::Verify()
 {
-    firstNode_ = owner_ ? owner_->FirstNode() : nullptr;
-    secondNode_ = owner_ ? owner_->SecondNode() : nullptr;
-    firstBody_ = BodyOfNode(firstNode_);
-    secondBody_ = BodyOfNode(secondNode_);
+    TakeNodes();
     RecomputeUpdateLevel();
     if (!firstNode_ || !secondNode_) {
         SetValid(false);
@@ -110,12 +130,13 @@ bool AngleThreeRotationBase::Verify()
 
 void AngleThreeRotationBase::Compute()
 {
-    Matrix3 A1, R;
-    const bool ok = Frames(A1, R);
-    if (!firstNode_ || !secondNode_) {
+    dmsNode *first, *second;
+    if (!Held(first, second)) {
         SetValid(false);
         return;
     }
+    Matrix3 A1, R;
+    const bool ok = Frames(first, second, A1, R);
     if (IsSingularKey(KeyOf(R))) {
         SetValid(false);
         MarkCurrent();
@@ -132,10 +153,7 @@ bool AngleThreeRotationBase::Fixation()
     // The nodes are taken again: one deleted since the check must not be reached.
     if (!owner_ || !owner_->RereadNodes())
         return false;
-    firstNode_ = owner_->FirstNode();
-    secondNode_ = owner_->SecondNode();
-    firstBody_ = BodyOfNode(firstNode_);
-    secondBody_ = BodyOfNode(secondNode_);
+    TakeNodes();
     if (firstBody_ && firstNode_)
         firstNodeInBody_ = firstBody_->globalFrame().axes.transposed() * firstNode_->m_LSK_in_SKP.axes;
     return true;
@@ -144,43 +162,50 @@ bool AngleThreeRotationBase::Fixation()
 DependencySets AngleThreeRotationBase::CollectDependencies()
 {
     DependencySets sets;
-    sets.AddGeomDependenciesOf(firstNode_);
-    sets.AddGeomDependenciesOf(secondNode_);
+    sets.AddGeomDependenciesOf(Node(0));
+    sets.AddGeomDependenciesOf(Node(1));
     return sets;
 }
 
 void AngleThreeRotationBase::RecomputeUpdateLevel()
 {
     int level = 2;
-    for (const dmsNode* node : {firstNode_, secondNode_})
+    for (const dmsNode* node : {Node(0), Node(1)})
         if (node)
             level = std::max(level, node->UpdateLevel());
     SetChannel(static_cast<std::uint64_t>(level));
 }
 
-bool AngleThreeRotationBase::IsKinematic() const
+bool AngleThreeRotationBase::Kinematic(dmsNode*& first, dmsNode*& second, dmsBody*& b1, dmsBody*& b2) const
 {
-    return firstNode_ && secondNode_ && BodyOfNode(firstNode_) && BodyOfNode(secondNode_);
+    if (!Held(first, second))
+        return false;
+    b1 = BodyOfNode(first);
+    b2 = BodyOfNode(second);
+    return b1 && b2;
 }
 
-dmsPassport* AngleThreeRotationBase::MeasuredBody(int index) const
+bool AngleThreeRotationBase::IsKinematic() const
 {
-    return index == 0 ? BodyOfNode(firstNode_) : BodyOfNode(secondNode_);
+    dmsNode *first, *second;
+    dmsBody *b1, *b2;
+    return Kinematic(first, second, b1, b2);
 }
+
+dmsPassport* AngleThreeRotationBase::MeasuredBody(int index) const { return BodyOfNode(Node(index == 0 ? 0 : 1)); }
 
 bool AngleThreeRotationBase::MeasuredFrame(int index, SensorFrame& frame) const
 {
-    const dmsNode* node = index == 0 ? firstNode_ : secondNode_;
+    const dmsNode* node = Node(index == 0 ? 0 : 1);
     if (!node)
         return false;
     WriteAxes(node->m_LSK_in_SKP.axes, frame);
     return true;
 }
 
-void AngleThreeRotationBase::RelativeRates(const Matrix3& A1, bool withAccelerations, Vector3& W, Vector3& Wdot) const
+void AngleThreeRotationBase::RelativeRates(const dmsBody* b1, const dmsBody* b2, const Matrix3& A1,
+                                           bool withAccelerations, Vector3& W, Vector3& Wdot)
 {
-    const dmsBody* b1 = BodyOfNode(firstNode_);
-    const dmsBody* b2 = BodyOfNode(secondNode_);
     const Vector3 w1 = b1->angularVelocity(), w2 = b2->angularVelocity();
     const Matrix3 At = A1.transposed();
     W = At * (w2 - w1);
@@ -193,14 +218,16 @@ void AngleThreeRotationBase::RelativeRates(const Matrix3& A1, bool withAccelerat
 
 bool AngleThreeRotationBase::Derivative(double& out, bool second, bool withAccelerations)
 {
-    if (!IsKinematic())
+    dmsNode *n1, *n2;
+    dmsBody *b1, *b2;
+    if (!Kinematic(n1, n2, b1, b2))
         return false;
     Matrix3 A1, R;
-    const bool ok = Frames(A1, R);
+    const bool ok = Frames(n1, n2, A1, R);
     if (IsSingularKey(KeyOf(R)))
         return false;
     Vector3 W, Wdot;
-    RelativeRates(A1, withAccelerations, W, Wdot);
+    RelativeRates(b1, b2, A1, withAccelerations, W, Wdot);
     double first = 0, secondValue = 0;
     RatesOf(R, W, Wdot, first, second ? &secondValue : nullptr);
     out = second ? secondValue : first;
@@ -213,10 +240,12 @@ bool AngleThreeRotationBase::SecondDerivative(double& out) { return Derivative(o
 
 bool AngleThreeRotationBase::FillJacobian(double* rows)
 {
-    if (!rows || !IsKinematic())
+    dmsNode *n1, *n2;
+    dmsBody *b1, *b2;
+    if (!rows || !Kinematic(n1, n2, b1, b2))
         return false;
     Matrix3 A1, R;
-    const bool ok = Frames(A1, R);
+    const bool ok = Frames(n1, n2, A1, R);
     if (IsSingularKey(KeyOf(R)))
         return false;
     // dθ/dt = r·A1ᵀ(ω2 − ω1) = g·(ω1 − ω2) with g = −A1·r.

@@ -62,13 +62,27 @@ protected:
                          double* second) const = 0;
 
 private:
+    // Takes the nodes from the owner's slots, and their bodies.
+    void TakeNodes();
+    // Node 1 (index 0) or node 2 as the last check took it, while the owner's slot still holds it; null
+    // otherwise. A node deleted since that check has left the owner's slot empty, and the pointer kept
+    // from the check must not be followed.
+    dmsNode* Node(int index) const;
+    // Both nodes as Node gives them; false when one is missing.
+    bool Held(dmsNode*& first, dmsNode*& second) const;
+    // Both nodes held and both on bodies, with the bodies.
+    bool Kinematic(dmsNode*& first, dmsNode*& second, dmsBody*& b1, dmsBody*& b2) const;
     // Brings node 1, and only then node 2, up to date; reads A1 and R = A1ᵀ·A2 either way.
-    bool Frames(Matrix3& A1, Matrix3& R) const;
+    static bool Frames(dmsNode* first, dmsNode* second, Matrix3& A1, Matrix3& R);
     // Ω and Ω̇ of node 2 relative to node 1 in node 1's axes; the accelerations are left out when asked.
-    void RelativeRates(const Matrix3& A1, bool withAccelerations, Vector3& W, Vector3& Wdot) const;
+    static void RelativeRates(const dmsBody* b1, const dmsBody* b2, const Matrix3& A1, bool withAccelerations,
+                              Vector3& W, Vector3& Wdot);
     bool Derivative(double& out, bool second, bool withAccelerations);
 
     dmsOrientation* owner_;
+    // What the owner's slots 0 and 1 gave at the last check.
+    dmsPassport* firstSlot_ = nullptr;
+    dmsPassport* secondSlot_ = nullptr;
     dmsNode* firstNode_ = nullptr;
     dmsNode* secondNode_ = nullptr;
     dmsBody* firstBody_ = nullptr;

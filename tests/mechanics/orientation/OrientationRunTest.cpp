@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "mechanics/orientation/OrientationAngles.h"
 #include "mechanics/orientation/dmsOrientation.h"
@@ -654,6 +655,84 @@ TEST_F(OrientationRun, AnAngleWhoseNodeIsDeletedRefusesTheFixation)
             store->ReleaseModel();
         TearDown();
     }
+}
+
+}  // namespace
+
+namespace {
+
+class OrientationCrossing : public sensorrun::SensorRunTest {};
+
+// A hinge about y turned by t (pi/2 rad/s): from the ground node to the link's, R = Ry(t); back, Ry(-t).
+// x-y-z reads Ry(t) as (0, t, 0) while t < pi/2 and, as Ry(t) = Rx(pi) Ry(pi - t) Rz(pi), as (pi, pi - t, pi)
+// after it (the middle angle stays in [-pi/2, pi/2], the first and last jump by pi); z-y-x from the link's
+// node gives (0, -t, 0) and then (pi, t - pi, pi), the angles of the inverse in the reversed sequence. At
+// t = pi/2 (t = 1 s) both are singular: no value, the last values kept, no rate. The middle angle turns at
+// +-pi/2 rad/s and the first not at all.
+TEST_F(OrientationCrossing, TheMiddleAngleTurnsBackAtTheSingularTurnBothWays)
+{
+    const std::string extra = "node n1 = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "body base < (n1);\n"
+                              "node n2 = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "body arm < (n2);\n"
+                              "sensor_array ab = orientation(n1, n2, axisX:, axisY:, axisZ:);\n"
+                              "sensor_array ba = orientation(n2, n1, axisZ:, axisY:, axisX:);\n"
+                              "sensor dabI = derivative(ab.fiI);\n"
+                              "sensor dabJ = derivative(ab.fiJ);\n"
+                              "sensor dbaJ = derivative(ba.fiJ);\n"
+                              "function turn(t[s]) = 1.5707963267948966 [rad/s] * #t;\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n";
+    ASSERT_TRUE(Run(testmodels::Pendulum().Extra(extra).Tail("command run = constRK4(2.5 [s], 0.01 [s]);\n").Text(),
+                    {"ab.fiI", "ab.fiJ", "ab.fiK", "ba.fiI", "ba.fiJ", "ba.fiK", "dabI", "dabJ", "dbaJ"}))
+        << Messages();
+    ASSERT_EQ(frames.times.size(), 251u);
+    const double pi = std::numbers::pi, w = pi / 2;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = w * frames.times[i];
+        SCOPED_TRACE(frames.times[i]);
+        const std::vector<double>& v = frames.values[i];
+        const std::vector<char>& valid = frames.valid[i];
+        if (i == 100) {
+            // Singular: every angle keeps the value of the frame before, none has a value or a rate.
+            for (std::size_t k = 0; k < v.size(); ++k) {
+                EXPECT_FALSE(valid[k]) << k;
+                EXPECT_FALSE(std::isnan(v[k])) << k;
+                if (k < 6) {
+                    EXPECT_EQ(v[k], frames.values[99][k]) << k;
+                }
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < v.size(); ++k)
+            ASSERT_TRUE(valid[k]) << k;
+        const bool before = i < 100;
+        // The first and last angles: 0 before, +-pi after (atan2 of a zero of either sign).
+        for (std::size_t k : {0u, 2u, 3u, 5u})
+            EXPECT_NEAR(std::abs(v[k]), before ? 0.0 : pi, 1e-9) << k;
+        EXPECT_NEAR(v[1], before ? t : pi - t, 1e-9);
+        EXPECT_NEAR(v[4], before ? -t : t - pi, 1e-9);
+        EXPECT_NEAR(v[6], 0.0, 1e-9);
+        EXPECT_NEAR(v[7], before ? w : -w, 1e-9);
+        EXPECT_NEAR(v[8], before ? -w : w, 1e-9);
+    }
+}
+
+// The pendulum let go 0.5 rad off the vertical rests hanging: the hinge turns back by -0.5, and the first
+// y-x-z angle from the ground node to the link's node, 0.3 in the design pose, reads 0.3 - 0.5 in the
+// frame of the static equilibrium.
+TEST_F(OrientationCrossing, TheStaticEquilibriumShowsTheAngleAtRest)
+{
+    const std::string extra = "node n1 = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "body base < (n1);\n"
+                              "node n2 = node(centre, 0 [rad], 0.3 [rad], 0 [rad]);\n"
+                              "body arm < (n2);\n"
+                              "sensor_array turn = orientation(n1, n2, axisY:, axisX:, axisZ:);\n";
+    const auto v = Statics(testmodels::Pendulum().Swung(0.5).Extra(extra).Text(), {"turn.fiI", "hinge.gamma"});
+    ASSERT_EQ(v.size(), 2u) << Messages();
+    // The equilibrium within the solver's tolerance; the two readings of the one turn agree exactly.
+    EXPECT_NEAR(v[0], -0.2, 1e-7);
+    EXPECT_NEAR(v[1], -0.5, 1e-7);
+    EXPECT_NEAR(v[0] - v[1], 0.3, 1e-12);
 }
 
 }  // namespace

@@ -344,6 +344,54 @@ TEST_F(Orientation, ASensorDeletedOnItsOwnIsNotFollowed)
     EXPECT_NEAR(Measure(q->Sensor(1)), 0.4, 1e-12);
 }
 
+// A node deleted from the store under an orientation, before anything checks the object again: the store
+// empties the object's slot, and the sensors, which kept the node from their last check, measure nothing
+// (no body, no rates, no row, no frame, no value) and a derivative of one, checked again, is refused with
+// (20,1). They followed the node that went and read the freed node.
+TEST_F(Orientation, ANodeDeletedUnderTheSensorsIsNotFollowed)
+{
+    for (const char* deleted : {"N1", "N2"}) {
+        SCOPED_TRACE(deleted);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(Scene() +
+                       "node N1 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "node N2 = node(P, 0 [rad], 0.4 [rad], 0 [rad]);\n"
+                       "body A < (N1);\nbody B < (N2);\n" +
+                       Declaration("Ori", {2, 1, 0}) + "sensor d = derivative(Ori.fiI);\n"),
+                  0)
+            << Log();
+        dmsOrientation* q = Object("Ori");
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(q->Sensor(0), nullptr);
+        EXPECT_EQ(q->Sensor(0)->DerivativeCount(), 2);
+        auto* d = dynamic_cast<dmsSensor*>(Find("d"));
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(store->DeleteObject(Find(deleted)));
+        const int gone = deleted[1] == '1' ? 0 : 1;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            AngleThreeRotationBase* sensor = q->Sensor(i);
+            ASSERT_NE(sensor, nullptr);
+            EXPECT_EQ(sensor->DerivativeCount(), 0);
+            EXPECT_FALSE(sensor->IsEquationSubject());
+            EXPECT_EQ(sensor->MeasuredBody(gone), nullptr);
+            SensorFrame frame;
+            EXPECT_FALSE(sensor->MeasuredFrame(gone, frame));
+            double rate = 0;
+            EXPECT_FALSE(sensor->FirstDerivative(rate));
+            double rows[12] = {};
+            EXPECT_FALSE(sensor->FillJacobian(rows));
+            bool valid = true;
+            Measure(sensor, &valid);
+            EXPECT_FALSE(valid);
+        }
+        const std::uint64_t before = messageCount();
+        EXPECT_FALSE(d->Verify());
+        EXPECT_EQ(LastSince(before), (std::pair<int, int>{20, 1}));
+    }
+}
+
 TEST_F(Orientation, ARebuildRemakesTheSensorsUnlessOneIsInUse)
 {
     ASSERT_EQ(Read(Scene() +

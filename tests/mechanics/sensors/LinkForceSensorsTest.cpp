@@ -2,7 +2,9 @@
 // 100 N/m let go 1 cm from its free length, x = 0.5 + 0.01 cos 10t, so the spring pulls the mass with
 // F = -cos 10t N along x; a pendulum hanging at rest, whose hinge carries its weight; averaging over the
 // last three steps; the checks that refuse a link that is no equation object or does not touch the body.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,47 @@ TEST_F(LinkForceSensors, ForcesAreInNewtonsAndMomentsInNewtonMetres)
         formatUnit(unit, text);
         EXPECT_EQ(text, force ? "[N]" : " [kg m2/s2]");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pendulum let go phi0 = 0.6 rad off the vertical swings on the hinge, phi = phi0 + gamma from the
+// downward vertical. With Ip = Ic + m L^2 about the pivot, the energy gives phi'^2 = 2 m g L (cos phi - cos phi0)
+// / Ip and the moment phi'' = -m g L sin phi / Ip; m a = R + m g then asks of the hinge, along the rod towards
+// the pivot (a direction the link carries), R = m (g cos phi + L phi'^2), and across it m g sin phi Ic / Ip.
+// Read at the angle the run shows, which RK4 at 1 ms keeps on the energy's curve far below the bounds.
+TEST_F(LinkForceSensors, ASwingingPendulumsHingeCarriesTheWeightAndTheCentripetalPull)
+{
+    const double phi0 = 0.6, m = 1, g = kStandardGravity, L = 1, Ic = 1e-3, Ip = Ic + m * L * L;
+    char rod[120];
+    std::snprintf(rod, sizeof rod, "vector rod = vector(%.17g, 0, %.17g);\n", std::sin(phi0), std::cos(phi0));
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(phi0)
+                                 .Extra(std::string(rod) + "body arm < (rod);\n"
+                                                           "sensor along = projectionF(hinge, arm, rod);\n"
+                                                           "sensor size = magnitudeF(hinge, arm);\n"
+                                                           "sensor rate = derivative(hinge.gamma);\n")
+                                 .Tail("command run = constRK4(2 [s], 0.001 [s]);\n")
+                                 .Text();
+    ASSERT_TRUE(Run(text, {"along", "size", "hinge.gamma", "rate"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    double lowest = phi0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < 4; ++k)
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+        const double phi = phi0 + frames.values[i][2];
+        lowest = std::min(lowest, phi);
+        const double w2 = 2 * m * g * L * (std::cos(phi) - std::cos(phi0)) / Ip;
+        const double along = m * (g * std::cos(phi) + L * w2), across = m * g * std::sin(phi) * Ic / Ip;
+        EXPECT_NEAR(frames.values[i][3] * frames.values[i][3], w2, 1e-8);
+        EXPECT_NEAR(frames.values[i][0], along, 1e-8);
+        EXPECT_NEAR(frames.values[i][1], std::hypot(along, across), 1e-8);
+    }
+    // The swing has passed the bottom and reached the other side.
+    EXPECT_LT(lowest, -0.59);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "geometry/ru/KernelSessionFactory.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
@@ -1346,6 +1347,51 @@ TEST_F(SensorSweepRun, AJointWhosePointIsDeletedDoesNotReachIt)
     EXPECT_NE(Last().find("hinge"), std::string::npos) << Last();
     if (store->IsFixed())
         store->ReleaseModel();
+}
+
+}  // namespace
+namespace {
+
+class DistanceRun : public SensorSweepRun {
+protected:
+    static void SetUpTestSuite()
+    {
+        SensorSweepRun::SetUpTestSuite();
+        ru::install_kernel_session_factory();
+    }
+};
+
+// The link of the spin carries its point P (cos 2t, sin 2t, 0) and a ball of 0.1 m about G (cos 2t, sin 2t, 0.5);
+// the ground a ball of 0.2 m about F (2, 0, 0) and the point H (3, 0, 0.5). The distances are those of the
+// centres less the radii: sqrt(5 - 4 cos 2t) - 0.2 from P to the ground's ball (either way round),
+// sqrt(5.25 - 4 cos 2t) - 0.3 between the balls and sqrt(10 - 6 cos 2t) - 0.1 between H and the link's ball.
+TEST_F(DistanceRun, DistancesBetweenAMovingLinkAndTheGroundFollowTheCentres)
+{
+    const std::string sensors = "point F = point(2 [m], 0 [m], 0 [m]);\n"
+                                "solid ball = sphere(F, 0.2 [m]);\n"
+                                "point H = point(3 [m], 0 [m], 0.5 [m]);\n"
+                                "body base < (F, ball, H);\n"
+                                "point G = point(1 [m], 0 [m], 0.5 [m]);\n"
+                                "solid onArm = sphere(G, 0.1 [m]);\n"
+                                "body arm < (G, onArm);\n"
+                                "sensor d1 = distance(P, ball);\n"
+                                "sensor d2 = distance(ball, P);\n"
+                                "sensor d3 = distance(onArm, ball);\n"
+                                "sensor d4 = distance(H, onArm);\n"
+                                "sensor d5 = distance(onArm, H);\n";
+    ASSERT_TRUE(Run(SpinText(sensors, "constRK4(1.5 [s], 0.01 [s])"), {"d1", "d2", "d3", "d4", "d5"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 151u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double c = std::cos(2 * frames.times[i]);
+        SCOPED_TRACE(frames.times[i]);
+        const double toBall = std::sqrt(5 - 4 * c) - 0.2, balls = std::sqrt(5.25 - 4 * c) - 0.3,
+                     toH = std::sqrt(10 - 6 * c) - 0.1;
+        const double expected[5] = {toBall, toBall, balls, toH, toH};
+        for (std::size_t k = 0; k < 5; ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 1e-7) << k;
+        }
+    }
 }
 
 }  // namespace
