@@ -374,6 +374,29 @@ TEST_F(AeroFile, ElementEightInterpolatesInTheMachNumber)
     ExpectNear(w.moment, Vector3{0.03, 0.06, 0.09} * (qS * 2) + damping, 1e-9);
 }
 
+// Element 8 reads its file once for a load too: the damping table and the twelve member tables take their lines
+// from the text that was read, and the load is the one from the disk above.
+TEST_F(AeroFile, ElementEightReadsItsFileOnce)
+{
+    int reads = 0;
+    ModelSourceServices packed = saved;
+    packed.packedProjectModelName = [] { return std::optional<std::string>("model"); };
+    packed.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        ++reads;
+        return name == "data/xyz.xml" ? std::optional<std::string>(XyzFile()) : std::nullopt;
+    };
+    SetModelSourceServices(packed);
+    ASSERT_EQ(Read(Air(20, "-1, 0, 0") + Ball() + "medium slow = mediumV(1.225 [kg/m3], 40 [m/s], flow, wind);\n" +
+                   "force aero = aerodynamics8(slow, ball, N, \"data/xyz.xml\");\n"),
+              0)
+        << Last();
+    auto* aero = Element<dmsAerodynamics8>();
+    ASSERT_TRUE(aero && aero->Loaded() && aero->HasDamping()) << Last();
+    EXPECT_EQ(reads, 1);
+    const Wrench w = Load(*aero);
+    ExpectNear(w.force, Vector3{-0.3, 0.6, 0.9} * qS, 1e-9);
+}
+
 // Below the first key the first member, above the last the last (no extrapolation); a file without
 // "mW" gives no damping.
 TEST_F(AeroFile, ElementEightClampsTheMachNumberAndMayHaveNoDamping)
