@@ -52,8 +52,12 @@ namespace {
 
 // Frame commands greyed while the wizard's project is open.
 constexpr int kGreyedCommands[] = {1301, 1407, 1303};
-// Window message: an object is about to go.
+// Window message: the body is about to go (the windows that follow it select it).
 constexpr unsigned kMsgObjectDeleting = 6051;
+// Window messages of a deletion, as every deletion sends them: an object goes (the windows drop what they hold of
+// it), then the model changed.
+constexpr unsigned kMsgObjectsDeleted = 6033;
+constexpr unsigned kMsgModelChanged = 6032;
 
 // The widget's text as a file-system path: UTF-8 throughout, never through the 8-bit code page.
 std::filesystem::path pathOf(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
@@ -316,14 +320,24 @@ void dlgFlexBodyImport::dropLoadedFile()
         shapeView->stop();
     if (body) {
         hideBody();
-        if (vdShell_0E* frame = vdShell_0E::Instance())
+        vdShell_0E* frame = vdShell_0E::Instance();
+        if (frame)
             frame->Broadcast(kMsgObjectDeleting, 0, reinterpret_cast<std::intptr_t>(body));
         dmsPassport* model = body->GetParam(0);
+        // The windows that followed the body (the reference book selects it on 6051) let go of it and of its
+        // model before they are freed.
+        if (frame) {
+            frame->Broadcast(kMsgObjectsDeleted, 0, reinterpret_cast<std::intptr_t>(body));
+            if (model)
+                frame->Broadcast(kMsgObjectsDeleted, 0, reinterpret_cast<std::intptr_t>(model));
+        }
         Mekvora::FlexBody::deletePassportTree(body);
         // The model object holds the record; it goes with the body it was read for.
         Mekvora::FlexBody::deletePassportTree(model);
         body = nullptr;
         data = nullptr;
+        if (frame)
+            frame->Broadcast(kMsgModelChanged, 0, 0);
     }
     statusModel->clear();
     blocksModel->clear();

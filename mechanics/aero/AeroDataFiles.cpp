@@ -85,21 +85,27 @@ bool PackedProject()
     return services.packedProjectModelName && services.packedProjectModelName().has_value();
 }
 
-pugi::xml_parse_result LoadXmlDataFile(pugi::xml_document& document, const std::string& path)
+pugi::xml_parse_result LoadXmlDataFile(pugi::xml_document& document, const std::string& path, std::string& text)
 {
-    if (PackedProject()) {
-        const std::string text = FileBytes(path);
+    text = FileBytes(path);
+    if (PackedProject())
         return document.load_string(text.c_str(), pugi::parse_default);
-    }
-    return document.load_file(pathFromText(path).c_str(), pugi::parse_default, pugi::encoding_auto);
+    // A file that gives no bytes (missing, unreadable or empty) is left to the XML library, whose description
+    // names what went wrong.
+    if (text.empty())
+        return document.load_file(pathFromText(path).c_str(), pugi::parse_default, pugi::encoding_auto);
+    return document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
 }
 
-int LineOfOffset(const std::string& path, std::ptrdiff_t offset)
+pugi::xml_parse_result LoadXmlDataFile(pugi::xml_document& document, const std::string& path)
 {
-    if (offset < 0)
-        return 0;
-    const std::string text = FileBytes(path);
-    if (static_cast<std::size_t>(offset) > text.size())
+    std::string text;
+    return LoadXmlDataFile(document, path, text);
+}
+
+int LineOfOffsetInText(std::string_view text, std::ptrdiff_t offset)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) > text.size())
         return 0;
     int line = 1;
     for (std::ptrdiff_t i = 0; i < offset; ++i)
@@ -108,15 +114,28 @@ int LineOfOffset(const std::string& path, std::ptrdiff_t offset)
     return line;
 }
 
-int TableLine(const std::string& path, const pugi::xml_node& element)
+int LineOfOffset(const std::string& path, std::ptrdiff_t offset)
 {
-    const pugi::xml_node text = element.first_child();
-    int line = LineOfOffset(path, text ? text.offset_debug() : element.offset_debug());
+    if (offset < 0)
+        return 0;
+    return LineOfOffsetInText(FileBytes(path), offset);
+}
+
+int TableLineInText(std::string_view text, const pugi::xml_node& element)
+{
+    const pugi::xml_node first = element.first_child();
+    int line = LineOfOffsetInText(text, first ? first.offset_debug() : element.offset_debug());
     if (line <= 0)
         return 0;
     for (const char* c = element.child_value(); *c && (*c == ' ' || *c == '\t' || *c == '\r' || *c == '\n'); ++c)
         line += *c == '\n' ? 1 : 0;
     return line;
+}
+
+int TableLine(const std::string& path, const pugi::xml_node& element)
+{
+    const std::string text = FileBytes(path);
+    return TableLineInText(text, element);
 }
 
 std::int64_t LastWriteSeconds(const std::string& path)

@@ -47,9 +47,12 @@ void LogNamed(int code, const std::string& element, const char* a, const std::st
 }
 
 // Parses an element's data file; false after (5,101) when it cannot be parsed.
-bool LoadDataFile(pugi::xml_document& document, const std::string& path)
+bool LoadDataFile(pugi::xml_document& document, const std::string& path, std::string* text)
 {
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
+    std::string read;
+    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path, read);
+    if (text)
+        *text = std::move(read);
     if (parsed)
         return true;
     logErrorArgs2(5, 101, path, parsed.description());
@@ -157,7 +160,7 @@ void LogWrongAttribute(const std::string& element, const char* tag, const char* 
 // each further column. False after (19,160) when the table cannot be read or (19,158) when its columns are not
 // `columns`; the caller then releases its data.
 bool ReadMachTable(const pugi::xml_node& node, int columns, const std::string& element, const std::string& path,
-                   std::unique_ptr<Table>& table, int& line, MachFunctions& functions)
+                   std::unique_ptr<Table>& table, int& line, MachFunctions& functions, const std::string* fileText)
 {
     auto read = ReadOneArgument(node);
     if (!read) {
@@ -170,7 +173,7 @@ bool ReadMachTable(const pugi::xml_node& node, int columns, const std::string& e
     }
     functions.clear();
     table = std::move(read);
-    line = aero::TableLine(path, node);
+    line = fileText ? aero::TableLineInText(*fileText, node) : aero::TableLine(path, node);
     for (int k = 1; k < columns; ++k)
         functions.push_back(std::make_unique<dmsTableFunction>(table.get(), 0, k));
     return true;
@@ -321,9 +324,10 @@ void SpaceAngles(const Vector3& w, const Vector3& ex, const Vector3& ey, double 
 }
 
 bool OpenDataFile(pugi::xml_document& document, const std::string& path, const std::string& element,
-                  std::initializer_list<std::string_view> roots, bool referencesFirst, double& La, double& Sa)
+                  std::initializer_list<std::string_view> roots, bool referencesFirst, double& La, double& Sa,
+                  std::string* text)
 {
-    if (!LoadDataFile(document, path))
+    if (!LoadDataFile(document, path, text))
         return false;
     const pugi::xml_node root = document.first_child();
     if (referencesFirst && !ReadReferences(root, element, La, Sa))
@@ -392,9 +396,11 @@ bool ReadNoted(const Note& note, const std::string& path, const DataFileLayout& 
     const TagRule& rule = *note.rule;
     if (rule.into == TagInto::MachTable)
         return ReadMachTable(note.node, rule.index, element, path, *layout.machTable, *layout.machLine,
-                             *layout.machFunctions);
+                             *layout.machFunctions, layout.fileText);
+    const int line =
+        layout.fileText ? aero::TableLineInText(*layout.fileText, note.node) : aero::TableLine(path, note.node);
     TableData* data = nullptr;
-    auto function = ReadTwoArguments(note.node, element, data, aero::TableLine(path, note.node));
+    auto function = ReadTwoArguments(note.node, element, data, line);
     if (!function)
         return false;
     if (rule.into == TagInto::Table) {
@@ -404,7 +410,7 @@ bool ReadNoted(const Note& note, const std::string& path, const DataFileLayout& 
         }
         layout.tables[rule.index] = std::move(function);
         if (layout.tableLines)
-            layout.tableLines[rule.index] = aero::TableLine(path, note.node);
+            layout.tableLines[rule.index] = line;
         return true;
     }
     if (note.family < 0)

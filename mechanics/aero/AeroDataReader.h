@@ -52,14 +52,16 @@ Unit ColumnUnitOf(const Table& table, int column);
 // (19,code) with the element's name and two more arguments.
 void LogNamed(int code, const std::string& element, const char* a, const std::string& b);
 
-// Parses an element's data file; false after (5,101) when it cannot be parsed.
-bool LoadDataFile(pugi::xml_document& document, const std::string& path);
+// Parses an element's data file; false after (5,101) when it cannot be parsed. text (when given) receives the text
+// the document was read from.
+bool LoadDataFile(pugi::xml_document& document, const std::string& path, std::string* text = nullptr);
 // The reference length La and area Sa of a data file's root ((19,156) or (19,201) otherwise).
 bool ReadReferences(const pugi::xml_node& root, const std::string& element, double& La, double& Sa);
 // Loads the data file and checks its root: a name among `roots` ((19,163) otherwise) with its reference quantities,
 // which are read (and kept) before the name is looked at when referencesFirst.
 bool OpenDataFile(pugi::xml_document& document, const std::string& path, const std::string& element,
-                  std::initializer_list<std::string_view> roots, bool referencesFirst, double& La, double& Sa);
+                  std::initializer_list<std::string_view> roots, bool referencesFirst, double& La, double& Sa,
+                  std::string* text = nullptr);
 
 // The element's text as a "tbl" table; null when it cannot be read.
 std::unique_ptr<Table> ReadOneArgument(const pugi::xml_node& node);
@@ -76,8 +78,10 @@ void LogWrongAttribute(const std::string& element, const char* tag, const char* 
 using MachFunctions = std::vector<std::unique_ptr<dmsTableFunction>>;
 
 // Reads a "tbl" table against the Mach number of `columns` columns with a function of Mach for each further column.
+// Its line is counted in fileText, the text the document was read from, when given (else in the file at the path).
 bool ReadMachTable(const pugi::xml_node& node, int columns, const std::string& element, const std::string& path,
-                   std::unique_ptr<Table>& table, int& line, MachFunctions& functions);
+                   std::unique_ptr<Table>& table, int& line, MachFunctions& functions,
+                   const std::string* fileText = nullptr);
 // The table against Mach is there with its `count` verified functions and dimensionless columns.
 bool CheckMachTable(const Table* table, const MachFunctions& functions, std::size_t count, const std::string& element,
                     int line);
@@ -148,6 +152,10 @@ struct DataFileLayout {
         machLine = &line;
         machFunctions = &functions;
     }
+
+    // The text the document was read from (OpenDataFile): the lines of the tables are counted in it, so that the
+    // file is read once for a load. Without it they are counted in the file at the path.
+    const std::string* fileText = nullptr;
 
     std::unique_ptr<Table>* machTable = nullptr;
     int* machLine = nullptr;

@@ -793,7 +793,9 @@ bool dmsAerodynamics10::ReadDataFile()
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path_);
+    // The file is read once; the lines of its tables are counted in the text that was read.
+    std::string text;
+    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path_, text);
     if (!parsed) {
         logErrorArgs2(5, 101, path_, parsed.description());
         return false;
@@ -865,7 +867,7 @@ bool dmsAerodynamics10::ReadDataFile()
                               table->columnUnit.exponents == UnitOf("[rad]").exponents &&
                               table->rowUnit.isDimensionless();
         // The line in the data file where the table's text starts.
-        int at = aero::TableLine(path_, child);
+        int at = aero::TableLineInText(text, child);
         if (at <= 0)
             at = table->startLine;
         if (!unitsFit) {

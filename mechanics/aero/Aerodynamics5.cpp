@@ -56,7 +56,9 @@ bool dmsAerodynamics5::ReadDataFile(const std::string& path)
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    if (!OpenDataFile(document, path, name, {"Aero_S1", "Aero_S2"}, true, La_, Sa_))
+    // The file is read once; the lines of its tables are counted in the text that was read.
+    std::string text;
+    if (!OpenDataFile(document, path, name, {"Aero_S1", "Aero_S2"}, true, La_, Sa_, &text))
         return false;
     const pugi::xml_node root = document.first_child();
     ReleaseData();
@@ -67,7 +69,7 @@ bool dmsAerodynamics5::ReadDataFile(const std::string& path)
             logErrorArg(19, 160, name);
             return false;
         }
-        tableLine_ = aero::TableLine(path, root);
+        tableLine_ = aero::TableLineInText(text, root);
         const int n = table_->ColumnCount();
         if (n != 10 && n != 11) {
             ReleaseData();
@@ -89,6 +91,7 @@ bool dmsAerodynamics5::ReadDataFile(const std::string& path)
     layout.onePass = true;
     layout.checkTables = true;
     layout.MachTableInto(table_, tableLine_, functions_);
+    layout.fileText = &text;
     layout.tables = two_;
     variant_ = Variant::S2_mB;
     std::vector<bool> seen;

@@ -110,7 +110,9 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    if (!OpenDataFile(document, path, name, {"Aero_SR"}, false, La_, Sa_))
+    // The file is read once; the lines of its tables are counted in the text that was read.
+    std::string text;
+    if (!OpenDataFile(document, path, name, {"Aero_SR"}, false, La_, Sa_, &text))
         return false;
     ReleaseData();
     // A coefficient's table with no attribute is its base table; one with "dX", "dN", "dB" or "fiS" a member of
@@ -127,6 +129,7 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
     layout.familyCount = 24;
     layout.requiredFamilies = 6;
     layout.MachTableInto(table_, tableLine_, functions_);
+    layout.fileText = &text;
     layout.bases = base_;
     layout.families = families_;
     return ReadDataTables(document.first_child(), path, layout, this, name, [this] { ReleaseData(); });

@@ -70,8 +70,10 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
+    // The file is read once; the lines of its tables are counted in the text that was read.
+    std::string text;
     double La = 0, Sa = 0;
-    if (!OpenDataFile(document, path, name, {"Aero_SY"}, false, La, Sa))
+    if (!OpenDataFile(document, path, name, {"Aero_SY"}, false, La, Sa, &text))
         return false;
     const pugi::xml_node root = document.first_child();
     const aero::Quantity b = aero::ParseQuantity(root.attribute("b").value(), UnitOf("[m]"));
@@ -96,6 +98,7 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
     layout.refuseZero = true;
     layout.familyCount = layout.requiredFamilies = 4;
     layout.MachTableInto(table_, tableLine_, functions_);
+    layout.fileText = &text;
     layout.tables = &roll_;
     layout.tableLines = &rollLine_;
     layout.bases = base_;

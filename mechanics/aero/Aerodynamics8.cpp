@@ -60,7 +60,9 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    if (!OpenDataFile(document, path, name, {"Aero_XYZ"}, false, La_, Sa_))
+    // The file is read once; the lines of its tables are counted in the text that was read.
+    std::string text;
+    if (!OpenDataFile(document, path, name, {"Aero_XYZ"}, false, La_, Sa_, &text))
         return false;
     ReleaseData();
     // Each coefficient is a family over the Mach number "M"; "mW" holds the damping against Mach.
@@ -73,6 +75,7 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
     layout.mode = 1;
     layout.familyCount = layout.requiredFamilies = 6;
     layout.MachTableInto(table_, tableLine_, functions_);
+    layout.fileText = &text;
     layout.families = families_;
     if (!ReadDataTables(document.first_child(), path, layout, this, name, [this] { ReleaseData(); }))
         return false;

@@ -85,9 +85,11 @@ bool DeleteJournalFrames(ResultsHistory& history, std::uint64_t lo, std::uint64_
         return false;
     std::int32_t kind = 0;
     history.SeekFrame(0);
-    history.ShowFrame(kind);
+    const bool shown = history.ShowFrame(kind);
     history.SeekFrame(0);
-    return true;
+    // The frames are gone either way; a frame 0 that cannot be read leaves the model as it was, which is no
+    // success.
+    return shown;
 }
 
 bool ThinJournalFrames(ResultsHistory& history, std::uint64_t n, bool thinRepeated, RemovalProgress* progress,

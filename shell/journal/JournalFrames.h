@@ -50,7 +50,8 @@ struct RemovalProgress {
     std::atomic<bool> cancel{false};
 };
 
-// Removes frames lo .. hi (inclusive); the history is left on frame 0 with that frame loaded.
+// Removes frames lo .. hi (inclusive); the history is left on frame 0 with that frame loaded. False when nothing
+// was removed, or when frame 0 could not be read afterwards (the frames are removed, the model is as it was).
 bool DeleteJournalFrames(ResultsHistory& history, std::uint64_t lo, std::uint64_t hi);
 // Keeps frame 0, the last frame and every n-th frame between them (thinRepeated false keeps frames of
 // repeated times too). The removal goes in portions from the end of the journal, so a cancel between

@@ -90,12 +90,15 @@ std::uint64_t FrameCountOf(ResultsHistory* history) { return history ? history->
 // After a deletion: shows the frame before the deleted ones and returns its index. When that frame cannot be read
 // the model still stands at frame 0, which the deletion loaded; frame 0 is then shown through the journal as well,
 // so that the journal's position and the time the next run starts from are those of the state the model holds.
+// -1 when neither can be read: the model keeps the state it had before the deletion, which no frame of the journal
+// holds, so no frame is announced as shown.
 int ShowFrameAfterDeletion(int index, int& kind)
 {
-    if (ShowJournalFrame(index, kind) || index == 0)
+    if (ShowJournalFrame(index, kind))
         return index;
-    ShowJournalFrame(0, kind);
-    return 0;
+    if (index != 0 && ShowJournalFrame(0, kind))
+        return 0;
+    return -1;
 }
 
 QString ResourceText(int id)
@@ -724,7 +727,8 @@ void JournalWindow::DeleteJournalFrame()
     const int shownAt = ShowFrameAfterDeletion(pos > 0 ? pos - 1 : 0, kind);
     Broadcast(kMsgJournalChanged, 0,
               PackDeletedRange(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos)));
-    AnnounceJournalFrame(kind, shownAt);
+    if (shownAt >= 0)
+        AnnounceJournalFrame(kind, shownAt);
     RefreshAfterChange();
 }
 
@@ -757,7 +761,8 @@ void JournalWindow::DeleteJournalInterval()
     Broadcast(kMsgJournalChanged, 0, PackDeletedRange(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)));
     int kind = 0;
     const int shownAt = ShowFrameAfterDeletion(lo > 0 ? lo - 1 : 0, kind);
-    AnnounceJournalFrame(kind, shownAt);
+    if (shownAt >= 0)
+        AnnounceJournalFrame(kind, shownAt);
     RefreshAfterChange();
 }
 

@@ -338,6 +338,16 @@ void Selector::FillUnitList()
 void Selector::SetRelationMode(int mode)
 {
     tree_->setRelationMode(mode);
+    // The relations of the selected object are shown under its own type, and it stays selected; the model, a
+    // value, an assembly and a flag keep the type shown.
+    dmsPassport* object = tree_->SelectedObject();
+    const int code = object ? object->TypeCode() : 0;
+    if (mode != 0 && object && object != RootModel() && code != typecode::VALUE && code != typecode::ASSEMBLY &&
+        code != typecode::FLAG) {
+        SelectObjectType(code, limit_);
+        tree_->SelectObject(object);
+        return;
+    }
     SelectObjectType(type_, limit_);
 }
 

@@ -642,6 +642,13 @@ void ListDialog::pickObject(dmsPassport* p_object)
 void ListDialog::addRow()
 {
     commitOpenEditors(currentDelegate());
+    // A row of a wide matrix holds as many cells as it has columns: the matrix stays within the cells a column
+    // change may reach, so a row that would pass them is not added.
+    if (methodIndex_ == Matrix) {
+        const long long cells = static_cast<long long>(matrix_->rowCount() + 1) * matrix_->columnCount();
+        if (cells > kMaxMatrixCells)
+            return;
+    }
     appendTableModelRow(currentView());
 }
 

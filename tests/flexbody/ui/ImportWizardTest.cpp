@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTreeWidgetItemIterator>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,9 +53,12 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/FrameSwitches.h"
 #include "shell/ModelFormHook.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/flexbody/files/FlexFileFixture.h"
@@ -484,6 +490,71 @@ TEST_F(ImportWizardTest, ASecondOpenDropsTheFirstBody)
     EXPECT_EQ(wizard->dampingTable()->rowCount(), 0);
     EXPECT_TRUE(ui.defaultMass->text().isEmpty());
     EXPECT_EQ(Page(), 0);
+}
+
+// The reference book follows the body the wizard is about to drop (6051) and selects it; the wizard then tells the
+// windows of the deletion as the object menus' delete does, and the book keeps no item of the freed body. A second
+// open that fails announces no new body, so the book shows what it was told of the deletion alone.
+TEST_F(ImportWizardTest, TheReferenceBookKeepsNoItemOfADroppedBody)
+{
+    VisualSettings::instance().refbook_show = true;
+    VisualSettings::instance().refbook_docked = true;
+    const bool highlight = FrameSwitches().autoHighlight;
+    FrameSwitches().autoHighlight = true;
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(&main, area);
+    struct Closing {
+        vdtree::ReferenceBook& book;
+        bool highlight;
+        ~Closing()
+        {
+            book.Detach();
+            FrameSwitches().autoHighlight = highlight;
+        }
+    } closing{book, highlight};
+
+    Open(input);
+    dmsFlexBody* first = wizard->importedBody();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    ASSERT_NE(selector, nullptr);
+    vdtree::ReferenceTree* tree = selector->tree();
+    ASSERT_NE(tree->LocateObjectItem(first), nullptr);
+    auto holdsFirst = [&] {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (vdtree::ReferenceTree::ItemObject(*it) == first)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(holdsFirst());
+
+    const auto broken = dir / "broken.mfb";
+    mekvora::test::writeFile(broken, mekvora::test::readFile(input).substr(0, 700));
+    listener.messages.clear();
+    Open(broken);
+    ASSERT_EQ(wizard->importedBody(), nullptr);
+    ASSERT_NE(listener.Last(6051), nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(holdsFirst());
+    EXPECT_NE(tree->SelectedObject(), first);
+    // The deletion is told before the body goes (6033 with it) and after (6032), after the 6051.
+    std::size_t at6051 = 0, at6033 = 0, at6032 = 0;
+    for (std::size_t i = 0; i < listener.messages.size(); ++i) {
+        const Listener::Entry& entry = listener.messages[i];
+        if (entry.message == 6051)
+            at6051 = i + 1;
+        if (entry.message == wm::ObjectsDeleted && entry.lParam == reinterpret_cast<std::intptr_t>(first))
+            at6033 = i + 1;
+        if (entry.message == wm::ModelChanged)
+            at6032 = i + 1;
+    }
+    EXPECT_GT(at6033, 0u);
+    EXPECT_LT(at6051, at6033);
+    EXPECT_LT(at6033, at6032);
 }
 
 TEST_F(ImportWizardTest, ADamagedFileIsNamedAndNothingIsWritten)

@@ -221,6 +221,46 @@ TEST_F(AeroFile, APackedProjectReadsItsArchive)
     EXPECT_NE(Last().find("No document element found"), std::string::npos) << Last();
 }
 
+// A load reads the file once: the lines of the three tables are counted in the text that was read, not in the file
+// read again for each of them. A wrong unit names the same line as from the disk (9, as in the test above).
+TEST_F(AeroFile, ALoadReadsTheFileOnce)
+{
+    const std::string good = GoodFile();
+    const std::string wrongUnit = "<?xml version=\"1.0\"?>\n<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n" +
+                                  Table("Cx", 0.3) + "<Cn>\n2 Cn [] s [m] 0 3.2 M []\n0 0 1\n1 0 1\n</Cn>\n" +
+                                  Table("mb", 1.6) + "</Aero_Part>\n";
+    int reads = 0;
+    ModelSourceServices packed = saved;
+    packed.packedProjectModelName = [] { return std::optional<std::string>("model"); };
+    packed.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        ++reads;
+        if (name == "data/part.xml")
+            return good;
+        if (name == "data/unit.xml")
+            return wrongUnit;
+        return std::nullopt;
+    };
+    SetModelSourceServices(packed);
+    auto* aero = Element10("data/part.xml");
+    ASSERT_NE(aero, nullptr);
+    EXPECT_TRUE(aero->Loaded()) << Last();
+    EXPECT_EQ(aero->ReadCount(), 1);
+    EXPECT_EQ(reads, 1);
+
+    reads = 0;
+    EXPECT_NE(Read("force other = aerodynamics10(air, ball, P, axis, \"data/unit.xml\");\n"), 0);
+    EXPECT_EQ(reads, 1);
+    const auto& entries = MessageLog::instance().entries();
+    bool found = false;
+    for (const auto& e : entries)
+        if (e.group == 19 && e.code == 165) {
+            found = true;
+            EXPECT_NE(toUtf8(messageText(&e - entries.data(), true)).find("< 9 >"), std::string::npos)
+                << toUtf8(messageText(&e - entries.data(), true));
+        }
+    EXPECT_TRUE(found) << Last();
+}
+
 // Each message of a bad file; the element keeps the tables of its last good read.
 TEST_F(AeroFile, BadFilesAreReportedAndTheTablesKept)
 {
@@ -332,6 +372,29 @@ TEST_F(AeroFile, ElementEightInterpolatesInTheMachNumber)
     const double k = qS * 4 / 20;
     const Vector3 damping{-k * -0.1 * -omega.x, -k * -0.2 * -omega.y, -k * -0.3 * -omega.z};
     ExpectNear(w.moment, Vector3{0.03, 0.06, 0.09} * (qS * 2) + damping, 1e-9);
+}
+
+// Element 8 reads its file once for a load too: the damping table and the twelve member tables take their lines
+// from the text that was read, and the load is the one from the disk above.
+TEST_F(AeroFile, ElementEightReadsItsFileOnce)
+{
+    int reads = 0;
+    ModelSourceServices packed = saved;
+    packed.packedProjectModelName = [] { return std::optional<std::string>("model"); };
+    packed.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        ++reads;
+        return name == "data/xyz.xml" ? std::optional<std::string>(XyzFile()) : std::nullopt;
+    };
+    SetModelSourceServices(packed);
+    ASSERT_EQ(Read(Air(20, "-1, 0, 0") + Ball() + "medium slow = mediumV(1.225 [kg/m3], 40 [m/s], flow, wind);\n" +
+                   "force aero = aerodynamics8(slow, ball, N, \"data/xyz.xml\");\n"),
+              0)
+        << Last();
+    auto* aero = Element<dmsAerodynamics8>();
+    ASSERT_TRUE(aero && aero->Loaded() && aero->HasDamping()) << Last();
+    EXPECT_EQ(reads, 1);
+    const Wrench w = Load(*aero);
+    ExpectNear(w.force, Vector3{-0.3, 0.6, 0.9} * qS, 1e-9);
 }
 
 // Below the first key the first member, above the last the last (no extrapolation); a file without

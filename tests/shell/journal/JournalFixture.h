@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -50,8 +53,8 @@ protected:
     }
 
     // A project of its own with n frames h apart recorded (body state 10 t); it becomes the current one.
-    // repeatAt: frame indices whose time repeats the previous frame's time.
-    void Record(int n, double h, const std::vector<int>& repeatAt = {})
+    // repeatAt: frame indices whose time repeats the previous frame's time; stateOffset is added to the body state.
+    void Record(int n, double h, const std::vector<int>& repeatAt = {}, double stateOffset = 0)
     {
         VisualSettings::instance().write_cache = true;
         store.MakeCurrent();
@@ -67,13 +70,40 @@ protected:
             if (i > 0 && std::find(repeatAt.begin(), repeatAt.end(), i) == repeatAt.end())
                 t += h;
             currentModelTime = t;
-            body.value = 10 * t;
+            body.value = stateOffset + 10 * t;
             ASSERT_TRUE(manager.RecordFrame()) << i;
         }
         ASSERT_TRUE(manager.EndCommandRecord());
     }
 
     ResultsHistory& History() { return *manager.History(); }
+
+    // Makes the stored frame whose body state is `value` unreadable: one byte of that state is changed in the results
+    // cache (written out first), so that the frame's control sum fails. The value must occur once in the cache, as
+    // stored or with its nibbles swapped.
+    void DamageStoredFrame(double value)
+    {
+        ASSERT_TRUE(History().Flush());
+        std::string plain(8, '\0');
+        std::memcpy(plain.data(), &value, 8);
+        std::string swapped = plain;
+        for (char& c : swapped)
+            c = static_cast<char>(((static_cast<unsigned char>(c) << 4) | (static_cast<unsigned char>(c) >> 4)) & 0xFF);
+        const std::string cache = manager.CachePath();
+        std::string bytes;
+        {
+            std::ifstream in(cache, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::vector<std::size_t> found;
+        for (const std::string* pattern : {&plain, &swapped})
+            for (std::size_t at = bytes.find(*pattern); at != std::string::npos; at = bytes.find(*pattern, at + 1))
+                found.push_back(at);
+        ASSERT_EQ(found.size(), 1u) << cache << " " << value;
+        std::fstream out(cache, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(found.front() + 7));
+        out.put(static_cast<char>(bytes[found.front() + 7] ^ 0x01));
+    }
 
     std::vector<double> Times()
     {

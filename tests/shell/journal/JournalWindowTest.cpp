@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "base/Unit.h"
+#include "shell/journal/JournalFrames.h"
 #include "shell/journal/JournalWindow.h"
 #include "tests/shell/journal/JournalFixture.h"
 
@@ -342,6 +343,35 @@ TEST_F(JournalWindowTest, DeletingTheShownFrameOfThree)
     window->DeleteJournalFrame();
     EXPECT_TRUE(Said("Удалить указанное количество точек невозможно"));
     EXPECT_EQ(History().FrameCount(), 2u);
+}
+
+// Frame 5 of ten deleted while the frame before it (4) and frame 0 cannot be read: the model keeps the state of the
+// deleted frame, which the journal no longer holds. The deletion was answered as frame 0 shown (6036 for frame 0 with
+// the time of the deleted frame); now the journal's change (6046) is told and no frame is announced as shown. The
+// removal itself says that frame 0 was not loaded.
+TEST_F(JournalWindowTest, ADeletionThatCanShowNoFrameAnnouncesNone)
+{
+    MakeJournalFrame();
+    // Body states 1000.125 + 10 t: every frame's state occurs once in the cache.
+    ASSERT_NO_FATAL_FAILURE(Record(10, 0.1, {}, 1000.125));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->trackbar()->setValue(5);
+    ASSERT_NEAR(body.value, 1005.125, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(DamageStoredFrame(1000.125));
+    ASSERT_NO_FATAL_FAILURE(DamageStoredFrame(1000.125 + 10 * History().FrameTime(4)));
+    Answer(QMessageBox::Yes);
+    heard.messages.clear();
+    window->DeleteJournalFrame();
+    ASSERT_EQ(History().FrameCount(), 9u);
+    ASSERT_NE(heard.Last(6046), nullptr);
+    EXPECT_EQ(UnpackDeletedRange(heard.Last(6046)->lParam), (std::pair<std::uint32_t, std::uint32_t>{5, 5}));
+    EXPECT_EQ(heard.Last(6036), nullptr);
+    EXPECT_EQ(heard.Last(6035), nullptr);
+    EXPECT_NEAR(body.value, 1005.125, 1e-9);
+
+    // The removal without the window: frame 0 is still unreadable.
+    EXPECT_FALSE(DeleteJournalFrames(History(), 7, 7));
+    EXPECT_EQ(History().FrameCount(), 8u);
 }
 
 // 100,000 frames thinned on a worker: the dialog shows how far the removal has come, the frame's timers fire

@@ -358,3 +358,39 @@ TEST_F(ReferenceBookTest, AnObjectChangedElsewhereIsFollowedOnlyWhileSelectionsA
     }
     FrameSwitches().autoHighlight = mirrored;
 }
+
+// The relation buttons 105 (who uses it) and 106 (what it uses) show the relations of the selected object under its
+// own type, the object selected in them; the model, a value, an assembly and a flag keep the type shown. Released,
+// the type stays.
+TEST_F(ReferenceBookTest, TheRelationButtonsTurnToTheSelectedObjectsType)
+{
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    const struct {
+        int button;
+        const char* object;
+        int type;
+    } cases[] = {{105, "crank", 1012}, {106, "crankPin", 1013}, {105, "A", 1011}, {106, "axis", 1010}};
+    for (const auto& c : cases) {
+        selector->SelectObjectType(1, -1);
+        ASSERT_TRUE(selector->tree()->SelectObject(Object(c.object))) << c.object;
+        QToolButton* relation = selector->button(c.button);
+        ASSERT_TRUE(relation->isEnabled()) << c.object;
+        relation->click();
+        EXPECT_EQ(selector->tree()->relationMode(), c.button - 104) << c.object;
+        EXPECT_TRUE(relation->isChecked()) << c.object;
+        EXPECT_FALSE(selector->button(c.button == 105 ? 106 : 105)->isChecked()) << c.object;
+        EXPECT_EQ(selector->selectedType(), c.type) << c.object;
+        EXPECT_EQ(selector->tree()->SelectedObject(), Object(c.object)) << c.object;
+        relation->click();
+        EXPECT_EQ(selector->tree()->relationMode(), 0) << c.object;
+        EXPECT_EQ(selector->selectedType(), c.type) << c.object;
+    }
+    // The model: the type shown stays.
+    selector->SelectObjectType(1, -1);
+    ASSERT_TRUE(selector->tree()->SelectObject(store->Root()));
+    selector->button(105)->click();
+    EXPECT_EQ(selector->selectedType(), 1);
+    selector->button(105)->click();
+}

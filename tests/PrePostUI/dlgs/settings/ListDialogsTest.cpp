@@ -330,6 +330,39 @@ TEST_F(ListDialogTest, TheEditedMatrixKeepsItsSizeWithinReach)
     EXPECT_EQ(ModelText(), before);
 }
 
+// Rows added to a wide matrix meet the same million cells: a matrix of 200000 columns took a sixth row and every
+// further row, each of as many cells. Rows are added up to the million.
+TEST_F(ListDialogTest, RowsAddedToAWideMatrixStayWithinTheCells)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nscalar c = 3;\nscalar d = 4;\nscalar e = 5;\n"
+                          "scalar f = 6;\nlist L = list( a, b, c, d, e, f );"));
+    ListDialog* dialog = EditList("L");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->methodBox()->setCurrentIndex(ListDialog::Matrix);
+    dialog->columnsBox()->setValue(2);
+    QTest::mouseClick(dialog->editMode(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->editMode()->isChecked());
+    auto* add = dialog->findChild<QPushButton*>(QStringLiteral("pb_add"));
+    ASSERT_NE(add, nullptr);
+    dialog->columnsBox()->setValue(200000);
+    ASSERT_EQ(dialog->matrix()->columnCount(), 200000);
+    ASSERT_EQ(dialog->matrix()->rowCount(), 3);
+    // 4 and 5 rows of 200000 cells: 800000, then the million.
+    add->click();
+    EXPECT_EQ(dialog->matrix()->rowCount(), 4);
+    add->click();
+    EXPECT_EQ(dialog->matrix()->rowCount(), 5);
+    // A sixth row would pass it.
+    add->click();
+    EXPECT_EQ(dialog->matrix()->rowCount(), 5);
+    EXPECT_EQ(dialog->matrix()->columnCount(), 200000);
+    EXPECT_EQ(dialog->matrix()->index(0, 0).data().toString(), QStringLiteral("a"));
+    EXPECT_EQ(dialog->matrix()->index(2, 1).data().toString(), QStringLiteral("f"));
+    dialog->cancelButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Enter in the name field is "Да": the first of the row buttons under the table was the dialog's default, so Enter
 // added an empty row instead.
 TEST_F(ListDialogTest, EnterInTheNameFieldAcceptsAndAddsNoRow)
