@@ -806,15 +806,30 @@ bool dmsContactForce::ComputeForceCouples()
 
 bool dmsContactForce::BlocksOnDistinctAtoms()
 {
-    const int blocks = BodyCount();
+    const auto blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
+    // Each block's atom (kNoAtom for none or the ground's, kUnnumbered for one without its index) read on the team as
+    // the bodies' loops share the blocks, where their parts' data lies; then every atom's blocks counted here.
+    constexpr std::int32_t kNoAtom = -1;
+    constexpr std::int32_t kUnnumbered = -2;
+    blockAtoms_.resize(blocks);
+    ct::ForEachChunk(
+        blocks, ct::BodyLoopThreads(blocks, 32), nullptr,
+        [this](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) {
+                const Part* part = Block(static_cast<int>(b)).part;
+                const Atom* atom = part != nullptr ? part->atom : nullptr;
+                blockAtoms_[b] = atom == nullptr || atom->ground ? kNoAtom
+                                 : atom->atomIndex < 0           ? kUnnumbered
+                                                                 : atom->atomIndex;
+            }
+        },
+        32);
     std::vector<std::uint8_t>& taken = atomsTaken_;
     taken.clear();
-    for (int b = 0; b < blocks; ++b) {
-        const Part* part = Block(b).part;
-        if (part == nullptr || part->atom == nullptr || part->atom->ground)
+    for (const std::int32_t a : blockAtoms_) {
+        if (a == kNoAtom)
             continue;
-        const std::int32_t a = part->atom->atomIndex;
-        if (a < 0)
+        if (a == kUnnumbered)
             return false;
         const auto at = static_cast<std::size_t>(a);
         if (at >= taken.size())

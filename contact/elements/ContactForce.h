@@ -241,7 +241,8 @@ private:
     // Whether no two blocks of the element move with the same atom (the ground's aside): each couple then adds into
     // a block of the Newton matrix of its own, and the order of the couples changes no sum.
     bool BlocksOnDistinctAtoms();
-    std::vector<std::uint8_t> atomsTaken_;  // its scratch, by atom
+    std::vector<std::int32_t> blockAtoms_;  // its scratch: per block, its atom's index
+    std::vector<std::uint8_t> atomsTaken_;  // and per atom, whether a block moves with it
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
     // The couples of the `count` linearised points into the set (cleared), from the points' blocks as
