@@ -26,8 +26,17 @@ std::uint64_t NextNumbering()
 
 }  // namespace
 
-void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t blocks)
+void CoupleNumbering::Number(const Sides* pointSides, std::size_t points, std::size_t blocks,
+                             const std::uint32_t* order)
 {
+    // The pass below runs over the points in the order visited: `sides` are theirs in that order.
+    const Sides* sides = pointSides;
+    if (order != nullptr) {
+        visitedSides_.resize(points);
+        for (std::size_t i = 0; i < points; ++i)
+            visitedSides_[i] = pointSides[order[i]];
+        sides = visitedSides_.data();
+    }
     // Each block's sides in the order of the points, and with it the first point that names the block.
     ListByBucket(
         2 * points, blocks,
@@ -87,6 +96,14 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
         made += firstOfBlock_[2 * p] + firstOfPair(p) + firstOfBlock_[2 * p + 1];
         ++taken;
     }
+    // The terms' places follow the points' own order.
+    if (order != nullptr) {
+        taken = 0;
+        for (std::size_t p = 0; p < points; ++p) {
+            takenBefore_[p] = taken;
+            taken += Taken(pointSides[p], blocks) ? 1 : 0;
+        }
+    }
     couples.resize(made);
     terms.resize(4 * std::size_t{taken});
     ownCouple_.resize(blocks);
@@ -118,8 +135,8 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
                 couples[together + 1] = {s.second, s.first};
             }
             const bool asFirst = sides[q].first == s.first;
-            const auto point = static_cast<std::uint32_t>(p);
-            CouplingTerm* const t = &terms[4 * std::size_t{takenBefore_[p]}];
+            const std::uint32_t point = order != nullptr ? order[p] : static_cast<std::uint32_t>(p);
+            CouplingTerm* const t = &terms[4 * std::size_t{takenBefore_[point]}];
             t[0] = {ownCouple_[static_cast<std::size_t>(s.first)], point, 0, 0};
             t[1] = {asFirst ? together : together + 1, point, 0, 1};
             t[2] = {asFirst ? together + 1 : together, point, 1, 0};

@@ -1,7 +1,9 @@
 // The couples of a contact element's points: a point between blocks A and B adds to the couples (A, A), (A, B),
 // (B, A) and (B, B), and the couples are numbered in the order in which one pass over the points, taking each
-// point's four in that order, first asks for them. The force derivatives add each couple's terms in the order of
-// the points and the Newton matrix takes the couples in their numbers' order, so that order is kept exactly.
+// point's four in that order, first asks for them. The pass may visit the points in an order of its own (the
+// threads' shares of the points one after the other, so that each thread's couples come in one run), but the terms
+// stay in the order of the points: the force derivatives add each couple's terms in that order, which is kept
+// exactly.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +29,13 @@ public:
     // Numbers the couples of `points` points, sides[p] holding point p's two blocks, or (-1, -1) (or any pair that is
     // not two distinct blocks below `blocks`) for a point left out: `couples` gets each couple's (row, column) by
     // number and `terms` the terms of the points taken, four a point in the order (A, A), (A, B), (B, A), (B, B),
-    // point after point. The work is shared out on the evaluation team; call it outside the team's loops.
-    void Number(const Sides* sides, std::size_t points, std::size_t blocks);
-    // The couples the points before point p made first (all of them for p at or past the last point): the couples
-    // numbered from here on are those first asked for by point p or a later one.
-    std::size_t MadeBefore(std::size_t p) const { return p < madeBefore_.size() ? madeBefore_[p] : couples.size(); }
+    // point after point. The pass visits the points in `order` where it is given (order[i] the i-th point visited,
+    // each point once), else in their own order; the terms are in the points' order either way. The work is shared
+    // out on the evaluation team; call it outside the team's loops.
+    void Number(const Sides* sides, std::size_t points, std::size_t blocks, const std::uint32_t* order = nullptr);
+    // The couples the points the pass visited before its i-th made first (all of them for i at or past the last
+    // point): the couples numbered from here on are those first asked for by the i-th point visited or a later one.
+    std::size_t MadeBefore(std::size_t i) const { return i < madeBefore_.size() ? madeBefore_[i] : couples.size(); }
 
     std::vector<Sides> couples;
     std::vector<CouplingTerm> terms;
@@ -41,9 +45,11 @@ private:
     std::vector<std::uint32_t> blockStarts_, blockItems_, fill_;
     // Per item, whether it is its block's first.
     std::vector<std::uint8_t> firstOfBlock_;
-    // Per point, the first point of its two blocks together, the couples made before it, and the points taken before
-    // it.
+    // Per point visited, the first point of its two blocks together, the couples made before it, and the points taken
+    // before it in the points' own order.
     std::vector<std::uint32_t> pairFirst_, madeBefore_, takenBefore_;
+    // The points' sides in the order visited, where it is not theirs.
+    std::vector<Sides> visitedSides_;
     // Per block, its own couple's number.
     std::vector<std::uint32_t> ownCouple_;
 };

@@ -26,6 +26,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
+#include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 
 namespace ct = Mekvora::Contact;
@@ -761,7 +762,11 @@ bool dmsContactForce::ComputeForceCouples()
     pointSides_.resize(count);
     const bool comparable = termsKept_ && lastPointSides_.size() == count;
     std::atomic<bool> sidesChanged{!comparable};
-    Mekvora::Contact::ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+    // Each thread takes first the points it linearised, where the linearisation took the pair evaluation's shares.
+    const Mekvora::Contact::PartedShares* const shares = calculator->LinearisedShares();
+    const bool parted =
+        shares != nullptr && shares->Items() == count && shares->Threads() == Mekvora::ForEachChunkThreads(count);
+    const auto points = [&](std::size_t begin, std::size_t end) {
         bool changed = false;
         for (std::size_t p = begin; p < end; ++p) {
             const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
@@ -781,25 +786,93 @@ bool dmsContactForce::ComputeForceCouples()
         }
         if (changed)
             sidesChanged.store(true, std::memory_order_relaxed);
-    });
+    };
+    if (parted)
+        Mekvora::Contact::ForEachPartedChunk(*shares, points);
+    else
+        Mekvora::Contact::ForEachChunk(count, points);
     // The same blocks point by point make the same couples in the same order and the same terms: the couples of
     // the last derivatives stand again without a look-up.
     const bool keep = !sidesChanged.load(std::memory_order_relaxed) && set.Restore(keptCouples_);
     pointSides_.swap(lastPointSides_);
     termsKept_ = false;
     if (!keep)
-        BuildCouplingTerms(set, count);
+        BuildCouplingTerms(set, count, parted ? shares : nullptr);
     termsKept_ = true;
     keptCouples_ = set.Count();
     AddCouplingTerms(set);
     return true;
 }
 
-void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t count)
+bool dmsContactForce::BlocksOnDistinctAtoms()
+{
+    const auto blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
+    // Each block's atom (kNoAtom for none or the ground's, kUnnumbered for one without its index) read on the team as
+    // the bodies' loops share the blocks, where their parts' data lies; then every atom's blocks counted here.
+    constexpr std::int32_t kNoAtom = -1;
+    constexpr std::int32_t kUnnumbered = -2;
+    blockAtoms_.resize(blocks);
+    ct::ForEachChunk(
+        blocks, ct::BodyLoopThreads(blocks, 32), nullptr,
+        [this](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) {
+                const Part* part = Block(static_cast<int>(b)).part;
+                const Atom* atom = part != nullptr ? part->atom : nullptr;
+                blockAtoms_[b] = atom == nullptr || atom->ground ? kNoAtom
+                                 : atom->atomIndex < 0           ? kUnnumbered
+                                                                 : atom->atomIndex;
+            }
+        },
+        32);
+    std::vector<std::uint8_t>& taken = atomsTaken_;
+    taken.clear();
+    for (const std::int32_t a : blockAtoms_) {
+        if (a == kNoAtom)
+            continue;
+        if (a == kUnnumbered)
+            return false;
+        const auto at = static_cast<std::size_t>(a);
+        if (at >= taken.size())
+            taken.resize(at + 1, 0);
+        if (taken[at] != 0)
+            return false;
+        taken[at] = 1;
+    }
+    return true;
+}
+
+void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t count,
+                                         const Mekvora::Contact::PartedShares* shares)
 {
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
-    // that order.
-    couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size());
+    // the points' order. The pass takes the threads' shares of the points' loop one after the other, so that each
+    // thread's couples come in one run and the couples' loops hand each thread the couples of the points it
+    // linearised (in the points' own order a thread's share is a run of every kind's list, the sphere pairs' and the
+    // floor's far apart, and even shares of the couples gave most of them to other threads). Only while no two blocks
+    // share an atom: each couple then adds into a block of the Newton matrix of its own, and their order changes no
+    // sum.
+    numberingOrder_.clear();
+    numberedBounds_.clear();
+    if (shares != nullptr && shares->Items() == count && BlocksOnDistinctAtoms()) {
+        numberingOrder_.assign(count, std::numeric_limits<std::uint32_t>::max());
+        bool whole = true;
+        for (const Mekvora::Contact::PartedShares::Part& part : shares->parts)
+            for (std::size_t p = part.first; p < part.last && whole; ++p) {
+                const std::size_t at = part.position + (p - part.first);
+                whole = at < count && p < count && numberingOrder_[at] == std::numeric_limits<std::uint32_t>::max();
+                if (whole)
+                    numberingOrder_[at] = static_cast<std::uint32_t>(p);
+            }
+        // Every point once: the positions are all written, by as many distinct points.
+        whole = whole && std::find(numberingOrder_.begin(), numberingOrder_.end(),
+                                   std::numeric_limits<std::uint32_t>::max()) == numberingOrder_.end();
+        if (whole)
+            numberedBounds_ = shares->bounds;
+        else
+            numberingOrder_.clear();
+    }
+    couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size(),
+                            numberingOrder_.empty() ? nullptr : numberingOrder_.data());
     set.MakeUnset(couplesOfPoints_.couples.size(), couplesOfPoints_.couples.data());
     const std::vector<Mekvora::Contact::CouplingTerm>& terms = couplesOfPoints_.terms;
     Mekvora::ListByBucket(
@@ -818,11 +891,13 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
     std::vector<std::size_t>& bounds = set.threadShares;
     bounds.clear();
     if (threads > 1 && threads == Mekvora::ForEachChunkThreads(points) && couplesOfPoints_.couples.size() == couples) {
-        bounds.resize(static_cast<std::size_t>(threads) + 1);
+        const auto members = static_cast<std::size_t>(threads);
+        // Where the points were numbered share after share, each thread's couples are those its share made.
+        const bool byShares = numberedBounds_.size() == members + 1;
+        bounds.resize(members + 1);
         // MadeBefore stays within the numbering's couples, which are the set's.
-        for (int m = 1; m < threads; ++m)
-            bounds[static_cast<std::size_t>(m)] =
-                couplesOfPoints_.MadeBefore(points * static_cast<std::size_t>(m) / static_cast<std::size_t>(threads));
+        for (std::size_t m = 1; m < members; ++m)
+            bounds[m] = couplesOfPoints_.MadeBefore(byShares ? numberedBounds_[m] : points * m / members);
         bounds.back() = couples;
     }
     const std::size_t* shares = set.SharesFor(threads);

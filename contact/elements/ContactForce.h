@@ -233,11 +233,22 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> lastPointSides_;
     bool termsKept_ = false;
     std::size_t keptCouples_ = 0;
+    // The points in the order the couples were numbered (the threads' shares of the points' loop one after the
+    // other), and the bounds of the threads' shares in that order; both empty where the points' own order numbered
+    // them.
+    std::vector<std::uint32_t> numberingOrder_;
+    std::vector<std::size_t> numberedBounds_;
+    // Whether no two blocks of the element move with the same atom (the ground's aside): each couple then adds into
+    // a block of the Newton matrix of its own, and the order of the couples changes no sum.
+    bool BlocksOnDistinctAtoms();
+    std::vector<std::int32_t> blockAtoms_;  // its scratch: per block, its atom's index
+    std::vector<std::uint8_t> atomsTaken_;  // and per atom, whether a block moves with it
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
     // The couples of the `count` linearised points into the set (cleared), from the points' blocks as
-    // lastPointSides_ holds them, and their terms grouped by couple.
-    void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count);
+    // lastPointSides_ holds them, and their terms grouped by couple. `shares`: the threads' shares of the points'
+    // loop, or null.
+    void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count, const Mekvora::Contact::PartedShares* shares);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
     // The declared couples' nodes come from a pool of their own: a pattern made again declares thousands at once.

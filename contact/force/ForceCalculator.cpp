@@ -1107,6 +1107,7 @@ template <int I, int J>
 void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) const
 {
     const std::size_t count = evaluationOrder.size();
+    linearisedByParts = false;
     if (!forcesSummed || lawResults.size() != count || I == Model::kUserDefined) {
         out.clear();
         for (const OrderedRecord& entry : evaluationOrder) {
@@ -1161,6 +1162,7 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         }
         linearisedParts.bounds.push_back(listed);
         ForEachPartedChunk(linearisedParts, linearise);
+        linearisedByParts = true;
         return;
     }
     if (alongLaws) {

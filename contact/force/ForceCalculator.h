@@ -118,6 +118,10 @@ public:
     virtual void ResetTracking() = 0;
     // The pairs in contact at the last evaluation, linearised (out is cleared first); none by default.
     virtual void Linearise(std::vector<ContactLinearisation>& out) const { out.clear(); }
+    // The threads' shares of the last Linearise's loop over its output where it took the pair evaluation's (each
+    // thread the points of the pairs it evaluated), else null: a loop over the points on as many threads that takes
+    // them reads each point where it was written.
+    virtual const PartedShares* LinearisedShares() const { return nullptr; }
     // The block pairs of the pairs the manifold listed at the last evaluation that touch or are nearer than `gap`
     // (out is cleared first): the couples the next steps' force derivatives may reach.
     virtual void NearBlockPairs(double /*gap*/,
@@ -237,6 +241,7 @@ public:
     void AdvanceStep() override;
     void ResetTracking() override;
     void Linearise(std::vector<ContactLinearisation>& out) const override;
+    const PartedShares* LinearisedShares() const override { return linearisedByParts ? &linearisedParts : nullptr; }
     void NearBlockPairs(double gap,
                         std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const override;
     std::size_t PlacedTopologies() const override;
@@ -341,6 +346,8 @@ private:
     mutable std::vector<std::size_t> linearisedShares;
     // The same where the laws' loop took the shares of the pair evaluation (Linearise's scratch).
     mutable PartedShares linearisedParts;
+    // Whether the last Linearise took linearisedParts.
+    mutable bool linearisedByParts = false;
     // The shares of the pair evaluation where a loop over the `count` entries of evaluationOrder can take them: the
     // entries are the evaluated table's pairs (one geometry pair each) and the evaluation shared them out on as
     // many threads as the loop takes. Null otherwise (the loops then take even shares).

@@ -1,7 +1,7 @@
 // The couples of contact points numbered in the order one pass over the points asks for them, against that pass
 // itself written out with a map: points between the same blocks in either order, a block named first as a second
-// side, points left out (no blocks, one block twice, a block out of range), and a pile-sized scene on one thread and
-// on four.
+// side, points left out (no blocks, one block twice, a block out of range), a pile-sized scene on one thread and
+// on four, and points visited in an order of their own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,13 +24,16 @@ struct Numbered {
     std::vector<std::size_t> madeBefore;  // per point, the couples numbered before it
 };
 
-// Each point of two distinct blocks below `blocks` asks for (A, A), (A, B), (B, A), (B, B) in turn; a couple takes
-// the next number when it is first asked for.
-Numbered OnePass(const std::vector<Sides>& sides, std::size_t blocks)
+// Each point of two distinct blocks below `blocks` asks for (A, A), (A, B), (B, A), (B, B) in turn, the points
+// visited in `order` (their own where it is empty); a couple takes the next number when it is first asked for.
+// The terms are then listed point by point in the points' own order.
+Numbered OnePass(const std::vector<Sides>& sides, std::size_t blocks, const std::vector<std::uint32_t>& order = {})
 {
     Numbered n;
     std::map<Sides, std::uint32_t> numbers;
-    for (std::size_t p = 0; p < sides.size(); ++p) {
+    std::vector<std::vector<CouplingTerm>> termsOf(sides.size());
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const std::size_t p = order.empty() ? i : order[i];
         n.madeBefore.push_back(n.couples.size());
         const auto [a, b] = sides[p];
         if (a < 0 || b < 0 || a == b || static_cast<std::size_t>(a) >= blocks || static_cast<std::size_t>(b) >= blocks)
@@ -42,9 +45,11 @@ Numbered OnePass(const std::vector<Sides>& sides, std::size_t blocks)
                 auto [at, made] = numbers.try_emplace(key, static_cast<std::uint32_t>(n.couples.size()));
                 if (made)
                     n.couples.push_back(key);
-                n.terms.push_back({at->second, static_cast<std::uint32_t>(p), x, y});
+                termsOf[p].push_back({at->second, static_cast<std::uint32_t>(p), x, y});
             }
     }
+    for (const std::vector<CouplingTerm>& terms : termsOf)
+        n.terms.insert(n.terms.end(), terms.begin(), terms.end());
     return n;
 }
 
@@ -117,6 +122,51 @@ TEST(CoupleNumbering, APileSizedSceneIsNumberedAlikeOnOneAndFourThreads)
         std::swap(sides[3], sides[1700]);
         sides[50] = {kFloor, 7};
     }
+}
+
+// The points visited in an order of their own, as the threads' shares of a pile's points come one after the other
+// (each share a run of the sphere pairs and a run of the floor's points): the couples are numbered in the order
+// visited, the terms stay in the points' order, and MadeBefore counts by the places visited. Then the small cases
+// visited backwards, and a numbering in the points' own order after one in another (the scratch of the first must
+// not leak into the second).
+TEST(CoupleNumbering, NumbersInTheOrderVisitedAndKeepsTheTermsInThePointsOrder)
+{
+    constexpr std::int32_t kFloor = 400;
+    std::vector<Sides> sides;
+    // 300 sphere pairs, then 100 floor points, each list by its first sphere.
+    for (std::int32_t k = 0; k < 300; ++k)
+        sides.emplace_back(k + k / 3, k + k / 3 + (k % 3 == 2 ? 5 : 1));
+    for (std::int32_t k = 0; k < 100; ++k)
+        sides.emplace_back(4 * k, kFloor);
+    sides[17] = {-1, -1};
+    // Four shares, each a quarter of either list.
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t m = 0; m < 4; ++m) {
+        for (std::uint32_t p = 75 * m; p < 75 * (m + 1); ++p)
+            order.push_back(p);
+        for (std::uint32_t p = 300 + 25 * m; p < 300 + 25 * (m + 1); ++p)
+            order.push_back(p);
+    }
+    CoupleNumbering numbering;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const mekvora::test::ScopedThreads scoped(threads);
+        numbering.Number(sides.data(), sides.size(), kFloor + 1, order.data());
+        const Numbered expected = OnePass(sides, kFloor + 1, order);
+        ExpectSame(numbering, expected);
+        // The first share's first floor point comes right behind its sphere pairs, which made sphere 0's own
+        // couple: it makes (sphere 0, floor) first.
+        EXPECT_EQ(numbering.couples[numbering.MadeBefore(75)], (Sides{0, kFloor}));
+    }
+    numbering.Number(sides.data(), sides.size(), kFloor + 1);
+    ExpectSame(numbering, OnePass(sides, kFloor + 1));
+
+    const std::vector<Sides> small = {{-1, -1}, {1, 1}, {0, 5}, {4, 2}, {-1, 3}, {2, 4}, {3, 0}, {0, 3}, {1, 4}};
+    std::vector<std::uint32_t> backwards;
+    for (std::uint32_t p = static_cast<std::uint32_t>(small.size()); p-- > 0;)
+        backwards.push_back(p);
+    numbering.Number(small.data(), small.size(), 5, backwards.data());
+    ExpectSame(numbering, OnePass(small, 5, backwards));
 }
 
 }  // namespace
