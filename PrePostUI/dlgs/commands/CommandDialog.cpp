@@ -73,6 +73,8 @@ CommandDialog::CommandDialog(dmsPassport* command, QString helpKey, QWidget* par
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     invalidFields_.reserve(8);
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->AddBroadcastListener(this);
 }
 
 CommandDialog::~CommandDialog()
@@ -81,6 +83,8 @@ CommandDialog::~CommandDialog()
     // checks.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(this);
     releasePickLimit(&limit_);
     if (editing_ && !ended_)
         setEditingObject(command_, false);
@@ -131,10 +135,23 @@ void CommandDialog::accept()
 void CommandDialog::reject()
 {
     if (command_ && !snapshot_.wasListed && !ended_) {
-        deletePassportTree(command_);
+        // Forgotten first: the deletion's own notice must not end the dialog a second time.
+        dmsPassport* created = command_;
         command_ = nullptr;
+        deletePassportTree(created);
     }
     QDialog::reject();
+}
+
+void CommandDialog::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam)
+{
+    if (ended_ || !command_)
+        return;
+    const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == command_;
+    if (!gone && message != 6025)
+        return;
+    command_ = nullptr;
+    done(QDialog::Rejected);
 }
 
 void CommandDialog::validateValueListField(QLineEdit* field)

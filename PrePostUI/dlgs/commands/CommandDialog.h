@@ -14,6 +14,7 @@
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "shell/vdShell_0E.h"
 
 class QComboBox;
 class QLineEdit;
@@ -37,7 +38,7 @@ QString lastHelpKey();
 // Looks the key up and hands its page to the opener (any dialog's help).
 void openHelpByKey(const QString& key);
 
-class CommandDialog : public Dialog {
+class CommandDialog : public Dialog, public BroadcastListener {
     Q_OBJECT
 public:
     CommandDialog(dmsPassport* command, QString helpKey, QWidget* parent);
@@ -58,6 +59,11 @@ public slots:
     void validateCommandName();
     void validateOutputCommand();
     void validatePrecision();
+
+public:
+    // The command deleted (6033 with the command) or the project closing (6025): the dialog lets the command go
+    // and closes, writing nothing and deleting nothing.
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 protected:
     // After setupUi: margins, centring, the command's name and parameter objects at opening (the name field shows

@@ -49,6 +49,7 @@
 #include "PrePostUI/dlgs/tables/NameListModels.h"
 #include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "analysis/commands/CommandDeletion.h"
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/commands/dmsComVibration.h"
@@ -1519,3 +1520,80 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
 }
 
 }  // namespace
+
+// ---- the command going away while its dialog is open
+
+// A command deleted while its dialog is open (6033 names it before it goes), or the project closing (6025), ends
+// the dialog: nothing is written into the command or deleted by the dialog, and its "Да" cannot run on an object
+// that is gone.
+TEST_F(CommandDialogs, ADeletedCommandOrAClosingProjectEndsItsDialog)
+{
+    QPointer<dlgCommandVibration> vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(vib, nullptr);
+    vib->frequencies()->setText(QStringLiteral("f2"));
+    ASSERT_TRUE(DeleteCommand(Find("vib"), false, true));
+    EXPECT_EQ(Find("vib"), nullptr);
+    ASSERT_FALSE(vib.isNull());
+    EXPECT_FALSE(vib->isVisible());
+    EXPECT_EQ(vib->result(), QDialog::Rejected);
+    EXPECT_EQ(vib->command(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vib.isNull());
+
+    const std::string before = ModelText();
+    QPointer<dlgCommandHookeJeeves> hj = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(hj, nullptr);
+    // Another object's deletion leaves the dialog open.
+    ASSERT_TRUE(DeleteCommand(Find("lateRun"), false, true));
+    EXPECT_TRUE(hj->isVisible());
+    const std::string kept = ModelText();
+    EXPECT_NE(kept, before);
+    frame.Broadcast(6025, 0, 0);
+    ASSERT_FALSE(hj.isNull());
+    EXPECT_FALSE(hj->isVisible());
+    EXPECT_EQ(hj->command(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hj.isNull());
+    EXPECT_EQ(ModelText(), kept);
+    ASSERT_NE(Find("Hj"), nullptr);
+}
+
+// ---- cell editors
+
+// A sensor typed into a cell of the outputs table reaches the model on Enter (the dialog stays open: Enter ends the
+// cell's edit, not the dialog) and when the focus leaves the cell for "Да", which then writes the typed sensor.
+TEST_F(CommandDialogs, ACellEditIsTakenOnEnterAndWhenTheFocusLeaves)
+{
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    QApplication::processEvents();
+    QTableView* table = dialog->outputTable();
+    const auto typeInto = [&](int row, const QString& text) -> QLineEdit* {
+        const QModelIndex cell = dialog->outputModel()->index(row, 0);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
+    };
+    QLineEdit* editor = typeInto(0, QStringLiteral("z"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("z"));
+
+    dialog->appendOutput();
+    editor = typeInto(1, QStringLiteral("x"));
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("command vib = vibrationResponse(list(z, x), list(f1, f2)"), std::string::npos) << written;
+}
