@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 
@@ -289,6 +290,45 @@ void CommandDialog::loadPrecision(QLineEdit* field, dmsPassport* precision)
 bool CommandDialog::writePrecision(int slot, QLineEdit* field)
 {
     return ui::attachValueFromText(slot, field->text(), kScalarType, command_, kCellEmpty);
+}
+
+namespace {
+
+QString shownText(const QWidget* field)
+{
+    if (const auto* spin = qobject_cast<const QSpinBox*>(field))
+        return QString::number(spin->value());
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text().trimmed();
+    return {};
+}
+
+}  // namespace
+
+void CommandDialog::rememberShownObject(QSpinBox* field, dmsPassport* object)
+{
+    shownObjects_.remove(field);
+    if (field && object && !object->IsUnnamed() && variableValue(object) == static_cast<double>(field->value()))
+        shownObjects_.insert(field, {object, shownText(field)});
+}
+
+void CommandDialog::rememberShownObject(QLineEdit* field, dmsPassport* object)
+{
+    shownObjects_.remove(field);
+    if (field && object && !object->IsUnnamed())
+        shownObjects_.insert(field, {object, shownText(field)});
+}
+
+bool CommandDialog::keepsShownObject(int slot, QWidget* field) const
+{
+    const auto found = shownObjects_.find(field);
+    return found != shownObjects_.end() && command_ && command_->GetParamRaw(slot) == found->object &&
+           shownText(field) == found->text;
+}
+
+bool CommandDialog::writeCount(int slot, QSpinBox* field)
+{
+    return keepsShownObject(slot, field) || attachNewValue(slot, field->value(), command_);
 }
 
 void CommandDialog::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QTableView;
 class dmsPassport;
 
@@ -93,6 +94,17 @@ protected:
     void loadPrecision(QLineEdit* field, dmsPassport* precision);
     bool writePrecision(int slot, QLineEdit* field);
 
+    // A count or a text loaded from a named object of a slot (a named scalar, a named string): the slot keeps that
+    // object when the field still shows what it showed at opening, so the command stays bound to it. Called after
+    // the field is filled; a field that could not show the object's value as it is (a spin box holding it in its
+    // range) is not bound.
+    void rememberShownObject(QSpinBox* field, dmsPassport* object);
+    void rememberShownObject(QLineEdit* field, dmsPassport* object);
+    // True when the slot still holds the object the field was loaded from and the field shows it unchanged.
+    bool keepsShownObject(int slot, QWidget* field) const;
+    // Writes a count: the bound named scalar left as shown stays, any other value becomes a new value object.
+    bool writeCount(int slot, QSpinBox* field);
+
     // Tables whose selected rows the Delete key removes, in the order tried; a dialog that names any swallows every
     // other key (so Escape and Enter do nothing there).
     virtual QList<QTableView*> deleteKeyTables() const { return {}; }
@@ -111,6 +123,11 @@ private:
     EditingSnapshot snapshot_;
     PickLimit limit_;
     QPointer<ErrorDialog> errorDialog_;
+    struct ShownObject {
+        dmsPassport* object = nullptr;
+        QString text;
+    };
+    QHash<QWidget*, ShownObject> shownObjects_;
     bool editing_ = false;
     bool ended_ = false;
 };

@@ -50,6 +50,7 @@
 #include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "analysis/commands/CommandDeletion.h"
+#include "base/Unit.h"
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/commands/dmsComVibration.h"
@@ -1596,4 +1597,313 @@ TEST_F(CommandDialogs, ACellEditIsTakenOnEnterAndWhenTheFocusLeaves)
     ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
     const std::string written = ModelText();
     EXPECT_NE(written.find("command vib = vibrationResponse(list(z, x), list(f1, f2)"), std::string::npos) << written;
+}
+
+// ---- the user's unit system
+
+namespace {
+
+void selectUnitSystem(const char* name)
+{
+    for (const auto& system : unitSystemList())
+        if (system->name() == name)
+            setCurrentUnitSystem(*system);
+}
+
+// Values written with their units: each dialog shows them with the unit they carry, so "Да" on an unchanged dialog
+// keeps every value whatever the user's unit system.
+const char* const kValuesWithUnits =
+    "com_condition itemU = condValue(hold, -0.05 [m], dataType = totalIncrement:);\n"
+    "command chgU = condChange(list(itemU), outBeforeCommand = yes:, outAfterCommand = no:);\n"
+    "command trcU = posTrace(3, list(itemU), outCommand = dyn, traceResult = finalPosition:);\n"
+    "variable dkU = designVariable(k, 800 [N/m], 1, lowerBound = 500 [N/m], upperBound = 1500 [N/m]);\n"
+    "command HjU = optimizeHookeJeeves(list(dkU), x, minimum:, 1e-6, 50, dyn);\n"
+    "command SweepU = parametricSweep(list(k), list(800 [N/m]), list(100 [N/m]), list(3), outs, dyn);\n"
+    "command BpU = boundaryProblem(list(dkU), list(x), list(0.1 [m]), list(1e-7 [m]), 1e-6, 50, dyn);\n"
+    "command vibU = vibrationResponse(list(x), list(2 [Hz], 3 [Hz]));\n"
+    "com_mcarlo rkU = uniform(k, 500 [N/m], 1500 [N/m]);\n"
+    "command MCU = MonteCarlo(3, list(rkU), list(x), name, dyn);\n"
+    "constraint upU = constraint(x, upperBound = 0.2 [m]);\n"
+    "command OptU = optimizeComplex(NelderMead:, list(dkU), list(x), list(1), list(minimum:), 1e-6, 50, dyn, "
+    "constraint = list(upU));\n";
+
+QPushButton* acceptButtonOf(QWidget* dialog)
+{
+    auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("button_accept"));
+    return accept ? accept : dialog->findChild<QPushButton*>(QStringLiteral("acceptButton"));
+}
+
+}  // namespace
+
+TEST_F(CommandDialogs, AcceptingUnchangedInAnotherUnitSystemKeepsTheValues)
+{
+    const std::string original = kModel + kValuesWithUnits;
+    const std::vector<std::pair<const char*, std::function<CommandDialog*()>>> cases = {
+        {"vibU", [&] { return Edit<dlgCommandVibration>(Find("vibU"), "dmsComVibration"); }},
+        {"MCU", [&] { return Edit<dlgCommandMonteCarlo>(Find("MCU"), "dmsComMonteCarlo"); }},
+        {"HjU", [&] { return Edit<dlgCommandHookeJeeves>(Find("HjU"), "dmsComOptimizeHookeJeeves"); }},
+        {"SweepU", [&] { return Edit<dlgCommandParametric>(Find("SweepU"), "dmsComParametricSweep"); }},
+        {"OptU", [&] { return Edit<dlgCommandOptimizeComplex>(Find("OptU"), "dmsComOptimizeComplex"); }},
+        {"BpU", [&] { return Edit<dlgCommandBoundProblem>(Find("BpU"), "dmsComBoundaryProblem"); }},
+        {"chgU", [&] { return Edit<dlgCommandCondition>(Find("chgU"), "dmsComCondChangeUser"); }},
+        {"trcU", [&] { return Edit<dlgCommandPosTrace>(Find("trcU"), "dmsComPosTraceUser"); }},
+    };
+    const auto acceptUnchanged = [&](const char* name, const std::function<CommandDialog*()>& open) {
+        CommandDialog* dialog = open();
+        ASSERT_NE(dialog, nullptr) << name;
+        acceptButtonOf(dialog)->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
+        if (dialog->result() != QDialog::Accepted)
+            dialog->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto& [name, open] : cases) {
+        Reopen(original);
+        acceptUnchanged(name, open);
+        const std::string inSI = ModelText();
+        for (const char* system : {"CGS", "US"}) {
+            Reopen(original);
+            selectUnitSystem(system);
+            acceptUnchanged(name, open);
+            selectUnitSystem("SI");
+            EXPECT_EQ(ModelText(), inSI) << name << " in " << system;
+        }
+    }
+}
+
+// A plain number typed into a value cell is taken in the user's unit system: 800 in CGS is 800 din/cm (g/s2) for a
+// stiffness and 10 is 10 cm for a length.
+TEST_F(CommandDialogs, PlainNumbersTypedInCellsTakeTheUsersUnits)
+{
+    const std::string original = kModel + kValuesWithUnits;
+    const auto acceptIn = [&](CommandDialog* dialog, const char* command, std::initializer_list<const char*> parts) {
+        ASSERT_NE(dialog, nullptr) << command;
+        acceptButtonOf(dialog)->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << command << ": " << Details(dialog).toStdString();
+        selectUnitSystem("SI");
+        const std::string text = ModelText();
+        const std::size_t at = text.find(std::string("command ") + command + " =");
+        ASSERT_NE(at, std::string::npos) << command;
+        const std::string line = text.substr(at, text.find(';', at) - at);
+        for (const char* part : parts)
+            EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    };
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* hj = Edit<dlgCommandHookeJeeves>(Find("HjU"), "dmsComOptimizeHookeJeeves");
+    Type(hj->inputModel(), 0, 1, QStringLiteral("800"));
+    Type(hj->inputModel(), 0, 3, QStringLiteral("500"));
+    Type(hj->inputModel(), 0, 4, QStringLiteral("1500"));
+    acceptIn(hj, "HjU", {"800 [g/s2], 1, lowerBound = 500 [g/s2], upperBound = 1500 [g/s2]"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* bp = Edit<dlgCommandBoundProblem>(Find("BpU"), "dmsComBoundaryProblem");
+    Type(bp->outputModel(), 0, 1, QStringLiteral("10"));
+    Type(bp->outputModel(), 0, 2, QStringLiteral("1e-5"));
+    acceptIn(bp, "BpU", {"list(10 [cm]), list(1e-5 [cm])"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* chg = Edit<dlgCommandCondition>(Find("chgU"), "dmsComCondChangeUser");
+    Type(chg->conditionModel(), 0, 2, QStringLiteral("-5"));
+    acceptIn(chg, "chgU", {"condValue(hold, -5 [cm]"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* sweep = Edit<dlgCommandParametric>(Find("SweepU"), "dmsComParametricSweep");
+    Type(sweep->inputModel(), 0, 1, QStringLiteral("800"));
+    acceptIn(sweep, "SweepU", {"list(800 [g/s2]), list(100 [N/m])"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MCU"), "dmsComMonteCarlo");
+    Type(mc->inputModel(), 0, 2, QStringLiteral("500"));
+    acceptIn(mc, "MCU", {"uniform(k, 500 [g/s2], 1500 [N/m])"});
+}
+
+// ---- fields shown from named objects
+
+// A count shown from a named scalar (iterations, starting points, realisations, trace points, oscillations) and
+// the result file shown from a named string stay bound to them when "Да" finds them as shown; a changed count
+// becomes a number of its own, the named scalar untouched.
+TEST_F(CommandDialogs, CountsAndTextsShownFromNamedObjectsKeepThem)
+{
+    std::string text = kModel;
+    const std::string nl = "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, startTime = 40);";
+    const std::size_t at = text.find(nl);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, nl.size(),
+                 "scalar cyc = 60;\nscalar skip = 40;\nscalar npts = 4;\n"
+                 "command trcN = posTrace(npts, list(item), outCommand = dyn, traceResult = finalPosition:);\n"
+                 "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), cyc, dyn, startTime = skip);");
+    const auto line = [&](const char* command) {
+        const std::string written = ModelText();
+        const std::size_t from = written.find(std::string("command ") + command + " =");
+        std::string one =
+            from == std::string::npos ? std::string() : written.substr(from, written.find(';', from) - from);
+        // The writer breaks long lines with a tab.
+        for (std::size_t wrap = one.find("\n\t"); wrap != std::string::npos; wrap = one.find("\n\t", wrap))
+            one.replace(wrap, 2, " ");
+        return one;
+    };
+    const auto accept = [&](CommandDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        acceptButtonOf(dialog)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const struct {
+        const char* command;
+        std::function<CommandDialog*()> open;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"Hj",
+         [&] { return Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"); },
+         {"rel, iters, dyn"}},
+        {"Opt",
+         [&] { return Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"); },
+         {"rel, iters, dyn"}},
+        {"Bp",
+         [&] { return Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"); },
+         {"rel, iters, dyn, nRandPoints = nk"}},
+        {"MC1",
+         [&] { return Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"); },
+         {"MonteCarlo(runs, ", ", name, dyn"}},
+        {"trcN", [&] { return Edit<dlgCommandPosTrace>(Find("trcN"), "dmsComPosTraceUser"); }, {"posTrace(npts, "}},
+        {"nl",
+         [&] { return Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"); },
+         {"cyc, dyn, startTime = skip"}},
+    };
+    for (const auto& c : cases) {
+        Reopen(text);
+        accept(c.open());
+        const std::string written = line(c.command);
+        for (const char* part : c.kept)
+            EXPECT_NE(written.find(part), std::string::npos) << part << " in " << written;
+    }
+
+    // Changed, the count is written as the number and the file as the text; the named objects stay as they were.
+    Reopen(text);
+    auto* hj = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(hj, nullptr);
+    auto* iterations = hj->findChild<QSpinBox*>();
+    ASSERT_NE(iterations, nullptr);
+    ASSERT_EQ(iterations->value(), 50);
+    iterations->setValue(60);
+    accept(hj);
+    EXPECT_NE(line("Hj").find("rel, 60, dyn"), std::string::npos) << line("Hj");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->findChild<QLineEdit*>(QStringLiteral("file"))->setText(QStringLiteral("other.mcr"));
+    mc->findChild<QSpinBox*>(QStringLiteral("n_calc"))->setValue(5);
+    accept(mc);
+    EXPECT_NE(line("MC1").find("MonteCarlo(5, "), std::string::npos) << line("MC1");
+    EXPECT_NE(line("MC1").find("\"other.mcr\", dyn"), std::string::npos) << line("MC1");
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("scalar iters = 50;"), std::string::npos);
+    EXPECT_NE(written.find("scalar runs = 3;"), std::string::npos);
+    EXPECT_NE(written.find("string name = \"series.mcr\";"), std::string::npos);
+}
+
+// ---- refused input
+
+// Text in a number, an object of the wrong kind, a count below two, bounds or a law's ends swapped, a negative
+// realisation: "Да" is refused with the reason, the dialog stays open and the model text is as it was.
+TEST_F(CommandDialogs, InvalidInputIsRefusedWithItsReason)
+{
+    const QString sweepCell = QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец %1: %2");
+    const struct {
+        const char* what;
+        std::function<CommandDialog*()> edit;
+        QString reason;  // the whole report, or its end when it names the command
+    } cases[] = {
+        {"count -3",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("-3"));
+             return d;
+         },
+         QStringLiteral("количество точек должно быть больше одной")},
+        {"count 0",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("0"));
+             return d;
+         },
+         QStringLiteral("количество точек должно быть больше одной")},
+        {"text as a count",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("abc"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("Некорректное числовое значение"))},
+        {"a sensor as a count",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("x"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("Объект не является скаляром"))},
+        {"a count with a unit",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("k"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("В значении скаляра не должно быть единиц измерения"))},
+        {"text as a step",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 2, QStringLiteral("abc"));
+             return d;
+         },
+         sweepCell.arg(2).arg(QStringLiteral("Некорректное числовое значение"))},
+        {"design bounds swapped",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             Type(d->inputModel(), 0, 3, QStringLiteral("1500 [N/m]"));
+             Type(d->inputModel(), 0, 4, QStringLiteral("500 [N/m]"));
+             return d;
+         },
+         QStringLiteral("Верхняя граница варьируемого параметра должна быть больше нижней")},
+        {"uniform law's ends swapped",
+         [&] {
+             auto* d = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+             Type(d->inputModel(), 0, 2, QStringLiteral("1500 [N/m]"));
+             Type(d->inputModel(), 0, 3, QStringLiteral("500 [N/m]"));
+             return d;
+         },
+         QStringLiteral("значение для верхней границы интервала должно быть больше нижнего")},
+        {"constraint bounds swapped",
+         [&] {
+             auto* d = Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex");
+             Type(d->boundsModel(), 0, 1, QStringLiteral("1 [m]"));
+             Type(d->boundsModel(), 0, 2, QStringLiteral("-1 [m]"));
+             return d;
+         },
+         QStringLiteral("Верхняя граница варьируемого параметра должна быть больше нижней")},
+        {"a negative realisation",
+         [&] {
+             auto* d = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+             d->ranges()->setText(QStringLiteral("-1, 2"));
+             d->validateRanges();
+             return d;
+         },
+         QStringLiteral("должен иметь значение больше нуля")},
+    };
+    for (const auto& c : cases) {
+        Reopen(kModel);
+        const std::string before = ModelText();
+        CommandDialog* dialog = c.edit();
+        ASSERT_NE(dialog, nullptr) << c.what;
+        acceptButtonOf(dialog)->click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << c.what;
+        EXPECT_TRUE(dialog->isVisible()) << c.what;
+        EXPECT_TRUE(Details(dialog).endsWith(c.reason)) << c.what << ": " << Details(dialog).toStdString();
+        EXPECT_EQ(ModelText(), before) << c.what;
+        dialog->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
