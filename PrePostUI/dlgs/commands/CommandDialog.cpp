@@ -384,14 +384,15 @@ void centreDialog(QWidget* dialog)
     QScreen* screen = screenAt(frameCentre());
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().front();
+    // Moved by the distance between the centres, so that centring again (after a resize) keeps it centred.
     if (screen)
-        dialog->move(screen->geometry().center() - dialog->frameGeometry().center());
+        dialog->move(dialog->pos() + screen->geometry().center() - dialog->frameGeometry().center());
 }
 
 void centreOnFrameScreen(QWidget* dialog)
 {
     if (QScreen* screen = screenAt(frameCentre()))
-        dialog->move(screen->geometry().center() - dialog->frameGeometry().center());
+        dialog->move(dialog->pos() + screen->geometry().center() - dialog->frameGeometry().center());
 }
 
 bool isValueScalarPickable(dmsPassport* object)

@@ -133,7 +133,7 @@ private:
 };
 
 // Moves the dialog so that its frame is centred on the screen that holds the centre of the frame window (the first
-// screen when none does); a dialog before it is shown, its frame at the origin.
+// screen when none does), wherever it stands: a dialog may be centred again after it was resized.
 void centreDialog(QWidget* dialog);
 // The settings dialogs' form: centred on the screen that holds the frame window's centre; left where it is when
 // no screen holds that point.
