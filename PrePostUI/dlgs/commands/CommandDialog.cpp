@@ -1,6 +1,7 @@
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -393,6 +394,17 @@ void centreOnFrameScreen(QWidget* dialog)
 {
     if (QScreen* screen = screenAt(frameCentre()))
         dialog->move(dialog->pos() + screen->geometry().center() - dialog->frameGeometry().center());
+}
+
+CommandDialog* openCommandDialogOf(const dmsPassport* command)
+{
+    if (!command)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CommandDialog*>(window);
+            dialog && dialog->isVisible() && dialog->command() == command)
+            return dialog;
+    return nullptr;
 }
 
 bool isValueScalarPickable(dmsPassport* object)

@@ -139,6 +139,9 @@ void centreDialog(QWidget* dialog);
 // no screen holds that point.
 void centreOnFrameScreen(QWidget* dialog);
 
+// The command dialog that is open on the command (shown and not ended), or null.
+CommandDialog* openCommandDialogOf(const dmsPassport* command);
+
 // A plain value scalar that stands before the dialog's pick bound.
 bool isValueScalarPickable(dmsPassport* object);
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
 #include "PrePostUI/dlgs/commands/ConditionDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
@@ -26,14 +27,31 @@ namespace vd::window {
 
 namespace {
 
-// Shows the dialog that the opener makes for the command and reports its closing.
-template <class D, D* (*Open)(dmsPassport*)>
-bool editWith(dmsCommand& command, std::function<void(bool accepted)> closed)
+// The dialog already open on the command, brought to the front: a second dialog on the same command would hold
+// the sub-objects that the first one replaces and deletes when it is accepted.
+QDialog* raiseOpenDialog(dmsCommand& command)
 {
-    D* dialog = Open(&command);
+    CommandDialog* dialog = openCommandDialogOf(&command);
+    if (dialog) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+    return dialog;
+}
+
+void reportClosing(QDialog* dialog, const std::function<void(bool accepted)>& closed)
+{
     if (closed)
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [closed](int result) { closed(result == QDialog::Accepted); });
+}
+
+// Shows the dialog that the opener makes for the command (or the one open on it) and reports its closing.
+template <class D, D* (*Open)(dmsPassport*)>
+bool editWith(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    QDialog* dialog = raiseOpenDialog(command);
+    reportClosing(dialog ? dialog : Open(&command), closed);
     return true;
 }
 
@@ -64,10 +82,8 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
 {
-    dlgCommandNormalModes* dialog = openNormalModesDialog(&command);
-    if (closed)
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [closed](int result) { closed(result == QDialog::Accepted); });
+    QDialog* dialog = raiseOpenDialog(command);
+    reportClosing(dialog ? dialog : openNormalModesDialog(&command), closed);
     return true;
 }
 

@@ -1907,3 +1907,45 @@ TEST_F(CommandDialogs, InvalidInputIsRefusedWithItsReason)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// A second Edit of a command whose dialog is open brings that dialog to the front instead of opening another one:
+// two dialogs on one command would each hold the sub-objects at opening, and accepting the second after the first
+// used the output list that the first had replaced and deleted.
+TEST_F(CommandDialogs, EditingACommandTwiceRaisesItsOpenDialog)
+{
+    const auto openOn = [](dmsPassport* command) {
+        std::vector<CommandDialog*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CommandDialog*>(w); d && d->isVisible() && d->command() == command)
+                open.push_back(d);
+        return open;
+    };
+    dmsPassport* vib = Find("vib");
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    int closings = 0;
+    for (const auto& [name, factory] : commandDialogFactories())
+        if (name == "dmsComVibration")
+            EXPECT_TRUE(factory(*static_cast<dmsCommand*>(vib), [&](bool accepted) { closings += accepted ? 1 : 0; }));
+    ASSERT_EQ(openOn(vib).size(), 1u);
+    EXPECT_EQ(openOn(vib).front(), dialog);
+    emitPickedObject(Find("z"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(closings, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(ModelText().find("command vib = vibrationResponse(list(x, z), list(f1, f2)"), std::string::npos);
+
+    // Once it has closed, Edit opens a new one that shows what was saved; the normal-modes editor does the same.
+    auto* again = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->outputModel()->rows().size(), 2u);
+    again->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Reopen(ModelText() + "command modes = normalModes();\n");
+    auto* modes = static_cast<dmsCommand*>(Find("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(editNormalModesCommand(*modes, {}));
+    ASSERT_TRUE(editNormalModesCommand(*modes, {}));
+    EXPECT_EQ(openOn(modes).size(), 1u);
+}
