@@ -1884,6 +1884,37 @@ TEST_F(CommandDialogs, InvalidInputIsRefusedWithItsReason)
              return d;
          },
          QStringLiteral("Верхняя граница варьируемого параметра должна быть больше нижней")},
+        {"a scalar as the output sensor",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             d->output()->setText(QStringLiteral("k"));
+             emit d->output()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является датчиком")},
+        {"a sensor as the excitation function",
+         [&] {
+             auto* d = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+             d->signalFunction()->setText(QStringLiteral("x"));
+             emit d->signalFunction()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является функцией")},
+        {"a scalar as an output sensor",
+         [&] {
+             auto* d = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+             Type(d->outputModel(), 0, 0, QStringLiteral("k"));
+             return d;
+         },
+         QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 0: Объект не является датчиком")},
+        {"a sensor as the precision",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             d->relPrecision()->setText(QStringLiteral("x"));
+             emit d->relPrecision()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является скаляром")},
         {"a negative realisation",
          [&] {
              auto* d = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
