@@ -1980,3 +1980,46 @@ TEST_F(CommandDialogs, EditingACommandTwiceRaisesItsOpenDialog)
     ASSERT_TRUE(editNormalModesCommand(*modes, {}));
     EXPECT_EQ(openOn(modes).size(), 1u);
 }
+
+// A sensor half typed into a cell reaches the model before a row button moves the rows (the buttons take no focus,
+// and moving the rows resets the table, which closes the cell's editor).
+TEST_F(CommandDialogs, ATextTypedInACellIsKeptWhenRowsMove)
+{
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    emitPickedObject(Find("z"));  // rows x, z
+    QApplication::processEvents();
+    QTableView* table = dialog->outputTable();
+    const auto typeAndPress = [&](int row, const QString& text, const char* button) {
+        const QModelIndex cell = dialog->outputModel()->index(row, 0);
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table->edit(cell);
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        auto* press = dialog->findChild<QToolButton*>(QString::fromLatin1(button));
+        ASSERT_NE(press, nullptr);
+        QTest::mouseClick(press, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    const auto texts = [&] {
+        QStringList out;
+        for (const auto& row : dialog->outputModel()->rows())
+            out << row.text;
+        return out;
+    };
+    typeAndPress(0, QStringLiteral("lateSensor"), "button_output_down");
+    EXPECT_EQ(texts(), QStringList({"z", "lateSensor"}));
+    typeAndPress(1, QStringLiteral("x"), "button_output_up");
+    EXPECT_EQ(texts(), QStringList({"x", "z"}));
+    typeAndPress(1, QStringLiteral("lateSensor"), "button_output_append");
+    EXPECT_EQ(texts(), QStringList({"x", "lateSensor", ""}));
+    dialog->removeOutput();
+    dialog->acceptButton()->click();
+    EXPECT_NE(Details(dialog).indexOf(QStringLiteral("Строка 1, столбец 0: Датчик определён после команды")), -1)
+        << Details(dialog).toStdString();
+}
