@@ -2023,3 +2023,43 @@ TEST_F(CommandDialogs, ATextTypedInACellIsKeptWhenRowsMove)
     EXPECT_NE(Details(dialog).indexOf(QStringLiteral("Строка 1, столбец 0: Датчик определён после команды")), -1)
         << Details(dialog).toStdString();
 }
+
+// One click on the law cell opens the list of laws; the second law chosen with the keys is stored as 1 and written
+// as a normal law; the list opened again and closed with Escape changes nothing.
+TEST_F(CommandDialogs, ALawIsChosenFromTheListOneClickOpens)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    QApplication::processEvents();
+    auto* table = dialog->findChild<QTableView*>(QStringLiteral("table_input"));
+    ASSERT_NE(table, nullptr);
+    const QModelIndex cell = dialog->inputModel()->index(0, 1);
+    const QPoint centre = table->visualRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+    QApplication::processEvents();
+    auto* combo = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->inputModel()->rows()[0].law, 1);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Нормальный (μ, σ)"));
+    EXPECT_EQ(table->viewport()->findChild<QComboBox*>(), nullptr);
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A click on the selected cell opens the list once the time of a double click has passed.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QComboBox*>() != nullptr; }, 10000));
+    combo = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    dialog->commandField()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->inputModel()->rows()[0].law, 1);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_NE(ModelText().find("list(normal(k, kLo, kHi))"), std::string::npos);
+}
