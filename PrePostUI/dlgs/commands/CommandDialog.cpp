@@ -25,6 +25,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
 
 namespace vd::window {
 
@@ -75,8 +76,10 @@ CommandDialog::CommandDialog(dmsPassport* command, QString helpKey, QWidget* par
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     invalidFields_.reserve(8);
+    store_ = dmsObjectStore::Current();
+    watch_.dialog = this;
     if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->AddBroadcastListener(this);
+        shell->AddBroadcastListener(&watch_);
 }
 
 CommandDialog::~CommandDialog()
@@ -85,8 +88,9 @@ CommandDialog::~CommandDialog()
     // checks.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    watch_.dialog = nullptr;
     if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->RemoveBroadcastListener(this);
+        shell->RemoveBroadcastListener(&watch_);
     releasePickLimit(&limit_);
     if (editing_ && !ended_)
         setEditingObject(command_, false);
@@ -145,12 +149,15 @@ void CommandDialog::reject()
     QDialog::reject();
 }
 
-void CommandDialog::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam)
+void CommandDialog::frameBroadcast(unsigned message, std::intptr_t lParam)
 {
     if (ended_ || !command_)
         return;
     const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == command_;
-    if (!gone && message != 6025)
+    // The project that closes is the current one; a dialog on another project's command stays.
+    const vdManager_5s* closing = message == 6025 ? vdManager_5s::Current() : nullptr;
+    const bool closed = message == 6025 && !(closing && closing->Store() && closing->Store() != store_);
+    if (!gone && !closed)
         return;
     command_ = nullptr;
     done(QDialog::Rejected);

@@ -20,6 +20,7 @@ class QComboBox;
 class QLineEdit;
 class QSpinBox;
 class QTableView;
+class dmsObjectStore;
 class dmsPassport;
 
 namespace vd::window {
@@ -39,7 +40,7 @@ QString lastHelpKey();
 // Looks the key up and hands its page to the opener (any dialog's help).
 void openHelpByKey(const QString& key);
 
-class CommandDialog : public Dialog, public BroadcastListener {
+class CommandDialog : public Dialog {
     Q_OBJECT
 public:
     CommandDialog(dmsPassport* command, QString helpKey, QWidget* parent);
@@ -60,11 +61,6 @@ public slots:
     void validateCommandName();
     void validateOutputCommand();
     void validatePrecision();
-
-public:
-    // The command deleted (6033 with the command) or the project closing (6025): the dialog lets the command go
-    // and closes, writing nothing and deleting nothing.
-    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 protected:
     // After setupUi: margins, centring, the command's name and parameter objects at opening (the name field shows
@@ -116,7 +112,23 @@ protected:
     QLineEdit* precision_ = nullptr;
 
 private:
+    // The command deleted (6033 with the command) or its project closing (6025 while it is the current one): the
+    // dialog lets the command go and closes, writing nothing and deleting nothing.
+    void frameBroadcast(unsigned message, std::intptr_t lParam);
+    // Hears the frame's broadcasts for the dialog. A listener of its own, so that the dialog is not one of the
+    // frame's project windows (those are hidden and shown with their project).
+    struct FrameWatch : BroadcastListener {
+        CommandDialog* dialog = nullptr;
+        void OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam) override
+        {
+            if (dialog)
+                dialog->frameBroadcast(message, lParam);
+        }
+    };
+
     dmsPassport* command_ = nullptr;
+    dmsObjectStore* store_ = nullptr;
+    FrameWatch watch_;
     QString helpKey_;
     QHash<QWidget*, QString> invalidFields_;
     QString nameAtOpen_;

@@ -1524,7 +1524,7 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
 
 // ---- the command going away while its dialog is open
 
-// A command deleted while its dialog is open (6033 names it before it goes), or the project closing (6025), ends
+// A command deleted while its dialog is open (6033 names it before it goes), or its project closing (6025), ends
 // the dialog: nothing is written into the command or deleted by the dialog, and its "Да" cannot run on an object
 // that is gone.
 TEST_F(CommandDialogs, ADeletedCommandOrAClosingProjectEndsItsDialog)
@@ -1549,7 +1549,16 @@ TEST_F(CommandDialogs, ADeletedCommandOrAClosingProjectEndsItsDialog)
     EXPECT_TRUE(hj->isVisible());
     const std::string kept = ModelText();
     EXPECT_NE(kept, before);
+    // Another project closing (it is the current one) leaves the dialog; its own project closing ends it.
+    dmsObjectStore other;  // made current by its construction
+    store->MakeCurrent();
+    manager.SetStore(&other);
     frame.Broadcast(6025, 0, 0);
+    EXPECT_TRUE(hj->isVisible());
+    EXPECT_NE(hj->command(), nullptr);
+    manager.SetStore(store.get());
+    frame.Broadcast(6025, 0, 0);
+    manager.SetStore(nullptr);
     ASSERT_FALSE(hj.isNull());
     EXPECT_FALSE(hj->isVisible());
     EXPECT_EQ(hj->command(), nullptr);
