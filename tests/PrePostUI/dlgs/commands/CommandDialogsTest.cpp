@@ -4,6 +4,7 @@
 // builders of the value-list fields and pictures of the dialogs.
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/PositionTraceDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
@@ -2071,4 +2073,88 @@ TEST_F(CommandDialogs, ALawIsChosenFromTheListOneClickOpens)
     dialog->acceptButton()->click();
     ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
     EXPECT_NE(ModelText().find("list(normal(k, kLo, kHi))"), std::string::npos);
+}
+
+// ---- Cancel
+
+// Every command dialog, its fields and cells changed, rows added, moved and removed and an object picked: "Отмена"
+// (or the title area's close) leaves the model text byte-identical, and the dialog opened again shows the command
+// as it was.
+TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
+{
+    Reopen(kModel + "command modes = normalModes();\n");
+    const std::string before = ModelText();
+    const std::pair<const char*, std::string_view> commands[] = {
+        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
+        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
+        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
+        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
+    };
+    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
+        for (const auto& [kind, factory] : commandDialogFactories())
+            if (kind == commandClass)
+                factory(*static_cast<dmsCommand*>(Find(name)), {});
+        return openCommandDialogOf(Find(name));
+    };
+    // What each field and table shows, to compare with the dialog opened again.
+    const auto shown = [](CommandDialog* dialog) {
+        QStringList texts;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            texts << edit->objectName() + QLatin1Char('=') + edit->text();
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable())
+                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            for (int r = 0; model && r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
+                                 model->index(r, c).data().toString();
+        }
+        return texts;
+    };
+    for (const auto& [name, commandClass] : commands) {
+        for (const bool titleClose : {false, true}) {
+            CommandDialog* dialog = open(name, commandClass);
+            ASSERT_NE(dialog, nullptr) << name;
+            const QStringList atOpening = shown(dialog);
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (!edit->isReadOnly())
+                    edit->setText(QStringLiteral("k"));
+            for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+                if (box->isCheckable())
+                    box->toggle();
+            for (QSpinBox* spin : dialog->findChildren<QSpinBox*>())
+                spin->setValue(spin->value() + 1);
+            for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+                if (combo->count() > 1)
+                    combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+                if (QAbstractItemModel* model = view->model(); model && model->rowCount() > 0) {
+                    model->setData(model->index(0, model->columnCount() - 1), QStringLiteral("kLo"), Qt::EditRole);
+                    view->selectionModel()->select(model->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    moveTableRowsDown(view);
+                }
+                appendTableRow(view);
+                removeTableRows(view);
+            }
+            emitPickedObject(Find("k"));
+            emitPickedObject(Find("x"));
+            if (titleClose)
+                dialog->close();
+            else
+                dialog->reject();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(openCommandDialogOf(Find(name)), nullptr) << name;
+            EXPECT_EQ(ModelText(), before) << name << (titleClose ? " closed" : " cancelled");
+            CommandDialog* again = open(name, commandClass);
+            ASSERT_NE(again, nullptr) << name;
+            EXPECT_EQ(shown(again), atOpening) << name;
+            again->reject();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
