@@ -2100,7 +2100,8 @@ TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
     const auto shown = [](CommandDialog* dialog) {
         QStringList texts;
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-            texts << edit->objectName() + QLatin1Char('=') + edit->text();
+            if (!edit->isReadOnly())  // a field that is not in use shows a default
+                texts << edit->objectName() + QLatin1Char('=') + edit->text();
         for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
             if (box->isCheckable())
                 texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
@@ -2156,5 +2157,69 @@ TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
             again->reject();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// Every command dialog with its check boxes toggled and its counts raised by one: "Да" writes the command, and the
+// dialog opened on the model read back from the written text shows what was accepted.
+TEST_F(CommandDialogs, AReopenedDialogShowsWhatWasAccepted)
+{
+    Reopen(kModel + "command modes = normalModes();\n");
+    const std::pair<const char*, std::string_view> commands[] = {
+        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
+        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
+        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
+        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
+    };
+    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
+        for (const auto& [kind, factory] : commandDialogFactories())
+            if (kind == commandClass)
+                factory(*static_cast<dmsCommand*>(Find(name)), {});
+        return openCommandDialogOf(Find(name));
+    };
+    // What each field and table shows, to compare with the dialog opened again.
+    const auto shown = [](CommandDialog* dialog) {
+        QStringList texts;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (!edit->isReadOnly())  // a field that is not in use shows a default
+                texts << edit->objectName() + QLatin1Char('=') + edit->text();
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable())
+                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            for (int r = 0; model && r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
+                                 model->index(r, c).data().toString();
+        }
+        return texts;
+    };
+    const std::string original = ModelText();
+    for (const auto& [name, commandClass] : commands) {
+        Reopen(original);
+        CommandDialog* dialog = open(name, commandClass);
+        ASSERT_NE(dialog, nullptr) << name;
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable() && box->isEnabled() && box->objectName() != QStringLiteral("enable_ranges"))
+                box->toggle();
+        for (QSpinBox* spin : dialog->findChildren<QSpinBox*>())
+            if (!spin->isReadOnly())
+                spin->setValue(spin->value() + 1);
+        const QStringList accepted = shown(dialog);
+        acceptButtonOf(dialog)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Reopen(ModelText());
+        CommandDialog* again = open(name, commandClass);
+        ASSERT_NE(again, nullptr) << name;
+        const QStringList reopened = shown(again);
+        EXPECT_EQ(reopened.size(), accepted.size()) << name;
+        for (qsizetype k = 0; k < std::min(reopened.size(), accepted.size()); ++k)
+            EXPECT_EQ(reopened[k].toStdString(), accepted[k].toStdString()) << name;
+        again->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
