@@ -2223,3 +2223,37 @@ TEST_F(CommandDialogs, AReopenedDialogShowsWhatWasAccepted)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// The same for the settings dialogs that the registry opens for the other analysis commands: a second Edit of the
+// sensitivity command or of a dynamics command raises the dialog that is open; accepting it then is safe.
+TEST_F(CommandDialogs, EditingASettingsCommandTwiceRaisesItsOpenDialog)
+{
+    Reopen(kModel + "scalar nS = 2;\ncommand S1 = sensitivity(list(k), list(kLo), list(kHi), list(x), nS, dyn);\n");
+    const auto visibleDialogs = [] {
+        std::vector<QDialog*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                open.push_back(d);
+        return open;
+    };
+    for (const auto& [object, commandClass] :
+         {std::pair<const char*, std::string_view>{"S1", "dmsComSensitivity"}, {"dyn", "dmsComDynamicsVariant"}}) {
+        auto* command = dynamic_cast<dmsCommand*>(Find(object));
+        ASSERT_NE(command, nullptr) << object;
+        std::string_view opened;
+        for (int i = 0; i < 2; ++i)
+            for (const auto& [name, factory] : commandDialogFactories())
+                if (name == commandClass && factory(*command, {}))
+                    opened = name;
+        ASSERT_EQ(opened, commandClass) << object;
+        const std::vector<QDialog*> open = visibleDialogs();
+        ASSERT_EQ(open.size(), 1u) << object;
+        for (QPushButton* button : open.front()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Да"))
+                button->click();
+        EXPECT_EQ(open.front()->result(), QDialog::Accepted) << object;
+        open.front()->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(visibleDialogs().empty()) << object;
+    }
+}
