@@ -1683,7 +1683,7 @@ TEST_F(CommandDialogs, AcceptingUnchangedInAnotherUnitSystemKeepsTheValues)
 }
 
 // A plain number typed into a value cell is taken in the user's unit system: 800 in CGS is 800 din/cm (g/s2) for a
-// stiffness and 10 is 10 cm for a length.
+// stiffness and 10 is 10 cm for a length (a sought value, a sensor bound, a condition's value).
 TEST_F(CommandDialogs, PlainNumbersTypedInCellsTakeTheUsersUnits)
 {
     const std::string original = kModel + kValuesWithUnits;
@@ -1713,6 +1713,12 @@ TEST_F(CommandDialogs, PlainNumbersTypedInCellsTakeTheUsersUnits)
     Type(bp->outputModel(), 0, 1, QStringLiteral("10"));
     Type(bp->outputModel(), 0, 2, QStringLiteral("1e-5"));
     acceptIn(bp, "BpU", {"list(10 [cm]), list(1e-5 [cm])"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* opt = Edit<dlgCommandOptimizeComplex>(Find("OptU"), "dmsComOptimizeComplex");
+    Type(opt->boundsModel(), 0, 2, QStringLiteral("20"));
+    acceptIn(opt, "OptU", {"constraint = list(constraint(x, upperBound = 20 [cm]))"});
 
     Reopen(original);
     selectUnitSystem("CGS");
