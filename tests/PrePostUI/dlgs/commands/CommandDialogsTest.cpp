@@ -1608,6 +1608,27 @@ TEST_F(CommandDialogs, ACellEditIsTakenOnEnterAndWhenTheFocusLeaves)
     ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
     const std::string written = ModelText();
     EXPECT_NE(written.find("command vib = vibrationResponse(list(z, x), list(f1, f2)"), std::string::npos) << written;
+
+    // In a dialog whose keys go to its Delete handler, Enter in a cell still ends the cell's edit with its text.
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->activateWindow();
+    QApplication::processEvents();
+    auto* inputs = mc->findChild<QTableView*>(QStringLiteral("table_input"));
+    ASSERT_NE(inputs, nullptr);
+    const QModelIndex bound = mc->inputModel()->index(0, 3);
+    inputs->setFocus();
+    inputs->setCurrentIndex(bound);
+    inputs->edit(bound);
+    QApplication::processEvents();
+    auto* cellEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(cellEditor, nullptr);
+    cellEditor->selectAll();
+    QTest::keyClicks(cellEditor, QStringLiteral("1400 [N/m]"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(mc->isVisible());
+    EXPECT_EQ(mc->inputModel()->index(0, 3).data().toString(), QStringLiteral("1400 [N/m]"));
 }
 
 // ---- the user's unit system
