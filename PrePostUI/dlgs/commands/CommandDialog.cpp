@@ -63,6 +63,13 @@ QString& lastKey()
     return key;
 }
 
+// The command dialog activated last, while it is open.
+QPointer<CommandDialog>& pickTarget()
+{
+    static QPointer<CommandDialog> target;
+    return target;
+}
+
 // The message logged last, without its prefix, as dialog text.
 QString lastReason() { return ui::dialogText(lastMessageText(false)); }
 
@@ -84,6 +91,8 @@ CommandDialog::CommandDialog(dmsPassport* command, QString helpKey, QWidget* par
 
 CommandDialog::~CommandDialog()
 {
+    if (pickTarget() == this)
+        pickTarget() = nullptr;
     // The fields outlive this part of the dialog: a focus change while they are taken down must not reach the
     // checks.
     for (QObject* child : findChildren<QObject*>())
@@ -119,8 +128,23 @@ void CommandDialog::beginEditing()
     setEditingObject(command_, true);
 }
 
+bool CommandDialog::takesPicks() const
+{
+    const CommandDialog* target = pickTarget().data();
+    return !target || target == this;
+}
+
+bool CommandDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        pickTarget() = this;
+    return Dialog::event(event);
+}
+
 void CommandDialog::done(int result)
 {
+    if (pickTarget() == this)
+        pickTarget() = nullptr;
     if (!ended_) {
         ended_ = true;
         if (editing_)

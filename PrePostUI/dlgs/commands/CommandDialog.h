@@ -53,6 +53,9 @@ public:
     const PickLimit& pickLimit() const { return limit_; }
     // The error dialog shown last (null when none is open).
     ErrorDialog* errorDialog() const { return errorDialog_; }
+    // Whether an object picked in the project takes effect here: the command dialog activated last takes the picks
+    // while it is open (the user picks for the dialog they work in); while none is, every open one does.
+    bool takesPicks() const;
 
 public slots:
     void done(int result) override;
@@ -105,6 +108,7 @@ protected:
     // other key (so Escape and Enter do nothing there).
     virtual QList<QTableView*> deleteKeyTables() const { return {}; }
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void openHelp() override;
 
     QLineEdit* nameField_ = nullptr;

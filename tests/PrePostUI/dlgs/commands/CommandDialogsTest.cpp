@@ -2284,3 +2284,43 @@ TEST_F(CommandDialogs, EditingASettingsCommandTwiceRaisesItsOpenDialog)
         EXPECT_TRUE(visibleDialogs().empty()) << object;
     }
 }
+
+// With two command dialogs open, an object picked in the project goes to the dialog the user works in (the one
+// activated last), not into the current rows of both; once that one closes, the other takes the picks again.
+TEST_F(CommandDialogs, APickGoesToTheDialogActivatedLast)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    auto* nl = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(vib, nullptr);
+    ASSERT_NE(nl, nullptr);
+    const auto firstRow = [](const ModelOutput* model) { return model->rows().front().text; };
+    const auto makeCurrent = [](QTableView* table) {
+        table->selectionModel()->setCurrentIndex(table->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    };
+    makeCurrent(vib->outputTable());
+    makeCurrent(nl->findChild<QTableView*>());
+    const auto activate = [](QWidget* dialog) {
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        QApplication::processEvents();
+    };
+    activate(nl);
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("x"));
+
+    activate(vib);
+    emitPickedObject(Find("lateSensor"));  // after vib: not taken there, and not by nl either
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("z"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+    makeCurrent(vib->outputTable());
+    emitPickedObject(Find("x"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("x"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+
+    vib->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    emitPickedObject(Find("x"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("x"));
+}
