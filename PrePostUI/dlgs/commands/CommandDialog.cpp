@@ -1,7 +1,7 @@
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
