@@ -1,11 +1,13 @@
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 
@@ -23,6 +25,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
 
 namespace vd::window {
 
@@ -60,6 +63,13 @@ QString& lastKey()
     return key;
 }
 
+// The command dialog activated last, while it is open.
+QPointer<CommandDialog>& pickTarget()
+{
+    static QPointer<CommandDialog> target;
+    return target;
+}
+
 // The message logged last, without its prefix, as dialog text.
 QString lastReason() { return ui::dialogText(lastMessageText(false)); }
 
@@ -73,14 +83,23 @@ CommandDialog::CommandDialog(dmsPassport* command, QString helpKey, QWidget* par
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     invalidFields_.reserve(8);
+    store_ = dmsObjectStore::Current();
+    watch_.dialog = this;
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->AddBroadcastListener(&watch_);
 }
 
 CommandDialog::~CommandDialog()
 {
+    if (pickTarget() == this)
+        pickTarget() = nullptr;
     // The fields outlive this part of the dialog: a focus change while they are taken down must not reach the
     // checks.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    watch_.dialog = nullptr;
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(&watch_);
     releasePickLimit(&limit_);
     if (editing_ && !ended_)
         setEditingObject(command_, false);
@@ -109,8 +128,23 @@ void CommandDialog::beginEditing()
     setEditingObject(command_, true);
 }
 
+bool CommandDialog::takesPicks() const
+{
+    const CommandDialog* target = pickTarget().data();
+    return !target || target == this;
+}
+
+bool CommandDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        pickTarget() = this;
+    return Dialog::event(event);
+}
+
 void CommandDialog::done(int result)
 {
+    if (pickTarget() == this)
+        pickTarget() = nullptr;
     if (!ended_) {
         ended_ = true;
         if (editing_)
@@ -131,10 +165,26 @@ void CommandDialog::accept()
 void CommandDialog::reject()
 {
     if (command_ && !snapshot_.wasListed && !ended_) {
-        deletePassportTree(command_);
+        // Forgotten first: the deletion's own notice must not end the dialog a second time.
+        dmsPassport* created = command_;
         command_ = nullptr;
+        deletePassportTree(created);
     }
     QDialog::reject();
+}
+
+void CommandDialog::frameBroadcast(unsigned message, std::intptr_t lParam)
+{
+    if (ended_ || !command_)
+        return;
+    const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == command_;
+    // The project that closes is the current one; a dialog on another project's command stays.
+    const vdManager_5s* closing = message == 6025 ? vdManager_5s::Current() : nullptr;
+    const bool closed = message == 6025 && !(closing && closing->Store() && closing->Store() != store_);
+    if (!gone && !closed)
+        return;
+    command_ = nullptr;
+    done(QDialog::Rejected);
 }
 
 void CommandDialog::validateValueListField(QLineEdit* field)
@@ -274,6 +324,45 @@ bool CommandDialog::writePrecision(int slot, QLineEdit* field)
     return ui::attachValueFromText(slot, field->text(), kScalarType, command_, kCellEmpty);
 }
 
+namespace {
+
+QString shownText(const QWidget* field)
+{
+    if (const auto* spin = qobject_cast<const QSpinBox*>(field))
+        return QString::number(spin->value());
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text().trimmed();
+    return {};
+}
+
+}  // namespace
+
+void CommandDialog::rememberShownObject(QSpinBox* field, dmsPassport* object)
+{
+    shownObjects_.remove(field);
+    if (field && object && !object->IsUnnamed() && variableValue(object) == static_cast<double>(field->value()))
+        shownObjects_.insert(field, {object, shownText(field)});
+}
+
+void CommandDialog::rememberShownObject(QLineEdit* field, dmsPassport* object)
+{
+    shownObjects_.remove(field);
+    if (field && object && !object->IsUnnamed())
+        shownObjects_.insert(field, {object, shownText(field)});
+}
+
+bool CommandDialog::keepsShownObject(int slot, QWidget* field) const
+{
+    const auto found = shownObjects_.find(field);
+    return found != shownObjects_.end() && command_ && command_->GetParamRaw(slot) == found->object &&
+           shownText(field) == found->text;
+}
+
+bool CommandDialog::writeCount(int slot, QSpinBox* field)
+{
+    return keepsShownObject(slot, field) || attachNewValue(slot, field->value(), command_);
+}
+
 void CommandDialog::keyPressEvent(QKeyEvent* event)
 {
     const QList<QTableView*> tables = deleteKeyTables();
@@ -327,14 +416,26 @@ void centreDialog(QWidget* dialog)
     QScreen* screen = screenAt(frameCentre());
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().front();
+    // Moved by the distance between the centres, so that centring again (after a resize) keeps it centred.
     if (screen)
-        dialog->move(screen->geometry().center() - dialog->frameGeometry().center());
+        dialog->move(dialog->pos() + screen->geometry().center() - dialog->frameGeometry().center());
 }
 
 void centreOnFrameScreen(QWidget* dialog)
 {
     if (QScreen* screen = screenAt(frameCentre()))
-        dialog->move(screen->geometry().center() - dialog->frameGeometry().center());
+        dialog->move(dialog->pos() + screen->geometry().center() - dialog->frameGeometry().center());
+}
+
+CommandDialog* openCommandDialogOf(const dmsPassport* command)
+{
+    if (!command)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CommandDialog*>(window);
+            dialog && dialog->isVisible() && dialog->command() == command)
+            return dialog;
+    return nullptr;
 }
 
 bool isValueScalarPickable(dmsPassport* object)

@@ -14,10 +14,13 @@
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
+#include "shell/vdShell_0E.h"
 
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QTableView;
+class dmsObjectStore;
 class dmsPassport;
 
 namespace vd::window {
@@ -50,6 +53,9 @@ public:
     const PickLimit& pickLimit() const { return limit_; }
     // The error dialog shown last (null when none is open).
     ErrorDialog* errorDialog() const { return errorDialog_; }
+    // Whether an object picked in the project takes effect here: the command dialog activated last takes the picks
+    // while it is open (the user picks for the dialog they work in); while none is, every open one does.
+    bool takesPicks() const;
 
 public slots:
     void done(int result) override;
@@ -87,10 +93,22 @@ protected:
     void loadPrecision(QLineEdit* field, dmsPassport* precision);
     bool writePrecision(int slot, QLineEdit* field);
 
+    // A count or a text loaded from a named object of a slot (a named scalar, a named string): the slot keeps that
+    // object when the field still shows what it showed at opening, so the command stays bound to it. Called after
+    // the field is filled; a field that could not show the object's value as it is (a spin box holding it in its
+    // range) is not bound.
+    void rememberShownObject(QSpinBox* field, dmsPassport* object);
+    void rememberShownObject(QLineEdit* field, dmsPassport* object);
+    // True when the slot still holds the object the field was loaded from and the field shows it unchanged.
+    bool keepsShownObject(int slot, QWidget* field) const;
+    // Writes a count: the bound named scalar left as shown stays, any other value becomes a new value object.
+    bool writeCount(int slot, QSpinBox* field);
+
     // Tables whose selected rows the Delete key removes, in the order tried; a dialog that names any swallows every
     // other key (so Escape and Enter do nothing there).
     virtual QList<QTableView*> deleteKeyTables() const { return {}; }
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void openHelp() override;
 
     QLineEdit* nameField_ = nullptr;
@@ -98,23 +116,47 @@ protected:
     QLineEdit* precision_ = nullptr;
 
 private:
+    // The command deleted (6033 with the command) or its project closing (6025 while it is the current one): the
+    // dialog lets the command go and closes, writing nothing and deleting nothing.
+    void frameBroadcast(unsigned message, std::intptr_t lParam);
+    // Hears the frame's broadcasts for the dialog. A listener of its own, so that the dialog is not one of the
+    // frame's project windows (those are hidden and shown with their project).
+    struct FrameWatch : BroadcastListener {
+        CommandDialog* dialog = nullptr;
+        void OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam) override
+        {
+            if (dialog)
+                dialog->frameBroadcast(message, lParam);
+        }
+    };
+
     dmsPassport* command_ = nullptr;
+    dmsObjectStore* store_ = nullptr;
+    FrameWatch watch_;
     QString helpKey_;
     QHash<QWidget*, QString> invalidFields_;
     QString nameAtOpen_;
     EditingSnapshot snapshot_;
     PickLimit limit_;
     QPointer<ErrorDialog> errorDialog_;
+    struct ShownObject {
+        dmsPassport* object = nullptr;
+        QString text;
+    };
+    QHash<QWidget*, ShownObject> shownObjects_;
     bool editing_ = false;
     bool ended_ = false;
 };
 
 // Moves the dialog so that its frame is centred on the screen that holds the centre of the frame window (the first
-// screen when none does); a dialog before it is shown, its frame at the origin.
+// screen when none does), wherever it stands: a dialog may be centred again after it was resized.
 void centreDialog(QWidget* dialog);
 // The settings dialogs' form: centred on the screen that holds the frame window's centre; left where it is when
 // no screen holds that point.
 void centreOnFrameScreen(QWidget* dialog);
+
+// The command dialog that is open on the command (shown and not ended), or null.
+CommandDialog* openCommandDialogOf(const dmsPassport* command);
 
 // A plain value scalar that stands before the dialog's pick bound.
 bool isValueScalarPickable(dmsPassport* object);

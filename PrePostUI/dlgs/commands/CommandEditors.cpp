@@ -1,8 +1,10 @@
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 
+#include <QApplication>
 #include <QDialog>
 
 #include "PrePostUI/dlgs/commands/BoundaryProblemDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/CommandListDialog.h"
 #include "PrePostUI/dlgs/commands/ConditionDialog.h"
 #include "PrePostUI/dlgs/commands/HookeJeevesDialog.h"
@@ -26,14 +28,46 @@ namespace vd::window {
 
 namespace {
 
-// Shows the dialog that the opener makes for the command and reports its closing.
-template <class D, D* (*Open)(dmsPassport*)>
-bool editWith(dmsCommand& command, std::function<void(bool accepted)> closed)
+// The property by which a settings dialog names the command it edits (the command dialogs know theirs).
+constexpr char kEditedCommand[] = "editedCommand";
+
+// The dialog already open on the command, brought to the front: a second dialog on the same command would hold
+// the sub-objects that the first one replaces and deletes when it is accepted.
+QDialog* raiseOpenDialog(dmsCommand& command)
 {
-    D* dialog = Open(&command);
+    QDialog* dialog = openCommandDialogOf(&command);
+    const QVariant edited = QVariant::fromValue(reinterpret_cast<quintptr>(&command));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<QDialog*>(window);
+            !dialog && other && other->isVisible() && other->property(kEditedCommand) == edited)
+            dialog = other;
+    if (dialog) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+    return dialog;
+}
+
+// A settings dialog opened on the command, marked with it.
+QDialog* markEdited(QDialog* dialog, dmsCommand& command)
+{
+    dialog->setProperty(kEditedCommand, QVariant::fromValue(reinterpret_cast<quintptr>(&command)));
+    return dialog;
+}
+
+void reportClosing(QDialog* dialog, const std::function<void(bool accepted)>& closed)
+{
     if (closed)
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [closed](int result) { closed(result == QDialog::Accepted); });
+}
+
+// Shows the dialog that the opener makes for the command (or the one open on it) and reports its closing.
+template <class D, D* (*Open)(dmsPassport*)>
+bool editWith(dmsCommand& command, std::function<void(bool accepted)> closed)
+{
+    QDialog* dialog = raiseOpenDialog(command);
+    reportClosing(dialog ? dialog : Open(&command), closed);
     return true;
 }
 
@@ -64,10 +98,8 @@ std::vector<std::pair<std::string_view, CommandDialogFactory>> commandDialogFact
 
 bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
 {
-    dlgCommandNormalModes* dialog = openNormalModesDialog(&command);
-    if (closed)
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [closed](int result) { closed(result == QDialog::Accepted); });
+    QDialog* dialog = raiseOpenDialog(command);
+    reportClosing(dialog ? dialog : openNormalModesDialog(&command), closed);
     return true;
 }
 
@@ -76,10 +108,12 @@ bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)>
     auto* dynamics = dynamic_cast<dmsComDynamics*>(&command);
     if (!dynamics)
         return false;
-    auto* dialog = new DynamicsDialog(dynamics, frameWidget());
-    if (closed)
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [closed](int result) { closed(result == QDialog::Accepted); });
+    if (QDialog* open = raiseOpenDialog(command)) {
+        reportClosing(open, closed);
+        return true;
+    }
+    auto* dialog = markEdited(new DynamicsDialog(dynamics, frameWidget()), command);
+    reportClosing(dialog, closed);
     dialog->show();
     return true;
 }
@@ -100,10 +134,12 @@ namespace {
 template <class D>
 bool showSettingsDialog(dmsCommand& command, std::function<void(bool accepted)> closed)
 {
-    auto* dialog = new D(&command, frameWidget());
-    if (closed)
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [closed](int result) { closed(result == QDialog::Accepted); });
+    if (QDialog* open = raiseOpenDialog(command)) {
+        reportClosing(open, closed);
+        return true;
+    }
+    QDialog* dialog = markEdited(new D(&command, frameWidget()), command);
+    reportClosing(dialog, closed);
     dialog->show();
     return true;
 }

@@ -244,7 +244,11 @@ template <class Dialog>
 void connectFrameEvents(Dialog* dialog, std::type_identity_t<void (Dialog::*)(dmsPassport*)> pick, QPushButton* accept)
 {
     if (EventHandler* handler = eventHandler()) {
-        QObject::connect(handler, &EventHandler::pickedObject, dialog, pick);
+        // With several command dialogs open, a pick goes to the one the user works in.
+        QObject::connect(handler, &EventHandler::pickedObject, dialog, [dialog, pick](dmsPassport* object) {
+            if (dialog->takesPicks())
+                (dialog->*pick)(object);
+        });
         QObject::connect(handler, &EventHandler::modificationChanged, accept, &QWidget::setDisabled);
     }
 }

@@ -164,6 +164,7 @@ void dlgCommandHookeJeeves::loadCommand()
     validatePrecision();
     if (dmsPassport* n = c->GetParamRaw(4))
         iterations_->setValue(static_cast<int>(variableValue(n)));
+    rememberShownObject(iterations_, c->GetParamRaw(4));
     loadOutputCommand(outCommand_, c->GetParamRaw(5));
     model_->setPickLimit(pickLimit().ordinal());
     fillScaledModel(c->GetParamRaw(0), *model_);
@@ -242,7 +243,7 @@ bool dlgCommandHookeJeeves::acceptStep()
     bool ok = !model_->isEditable() || writeScaledModel(0, *model_, c);
     ok = ok && attachFlagObject(2, true, max_->isChecked() ? kLocMax : kLocMin, c);
     ok = ok && writePrecision(3, precision_);
-    ok = ok && attachNewValue(4, iterations_->value(), c);
+    ok = ok && writeCount(4, iterations_);
     ok = ok && ui::attachObjectByName(1, output_->text(), kSensorType, c);
     ok = ok && writeOutputCommand(5, outCommand_);
     return finishEdits(ok);

@@ -246,7 +246,9 @@ void dlgCommandMonteCarlo::loadCommand()
     loadOutputCommand(runCommand_, c->GetParamRaw(4));
     if (dmsPassport* runs = c->GetParamRaw(0))
         nCalc_->setValue(static_cast<int>(variableValue(runs)));
+    rememberShownObject(nCalc_, c->GetParamRaw(0));
     file_->setText(ui::stringObjectText(c->GetParamRaw(3)));
+    rememberShownObject(file_, c->GetParamRaw(3));
     predef_->setChecked(!isFlagValue(c->GetParamRaw(6), kRandSeed));
     if (dmsPassport* calcs = c->GetParamRaw(5)) {
         enableRanges_->setChecked(true);
@@ -391,13 +393,14 @@ bool dlgCommandMonteCarlo::acceptStep()
     }
     dmsPassport* c = command();
     ui::applyCommandName(c, commandField_->text());
-    attachNewValue(0, nCalc_->value(), c);
+    writeCount(0, nCalc_);
     bool ok = true;
     if (inputModel_->isEditable())
         ok = storeDistributionTable(1);
     if (outputModel_->isEditable() && ok)
         ok = storeSensorList(2, outputModel_, c);
-    ui::attachNewStringObject(3, file_->text().trimmed(), c);
+    if (!keepsShownObject(3, file_))
+        ui::attachNewStringObject(3, file_->text().trimmed(), c);
     if (ok)
         ok = writeOutputCommand(4, runCommand_);
     if (enableRanges_->isChecked())

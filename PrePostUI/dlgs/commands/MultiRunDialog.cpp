@@ -118,6 +118,8 @@ void MultiRunDialog::loadRunLimits(int iterationsSlot, int countSlot)
         countCheck_->setChecked(true);
         count_->setValue(static_cast<int>(variableValue(n)));
     }
+    rememberShownObject(iterations_, c->GetParamRaw(iterationsSlot));
+    rememberShownObject(count_, c->GetParamRaw(countSlot));
 }
 
 void MultiRunDialog::loadInputs(int inputsSlot)
@@ -196,9 +198,9 @@ bool MultiRunDialog::writeRunLimits(bool ok, int precisionSlot, int iterationsSl
 {
     dmsPassport* c = command();
     ok = ok && writePrecision(precisionSlot, precision_);
-    ok = ok && attachNewValue(iterationsSlot, iterations_->value(), c);
+    ok = ok && writeCount(iterationsSlot, iterations_);
     if (countCheck_->isChecked())
-        ok = ok && attachNewValue(countSlot, count_->value(), c);
+        ok = ok && writeCount(countSlot, count_);
     else
         c->SetParam(countSlot, nullptr);
     return ok && writeOutputCommand(commandSlot, outCommand_);

@@ -182,6 +182,7 @@ void dlgCommandNonlinearVibration::loadCommand()
     frequencies_->setText(ui::dialogText(valueListText(c->GetParamRaw(3))));
     if (dmsPassport* n = c->GetParamRaw(4); n && variableValue(n) > 0)
         cycles_->setValue(static_cast<int>(variableValue(n)));
+    rememberShownObject(cycles_, c->GetParamRaw(4));
     // The integration command is matched by its full dotted name.
     outCommand_->setCurrentIndex(0);
     if (dmsPassport* run = c->GetParamRaw(5)) {
@@ -194,6 +195,7 @@ void dlgCommandNonlinearVibration::loadCommand()
     }
     loadOutputCommand(outCommand_, nullptr);
     startCycles_->setValue(c->GetParamRaw(6) ? static_cast<int>(variableValue(c->GetParamRaw(6))) : 0);
+    rememberShownObject(startCycles_, c->GetParamRaw(6));
 }
 
 void dlgCommandNonlinearVibration::markStatus(QLineEdit* field, int status, const QString& emptyText)
@@ -294,12 +296,12 @@ bool dlgCommandNonlinearVibration::acceptStep()
     // A named output list is the user's own object and stays.
     ok = ok && (!model_->isEditable() || storeSensorList(2, model_, c));
     ok = ok && parseValueList(3, ui::modelText(frequencies_->text().trimmed()), c);
-    ok = ok && attachNewValue(4, cycles_->value(), c);
+    ok = ok && writeCount(4, cycles_);
     ok = ok && writeOutputCommand(5, outCommand_);
     if (startCycles_->value() == 0)
         c->SetParam(6, nullptr);
     else
-        ok = ok && attachNewValue(6, startCycles_->value(), c);
+        ok = ok && writeCount(6, startCycles_);
     return finishEdits(ok);
 }
 

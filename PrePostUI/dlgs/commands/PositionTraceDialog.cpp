@@ -38,6 +38,7 @@ dlgCommandPosTrace::dlgCommandPosTrace(dmsPassport* command, QWidget* parent)
         useAsMain_->setChecked(mainCommandOf(kPosTraceMethod) == c);
         model_->setPickLimit(pickLimit().ordinal());
         points_->setValue(c->GetParamRaw(0) ? static_cast<int>(variableValue(c->GetParamRaw(0))) : 0);
+        rememberShownObject(points_, c->GetParamRaw(0));
         fillConditionModel(conditionEntries(c->GetParamRaw(1)), *model_);
         if (dmsPassport* run = c->GetParamRaw(2)) {
             const QString name = ui::objectNameText(run);
@@ -100,7 +101,7 @@ bool dlgCommandPosTrace::acceptStep()
         return false;
     dmsPassport* c = command();
     ui::applyCommandName(c, commandField_->text());
-    bool ok = attachNewValue(0, points_->value(), c);
+    bool ok = writeCount(0, points_);
     ok = ok && writeConditionModel(1, *model_, c);
     if (outCommand_->currentIndex() <= 0)
         c->SetParam(2, nullptr);

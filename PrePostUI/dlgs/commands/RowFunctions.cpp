@@ -23,6 +23,19 @@ BasicItemModel* basicModel(QAbstractItemView* view)
     return view ? qobject_cast<BasicItemModel*>(view->model()) : nullptr;
 }
 
+// Hands the text of a cell editor that is still open to the model first: the row buttons do not take the focus, and
+// the models move and remove rows inside a reset, which closes the editor without storing what was typed.
+void commitOpenEditor(QAbstractItemView* view)
+{
+    const QModelIndex index = view->currentIndex();
+    if (!index.isValid())
+        return;
+    QWidget* editor = view->indexWidget(index);
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+    if (editor && delegate)
+        emit delegate->commitData(editor);
+}
+
 }  // namespace
 
 void appendTableRow(QAbstractItemView* view)
@@ -30,6 +43,7 @@ void appendTableRow(QAbstractItemView* view)
     BasicItemModel* model = basicModel(view);
     if (!model)
         return;
+    commitOpenEditor(view);
     const int row = model->appendEmptyRow();
     view->setFocus(Qt::OtherFocusReason);
     const QModelIndex index = model->index(row, 0);
@@ -43,6 +57,7 @@ void removeTableRows(QAbstractItemView* view)
     BasicItemModel* model = basicModel(view);
     if (!model || !view->selectionModel() || !view->selectionModel()->hasSelection())
         return;
+    commitOpenEditor(view);
     QModelIndex current = view->selectionModel()->currentIndex();
     QModelIndexList rows = selectedRowsOrCurrent(view);
     model->removeSelectedRows(current, rows);
@@ -61,6 +76,7 @@ void moveRows(QAbstractItemView* view, Move move)
     BasicItemModel* model = basicModel(view);
     if (!model || !view->selectionModel() || !view->selectionModel()->hasSelection())
         return;
+    commitOpenEditor(view);
     QModelIndex current = view->selectionModel()->currentIndex();
     QModelIndexList rows = view->selectionModel()->selectedRows(0);
     if (rows.isEmpty())

@@ -4,6 +4,7 @@
 // builders of the value-list fields and pictures of the dialogs.
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include "PrePostUI/dlgs/commands/ParametricSweepDialog.h"
 #include "PrePostUI/dlgs/commands/PositionTraceDialog.h"
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
@@ -49,6 +51,8 @@
 #include "PrePostUI/dlgs/tables/NameListModels.h"
 #include "PrePostUI/dlgs/tables/ObjectiveModels.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "analysis/commands/CommandDeletion.h"
+#include "base/Unit.h"
 #include "analysis/commands/dmsComList.h"
 #include "analysis/commands/dmsComNonlinearVibration.h"
 #include "analysis/commands/dmsComVibration.h"
@@ -1519,3 +1523,804 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
 }
 
 }  // namespace
+
+// ---- the command going away while its dialog is open
+
+// A command deleted while its dialog is open (6033 names it before it goes), or its project closing (6025), ends
+// the dialog: nothing is written into the command or deleted by the dialog, and its "Да" cannot run on an object
+// that is gone.
+TEST_F(CommandDialogs, ADeletedCommandOrAClosingProjectEndsItsDialog)
+{
+    QPointer<dlgCommandVibration> vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(vib, nullptr);
+    vib->frequencies()->setText(QStringLiteral("f2"));
+    ASSERT_TRUE(DeleteCommand(Find("vib"), false, true));
+    EXPECT_EQ(Find("vib"), nullptr);
+    ASSERT_FALSE(vib.isNull());
+    EXPECT_FALSE(vib->isVisible());
+    EXPECT_EQ(vib->result(), QDialog::Rejected);
+    EXPECT_EQ(vib->command(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vib.isNull());
+
+    const std::string before = ModelText();
+    QPointer<dlgCommandHookeJeeves> hj = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(hj, nullptr);
+    // Another object's deletion leaves the dialog open.
+    ASSERT_TRUE(DeleteCommand(Find("lateRun"), false, true));
+    EXPECT_TRUE(hj->isVisible());
+    const std::string kept = ModelText();
+    EXPECT_NE(kept, before);
+    // Another project closing (it is the current one) leaves the dialog; its own project closing ends it.
+    dmsObjectStore other;  // made current by its construction
+    store->MakeCurrent();
+    manager.SetStore(&other);
+    frame.Broadcast(6025, 0, 0);
+    EXPECT_TRUE(hj->isVisible());
+    EXPECT_NE(hj->command(), nullptr);
+    manager.SetStore(store.get());
+    frame.Broadcast(6025, 0, 0);
+    manager.SetStore(nullptr);
+    ASSERT_FALSE(hj.isNull());
+    EXPECT_FALSE(hj->isVisible());
+    EXPECT_EQ(hj->command(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hj.isNull());
+    EXPECT_EQ(ModelText(), kept);
+    ASSERT_NE(Find("Hj"), nullptr);
+}
+
+// ---- cell editors
+
+// A sensor typed into a cell of the outputs table reaches the model on Enter (the dialog stays open: Enter ends the
+// cell's edit, not the dialog) and when the focus leaves the cell for "Да", which then writes the typed sensor.
+TEST_F(CommandDialogs, ACellEditIsTakenOnEnterAndWhenTheFocusLeaves)
+{
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    QApplication::processEvents();
+    QTableView* table = dialog->outputTable();
+    const auto typeInto = [&](int row, const QString& text) -> QLineEdit* {
+        const QModelIndex cell = dialog->outputModel()->index(row, 0);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
+    };
+    QLineEdit* editor = typeInto(0, QStringLiteral("z"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->outputModel()->rows()[0].text, QStringLiteral("z"));
+
+    dialog->appendOutput();
+    editor = typeInto(1, QStringLiteral("x"));
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("command vib = vibrationResponse(list(z, x), list(f1, f2)"), std::string::npos) << written;
+
+    // In a dialog whose keys go to its Delete handler, Enter in a cell still ends the cell's edit with its text.
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->activateWindow();
+    QApplication::processEvents();
+    auto* inputs = mc->findChild<QTableView*>(QStringLiteral("table_input"));
+    ASSERT_NE(inputs, nullptr);
+    const QModelIndex bound = mc->inputModel()->index(0, 3);
+    inputs->setFocus();
+    inputs->setCurrentIndex(bound);
+    inputs->edit(bound);
+    QApplication::processEvents();
+    auto* cellEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(cellEditor, nullptr);
+    cellEditor->selectAll();
+    QTest::keyClicks(cellEditor, QStringLiteral("1400 [N/m]"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(mc->isVisible());
+    EXPECT_EQ(mc->inputModel()->index(0, 3).data().toString(), QStringLiteral("1400 [N/m]"));
+}
+
+// ---- the user's unit system
+
+namespace {
+
+void selectUnitSystem(const char* name)
+{
+    for (const auto& system : unitSystemList())
+        if (system->name() == name)
+            setCurrentUnitSystem(*system);
+}
+
+// Values written with their units: each dialog shows them with the unit they carry, so "Да" on an unchanged dialog
+// keeps every value whatever the user's unit system.
+const char* const kValuesWithUnits =
+    "com_condition itemU = condValue(hold, -0.05 [m], dataType = totalIncrement:);\n"
+    "command chgU = condChange(list(itemU), outBeforeCommand = yes:, outAfterCommand = no:);\n"
+    "command trcU = posTrace(3, list(itemU), outCommand = dyn, traceResult = finalPosition:);\n"
+    "variable dkU = designVariable(k, 800 [N/m], 1, lowerBound = 500 [N/m], upperBound = 1500 [N/m]);\n"
+    "command HjU = optimizeHookeJeeves(list(dkU), x, minimum:, 1e-6, 50, dyn);\n"
+    "command SweepU = parametricSweep(list(k), list(800 [N/m]), list(100 [N/m]), list(3), outs, dyn);\n"
+    "command BpU = boundaryProblem(list(dkU), list(x), list(0.1 [m]), list(1e-7 [m]), 1e-6, 50, dyn);\n"
+    "command vibU = vibrationResponse(list(x), list(2 [Hz], 3 [Hz]));\n"
+    "com_mcarlo rkU = uniform(k, 500 [N/m], 1500 [N/m]);\n"
+    "command MCU = MonteCarlo(3, list(rkU), list(x), name, dyn);\n"
+    "constraint upU = constraint(x, upperBound = 0.2 [m]);\n"
+    "command OptU = optimizeComplex(NelderMead:, list(dkU), list(x), list(1), list(minimum:), 1e-6, 50, dyn, "
+    "constraint = list(upU));\n";
+
+QPushButton* acceptButtonOf(QWidget* dialog)
+{
+    auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("button_accept"));
+    return accept ? accept : dialog->findChild<QPushButton*>(QStringLiteral("acceptButton"));
+}
+
+}  // namespace
+
+TEST_F(CommandDialogs, AcceptingUnchangedInAnotherUnitSystemKeepsTheValues)
+{
+    const std::string original = kModel + kValuesWithUnits;
+    const std::vector<std::pair<const char*, std::function<CommandDialog*()>>> cases = {
+        {"vibU", [&] { return Edit<dlgCommandVibration>(Find("vibU"), "dmsComVibration"); }},
+        {"MCU", [&] { return Edit<dlgCommandMonteCarlo>(Find("MCU"), "dmsComMonteCarlo"); }},
+        {"HjU", [&] { return Edit<dlgCommandHookeJeeves>(Find("HjU"), "dmsComOptimizeHookeJeeves"); }},
+        {"SweepU", [&] { return Edit<dlgCommandParametric>(Find("SweepU"), "dmsComParametricSweep"); }},
+        {"OptU", [&] { return Edit<dlgCommandOptimizeComplex>(Find("OptU"), "dmsComOptimizeComplex"); }},
+        {"BpU", [&] { return Edit<dlgCommandBoundProblem>(Find("BpU"), "dmsComBoundaryProblem"); }},
+        {"chgU", [&] { return Edit<dlgCommandCondition>(Find("chgU"), "dmsComCondChangeUser"); }},
+        {"trcU", [&] { return Edit<dlgCommandPosTrace>(Find("trcU"), "dmsComPosTraceUser"); }},
+    };
+    const auto acceptUnchanged = [&](const char* name, const std::function<CommandDialog*()>& open) {
+        CommandDialog* dialog = open();
+        ASSERT_NE(dialog, nullptr) << name;
+        acceptButtonOf(dialog)->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
+        if (dialog->result() != QDialog::Accepted)
+            dialog->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto& [name, open] : cases) {
+        Reopen(original);
+        acceptUnchanged(name, open);
+        const std::string inSI = ModelText();
+        for (const char* system : {"CGS", "US"}) {
+            Reopen(original);
+            selectUnitSystem(system);
+            acceptUnchanged(name, open);
+            selectUnitSystem("SI");
+            EXPECT_EQ(ModelText(), inSI) << name << " in " << system;
+        }
+    }
+}
+
+// A plain number typed into a value cell is taken in the user's unit system: 800 in CGS is 800 din/cm (g/s2) for a
+// stiffness and 10 is 10 cm for a length (a sought value, a sensor bound, a condition's value).
+TEST_F(CommandDialogs, PlainNumbersTypedInCellsTakeTheUsersUnits)
+{
+    const std::string original = kModel + kValuesWithUnits;
+    const auto acceptIn = [&](CommandDialog* dialog, const char* command, std::initializer_list<const char*> parts) {
+        ASSERT_NE(dialog, nullptr) << command;
+        acceptButtonOf(dialog)->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << command << ": " << Details(dialog).toStdString();
+        selectUnitSystem("SI");
+        const std::string text = ModelText();
+        const std::size_t at = text.find(std::string("command ") + command + " =");
+        ASSERT_NE(at, std::string::npos) << command;
+        const std::string line = text.substr(at, text.find(';', at) - at);
+        for (const char* part : parts)
+            EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    };
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* hj = Edit<dlgCommandHookeJeeves>(Find("HjU"), "dmsComOptimizeHookeJeeves");
+    Type(hj->inputModel(), 0, 1, QStringLiteral("800"));
+    Type(hj->inputModel(), 0, 3, QStringLiteral("500"));
+    Type(hj->inputModel(), 0, 4, QStringLiteral("1500"));
+    acceptIn(hj, "HjU", {"800 [g/s2], 1, lowerBound = 500 [g/s2], upperBound = 1500 [g/s2]"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* bp = Edit<dlgCommandBoundProblem>(Find("BpU"), "dmsComBoundaryProblem");
+    Type(bp->outputModel(), 0, 1, QStringLiteral("10"));
+    Type(bp->outputModel(), 0, 2, QStringLiteral("1e-5"));
+    acceptIn(bp, "BpU", {"list(10 [cm]), list(1e-5 [cm])"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* opt = Edit<dlgCommandOptimizeComplex>(Find("OptU"), "dmsComOptimizeComplex");
+    Type(opt->boundsModel(), 0, 2, QStringLiteral("20"));
+    acceptIn(opt, "OptU", {"constraint = list(constraint(x, upperBound = 20 [cm]))"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* chg = Edit<dlgCommandCondition>(Find("chgU"), "dmsComCondChangeUser");
+    Type(chg->conditionModel(), 0, 2, QStringLiteral("-5"));
+    acceptIn(chg, "chgU", {"condValue(hold, -5 [cm]"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* sweep = Edit<dlgCommandParametric>(Find("SweepU"), "dmsComParametricSweep");
+    Type(sweep->inputModel(), 0, 1, QStringLiteral("800"));
+    acceptIn(sweep, "SweepU", {"list(800 [g/s2]), list(100 [N/m])"});
+
+    Reopen(original);
+    selectUnitSystem("CGS");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MCU"), "dmsComMonteCarlo");
+    Type(mc->inputModel(), 0, 2, QStringLiteral("500"));
+    acceptIn(mc, "MCU", {"uniform(k, 500 [g/s2], 1500 [N/m])"});
+}
+
+// ---- fields shown from named objects
+
+// A count shown from a named scalar (iterations, starting points, realisations, trace points, oscillations) and
+// the result file shown from a named string stay bound to them when "Да" finds them as shown; a changed count
+// becomes a number of its own, the named scalar untouched.
+TEST_F(CommandDialogs, CountsAndTextsShownFromNamedObjectsKeepThem)
+{
+    std::string text = kModel;
+    const std::string nl = "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), 60, dyn, startTime = 40);";
+    const std::size_t at = text.find(nl);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, nl.size(),
+                 "scalar cyc = 60;\nscalar skip = 40;\nscalar npts = 4;\n"
+                 "command trcN = posTrace(npts, list(item), outCommand = dyn, traceResult = finalPosition:);\n"
+                 "command nl = vibrationResponseNL(F, z, list(x), list(f2, f1), cyc, dyn, startTime = skip);");
+    const auto line = [&](const char* command) {
+        const std::string written = ModelText();
+        const std::size_t from = written.find(std::string("command ") + command + " =");
+        std::string one =
+            from == std::string::npos ? std::string() : written.substr(from, written.find(';', from) - from);
+        // The writer breaks long lines with a tab.
+        for (std::size_t wrap = one.find("\n\t"); wrap != std::string::npos; wrap = one.find("\n\t", wrap))
+            one.replace(wrap, 2, " ");
+        return one;
+    };
+    const auto accept = [&](CommandDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        acceptButtonOf(dialog)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const struct {
+        const char* command;
+        std::function<CommandDialog*()> open;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"Hj",
+         [&] { return Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"); },
+         {"rel, iters, dyn"}},
+        {"Opt",
+         [&] { return Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"); },
+         {"rel, iters, dyn"}},
+        {"Bp",
+         [&] { return Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"); },
+         {"rel, iters, dyn, nRandPoints = nk"}},
+        {"MC1",
+         [&] { return Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"); },
+         {"MonteCarlo(runs, ", ", name, dyn"}},
+        {"trcN", [&] { return Edit<dlgCommandPosTrace>(Find("trcN"), "dmsComPosTraceUser"); }, {"posTrace(npts, "}},
+        {"nl",
+         [&] { return Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"); },
+         {"cyc, dyn, startTime = skip"}},
+    };
+    for (const auto& c : cases) {
+        Reopen(text);
+        accept(c.open());
+        const std::string written = line(c.command);
+        for (const char* part : c.kept)
+            EXPECT_NE(written.find(part), std::string::npos) << part << " in " << written;
+    }
+
+    // Changed, the count is written as the number and the file as the text; the named objects stay as they were.
+    Reopen(text);
+    auto* hj = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+    ASSERT_NE(hj, nullptr);
+    auto* iterations = hj->findChild<QSpinBox*>();
+    ASSERT_NE(iterations, nullptr);
+    ASSERT_EQ(iterations->value(), 50);
+    iterations->setValue(60);
+    accept(hj);
+    EXPECT_NE(line("Hj").find("rel, 60, dyn"), std::string::npos) << line("Hj");
+    auto* mc = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(mc, nullptr);
+    mc->findChild<QLineEdit*>(QStringLiteral("file"))->setText(QStringLiteral("other.mcr"));
+    mc->findChild<QSpinBox*>(QStringLiteral("n_calc"))->setValue(5);
+    accept(mc);
+    EXPECT_NE(line("MC1").find("MonteCarlo(5, "), std::string::npos) << line("MC1");
+    EXPECT_NE(line("MC1").find("\"other.mcr\", dyn"), std::string::npos) << line("MC1");
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("scalar iters = 50;"), std::string::npos);
+    EXPECT_NE(written.find("scalar runs = 3;"), std::string::npos);
+    EXPECT_NE(written.find("string name = \"series.mcr\";"), std::string::npos);
+}
+
+// ---- refused input
+
+// Text in a number, an object of the wrong kind, a count below two, bounds or a law's ends swapped, a negative
+// realisation: "Да" is refused with the reason, the dialog stays open and the model text is as it was.
+TEST_F(CommandDialogs, InvalidInputIsRefusedWithItsReason)
+{
+    const QString sweepCell = QStringLiteral("Таблица входных параметров:\nСтрока 0, столбец %1: %2");
+    const struct {
+        const char* what;
+        std::function<CommandDialog*()> edit;
+        QString reason;  // the whole report, or its end when it names the command
+    } cases[] = {
+        {"count -3",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("-3"));
+             return d;
+         },
+         QStringLiteral("количество точек должно быть больше одной")},
+        {"count 0",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("0"));
+             return d;
+         },
+         QStringLiteral("количество точек должно быть больше одной")},
+        {"text as a count",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("abc"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("Некорректное числовое значение"))},
+        {"a sensor as a count",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("x"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("Объект не является скаляром"))},
+        {"a count with a unit",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 3, QStringLiteral("k"));
+             return d;
+         },
+         sweepCell.arg(3).arg(QStringLiteral("В значении скаляра не должно быть единиц измерения"))},
+        {"text as a step",
+         [&] {
+             auto* d = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+             Type(d->inputModel(), 0, 2, QStringLiteral("abc"));
+             return d;
+         },
+         sweepCell.arg(2).arg(QStringLiteral("Некорректное числовое значение"))},
+        {"design bounds swapped",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             Type(d->inputModel(), 0, 3, QStringLiteral("1500 [N/m]"));
+             Type(d->inputModel(), 0, 4, QStringLiteral("500 [N/m]"));
+             return d;
+         },
+         QStringLiteral("Верхняя граница варьируемого параметра должна быть больше нижней")},
+        {"uniform law's ends swapped",
+         [&] {
+             auto* d = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+             Type(d->inputModel(), 0, 2, QStringLiteral("1500 [N/m]"));
+             Type(d->inputModel(), 0, 3, QStringLiteral("500 [N/m]"));
+             return d;
+         },
+         QStringLiteral("значение для верхней границы интервала должно быть больше нижнего")},
+        {"constraint bounds swapped",
+         [&] {
+             auto* d = Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex");
+             Type(d->boundsModel(), 0, 1, QStringLiteral("1 [m]"));
+             Type(d->boundsModel(), 0, 2, QStringLiteral("-1 [m]"));
+             return d;
+         },
+         QStringLiteral("Верхняя граница варьируемого параметра должна быть больше нижней")},
+        {"a scalar as the output sensor",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             d->output()->setText(QStringLiteral("k"));
+             emit d->output()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является датчиком")},
+        {"a sensor as the excitation function",
+         [&] {
+             auto* d = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+             d->signalFunction()->setText(QStringLiteral("x"));
+             emit d->signalFunction()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является функцией")},
+        {"a scalar as an output sensor",
+         [&] {
+             auto* d = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+             Type(d->outputModel(), 0, 0, QStringLiteral("k"));
+             return d;
+         },
+         QStringLiteral("Таблица выходных датчиков:\nСтрока 0, столбец 0: Объект не является датчиком")},
+        {"a sensor as the precision",
+         [&] {
+             auto* d = Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves");
+             d->relPrecision()->setText(QStringLiteral("x"));
+             emit d->relPrecision()->editingFinished();
+             return d;
+         },
+         QStringLiteral("Объект не является скаляром")},
+        {"a negative realisation",
+         [&] {
+             auto* d = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+             d->ranges()->setText(QStringLiteral("-1, 2"));
+             d->validateRanges();
+             return d;
+         },
+         QStringLiteral("должен иметь значение больше нуля")},
+    };
+    for (const auto& c : cases) {
+        Reopen(kModel);
+        const std::string before = ModelText();
+        CommandDialog* dialog = c.edit();
+        ASSERT_NE(dialog, nullptr) << c.what;
+        acceptButtonOf(dialog)->click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << c.what;
+        EXPECT_TRUE(dialog->isVisible()) << c.what;
+        EXPECT_TRUE(Details(dialog).endsWith(c.reason)) << c.what << ": " << Details(dialog).toStdString();
+        EXPECT_EQ(ModelText(), before) << c.what;
+        dialog->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A second Edit of a command whose dialog is open brings that dialog to the front instead of opening another one:
+// two dialogs on one command would each hold the sub-objects at opening, and accepting the second after the first
+// used the output list that the first had replaced and deleted.
+TEST_F(CommandDialogs, EditingACommandTwiceRaisesItsOpenDialog)
+{
+    const auto openOn = [](dmsPassport* command) {
+        std::vector<CommandDialog*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CommandDialog*>(w); d && d->isVisible() && d->command() == command)
+                open.push_back(d);
+        return open;
+    };
+    dmsPassport* vib = Find("vib");
+    auto* dialog = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    int closings = 0;
+    for (const auto& [name, factory] : commandDialogFactories())
+        if (name == "dmsComVibration")
+            EXPECT_TRUE(factory(*static_cast<dmsCommand*>(vib), [&](bool accepted) { closings += accepted ? 1 : 0; }));
+    ASSERT_EQ(openOn(vib).size(), 1u);
+    EXPECT_EQ(openOn(vib).front(), dialog);
+    emitPickedObject(Find("z"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_EQ(closings, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(ModelText().find("command vib = vibrationResponse(list(x, z), list(f1, f2)"), std::string::npos);
+
+    // Once it has closed, Edit opens a new one that shows what was saved; the normal-modes editor does the same.
+    auto* again = Edit<dlgCommandVibration>(vib, "dmsComVibration");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->outputModel()->rows().size(), 2u);
+    again->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Reopen(ModelText() + "command modes = normalModes();\n");
+    auto* modes = static_cast<dmsCommand*>(Find("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(editNormalModesCommand(*modes, {}));
+    ASSERT_TRUE(editNormalModesCommand(*modes, {}));
+    EXPECT_EQ(openOn(modes).size(), 1u);
+}
+
+// A sensor half typed into a cell reaches the model before a row button moves the rows (the buttons take no focus,
+// and moving the rows resets the table, which closes the cell's editor).
+TEST_F(CommandDialogs, ATextTypedInACellIsKeptWhenRowsMove)
+{
+    auto* dialog = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    emitPickedObject(Find("z"));  // rows x, z
+    QApplication::processEvents();
+    QTableView* table = dialog->outputTable();
+    const auto typeAndPress = [&](int row, const QString& text, const char* button) {
+        const QModelIndex cell = dialog->outputModel()->index(row, 0);
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table->edit(cell);
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        auto* press = dialog->findChild<QToolButton*>(QString::fromLatin1(button));
+        ASSERT_NE(press, nullptr);
+        QTest::mouseClick(press, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    const auto texts = [&] {
+        QStringList out;
+        for (const auto& row : dialog->outputModel()->rows())
+            out << row.text;
+        return out;
+    };
+    typeAndPress(0, QStringLiteral("lateSensor"), "button_output_down");
+    EXPECT_EQ(texts(), QStringList({"z", "lateSensor"}));
+    typeAndPress(1, QStringLiteral("x"), "button_output_up");
+    EXPECT_EQ(texts(), QStringList({"x", "z"}));
+    typeAndPress(1, QStringLiteral("lateSensor"), "button_output_append");
+    EXPECT_EQ(texts(), QStringList({"x", "lateSensor", ""}));
+    dialog->removeOutput();
+    dialog->acceptButton()->click();
+    EXPECT_NE(Details(dialog).indexOf(QStringLiteral("Строка 1, столбец 0: Датчик определён после команды")), -1)
+        << Details(dialog).toStdString();
+}
+
+// One click on the law cell opens the list of laws; the second law chosen with the keys is stored as 1 and written
+// as a normal law; the list opened again and closed with Escape changes nothing.
+TEST_F(CommandDialogs, ALawIsChosenFromTheListOneClickOpens)
+{
+    auto* dialog = Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo");
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    QApplication::processEvents();
+    auto* table = dialog->findChild<QTableView*>(QStringLiteral("table_input"));
+    ASSERT_NE(table, nullptr);
+    const QModelIndex cell = dialog->inputModel()->index(0, 1);
+    const QPoint centre = table->visualRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+    QApplication::processEvents();
+    auto* combo = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->inputModel()->rows()[0].law, 1);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Нормальный (μ, σ)"));
+    EXPECT_EQ(table->viewport()->findChild<QComboBox*>(), nullptr);
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A click on the selected cell opens the list once the time of a double click has passed.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QComboBox*>() != nullptr; }, 10000));
+    combo = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    dialog->commandField()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->inputModel()->rows()[0].law, 1);
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    EXPECT_NE(ModelText().find("list(normal(k, kLo, kHi))"), std::string::npos);
+}
+
+// ---- Cancel
+
+// Every command dialog, its fields and cells changed, rows added, moved and removed and an object picked: "Отмена"
+// (or the title area's close) leaves the model text byte-identical, and the dialog opened again shows the command
+// as it was.
+TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
+{
+    Reopen(kModel + "command modes = normalModes();\n");
+    const std::string before = ModelText();
+    const std::pair<const char*, std::string_view> commands[] = {
+        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
+        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
+        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
+        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
+    };
+    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
+        for (const auto& [kind, factory] : commandDialogFactories())
+            if (kind == commandClass)
+                factory(*static_cast<dmsCommand*>(Find(name)), {});
+        return openCommandDialogOf(Find(name));
+    };
+    // What each field and table shows, to compare with the dialog opened again.
+    const auto shown = [](CommandDialog* dialog) {
+        QStringList texts;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (!edit->isReadOnly())  // a field that is not in use shows a default
+                texts << edit->objectName() + QLatin1Char('=') + edit->text();
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable())
+                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            for (int r = 0; model && r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
+                                 model->index(r, c).data().toString();
+        }
+        return texts;
+    };
+    for (const auto& [name, commandClass] : commands) {
+        for (const bool titleClose : {false, true}) {
+            CommandDialog* dialog = open(name, commandClass);
+            ASSERT_NE(dialog, nullptr) << name;
+            const QStringList atOpening = shown(dialog);
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (!edit->isReadOnly())
+                    edit->setText(QStringLiteral("k"));
+            for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+                if (box->isCheckable())
+                    box->toggle();
+            for (QSpinBox* spin : dialog->findChildren<QSpinBox*>())
+                spin->setValue(spin->value() + 1);
+            for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+                if (combo->count() > 1)
+                    combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+                if (QAbstractItemModel* model = view->model(); model && model->rowCount() > 0) {
+                    model->setData(model->index(0, model->columnCount() - 1), QStringLiteral("kLo"), Qt::EditRole);
+                    view->selectionModel()->select(model->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    moveTableRowsDown(view);
+                }
+                appendTableRow(view);
+                removeTableRows(view);
+            }
+            emitPickedObject(Find("k"));
+            emitPickedObject(Find("x"));
+            if (titleClose)
+                dialog->close();
+            else
+                dialog->reject();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(openCommandDialogOf(Find(name)), nullptr) << name;
+            EXPECT_EQ(ModelText(), before) << name << (titleClose ? " closed" : " cancelled");
+            CommandDialog* again = open(name, commandClass);
+            ASSERT_NE(again, nullptr) << name;
+            EXPECT_EQ(shown(again), atOpening) << name;
+            again->reject();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// Every command dialog with its check boxes toggled and its counts raised by one: "Да" writes the command, and the
+// dialog opened on the model read back from the written text shows what was accepted.
+TEST_F(CommandDialogs, AReopenedDialogShowsWhatWasAccepted)
+{
+    Reopen(kModel + "command modes = normalModes();\n");
+    const std::pair<const char*, std::string_view> commands[] = {
+        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
+        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
+        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
+        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
+    };
+    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
+        for (const auto& [kind, factory] : commandDialogFactories())
+            if (kind == commandClass)
+                factory(*static_cast<dmsCommand*>(Find(name)), {});
+        return openCommandDialogOf(Find(name));
+    };
+    // What each field and table shows, to compare with the dialog opened again.
+    const auto shown = [](CommandDialog* dialog) {
+        QStringList texts;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (!edit->isReadOnly())  // a field that is not in use shows a default
+                texts << edit->objectName() + QLatin1Char('=') + edit->text();
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable())
+                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            for (int r = 0; model && r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
+                                 model->index(r, c).data().toString();
+        }
+        return texts;
+    };
+    const std::string original = ModelText();
+    for (const auto& [name, commandClass] : commands) {
+        Reopen(original);
+        CommandDialog* dialog = open(name, commandClass);
+        ASSERT_NE(dialog, nullptr) << name;
+        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+            if (box->isCheckable() && box->isEnabled() && box->objectName() != QStringLiteral("enable_ranges"))
+                box->toggle();
+        for (QSpinBox* spin : dialog->findChildren<QSpinBox*>())
+            if (!spin->isReadOnly())
+                spin->setValue(spin->value() + 1);
+        const QStringList accepted = shown(dialog);
+        acceptButtonOf(dialog)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Reopen(ModelText());
+        CommandDialog* again = open(name, commandClass);
+        ASSERT_NE(again, nullptr) << name;
+        const QStringList reopened = shown(again);
+        EXPECT_EQ(reopened.size(), accepted.size()) << name;
+        for (qsizetype k = 0; k < std::min(reopened.size(), accepted.size()); ++k)
+            EXPECT_EQ(reopened[k].toStdString(), accepted[k].toStdString()) << name;
+        again->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The same for the settings dialogs that the registry opens for the other analysis commands: a second Edit of the
+// sensitivity command or of a dynamics command raises the dialog that is open; accepting it then is safe.
+TEST_F(CommandDialogs, EditingASettingsCommandTwiceRaisesItsOpenDialog)
+{
+    Reopen(kModel + "scalar nS = 2;\ncommand S1 = sensitivity(list(k), list(kLo), list(kHi), list(x), nS, dyn);\n");
+    const auto visibleDialogs = [] {
+        std::vector<QDialog*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                open.push_back(d);
+        return open;
+    };
+    for (const auto& [object, commandClass] :
+         {std::pair<const char*, std::string_view>{"S1", "dmsComSensitivity"}, {"dyn", "dmsComDynamicsVariant"}}) {
+        auto* command = dynamic_cast<dmsCommand*>(Find(object));
+        ASSERT_NE(command, nullptr) << object;
+        std::string_view opened;
+        for (int i = 0; i < 2; ++i)
+            for (const auto& [name, factory] : commandDialogFactories())
+                if (name == commandClass && factory(*command, {}))
+                    opened = name;
+        ASSERT_EQ(opened, commandClass) << object;
+        const std::vector<QDialog*> open = visibleDialogs();
+        ASSERT_EQ(open.size(), 1u) << object;
+        for (QPushButton* button : open.front()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Да"))
+                button->click();
+        EXPECT_EQ(open.front()->result(), QDialog::Accepted) << object;
+        open.front()->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(visibleDialogs().empty()) << object;
+    }
+}
+
+// With two command dialogs open, an object picked in the project goes to the dialog the user works in (the one
+// activated last), not into the current rows of both; once that one closes, the other takes the picks again.
+TEST_F(CommandDialogs, APickGoesToTheDialogActivatedLast)
+{
+    auto* vib = Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration");
+    auto* nl = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(vib, nullptr);
+    ASSERT_NE(nl, nullptr);
+    const auto firstRow = [](const ModelOutput* model) { return model->rows().front().text; };
+    const auto makeCurrent = [](QTableView* table) {
+        table->selectionModel()->setCurrentIndex(table->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    };
+    makeCurrent(vib->outputTable());
+    makeCurrent(nl->findChild<QTableView*>());
+    const auto activate = [](QWidget* dialog) {
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        QApplication::processEvents();
+    };
+    activate(nl);
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("x"));
+
+    activate(vib);
+    emitPickedObject(Find("lateSensor"));  // after vib: not taken there, and not by nl either
+    emitPickedObject(Find("z"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("z"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+    makeCurrent(vib->outputTable());
+    emitPickedObject(Find("x"));
+    EXPECT_EQ(firstRow(vib->outputModel()), QStringLiteral("x"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("z"));
+
+    vib->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    emitPickedObject(Find("x"));
+    EXPECT_EQ(firstRow(nl->outputModel()), QStringLiteral("x"));
+}
