@@ -1212,6 +1212,36 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         const double all[6] = {a.linear.x, a.linear.y, a.linear.z, a.angular.x, a.angular.y, a.angular.z};
         std::copy_n(all, 6, v);
     }
+    // A first pass takes the residual alone, without the magnitudes of its terms, and judges it against a
+    // scale that never exceeds the one below, to the last bit: where it holds there, it holds below, and
+    // nothing is corrected. Per row, the sum S and the magnitude M = Σ|t| are taken over the same computed
+    // terms t in the same order; rounding to nearest is monotone and symmetric, so from |S_k−1| ≤ M_k−1,
+    // |fl(S_k−1 + t_k)| = fl(|S_k−1 + t_k|) ≤ fl(|S_k−1| + |t_k|) ≤ fl(M_k−1 + |t_k|): |S| ≤ M, and so
+    // fl(|b| + |S|) ≤ fl(M + |b|) for the row's right-hand side b. The bounds are the same power of two times
+    // the largest of each. The rows the factorisation dropped are left out as below (their flags are asked
+    // for only where a row misses). The residuals wait in `solution`, whose multipliers the atoms have taken
+    // already and which the correction's solve overwrites.
+    {
+        double largest = 0, lower = 0;
+        double* residuals = solution.data();
+        ForEachRowProduct<false>(solver, constraints, blocks, scratch, [&](int i, double sum, double) {
+            lower = std::max(lower, std::fabs(rhs[i]) + std::fabs(sum));
+            const double r = rhs[i] - sum;
+            residuals[i] = r;
+            largest = std::max(largest, std::fabs(r));
+        });
+        const double lowerBound = 4096 * DBL_EPSILON * lower;
+        if (largest <= lowerBound)
+            return true;
+        if (const std::uint8_t* dropped = solver.DroppedEquations()) {
+            double kept = 0;
+            for (int i = 0; i < solver.EquationCount(); ++i)
+                if (!dropped[i])
+                    kept = std::max(kept, std::fabs(residuals[i]));
+            if (kept <= lowerBound)
+                return true;
+        }
+    }
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
     // to its own rounding leaves nothing to correct.
     double largest = 0, scale = 0;

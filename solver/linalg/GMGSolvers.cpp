@@ -1376,8 +1376,15 @@ void ReusableLDLT::DroppedMatrixRows(std::vector<std::uint8_t>& out) const
     // Row k of the elimination is row back[k] of the matrix (as the solves put x back in place).
     const int* back = m_Pinv.size() > 0 ? m_Pinv.indices().data() : nullptr;
     out.resize(size);
-    for (std::size_t k = 0; k < size; ++k)
-        out[back ? static_cast<std::size_t>(back[k]) : k] = std::isinf(d[k]) ? 1 : 0;
+    // The flags through a pointer of their own: a store through the vector would make every pass read its
+    // place again (a byte may alias it).
+    std::uint8_t* flags = out.data();
+    if (back)
+        for (std::size_t k = 0; k < size; ++k)
+            flags[back[k]] = std::isinf(d[k]) ? 1 : 0;
+    else
+        for (std::size_t k = 0; k < size; ++k)
+            flags[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
 namespace {

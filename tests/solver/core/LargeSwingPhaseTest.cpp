@@ -77,6 +77,33 @@ TEST_P(LargeSwingPhaseTest, AutoRKF5KeepsThePhaseOfTheLargeSwing)
     EXPECT_LT(at.z, -0.99);
 }
 
+// One acceleration solve of the bob let go from rest with its link at θ0 below the horizontal: about the
+// pivot θ'' = g·cos θ0/ℓ about y, ℓ = (m·L² + Ic)/(m·L), and the centre at r = (cos θ0, 0, −sin θ0)
+// accelerates by (0, θ'', 0) × r = θ''·(r_z, 0, −r_x). With a central inertia of 1e-6 the rounding of the
+// joint's moments, times 1/Ic, leaves the accelerations without the refinement off by some 1e-11 of
+// themselves; the refinement brings them to rounding. Its residual is judged first against the lower scale
+// |b| + |J·a| and, where a row misses that, against the sums of its terms' magnitudes: the correction
+// must get past both.
+TEST(LargeSwingAccelerationTest, ATinyInertiaTakesTheClosedFormAccelerationsOfTheBobLetGo)
+{
+    const double theta0 = 0.7;
+    const Vector3 r{std::cos(theta0), 0, -std::sin(theta0)};
+    for (const double inertia : {1e-6, 1e-3}) {
+        SCOPED_TRACE(inertia);
+        linkage::Linkage p;
+        Body& bob = p.AddBody(1, inertia, r, 0, {}, {});
+        p.AddJoint(p.groundBody, bob, {0, 0, 0});
+        ASSERT_TRUE(p.Prepare());
+        std::int32_t positionCount = 0, velocityCount = 0;
+        ASSERT_TRUE(p.kernel->SolveState(positionCount, velocityCount));
+        const double alpha = g * r.x / (1 + inertia);
+        const AtomRigid& atom = p.atoms.front();
+        EXPECT_NEAR(atom.angularAcceleration.y, alpha, 1e-13 * alpha);
+        EXPECT_NEAR(atom.acceleration.x, alpha * r.z, 1e-13 * alpha);
+        EXPECT_NEAR(atom.acceleration.z, -alpha * r.x, 1e-13 * alpha);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Inertias, LargeSwingPhaseTest,
                          ::testing::Values(Case{1e-9, 1e-8}, Case{1e-9, 1e-10}, Case{1e-3, 1e-8}));
 
