@@ -295,7 +295,16 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedStiffness = T.transpose() * (-DenseOf(positionDerivatives_)) * T;
     reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
                              : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
-    reducedMass = T.transpose() * DenseOf(mass_) * T;
+    const Eigen::MatrixXd mass = DenseOf(mass_);
+    reducedMass = T.transpose() * mass * T;
+    // A turning body's inertia couples its tilts through their rates (a spinning rotor whirls forwards
+    // faster than backwards); the undamped problem has no velocity terms and keeps only their stiffness.
+    Eigen::MatrixXd inertialDamping = Eigen::MatrixXd::Zero(n, n), inertialStiffness = Eigen::MatrixXd::Zero(n, n);
+    if (AddInertialTerms(atoms, mass, inertialDamping, inertialStiffness)) {
+        if (damping)
+            reducedDamping += T.transpose() * inertialDamping * T;
+        reducedStiffness += T.transpose() * (0.5 * (inertialStiffness + inertialStiffness.transpose())) * T;
+    }
     return AddLeverStiffness() && AddGeometricStiffness();
 }
 

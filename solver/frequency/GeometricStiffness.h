@@ -15,3 +15,12 @@ class CKernel;
 // are put back afterwards. False when the mechanism solver fails at a displaced pose.
 bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, double step,
                                Eigen::MatrixXd& out);
+
+// The linearised inertial wrench (gyroscopic and centrifugal) of the rigid atoms that turn, in the velocity-level
+// coordinates (n of them, the atoms' velocity indexes set) with the rotations taken as global rotation vectors δθ.
+// An atom turning at ω0 has δω = δθ̇ − ω0 × δθ, so that its equations M·δv̇ = δQ_in + … take the damping
+// M·E − ∂Q_in/∂v and the stiffness −∂Q_in/∂v·E − ∂Q_in/∂θ, E the map δx ↦ δv − δẋ. `mass` is the model's
+// n x n mass matrix; the terms are added to `damping` and `stiffness` (n x n). False when no atom turns (nothing
+// is added).
+bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& mass, Eigen::MatrixXd& damping,
+                      Eigen::MatrixXd& stiffness);
