@@ -1,7 +1,5 @@
 #include "solver/frequency/GeometricStiffness.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -139,21 +137,10 @@ bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms,
 
 namespace {
 
-// The inertial wrench of a rigid atom at orientation r and angular velocity omega (global), in global axes.
-Eigen::Matrix<double, 6, 1> InertialWrench(const Atom& atom, const Matrix3& r, const Vector3& omega)
-{
-    Vector3 f, m;
-    atom.inertia.GyroscopicWrench(r.transposed() * omega, f, m);
-    const Vector3 fg = r * f, mg = r * m;
-    Eigen::Matrix<double, 6, 1> out;
-    out << fg.x, fg.y, fg.z, mg.x, mg.y, mg.z;
-    return out;
-}
-
-Eigen::Matrix3d Cross(const Vector3& a)
+Eigen::Matrix3d Cross(const Eigen::Vector3d& a)
 {
     Eigen::Matrix3d m;
-    m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
+    m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
     return m;
 }
 
@@ -164,35 +151,28 @@ bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& ma
 {
     bool any = false;
     for (const Atom* atom : atoms) {
-        const Vector3 w0 = atom->angularVelocity;
         // An atom at rest has no such terms (they are quadratic in ω); flexible atoms keep their own inertia.
-        if (atom->ground || atom->kind != Atom::Rigid || (w0.x == 0 && w0.y == 0 && w0.z == 0))
+        if (atom->ground || atom->kind != Atom::Rigid ||
+            (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0))
             continue;
         const int v = atom->velocityIndex;
-        const Matrix3& r0 = atom->orientation;
-        // The wrench is quadratic in ω, so its central differences there are exact whatever the step; in the
-        // orientation the step balances the truncation against the rounding.
-        const double size = std::sqrt(w0.x * w0.x + w0.y * w0.y + w0.z * w0.z);
-        const double wStep = 1e-3 * std::max(1.0, size), turnStep = 1e-5;
-        Eigen::Matrix<double, 6, 6> byVelocity = Eigen::Matrix<double, 6, 6>::Zero(),
-                                    byPose = Eigen::Matrix<double, 6, 6>::Zero();
-        for (std::uint8_t j = 0; j < 3; ++j) {
-            Vector3 dw;
-            dw.element(j) = wStep;
-            byVelocity.col(3 + j) =
-                (InertialWrench(*atom, r0, w0 + dw) - InertialWrench(*atom, r0, w0 - dw)) / (2 * wStep);
-            Vector3 turn;
-            turn.element(j) = turnStep;
-            Matrix3 plus, minus;
-            rotationVectorToMatrix(turn, plus);
-            rotationVectorToMatrix(-1.0 * turn, minus);
-            byPose.col(3 + j) =
-                (InertialWrench(*atom, plus * r0, w0) - InertialWrench(*atom, minus * r0, w0)) / (2 * turnStep);
-        }
-        Eigen::Matrix<double, 6, 6> e = Eigen::Matrix<double, 6, 6>::Zero();
-        e.block<3, 3>(3, 3) = -Cross(w0);
-        damping.block<6, 6>(v, v) += mass.block<6, 6>(v, v) * e - byVelocity;
-        stiffness.block<6, 6>(v, v) -= byVelocity * e + byPose;
+        // The atom's mass block in global axes, [m·I −m·[c]; m·[c] J] about its origin, c its centre: the inertial
+        // wrench is Q_f = −(ω·(ω·p) − p·|ω|²) and Q_m = (J·ω) × ω with p = m·c, H = J·ω. Turning the atom by δθ
+        // turns p by δθ × p and J into J + [δθ]·J − J·[δθ]; the derivatives below are those of these forms.
+        const Eigen::Matrix<double, 6, 6> m0 = mass.block<6, 6>(v, v);
+        const Eigen::Matrix3d J = m0.block<3, 3>(3, 3), pc = m0.block<3, 3>(3, 0);
+        const Eigen::Vector3d p(pc(2, 1), pc(0, 2), pc(1, 0));
+        const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+        const Eigen::Vector3d h = J * w;
+        const Eigen::Matrix3d W = Cross(w);
+        Eigen::Matrix<double, 6, 3> byRate, byTurn;
+        byRate.topRows<3>() = -(w.dot(p) * Eigen::Matrix3d::Identity() + w * p.transpose() - 2 * p * w.transpose());
+        byRate.bottomRows<3>() = Cross(h) - W * J;
+        byTurn.topRows<3>() = -(w * p.cross(w).transpose() + w.squaredNorm() * Cross(p));
+        byTurn.bottomRows<3>() = W * Cross(h) - W * J * W;
+        // δω = δθ̇ − ω × δθ: the rates of the turns take −[ω×]·δθ on top of δθ̇.
+        damping.block<6, 3>(v, v + 3) += -m0.rightCols<3>() * W - byRate;
+        stiffness.block<6, 3>(v, v + 3) += byRate * W - byTurn;
         any = true;
     }
     return any;

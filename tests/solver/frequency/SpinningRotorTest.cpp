@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "solver/frequency/FrequencyModel.h"
+#include "solver/frequency/GeometricStiffness.h"
+#include "base/SymMatrix3.h"
+#include "base/Rotation.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
@@ -135,4 +138,89 @@ TEST(SpinningRotor, WhirlsForwardAndBackwardAtFrequenciesItsSpinSplits)
     }
 }
 
+// A spinning body without springs (torque-free, its centre held): its axis nutates at Ip·Ω/It and does not precess,
+// the backward whirl of the sprung rotor having gone to frequency 0. No slow mode comes out of the rounding, however
+// fast the spin.
+TEST(SpinningRotor, WithoutSpringsItNutatesAtItsSpinTimesTheRatioOfItsInertias)
+{
+    for (const double spin : {50.0, 5000.0, 50000.0}) {
+        SCOPED_TRACE(spin);
+        SpinningRotor r(spin);
+        ASSERT_TRUE(r.model);
+        r.spring.k = 0;
+        ASSERT_TRUE(r.model->NaturalModesDamped());
+        std::vector<double> omega, f, fn, zeta;
+        std::vector<ModeShapeRecord> re, im;
+        ASSERT_TRUE(r.model->ExtractResults(omega, f, fn, zeta, re, im));
+        ASSERT_EQ(omega.size(), 1u);
+        EXPECT_NEAR(omega[0], 0.2 * spin / 0.1, 1e-9 * spin);
+    }
+}
+
+// The damping and stiffness of a body whose centre is off its atom's origin, with a full inertia, turning about a
+// skew axis: those of the derivatives of its inertial wrench, by central differences of the wrench as the atom
+// computes it (the rates: Q is quadratic in ω, exact; the turns: to the step's square).
+TEST(SpinningRotor, InertialTermsAreTheDerivativesOfTheInertialWrench)
+{
+    AtomRigid atom;
+    SymMatrix3 j;
+    j.xx = 2;
+    j.yy = 3;
+    j.zz = 4;
+    j.xy = 0.3;
+    j.xz = -0.2;
+    j.yz = 0.5;
+    atom.inertia.SetKind(SpatialInertia::General);
+    atom.inertia.SetGeneral(2.0, {0.3, -0.4, 0.7}, j);
+    Matrix3 r0;
+    rotationVectorToMatrix({0.4, -0.9, 0.3}, r0);
+    atom.orientation = r0;
+    atom.angularVelocity = {1.3, -0.7, 2.1};
+    atom.velocityIndex = 0;
+    BlockSparseMatrix mb;
+    mb.AddBlockRow(6);
+    mb.AddBlockColumn(6);
+    const int b = mb.AddBlock(0, 0);
+    mb.FinishStructure();
+    atom.WriteMassBlock(b, mb);
+    DoubleArray vals;
+    mb.ToDense(vals);
+    Eigen::MatrixXd mass(6, 6);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            mass(r, c) = vals[6 * r + c];
+    Eigen::MatrixXd d = Eigen::MatrixXd::Zero(6, 6), k = Eigen::MatrixXd::Zero(6, 6);
+    ASSERT_TRUE(AddInertialTerms({&atom}, mass, d, k));
+    auto Q = [&](const Matrix3& r, const Vector3& w) {
+        Vector3 f, m;
+        atom.inertia.GyroscopicWrench(r.transposed() * w, f, m);
+        const Vector3 fg = r * f, mg = r * m;
+        Eigen::Matrix<double, 6, 1> out;
+        out << fg.x, fg.y, fg.z, mg.x, mg.y, mg.z;
+        return out;
+    };
+    const Vector3 w0 = atom.angularVelocity;
+    Eigen::Matrix<double, 6, 3> nr, nt;
+    const double e = 1e-5;
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        Vector3 dw;
+        dw.element(c) = e;
+        nr.col(c) = (Q(r0, w0 + dw) - Q(r0, w0 - dw)) / (2 * e);
+        Matrix3 p, m;
+        rotationVectorToMatrix(dw, p);
+        rotationVectorToMatrix(-1.0 * dw, m);
+        nt.col(c) = (Q(p * r0, w0) - Q(m * r0, w0)) / (2 * e);
+    }
+    Eigen::Matrix3d W;
+    W << 0, -w0.z, w0.y, w0.z, 0, -w0.x, -w0.y, w0.x, 0;
+    const Eigen::Matrix<double, 6, 3> cExpected = -mass.rightCols<3>() * W - nr;
+    const Eigen::Matrix<double, 6, 3> kExpected = nr * W - nt;
+    ASSERT_GT(cExpected.cwiseAbs().maxCoeff(), 1);
+    ASSERT_GT(kExpected.cwiseAbs().maxCoeff(), 1);
+    EXPECT_LT((d.rightCols<3>() - cExpected).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((k.rightCols<3>() - kExpected).cwiseAbs().maxCoeff(), 1e-8);
+    // The shifts of the origin move neither.
+    EXPECT_EQ(d.leftCols<3>().cwiseAbs().maxCoeff(), 0);
+    EXPECT_EQ(k.leftCols<3>().cwiseAbs().maxCoeff(), 0);
+}
 }  // namespace
