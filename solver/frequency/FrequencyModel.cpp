@@ -299,13 +299,14 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedMass = T.transpose() * mass * T;
     // A turning body's inertia couples its tilts through their rates (a spinning rotor whirls forwards
     // faster than backwards); the undamped problem has no velocity terms and keeps only their stiffness.
-    Eigen::MatrixXd inertialDamping = Eigen::MatrixXd::Zero(n, n), inertialStiffness = Eigen::MatrixXd::Zero(n, n);
-    if (AddInertialTerms(atoms, mass, inertialDamping, inertialStiffness)) {
+    Eigen::MatrixXd inertialDamping = Eigen::MatrixXd::Zero(n, n), inertialStiffness = Eigen::MatrixXd::Zero(n, n),
+                    inertialRates = Eigen::MatrixXd::Zero(n, n);
+    if (AddInertialTerms(atoms, mass, inertialDamping, inertialStiffness, &inertialRates)) {
         if (damping)
             reducedDamping += T.transpose() * inertialDamping * T;
         reducedStiffness += T.transpose() * (0.5 * (inertialStiffness + inertialStiffness.transpose())) * T;
     }
-    return AddLeverStiffness() && AddGeometricStiffness();
+    return AddMotionTerms(damping, mass, inertialRates) && AddLeverStiffness() && AddGeometricStiffness();
 }
 
 bool FrequencyModel::AddLeverStiffness()
@@ -341,6 +342,48 @@ bool FrequencyModel::AddLeverStiffness()
     }
     if (any)
         reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
+    return true;
+}
+
+bool FrequencyModel::AddMotionTerms(bool damping, const Eigen::MatrixXd& mass, const Eigen::MatrixXd& inertialRates)
+{
+    // In motion the null space turns with the mechanism, δx = T(t)·δq, and its rates enter the linear model:
+    // δv = T·δq̇ + (Ṫ + E·T)·δq, so that M·δv̇ takes 2·M·Ṫ·δq̇ and M·(T̈ + E·Ṫ + Ė·T)·δq, and the velocity
+    // derivatives D = ∂Q/∂v the stiffness −D·(Ṫ + E·T) (E: δω = δθ̇ − ω × δθ of every atom). Without them the
+    // tension that swinging calls up in a pendulum's rod would stiffen its swing (a pendulum passing its lowest
+    // point at 2 rad/s would swing at 0.59 Hz, not √(g/L)/2π); across the swing it does stiffen it, and stays.
+    if (!kernel || rank == 0)
+        return true;
+    Eigen::MatrixXd rate, curvature;
+    Eigen::VectorXd accelerations;
+    auto jacobian = [this]() -> Eigen::MatrixXd {
+        for (VDCBase* o : constraints_)
+            o->ReduceJacobianToAtoms();
+        DenseConstraintJacobian();
+        return jacobianT_;
+    };
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations))
+        return true;
+    const Eigen::MatrixXd& T = nullSpace;
+    auto cross = [](const Eigen::Vector3d& a) {
+        Eigen::Matrix3d m;
+        m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
+        return m;
+    };
+    Eigen::MatrixXd E = Eigen::MatrixXd::Zero(n, n), Edot = Eigen::MatrixXd::Zero(n, n);
+    for (const Atom* atom : atoms) {
+        const int v = atom->velocityIndex;
+        E.block<3, 3>(v + 3, v + 3) =
+            -cross(Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z));
+        Edot.block<3, 3>(v + 3, v + 3) = -cross(accelerations.segment<3>(v + 3));
+    }
+    const Eigen::MatrixXd forceRates = DenseOf(velocityDerivatives_);
+    const Eigen::MatrixXd rates = forceRates + inertialRates;
+    const Eigen::MatrixXd stiffness =
+        T.transpose() * (mass * (curvature + E * rate + Edot * T) - rates * rate) - T.transpose() * forceRates * E * T;
+    reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
+    if (damping)
+        reducedDamping += 2 * T.transpose() * mass * rate;
     return true;
 }
 

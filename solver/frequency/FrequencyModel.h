@@ -88,6 +88,8 @@ private:
     bool ReduceMatrices(bool damping);
     // Adds the stiffness of gravity and of the reactions, the constraints kept, to the reduced stiffness.
     bool AddGeometricStiffness();
+    // Adds the terms of the null space turning as the mechanism moves (none at rest).
+    bool AddMotionTerms(bool damping, const Eigen::MatrixXd& mass, const Eigen::MatrixXd& inertialRates);
     // Adds the stiffness of the force elements' forces turning with the levers they act on.
     bool AddLeverStiffness();
     bool BuildStateMatrix();

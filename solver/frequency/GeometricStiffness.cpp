@@ -1,5 +1,7 @@
 #include "solver/frequency/GeometricStiffness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -147,7 +149,7 @@ Eigen::Matrix3d Cross(const Eigen::Vector3d& a)
 }  // namespace
 
 bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& mass, Eigen::MatrixXd& damping,
-                      Eigen::MatrixXd& stiffness)
+                      Eigen::MatrixXd& stiffness, Eigen::MatrixXd* rates)
 {
     bool any = false;
     for (const Atom* atom : atoms) {
@@ -173,7 +175,82 @@ bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& ma
         // δω = δθ̇ − ω × δθ: the rates of the turns take −[ω×]·δθ on top of δθ̇.
         damping.block<6, 3>(v, v + 3) += -m0.rightCols<3>() * W - byRate;
         stiffness.block<6, 3>(v, v + 3) += byRate * W - byTurn;
+        if (rates)
+            rates->block<6, 3>(v, v + 3) += byRate;
         any = true;
     }
     return any;
+}
+
+namespace {
+
+// The basis T0 carried into the null space of G (Gᵀ given, of the rank of the present one): projected and made
+// orthonormal again (T·(TᵀT)^(−1/2)), which moves it no more than the null space moves.
+Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank, const Eigen::MatrixXd& T0)
+{
+    Eigen::MatrixXd T = T0;
+    if (rank > 0 && jacobianT.cols() > 0) {
+        const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT);
+        const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(jacobianT.rows(), jacobianT.rows());
+        const Eigen::MatrixXd range = Q.leftCols(rank);
+        T -= range * (range.transpose() * T0);
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> gram(T.transpose() * T);
+    return T * gram.operatorInverseSqrt();
+}
+
+}  // namespace
+
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
+                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations)
+{
+    const Eigen::Index n = T.rows();
+    Eigen::VectorXd velocities = Eigen::VectorXd::Zero(n);
+    double speed = 0;
+    for (const Atom* atom : atoms) {
+        const int i = atom->velocityIndex;
+        const Vector3 parts[2] = {atom->velocity, atom->angularVelocity};
+        for (int k = 0; k < 2; ++k) {
+            velocities.segment<3>(i + 3 * k) << parts[k].x, parts[k].y, parts[k].z;
+            speed = std::max(speed, velocities.segment<3>(i + 3 * k).cwiseAbs().maxCoeff());
+        }
+        if (const AtomFlex* flex = Flexible(const_cast<Atom*>(atom)))
+            for (int m = 0; m < flex->ModeCount(); ++m) {
+                velocities[i + 6 + m] = flex->qDot[m];
+                speed = std::max(speed, std::fabs(flex->qDot[m]));
+            }
+    }
+    if (!(speed > 0) || !std::isfinite(speed))
+        return false;
+    std::vector<AtomMotion> base;
+    Save(atoms, base);
+    // The accelerations of the present state.
+    std::int32_t p = 0, v = 0;
+    if (!kernel.SolvePositions(p) || !kernel.SolveVelocities(v) || !kernel.SolveAccelerations()) {
+        Restore(atoms, base);
+        return false;
+    }
+    accelerations = Eigen::VectorXd::Zero(n);
+    for (const Atom* atom : atoms) {
+        const int i = atom->velocityIndex;
+        accelerations.segment<3>(i) << atom->acceleration.x, atom->acceleration.y, atom->acceleration.z;
+        accelerations.segment<3>(i + 3) << atom->angularAcceleration.x, atom->angularAcceleration.y,
+            atom->angularAcceleration.z;
+    }
+    Restore(atoms, base);
+    // A step that moves the poses by some 1e-3 (m or rad): the second differences of the basis keep their
+    // rounding some ε/1e-6 of its size.
+    const double h = 1e-3 / speed;
+    Eigen::MatrixXd carried[2];
+    for (int side = 0; side < 2; ++side) {
+        const double t = side == 0 ? h : -h;
+        Displace(atoms, base, velocities * t + accelerations * (0.5 * t * t));
+        carried[side] = CarriedBasis(jacobianT(), rank, T);
+    }
+    Restore(atoms, base);
+    jacobianT();
+    rate = (carried[0] - carried[1]) / (2 * h);
+    curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
+    return true;
 }

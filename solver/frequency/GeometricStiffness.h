@@ -5,6 +5,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <functional>
 #include <vector>
 
 class Atom;
@@ -23,4 +24,13 @@ bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms,
 // n x n mass matrix; the terms are added to `damping` and `stiffness` (n x n). False when no atom turns (nothing
 // is added).
 bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& mass, Eigen::MatrixXd& damping,
-                      Eigen::MatrixXd& stiffness);
+                      Eigen::MatrixXd& stiffness, Eigen::MatrixXd* byRate = nullptr);
+
+// How the null space of the constraints turns while the mechanism moves: with the poses of the atoms carried along
+// their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present
+// state), the basis T0 is carried into each null space by projection and made orthonormal again, and `rate` and
+// `curvature` (n x ℓ) are the first and second central differences. `jacobianT` gives Gᵀ (n x m) at the atoms' present
+// poses. The poses and velocities are put back. False when nothing moves (no atom has a velocity) or a solve fails.
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
+                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations);

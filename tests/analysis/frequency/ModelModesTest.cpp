@@ -906,3 +906,50 @@ TEST_F(ModelModes, ASpinningRotorWhirlsForwardAndBackward)
 }
 
 }  // namespace
+
+namespace {
+
+// The pendulum (1 kg at L = 1 m, J = 1.001 kg·m² about the hinge) linearised while it swings: J·φ̈ = −m·g·L·sin φ
+// holds whatever its speed, so that at the angle φ0 it swings at √(m·g·L·cos φ0 / J) at 2 and at 5 rad/s as at rest,
+// with and without damping. The tension its speed calls up in the rod is balanced by the turning of its path.
+TEST_F(ModelModes, ASwingingPendulumKeepsTheFrequencyOfItsAngle)
+{
+    for (const double speed : {2.0, 5.0})
+        for (const double phi : {0.0, 0.3})
+            for (const bool damped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << speed << " rad/s at " << phi << (damped ? ", damped" : ""));
+                SetUp();
+                char value[64];
+                std::snprintf(value, sizeof value, "%.17g", speed);
+                const std::string text =
+                    "set units = SI;\n" + kGround + Body("arm", -std::sin(phi), 0, -std::cos(phi), 1, 1e-3) +
+                    "joint hinge = rotational(base, arm, O, ey);\n" + kGravity +
+                    "condition turn = rotVelocity(base, ey, arm, 0 [rad/s], velComponents = oneComponent:, work = "
+                    "off:);\n"
+                    "scalar speed = " +
+                    std::string(value) +
+                    " [rad/s];\n"
+                    "com_condition item = condValue(turn, speed);\n"
+                    "list items = list(item);\n"
+                    "command change = condChange(items);\n"
+                    "set ground = base;\n"
+                    "command modes = normalModes(" +
+                    (damped ? "freqDamping = yesDamping:" : "") + ");\n";
+                ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+                auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+                auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+                ASSERT_TRUE(change && modes);
+                ASSERT_TRUE(store->FixModel()) << Last();
+                ASSERT_TRUE(change->Verify());
+                ASSERT_TRUE(change->Execute()) << Last();
+                ASSERT_TRUE(modes->Verify());
+                ASSERT_TRUE(modes->Execute()) << Last();
+                ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+                const double f = std::sqrt(kG * std::cos(phi) / 1.001) / (2 * std::numbers::pi);
+                EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
+                EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
+                TearDown();
+            }
+}
+
+}  // namespace
