@@ -1,5 +1,7 @@
 #include "solver/frequency/FrequencyModel.h"
 
+#include <Eigen/SVD>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +114,60 @@ void TurnToRealLargest(Eigen::VectorXcd& shape)
         return;
     shape *= std::conj(shape[largest]) / size;
     shape[largest] = size;
+}
+
+// The eigenvectors that the complex solver gives for a repeated eigenvalue (equal frequencies, as of a body on equal
+// springs in turned directions) need not span its eigenspace: they come out of its triangular form by back
+// substitution, and two of them can be the same shape, so that one mode is shown twice and another not at all.
+// For every group of eigenvalues within the rounding of the largest one, the eigenspace of their mean is taken
+// from the singular vectors of the smallest singular values of A − λ·I, where there are as many of those as the
+// group has members, and its displacement parts replace the group's: real ones where the space has a real basis
+// (a mode without damping in it), else an orthonormal basis of them. A group whose eigenspace is smaller (a
+// defective eigenvalue) keeps what the solver gave.
+void SeparateRepeatedModes(const Eigen::MatrixXd& a, const Eigen::VectorXcd& lambdas, Eigen::MatrixXcd& displacements)
+{
+    const Eigen::Index size = lambdas.size(), m = displacements.rows();
+    if (size < 2)
+        return;
+    const double largest = lambdas.cwiseAbs().maxCoeff();
+    const double band = 1e-8 * largest;
+    if (!(largest > 0) || !std::isfinite(largest))
+        return;
+    std::vector<std::uint8_t> done(static_cast<std::size_t>(size), 0);
+    for (Eigen::Index i = 0; i < size; ++i) {
+        if (done[static_cast<std::size_t>(i)])
+            continue;
+        std::vector<Eigen::Index> group{i};
+        for (Eigen::Index j = i + 1; j < size; ++j)
+            if (!done[static_cast<std::size_t>(j)] && std::abs(lambdas[j] - lambdas[i]) <= band)
+                group.push_back(j);
+        for (Eigen::Index j : group)
+            done[static_cast<std::size_t>(j)] = 1;
+        const auto k = static_cast<Eigen::Index>(group.size());
+        if (k < 2)
+            continue;
+        std::complex<double> mean = 0;
+        for (Eigen::Index j : group)
+            mean += lambdas[j];
+        mean /= static_cast<double>(k);
+        const Eigen::MatrixXcd shifted =
+            a.cast<std::complex<double>>() - mean * Eigen::MatrixXcd::Identity(a.rows(), a.cols());
+        const Eigen::BDCSVD<Eigen::MatrixXcd> svd(shifted, Eigen::ComputeFullV);
+        const Eigen::VectorXd& sigma = svd.singularValues();
+        if (!(sigma[size - k] <= 1e-6 * std::max(sigma[0], largest)))
+            continue;
+        const Eigen::MatrixXcd x = svd.matrixV().rightCols(k).topRows(m);
+        Eigen::MatrixXd parts(m, 2 * k);
+        parts << x.real(), x.imag();
+        const Eigen::BDCSVD<Eigen::MatrixXd> real(parts, Eigen::ComputeThinU);
+        Eigen::MatrixXcd chosen;
+        if (real.singularValues().size() > k && real.singularValues()[k] <= 1e-6 * real.singularValues()[0])
+            chosen = real.matrixU().leftCols(k).cast<std::complex<double>>();
+        else
+            chosen = Eigen::HouseholderQR<Eigen::MatrixXcd>(x).householderQ() * Eigen::MatrixXcd::Identity(m, k);
+        for (Eigen::Index j = 0; j < k; ++j)
+            displacements.col(group[static_cast<std::size_t>(j)]) = chosen.col(j);
+    }
 }
 
 }  // namespace
@@ -494,6 +550,8 @@ bool FrequencyModel::NaturalModesDamped()
     // with real parts of the rounding of the largest of them, of either sign: such a part is no decay (a
     // negative one would read as a mode that grows).
     const double decayBand = kRoundingBand * solver.eigenvalues().cwiseAbs().maxCoeff();
+    Eigen::MatrixXcd displacements = solver.eigenvectors().topRows(m);
+    SeparateRepeatedModes(balanced, solver.eigenvalues(), displacements);
     for (Eigen::Index a = 0; a < 2 * m; ++a) {
         const std::complex<double> lambda = solver.eigenvalues()[a];
         frequencies[static_cast<std::size_t>(a)] = lambda.imag();
@@ -501,7 +559,7 @@ bool FrequencyModel::NaturalModesDamped()
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
         // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
         // reduced ones; it is scaled as the displacement part of a unit state eigenvector there.
-        Eigen::VectorXcd x = solver.eigenvectors().col(a).head(m);
+        Eigen::VectorXcd x = displacements.col(a);
         if (split)
             x = basis.cast<std::complex<double>>() * x;
         const double length = x.norm() * std::sqrt(1 + std::norm(lambda));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <Eigen/Geometry>
 
 #include <algorithm>
 #include <cmath>
@@ -950,6 +951,66 @@ TEST_F(ModelModes, ASwingingPendulumKeepsTheFrequencyOfItsAngle)
                 EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
                 TearDown();
             }
+}
+
+}  // namespace
+
+namespace {
+
+// A free 4 kg body at the meeting of three springs of 100 N/m along a triad turned by 0.7 rad about (1, 2, 3): three
+// equal frequencies √(100/4) = 5 rad/s whose shapes are any three orthogonal shifts. Undamped they are of unit modal
+// mass (m·|z|² = 1) and orthogonal; asked for damping (there is none) they are real, orthogonal and of the length
+// of a unit state eigenvector's displacement part, 1/√(1 + 5²): three different shapes, none of them twice.
+TEST_F(ModelModes, EqualFrequenciesHaveOrthogonalShapes)
+{
+    auto num = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    const Eigen::Matrix3d turn = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    std::string star = kGround;
+    for (int k = 0; k < 3; ++k) {
+        const std::string a = "a" + std::to_string(k);
+        star += "point " + a + " = point(" + num(turn(0, k)) + " [m], " + num(turn(1, k)) + " [m], " + num(turn(2, k)) +
+                " [m]);\nbody base < (" + a + ");\n";
+    }
+    star += Body("free", 0, 0, 0, 4, 1e-2);
+    for (int k = 0; k < 3; ++k)
+        star += "force k" + std::to_string(k) + " = spring(base, a" + std::to_string(k) +
+                ", free, cfree, 100 [N/m], s0 = 1 [m]);\n";
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        SetUp();
+        ASSERT_EQ(Read("set units = SI;\n" + star + "set ground = base;\ncommand modes = normalModes(" +
+                       (damped ? "freqDamping = yesDamping:" : "") + ");\n"),
+                  0)
+            << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 3u);
+        ASSERT_EQ(modes->realShapes.size(), 3u);
+        Eigen::Matrix3cd shapes;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[static_cast<std::size_t>(i)], 5 / (2 * std::numbers::pi), 1e-9);
+            const ModeShapeRecord& re = modes->realShapes[static_cast<std::size_t>(i)];
+            const ModeShapeRecord& im = modes->imaginaryShapes[static_cast<std::size_t>(i)];
+            for (int c = 0; c < 3; ++c) {
+                shapes(c, i) = {re.translation[c], im.translation[c]};
+                EXPECT_NEAR(im.translation[c], 0, 1e-9) << i;
+                EXPECT_NEAR(std::hypot(re.rotation[c], im.rotation[c]), 0, 1e-9) << i;
+            }
+        }
+        const double length = damped ? 1 / 26.0 : 1 / 4.0;
+        const Eigen::Matrix3cd gram = shapes.adjoint() * shapes;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(std::abs(gram(i, j)), i == j ? length : 0, 1e-9) << i << ", " << j;
+        TearDown();
+    }
 }
 
 }  // namespace
