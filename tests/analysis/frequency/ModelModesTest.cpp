@@ -860,50 +860,66 @@ namespace {
 TEST_F(ModelModes, ASpinningRotorWhirlsForwardAndBackward)
 {
     const double It = 0.1, Ip = 0.2, k = 100;
-    for (const double spin : {0.0, 50.0, 120.0}) {
-        SCOPED_TRACE(spin);
-        SetUp();
-        char value[64];
-        std::snprintf(value, sizeof value, "%.17g", spin);
-        const std::string text = "set units = SI;\n" + kGround +
-                                 "body rotor = body();\n"
-                                 "point cr = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "node nr = node(cr, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\n"
-                                 "MIP mr = massNode(nr, 3 [kg], tr);\n"
-                                 "body rotor < (cr, nr, mr);\n"
-                                 "joint ball = spherical(base, rotor, cr);\n"
-                                 "force kx = springRotary(base, O, ex, rotor, cr, 100 [N m/rad]);\n"
-                                 "force ky = springRotary(base, O, ey, rotor, cr, 100 [N m/rad]);\n"
-                                 "condition turn = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = "
-                                 "oneComponent:, work = off:);\n"
-                                 "scalar speed = " +
-                                 std::string(value) +
-                                 " [rad/s];\n"
-                                 "com_condition item = condValue(turn, speed);\n"
-                                 "list items = list(item);\n"
-                                 "command change = condChange(items);\n"
-                                 "set ground = base;\n"
-                                 "command modes = normalModes(freqDamping = yesDamping:);\n";
-        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
-        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_TRUE(change && modes);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(change->Verify());
-        ASSERT_TRUE(change->Execute()) << Last();
-        ASSERT_TRUE(modes->Verify());
-        ASSERT_TRUE(modes->Execute()) << Last();
-        const double root = std::sqrt(Ip * Ip * spin * spin + 4 * It * k);
-        std::vector<double> got = modes->dampedFrequencies;
-        std::sort(got.begin(), got.end());
-        ASSERT_EQ(got.size(), 2u);
-        EXPECT_NEAR(got[0], (root - Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
-        EXPECT_NEAR(got[1], (root + Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
-        for (double z : modes->relativeDamping)
-            EXPECT_NEAR(z, 0, 1e-9);
-        TearDown();
-    }
+    struct Axis {
+        const char *tensor, *springs, *spin;
+    };
+    // The rotor's axis along z, and along x (its principal axes then not in the order of the ground's).
+    const Axis axes[] = {
+        {"0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]",
+         "force kx = springRotary(base, O, ex, rotor, cr, 100 [N m/rad]);\n"
+         "force ky = springRotary(base, O, ey, rotor, cr, 100 [N m/rad]);\n",
+         "ez"},
+        {"0.2 [kg m2], 0.1 [kg m2], 0.1 [kg m2]",
+         "force ky = springRotary(base, O, ey, rotor, cr, 100 [N m/rad]);\n"
+         "force kz = springRotary(base, O, ez, rotor, cr, 100 [N m/rad]);\n",
+         "ex"},
+    };
+    for (const Axis& axis : axes)
+        for (const double spin : {0.0, 50.0, 120.0}) {
+            SCOPED_TRACE(testing::Message() << spin << " about " << axis.spin);
+            SetUp();
+            char value[64];
+            std::snprintf(value, sizeof value, "%.17g", spin);
+            const std::string text = std::string("set units = SI;\n") + kGround +
+                                     "body rotor = body();\n"
+                                     "point cr = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "node nr = node(cr, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor tr = mainTensor(" +
+                                     axis.tensor +
+                                     ");\n"
+                                     "MIP mr = massNode(nr, 3 [kg], tr);\n"
+                                     "body rotor < (cr, nr, mr);\n"
+                                     "joint ball = spherical(base, rotor, cr);\n" +
+                                     axis.springs + "condition turn = rotVelocity(base, " + axis.spin +
+                                     ", rotor, 0 [rad/s], velComponents = "
+                                     "oneComponent:, work = off:);\n"
+                                     "scalar speed = " +
+                                     std::string(value) +
+                                     " [rad/s];\n"
+                                     "com_condition item = condValue(turn, speed);\n"
+                                     "list items = list(item);\n"
+                                     "command change = condChange(items);\n"
+                                     "set ground = base;\n"
+                                     "command modes = normalModes(freqDamping = yesDamping:);\n";
+            ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+            auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+            ASSERT_TRUE(change && modes);
+            ASSERT_TRUE(store->FixModel()) << Last();
+            ASSERT_TRUE(change->Verify());
+            ASSERT_TRUE(change->Execute()) << Last();
+            ASSERT_TRUE(modes->Verify());
+            ASSERT_TRUE(modes->Execute()) << Last();
+            const double root = std::sqrt(Ip * Ip * spin * spin + 4 * It * k);
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_NEAR(got[0], (root - Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
+            EXPECT_NEAR(got[1], (root + Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            TearDown();
+        }
 }
 
 }  // namespace
