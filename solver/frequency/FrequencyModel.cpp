@@ -351,18 +351,18 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedStiffness = T.transpose() * (-DenseOf(positionDerivatives_)) * T;
     reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
                              : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
-    const Eigen::MatrixXd mass = DenseOf(mass_);
-    reducedMass = T.transpose() * mass * T;
+    reducedMass = T.transpose() * DenseOf(mass_) * T;
     // A turning body's inertia couples its tilts through their rates (a spinning rotor whirls forwards
     // faster than backwards); the undamped problem has no velocity terms and keeps only their stiffness.
-    Eigen::MatrixXd inertialDamping = Eigen::MatrixXd::Zero(n, n), inertialStiffness = Eigen::MatrixXd::Zero(n, n),
-                    inertialRates = Eigen::MatrixXd::Zero(n, n);
-    if (AddInertialTerms(atoms, mass, inertialDamping, inertialStiffness, &inertialRates)) {
+    const std::vector<InertialTerm> inertial = InertialTerms(atoms, [this](const Atom& a) { return MassBlock(a); });
+    for (const InertialTerm& term : inertial) {
+        const Eigen::MatrixXd rows = T.middleRows(term.index, 6), turns = T.middleRows(term.index + 3, 3);
         if (damping)
-            reducedDamping += T.transpose() * inertialDamping * T;
-        reducedStiffness += T.transpose() * (0.5 * (inertialStiffness + inertialStiffness.transpose())) * T;
+            reducedDamping += rows.transpose() * term.damping * turns;
+        const Eigen::MatrixXd k = rows.transpose() * term.stiffness * turns;
+        reducedStiffness += 0.5 * (k + k.transpose());
     }
-    return AddMotionTerms(damping, mass, inertialRates) && AddLeverStiffness() && AddGeometricStiffness();
+    return AddMotionTerms(damping, inertial) && AddLeverStiffness() && AddGeometricStiffness();
 }
 
 bool FrequencyModel::AddLeverStiffness()
@@ -401,7 +401,18 @@ bool FrequencyModel::AddLeverStiffness()
     return true;
 }
 
-bool FrequencyModel::AddMotionTerms(bool damping, const Eigen::MatrixXd& mass, const Eigen::MatrixXd& inertialRates)
+Eigen::MatrixXd FrequencyModel::MassBlock(const Atom& atom) const
+{
+    const int size = 6 + atom.ModeCount();
+    const double* values = mass_.BlockValues(static_cast<int>(atom.blockIndex));
+    Eigen::MatrixXd out(size, size);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
+            out(r, c) = values[r * size + c];
+    return out;
+}
+
+bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm>& inertial)
 {
     // In motion the null space turns with the mechanism, δx = T(t)·δq, and its rates enter the linear model:
     // δv = T·δq̇ + (Ṫ + E·T)·δq, so that M·δv̇ takes 2·M·Ṫ·δq̇ and M·(T̈ + E·Ṫ + Ė·T)·δq, and the velocity
@@ -426,20 +437,41 @@ bool FrequencyModel::AddMotionTerms(bool damping, const Eigen::MatrixXd& mass, c
         m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
         return m;
     };
-    Eigen::MatrixXd E = Eigen::MatrixXd::Zero(n, n), Edot = Eigen::MatrixXd::Zero(n, n);
-    for (const Atom* atom : atoms) {
-        const int v = atom->velocityIndex;
-        E.block<3, 3>(v + 3, v + 3) =
-            -cross(Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z));
-        Edot.block<3, 3>(v + 3, v + 3) = -cross(accelerations.segment<3>(v + 3));
-    }
+    // The mass matrix and E, Ė are block diagonal, one block per atom: their products are taken atom by atom.
+    auto byMass = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int size = 6 + atom->ModeCount();
+            out.middleRows(atom->velocityIndex, size) = MassBlock(*atom) * x.middleRows(atom->velocityIndex, size);
+        }
+        return out;
+    };
+    auto byTurning = [&](const Eigen::MatrixXd& x, bool ofAccelerations) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int v = atom->velocityIndex;
+            const Eigen::Vector3d w =
+                ofAccelerations
+                    ? Eigen::Vector3d(accelerations.segment<3>(v + 3))
+                    : Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+            out.middleRows(v + 3, 3) = -cross(w) * x.middleRows(v + 3, 3);
+        }
+        return out;
+    };
+    // D·x with D = ∂Q/∂v, of the force elements and of the turning atoms' inertia.
     const Eigen::MatrixXd forceRates = DenseOf(velocityDerivatives_);
-    const Eigen::MatrixXd rates = forceRates + inertialRates;
+    auto byRates = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = forceRates * x;
+        for (const InertialTerm& term : inertial)
+            out.middleRows(term.index, 6) += term.byRate * x.middleRows(term.index + 3, 3);
+        return out;
+    };
     const Eigen::MatrixXd stiffness =
-        T.transpose() * (mass * (curvature + E * rate + Edot * T) - rates * rate) - T.transpose() * forceRates * E * T;
+        T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
+        T.transpose() * (forceRates * byTurning(T, false));
     reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
     if (damping)
-        reducedDamping += 2 * T.transpose() * mass * rate;
+        reducedDamping += 2 * T.transpose() * byMass(rate);
     return true;
 }
 

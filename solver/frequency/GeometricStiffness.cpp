@@ -148,38 +148,38 @@ Eigen::Matrix3d Cross(const Eigen::Vector3d& a)
 
 }  // namespace
 
-bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& mass, Eigen::MatrixXd& damping,
-                      Eigen::MatrixXd& stiffness, Eigen::MatrixXd* rates)
+std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
+                                        const std::function<Eigen::MatrixXd(const Atom&)>& massBlock)
 {
-    bool any = false;
+    std::vector<InertialTerm> out;
     for (const Atom* atom : atoms) {
         // An atom at rest has no such terms (they are quadratic in ω); flexible atoms keep their own inertia.
         if (atom->ground || atom->kind != Atom::Rigid ||
             (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0))
             continue;
-        const int v = atom->velocityIndex;
         // The atom's mass block in global axes, [m·I −m·[c]; m·[c] J] about its origin, c its centre: the inertial
         // wrench is Q_f = −(ω·(ω·p) − p·|ω|²) and Q_m = (J·ω) × ω with p = m·c, H = J·ω. Turning the atom by δθ
         // turns p by δθ × p and J into J + [δθ]·J − J·[δθ]; the derivatives below are those of these forms.
-        const Eigen::Matrix<double, 6, 6> m0 = mass.block<6, 6>(v, v);
+        const Eigen::Matrix<double, 6, 6> m0 = massBlock(*atom).topLeftCorner<6, 6>();
         const Eigen::Matrix3d J = m0.block<3, 3>(3, 3), pc = m0.block<3, 3>(3, 0);
         const Eigen::Vector3d p(pc(2, 1), pc(0, 2), pc(1, 0));
         const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
         const Eigen::Vector3d h = J * w;
         const Eigen::Matrix3d W = Cross(w);
-        Eigen::Matrix<double, 6, 3> byRate, byTurn;
-        byRate.topRows<3>() = -(w.dot(p) * Eigen::Matrix3d::Identity() + w * p.transpose() - 2 * p * w.transpose());
-        byRate.bottomRows<3>() = Cross(h) - W * J;
+        InertialTerm term;
+        term.index = atom->velocityIndex;
+        Eigen::Matrix<double, 6, 3> byTurn;
+        term.byRate.topRows<3>() =
+            -(w.dot(p) * Eigen::Matrix3d::Identity() + w * p.transpose() - 2 * p * w.transpose());
+        term.byRate.bottomRows<3>() = Cross(h) - W * J;
         byTurn.topRows<3>() = -(w * p.cross(w).transpose() + w.squaredNorm() * Cross(p));
         byTurn.bottomRows<3>() = W * Cross(h) - W * J * W;
         // δω = δθ̇ − ω × δθ: the rates of the turns take −[ω×]·δθ on top of δθ̇.
-        damping.block<6, 3>(v, v + 3) += -m0.rightCols<3>() * W - byRate;
-        stiffness.block<6, 3>(v, v + 3) += byRate * W - byTurn;
-        if (rates)
-            rates->block<6, 3>(v, v + 3) += byRate;
-        any = true;
+        term.damping = -m0.rightCols<3>() * W - term.byRate;
+        term.stiffness = term.byRate * W - byTurn;
+        out.push_back(term);
     }
-    return any;
+    return out;
 }
 
 namespace {

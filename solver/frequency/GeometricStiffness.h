@@ -17,14 +17,19 @@ class CKernel;
 bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, double step,
                                Eigen::MatrixXd& out);
 
-// The linearised inertial wrench (gyroscopic and centrifugal) of the rigid atoms that turn, in the velocity-level
-// coordinates (n of them, the atoms' velocity indexes set) with the rotations taken as global rotation vectors δθ.
-// An atom turning at ω0 has δω = δθ̇ − ω0 × δθ, so that its equations M·δv̇ = δQ_in + … take the damping
-// M·E − ∂Q_in/∂v and the stiffness −∂Q_in/∂v·E − ∂Q_in/∂θ, E the map δx ↦ δv − δẋ. `mass` is the model's
-// n x n mass matrix; the terms are added to `damping` and `stiffness` (n x n). False when no atom turns (nothing
-// is added).
-bool AddInertialTerms(const std::vector<Atom*>& atoms, const Eigen::MatrixXd& mass, Eigen::MatrixXd& damping,
-                      Eigen::MatrixXd& stiffness, Eigen::MatrixXd* byRate = nullptr);
+// The linearised inertial wrench (gyroscopic and centrifugal) of a rigid atom that turns, in the velocity-level
+// coordinates with the rotations taken as global rotation vectors δθ. An atom turning at ω0 has
+// δω = δθ̇ − ω0 × δθ, so that its equations M·δv̇ = δQ_in + … take the damping M·E − ∂Q_in/∂v and the stiffness
+// −∂Q_in/∂v·E − ∂Q_in/∂θ, E the map δx ↦ δv − δẋ. The three blocks are its six rows by its three angular
+// columns (the linear velocities and shifts enter none).
+struct InertialTerm {
+    int index = 0;  // the atom's velocity index
+    Eigen::Matrix<double, 6, 3> damping, stiffness, byRate;
+};
+// The terms of every rigid atom that turns, from its 6 x 6 mass block (global axes, about its origin); none for
+// atoms at rest.
+std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
+                                        const std::function<Eigen::MatrixXd(const Atom&)>& massBlock);
 
 // How the null space of the constraints turns while the mechanism moves: with the poses of the atoms carried along
 // their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present

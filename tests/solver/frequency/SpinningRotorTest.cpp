@@ -189,8 +189,9 @@ TEST(SpinningRotor, InertialTermsAreTheDerivativesOfTheInertialWrench)
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             mass(r, c) = vals[6 * r + c];
-    Eigen::MatrixXd d = Eigen::MatrixXd::Zero(6, 6), k = Eigen::MatrixXd::Zero(6, 6);
-    ASSERT_TRUE(AddInertialTerms({&atom}, mass, d, k));
+    const std::vector<InertialTerm> terms = InertialTerms({&atom}, [&](const Atom&) { return mass; });
+    ASSERT_EQ(terms.size(), 1u);
+    EXPECT_EQ(terms[0].index, 0);
     auto Q = [&](const Matrix3& r, const Vector3& w) {
         Vector3 f, m;
         atom.inertia.GyroscopicWrench(r.transposed() * w, f, m);
@@ -217,10 +218,8 @@ TEST(SpinningRotor, InertialTermsAreTheDerivativesOfTheInertialWrench)
     const Eigen::Matrix<double, 6, 3> kExpected = nr * W - nt;
     ASSERT_GT(cExpected.cwiseAbs().maxCoeff(), 1);
     ASSERT_GT(kExpected.cwiseAbs().maxCoeff(), 1);
-    EXPECT_LT((d.rightCols<3>() - cExpected).cwiseAbs().maxCoeff(), 1e-8);
-    EXPECT_LT((k.rightCols<3>() - kExpected).cwiseAbs().maxCoeff(), 1e-8);
-    // The shifts of the origin move neither.
-    EXPECT_EQ(d.leftCols<3>().cwiseAbs().maxCoeff(), 0);
-    EXPECT_EQ(k.leftCols<3>().cwiseAbs().maxCoeff(), 0);
+    EXPECT_LT((terms[0].damping - cExpected).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((terms[0].stiffness - kExpected).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((terms[0].byRate - nr).cwiseAbs().maxCoeff(), 1e-8);
 }
 }  // namespace
