@@ -239,9 +239,12 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
             atom->angularAcceleration.z;
     }
     Restore(atoms, base);
-    // A step that moves the poses by some 1e-3 (m or rad): the second differences of the basis keep their
-    // rounding some ε/1e-6 of its size.
-    const double h = 1e-3 / speed;
+    // A step that moves the poses by some 1e-3 (m or rad), by the velocities and by the accelerations: the second
+    // differences of the basis keep their rounding some ε/1e-6 of its size.
+    const double largestAcceleration = accelerations.size() ? accelerations.cwiseAbs().maxCoeff() : 0.0;
+    double h = 1e-3 / speed;
+    if (largestAcceleration > 0 && std::isfinite(largestAcceleration))
+        h = std::min(h, std::sqrt(2e-3 / largestAcceleration));
     Eigen::MatrixXd carried[2];
     for (int side = 0; side < 2; ++side) {
         const double t = side == 0 ? h : -h;
