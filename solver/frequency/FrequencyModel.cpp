@@ -1,5 +1,7 @@
 #include "solver/frequency/FrequencyModel.h"
 
+#include <Eigen/SVD>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +114,60 @@ void TurnToRealLargest(Eigen::VectorXcd& shape)
         return;
     shape *= std::conj(shape[largest]) / size;
     shape[largest] = size;
+}
+
+// The eigenvectors that the complex solver gives for a repeated eigenvalue (equal frequencies, as of a body on equal
+// springs in turned directions) need not span its eigenspace: they come out of its triangular form by back
+// substitution, and two of them can be the same shape, so that one mode is shown twice and another not at all.
+// For every group of eigenvalues within the rounding of the largest one, the eigenspace of their mean is taken
+// from the singular vectors of the smallest singular values of A − λ·I, where there are as many of those as the
+// group has members, and its displacement parts replace the group's: real ones where the space has a real basis
+// (a mode without damping in it), else an orthonormal basis of them. A group whose eigenspace is smaller (a
+// defective eigenvalue) keeps what the solver gave.
+void SeparateRepeatedModes(const Eigen::MatrixXd& a, const Eigen::VectorXcd& lambdas, Eigen::MatrixXcd& displacements)
+{
+    const Eigen::Index size = lambdas.size(), m = displacements.rows();
+    if (size < 2)
+        return;
+    const double largest = lambdas.cwiseAbs().maxCoeff();
+    const double band = 1e-8 * largest;
+    if (!(largest > 0) || !std::isfinite(largest))
+        return;
+    std::vector<std::uint8_t> done(static_cast<std::size_t>(size), 0);
+    for (Eigen::Index i = 0; i < size; ++i) {
+        if (done[static_cast<std::size_t>(i)])
+            continue;
+        std::vector<Eigen::Index> group{i};
+        for (Eigen::Index j = i + 1; j < size; ++j)
+            if (!done[static_cast<std::size_t>(j)] && std::abs(lambdas[j] - lambdas[i]) <= band)
+                group.push_back(j);
+        for (Eigen::Index j : group)
+            done[static_cast<std::size_t>(j)] = 1;
+        const auto k = static_cast<Eigen::Index>(group.size());
+        if (k < 2)
+            continue;
+        std::complex<double> mean = 0;
+        for (Eigen::Index j : group)
+            mean += lambdas[j];
+        mean /= static_cast<double>(k);
+        const Eigen::MatrixXcd shifted =
+            a.cast<std::complex<double>>() - mean * Eigen::MatrixXcd::Identity(a.rows(), a.cols());
+        const Eigen::BDCSVD<Eigen::MatrixXcd> svd(shifted, Eigen::ComputeFullV);
+        const Eigen::VectorXd& sigma = svd.singularValues();
+        if (!(sigma[size - k] <= 1e-6 * std::max(sigma[0], largest)))
+            continue;
+        const Eigen::MatrixXcd x = svd.matrixV().rightCols(k).topRows(m);
+        Eigen::MatrixXd parts(m, 2 * k);
+        parts << x.real(), x.imag();
+        const Eigen::BDCSVD<Eigen::MatrixXd> real(parts, Eigen::ComputeThinU);
+        Eigen::MatrixXcd chosen;
+        if (real.singularValues().size() > k && real.singularValues()[k] <= 1e-6 * real.singularValues()[0])
+            chosen = real.matrixU().leftCols(k).cast<std::complex<double>>();
+        else
+            chosen = Eigen::HouseholderQR<Eigen::MatrixXcd>(x).householderQ() * Eigen::MatrixXcd::Identity(m, k);
+        for (Eigen::Index j = 0; j < k; ++j)
+            displacements.col(group[static_cast<std::size_t>(j)]) = chosen.col(j);
+    }
 }
 
 }  // namespace
@@ -296,7 +352,17 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
                              : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
     reducedMass = T.transpose() * DenseOf(mass_) * T;
-    return AddLeverStiffness() && AddGeometricStiffness();
+    // A turning body's inertia couples its tilts through their rates (a spinning rotor whirls forwards
+    // faster than backwards); the undamped problem has no velocity terms and keeps only their stiffness.
+    const std::vector<InertialTerm> inertial = InertialTerms(atoms, [this](const Atom& a) { return MassBlock(a); });
+    for (const InertialTerm& term : inertial) {
+        const Eigen::MatrixXd rows = T.middleRows(term.index, 6), turns = T.middleRows(term.index + 3, 3);
+        if (damping)
+            reducedDamping += rows.transpose() * term.damping * turns;
+        const Eigen::MatrixXd k = rows.transpose() * term.stiffness * turns;
+        reducedStiffness += 0.5 * (k + k.transpose());
+    }
+    return AddMotionTerms(damping, inertial) && AddLeverStiffness() && AddGeometricStiffness();
 }
 
 bool FrequencyModel::AddLeverStiffness()
@@ -332,6 +398,80 @@ bool FrequencyModel::AddLeverStiffness()
     }
     if (any)
         reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
+    return true;
+}
+
+Eigen::MatrixXd FrequencyModel::MassBlock(const Atom& atom) const
+{
+    const int size = 6 + atom.ModeCount();
+    const double* values = mass_.BlockValues(static_cast<int>(atom.blockIndex));
+    Eigen::MatrixXd out(size, size);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
+            out(r, c) = values[r * size + c];
+    return out;
+}
+
+bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm>& inertial)
+{
+    // In motion the null space turns with the mechanism, δx = T(t)·δq, and its rates enter the linear model:
+    // δv = T·δq̇ + (Ṫ + E·T)·δq, so that M·δv̇ takes 2·M·Ṫ·δq̇ and M·(T̈ + E·Ṫ + Ė·T)·δq, and the velocity
+    // derivatives D = ∂Q/∂v the stiffness −D·(Ṫ + E·T) (E: δω = δθ̇ − ω × δθ of every atom). Without them the
+    // tension that swinging calls up in a pendulum's rod would stiffen its swing (a pendulum passing its lowest
+    // point at 2 rad/s would swing at 0.59 Hz, not √(g/L)/2π); across the swing it does stiffen it, and stays.
+    if (!kernel || rank == 0)
+        return true;
+    Eigen::MatrixXd rate, curvature;
+    Eigen::VectorXd accelerations;
+    auto jacobian = [this]() -> Eigen::MatrixXd {
+        for (VDCBase* o : constraints_)
+            o->ReduceJacobianToAtoms();
+        DenseConstraintJacobian();
+        return jacobianT_;
+    };
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations))
+        return true;
+    const Eigen::MatrixXd& T = nullSpace;
+    auto cross = [](const Eigen::Vector3d& a) {
+        Eigen::Matrix3d m;
+        m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
+        return m;
+    };
+    // The mass matrix and E, Ė are block diagonal, one block per atom: their products are taken atom by atom.
+    auto byMass = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int size = 6 + atom->ModeCount();
+            out.middleRows(atom->velocityIndex, size) = MassBlock(*atom) * x.middleRows(atom->velocityIndex, size);
+        }
+        return out;
+    };
+    auto byTurning = [&](const Eigen::MatrixXd& x, bool ofAccelerations) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int v = atom->velocityIndex;
+            const Eigen::Vector3d w =
+                ofAccelerations
+                    ? Eigen::Vector3d(accelerations.segment<3>(v + 3))
+                    : Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+            out.middleRows(v + 3, 3) = -cross(w) * x.middleRows(v + 3, 3);
+        }
+        return out;
+    };
+    // D·x with D = ∂Q/∂v, of the force elements and of the turning atoms' inertia.
+    const Eigen::MatrixXd forceRates = DenseOf(velocityDerivatives_);
+    auto byRates = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = forceRates * x;
+        for (const InertialTerm& term : inertial)
+            out.middleRows(term.index, 6) += term.byRate * x.middleRows(term.index + 3, 3);
+        return out;
+    };
+    const Eigen::MatrixXd stiffness =
+        T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
+        T.transpose() * (forceRates * byTurning(T, false));
+    reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
+    if (damping)
+        reducedDamping += 2 * T.transpose() * byMass(rate);
     return true;
 }
 
@@ -442,6 +582,8 @@ bool FrequencyModel::NaturalModesDamped()
     // with real parts of the rounding of the largest of them, of either sign: such a part is no decay (a
     // negative one would read as a mode that grows).
     const double decayBand = kRoundingBand * solver.eigenvalues().cwiseAbs().maxCoeff();
+    Eigen::MatrixXcd displacements = solver.eigenvectors().topRows(m);
+    SeparateRepeatedModes(balanced, solver.eigenvalues(), displacements);
     for (Eigen::Index a = 0; a < 2 * m; ++a) {
         const std::complex<double> lambda = solver.eigenvalues()[a];
         frequencies[static_cast<std::size_t>(a)] = lambda.imag();
@@ -449,7 +591,7 @@ bool FrequencyModel::NaturalModesDamped()
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
         // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
         // reduced ones; it is scaled as the displacement part of a unit state eigenvector there.
-        Eigen::VectorXcd x = solver.eigenvectors().col(a).head(m);
+        Eigen::VectorXcd x = displacements.col(a);
         if (split)
             x = basis.cast<std::complex<double>>() * x;
         const double length = x.norm() * std::sqrt(1 + std::norm(lambda));

@@ -21,6 +21,7 @@ class AtomRigid;
 class CKernel;
 class Part;
 class VDCBase;
+struct InertialTerm;
 
 // One atom's share of one mode or response: translation and rotation in the atom's axes and the modal
 // coordinates (empty for a rigid atom).
@@ -88,6 +89,10 @@ private:
     bool ReduceMatrices(bool damping);
     // Adds the stiffness of gravity and of the reactions, the constraints kept, to the reduced stiffness.
     bool AddGeometricStiffness();
+    // Adds the terms of the null space turning as the mechanism moves (none at rest).
+    bool AddMotionTerms(bool damping, const std::vector<InertialTerm>& inertial);
+    // The atom's diagonal block of the mass matrix (6 + its mode count square, global axes).
+    Eigen::MatrixXd MassBlock(const Atom& atom) const;
     // Adds the stiffness of the force elements' forces turning with the levers they act on.
     bool AddLeverStiffness();
     bool BuildStateMatrix();

@@ -1,5 +1,7 @@
 #include "solver/frequency/GeometricStiffness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -133,4 +135,125 @@ bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms,
     // the stiffness of the conservative problem the eigen solver expects.
     out = 0.5 * (out + out.transpose()).eval();
     return ok;
+}
+
+namespace {
+
+Eigen::Matrix3d Cross(const Eigen::Vector3d& a)
+{
+    Eigen::Matrix3d m;
+    m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
+    return m;
+}
+
+}  // namespace
+
+std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
+                                        const std::function<Eigen::MatrixXd(const Atom&)>& massBlock)
+{
+    std::vector<InertialTerm> out;
+    for (const Atom* atom : atoms) {
+        // An atom at rest has no such terms (they are quadratic in ω); flexible atoms keep their own inertia.
+        if (atom->ground || atom->kind != Atom::Rigid ||
+            (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0))
+            continue;
+        // The atom's mass block in global axes, [m·I −m·[c]; m·[c] J] about its origin, c its centre: the inertial
+        // wrench is Q_f = −(ω·(ω·p) − p·|ω|²) and Q_m = (J·ω) × ω with p = m·c, H = J·ω. Turning the atom by δθ
+        // turns p by δθ × p and J into J + [δθ]·J − J·[δθ]; the derivatives below are those of these forms.
+        const Eigen::Matrix<double, 6, 6> m0 = massBlock(*atom).topLeftCorner<6, 6>();
+        const Eigen::Matrix3d J = m0.block<3, 3>(3, 3), pc = m0.block<3, 3>(3, 0);
+        const Eigen::Vector3d p(pc(2, 1), pc(0, 2), pc(1, 0));
+        const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+        const Eigen::Vector3d h = J * w;
+        const Eigen::Matrix3d W = Cross(w);
+        InertialTerm term;
+        term.index = atom->velocityIndex;
+        Eigen::Matrix<double, 6, 3> byTurn;
+        term.byRate.topRows<3>() =
+            -(w.dot(p) * Eigen::Matrix3d::Identity() + w * p.transpose() - 2 * p * w.transpose());
+        term.byRate.bottomRows<3>() = Cross(h) - W * J;
+        byTurn.topRows<3>() = -(w * p.cross(w).transpose() + w.squaredNorm() * Cross(p));
+        byTurn.bottomRows<3>() = W * Cross(h) - W * J * W;
+        // δω = δθ̇ − ω × δθ: the rates of the turns take −[ω×]·δθ on top of δθ̇.
+        term.damping = -m0.rightCols<3>() * W - term.byRate;
+        term.stiffness = term.byRate * W - byTurn;
+        out.push_back(term);
+    }
+    return out;
+}
+
+namespace {
+
+// The basis T0 carried into the null space of G (Gᵀ given, of the rank of the present one): projected and made
+// orthonormal again (T·(TᵀT)^(−1/2)), which moves it no more than the null space moves.
+Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank, const Eigen::MatrixXd& T0)
+{
+    Eigen::MatrixXd T = T0;
+    if (rank > 0 && jacobianT.cols() > 0) {
+        const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT);
+        const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(jacobianT.rows(), jacobianT.rows());
+        const Eigen::MatrixXd range = Q.leftCols(rank);
+        T -= range * (range.transpose() * T0);
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> gram(T.transpose() * T);
+    return T * gram.operatorInverseSqrt();
+}
+
+}  // namespace
+
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
+                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations)
+{
+    const Eigen::Index n = T.rows();
+    Eigen::VectorXd velocities = Eigen::VectorXd::Zero(n);
+    double speed = 0;
+    for (const Atom* atom : atoms) {
+        const int i = atom->velocityIndex;
+        const Vector3 parts[2] = {atom->velocity, atom->angularVelocity};
+        for (int k = 0; k < 2; ++k) {
+            velocities.segment<3>(i + 3 * k) << parts[k].x, parts[k].y, parts[k].z;
+            speed = std::max(speed, velocities.segment<3>(i + 3 * k).cwiseAbs().maxCoeff());
+        }
+        if (const AtomFlex* flex = Flexible(const_cast<Atom*>(atom)))
+            for (int m = 0; m < flex->ModeCount(); ++m) {
+                velocities[i + 6 + m] = flex->qDot[m];
+                speed = std::max(speed, std::fabs(flex->qDot[m]));
+            }
+    }
+    if (!(speed > 0) || !std::isfinite(speed))
+        return false;
+    std::vector<AtomMotion> base;
+    Save(atoms, base);
+    // The accelerations of the present state.
+    std::int32_t p = 0, v = 0;
+    if (!kernel.SolvePositions(p) || !kernel.SolveVelocities(v) || !kernel.SolveAccelerations()) {
+        Restore(atoms, base);
+        return false;
+    }
+    accelerations = Eigen::VectorXd::Zero(n);
+    for (const Atom* atom : atoms) {
+        const int i = atom->velocityIndex;
+        accelerations.segment<3>(i) << atom->acceleration.x, atom->acceleration.y, atom->acceleration.z;
+        accelerations.segment<3>(i + 3) << atom->angularAcceleration.x, atom->angularAcceleration.y,
+            atom->angularAcceleration.z;
+    }
+    Restore(atoms, base);
+    // A step that moves the poses by some 1e-3 (m or rad), by the velocities and by the accelerations: the second
+    // differences of the basis keep their rounding some ε/1e-6 of its size.
+    const double largestAcceleration = accelerations.size() ? accelerations.cwiseAbs().maxCoeff() : 0.0;
+    double h = 1e-3 / speed;
+    if (largestAcceleration > 0 && std::isfinite(largestAcceleration))
+        h = std::min(h, std::sqrt(2e-3 / largestAcceleration));
+    Eigen::MatrixXd carried[2];
+    for (int side = 0; side < 2; ++side) {
+        const double t = side == 0 ? h : -h;
+        Displace(atoms, base, velocities * t + accelerations * (0.5 * t * t));
+        carried[side] = CarriedBasis(jacobianT(), rank, T);
+    }
+    Restore(atoms, base);
+    jacobianT();
+    rate = (carried[0] - carried[1]) / (2 * h);
+    curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
+    return true;
 }

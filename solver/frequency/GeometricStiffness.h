@@ -5,6 +5,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <functional>
 #include <vector>
 
 class Atom;
@@ -15,3 +16,26 @@ class CKernel;
 // are put back afterwards. False when the mechanism solver fails at a displaced pose.
 bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, double step,
                                Eigen::MatrixXd& out);
+
+// The linearised inertial wrench (gyroscopic and centrifugal) of a rigid atom that turns, in the velocity-level
+// coordinates with the rotations taken as global rotation vectors δθ. An atom turning at ω0 has
+// δω = δθ̇ − ω0 × δθ, so that its equations M·δv̇ = δQ_in + … take the damping M·E − ∂Q_in/∂v and the stiffness
+// −∂Q_in/∂v·E − ∂Q_in/∂θ, E the map δx ↦ δv − δẋ. The three blocks are its six rows by its three angular
+// columns (the linear velocities and shifts enter none).
+struct InertialTerm {
+    int index = 0;  // the atom's velocity index
+    Eigen::Matrix<double, 6, 3> damping, stiffness, byRate;
+};
+// The terms of every rigid atom that turns, from its 6 x 6 mass block (global axes, about its origin); none for
+// atoms at rest.
+std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
+                                        const std::function<Eigen::MatrixXd(const Atom&)>& massBlock);
+
+// How the null space of the constraints turns while the mechanism moves: with the poses of the atoms carried along
+// their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present
+// state), the basis T0 is carried into each null space by projection and made orthonormal again, and `rate` and
+// `curvature` (n x ℓ) are the first and second central differences. `jacobianT` gives Gᵀ (n x m) at the atoms' present
+// poses. The poses and velocities are put back. False when nothing moves (no atom has a velocity) or a solve fails.
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
+                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations);

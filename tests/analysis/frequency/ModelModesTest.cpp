@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <Eigen/Geometry>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "base/TextCodec.h"
@@ -843,6 +845,186 @@ TEST_F(ModelModes, AVibrationInMillimetresKeepsItsAmplitudesWrittenBack)
         store->ReleaseModel();
         text.clear();
         ASSERT_TRUE(modeltext::WriteModelText(text, *root, false)) << Last();
+        TearDown();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rotor (0.1 kg·m² across its axis z, 0.2 kg·m² about it) on a spherical joint at its centre, held against tilting
+// by rotary springs of 100 N·m/rad about the ground's x and y, brought to a spin of Ω about z by a condition change:
+// It·ω² ∓ Ip·Ω·ω − k = 0, so that its damped modes whirl forward at (Ip·Ω + √((Ip·Ω)² + 4·It·k)) / (2·It) and
+// backward at (−Ip·Ω + √(…)) / (2·It), undamped; at rest both at √(k/It). Its spin is free.
+TEST_F(ModelModes, ASpinningRotorWhirlsForwardAndBackward)
+{
+    const double It = 0.1, Ip = 0.2, k = 100;
+    struct Axis {
+        const char *tensor, *springs, *spin;
+    };
+    // The rotor's axis along z, and along x (its principal axes then not in the order of the ground's).
+    const Axis axes[] = {
+        {"0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]",
+         "force kx = springRotary(base, O, ex, rotor, cr, 100 [N m/rad]);\n"
+         "force ky = springRotary(base, O, ey, rotor, cr, 100 [N m/rad]);\n",
+         "ez"},
+        {"0.2 [kg m2], 0.1 [kg m2], 0.1 [kg m2]",
+         "force ky = springRotary(base, O, ey, rotor, cr, 100 [N m/rad]);\n"
+         "force kz = springRotary(base, O, ez, rotor, cr, 100 [N m/rad]);\n",
+         "ex"},
+    };
+    for (const Axis& axis : axes)
+        for (const double spin : {0.0, 50.0, 120.0}) {
+            SCOPED_TRACE(testing::Message() << spin << " about " << axis.spin);
+            SetUp();
+            char value[64];
+            std::snprintf(value, sizeof value, "%.17g", spin);
+            const std::string text = std::string("set units = SI;\n") + kGround +
+                                     "body rotor = body();\n"
+                                     "point cr = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "node nr = node(cr, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor tr = mainTensor(" +
+                                     axis.tensor +
+                                     ");\n"
+                                     "MIP mr = massNode(nr, 3 [kg], tr);\n"
+                                     "body rotor < (cr, nr, mr);\n"
+                                     "joint ball = spherical(base, rotor, cr);\n" +
+                                     axis.springs + "condition turn = rotVelocity(base, " + axis.spin +
+                                     ", rotor, 0 [rad/s], velComponents = "
+                                     "oneComponent:, work = off:);\n"
+                                     "scalar speed = " +
+                                     std::string(value) +
+                                     " [rad/s];\n"
+                                     "com_condition item = condValue(turn, speed);\n"
+                                     "list items = list(item);\n"
+                                     "command change = condChange(items);\n"
+                                     "set ground = base;\n"
+                                     "command modes = normalModes(freqDamping = yesDamping:);\n";
+            ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+            auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+            ASSERT_TRUE(change && modes);
+            ASSERT_TRUE(store->FixModel()) << Last();
+            ASSERT_TRUE(change->Verify());
+            ASSERT_TRUE(change->Execute()) << Last();
+            ASSERT_TRUE(modes->Verify());
+            ASSERT_TRUE(modes->Execute()) << Last();
+            const double root = std::sqrt(Ip * Ip * spin * spin + 4 * It * k);
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_NEAR(got[0], (root - Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
+            EXPECT_NEAR(got[1], (root + Ip * spin) / (2 * It) / (2 * std::numbers::pi), 1e-6);
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            TearDown();
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// The pendulum (1 kg at L = 1 m, J = 1.001 kg·m² about the hinge) linearised while it swings: J·φ̈ = −m·g·L·sin φ
+// holds whatever its speed, so that at the angle φ0 it swings at √(m·g·L·cos φ0 / J) at 2 and at 5 rad/s as at rest,
+// with and without damping. The tension its speed calls up in the rod is balanced by the turning of its path.
+TEST_F(ModelModes, ASwingingPendulumKeepsTheFrequencyOfItsAngle)
+{
+    for (const double speed : {2.0, 5.0})
+        for (const double phi : {0.0, 0.3})
+            for (const bool damped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << speed << " rad/s at " << phi << (damped ? ", damped" : ""));
+                SetUp();
+                char value[64];
+                std::snprintf(value, sizeof value, "%.17g", speed);
+                const std::string text =
+                    "set units = SI;\n" + kGround + Body("arm", -std::sin(phi), 0, -std::cos(phi), 1, 1e-3) +
+                    "joint hinge = rotational(base, arm, O, ey);\n" + kGravity +
+                    "condition turn = rotVelocity(base, ey, arm, 0 [rad/s], velComponents = oneComponent:, work = "
+                    "off:);\n"
+                    "scalar speed = " +
+                    std::string(value) +
+                    " [rad/s];\n"
+                    "com_condition item = condValue(turn, speed);\n"
+                    "list items = list(item);\n"
+                    "command change = condChange(items);\n"
+                    "set ground = base;\n"
+                    "command modes = normalModes(" +
+                    (damped ? "freqDamping = yesDamping:" : "") + ");\n";
+                ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+                auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+                auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+                ASSERT_TRUE(change && modes);
+                ASSERT_TRUE(store->FixModel()) << Last();
+                ASSERT_TRUE(change->Verify());
+                ASSERT_TRUE(change->Execute()) << Last();
+                ASSERT_TRUE(modes->Verify());
+                ASSERT_TRUE(modes->Execute()) << Last();
+                ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+                const double f = std::sqrt(kG * std::cos(phi) / 1.001) / (2 * std::numbers::pi);
+                EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
+                EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
+                TearDown();
+            }
+}
+
+}  // namespace
+
+namespace {
+
+// A free 4 kg body at the meeting of three springs of 100 N/m along a triad turned by 0.7 rad about (1, 2, 3): three
+// equal frequencies √(100/4) = 5 rad/s whose shapes are any three orthogonal shifts. Undamped they are of unit modal
+// mass (m·|z|² = 1) and orthogonal; asked for damping (there is none) they are real, orthogonal and of the length
+// of a unit state eigenvector's displacement part, 1/√(1 + 5²): three different shapes, none of them twice.
+TEST_F(ModelModes, EqualFrequenciesHaveOrthogonalShapes)
+{
+    auto num = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    const Eigen::Matrix3d turn = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    std::string star = kGround;
+    for (int k = 0; k < 3; ++k) {
+        const std::string a = "a" + std::to_string(k);
+        star += "point " + a + " = point(" + num(turn(0, k)) + " [m], " + num(turn(1, k)) + " [m], " + num(turn(2, k)) +
+                " [m]);\nbody base < (" + a + ");\n";
+    }
+    star += Body("free", 0, 0, 0, 4, 1e-2);
+    for (int k = 0; k < 3; ++k)
+        star += "force k" + std::to_string(k) + " = spring(base, a" + std::to_string(k) +
+                ", free, cfree, 100 [N/m], s0 = 1 [m]);\n";
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        SetUp();
+        ASSERT_EQ(Read("set units = SI;\n" + star + "set ground = base;\ncommand modes = normalModes(" +
+                       (damped ? "freqDamping = yesDamping:" : "") + ");\n"),
+                  0)
+            << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->undampedFrequencies.size(), 3u);
+        ASSERT_EQ(modes->realShapes.size(), 3u);
+        Eigen::Matrix3cd shapes;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(modes->undampedFrequencies[static_cast<std::size_t>(i)], 5 / (2 * std::numbers::pi), 1e-9);
+            const ModeShapeRecord& re = modes->realShapes[static_cast<std::size_t>(i)];
+            const ModeShapeRecord& im = modes->imaginaryShapes[static_cast<std::size_t>(i)];
+            for (int c = 0; c < 3; ++c) {
+                shapes(c, i) = {re.translation[c], im.translation[c]};
+                EXPECT_NEAR(im.translation[c], 0, 1e-9) << i;
+                EXPECT_NEAR(std::hypot(re.rotation[c], im.rotation[c]), 0, 1e-9) << i;
+            }
+        }
+        const double length = damped ? 1 / 26.0 : 1 / 4.0;
+        const Eigen::Matrix3cd gram = shapes.adjoint() * shapes;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(std::abs(gram(i, j)), i == j ? length : 0, 1e-9) << i << ", " << j;
         TearDown();
     }
 }

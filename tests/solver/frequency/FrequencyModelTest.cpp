@@ -378,6 +378,39 @@ TEST(FrequencyModel, HingedPendulumSwingsAtTheCompoundPendulumFrequency)
     EXPECT_NEAR(m.atoms[0]->position.x, 0, 1e-12);
 }
 
+// The pendulum standing upright above its hinge: gravity's stiffness is −m·g·L, λ = −g/1.001 (1/s²). Its
+// frequency is −√|λ|, which the results leave out: no mode oscillates. Asked for damping, the state matrix has
+// the real pair ±√|λ| (a motion that grows and one that decays), of frequency 0: left out too.
+TEST(FrequencyModel, AnUprightPendulumHasANegativeFrequencyAndNoMode)
+{
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped);
+        Mechanism m(1, {0, 0, 1});
+        Hinge hinge;
+        m.Attach(hinge, 0, 1, {0, 0, 0}, {0, 0, -1});
+        auto model = m.Model({&hinge}, true);
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(damped ? model->NaturalModesDamped() : model->NaturalModesUndamped());
+        ASSERT_EQ(model->reducedDimension, 1);
+        const double root = std::sqrt(g / 1.001);
+        if (damped) {
+            ASSERT_EQ(model->frequencies.size(), 2u);
+            std::vector<double> decays = model->decayRates;
+            std::sort(decays.begin(), decays.end());
+            EXPECT_NEAR(decays[0], -root, 1e-6);
+            EXPECT_NEAR(decays[1], root, 1e-6);
+            for (double w : model->frequencies)
+                EXPECT_NEAR(w, 0, 1e-9);
+        } else {
+            ASSERT_EQ(model->frequencies.size(), 1u);
+            EXPECT_NEAR(model->frequencies[0], -root, 1e-6);
+        }
+        Results r;
+        EXPECT_FALSE(r.Extract(*model));
+        EXPECT_EQ(LastMessage(), "W: Все формы, полученные в результате частотного анализа, твердотельные");
+    }
+}
+
 TEST(FrequencyModel, MechanismsWithoutFreedomOrStiffnessAreReported)
 {
     {

@@ -1,0 +1,225 @@
+// The modes of bodies linearised about a motion: a symmetric rotor spinning on a ball joint at its centre,
+// held against tilting by a rotary spring, whirls forward and backward at frequencies that its spin splits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include "solver/frequency/FrequencyModel.h"
+#include "solver/frequency/GeometricStiffness.h"
+#include "base/SymMatrix3.h"
+#include "base/Rotation.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
+
+namespace {
+
+using equilibrium_test::BallJoint;
+using equilibrium_test::ForceElement;
+
+// A rigid body with the given mass and principal moments about its centre, its axes those of the atom.
+struct Rotor : Part {
+    double mass = 1, transverse = 0.1, polar = 0.2;
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = mass;
+        out.Ixx = out.Iyy = transverse;
+        out.Izz = polar;
+    }
+};
+
+// A moment −k·(e_z × a) on B, a its z axis: a rotary spring against the tilt of B's axis out of the ground's z,
+// none against its spin.
+struct TiltSpring : ForceElement {
+    double k = 100;
+    bool ComputeForces() override
+    {
+        const Matrix3& r = Block(1).globalFrame().axes;
+        const Vector3 a{r.element(0, 2), r.element(1, 2), r.element(2, 2)};
+        const Vector3 m = -k * cross(Vector3{0, 0, 1}, a);
+        Block(1).Motion().appliedWrench = {{}, m};
+        Block(0).Motion().appliedWrench = {{}, -1.0 * m};
+        return true;
+    }
+};
+
+struct SpinningRotor {
+    CalcSettings settings;
+    Part groundBody;
+    Rotor body;
+    AtomRigid groundAtom, atom;
+    equilibrium_test::UniformGravity gravity;
+    std::unique_ptr<CKernel> kernel;
+    BallJoint ball;
+    TiltSpring spring;
+    std::unique_ptr<FrequencyModel> model;
+
+    explicit SpinningRotor(double spin)
+    {
+        groundAtom.ground = 1;
+        groundBody.atom = &groundAtom;
+        groundAtom.AddPart(&groundBody);
+        body.atom = &atom;
+        atom.AddPart(&body);
+        body.Motion().globalFrame = {{0, 0, 0}, Matrix3::identity()};
+        body.Motion().angularVelocity = {0, 0, spin};
+        for (VDCBase* o : std::vector<VDCBase*>{&ball, &spring})
+            for (int k = 0; k < 2; ++k) {
+                Part& p = k == 0 ? groundBody : static_cast<Part&>(body);
+                o->Block(k).part = &p;
+                o->Block(k).frameInPart.origin = {};
+                p.blocks.push_back(&o->Block(k));
+            }
+        const std::vector<VDCBase*> objects{&ball, &spring};
+        for (VDCBase* o : objects)
+            o->UpdateAttachmentPoints();
+        kernel = std::make_unique<CKernel>(settings);
+        std::vector<Part*> parts{&body};
+        kernel->SetAtoms({&atom}, &groundAtom);
+        kernel->SetParts(parts);
+        kernel->SetGravity(&gravity);
+        kernel->SetEquations(objects);
+        if (!kernel->Init())
+            return;
+        model = std::make_unique<FrequencyModel>(settings);
+        model->atoms = {&atom};
+        model->groundAtom = &groundAtom;
+        model->kernel = kernel.get();
+        model->SetEquationObjects(objects);
+        if (!model->PrepareAtoms())
+            model.reset();
+    }
+};
+
+// It·θ̈x + Ip·Ω·θ̇y + k·θx = 0 and It·θ̈y − Ip·Ω·θ̇x + k·θy = 0 for the tilts θ of the rotor's axis (It = 0.1 and
+// Ip = 0.2 kg·m², k = 100 N·m/rad): with θ ∝ e^(iωt) the whirls stand on It·ω² ∓ Ip·Ω·ω − k = 0, forward at
+// (Ip·Ω + √((Ip·Ω)² + 4·It·k)) / (2·It) and backward at (−Ip·Ω + √(…)) / (2·It), both √(k/It) without spin. The
+// forward whirl turns the axis with the spin: θy = −i·θx·(It·ω² − k)/(Ip·Ω·ω), of the same size as θx; the backward
+// one against it. Nothing damps them. The spin itself is free. The undamped problem has no velocity terms and
+// keeps √(k/It) twice.
+TEST(SpinningRotor, WhirlsForwardAndBackwardAtFrequenciesItsSpinSplits)
+{
+    const double It = 0.1, Ip = 0.2, k = 100;
+    for (const double spin : {0.0, 50.0, 200.0, -50.0}) {
+        SCOPED_TRACE(spin);
+        const double root = std::sqrt(Ip * Ip * spin * spin + 4 * It * k);
+        const double backward = (root - Ip * std::fabs(spin)) / (2 * It),
+                     forward = (root + Ip * std::fabs(spin)) / (2 * It);
+        SpinningRotor r(spin);
+        ASSERT_TRUE(r.model);
+        ASSERT_TRUE(r.model->NaturalModesDamped());
+        std::vector<double> omega, f, fn, zeta;
+        std::vector<ModeShapeRecord> re, im;
+        ASSERT_TRUE(r.model->ExtractResults(omega, f, fn, zeta, re, im));
+        ASSERT_EQ(omega.size(), 2u);
+        ASSERT_EQ(re.size(), 2u);
+        const std::size_t low = omega[0] < omega[1] ? 0 : 1, high = 1 - low;
+        EXPECT_NEAR(omega[low], backward, 1e-7 * forward);
+        EXPECT_NEAR(omega[high], forward, 1e-7 * forward);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(zeta[i], 0, 1e-9) << i;
+            if (spin == 0)
+                continue;
+            const std::complex<double> x(re[i].rotation[0], im[i].rotation[0]), y(re[i].rotation[1], im[i].rotation[1]);
+            ASSERT_GT(std::abs(x), 1e-6) << i;
+            const std::complex<double> expected(0, -(It * omega[i] * omega[i] - k) / (Ip * spin * omega[i]));
+            EXPECT_NEAR(std::abs(y / x - expected), 0, 1e-6) << i;
+            EXPECT_NEAR(std::abs(y / x), 1, 1e-6) << i;
+            EXPECT_NEAR(std::abs(std::complex<double>(re[i].rotation[2], im[i].rotation[2])), 0, 1e-9) << i;
+        }
+        SpinningRotor u(spin);
+        ASSERT_TRUE(u.model->NaturalModesUndamped());
+        ASSERT_TRUE(u.model->ExtractResults(omega, f, fn, zeta, re, im));
+        ASSERT_EQ(omega.size(), 2u);
+        for (double w : omega)
+            EXPECT_NEAR(w, std::sqrt(k / It), 1e-7 * std::sqrt(k / It));
+    }
+}
+
+// A spinning body without springs (torque-free, its centre held): its axis nutates at Ip·Ω/It and does not precess,
+// the backward whirl of the sprung rotor having gone to frequency 0. No slow mode comes out of the rounding, however
+// fast the spin.
+TEST(SpinningRotor, WithoutSpringsItNutatesAtItsSpinTimesTheRatioOfItsInertias)
+{
+    for (const double spin : {50.0, 5000.0, 50000.0}) {
+        SCOPED_TRACE(spin);
+        SpinningRotor r(spin);
+        ASSERT_TRUE(r.model);
+        r.spring.k = 0;
+        ASSERT_TRUE(r.model->NaturalModesDamped());
+        std::vector<double> omega, f, fn, zeta;
+        std::vector<ModeShapeRecord> re, im;
+        ASSERT_TRUE(r.model->ExtractResults(omega, f, fn, zeta, re, im));
+        ASSERT_EQ(omega.size(), 1u);
+        EXPECT_NEAR(omega[0], 0.2 * spin / 0.1, 1e-9 * spin);
+    }
+}
+
+// The damping and stiffness of a body whose centre is off its atom's origin, with a full inertia, turning about a
+// skew axis: those of the derivatives of its inertial wrench, by central differences of the wrench as the atom
+// computes it (the rates: Q is quadratic in ω, exact; the turns: to the step's square).
+TEST(SpinningRotor, InertialTermsAreTheDerivativesOfTheInertialWrench)
+{
+    AtomRigid atom;
+    SymMatrix3 j;
+    j.xx = 2;
+    j.yy = 3;
+    j.zz = 4;
+    j.xy = 0.3;
+    j.xz = -0.2;
+    j.yz = 0.5;
+    atom.inertia.SetKind(SpatialInertia::General);
+    atom.inertia.SetGeneral(2.0, {0.3, -0.4, 0.7}, j);
+    Matrix3 r0;
+    rotationVectorToMatrix({0.4, -0.9, 0.3}, r0);
+    atom.orientation = r0;
+    atom.angularVelocity = {1.3, -0.7, 2.1};
+    atom.velocityIndex = 0;
+    BlockSparseMatrix mb;
+    mb.AddBlockRow(6);
+    mb.AddBlockColumn(6);
+    const int b = mb.AddBlock(0, 0);
+    mb.FinishStructure();
+    atom.WriteMassBlock(b, mb);
+    DoubleArray vals;
+    mb.ToDense(vals);
+    Eigen::MatrixXd mass(6, 6);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            mass(r, c) = vals[6 * r + c];
+    const std::vector<InertialTerm> terms = InertialTerms({&atom}, [&](const Atom&) { return mass; });
+    ASSERT_EQ(terms.size(), 1u);
+    EXPECT_EQ(terms[0].index, 0);
+    auto Q = [&](const Matrix3& r, const Vector3& w) {
+        Vector3 f, m;
+        atom.inertia.GyroscopicWrench(r.transposed() * w, f, m);
+        const Vector3 fg = r * f, mg = r * m;
+        Eigen::Matrix<double, 6, 1> out;
+        out << fg.x, fg.y, fg.z, mg.x, mg.y, mg.z;
+        return out;
+    };
+    const Vector3 w0 = atom.angularVelocity;
+    Eigen::Matrix<double, 6, 3> nr, nt;
+    const double e = 1e-5;
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        Vector3 dw;
+        dw.element(c) = e;
+        nr.col(c) = (Q(r0, w0 + dw) - Q(r0, w0 - dw)) / (2 * e);
+        Matrix3 p, m;
+        rotationVectorToMatrix(dw, p);
+        rotationVectorToMatrix(-1.0 * dw, m);
+        nt.col(c) = (Q(p * r0, w0) - Q(m * r0, w0)) / (2 * e);
+    }
+    Eigen::Matrix3d W;
+    W << 0, -w0.z, w0.y, w0.z, 0, -w0.x, -w0.y, w0.x, 0;
+    const Eigen::Matrix<double, 6, 3> cExpected = -mass.rightCols<3>() * W - nr;
+    const Eigen::Matrix<double, 6, 3> kExpected = nr * W - nt;
+    ASSERT_GT(cExpected.cwiseAbs().maxCoeff(), 1);
+    ASSERT_GT(kExpected.cwiseAbs().maxCoeff(), 1);
+    EXPECT_LT((terms[0].damping - cExpected).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((terms[0].stiffness - kExpected).cwiseAbs().maxCoeff(), 1e-8);
+    EXPECT_LT((terms[0].byRate - nr).cwiseAbs().maxCoeff(), 1e-8);
+}
+}  // namespace
