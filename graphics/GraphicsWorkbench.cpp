@@ -150,6 +150,13 @@ void GraphicsWorkbench::update_draw_objects()
             draw->update();
 }
 
+void GraphicsWorkbench::update_labels()
+{
+    for (DrawObjectBase* draw : registered())
+        if (auto* common = dynamic_cast<DrawObjectCommon*>(draw))
+            common->update_label();
+}
+
 void GraphicsWorkbench::object_deleted(const dmsPassport* object)
 {
     if (!object)
