@@ -176,7 +176,8 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6051:
         if (graphicsOf(workbench_)) {
             workbench_.graphics->check_status_bar_bases();
-            workbench_.graphics->update_labels();
+            if (message == 6038)
+                workbench_.graphics->update_labels_of(reinterpret_cast<const dmsPassport*>(lParam));
         }
         redrawViews(workbench_);
         break;

@@ -172,6 +172,11 @@ TEST_F(WorkbenchWindowsTest, ARenamedObjectsLabelShowsItsNewName)
         ASSERT_TRUE(object->Rename(fromUtf8(renamed)));
         shell->Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(object));
         EXPECT_EQ(label->getText().createUTF8EncodedString(), renamed);
+        // A notice of another object leaves the label as it is.
+        Object stranger(1001);
+        ASSERT_TRUE(object->Rename(name));
+        shell->Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(&stranger));
+        EXPECT_EQ(label->getText().createUTF8EncodedString(), renamed);
     }
 }
 
