@@ -16,6 +16,7 @@
 
 #include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/ConstructionDrawObjects.h"
 #include "graphics/DrawObjects.h"
 #include "graphics/ForceDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -213,4 +214,72 @@ TEST_F(DrawnGeometryGlTest, SelectingHidingAndRenamingTheSpringShowInThePicture)
     picture.save(QString::fromStdString((screens() / "drawn-geometry-spring-hidden-1366x768.png").string()));
     EXPECT_EQ(alongSegment(picture, from, to, 40, own), 0);
     EXPECT_FALSE(spring->attached);
+}
+
+namespace {
+
+// Where a point's dot is drawn.
+osg::Vec3 drawnPoint(const char* name)
+{
+    auto* image = dynamic_cast<dmsImage*>(GlTest::objectNamed(name));
+    auto* point = image ? dynamic_cast<PointDrawObject*>(image->DrawObject()) : nullptr;
+    if (!point)
+        return osg::Vec3(NAN, NAN, NAN);
+    return (*static_cast<const osg::Vec3Array*>(point->dot->getVertexArray()))[0];
+}
+
+osg::Vec3 linkEnd(const LinkGraphic& link, unsigned i)
+{
+    return (*static_cast<const osg::Vec3Array*>(link.line->getVertexArray()))[i];
+}
+
+}  // namespace
+
+// In the design state, at the end of a run and back in the design state, the four-bar's spring and joints are
+// drawn on the points they join: each link end, each joint label on the point its first attachment stands on.
+TEST_F(DrawnGeometryGlTest, TheFourBarsSpringAndJointsStayOnTheirPointsThroughARunAndBack)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    auto drawing = [](const char* name) { return dynamic_cast<dmsImage*>(GlTest::objectNamed(name))->DrawObject(); };
+    auto* spring = dynamic_cast<TwoBodyForceDrawObject*>(drawing("holder"));
+    ASSERT_NE(spring, nullptr);
+    const struct {
+        const char* joint;
+        const char* point;
+    } joints[] = {{"crankPin", "A"}, {"couplerPin", "B"}, {"ball", "C"}, {"rockerPin", "D"}};
+    auto expectOnPoints = [&](const char* state) {
+        SCOPED_TRACE(state);
+        EXPECT_NEAR((linkEnd(spring->link, 0) - drawnPoint("anchor")).length(), 0, 1e-5);
+        EXPECT_NEAR((linkEnd(spring->link, 1) - drawnPoint("couplerCentre")).length(), 0, 1e-5);
+        for (const auto& j : joints) {
+            auto* d = dynamic_cast<JointDrawObject*>(drawing(j.joint));
+            ASSERT_NE(d, nullptr) << j.joint;
+            EXPECT_NEAR((d->label->getPosition() - drawnPoint(j.point)).length(), 0, 1e-5) << j.joint;
+            EXPECT_NEAR((linkEnd(d->link, 0) - drawnPoint(j.point)).length(), 0, 1e-5) << j.joint;
+        }
+    };
+    expectOnPoints("design");
+    const osg::Vec3 designB = drawnPoint("B");
+
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(frame->action(1204)->isEnabled());
+    frame->action(1204)->trigger();
+    EXPECT_EQ(shell->RunState(), 1);
+    view->viewport()->set_projection(Isometric);
+    view->viewport()->fit_in();
+    const QImage ran = paint(view->viewport());
+    ran.save(QString::fromStdString((screens() / "drawn-geometry-fourbar-after-run-1366x768.png").string()));
+    EXPECT_GT((drawnPoint("B") - designB).length(), 1e-3) << "the run did not move the crank pin";
+    expectOnPoints("after the run");
+
+    frame->action(1210)->trigger();
+    expectOnPoints("back in the design state");
+    EXPECT_NEAR((drawnPoint("B") - designB).length(), 0, 1e-5);
 }
