@@ -89,6 +89,18 @@ int inkIn(const QImage& image, const QRect& r)
     return ink;
 }
 
+// Near-black pixels in the rectangle (the spring's pictogram; its link is grey).
+int darkIn(const QImage& image, const QRect& r)
+{
+    int dark = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+        for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x) {
+            const QRgb c = image.pixel(x, y);
+            dark += qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    return dark;
+}
+
 class DrawnGeometryGlTest : public FrameFixture {
 protected:
     SceneView* Open()
@@ -282,4 +294,57 @@ TEST_F(DrawnGeometryGlTest, TheFourBarsSpringAndJointsStayOnTheirPointsThroughAR
     frame->action(1210)->trigger();
     expectOnPoints("back in the design state");
     EXPECT_NEAR((drawnPoint("B") - designB).length(), 0, 1e-5);
+}
+
+// The view's filter draws only the kinds it lets through: by default lines, surfaces, solids and bodies, so the
+// box stays while the spring (link, pictogram, label), the joint and the points go; letting forces through brings
+// the spring's link back, and its label and pictogram only when they are let through too.
+TEST_F(DrawnGeometryGlTest, TheFilterDrawsOnlyTheKindsItLetsThrough)
+{
+    SceneView* view = Open();
+    ASSERT_NE(view, nullptr);
+    auto* spring =
+        dynamic_cast<TwoBodyForceDrawObject*>(dynamic_cast<dmsImage*>(GlTest::objectNamed("S"))->DrawObject());
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Front);
+    viewport->fit_in();
+    const QPointF from = viewport->project({0, 0, 0}), to = viewport->project({1, 2, 2});
+    const QPointF middle = viewport->project({0.5, 1, 1});
+    const osg::Vec4 own = ColorRefToVec4(spring->color, 1);
+    const QRect labelRoom(from.toPoint() + QPoint(-30, -40), QSize(30, 30));
+    const QRect pictogramRoom(middle.toPoint() + QPoint(-45, 0), QSize(40, 40));
+    auto boxDrawn = [&](const QImage& picture) {
+        return paintedNear(picture, viewport->project({2.5, -0.25, 0.125}), 2) &&
+               paintedNear(picture, viewport->project({3.5, 0.25, 0.125}), 2);
+    };
+    const QImage all = paint(viewport);
+    ASSERT_GE(alongSegment(all, from, to, 40, own), 6);
+    ASSERT_GT(inkIn(all, labelRoom), 5);
+    ASSERT_GT(darkIn(all, pictogramRoom), 20);
+
+    view->action("action_Filter")->trigger();
+    ASSERT_TRUE(view->view_settings().filter_enabled);
+    QImage picture = paint(viewport);
+    picture.save(QString::fromStdString((screens() / "drawn-geometry-filtered-1366x768.png").string()));
+    EXPECT_TRUE(boxDrawn(picture));
+    EXPECT_EQ(alongSegment(picture, from, to, 40, own), 0);
+    EXPECT_EQ(inkIn(picture, labelRoom), 0);
+    EXPECT_EQ(darkIn(picture, pictogramRoom), 0);
+    EXPECT_FALSE(paintedNear(picture, viewport->project({0, -1, 0}), 3)) << "the joint";
+    EXPECT_FALSE(paintedNear(picture, viewport->project({1, 2, 2}), 3)) << "the point E";
+
+    view->view_settings().force_image = true;
+    view->apply_settings();
+    picture = paint(viewport);
+    EXPECT_GE(alongSegment(picture, from, to, 40, own), 6);
+    EXPECT_EQ(inkIn(picture, labelRoom), 0);
+    EXPECT_EQ(darkIn(picture, pictogramRoom), 0);
+
+    view->view_settings().force_label = view->view_settings().force_pictogram = true;
+    view->apply_settings();
+    picture = paint(viewport);
+    EXPECT_GT(inkIn(picture, labelRoom), 5);
+    EXPECT_GT(darkIn(picture, pictogramRoom), 20);
 }
