@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "graphics/BatchJoin.h"
+#include "graphics/LabelBatches.h"
 #include "graphics/PerCamera.h"
 
 namespace Mekvora::Graphics {
@@ -269,21 +270,42 @@ void applyLeafState(osg::State& state, osgUtil::RenderLeaf* leaf, osgUtil::Rende
     }
 }
 
-// The batch of a context. Its buffer objects belong to that context: a new context that reuses a closed one's
-// number gets a batch of its own, and the old one is set aside undrawn.
+// The batches of the contexts, by context number, and those of closed contexts that were never released.
 template <class B>
-B& contextBatch(const osg::State& state)
-{
+struct ContextBatches {
     struct Entry {
         const osg::State* state = nullptr;
         std::unique_ptr<B> batch;
     };
-    static std::unordered_map<unsigned, Entry> batches;
-    static std::vector<std::unique_ptr<B>> set_aside;
-    Entry& e = batches[state.getContextID()];
+    static std::unordered_map<unsigned, Entry>& table()
+    {
+        static std::unordered_map<unsigned, Entry> batches;
+        return batches;
+    }
+    static std::vector<std::unique_ptr<B>>& set_aside()
+    {
+        static std::vector<std::unique_ptr<B>> batches;
+        return batches;
+    }
+    static std::size_t held()
+    {
+        std::size_t n = set_aside().size();
+        for (const auto& [id, e] : table())
+            n += e.batch != nullptr;
+        return n;
+    }
+};
+
+// The batch of a context. Its buffer objects belong to that context: a closing context lets its batch go
+// (ReleaseContextDrawing); a new context that reuses the number of a closed one whose batch was not let go gets a
+// batch of its own, and the old one is set aside undrawn.
+template <class B>
+B& contextBatch(const osg::State& state)
+{
+    auto& e = ContextBatches<B>::table()[state.getContextID()];
     if (e.state != &state || !e.batch) {
         if (e.batch)
-            set_aside.push_back(std::move(e.batch));
+            ContextBatches<B>::set_aside().push_back(std::move(e.batch));
         e.batch = std::make_unique<B>();
         e.state = &state;
     }
@@ -632,5 +654,19 @@ void KeepLeavesApart(osg::StateSet* state)
 BatchCounts LastBatchCounts() { return counts(); }
 
 void ResetBatchCounts() { counts() = {}; }
+
+void ReleaseContextDrawing(unsigned context_id)
+{
+    // Their buffer objects and textures are given up to the context's lists of deleted objects, which the closing
+    // context empties; nothing of them is left for a later context that gets the same number.
+    ContextBatches<Batch>::table().erase(context_id);
+    ContextBatches<SpriteBatches>::table().erase(context_id);
+    ReleaseContextLabels(context_id);
+}
+
+std::size_t HeldContextBatches()
+{
+    return ContextBatches<Batch>::held() + ContextBatches<SpriteBatches>::held() + HeldContextLabels();
+}
 
 }  // namespace Mekvora::Graphics

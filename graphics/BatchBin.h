@@ -46,4 +46,11 @@ struct BatchCounts {
 BatchCounts LastBatchCounts();
 void ResetBatchCounts();
 
+// A graphics context that closes lets go what the bins and the labels keep for it (joined draws, sprite batches,
+// label pages, glyph runs and kept arrays), so that views opened and closed one after another do not pile up the
+// drawings of the closed ones. Called before the context goes; nothing of it needs the context current.
+void ReleaseContextDrawing(unsigned context_id);
+// The batches and label sets held for contexts, those set aside for closed contexts included (for the tests).
+std::size_t HeldContextBatches();
+
 }  // namespace Mekvora::Graphics

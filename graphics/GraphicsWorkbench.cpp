@@ -14,6 +14,7 @@
 
 #include "graphics/DrawObjects.h"
 #include "graphics/SceneView.h"
+#include "model/values/dmsImage.h"
 
 // The compiled-in blocks of a static library are registered by hand: the translation first, then the tool bar,
 // cursors, models, pictograms, settings-dialog, controller, status-bar and force-view blocks. A block registered
@@ -148,6 +149,16 @@ void GraphicsWorkbench::update_draw_objects()
     for (DrawObjectBase* draw : list)
         if (auto* common = dynamic_cast<DrawObjectCommon*>(draw); common && common->attached)
             draw->update();
+}
+
+void GraphicsWorkbench::update_labels_of(const dmsPassport* object)
+{
+    if (!object)
+        return;
+    for (DrawObjectBase* draw : registered())
+        if (auto* common = dynamic_cast<DrawObjectCommon*>(draw);
+            common && static_cast<const dmsPassport*>(common->model) == object)
+            common->update_label();
 }
 
 void GraphicsWorkbench::object_deleted(const dmsPassport* object)

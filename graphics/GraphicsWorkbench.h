@@ -37,6 +37,10 @@ public:
     void set_highlighted(DrawObjectBase* draw) override;
     void update_draw_objects() override;
     void redraw() override;
+    // The registered drawings of the object take its name again for their labels (a label is laid out anew only
+    // when the name changed): after a rename, which the windows announce as a change of the object. The object is
+    // only compared with the drawings' models, never reached: a posted notice may come after it went.
+    void update_labels_of(const dmsPassport* object);
 
     std::weak_ptr<SceneView> create_scene_view(QWidget* parent = nullptr);
     std::size_t scene_view_count() const;

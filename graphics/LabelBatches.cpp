@@ -19,12 +19,37 @@ namespace Mekvora::Graphics {
 
 std::atomic<std::size_t> labelsKept{0}, labelsRebuilt{0}, labelLeaves{0}, keptDraws{0};
 
-ContextLabels& contextLabels(unsigned context)
+namespace {
+
+std::mutex& labelsGuard()
 {
     static std::mutex guard;
+    return guard;
+}
+
+std::map<unsigned, std::unique_ptr<ContextLabels>>& allLabels()
+{
     static std::map<unsigned, std::unique_ptr<ContextLabels>> all;
-    std::lock_guard<std::mutex> lock(guard);
-    std::unique_ptr<ContextLabels>& entry = all[context];
+    return all;
+}
+
+std::vector<std::unique_ptr<ContextLabels>>& setAsideLabels()
+{
+    static std::vector<std::unique_ptr<ContextLabels>> set_aside;
+    return set_aside;
+}
+
+bool holdsDrawing(const ContextLabels& labels)
+{
+    return !labels.pages.empty() || !labels.glyphs.empty() || !labels.kept.empty();
+}
+
+}  // namespace
+
+ContextLabels& contextLabels(unsigned context)
+{
+    std::lock_guard<std::mutex> lock(labelsGuard());
+    std::unique_ptr<ContextLabels>& entry = allLabels()[context];
     if (!entry)
         entry = std::make_unique<ContextLabels>();
     return *entry;
@@ -32,16 +57,29 @@ ContextLabels& contextLabels(unsigned context)
 
 void takeOver(ContextLabels& labels, const osg::State* state)
 {
-    static std::vector<std::unique_ptr<ContextLabels>> set_aside;
-    if (labels.state && labels.state != state &&
-        (!labels.pages.empty() || !labels.glyphs.empty() || !labels.kept.empty())) {
+    if (labels.state && labels.state != state && holdsDrawing(labels)) {
         auto old = std::make_unique<ContextLabels>();
         old->pages.swap(labels.pages);
         old->glyphs.swap(labels.glyphs);
         old->kept.swap(labels.kept);
-        set_aside.push_back(std::move(old));
+        setAsideLabels().push_back(std::move(old));
     }
     labels.state = state;
+}
+
+void ReleaseContextLabels(unsigned context)
+{
+    std::lock_guard<std::mutex> lock(labelsGuard());
+    allLabels().erase(context);
+}
+
+std::size_t HeldContextLabels()
+{
+    std::lock_guard<std::mutex> lock(labelsGuard());
+    std::size_t n = setAsideLabels().size();
+    for (const auto& [id, labels] : allLabels())
+        n += labels && holdsDrawing(*labels);
+    return n;
 }
 
 namespace {

@@ -205,6 +205,10 @@ ContextLabels& contextLabels(unsigned context);
 // A context that took over the number of a closed one whose objects were never released: those objects name
 // GL objects of the closed context, so they are set aside, never touched or deleted again.
 void takeOver(ContextLabels& labels, const osg::State* state);
+// A closing context's labels go (ReleaseContextDrawing, BatchBin.h); the label sets that hold drawing, those set
+// aside included (for the tests).
+void ReleaseContextLabels(unsigned context);
+std::size_t HeldContextLabels();
 
 // Draws the labels gathered at cull time from the kept arrays of their camera and projection; only what changed
 // since the last frame is written into the arrays.

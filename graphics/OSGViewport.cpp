@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/BatchBin.h"
+
 namespace Mekvora::Graphics {
 
 namespace {
@@ -177,6 +179,10 @@ OSGViewport::~OSGViewport()
 {
     interactor_.reset();
     trace_.reset();
+    // What the bins and labels keep for this context goes before the context does: kept for a context number, it
+    // was set aside for good when a later view got the number, some 10 MB a view for a model of 10,000 drawings.
+    if (osg::State* state = graphics_window_ ? graphics_window_->getState() : nullptr)
+        ReleaseContextDrawing(state->getContextID());
     // The viewer's GL objects belong to this widget's context.
     if (context() && context()->isValid()) {
         makeCurrent();

@@ -1,6 +1,8 @@
-// Figures of the construction drawing, run by hand under a display (or xvfb-run): bringing the drawings of
-// 10,000 points and nodes up to date (update_draw_objects with the model fixed, median of 20), and the paint
-// of a view showing 1,000 node glyphs, whose screen size is set at cull time (median of 20).
+// Figures of the construction drawing, run by hand under a display (or xvfb-run): opening a model of 5,000 points
+// and 5,000 nodes (time and growth of the resident set), bringing their drawings up to date (update_draw_objects
+// with the model fixed, median of 20), closing the model and opening and closing it three times more (what stays of
+// each cycle once the allocator gave its free memory back, which should not grow from one cycle to the next), and
+// the paint of a view showing 1,000 node glyphs, whose screen size is set at cull time (median of 20).
 //   build/bin/mekvora_construction_bench (LP_NUM_THREADS=0 for the processor time of the whole frame)
 #include <QtWidgets>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <malloc.h>
 
 #include "analysis/AnalysisFamilies.h"
 #include "base/TextCodec.h"
@@ -70,6 +73,17 @@ double threadCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The resident set of the process, in kilobytes (Linux), or -1.
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -104,7 +118,12 @@ int main()
     std::filesystem::create_directories(temp);
 
     writeNodes(temp / "nodes5000.mlr", 5000);
+    const long before = residentKb();
+    const Clock::time_point opening = Clock::now();
     if (open(temp / "nodes5000.mlr")) {
+        std::printf("opening 5,000 points and 5,000 nodes with their drawings and first paints: %.0f ms, resident "
+                    "set +%ld KB\n",
+                    ms(Clock::now() - opening), residentKb() - before);
         auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
         std::size_t attached = 0;
         for (auto* d : workbench->registered())
@@ -131,10 +150,27 @@ int main()
         std::printf("update_draw_objects, the same in design state (every drawing placed): median %.1f ms\n",
                     median(updates));
     }
+    const Clock::time_point closing = Clock::now();
     CloseAllProjects();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::printf("closing it: %.0f ms, resident set +%ld KB over the start (freed memory may stay with the allocator)\n",
+                ms(Clock::now() - closing), residentKb() - before);
 
+    // Opened and closed again: what stays of each cycle once the allocator gave back its free memory.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const Clock::time_point t0 = Clock::now();
+        open(temp / "nodes5000.mlr");
+        const long opened = residentKb();
+        CloseAllProjects();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        malloc_trim(0);
+        std::printf("opened and closed again (%d): %.0f ms, resident set +%ld KB open, +%ld KB closed and trimmed\n",
+                    cycle + 1, ms(Clock::now() - t0), opened - before, residentKb() - before);
+    }
     writeNodes(temp / "nodes1000.mlr", 1000);
     if (auto* view = open(temp / "nodes1000.mlr"); view && view->viewport()) {
         view->viewport()->fit_in();

@@ -168,13 +168,17 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         }
         refreshScene(workbench_);
         break;
-    // The model changed: a view shown in the frame of a node that went takes the project frame back.
+    // The model changed: a view shown in the frame of a node that went takes the project frame back, and a renamed
+    // object's label shows its new name.
     case 6032:
     case 6038:
     case 6043:
     case 6051:
-        if (graphicsOf(workbench_))
+        if (graphicsOf(workbench_)) {
             workbench_.graphics->check_status_bar_bases();
+            if (message == 6038)
+                workbench_.graphics->update_labels_of(reinterpret_cast<const dmsPassport*>(lParam));
+        }
         redrawViews(workbench_);
         break;
     case 6031:

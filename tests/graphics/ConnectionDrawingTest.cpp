@@ -174,18 +174,44 @@ TEST(AngleJointDrawing, GlyphTurnsPutTheGlyphsIntoTheirPlanes)
 
 TEST_F(ConnectionDrawing, SpringLinkPictogramAndLabelSitOnItsPoints)
 {
-    Load("force S = spring(A, P, B, Q, 50 [N/m], s0 = 0.5 [m]);\n");
-    auto* d = Drawing<TwoBodyForceDrawObject>("S");
-    ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->attached);
-    EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->link.root.get()));
-    EXPECT_TRUE(Group(MekvoraScene::Pictograms, 1)->containsNode(d->pictogram.transform.get()));
-    EXPECT_TRUE(Group(MekvoraScene::Labels, 11)->containsNode(d->label.get()));
-    EXPECT_EQ(vertex(d->link.line.get(), 0), osg::Vec3(1, 2, 3));
-    EXPECT_EQ(vertex(d->link.line.get(), 1), osg::Vec3(4, 6, 3));
-    expectNear(d->pictogram.transform->getMatrix().getTrans(), {2.5, 4, 3});
-    EXPECT_EQ(d->label->getPosition(), osg::Vec3(1, 2, 3));
-    EXPECT_EQ(ForcePictogram(*d->element()), ":/Workbench/pictograms/forces/spring_simple.png");
+    // P (1, 2, 3) to Q (4, 6, 3) is 5 m along (3, 4, 0); O to E (1, 2, 2) is 3 m; P to P has no length, and the
+    // link, its three markers, the pictogram and the label all sit on P.
+    const struct {
+        const char *first, *second;
+        osg::Vec3 a, b;
+        float length;
+    } cases[] = {
+        {"P", "Q", {1, 2, 3}, {4, 6, 3}, 5},
+        {"O", "E", {0, 0, 0}, {1, 2, 2}, 3},
+        {"P", "P", {1, 2, 3}, {1, 2, 3}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + c.second);
+        SetUp();
+        Load(std::string("point E = point(1 [m], 2 [m], 2 [m]);\nforce S = spring(A, ") + c.first + ", B, " + c.second +
+             ", 50 [N/m], s0 = 0.5 [m]);\n");
+        auto* d = Drawing<TwoBodyForceDrawObject>("S");
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->attached);
+        EXPECT_TRUE(Group(MekvoraScene::Model, 17)->containsNode(d->link.root.get()));
+        EXPECT_TRUE(Group(MekvoraScene::Pictograms, 1)->containsNode(d->pictogram.transform.get()));
+        EXPECT_TRUE(Group(MekvoraScene::Labels, 11)->containsNode(d->label.get()));
+        EXPECT_EQ(vertex(d->link.line.get(), 0), c.a);
+        EXPECT_EQ(vertex(d->link.line.get(), 1), c.b);
+        EXPECT_NEAR((vertex(d->link.line.get(), 1) - vertex(d->link.line.get(), 0)).length(), c.length, 1e-6);
+        const osg::Vec3d mid = (osg::Vec3d(c.a) + osg::Vec3d(c.b)) * 0.5;
+        expectNear(d->link.first_end->getMatrix().getTrans(), c.a);
+        expectNear(d->link.second_end->getMatrix().getTrans(), c.b);
+        expectNear(d->link.middle->getMatrix().getTrans(), mid);
+        expectNear(d->pictogram.transform->getMatrix().getTrans(), mid);
+        EXPECT_EQ(d->label->getPosition(), c.a);
+        const osg::BoundingSphere bound = d->link.root->getBound();
+        EXPECT_TRUE(bound.valid());
+        EXPECT_TRUE(std::isfinite(bound.radius()));
+        EXPECT_EQ(ForcePictogram(*d->element()), ":/Workbench/pictograms/forces/spring_simple.png");
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(ConnectionDrawing, SelectingASpringLightsItRedItsFirstBodyRedAndItsSecondGreen)

@@ -120,3 +120,24 @@ TEST(BatchBinGlTest, ANodeKeptForPickingOnlyStaysOutOfThePictureUnderAFilterThat
     scene.root->accept(count);
     EXPECT_EQ(count.found, 4);
 }
+
+// Views opened and closed one after another, each on a new context that may get a closed one's number: what the
+// bins and the labels keep for a context goes with it. They were set aside for good when a later context took the
+// number, so that every view of a large model left its joined draws and label pages behind.
+TEST(BatchBinGlTest, AClosedViewLeavesNothingOfItsBatchesBehind)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    Scene scene;
+    LabelGridScene labels(true);
+    labels.use_label_bin(true);
+    scene.root->addChild(labels.root());
+    const std::size_t before = HeldContextBatches();
+    for (int i = 0; i < 3; ++i) {
+        View view(scene.root.get());
+        ASSERT_TRUE(view.exposed);
+        (void)view.picture();
+        EXPECT_GT(HeldContextBatches(), before) << "the view drew nothing through the bins";
+    }
+    EXPECT_EQ(HeldContextBatches(), before);
+}

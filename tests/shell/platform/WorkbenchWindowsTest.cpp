@@ -8,8 +8,15 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include "base/TextCodec.h"
+#include "graphics/DrawObjects.h"
+#include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/commands/RunServices.h"
+#include "model/values/dmsImage.h"
+#include "graphics/ConstructionDrawObjects.h"
+#include "graphics/ForceDrawing.h"
+#include "model/core/assembly.h"
 #include "shell/platform/WorkbenchWindows.h"
 #include "shell/vdManager_5s.h"
 
@@ -139,6 +146,38 @@ TEST_F(WorkbenchWindowsTest, TheServiceWindowKeepsTheSelection)
     EXPECT_EQ(workbench->selected_object, nullptr);
     shell->Broadcast(6039, 2, 0);
     EXPECT_EQ(workbench->selection_mode, 2);
+}
+
+// A renamed object (from the tree, the desktop or a dialog, each of which announces the change) shows its new name
+// in the scene: the labels kept the name they were made with until the object was built again.
+TEST_F(WorkbenchWindowsTest, ARenamedObjectsLabelShowsItsNewName)
+{
+    Open();
+    assembly* root = vdManager_5s::Current()->Store()->Root();
+    for (const char* name : {"B", "crankPin", "holder"}) {
+        SCOPED_TRACE(name);
+        dmsPassport* object = root->FindChild(name);
+        ASSERT_NE(object, nullptr);
+        Mekvora::Graphics::DrawObjectBase* drawing = object->AsImage()->DrawObject();
+        osgText::Text* label = nullptr;
+        if (auto* point = dynamic_cast<Mekvora::Graphics::ConstructionDrawObject*>(drawing))
+            label = point->label.get();
+        else if (auto* joint = dynamic_cast<Mekvora::Graphics::LitDrawObject*>(drawing))
+            label = joint->label.get();
+        else if (auto* spring = dynamic_cast<Mekvora::Graphics::ForceDrawObject*>(drawing))
+            label = spring->label.get();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getText().createUTF8EncodedString(), name);
+        const std::string renamed = std::string(name) + "Переименован";
+        ASSERT_TRUE(object->Rename(fromUtf8(renamed)));
+        shell->Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(object));
+        EXPECT_EQ(label->getText().createUTF8EncodedString(), renamed);
+        // A notice of another object leaves the label as it is.
+        Object stranger(1001);
+        ASSERT_TRUE(object->Rename(name));
+        shell->Broadcast(6038, 0, reinterpret_cast<std::intptr_t>(&stranger));
+        EXPECT_EQ(label->getText().createUTF8EncodedString(), renamed);
+    }
 }
 
 TEST_F(WorkbenchWindowsTest, ASecondViewFromTheMenuTakesTheDefaultPlaceAndTheServiceWindowStays)
