@@ -1,6 +1,7 @@
 #include "geometry/solids/SolidOperations.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -56,6 +57,23 @@ RGK::Common::Result OwnBodyInFrame(const RGK::Common::Context& context, const dm
 
 }  // namespace
 
+namespace solidcalls {
+
+std::string BooleanCallText(int function, bool toolMoved)
+{
+    return std::string("ru::make_boolean_copy_inputs(context, target_body, ") +
+           (toolMoved ? "tool_body_in_target_body_LSK, " : "tool_body, ") + FunctionText(function) +
+           ", m_rgk_body_in_LSK)";
+}
+
+std::string UnionCallText(bool moved)
+{
+    return std::string("ru::make_boolean_copy_inputs(context, union_result, ") +
+           (moved ? "transformed_body" : "current_body") + ", RGK::Generators::Boolean::Function::Unite, union_result)";
+}
+
+}  // namespace solidcalls
+
 // ---- "intersection" and "subtraction" ----
 
 dmsSolidBooleanPair::dmsSolidBooleanPair(int methodCode, int function) : dmsSolid(methodCode, 6), function(function)
@@ -96,10 +114,11 @@ bool dmsSolidBooleanPair::BuildBody()
         return KernelFailure(RGK::Common::NoSession, "ru::make_boolean_copy_inputs");
     const CoordinateFrame frame = first->m_LSK_in_SKP;
     RGK::Topols::Body tool;
+    const bool toolMoved = !CoordinateFrame::NearlyEqual(second->m_LSK_in_SKP, frame, kSameFrame);
     RGK::Common::Result r = BodyInFrame(*context, *second, frame, tool);
     if (r != RGK::Common::Success)
-        return KernelFailure(r, "ru::transform_body_from_SK1_to_SK2_copy_inputs(context, second_body, "
-                                "second_LSK_in_SKP, m_LSK_in_SKP, body)");
+        return KernelFailure(r, "ru::transform_body_from_SK1_to_SK2_copy_inputs(context, tool_body, tool_body_LSK, "
+                                "target_body_LSK, tool_body_in_target_body_LSK)");
     if (PoolThisBuild()) {
         // The worker gets bodies of its own; a refusal there makes the reading serial.
         RGK::Topols::Body target;
@@ -126,8 +145,7 @@ bool dmsSolidBooleanPair::BuildBody()
     r = ru::make_boolean_copy_inputs(*context, first->m_rgk_body_in_LSK, tool, static_cast<BooleanFunction>(function),
                                      made);
     if (r != RGK::Common::Success)
-        return KernelFailure(r, std::string("ru::make_boolean_copy_inputs(context, first_body, second_body, ") +
-                                    FunctionText(function) + ", m_rgk_body_in_LSK)");
+        return KernelFailure(r, solidcalls::BooleanCallText(function, toolMoved));
     const RGK::Topols::Body previousBody = m_rgk_body_in_LSK;
     m_rgk_body_in_LSK = made;
     if (!MassFromBody()) {
@@ -185,14 +203,14 @@ bool dmsUnion::BuildBody()
         if (!solids[i]->BringUpToDate())
             return false;
         RGK::Topols::Body tool;
+        const bool moved = !CoordinateFrame::NearlyEqual(solids[i]->m_LSK_in_SKP, frame, kSameFrame);
         r = BodyInFrame(*context, *solids[i], frame, tool);
         if (r != RGK::Common::Success)
-            return KernelFailure(r, "ru::transform_body_from_SK1_to_SK2_copy_inputs(context, body, LSK, "
-                                    "m_LSK_in_SKP, body)");
+            return KernelFailure(r, "ru::transform_body_from_SK1_to_SK2_copy_inputs(context, current_body, "
+                                    "current_LSK, m_LSK_in_SKP, transformed_body)");
         r = ru::make_boolean_copy_inputs(*context, result, tool, BooleanFunction::Unite, result);
         if (r != RGK::Common::Success)
-            return KernelFailure(r, "ru::make_boolean_copy_inputs(context, result, body, "
-                                    "RGK::Generators::Boolean::Function::Unite, result)");
+            return KernelFailure(r, solidcalls::UnionCallText(moved));
     }
     const RGK::Topols::Body previousBody = m_rgk_body_in_LSK;
     m_rgk_body_in_LSK = result;

@@ -3,12 +3,20 @@
 // take their mass setting from their own keys, the copies from their source.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "geometry/solids/Solid.h"
 
 class dmsPlane;
 class dmsVector;
+
+// The call texts that a failed kernel operation of the Boolean solids names in its message (47,0): the tool's
+// body taken as it is or moved into the target's frame first; a union's next body likewise.
+namespace solidcalls {
+std::string BooleanCallText(int function, bool toolMoved);
+std::string UnionCallText(bool moved);
+}  // namespace solidcalls
 
 // "intersection" and "subtraction": two solids; the result lies in the first one's frame.
 class dmsSolidBooleanPair : public dmsSolid {

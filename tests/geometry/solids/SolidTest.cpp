@@ -7,6 +7,7 @@
 #include "base/Rotation.h"
 #include "geometry/solids/Solid.h"
 #include "geometry/ru/Queries.h"
+#include "geometry/solids/SolidOperations.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -141,6 +142,29 @@ TEST(SolidMass, BooleanSolidsFromTheKernelBody)
     const MassInertia i = Global(model.Solid("I"));
     ExpectRelative(i.mass, 2, 1e-9, "intersection mass");
     EXPECT_NEAR(i.cz, 0.75, 1e-6);
+}
+
+// The call a failed Boolean operation names in its message, as the user reads it in the log: the tool taken as it
+// is, or first moved into the target's frame; the union's next body likewise.
+TEST(SolidMass, BooleanFailuresNameTheirCallsAsTheUserReadsThem)
+{
+    using Function = RGK::Generators::Boolean::Function;
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {solidcalls::BooleanCallText(static_cast<int>(Function::Subtract), false),
+         "ru::make_boolean_copy_inputs(context, target_body, tool_body, RGK::Generators::Boolean::Function::Subtract, "
+         "m_rgk_body_in_LSK)"},
+        {solidcalls::BooleanCallText(static_cast<int>(Function::Intersect), true),
+         "ru::make_boolean_copy_inputs(context, target_body, tool_body_in_target_body_LSK, "
+         "RGK::Generators::Boolean::Function::Intersect, m_rgk_body_in_LSK)"},
+        {solidcalls::UnionCallText(false), "ru::make_boolean_copy_inputs(context, union_result, current_body, "
+                                           "RGK::Generators::Boolean::Function::Unite, union_result)"},
+        {solidcalls::UnionCallText(true), "ru::make_boolean_copy_inputs(context, union_result, transformed_body, "
+                                          "RGK::Generators::Boolean::Function::Unite, union_result)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(SolidMass, CopiesKeepTheMassAndMoveOrTurnTheRest)
