@@ -308,6 +308,55 @@ INSTANTIATE_TEST_SUITE_P(Methods, StiffSpringDamperOrder,
                                            OrderCase{"Park", Integrator::Park, 2, 1e-3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class StiffSpringDamperRecurrence : public ::testing::TestWithParam<OrderCase> {};
+
+// On the same linear model every committed step is the method's own recurrence, solved in closed form
+// for the new point: y = b + β·h·f(y) with b = y_n (implicit Euler, also the first steps of Gear and
+// Park), b = (4·y_n − y_n−1)/3 and β = 2/3 (Gear), b = (15·y_n − 6·y_n−1 + y_n−2)/10 and β = 0.6 (Park),
+// for y = (x, v) and f = (v, −(k·x + c·v)/m). A start-up, kernel or weight off the method's formulas moves
+// the points by far more than the corrector leaves (Gear and Park differ by 5e-7 m at 0.1 s).
+TEST_P(StiffSpringDamperRecurrence, EveryStepIsTheMethodsRecurrence)
+{
+    const OrderCase& c = GetParam();
+    const double h = 2e-3, k = 8e5, damping = 4e4;
+    OneBody b(1.0, 1e-3, {{0.01, 0, 0}, Matrix3::identity()});
+    SpringDamper s;
+    b.Attach(s, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(b.Run({&s}, false, c.method, h, 0.1));
+    const int steps = static_cast<int>(std::lround(0.1 / h));
+    const int startSteps = c.method == Integrator::Gear ? 2 : c.method == Integrator::Park ? 3 : steps;
+    std::vector<double> x{0.01}, v{0.0};
+    for (int i = 0; i < steps; ++i) {
+        double bx = x.back(), bv = v.back(), beta = 1;
+        if (i >= startSteps && c.method == Integrator::Gear) {
+            bx = (4 * x[i] - x[i - 1]) / 3;
+            bv = (4 * v[i] - v[i - 1]) / 3;
+            beta = 2.0 / 3;
+        } else if (i >= startSteps) {
+            bx = (15 * x[i] - 6 * x[i - 1] + x[i - 2]) / 10;
+            bv = (15 * v[i] - 6 * v[i - 1] + v[i - 2]) / 10;
+            beta = 0.6;
+        }
+        // v = bv + g·(−k·(bx + g·v) − damping·v), x = bx + g·v.
+        const double g = beta * h;
+        const double next = (bv - g * k * bx) / (1 + g * g * k + g * damping);
+        v.push_back(next);
+        x.push_back(bx + g * next);
+    }
+    // The start is reported as a committed state as well.
+    ASSERT_EQ(b.xs.size(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_NEAR(b.times[i], static_cast<double>(i) * h, 1e-12) << c.name << " step " << i;
+        EXPECT_NEAR(b.xs[i], x[i], 1e-11) << c.name << " step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, StiffSpringDamperRecurrence,
+                         ::testing::Values(OrderCase{"ImplicitEuler", Integrator::ImplicitEuler, 1, 0},
+                                           OrderCase{"Gear", Integrator::Gear, 2, 0},
+                                           OrderCase{"Park", Integrator::Park, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The automatic Park method on the same model at a tolerance of 1e-4 grows its step to 1e-3 s and
 // more and ends within 1e-3 of the 1 cm amplitude from the closed form.
 TEST(StiffSpringDamper, AutomaticParkGrowsItsStepAndStaysAccurate)

@@ -197,11 +197,11 @@ struct Linkage {
         return kernel->Init();
     }
 
-    bool Run(std::int32_t method, double h, double duration, double tolerance = 1e-6)
+    bool Run(std::int32_t method, double h, double duration, double tolerance = 1e-6, std::int32_t halvings = 0)
     {
         if (!Prepare())
             return false;
-        integrator.Configure(method, h, 1e-6, 0.1, tolerance, tolerance, 0);
+        integrator.Configure(method, h, 1e-6, 0.1, tolerance, tolerance, halvings);
         integrator.runDuration = duration;
         return integrator.Integrate();
     }
@@ -222,6 +222,10 @@ struct Linkage {
                 atom.GetStateDerivative(dy.data());
             }
             return true;
+        };
+        c.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
+                                   double measures[3]) {
+            return kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]);
         };
         rigs::InstallPrecisionCheck(integrator, kernel, settings);
         c.notifyStep = [this](bool committed) {

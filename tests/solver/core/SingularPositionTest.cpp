@@ -25,7 +25,8 @@ struct Departure {
 
 // From the upright position at -1 rad/s the cranks turn over and over, passing a singular position
 // about once a second.
-Departure RunFromUpright(int n, std::int32_t method, double h, double tolerance, double duration)
+Departure RunFromUpright(int n, std::int32_t method, double h, double tolerance, double duration,
+                         std::int32_t halvings = 0)
 {
     MultipleParallelogram m(n, std::numbers::pi / 2, -1);
     ReferenceMotion reference([&m](double phi) { return m.Acceleration(phi); }, std::numbers::pi / 2, -1);
@@ -39,7 +40,7 @@ Departure RunFromUpright(int n, std::int32_t method, double h, double tolerance,
             ++out.singular;
         ++out.steps;
     };
-    EXPECT_TRUE(m.Run(method, h, duration, tolerance));
+    EXPECT_TRUE(m.Run(method, h, duration, tolerance, halvings));
     out.minimumSteps = m.integrator.minimumStepFallbacks;
     EXPECT_NEAR(m.integrator.t, duration, 1e-9);
     // The couplers stay hinged to the cranks.
@@ -69,6 +70,32 @@ TEST(SingularPositionTest, ConstRK4ErrorFallsAtFourthOrderThroughTheSingularPosi
     EXPECT_GE(fine.singular, 7);
     EXPECT_GT(coarse.largest / fine.largest, 12) << coarse.largest << " " << fine.largest;
 }
+
+struct ImplicitOrderCase {
+    const char* name;
+    std::int32_t method;
+};
+
+class ImplicitOrderTest : public ::testing::TestWithParam<ImplicitOrderCase> {};
+
+// Gear and Park are second-order methods: through the singular positions, where the joints' rows pass
+// through dependence and the corrector's projections hold the couplers, the departure still falls about
+// fourfold as the step halves (from 1e-3 s to 5e-4 s: 4.0 for Park, 5.4 for Gear). A first-order piece in how
+// the joints enter the corrector (a projection or a convergence test that leaves an error of the order of the
+// step) would make it fall only twofold.
+TEST_P(ImplicitOrderTest, ErrorFallsAtSecondOrderThroughTheSingularPositions)
+{
+    const std::int32_t method = GetParam().method;
+    const Departure coarse = RunFromUpright(2, method, 1e-3, 1e-6, 5.0, 4);
+    const Departure fine = RunFromUpright(2, method, 5e-4, 1e-6, 5.0, 4);
+    EXPECT_GE(fine.singular, 3);
+    EXPECT_GT(coarse.largest / fine.largest, 3) << coarse.largest << " " << fine.largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ImplicitOrderTest,
+                         ::testing::Values(ImplicitOrderCase{"Gear", Integrator::Gear},
+                                           ImplicitOrderCase{"Park", Integrator::Park}),
+                         [](const ::testing::TestParamInfo<ImplicitOrderCase>& info) { return info.param.name; });
 
 // The adaptive method passes the singular positions at its tolerance.
 TEST(SingularPositionTest, AutoRKF5FollowsTheExactMotionToItsTolerance)
