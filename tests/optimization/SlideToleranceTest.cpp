@@ -279,6 +279,50 @@ std::vector<OptimumCase> OptimumCases()
                      2e-3,
                      1e-5});
 
+    // Hock and Schittkowski's problem 14: an equality and an inequality both active at the published optimum
+    // ((sqrt7 - 1) / 2, (sqrt7 + 1) / 4), f = 9 - 2.875 sqrt7; from (2, 2), in a box that only holds the path.
+    Model hs14;
+    hs14.equalities = 1;
+    hs14.inequalities = 1;
+    hs14.objective = [](const std::vector<double>& x) { return Sq(x[0] - 2) + Sq(x[1] - 1); };
+    hs14.equality = [](const std::vector<double>& x, double* h) { h[0] = x[0] - 2 * x[1] + 1; };
+    hs14.inequality = [](const std::vector<double>& x, double* g) { g[0] = 1 - Sq(x[0]) / 4 - Sq(x[1]); };
+    Settings h14;
+    h14.epsilon = 1e-8;
+    cases.push_back({"HockSchittkowski14",
+                     hs14,
+                     {-10, -10},
+                     {10, 10},
+                     {2, 2},
+                     h14,
+                     {(std::sqrt(7.0) - 1) / 2, (std::sqrt(7.0) + 1) / 4},
+                     9 - 2.875 * std::sqrt(7.0),
+                     1e-5,
+                     1e-6});
+
+    // Hock and Schittkowski's problem 48: five variables under two linear equalities, from (3, 5, -3, 2, -2);
+    // published optimum (1, 1, 1, 1, 1), f = 0.
+    Model hs48;
+    hs48.equalities = 2;
+    hs48.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1] - x[2]) + Sq(x[3] - x[4]); };
+    hs48.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = x[0] + x[1] + x[2] + x[3] + x[4] - 5;
+        h[1] = x[2] - 2 * (x[3] + x[4]) + 3;
+    };
+    Settings h48;
+    h48.epsilon = 1e-8;
+    h48.reflection = 1.0;
+    cases.push_back({"HockSchittkowski48",
+                     hs48,
+                     std::vector<double>(5, -10),
+                     std::vector<double>(5, 10),
+                     {3, 5, -3, 2, -2},
+                     h48,
+                     std::vector<double>(5, 1),
+                     0.0,
+                     1e-5,
+                     1e-8});
+
     // Rosenbrock's function with x1 <= 0.5: f >= (1 - x1)^2 >= 0.25, reached only at (0.5, 0.25).
     cases.push_back(
         {"RosenbrockWithABound", rosenbrock, {-2, -2}, {0.5, 2}, {-1.2, 1}, rs, {0.5, 0.25}, 0.25, 2e-3, 1e-5});
