@@ -1020,3 +1020,41 @@ TEST(SlideTolerance, AsManyEqualitiesAsVariables)
     EXPECT_NEAR(b.x[0], 0.5, 1e-4);
     EXPECT_LT(b.violation, 1e-4);
 }
+
+// Hock and Schittkowski's problem 71 from inside the box. A shrink of the polyhedron toward its best vertex
+// moved the other vertices off the sphere of the equality by far more than the tolerance; beside them every
+// restored trial point looked worse than the worst vertex, so the polyhedron shrank again at every move and
+// converged within 30 iterations at points such as f = 70.3 and 63.5, where the objective still falls along
+// the sphere. Shrunk vertices beyond the tolerance are now restored as every other new point is.
+TEST(SlideTolerance, ShrunkVerticesBeyondTheToleranceAreRestored)
+{
+    Model hs71;
+    hs71.equalities = 1;
+    hs71.inequalities = 1;
+    hs71.objective = [](const std::vector<double>& x) { return x[0] * x[3] * (x[0] + x[1] + x[2]) + x[2]; };
+    hs71.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = Sq(x[0]) + Sq(x[1]) + Sq(x[2]) + Sq(x[3]) - 40;
+    };
+    hs71.inequality = [](const std::vector<double>& x, double* g) { g[0] = x[0] * x[1] * x[2] * x[3] - 25; };
+    struct Case {
+        std::vector<double> start;
+        double size;
+    };
+    const Case cases[] = {{{3, 3, 4, 3}, 0.2}, {{3, 4, 3, 2}, 0.1}};
+    // The published optimum.
+    const std::vector<double> optimum = {1, 4.7429994, 3.8211503, 1.3794082};
+    for (const Case& c : cases) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-8;
+        s.size = c.size;
+        s.maxIterations = 20000;
+        const Outcome o = Solve(hs71, {1, 1, 1, 1}, {5, 5, 5, 5}, c.start, s);
+        ASSERT_EQ(o.prev, 0) << c.start[1];
+        EXPECT_EQ(o.last, 1) << c.start[1];
+        EXPECT_NEAR(o.objective, 17.0140173, 2e-5) << c.start[1];
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(o.x[i], optimum[i], 5e-3) << c.start[1] << " coordinate " << i;
+        EXPECT_LT(o.violation, 1e-6) << c.start[1];
+    }
+}
