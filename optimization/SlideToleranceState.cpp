@@ -226,8 +226,10 @@ bool SlideToleranceState::RestartToConfirm(TrialPoint& best)
         if (!(best.key() < confirmedPoint.key() - 1e-8 * std::max(1.0, std::fabs(confirmedPoint.key())))) {
             if (confirmedPoint.key() < best.key() &&
                 (NearFeasible(confirmedPoint) || confirmedPoint.violation <= best.violation)) {
+                // The point itself, not the best vertex: a vertex of lower objective may lie far beyond the
+                // tolerance of the constraints.
                 ReplaceWorst(confirmedPoint);
-                best = vertices.front();
+                best = confirmedPoint;
             }
             return false;
         }

@@ -1058,3 +1058,33 @@ TEST(SlideTolerance, ShrunkVerticesBeyondTheToleranceAreRestored)
         EXPECT_LT(o.violation, 1e-6) << c.start[1];
     }
 }
+
+// Converged, the tolerance criterion is below epsilon and a reported point violates the constraints by at most
+// epsilon + epsilon / 2. A search rebuilt at its best point that found nothing better ended with the best
+// vertex of its polyhedron in place of that point: a vertex of lower objective beyond the tolerance, reported
+// with a violation up to 2.1 epsilon on Hock and Schittkowski's problem 35 (optimum (4/3, 7/9, 4/9), f = 1/9).
+TEST(SlideTolerance, AConfirmedAnswerIsTheConfirmedPoint)
+{
+    Model hs35;
+    hs35.inequalities = 1;
+    hs35.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    hs35.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    const std::vector<double> optimum = {4.0 / 3, 7.0 / 9, 4.0 / 9};
+    const std::vector<double> starts[] = {{0.5, 1.5, 2}, {0.5, 0.5, 2}, {1.5, 0.5, 1}};
+    for (const std::vector<double>& start : starts) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-4;
+        s.size = 0.2;
+        const Outcome o = Solve(hs35, {0, 0, 0}, {3, 3, 3}, start, s);
+        ASSERT_EQ(o.prev, 0) << start[1] << " " << start[2];
+        EXPECT_EQ(o.last, 1) << start[1] << " " << start[2];
+        EXPECT_LE(o.violation, 1.5 * s.epsilon) << start[1] << " " << start[2];
+        EXPECT_NEAR(o.objective, 1.0 / 9, 1e-4) << start[1] << " " << start[2];
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(o.x[i], optimum[i], 5e-3) << start[1] << " " << start[2] << " coordinate " << i;
+    }
+}
