@@ -1088,3 +1088,31 @@ TEST(SlideTolerance, AConfirmedAnswerIsTheConfirmedPoint)
             EXPECT_NEAR(o.x[i], optimum[i], 5e-3) << start[1] << " " << start[2] << " coordinate " << i;
     }
 }
+
+// The initial polyhedron steps along each coordinate toward its farther bound (upward from u = 0.5, downward
+// from u = 0.75), by the start size t, halved while the step leaves the box; with one variable its third
+// vertex lies on the other side. Box [0, 8] per variable, so u = x / 8 and every value is exact.
+TEST(SlideTolerance, InitialPolyhedronStepsTowardTheFartherBound)
+{
+    struct Case {
+        std::string name;
+        std::vector<double> start;
+        double size;
+        std::vector<std::vector<double>> vertices;  // in the order the model sees them
+    };
+    const std::vector<Case> cases = {
+        {"two variables", {4, 6}, 0.125, {{4, 6}, {5, 6}, {4, 5}}},
+        // 4 + 6 and 4 - 6 leave the box and are refused before they are evaluated; half the step, 3, fits on
+        // both sides.
+        {"one variable, halved", {4}, 0.75, {{4}, {7}, {1}}},
+    };
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 3); };
+    for (const Case& c : cases) {
+        const std::vector<double> lower(c.start.size(), 0.0), upper(c.start.size(), 8.0);
+        Init(m, lower, upper, {});
+        evaluatedPoints.clear();
+        ASSERT_EQ(SlideTolerancePrev(c.start.data(), c.size), 0) << c.name;
+        EXPECT_EQ(evaluatedPoints, c.vertices) << c.name;
+    }
+}
