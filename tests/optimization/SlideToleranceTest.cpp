@@ -1116,3 +1116,50 @@ TEST(SlideTolerance, InitialPolyhedronStepsTowardTheFartherBound)
         EXPECT_EQ(evaluatedPoints, c.vertices) << c.name;
     }
 }
+
+// min (x - 1)^2 on [0, 1] with a constraint that reports an infinite shortfall where x > 0.5 (for the
+// inequality g = -inf, for the equality h = +inf; h = 0 elsewhere). An infinite violation could not be ordered
+// or measured, and every restoration near that region ran its whole iteration limit: 513,267 evaluations for
+// 29 steps. It now runs exactly as with the largest finite shortfall, and ends on the edge x = 0.5.
+TEST(SlideTolerance, InfiniteShortfallRunsAsTheLargestFiniteOne)
+{
+    struct Case {
+        std::string name;
+        bool equality;
+    };
+    for (const Case& c : {Case{"inequality", false}, Case{"equality", true}}) {
+        Outcome outcomes[2];
+        std::vector<std::vector<double>> points[2];
+        int calls[2];
+        const double shortfalls[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max()};
+        for (int k = 0; k < 2; ++k) {
+            const double shortfall = shortfalls[k];
+            Model m;
+            m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1); };
+            if (c.equality) {
+                m.equalities = 1;
+                m.equality = [shortfall](const std::vector<double>& x, double* h) {
+                    h[0] = x[0] > 0.5 ? shortfall : 0.0;
+                };
+            } else {
+                m.inequalities = 1;
+                m.inequality = [shortfall](const std::vector<double>& x, double* g) {
+                    g[0] = x[0] > 0.5 ? -shortfall : 1.0;
+                };
+            }
+            Settings s;
+            s.reflection = 1.0;
+            callCount = 0;
+            evaluatedPoints.clear();
+            outcomes[k] = Solve(m, {0}, {1}, {0.1}, s);
+            calls[k] = callCount;
+            points[k] = evaluatedPoints;
+        }
+        ASSERT_EQ(outcomes[0].prev, 0) << c.name;
+        EXPECT_EQ(outcomes[0].last, 1) << c.name;
+        EXPECT_NEAR(outcomes[0].x[0], 0.5, 1e-3) << c.name;
+        EXPECT_EQ(outcomes[0].violation, 0.0) << c.name;
+        EXPECT_EQ(calls[0], calls[1]) << c.name;
+        EXPECT_EQ(points[0], points[1]) << c.name;
+    }
+}
