@@ -1,6 +1,7 @@
 // The sliding-tolerance optimiser driven through its exported C functions on problems with known optima.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1161,5 +1162,39 @@ TEST(SlideTolerance, InfiniteShortfallRunsAsTheLargestFiniteOne)
         EXPECT_EQ(outcomes[0].violation, 0.0) << c.name;
         EXPECT_EQ(calls[0], calls[1]) << c.name;
         EXPECT_EQ(points[0], points[1]) << c.name;
+    }
+}
+
+// Hock and Schittkowski's problem 35 with a model that cannot be evaluated where x1 + x2 + x3 > 2.7: the
+// optimum (4/3, 7/9, 4/9), sum 2.56, lies in the part that can, and the search pulls its points back from the
+// part that cannot while it restores them to the constraint.
+TEST(SlideTolerance, UndefinedRegionBesideAnActiveConstraint)
+{
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    m.defined = [](const std::vector<double>& x) { return x[0] + x[1] + x[2] <= 2.7; };
+    for (const std::vector<double>& start : {std::vector<double>{0.5, 0.5, 0.5}, std::vector<double>{2, 0.2, 0.2}}) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-6;
+        s.size = 0.1;
+        evaluatedPoints.clear();
+        const Outcome o = Solve(m, {0, 0, 0}, {3, 3, 3}, start, s);
+        ASSERT_EQ(o.prev, 0) << start[0];
+        EXPECT_EQ(o.last, 1) << start[0];
+        EXPECT_NEAR(o.objective, 1.0 / 9, 1e-5) << start[0];
+        EXPECT_NEAR(o.x[0], 4.0 / 3, 5e-3) << start[0];
+        EXPECT_NEAR(o.x[1], 7.0 / 9, 5e-3) << start[0];
+        EXPECT_NEAR(o.x[2], 4.0 / 9, 5e-3) << start[0];
+        EXPECT_LE(o.violation, 1.5 * s.epsilon) << start[0];
+        // The search did try the part that cannot be evaluated.
+        EXPECT_TRUE(std::any_of(evaluatedPoints.begin(), evaluatedPoints.end(), [](const std::vector<double>& x) {
+            return x[0] + x[1] + x[2] > 2.7;
+        })) << start[0];
     }
 }
