@@ -60,9 +60,9 @@ bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
             point.violation = largest * std::sqrt(sumOfSquares(largest));
     }
     // An infinite shortfall is the largest one there is, but infinities cannot be told apart: a polyhedron
-    // whose vertices all have an infinite violation has no spread to measure (inf - inf), so the restoration
-    // ran out its whole iteration limit at every such point. As the largest finite value it is a flat region
-    // like any other, which the restoration hands to its coordinate search.
+    // whose vertices all have an infinite violation has no spread to measure (inf - inf), and the restoration
+    // would run its whole iteration limit at every such point. As the largest finite value it is a flat
+    // region like any other, which the restoration hands to its coordinate search.
     if (std::isinf(point.violation))
         point.violation = std::numeric_limits<double>::max();
     return true;
