@@ -239,6 +239,13 @@ bool Polyhedron::Move()
             it->u[i] += 0.5 * best[i];
         if (!EnsureEvaluated(*it) && !PullBack(evaluate, best, *it, kPullBackStep))
             return false;
+        // A shrunk vertex far beyond the tolerance would compete by an objective it owes to the violation:
+        // beside it every restored trial point looks worse, and the polyhedron shrinks at every move. It is
+        // restored like any new point; one that cannot be restored stays as it was shrunk.
+        TrialPoint admitted = *it;
+        Admit(admitted);
+        if (admitted.evaluated)
+            *it = admitted;
     }
     Sort();
     return true;

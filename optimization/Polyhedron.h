@@ -56,8 +56,9 @@ public:
     void ContractPoint(const TrialPoint& from, TrialPoint& out);
     void ReplaceWorst(const TrialPoint& point);
     bool Move();
-    // Called on every reflected, expanded and contracted point before it is compared; the search's own
-    // polyhedron moves a point that is not near-feasible to near-feasibility there, or marks it unusable.
+    // Called on every reflected, expanded and contracted point before it is compared, and on every vertex of a
+    // shrink; the search's own polyhedron moves a point that is not near-feasible to near-feasibility there,
+    // or marks it unusable.
     virtual void Admit(TrialPoint&) {}
 
     // Restoration on this polyhedron (ordered by violation): moves from p toward a near-feasible point.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 
 namespace vdopt {
@@ -58,6 +59,12 @@ bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
         if (std::isfinite(largest))
             point.violation = largest * std::sqrt(sumOfSquares(largest));
     }
+    // An infinite shortfall is the largest one there is, but infinities cannot be told apart: a polyhedron
+    // whose vertices all have an infinite violation has no spread to measure (inf - inf), and the restoration
+    // would run its whole iteration limit at every such point. As the largest finite value it is a flat
+    // region like any other, which the restoration hands to its coordinate search.
+    if (std::isinf(point.violation))
+        point.violation = std::numeric_limits<double>::max();
     return true;
 }
 
@@ -226,8 +233,10 @@ bool SlideToleranceState::RestartToConfirm(TrialPoint& best)
         if (!(best.key() < confirmedPoint.key() - 1e-8 * std::max(1.0, std::fabs(confirmedPoint.key())))) {
             if (confirmedPoint.key() < best.key() &&
                 (NearFeasible(confirmedPoint) || confirmedPoint.violation <= best.violation)) {
+                // The point itself, not the best vertex: a vertex of lower objective may lie far beyond the
+                // tolerance of the constraints.
                 ReplaceWorst(confirmedPoint);
-                best = vertices.front();
+                best = confirmedPoint;
             }
             return false;
         }

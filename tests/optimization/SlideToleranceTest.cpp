@@ -1,6 +1,7 @@
 // The sliding-tolerance optimiser driven through its exported C functions on problems with known optima.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -232,6 +233,129 @@ std::vector<OptimumCase> OptimumCases()
                      17.0140173,
                      2e-3,
                      1e-5});
+
+    // Hock and Schittkowski's problem 6: min (1 - x1)^2 with 10 (x2 - x1^2) = 0, from (-1.2, 1); published
+    // optimum (1, 1), f = 0. The box only has to hold the path.
+    Model hs6;
+    hs6.equalities = 1;
+    hs6.objective = [](const std::vector<double>& x) { return Sq(1 - x[0]); };
+    hs6.equality = [](const std::vector<double>& x, double* h) { h[0] = 10 * (x[1] - Sq(x[0])); };
+    Settings h6;
+    h6.epsilon = 1e-8;
+    h6.size = 0.1;
+    h6.maxIterations = 20000;
+    cases.push_back({"HockSchittkowski6", hs6, {-3, -3}, {3, 3}, {-1.2, 1}, h6, {1, 1}, 0.0, 1e-2, 1e-4});
+
+    // Hock and Schittkowski's problem 21: min 0.01 x1^2 + x2^2 - 100 with 10 x1 - x2 - 10 >= 0, 2 <= x1 <= 50,
+    // -50 <= x2 <= 50, from (-1, -1) (outside the box and infeasible); published optimum (2, 0), f = -99.96, on
+    // the bound x1 = 2.
+    Model hs21;
+    hs21.inequalities = 1;
+    hs21.objective = [](const std::vector<double>& x) { return 0.01 * Sq(x[0]) + Sq(x[1]) - 100; };
+    hs21.inequality = [](const std::vector<double>& x, double* g) { g[0] = 10 * x[0] - x[1] - 10; };
+    Settings h21;
+    h21.epsilon = 1e-8;
+    cases.push_back({"HockSchittkowski21", hs21, {2, -50}, {50, 50}, {-1, -1}, h21, {2, 0}, -99.96, 1e-3, 1e-5});
+
+    // Hock and Schittkowski's problem 35: a convex quadratic with x1 + x2 + 2 x3 <= 3 active at the published
+    // optimum (4/3, 7/9, 4/9), f = 1/9; x >= 0 (the upper bounds only close the box).
+    Model hs35;
+    hs35.inequalities = 1;
+    hs35.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    hs35.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    Settings h35;
+    h35.epsilon = 1e-8;
+    h35.size = 0.1;
+    cases.push_back({"HockSchittkowski35",
+                     hs35,
+                     {0, 0, 0},
+                     {3, 3, 3},
+                     {0.5, 0.5, 0.5},
+                     h35,
+                     {4.0 / 3, 7.0 / 9, 4.0 / 9},
+                     1.0 / 9,
+                     2e-3,
+                     1e-5});
+
+    // Hock and Schittkowski's problem 14: an equality and an inequality both active at the published optimum
+    // ((sqrt7 - 1) / 2, (sqrt7 + 1) / 4), f = 9 - 2.875 sqrt7; from (2, 2), in a box that only holds the path.
+    Model hs14;
+    hs14.equalities = 1;
+    hs14.inequalities = 1;
+    hs14.objective = [](const std::vector<double>& x) { return Sq(x[0] - 2) + Sq(x[1] - 1); };
+    hs14.equality = [](const std::vector<double>& x, double* h) { h[0] = x[0] - 2 * x[1] + 1; };
+    hs14.inequality = [](const std::vector<double>& x, double* g) { g[0] = 1 - Sq(x[0]) / 4 - Sq(x[1]); };
+    Settings h14;
+    h14.epsilon = 1e-8;
+    cases.push_back({"HockSchittkowski14",
+                     hs14,
+                     {-10, -10},
+                     {10, 10},
+                     {2, 2},
+                     h14,
+                     {(std::sqrt(7.0) - 1) / 2, (std::sqrt(7.0) + 1) / 4},
+                     9 - 2.875 * std::sqrt(7.0),
+                     1e-5,
+                     1e-6});
+
+    // Hock and Schittkowski's problem 48: five variables under two linear equalities, from (3, 5, -3, 2, -2);
+    // published optimum (1, 1, 1, 1, 1), f = 0.
+    Model hs48;
+    hs48.equalities = 2;
+    hs48.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1] - x[2]) + Sq(x[3] - x[4]); };
+    hs48.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = x[0] + x[1] + x[2] + x[3] + x[4] - 5;
+        h[1] = x[2] - 2 * (x[3] + x[4]) + 3;
+    };
+    Settings h48;
+    h48.epsilon = 1e-8;
+    h48.reflection = 1.0;
+    cases.push_back({"HockSchittkowski48",
+                     hs48,
+                     std::vector<double>(5, -10),
+                     std::vector<double>(5, 10),
+                     {3, 5, -3, 2, -2},
+                     h48,
+                     std::vector<double>(5, 1),
+                     0.0,
+                     1e-5,
+                     1e-8});
+
+    // Rosenbrock's function with x1 <= 0.5: f >= (1 - x1)^2 >= 0.25, reached only at (0.5, 0.25).
+    cases.push_back(
+        {"RosenbrockWithABound", rosenbrock, {-2, -2}, {0.5, 2}, {-1.2, 1}, rs, {0.5, 0.25}, 0.25, 2e-3, 1e-5});
+
+    // Twenty variables: the sum of (x_i - c_i)^2 with c_i = i / 10 - 1 in [-1.5, 1.5]^20, minimum 0 at c.
+    Model bowl;
+    bowl.objective = [](const std::vector<double>& x) {
+        double f = 0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            f += Sq(x[i] - (static_cast<double>(i) / 10 - 1));
+        return f;
+    };
+    std::vector<double> bowlCentre(20);
+    for (std::size_t i = 0; i < 20; ++i)
+        bowlCentre[i] = static_cast<double>(i) / 10 - 1;
+    Settings b20;
+    b20.epsilon = 1e-8;
+    b20.size = 0.1;
+    b20.reflection = 1.0;
+    b20.maxIterations = 200000;
+    cases.push_back({"TwentyVariables", bowl, std::vector<double>(20, -1.5), std::vector<double>(20, 1.5),
+                     std::vector<double>(20, 0.0), b20, bowlCentre, 0.0, 1e-5, 1e-8});
+
+    // A linear objective over a triangle has its optimum at a vertex of the feasible set: min -x - 2y with
+    // x + y <= 1, x, y >= 0 ends at (0, 1), f = -2.
+    Model triangle;
+    triangle.inequalities = 1;
+    triangle.objective = [](const std::vector<double>& x) { return -x[0] - 2 * x[1]; };
+    triangle.inequality = [](const std::vector<double>& x, double* g) { g[0] = 1 - x[0] - x[1]; };
+    Settings ts;
+    ts.epsilon = 1e-8;
+    cases.push_back({"LinearObjectiveAtAVertex", triangle, {0, 0}, {2, 2}, {0.2, 0.2}, ts, {0, 1}, -2.0, 2e-3, 2e-3});
     return cases;
 }
 
@@ -718,3 +842,359 @@ TEST(SlideTolerance, EmptyFeasibleSetIsAFailure)
 }
 
 }  // namespace
+
+// An infinite value is a value: an objective of +inf where x > 0.5 is simply worse than every finite one, and
+// the search of min (x - 1)^2 settles on the edge of the finite part, x = 0.5, f = 0.25. An inequality of -inf
+// there is a violated constraint: the same edge, with no violation reported. An objective of -inf at the
+// start would be better than every finite value; the start there is kept.
+TEST(SlideTolerance, InfiniteValuesFromTheModel)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<NanCase> cases;
+    Model objective;
+    objective.objective = [inf](const std::vector<double>& x) { return x[0] > 0.5 ? inf : Sq(x[0] - 1); };
+    cases.push_back({"objective", objective, 0});
+    Model inequality;
+    inequality.inequalities = 1;
+    inequality.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1); };
+    inequality.inequality = [inf](const std::vector<double>& x, double* g) { g[0] = x[0] > 0.5 ? -inf : 1.0; };
+    cases.push_back({"inequality", inequality, 0});
+    for (const NanCase& c : cases) {
+        Settings s;
+        s.reflection = 1.0;
+        const Outcome o = Solve(c.model, {0}, {1}, {0.1}, s);
+        ASSERT_EQ(o.prev, c.prev) << c.name;
+        EXPECT_EQ(o.last, 1) << c.name;
+        EXPECT_NEAR(o.x[0], 0.5, 1e-3) << c.name;
+        EXPECT_NEAR(o.objective, 0.25, 1e-3) << c.name;
+        EXPECT_EQ(o.violation, 0.0) << c.name;
+        for (double f : o.objectives)
+            EXPECT_TRUE(std::isfinite(f)) << c.name;
+    }
+}
+
+// The same problem and start give the same answer, the same reports and the same evaluated points again.
+TEST(SlideTolerance, SameProblemTwiceGivesTheSameRun)
+{
+    const Model m = RosenSuzuki();
+    Settings s;
+    s.epsilon = 1e-7;
+    s.size = 0.1;
+    evaluatedPoints.clear();
+    const Outcome first = Solve(m, {-3, -3, -3, -3}, {3, 3, 3, 3}, {0, 0, 0, 0}, s);
+    const auto firstPoints = evaluatedPoints;
+    evaluatedPoints.clear();
+    const Outcome second = Solve(m, {-3, -3, -3, -3}, {3, 3, 3, 3}, {0, 0, 0, 0}, s);
+    EXPECT_EQ(first.last, second.last);
+    EXPECT_EQ(first.steps, second.steps);
+    EXPECT_EQ(first.points, second.points);
+    EXPECT_EQ(first.objectives, second.objectives);
+    EXPECT_EQ(first.violations, second.violations);
+    EXPECT_EQ(firstPoints, evaluatedPoints);
+}
+
+// Prev without a start point, or with a size that gives no polyhedron, fails without calling the model. Step
+// accepts null outputs and still iterates.
+TEST(SlideTolerance, NullPointersAndEmptySizesThroughTheExports)
+{
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 0.25) + Sq(x[1] - 0.75); };
+    Init(m, {0, 0}, {1, 1}, {});
+    const double start[2] = {0.5, 0.5};
+    callCount = 0;
+    EXPECT_EQ(SlideTolerancePrev(nullptr, 0.1), -1);
+    EXPECT_EQ(callCount, 0);
+    for (const double size : {0.0, -0.1, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(SlideTolerancePrev(start, size), -1) << size;
+
+    ASSERT_EQ(SlideTolerancePrev(start, 0.1), 0);
+    int16_t status = 0;
+    int steps = 0;
+    while (status == 0 && steps < 10000) {
+        status = SlideToleranceStep(nullptr, nullptr, nullptr, nullptr, nullptr);
+        ++steps;
+    }
+    EXPECT_EQ(status, 1);
+    // One more step on the converged polyhedron reports its best point.
+    double x[2], f, t;
+    SlideToleranceStep(x, &f, &t, nullptr, nullptr);
+    EXPECT_NEAR(x[0], 0.25, 1e-3);
+    EXPECT_NEAR(x[1], 0.75, 1e-3);
+}
+
+// A flat objective under a constraint: every reflected point is as good as the best vertex and is taken, so
+// the polyhedron never shrinks and the tolerance never falls below epsilon. The search runs to the iteration
+// limit and says so; every point it reports stays within the starting tolerance 2 t of the constraint.
+TEST(SlideTolerance, FlatObjectiveUnderAConstraintRunsToTheLimitNearFeasible)
+{
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>&) { return 2.0; };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 0.5 - x[0] - x[1]; };
+    for (const std::vector<double>& start : {std::vector<double>{0.9, 0.9}, std::vector<double>{-0.5, 0.9}}) {
+        Settings s;
+        s.maxIterations = 500;
+        const Outcome o = Solve(m, {-1, -1}, {1, 1}, start, s);
+        ASSERT_EQ(o.prev, 0) << start[0];
+        EXPECT_EQ(o.last, 2) << start[0];
+        EXPECT_EQ(o.steps, 500) << start[0];
+        EXPECT_EQ(o.objective, 2.0) << start[0];
+        for (double t : o.violations)
+            EXPECT_LE(t, 2 * s.size + s.epsilon / 2) << start[0];
+    }
+}
+
+// The first moves on one variable in [0, 8] from x = 4 with t = 1/8 (one unit of x), alpha 1, beta 1/2,
+// gamma 2, worked by hand from the method's formulas; every value is exact in binary. The polyhedron is the
+// start, one step toward the farther bound (x = 5) and one to the other side (x = 3). The centroid of all but
+// the worst vertex is shifted toward the better one by its share of the key range:
+// c = (u_b + u_s + (u_b - u_s)(k_s - k_b) / (k_max - k_min)) / 2.
+TEST(SlideTolerance, FirstMovesFollowTheWeightedCentroid)
+{
+    struct Case {
+        std::string name;
+        std::function<double(double)> f;
+        std::vector<double> evaluated;  // host coordinates, in the order the model sees them
+        double reported;                // the best point after the first Step
+    };
+    const std::vector<Case> cases = {
+        // f = x: c = (3 + 4 + (3 - 4)(4 - 3) / 2) / 2 = 3.25; reflected 3.25 + (3.25 - 5) = 1.5 is the best, so
+        // it is expanded to 3.25 + 2 (1.5 - 3.25) = -0.25, clamped onto the bound 0, and taken.
+        {"reflect and expand onto a bound", [](double x) { return x; }, {4, 5, 3, 1.5, 0}, 0},
+        // f = (x - 3.5)^2: 4 and 3 tie, c = 3.5; reflected 2 is as bad as the worst (2.25), so the worst itself is
+        // contracted to 3.5 + (5 - 3.5) / 2 = 4.25 (f = 0.5625), which replaces it; the best stays x = 4.
+        {"reflect and contract", [](double x) { return Sq(x - 3.5); }, {4, 5, 3, 2, 4.25}, 4},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.objective = [&c](const std::vector<double>& x) { return c.f(x[0]); };
+        Settings s;
+        s.reflection = 1.0;
+        s.contraction = 0.5;
+        s.expansion = 2.0;
+        s.size = 0.125;
+        s.epsilon = 1e-6;
+        Init(m, {0}, {8}, s);
+        evaluatedPoints.clear();
+        const double start = 4;
+        ASSERT_EQ(SlideTolerancePrev(&start, s.size), 0) << c.name;
+        double x = -1, f = -1, t = -1;
+        EXPECT_EQ(SlideToleranceStep(&x, &f, &t, nullptr, nullptr), 0) << c.name;
+        std::vector<double> seen;
+        for (const auto& p : evaluatedPoints)
+            seen.push_back(p[0]);
+        EXPECT_EQ(seen, c.evaluated) << c.name;
+        EXPECT_EQ(x, c.reported) << c.name;
+        EXPECT_EQ(f, c.f(c.reported)) << c.name;
+        EXPECT_EQ(t, 0.0) << c.name;
+    }
+}
+
+// As many equality constraints as variables leave one feasible point: x + y = 1 and x - y = 0.5 meet at
+// (0.75, 0.25), whatever the objective; with one variable, x^3 = 0.125 has the one root 0.5.
+TEST(SlideTolerance, AsManyEqualitiesAsVariables)
+{
+    Model two;
+    two.equalities = 2;
+    two.objective = [](const std::vector<double>& x) { return Sq(x[0]) + Sq(x[1] - 1); };
+    two.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = x[0] + x[1] - 1;
+        h[1] = x[0] - x[1] - 0.5;
+    };
+    Model one;
+    one.equalities = 1;
+    one.objective = [](const std::vector<double>& x) { return x[0]; };
+    one.equality = [](const std::vector<double>& x, double* h) { h[0] = x[0] * x[0] * x[0] - 0.125; };
+    Settings s;
+    s.epsilon = 1e-7;
+    s.size = 0.1;
+    s.maxIterations = 5000;
+    const Outcome a = Solve(two, {-2, -2}, {2, 2}, {0, 0}, s);
+    ASSERT_EQ(a.prev, 0);
+    EXPECT_EQ(a.last, 1) << a.steps;
+    EXPECT_NEAR(a.x[0], 0.75, 1e-4);
+    EXPECT_NEAR(a.x[1], 0.25, 1e-4);
+    EXPECT_LT(a.violation, 1e-4);
+    const Outcome b = Solve(one, {-1}, {1}, {-0.5}, s);
+    ASSERT_EQ(b.prev, 0);
+    EXPECT_EQ(b.last, 1) << b.steps;
+    EXPECT_NEAR(b.x[0], 0.5, 1e-4);
+    EXPECT_LT(b.violation, 1e-4);
+}
+
+// Hock and Schittkowski's problem 71 from inside the box. A shrink of the polyhedron toward its best vertex
+// moved the other vertices off the sphere of the equality by far more than the tolerance; beside them every
+// restored trial point looked worse than the worst vertex, so the polyhedron shrank again at every move and
+// converged within 30 iterations at points such as f = 70.3 and 63.5, where the objective still falls along
+// the sphere. Shrunk vertices beyond the tolerance are now restored as every other new point is.
+TEST(SlideTolerance, ShrunkVerticesBeyondTheToleranceAreRestored)
+{
+    Model hs71;
+    hs71.equalities = 1;
+    hs71.inequalities = 1;
+    hs71.objective = [](const std::vector<double>& x) { return x[0] * x[3] * (x[0] + x[1] + x[2]) + x[2]; };
+    hs71.equality = [](const std::vector<double>& x, double* h) {
+        h[0] = Sq(x[0]) + Sq(x[1]) + Sq(x[2]) + Sq(x[3]) - 40;
+    };
+    hs71.inequality = [](const std::vector<double>& x, double* g) { g[0] = x[0] * x[1] * x[2] * x[3] - 25; };
+    struct Case {
+        std::vector<double> start;
+        double size;
+    };
+    const Case cases[] = {{{3, 3, 4, 3}, 0.2}, {{3, 4, 3, 2}, 0.1}};
+    // The published optimum.
+    const std::vector<double> optimum = {1, 4.7429994, 3.8211503, 1.3794082};
+    for (const Case& c : cases) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-8;
+        s.size = c.size;
+        s.maxIterations = 20000;
+        const Outcome o = Solve(hs71, {1, 1, 1, 1}, {5, 5, 5, 5}, c.start, s);
+        ASSERT_EQ(o.prev, 0) << c.start[1];
+        EXPECT_EQ(o.last, 1) << c.start[1];
+        EXPECT_NEAR(o.objective, 17.0140173, 2e-5) << c.start[1];
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(o.x[i], optimum[i], 5e-3) << c.start[1] << " coordinate " << i;
+        EXPECT_LT(o.violation, 1e-6) << c.start[1];
+    }
+}
+
+// Converged, the tolerance criterion is below epsilon and a reported point violates the constraints by at most
+// epsilon + epsilon / 2. A search rebuilt at its best point that found nothing better ended with the best
+// vertex of its polyhedron in place of that point: a vertex of lower objective beyond the tolerance, reported
+// with a violation up to 2.1 epsilon on Hock and Schittkowski's problem 35 (optimum (4/3, 7/9, 4/9), f = 1/9).
+TEST(SlideTolerance, AConfirmedAnswerIsTheConfirmedPoint)
+{
+    Model hs35;
+    hs35.inequalities = 1;
+    hs35.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    hs35.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    const std::vector<double> optimum = {4.0 / 3, 7.0 / 9, 4.0 / 9};
+    const std::vector<double> starts[] = {{0.5, 1.5, 2}, {0.5, 0.5, 2}, {1.5, 0.5, 1}};
+    for (const std::vector<double>& start : starts) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-4;
+        s.size = 0.2;
+        const Outcome o = Solve(hs35, {0, 0, 0}, {3, 3, 3}, start, s);
+        ASSERT_EQ(o.prev, 0) << start[1] << " " << start[2];
+        EXPECT_EQ(o.last, 1) << start[1] << " " << start[2];
+        EXPECT_LE(o.violation, 1.5 * s.epsilon) << start[1] << " " << start[2];
+        EXPECT_NEAR(o.objective, 1.0 / 9, 1e-4) << start[1] << " " << start[2];
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(o.x[i], optimum[i], 5e-3) << start[1] << " " << start[2] << " coordinate " << i;
+    }
+}
+
+// The initial polyhedron steps along each coordinate toward its farther bound (upward from u = 0.5, downward
+// from u = 0.75), by the start size t, halved while the step leaves the box; with one variable its third
+// vertex lies on the other side. Box [0, 8] per variable, so u = x / 8 and every value is exact.
+TEST(SlideTolerance, InitialPolyhedronStepsTowardTheFartherBound)
+{
+    struct Case {
+        std::string name;
+        std::vector<double> start;
+        double size;
+        std::vector<std::vector<double>> vertices;  // in the order the model sees them
+    };
+    const std::vector<Case> cases = {
+        {"two variables", {4, 6}, 0.125, {{4, 6}, {5, 6}, {4, 5}}},
+        // 4 + 6 and 4 - 6 leave the box and are refused before they are evaluated; half the step, 3, fits on
+        // both sides.
+        {"one variable, halved", {4}, 0.75, {{4}, {7}, {1}}},
+    };
+    Model m;
+    m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 3); };
+    for (const Case& c : cases) {
+        const std::vector<double> lower(c.start.size(), 0.0), upper(c.start.size(), 8.0);
+        Init(m, lower, upper, {});
+        evaluatedPoints.clear();
+        ASSERT_EQ(SlideTolerancePrev(c.start.data(), c.size), 0) << c.name;
+        EXPECT_EQ(evaluatedPoints, c.vertices) << c.name;
+    }
+}
+
+// min (x - 1)^2 on [0, 1] with a constraint that reports an infinite shortfall where x > 0.5 (for the
+// inequality g = -inf, for the equality h = +inf; h = 0 elsewhere). An infinite violation could not be ordered
+// or measured, and every restoration near that region ran its whole iteration limit: 513,267 evaluations for
+// 29 steps. It now runs exactly as with the largest finite shortfall, and ends on the edge x = 0.5.
+TEST(SlideTolerance, InfiniteShortfallRunsAsTheLargestFiniteOne)
+{
+    struct Case {
+        std::string name;
+        bool equality;
+    };
+    for (const Case& c : {Case{"inequality", false}, Case{"equality", true}}) {
+        Outcome outcomes[2];
+        std::vector<std::vector<double>> points[2];
+        int calls[2];
+        const double shortfalls[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max()};
+        for (int k = 0; k < 2; ++k) {
+            const double shortfall = shortfalls[k];
+            Model m;
+            m.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1); };
+            if (c.equality) {
+                m.equalities = 1;
+                m.equality = [shortfall](const std::vector<double>& x, double* h) {
+                    h[0] = x[0] > 0.5 ? shortfall : 0.0;
+                };
+            } else {
+                m.inequalities = 1;
+                m.inequality = [shortfall](const std::vector<double>& x, double* g) {
+                    g[0] = x[0] > 0.5 ? -shortfall : 1.0;
+                };
+            }
+            Settings s;
+            s.reflection = 1.0;
+            callCount = 0;
+            evaluatedPoints.clear();
+            outcomes[k] = Solve(m, {0}, {1}, {0.1}, s);
+            calls[k] = callCount;
+            points[k] = evaluatedPoints;
+        }
+        ASSERT_EQ(outcomes[0].prev, 0) << c.name;
+        EXPECT_EQ(outcomes[0].last, 1) << c.name;
+        EXPECT_NEAR(outcomes[0].x[0], 0.5, 1e-3) << c.name;
+        EXPECT_EQ(outcomes[0].violation, 0.0) << c.name;
+        EXPECT_EQ(calls[0], calls[1]) << c.name;
+        EXPECT_EQ(points[0], points[1]) << c.name;
+    }
+}
+
+// Hock and Schittkowski's problem 35 with a model that cannot be evaluated where x1 + x2 + x3 > 2.7: the
+// optimum (4/3, 7/9, 4/9), sum 2.56, lies in the part that can, and the search pulls its points back from the
+// part that cannot while it restores them to the constraint.
+TEST(SlideTolerance, UndefinedRegionBesideAnActiveConstraint)
+{
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    m.defined = [](const std::vector<double>& x) { return x[0] + x[1] + x[2] <= 2.7; };
+    for (const std::vector<double>& start : {std::vector<double>{0.5, 0.5, 0.5}, std::vector<double>{2, 0.2, 0.2}}) {
+        Settings s;
+        s.reflection = 1.0;
+        s.epsilon = 1e-6;
+        s.size = 0.1;
+        evaluatedPoints.clear();
+        const Outcome o = Solve(m, {0, 0, 0}, {3, 3, 3}, start, s);
+        ASSERT_EQ(o.prev, 0) << start[0];
+        EXPECT_EQ(o.last, 1) << start[0];
+        EXPECT_NEAR(o.objective, 1.0 / 9, 1e-5) << start[0];
+        EXPECT_NEAR(o.x[0], 4.0 / 3, 5e-3) << start[0];
+        EXPECT_NEAR(o.x[1], 7.0 / 9, 5e-3) << start[0];
+        EXPECT_NEAR(o.x[2], 4.0 / 9, 5e-3) << start[0];
+        EXPECT_LE(o.violation, 1.5 * s.epsilon) << start[0];
+        // The search did try the part that cannot be evaluated.
+        EXPECT_TRUE(std::any_of(evaluatedPoints.begin(), evaluatedPoints.end(), [](const std::vector<double>& x) {
+            return x[0] + x[1] + x[2] > 2.7;
+        })) << start[0];
+    }
+}
