@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -68,6 +69,16 @@ void logWithPath(int group, int code, const std::string& path)
 {
     logError(group, code);
     addMessageArg(path);
+}
+
+// Whether the file opens for reading and its first byte reads (an empty file reads as its end, not as an error).
+bool fileCanBeRead(const std::filesystem::path& file)
+{
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe)
+        return false;
+    probe.get();
+    return !probe.bad();
 }
 
 // Drops the manager's document and then its store: the manager lets its results go while the store exists.
@@ -232,6 +243,13 @@ bool OpenProjectFile(const std::string& path)
     if (!found) {
         logUtf8Message("E: Файл не существует");
         logWithPath(3, 90, path);
+        flushMessages();
+        return false;
+    }
+    // A file the program may not read (no permission, or its reading fails) would load as nothing and go
+    // without a word: it is said here, before a document is made for it.
+    if (!named.isLibraryName && !fileCanBeRead(file)) {
+        logWithPath(40, 6, path);
         flushMessages();
         return false;
     }
