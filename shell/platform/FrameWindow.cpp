@@ -799,8 +799,14 @@ void vdFrameWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The window's place is kept for the next start.
-    // The window's place is kept for the next start (written with the settings when the frame goes).
+    KeepPlace();
+    event->accept();
+    emit frameClosed();
+}
+
+void vdFrameWindow::KeepPlace() const
+{
+    // Written with the settings when the frame goes.
     VisualSettings& settings = VisualSettings::instance();
     const QRect place = normalGeometry();
     settings.main_window_x = std::max(place.x(), 0);
@@ -808,8 +814,6 @@ void vdFrameWindow::closeEvent(QCloseEvent* event)
     settings.main_window_width = std::max(place.width(), 500);
     settings.main_window_height = std::max(place.height(), 500);
     settings.main_window_maximized = isMaximized();
-    event->accept();
-    emit frameClosed();
 }
 
 void vdFrameWindow::changeEvent(QEvent* event)
