@@ -207,6 +207,30 @@ TEST_F(FrameTest, AFileThatCannotBeReadIsReportedAndLeavesNoProject)
                 PathSettings::instance().recent_files.back() != fromUtf8(file.string()));
 }
 
+TEST_F(FrameTest, TheSameFileUnderAnotherSpellingIsTheProjectOpenAlready)
+{
+    // A project open from its file is not opened a second time when the file is named another way: through a
+    // ".." step, a doubled slash or a link. Two projects of one file would each write it over the other's.
+    MakeFrame();
+    const std::filesystem::path folder = dir.path() / "модели и папки";
+    std::filesystem::create_directories(folder / "вложенная");
+    const std::filesystem::path file = folder / "маятник.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file);
+    std::filesystem::create_symlink(file, dir.path() / "ссылка.mlr");
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    vdManager_5s* first = vdManager_5s::Current();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u) << OutputText();
+    for (const std::string& spelling : {(folder / "вложенная" / ".." / "маятник.mlr").string(),
+                                        folder.string() + "//маятник.mlr", (dir.path() / "ссылка.mlr").string()}) {
+        OpenThroughMenu(fromUtf8(spelling));
+        EXPECT_EQ(shell->DocumentCount(), 2u) << spelling;
+        EXPECT_EQ(vdManager_5s::Current(), first) << spelling;
+        frame->OnFrameCommand(shell->Documents().back()->Number());
+    }
+}
+
 TEST_F(FrameTest, MissingResourcesShowTheResourceErrorAndEmptyTexts)
 {
     vdwin::resourceLibrary().Unload();
