@@ -1,4 +1,5 @@
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/MenuLookup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -541,7 +542,7 @@ void vdFrameWindow::RefreshWindowMenu()
         for (const auto& view : views_)
             if (view && view->window() == window && view->manager())
                 title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(title));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(LiteralMenuText(title)));
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);
