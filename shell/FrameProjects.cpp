@@ -71,19 +71,6 @@ void logWithPath(int group, int code, const std::string& path)
     addMessageArg(path);
 }
 
-// Whether two project names name one file: byte for byte, or as files that are one on the disk (a ".." step, a
-// doubled slash or a link in either). Library names are names, not files.
-bool sameProjectFile(const std::string& open, const std::string& named)
-{
-    if (open == named)
-        return true;
-    if (open.empty() || named.empty() || open.front() == ':' || named.front() == ':')
-        return false;
-    std::error_code error;
-    return std::filesystem::equivalent(projectstorage::AnsiToPath(open), projectstorage::AnsiToPath(named), error) &&
-           !error;
-}
-
 // Whether the file opens for reading and its first byte reads (an empty file reads as its end, not as an error).
 bool fileCanBeRead(const std::filesystem::path& file)
 {
@@ -116,6 +103,19 @@ void closeProject(vdManager_5s* manager)
 }
 
 }  // namespace
+
+// Whether two project names name one file: byte for byte, or as files that are one on the disk (a ".." step, a
+// doubled slash or a link in either). Library names are names, not files.
+bool SameProjectFile(const std::string& open, const std::string& named)
+{
+    if (open == named)
+        return true;
+    if (open.empty() || named.empty() || open.front() == ':' || named.front() == ':')
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(projectstorage::AnsiToPath(open), projectstorage::AnsiToPath(named), error) &&
+           !error;
+}
 
 void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store)
 {
@@ -245,7 +245,7 @@ bool OpenProjectFile(const std::string& path)
     }
     // A file that is open already, however it is named: its project becomes current, nothing is read again.
     for (MekvoraDoc* document : frame->Documents())
-        if (document->Manager() && sameProjectFile(document->Manager()->projectFileText, path))
+        if (document->Manager() && SameProjectFile(document->Manager()->projectFileText, path))
             return ActivateProject(document->Number());
     // A model of the library (":" built in, "::" the user library) is found by its name, not as a file.
     const ProjectFilePath named(path);

@@ -815,6 +815,34 @@ TEST_F(FrameCommandsTest, ClosingAModifiedProjectAsks)
     EXPECT_NE(rootChild("crankEdited"), nullptr);
 }
 
+TEST_F(FrameCommandsTest, SaveAsOntoTheFileOfAnotherOpenProjectNamedAnotherWayIsRefused)
+{
+    // The file of one open project, chosen for another project's "save as" through a doubled slash or a link, is
+    // still that project's file: writing it would give one file to two projects.
+    MakeAnsweringFrame();
+    VisualSettings::instance().auto_save = false;
+    const std::string first = ExampleCopy("fourbar.mlr");
+    OpenThroughMenu(first);
+    const std::string before = mekvora::test::readFile(dir.path() / "fourbar.mlr");
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u);
+    vdManager_5s* second = vdManager_5s::Current();
+    fs::create_symlink(dir.path() / "fourbar.mlr", dir.path() / "link.mlr");
+    for (const std::string& spelling : {dir.path().string() + "//fourbar.mlr", (dir.path() / "link.mlr").string()}) {
+        boxes.clear();
+        setFileChooserHook(
+            [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(spelling); });
+        frame->OnFrameCommand(1129);
+        setFileChooserHook(nullptr);
+        EXPECT_EQ(second->projectFileText, fromUtf8((dir.path() / "pendulum.mlr").string())) << spelling;
+        EXPECT_EQ(mekvora::test::readFile(dir.path() / "fourbar.mlr"), before) << spelling;
+        EXPECT_TRUE(std::any_of(
+            boxes.begin(), boxes.end(),
+            [](const std::string& box) { return box.find("уже открыт в другом проекте") != std::string::npos; }))
+            << spelling << ::testing::PrintToString(boxes);
+    }
+}
+
 TEST_F(FrameCommandsTest, SaveAsWritesTheNewFileAndTakesItsNameAfterwards)
 {
     MakeAnsweringFrame();
