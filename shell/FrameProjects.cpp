@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -70,6 +71,16 @@ void logWithPath(int group, int code, const std::string& path)
     addMessageArg(path);
 }
 
+// Whether the file opens for reading and its first byte reads (an empty file reads as its end, not as an error).
+bool fileCanBeRead(const std::filesystem::path& file)
+{
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe)
+        return false;
+    probe.get();
+    return !probe.bad();
+}
+
 // Drops the manager's document and then its store: the manager lets its results go while the store exists.
 void closeProject(vdManager_5s* manager)
 {
@@ -92,6 +103,19 @@ void closeProject(vdManager_5s* manager)
 }
 
 }  // namespace
+
+// Whether two project names name one file: byte for byte, or as files that are one on the disk (a ".." step, a
+// doubled slash or a link in either). Library names are names, not files.
+bool SameProjectFile(const std::string& open, const std::string& named)
+{
+    if (open == named)
+        return true;
+    if (open.empty() || named.empty() || open.front() == ':' || named.front() == ':')
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(projectstorage::AnsiToPath(open), projectstorage::AnsiToPath(named), error) &&
+           !error;
+}
 
 void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store)
 {
@@ -219,9 +243,9 @@ bool OpenProjectFile(const std::string& path)
         flushMessages();
         return false;
     }
-    // A file that is open already: its project becomes current, nothing is read again.
+    // A file that is open already, however it is named: its project becomes current, nothing is read again.
     for (MekvoraDoc* document : frame->Documents())
-        if (document->Manager() && document->Manager()->projectFileText == path)
+        if (document->Manager() && SameProjectFile(document->Manager()->projectFileText, path))
             return ActivateProject(document->Number());
     // A model of the library (":" built in, "::" the user library) is found by its name, not as a file.
     const ProjectFilePath named(path);
@@ -232,6 +256,13 @@ bool OpenProjectFile(const std::string& path)
     if (!found) {
         logUtf8Message("E: Файл не существует");
         logWithPath(3, 90, path);
+        flushMessages();
+        return false;
+    }
+    // A file the program may not read (no permission, or its reading fails) would load as nothing and go
+    // without a word: it is said here, before a document is made for it.
+    if (!named.isLibraryName && !fileCanBeRead(file)) {
+        logWithPath(40, 6, path);
         flushMessages();
         return false;
     }

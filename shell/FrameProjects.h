@@ -18,6 +18,9 @@ class vdManager_5s;
 void InstallPackedProjectSources();
 
 bool OpenProjectFile(const std::string& path);
+// Whether two project names name one file: byte for byte, or as files that are one on the disk (a ".." step, a
+// doubled slash or a link in either). Library names (a leading ':') are compared as names.
+bool SameProjectFile(const std::string& open, const std::string& named);
 // Closes the current project without asking; false without one or while a calculation runs.
 bool CloseCurrentProject();
 // Closes every project (at shut-down).

@@ -33,6 +33,7 @@
 #include "project/ResultsHistory.h"
 #include "project/SafeFiles.h"
 #include "project/StepProjectFile.h"
+#include "shell/FrameProjects.h"
 #include "shell/FrameSwitches.h"
 #include "shell/ProjectLife.h"
 #include "shell/StoreHistoryModel.h"
@@ -967,7 +968,7 @@ bool heldByAnotherProject(const vdShell_0E* frame, const vdManager_5s* self, con
     if (!frame || chosen == self->projectFileText)
         return false;
     for (vdManager_5s* other : frame->Managers()) {
-        if (other != self && other->projectFileText == chosen) {
+        if (other != self && SameProjectFile(other->projectFileText, chosen)) {
             logError(0, 58);
             addMessageArg(chosen);
             showMessageBox(0, nullptr);

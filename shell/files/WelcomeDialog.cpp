@@ -94,6 +94,10 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QDialog(parent)
     ui_.file_list->installEventFilter(this);
     ui_.file_list->lineEdit()->installEventFilter(this);
     ui_.file_list->setFixedHeight(26);
+    // The list's width is the dialog's, not that of its longest path: a project deep in folders would
+    // otherwise widen the dialog beyond the screen and take the buttons with it.
+    ui_.file_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui_.file_list->setMinimumContentsLength(20);
     ui_.horizontalLayout->addWidget(ui_.file_list, 1);
     auto toolButton = [this](const char* name, const char* icon, const char* tip) {
         auto* button = new QToolButton(this);

@@ -309,7 +309,7 @@ void RebuildRecentFiles(vdFrameWindow& frame, QMenu* menu)
     submenu->clear();
     const bool openAllowed = frame.action(1101)->isEnabled();
     for (const auto& [id, path] : items) {
-        QAction* item = submenu->addAction(qtText(path));
+        QAction* item = submenu->addAction(LiteralMenuText(qtText(path)));
         item->setData(id);
         item->setEnabled(openAllowed);
         QObject::connect(item, &QAction::triggered, &frame, [&frame, id = id] { frame.OnFrameCommand(id); });
@@ -566,7 +566,7 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
                 // An unnamed project says whether it is showing results.
                 if (name.empty())
                     name = shell->LoadResourceString(owner->resultsView ? 523 : 45);
-                QAction* item = menu->addAction(qtText(name + " - [" + owner->Title() + "]"));
+                QAction* item = menu->addAction(LiteralMenuText(qtText(name + " - [" + owner->Title() + "]")));
                 item->setData(document->Number());
                 item->setCheckable(true);
                 item->setChecked(owner == manager);

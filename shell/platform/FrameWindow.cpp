@@ -1,4 +1,5 @@
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/MenuLookup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -541,7 +542,7 @@ void vdFrameWindow::RefreshWindowMenu()
         for (const auto& view : views_)
             if (view && view->window() == window && view->manager())
                 title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(title));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(LiteralMenuText(title)));
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);
@@ -799,8 +800,14 @@ void vdFrameWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The window's place is kept for the next start.
-    // The window's place is kept for the next start (written with the settings when the frame goes).
+    KeepPlace();
+    event->accept();
+    emit frameClosed();
+}
+
+void vdFrameWindow::KeepPlace() const
+{
+    // Written with the settings when the frame goes.
     VisualSettings& settings = VisualSettings::instance();
     const QRect place = normalGeometry();
     settings.main_window_x = std::max(place.x(), 0);
@@ -808,8 +815,6 @@ void vdFrameWindow::closeEvent(QCloseEvent* event)
     settings.main_window_width = std::max(place.width(), 500);
     settings.main_window_height = std::max(place.height(), 500);
     settings.main_window_maximized = isMaximized();
-    event->accept();
-    emit frameClosed();
 }
 
 void vdFrameWindow::changeEvent(QEvent* event)

@@ -101,6 +101,9 @@ public:
     QMenu* windowMenu() const { return windowMenu_; }
     // Brings an action in line with the frame's state of its command.
     void UpdateAction(int id);
+    // Keeps the frame's place and its maximised state in the visual settings for the next start: at every end
+    // of the frame, whether its close was asked for or a signal ended the program.
+    void KeepPlace() const;
 
 signals:
     // The frame was closed (the message loop ends).

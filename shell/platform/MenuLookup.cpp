@@ -54,3 +54,5 @@ int MenuItemPositionByText(const QMenu* menu, const QString& text)
             return i;
     return -1;
 }
+
+QString LiteralMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }

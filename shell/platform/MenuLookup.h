@@ -13,3 +13,6 @@ QMenu* FindMenuWithItem(QMenu* menu, int commandId, bool recursive);
 int MenuItemPosition(const QMenu* menu, int commandId);
 // The position of the menu's first item whose text begins with the text; -1 when none.
 int MenuItemPositionByText(const QMenu* menu, const QString& text);
+// A text shown in a menu item as it is written (a file's or a window's name): each "&" doubled, so that it is
+// shown and marks no menu key.
+QString LiteralMenuText(QString text);

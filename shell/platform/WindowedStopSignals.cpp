@@ -129,6 +129,9 @@ struct WindowedStopSignals::Watch {
             logUtf8Message("I: Программа завершает работу по сигналу @1");
             addMessageArg(SignalName(signal));
             flushMessages();
+            // The frame goes without its close: its place is kept here, as its close keeps it.
+            if (const vdFrameWindow* frame = vdFrameWindow::instance())
+                frame->KeepPlace();
         }
         // The frame's loop ends once the command that may be on the stack now has returned; the projects then
         // close as at every end of the frame, without questions. Said again at every tick, for a signal that came

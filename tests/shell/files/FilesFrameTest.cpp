@@ -523,6 +523,42 @@ TEST_F(FilesFrameTest, AWelcomeWidthKeptFromAWiderScreenIsNarrowedToTheScreen)
     VisualSettings::instance().welcome_width = 500;
 }
 
+TEST_F(FilesFrameTest, AVeryLongRecentPathKeepsTheWelcomeDialogAndItsButtonsOnTheScreen)
+{
+    // A project deep in folders of long names: its path, listed first, is far wider than the screen. The list
+    // must not widen the dialog for it, or the buttons beside and below the list go beyond the screen.
+    fs::path deep = folder;
+    for (int i = 1; i <= 8; ++i)
+        deep /= "очень_длинное_имя_папки_проекта_номер_" + std::to_string(i);
+    fs::create_directories(deep);
+    const fs::path file = deep / "модель.mlr";
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file);
+    PathSettings::instance().recent_files = {core(file)};
+    frame->show();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    auto* dialog = new vd::window::WelcomeDialog(frame);
+    ASSERT_EQ(dialog->form().file_list->count(), 1);
+    ASSERT_GT(dialog->form().file_list->fontMetrics().horizontalAdvance(dialog->form().file_list->itemText(0)),
+              room.width());
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->width(), 500);
+    EXPECT_TRUE(room.contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " " << dialog->frameGeometry().width()
+        << "x" << dialog->frameGeometry().height();
+    for (QWidget* widget : std::initializer_list<QWidget*>{dialog->form().button_open, dialog->form().button_browse,
+                                                           dialog->form().button_create})
+        EXPECT_TRUE(room.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+            << widget->objectName().toStdString();
+    // The whole path is still what the list holds and what the open button opens.
+    EXPECT_EQ(dialog->form().file_list->currentText().toStdString(), file.string());
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(VisualSettings::instance().welcome_width, 500);
+}
+
 TEST_F(FilesFrameTest, TheWelcomeDialogOpensWithTheFocusOnItsCreateButton)
 {
     // Enter at once makes the new project, as the default button says, also when recent projects are listed

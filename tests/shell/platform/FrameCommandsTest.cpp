@@ -687,6 +687,43 @@ TEST_F(FrameCommandsTest, RecentFilesOpenNewestFirstAndTheMenuShowsFifty)
     EXPECT_EQ(FindMenuWithItem(projectMenu, 1182, true), nullptr);
 }
 
+// An ampersand in a file's name is a letter of the name in the menus that list files and windows, not the
+// mark of a menu key (which would hide it and underline the next letter): "&&" shows one "&".
+TEST_F(FrameCommandsTest, AnAmpersandInAFilesNameShowsInTheMenusThatListFilesAndWindows)
+{
+    MakeAnsweringFrame();
+    const fs::path folder = dir.path() / "R&D";
+    fs::create_directories(folder);
+    const fs::path file = folder / "A&B.mlr";
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file);
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    PathSettings::instance().recent_files = {fromUtf8(file.string())};
+    QMenu* projectMenu = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && FindMenuWithItem(top->menu(), 1102, true))
+            projectMenu = top->menu();
+    ASSERT_NE(projectMenu, nullptr);
+    PrepareFrameMenu(*frame, projectMenu);
+    QMenu* recentMenu = FindMenuWithItem(projectMenu, 1131, true);
+    ASSERT_NE(recentMenu, nullptr);
+    ASSERT_EQ(recentMenu->actions().size(), 1);
+    std::string escaped = file.string();
+    for (std::size_t at = escaped.find('&'); at != std::string::npos; at = escaped.find('&', at + 2))
+        escaped.insert(at, "&");
+    EXPECT_EQ(recentMenu->actions().front()->text().toStdString(), escaped);
+    EXPECT_TRUE(projectMenu->actions().back()->text().startsWith(QStringLiteral("A&&B.mlr - [")))
+        << projectMenu->actions().back()->text().toStdString();
+    frame->RefreshWindowMenu();
+    bool listed = false;
+    for (QAction* item : frame->windowMenu()->actions())
+        if (item->data().toInt() >= 45000 && item->text().contains(QStringLiteral("A&"))) {
+            listed = true;
+            EXPECT_TRUE(item->text().endsWith(QStringLiteral(" - A&&B.mlr"))) << item->text().toStdString();
+        }
+    EXPECT_TRUE(listed);
+}
+
 // The open-project list names an unnamed project by the resource text 45, and by the text 523 while it shows
 // results.
 TEST_F(FrameCommandsTest, TheOpenProjectListNamesAnUnnamedProjectInTheResultsViewByItsOwnText)
@@ -776,6 +813,34 @@ TEST_F(FrameCommandsTest, ClosingAModifiedProjectAsks)
     // What was written reads back.
     OpenThroughMenu(model);
     EXPECT_NE(rootChild("crankEdited"), nullptr);
+}
+
+TEST_F(FrameCommandsTest, SaveAsOntoTheFileOfAnotherOpenProjectNamedAnotherWayIsRefused)
+{
+    // The file of one open project, chosen for another project's "save as" through a doubled slash or a link, is
+    // still that project's file: writing it would give one file to two projects.
+    MakeAnsweringFrame();
+    VisualSettings::instance().auto_save = false;
+    const std::string first = ExampleCopy("fourbar.mlr");
+    OpenThroughMenu(first);
+    const std::string before = mekvora::test::readFile(dir.path() / "fourbar.mlr");
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u);
+    vdManager_5s* second = vdManager_5s::Current();
+    fs::create_symlink(dir.path() / "fourbar.mlr", dir.path() / "link.mlr");
+    for (const std::string& spelling : {dir.path().string() + "//fourbar.mlr", (dir.path() / "link.mlr").string()}) {
+        boxes.clear();
+        setFileChooserHook(
+            [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(spelling); });
+        frame->OnFrameCommand(1129);
+        setFileChooserHook(nullptr);
+        EXPECT_EQ(second->projectFileText, fromUtf8((dir.path() / "pendulum.mlr").string())) << spelling;
+        EXPECT_EQ(mekvora::test::readFile(dir.path() / "fourbar.mlr"), before) << spelling;
+        EXPECT_TRUE(std::any_of(
+            boxes.begin(), boxes.end(),
+            [](const std::string& box) { return box.find("уже открыт в другом проекте") != std::string::npos; }))
+            << spelling << ::testing::PrintToString(boxes);
+    }
 }
 
 TEST_F(FrameCommandsTest, SaveAsWritesTheNewFileAndTakesItsNameAfterwards)

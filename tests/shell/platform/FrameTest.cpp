@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 
 #include "base/ComputationPump.h"
+#include "base/PathSettings.h"
 #include "model/core/assembly.h"
 #include "project/ResultsHistory.h"
 #include "model/core/dmsObjectStore.h"
@@ -175,6 +176,59 @@ TEST_F(FrameTest, MissingFileOrBadModelLeavesNoProjectAndRedLines)
          block = block.next())
         red = red || (block.text().contains(QStringLiteral("] E: ")) && block.text().contains(QStringLiteral("bad")));
     EXPECT_TRUE(red) << OutputText();
+}
+
+TEST_F(FrameTest, AFileThatCannotBeReadIsReportedAndLeavesNoProject)
+{
+    // A model file without read permission. Where that does not keep the program out (run as the superuser),
+    // a file that opens but whose reading fails stands in for it: the kernel's file of a process's page
+    // marks takes writes only.
+    MakeFrame();
+    std::filesystem::path file = dir.path() / "закрытый файл.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file);
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (std::ifstream probe(file, std::ios::binary); probe && probe.get() != EOF) {
+        file = dir.path() / "не читается.mlr";
+        std::error_code error;
+        std::filesystem::create_symlink("/proc/self/clear_refs", file, error);
+        std::ifstream other(file, std::ios::binary);
+        if (error || !other || (other.get(), !other.bad()))
+            GTEST_SKIP() << "no file here refuses to be read";
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    EXPECT_EQ(vdManager_5s::Current(), nullptr);
+    const std::string expected = "E: Невозможно открыть файл <" + file.string() + ">";
+    EXPECT_TRUE(
+        lineHasColour(OutputWindow::instance()->textControl(), QString::fromStdString(expected), QColor(255, 0, 0)))
+        << OutputText();
+    // Nothing that cannot be opened joins the recent projects.
+    EXPECT_TRUE(PathSettings::instance().recent_files.empty() ||
+                PathSettings::instance().recent_files.back() != fromUtf8(file.string()));
+}
+
+TEST_F(FrameTest, TheSameFileUnderAnotherSpellingIsTheProjectOpenAlready)
+{
+    // A project open from its file is not opened a second time when the file is named another way: through a
+    // ".." step, a doubled slash or a link. Two projects of one file would each write it over the other's.
+    MakeFrame();
+    const std::filesystem::path folder = dir.path() / "модели и папки";
+    std::filesystem::create_directories(folder / "вложенная");
+    const std::filesystem::path file = folder / "маятник.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MEKVORA_EXAMPLES) / "pendulum.mlr", file);
+    std::filesystem::create_symlink(file, dir.path() / "ссылка.mlr");
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    vdManager_5s* first = vdManager_5s::Current();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u) << OutputText();
+    for (const std::string& spelling : {(folder / "вложенная" / ".." / "маятник.mlr").string(),
+                                        folder.string() + "//маятник.mlr", (dir.path() / "ссылка.mlr").string()}) {
+        OpenThroughMenu(fromUtf8(spelling));
+        EXPECT_EQ(shell->DocumentCount(), 2u) << spelling;
+        EXPECT_EQ(vdManager_5s::Current(), first) << spelling;
+        frame->OnFrameCommand(shell->Documents().back()->Number());
+    }
 }
 
 TEST_F(FrameTest, MissingResourcesShowTheResourceErrorAndEmptyTexts)

@@ -139,3 +139,41 @@ TEST_P(WindowedStop, ASignalStopsTheRunKeepsItsFramesAndEndsTheProgram)
 INSTANTIATE_TEST_SUITE_P(Signals, WindowedStop,
                          ::testing::Values(Case{SIGTERM, "SIGTERM", true}, Case{SIGINT, "SIGINT", false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST_F(FrameFixture, ASignalThatEndsTheProgramKeepsTheFramesPlaceForTheNextStart)
+{
+    // The user has moved and sized the frame; the session's end (a signal) closes it. The next start must find
+    // the frame where the user left it, as after closing it with its own button.
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    vdwin::setModalHook([](QDialog&) { return int(QMessageBox::Ok); });
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings& settings = VisualSettings::instance();
+    settings.main_window_maximized = false;
+    settings.main_window_x = 0;
+    settings.main_window_y = 0;
+    settings.main_window_width = 1000;
+    settings.main_window_height = 700;
+    const QRect moved(120, 90, 900, 640);
+    bool signalled = false;
+    QTimer::singleShot(0, [&] {
+        vdFrameWindow* window = vdFrameWindow::instance();
+        if (!window)
+            return;
+        window->setGeometry(moved);
+        QApplication::processEvents();
+        signalled = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    const int code = RunWindowedApplication(SplitCommandLine(std::string()));
+    ASSERT_TRUE(signalled);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(
+        QRect(settings.main_window_x, settings.main_window_y, settings.main_window_width, settings.main_window_height),
+        moved)
+        << settings.main_window_x << "," << settings.main_window_y << " " << settings.main_window_width << "x"
+        << settings.main_window_height;
+    EXPECT_FALSE(settings.main_window_maximized);
+    startQt();
+}
