@@ -1,6 +1,6 @@
-// The settings dialogs when what they edit goes away: a command or list deleted while its dialog is open, or the
-// project closing, ends the dialog without writing or deleting anything, and its buttons reach nothing freed. Also
-// where an object picked in the project goes while several of them are open.
+// The settings dialogs of commands and lists as the user meets them: a command or list deleted while its dialog is
+// open, or the project closing, ends the dialog without writing or deleting anything, and its buttons reach nothing
+// freed; where an object picked in the project goes while several of them are open; values in the user's units.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QItemSelectionModel>
@@ -18,6 +18,7 @@
 #include "PrePostUI/dlgs/tables/ListModels.h"
 #include "analysis/commands/CommandDeletion.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/Unit.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/EditingServices.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
@@ -40,7 +41,9 @@ const char* const kModel =
     "command H1 = sensitivityHC(list(k), list(kLo), list(kHi), list(n), list(time), dyn);\n"
     "scalar a = 1;\nscalar b = 2;\nscalar c = 3;\n"
     "list r = range(0, 1, 0.5);\nlist g = rangeLg(1, 10, 2);\n"
-    "list L = list( a, b );\nlist M = list( a, b );\n";
+    "list L = list( a, b );\nlist M = list( a, b );\n"
+    "command S2 = sensitivity(list(k), list(500 [N/m]), list(1500 [N/m]), list(time), n, dyn);\n"
+    "list rm = range(0 [m], 1 [m], 0.5 [m]);\n";
 
 // The open dialog of a class on the object, with its "Да" and "Отмена".
 struct Opened {
@@ -96,7 +99,7 @@ protected:
             EXPECT_TRUE(editIdentificationCommand(*command, {}));
             return Of(OpenOn<IdentificationDialog>(object));
         }
-        if (name == "S1") {
+        if (name == "S1" || name == "S2") {
             EXPECT_TRUE(editSensitivityCommand(*command, {}));
             return Of(OpenOn<SensitivityDialog>(object));
         }
@@ -105,7 +108,7 @@ protected:
             return Of(OpenOn<SensitivityHCDialog>(object));
         }
         EXPECT_TRUE(object->Edit());
-        if (name == "r")
+        if (name == "r" || name == "rm")
             return OfList(OpenOn<RangeListDialogLin>(object));
         if (name == "g")
             return OfList(OpenOn<RangeListDialogLog>(object));
@@ -224,6 +227,39 @@ TEST_F(LostObjectTest, APickGoesToTheFocusedFieldOfTheDialogActivatedLast)
     emitPickedObject(Find("c"));
     EXPECT_EQ(range->endField()->text(), QStringLiteral("c"));
     EXPECT_EQ(dynamics->field(DynamicsDialog::BegH)->text(), step);
+}
+
+void selectUnitSystem(const char* name)
+{
+    for (const auto& system : unitSystemList())
+        if (system->name() == name)
+            setCurrentUnitSystem(*system);
+}
+
+// "Да" on an unchanged dialog keeps every value whatever the user's unit system: the fields show each value with
+// the unit it carries.
+TEST_F(LostObjectTest, AcceptingUnchangedInAnotherUnitSystemKeepsTheValues)
+{
+    for (const char* name : {"d2", "ident", "S1", "S2", "H1", "r", "rm", "g", "L"}) {
+        std::string inSI;
+        for (const char* system : {"SI", "CGS", "US"}) {
+            SCOPED_TRACE(std::string(name) + " in " + system);
+            TearDown();
+            SetUp();
+            ASSERT_TRUE(ReadModel(kModel));
+            selectUnitSystem(system);
+            const Opened opened = Edit(name);
+            ASSERT_FALSE(opened.dialog.isNull());
+            opened.accept->click();
+            EXPECT_EQ(opened.dialog->result(), QDialog::Accepted) << ::testing::PrintToString(Logged());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            selectUnitSystem("SI");
+            if (inSI.empty())
+                inSI = ModelText();
+            else
+                EXPECT_EQ(ModelText(), inSI);
+        }
+    }
 }
 
 }  // namespace
