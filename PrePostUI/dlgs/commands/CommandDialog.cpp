@@ -63,10 +63,10 @@ QString& lastKey()
     return key;
 }
 
-// The command dialog activated last, while it is open.
-QPointer<CommandDialog>& pickTarget()
+// The dialog activated last, while it is open.
+QPointer<QWidget>& pickTarget()
 {
-    static QPointer<CommandDialog> target;
+    static QPointer<QWidget> target;
     return target;
 }
 
@@ -78,28 +78,71 @@ QString lastReason() { return ui::dialogText(lastMessageText(false)); }
 void setHelpOpener(HelpOpener opener) { helpOpener() = std::move(opener); }
 QString lastHelpKey() { return lastKey(); }
 
+EditedObjectWatch::EditedObjectWatch(std::function<dmsPassport*()> watched, std::function<void()> lost)
+    : watched_(std::move(watched)), lost_(std::move(lost)), store_(dmsObjectStore::Current())
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance()) {
+        shell->AddBroadcastListener(this);
+        listening_ = true;
+    }
+}
+
+EditedObjectWatch::~EditedObjectWatch() { stop(); }
+
+void EditedObjectWatch::stop()
+{
+    if (!listening_)
+        return;
+    listening_ = false;
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(this);
+}
+
+void EditedObjectWatch::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam)
+{
+    if (!listening_ || (message != 6033 && message != 6025))
+        return;
+    dmsPassport* object = watched_();
+    if (!object)
+        return;
+    const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object;
+    // The project that closes is the current one; a dialog on another project's object stays.
+    const vdManager_5s* closing = message == 6025 ? vdManager_5s::Current() : nullptr;
+    const bool closed = message == 6025 && !(closing && closing->Store() && closing->Store() != store_);
+    if (gone || closed)
+        lost_();
+}
+
+void notePickTarget(QWidget* dialog) { pickTarget() = dialog; }
+
+void dropPickTarget(const QWidget* dialog)
+{
+    if (pickTarget() == dialog)
+        pickTarget() = nullptr;
+}
+
+bool takesProjectPicks(const QWidget* dialog)
+{
+    const QWidget* target = pickTarget().data();
+    return !target || target == dialog;
+}
+
 CommandDialog::CommandDialog(dmsPassport* command, QString helpKey, QWidget* parent)
-    : Dialog(parent), command_(command), helpKey_(std::move(helpKey))
+    : Dialog(parent), command_(command),
+      watch_([this] { return ended_ ? nullptr : command_; }, [this] { commandLost(); }), helpKey_(std::move(helpKey))
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     invalidFields_.reserve(8);
-    store_ = dmsObjectStore::Current();
-    watch_.dialog = this;
-    if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->AddBroadcastListener(&watch_);
 }
 
 CommandDialog::~CommandDialog()
 {
-    if (pickTarget() == this)
-        pickTarget() = nullptr;
+    dropPickTarget(this);
     // The fields outlive this part of the dialog: a focus change while they are taken down must not reach the
     // checks.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
-    watch_.dialog = nullptr;
-    if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->RemoveBroadcastListener(&watch_);
+    watch_.stop();
     releasePickLimit(&limit_);
     if (editing_ && !ended_)
         setEditingObject(command_, false);
@@ -128,23 +171,18 @@ void CommandDialog::beginEditing()
     setEditingObject(command_, true);
 }
 
-bool CommandDialog::takesPicks() const
-{
-    const CommandDialog* target = pickTarget().data();
-    return !target || target == this;
-}
+bool CommandDialog::takesPicks() const { return takesProjectPicks(this); }
 
 bool CommandDialog::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && !ended_)
-        pickTarget() = this;
+        notePickTarget(this);
     return Dialog::event(event);
 }
 
 void CommandDialog::done(int result)
 {
-    if (pickTarget() == this)
-        pickTarget() = nullptr;
+    dropPickTarget(this);
     if (!ended_) {
         ended_ = true;
         if (editing_)
@@ -173,16 +211,8 @@ void CommandDialog::reject()
     QDialog::reject();
 }
 
-void CommandDialog::frameBroadcast(unsigned message, std::intptr_t lParam)
+void CommandDialog::commandLost()
 {
-    if (ended_ || !command_)
-        return;
-    const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == command_;
-    // The project that closes is the current one; a dialog on another project's command stays.
-    const vdManager_5s* closing = message == 6025 ? vdManager_5s::Current() : nullptr;
-    const bool closed = message == 6025 && !(closing && closing->Store() && closing->Store() != store_);
-    if (!gone && !closed)
-        return;
     command_ = nullptr;
     done(QDialog::Rejected);
 }

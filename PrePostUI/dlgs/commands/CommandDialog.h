@@ -40,6 +40,35 @@ QString lastHelpKey();
 // Looks the key up and hands its page to the opener (any dialog's help).
 void openHelpByKey(const QString& key);
 
+// Hears the frame's broadcasts for a dialog open over a command or another model object and calls `lost` when the
+// object is deleted (6033 with it) or its project closes (6025 while that project, the one current when the watch
+// was made, is the current one); `watched` names the object while the dialog still works on it (null once it has
+// let it go or ended). A listener of its own, so that the dialog is not one of the frame's project windows (those
+// are hidden and shown with their project).
+class EditedObjectWatch : public BroadcastListener {
+public:
+    EditedObjectWatch(std::function<dmsPassport*()> watched, std::function<void()> lost);
+    ~EditedObjectWatch() override;
+    EditedObjectWatch(const EditedObjectWatch&) = delete;
+    EditedObjectWatch& operator=(const EditedObjectWatch&) = delete;
+    // Hears nothing more (a dialog being taken down).
+    void stop();
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+private:
+    std::function<dmsPassport*()> watched_;
+    std::function<void()> lost_;
+    dmsObjectStore* store_ = nullptr;
+    bool listening_ = false;
+};
+
+// The dialog activated last takes the objects picked in the project while it is open (the user picks for the
+// dialog they work in); while none is, every open one does. A dialog notes its activation and drops itself when
+// it ends.
+void notePickTarget(QWidget* dialog);
+void dropPickTarget(const QWidget* dialog);
+bool takesProjectPicks(const QWidget* dialog);
+
 class CommandDialog : public Dialog {
     Q_OBJECT
 public:
@@ -116,23 +145,12 @@ protected:
     QLineEdit* precision_ = nullptr;
 
 private:
-    // The command deleted (6033 with the command) or its project closing (6025 while it is the current one): the
-    // dialog lets the command go and closes, writing nothing and deleting nothing.
-    void frameBroadcast(unsigned message, std::intptr_t lParam);
-    // Hears the frame's broadcasts for the dialog. A listener of its own, so that the dialog is not one of the
-    // frame's project windows (those are hidden and shown with their project).
-    struct FrameWatch : BroadcastListener {
-        CommandDialog* dialog = nullptr;
-        void OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam) override
-        {
-            if (dialog)
-                dialog->frameBroadcast(message, lParam);
-        }
-    };
+    // The command deleted or its project closing: the dialog lets the command go and closes, writing nothing and
+    // deleting nothing.
+    void commandLost();
 
     dmsPassport* command_ = nullptr;
-    dmsObjectStore* store_ = nullptr;
-    FrameWatch watch_;
+    EditedObjectWatch watch_;
     QString helpKey_;
     QHash<QWidget*, QString> invalidFields_;
     QString nameAtOpen_;

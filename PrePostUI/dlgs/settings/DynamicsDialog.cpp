@@ -92,7 +92,12 @@ QString DynamicsDialog::methodTitle(int methodCode)
     }
 }
 
-DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent) : Dialog(parent), edited_(command)
+DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent)
+    : Dialog(parent), edited_(command), watch_([this]() -> dmsPassport* { return ended_ ? nullptr : edited_; },
+                                               [this] {
+                                                   edited_ = nullptr;
+                                                   done(QDialog::Rejected);
+                                               })
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildForm();
@@ -111,11 +116,19 @@ DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent) : Dialo
     connect(time, &FocusListener::focusIn, this, &DynamicsDialog::showTimeScalars);
     connect(command_, &QLineEdit::editingFinished, this, &DynamicsDialog::validateCommandName);
     if (EventHandler* handler = eventHandler())
-        connect(handler, &EventHandler::pickedObject, this, &DynamicsDialog::pickObject);
+        connect(handler, &EventHandler::pickedObject, this, [this](dmsPassport* object) {
+            if (takesProjectPicks(this))
+                pickObject(object);
+        });
     beginCommandEditing(edited_);
 }
 
-DynamicsDialog::~DynamicsDialog() { leaveEditingDialog(this, ended_); }
+DynamicsDialog::~DynamicsDialog()
+{
+    watch_.stop();
+    dropPickTarget(this);
+    leaveEditingDialog(this, ended_);
+}
 
 void DynamicsDialog::buildForm()
 {
@@ -384,12 +397,26 @@ bool DynamicsDialog::writeCommand()
 
 void DynamicsDialog::reject()
 {
+    // The dialog ends here: deleting a command it made must not end it a second time.
+    watch_.stop();
     if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
     QDialog::reject();
 }
 
-void DynamicsDialog::done(int result) { closeEditingDialog(this, ended_, result); }
+bool DynamicsDialog::event(QEvent* event)
+{
+    // An object picked in the project goes to the dialog the user works in.
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        notePickTarget(this);
+    return Dialog::event(event);
+}
+
+void DynamicsDialog::done(int result)
+{
+    dropPickTarget(this);
+    closeEditingDialog(this, ended_, result);
+}
 
 void DynamicsDialog::openHelp()
 {

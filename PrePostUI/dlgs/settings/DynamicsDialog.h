@@ -12,6 +12,7 @@
 
 #include "PrePostUI/dlgs/Dialog.h"
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QCheckBox;
@@ -76,6 +77,7 @@ public slots:
     void pickObject(dmsPassport* p_object);
 
 protected:
+    bool event(QEvent* event) override;
     void openHelp() override;
 
 private:
@@ -98,6 +100,8 @@ private:
     QString nameAtOpen_;
     QPointer<ErrorDialog> lastError_;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the command is deleted or its project closes.
+    EditedObjectWatch watch_;
 };
 
 // Opens the dialog for a dynamics command, modeless; closed (when given) hears whether it was accepted.

@@ -147,11 +147,19 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
         connectSettingsSelection(this, views_[t], others, models_[t]);
     }
     if (EventHandler* handler = eventHandler())
-        connect(handler, &EventHandler::pickedObject, this, &IdentificationDialog::pickObject);
+        connect(handler, &EventHandler::pickedObject, this, [this](dmsPassport* object) {
+            if (takesProjectPicks(this))
+                pickObject(object);
+        });
     beginCommandEditing(edited_);
 }
 
-IdentificationDialog::~IdentificationDialog() { leaveEditingDialog(this, ended_); }
+IdentificationDialog::~IdentificationDialog()
+{
+    watch_.stop();
+    dropPickTarget(this);
+    leaveEditingDialog(this, ended_);
+}
 
 void IdentificationDialog::buildForm()
 {
@@ -470,12 +478,26 @@ bool IdentificationDialog::writeCommand()
 
 void IdentificationDialog::reject()
 {
+    // The dialog ends here: deleting a command it made must not end it a second time.
+    watch_.stop();
     if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
     QDialog::reject();
 }
 
-void IdentificationDialog::done(int result) { closeEditingDialog(this, ended_, result); }
+bool IdentificationDialog::event(QEvent* event)
+{
+    // An object picked in the project goes to the dialog the user works in.
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        notePickTarget(this);
+    return Dialog::event(event);
+}
+
+void IdentificationDialog::done(int result)
+{
+    dropPickTarget(this);
+    closeEditingDialog(this, ended_, result);
+}
 
 void IdentificationDialog::openHelp()
 {

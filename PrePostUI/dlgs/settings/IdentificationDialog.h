@@ -11,6 +11,7 @@
 
 #include "PrePostUI/dlgs/Dialog.h"
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QCheckBox;
@@ -61,6 +62,7 @@ public slots:
     void pickObject(dmsPassport* p_object);
 
 protected:
+    bool event(QEvent* event) override;
     void openHelp() override;
 
 private:
@@ -93,6 +95,12 @@ private:
     QString nameAtOpen_;
     QPointer<ErrorDialog> lastError_;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the command is deleted or its project closes.
+    EditedObjectWatch watch_{[this] { return ended_ ? nullptr : edited_; },
+                             [this] {
+                                 edited_ = nullptr;
+                                 done(QDialog::Rejected);
+                             }};
 };
 
 }  // namespace vd::window

@@ -233,7 +233,10 @@ ListDialog::ListDialog(dmsPassport* list, QWidget* parent) : Dialog(parent), lis
         editBar_->show();
     });
     if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &ListDialog::pickObject);
+        connect(handler, &EventHandler::pickedObject, this, [this](dmsPassport* object) {
+            if (takesProjectPicks(this))
+                pickObject(object);
+        });
         connect(handler, &EventHandler::modificationChanged, accept_, &QPushButton::setDisabled);
     }
     if (!nested_)
@@ -242,6 +245,8 @@ ListDialog::ListDialog(dmsPassport* list, QWidget* parent) : Dialog(parent), lis
 
 ListDialog::~ListDialog()
 {
+    watch_.stop();
+    dropPickTarget(this);
     if (g_askingDialog == &pick_)
         g_askingDialog = nullptr;
     for (QObject* child : findChildren<QObject*>())
@@ -933,6 +938,8 @@ void ListDialog::accept()
 
 void ListDialog::reject()
 {
+    // The dialog ends here: deleting a command it made must not end it a second time.
+    watch_.stop();
     if (list_ && !ended_) {
         if (!snapshot_.savedSubObjects.empty() && snapshot_.savedSubObjects[0]) {
             rollBack();
@@ -952,8 +959,17 @@ void ListDialog::reject()
     QDialog::reject();
 }
 
+bool ListDialog::event(QEvent* event)
+{
+    // An object picked in the project goes to the dialog the user works in.
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        notePickTarget(this);
+    return Dialog::event(event);
+}
+
 void ListDialog::done(int result)
 {
+    dropPickTarget(this);
     emit listCreationFinished(list_, result);
     if (!ended_) {
         ended_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QComboBox;
@@ -95,6 +96,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void openHelp() override;
 
 private:
@@ -153,6 +155,12 @@ private:
     int lastColumnCount_ = 1;
     bool nested_ = false;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the list is deleted or its project closes.
+    EditedObjectWatch watch_{[this] { return ended_ ? nullptr : list_; },
+                             [this] {
+                                 list_ = nullptr;
+                                 done(QDialog::Rejected);
+                             }};
     ListPickTypes pick_;
     std::vector<dmsPassport*> keptPairs_;
 };

@@ -60,7 +60,10 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     connect(accept_, &QPushButton::clicked, this, &RangeListDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &RangeListDialog::reject);
     if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &RangeListDialog::pickObject);
+        connect(handler, &EventHandler::pickedObject, this, [this](dmsPassport* object) {
+            if (takesProjectPicks(this))
+                pickObject(object);
+        });
         connect(handler, &EventHandler::modificationChanged, accept_, &QPushButton::setDisabled);
     }
     beginCommandEditing(list_);
@@ -77,7 +80,12 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     connect(plain, &FocusListener::focusIn, this, &RangeListDialog::showPlainScalars);
 }
 
-RangeListDialog::~RangeListDialog() { leaveEditingDialog(this, ended_); }
+RangeListDialog::~RangeListDialog()
+{
+    watch_.stop();
+    dropPickTarget(this);
+    leaveEditingDialog(this, ended_);
+}
 
 QLabel* RangeListDialog::titleLabel() const { return logarithmic_ ? titleLg_ : title_; }
 QLabel* RangeListDialog::stepLabel() const { return logarithmic_ ? nstepLgLabel_ : nstepLabel_; }
@@ -283,6 +291,8 @@ void RangeListDialog::accept()
 
 void RangeListDialog::reject()
 {
+    // The dialog ends here: deleting a command it made must not end it a second time.
+    watch_.stop();
     if (list_ && !ended_) {
         if (!snapshot_.savedSubObjects.empty() && !snapshot_.savedSubObjects[0]) {
             if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->Root() && !list_->GetOwner())
@@ -297,7 +307,19 @@ void RangeListDialog::reject()
     QDialog::reject();
 }
 
-void RangeListDialog::done(int result) { closeEditingDialog(this, ended_, result); }
+bool RangeListDialog::event(QEvent* event)
+{
+    // An object picked in the project goes to the dialog the user works in.
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        notePickTarget(this);
+    return Dialog::event(event);
+}
+
+void RangeListDialog::done(int result)
+{
+    dropPickTarget(this);
+    closeEditingDialog(this, ended_, result);
+}
 
 RangeListDialogLin::RangeListDialogLin(dmsPassport* list, QWidget* parent) : RangeListDialog(list, false, parent) {}
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QLabel;
@@ -46,6 +47,7 @@ protected:
     // Appends the bracketed unit of a start "number [unit]" to the subclass's fields that hold a bare number.
     virtual void carryStartUnit() = 0;
     static void carryUnitTo(const QString& start, std::initializer_list<QLineEdit*> targets);
+    bool event(QEvent* event) override;
 
     QLineEdit* name_ = nullptr;
     QLineEdit* start_ = nullptr;
@@ -71,6 +73,12 @@ private:
     EditingSnapshot snapshot_;
     bool logarithmic_ = false;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the list is deleted or its project closes.
+    EditedObjectWatch watch_{[this] { return ended_ ? nullptr : list_; },
+                             [this] {
+                                 list_ = nullptr;
+                                 done(QDialog::Rejected);
+                             }};
 };
 
 class RangeListDialogLin : public RangeListDialog {

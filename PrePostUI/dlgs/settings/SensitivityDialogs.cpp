@@ -75,11 +75,19 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     connect(accept_, &QPushButton::clicked, this, &SensitivityDialog::accept);
     connect(reject_, &QPushButton::clicked, this, &SensitivityDialog::reject);
     if (EventHandler* handler = eventHandler())
-        connect(handler, &EventHandler::pickedObject, this, &SensitivityDialog::pickObject);
+        connect(handler, &EventHandler::pickedObject, this, [this](dmsPassport* object) {
+            if (takesProjectPicks(this))
+                pickObject(object);
+        });
     beginCommandEditing(edited_);
 }
 
-SensitivityDialog::~SensitivityDialog() { leaveEditingDialog(this, ended_); }
+SensitivityDialog::~SensitivityDialog()
+{
+    watch_.stop();
+    dropPickTarget(this);
+    leaveEditingDialog(this, ended_);
+}
 
 void SensitivityDialog::buildForm()
 {
@@ -330,12 +338,26 @@ bool SensitivityDialog::writeCommand()
 
 void SensitivityDialog::reject()
 {
+    // The dialog ends here: deleting a command it made must not end it a second time.
+    watch_.stop();
     if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
     QDialog::reject();
 }
 
-void SensitivityDialog::done(int result) { closeEditingDialog(this, ended_, result); }
+bool SensitivityDialog::event(QEvent* event)
+{
+    // An object picked in the project goes to the dialog the user works in.
+    if (event->type() == QEvent::WindowActivate && !ended_)
+        notePickTarget(this);
+    return Dialog::event(event);
+}
+
+void SensitivityDialog::done(int result)
+{
+    dropPickTarget(this);
+    closeEditingDialog(this, ended_, result);
+}
 
 void SensitivityDialog::openHelp()
 {

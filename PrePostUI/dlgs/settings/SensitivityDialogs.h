@@ -9,6 +9,7 @@
 
 #include "PrePostUI/dlgs/Dialog.h"
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QComboBox;
@@ -53,6 +54,7 @@ public slots:
 protected:
     // hypercube: the points go per input into a fourth column and list; the outputs move to parameter 4.
     SensitivityDialog(dmsPassport* command, QWidget* parent, bool hypercube);
+    bool event(QEvent* event) override;
     void openHelp() override;
 
 private:
@@ -82,6 +84,12 @@ private:
     QString nameAtOpen_;
     QPointer<ErrorDialog> lastError_;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the command is deleted or its project closes.
+    EditedObjectWatch watch_{[this] { return ended_ ? nullptr : edited_; },
+                             [this] {
+                                 edited_ = nullptr;
+                                 done(QDialog::Rejected);
+                             }};
 };
 
 class SensitivityHCDialog : public SensitivityDialog {

@@ -604,3 +604,45 @@ TEST_F(DynamicsDialogTest, IntegratorButtonsAreInRussian)
 }
 
 }  // namespace
+
+namespace {
+
+// As a user: the edits of a listed command are dropped by "Отмена"; Enter in a field is "Да"; a named scalar left as
+// shown stays bound, and the reopened dialog shows what was saved.
+TEST_F(DynamicsDialogTest, CancelKeepsEnterAcceptsAndNamedScalarsStay)
+{
+    ASSERT_TRUE(ReadModel("scalar T = 2 [s];\nscalar h = 0.01 [s];\ncommand d = constRK4(T, h);"));
+    const std::string before = ModelText();
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field(F::DeltaX)->text(), QStringLiteral("T"));
+    EXPECT_EQ(dialog->field(F::BegH)->text(), QStringLiteral("h"));
+    Type(dialog->field(F::BegH), QStringLiteral("0.5"));
+    dialog->box(F::OutAfterEvent)->setChecked(false);
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+
+    dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    QLineEdit* step = dialog->field(F::BegH);
+    step->setFocus();
+    step->selectAll();
+    QTest::keyClicks(step, QStringLiteral("0.02"));
+    QTest::keyClick(step, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("constRK4(T, 0.02"), std::string::npos) << text;
+
+    dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field(F::DeltaX)->text(), QStringLiteral("T"));
+    EXPECT_EQ(dialog->field(F::BegH)->text(), QStringLiteral("0.02[s]"));
+}
+
+}  // namespace

@@ -350,3 +350,44 @@ TEST_F(IdentificationDialogTest, CountsLeftAsShownKeepTheirScalars)
 }
 
 }  // namespace
+
+namespace {
+
+// As a user: the edits of a listed command are dropped by "Отмена"; Enter in the tolerance field is "Да", the
+// named tolerance typed as it was stays bound, and the reopened dialog shows what was saved.
+TEST_F(IdentificationDialogTest, CancelKeepsAndEnterAccepts)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    const std::string before = ModelText();
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->toleranceField()->text(), QStringLiteral("tol"));
+    dialog->toleranceField()->setText(QStringLiteral("1e-3"));
+    emit dialog->toleranceField()->editingFinished();
+    dialog->iterationsBox()->setValue(40);
+    dialog->rejectButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+
+    dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    dialog->iterationsBox()->setValue(40);
+    QLineEdit* tolerance = dialog->toleranceField();
+    tolerance->setFocus();
+    QTest::keyClick(tolerance, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << ::testing::PrintToString(Logged());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("40, dyn)"), std::string::npos) << text;
+
+    dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->toleranceField()->text(), QStringLiteral("tol"));
+    EXPECT_EQ(dialog->iterationsBox()->value(), 40);
+}
+
+}  // namespace

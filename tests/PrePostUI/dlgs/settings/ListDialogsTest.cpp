@@ -514,3 +514,44 @@ TEST_F(ListDialogTest, Pictures)
 }
 
 }  // namespace
+
+namespace {
+
+// As a user: the edits of a range list are dropped by "Отмена"; Enter in a field is "Да"; a named start left as shown
+// stays bound, and the reopened dialog shows what was saved.
+TEST_F(ListDialogsTest, RangeCancelKeepsEnterAcceptsAndNamedStartStays)
+{
+    ASSERT_TRUE(ReadModel("scalar a0 = 0;\nlist r = range(a0, 1, 0.5);"));
+    const std::string before = ModelText();
+    auto* dialog = Edit<RangeListDialogLin>("r");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("a0"));
+    dialog->endField()->setText(QStringLiteral("3"));
+    dialog->cancelButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), before);
+
+    dialog = Edit<RangeListDialogLin>("r");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    QLineEdit* end = dialog->endField();
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, QStringLiteral("2"));
+    QTest::keyClick(end, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << ::testing::PrintToString(boxes);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("range(a0, 2, 0.5)"), std::string::npos) << text;
+    EXPECT_EQ(Elements(Find("r")), 5u);
+
+    dialog = Edit<RangeListDialogLin>("r");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("a0"));
+    EXPECT_EQ(dialog->endField()->text(), QStringLiteral("2"));
+}
+
+}  // namespace
