@@ -392,13 +392,17 @@ void ForceCalculator<I, J>::FollowEntries(std::size_t begin, std::size_t end)
         const bool passed = entry < marks && passedMarks[entry] != 0;
         OrderedRecord& record = records[entry];
         if (record.owner.get() == listed[entry].get()) {
+            // Written only where it changes: most entries keep their mark from evaluation to evaluation, and
+            // their lines then stay as they are in every cache that holds them.
             if (passed || record.fixedOwner) {
-                record.passedOver = passed;
+                if (record.passedOver != passed)
+                    record.passedOver = passed;
                 return true;
             }
             const auto* geometryPairs = ContactPairsOf(listed[entry]);
             if (geometryPairs != nullptr && geometryPairs->size() == 1 && geometryPairs->front().get() == record.pair) {
-                record.passedOver = false;
+                if (record.passedOver)
+                    record.passedOver = false;
                 return true;
             }
         }
