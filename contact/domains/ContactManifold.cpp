@@ -190,9 +190,12 @@ std::size_t FirstOwnedFrom(const PairList& list, std::size_t at, std::uint64_t o
         list.begin());
 }
 
-// `owners`: the element's topologies where the domains list by owner, else null.
-bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const TopologyList* owners)
+// `owners`: the element's topologies where the domains list by owner, else null. `following`, where its loop is
+// set, runs behind each part of the threads' shares (ContactManifold::following); `followed` tells whether it did.
+bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const TopologyList* owners,
+                   const ContactManifold::PairsFollowing& following, bool& followed)
 {
+    followed = false;
     struct Loop {
         const PairList* list = nullptr;
         // Per entry, whether the search found the pair's spheres apart, and whether the entry's pair was left
@@ -237,6 +240,10 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     const std::size_t units = offsets[listCount];
     const int threads = TeamLoopThreadCount(n);
     std::atomic<bool> result{true};
+    // Where the lists stand end to end in the table, each list's first entry in the table (told below, on a team).
+    std::array<std::size_t, std::size(kLoopOrder) + 1> tableStart{};
+    // The loop that follows the parts of the shares, once it is known to run.
+    const ContactManifold::PairsFollowing* follow = nullptr;
     // One entry: its pair evaluated (or passed over), its marks written; nothing else is written.
     const auto evaluate = [&](const Loop& loop, std::size_t at) {
         const PairList& list = *loop.list;
@@ -316,6 +323,9 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
                     evaluate(loop, due[i]);
                 }
             }
+            // The part's entries of the table, every one of them evaluated or passed over on this thread.
+            if (follow != nullptr && from < to && result.load(std::memory_order_relaxed))
+                follow->each(follow->context, tableStart[l] + from, tableStart[l] + to);
             k = std::min(end, offsets[l + 1]);
         }
     };
@@ -327,14 +337,14 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     }
     // Where the lists stand end to end in the table in this order (as the searches and the collection wrote them),
     // each list's first entry in the table; else the threads' shares are not told on.
-    std::array<std::size_t, std::size(kLoopOrder) + 1> inPairs{};
     bool endToEnd = threads > 1;
     for (std::size_t l = 0; l < listCount && endToEnd; ++l) {
         const PairList& list = *lists[l].list;
-        inPairs[l + 1] = inPairs[l] + list.size();
-        endToEnd = inPairs[l + 1] <= n && all[inPairs[l]] == list.front() && all[inPairs[l + 1] - 1] == list.back();
+        tableStart[l + 1] = tableStart[l] + list.size();
+        endToEnd =
+            tableStart[l + 1] <= n && all[tableStart[l]] == list.front() && all[tableStart[l + 1] - 1] == list.back();
     }
-    endToEnd = endToEnd && inPairs[listCount] == n;
+    endToEnd = endToEnd && tableStart[listCount] == n;
     // Each thread's share holds one part of every list (the team's positions run over the threads' shares in
     // turn, each share over its parts in list order): the pairs owned by the thread's even share of the element's
     // topologies, whose bodies' motions and placements the same thread wrote in the bodies' loops, and whose
@@ -376,8 +386,8 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
                 // The part's units as entries of the table.
                 const std::size_t entries = lists[l].list->size();
                 const std::size_t stride = lists[l].stride;
-                shares.Append(inPairs[l] + std::min(entries, (from - offsets[l]) * stride),
-                              inPairs[l] + std::min(entries, (to - offsets[l]) * stride));
+                shares.Append(tableStart[l] + std::min(entries, (from - offsets[l]) * stride),
+                              tableStart[l] + std::min(entries, (to - offsets[l]) * stride));
             }
         }
     }
@@ -385,6 +395,10 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     if (endToEnd) {
         shares.bounds.push_back(n);
         shares.byOwner = owned;
+    }
+    if (endToEnd && following.each != nullptr && following.entries == n) {
+        follow = &following;
+        followed = true;
     }
     // Many chunks per thread, of one unit at the least.
     ForEachPartedChunk(parts, range, 1);
@@ -526,6 +540,7 @@ void ContactManifold::ClearPairLists() { evaluatedPairs.ClearSearchedPairs(); }
 template <std::uint64_t N>
 bool DispatchedManifold<N>::Evaluate()
 {
+    followed = false;
     CollectActivePairs();
     return EvaluateActivePairs();
 }
@@ -542,7 +557,7 @@ bool DispatchedManifold<N>::EvaluateActivePairs()
     const bool byOwner = !domains.empty() && std::all_of(domains.begin(), domains.end(), [](const auto& domain) {
         return domain && domain->ListsByOwner();
     });
-    return EvaluateLists(N, evaluatedPairs, byOwner ? &topologies : nullptr);
+    return EvaluateLists(N, evaluatedPairs, byOwner ? &topologies : nullptr, following, followed);
 }
 
 bool EvaluateManifold(ContactManifold& manifold, std::string& error)

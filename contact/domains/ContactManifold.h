@@ -55,6 +55,22 @@ public:
     Domain::TopologyFilter preFilter;
     Domain::TopologyFilter postFilter;
     Domain::BodyFilter bodyFilter;
+
+    // A loop over the evaluated table's entries run in the pair evaluation's own job, on each thread right behind
+    // the pairs it evaluated, while their lines are in its cache (a job of its own cost a hand-off and a second
+    // pass over the pairs): each(context, begin, end) for the table's entries [begin, end) once their pairs are
+    // evaluated or passed over and their passed-over marks written. Set by the force calculator around Evaluate.
+    // It runs only where the evaluation shares the table out on several threads, its lists standing end to end in
+    // the table, and the table holds `entries` pairs; Evaluate then sets `followed`. A thread that has seen a pair
+    // fail calls it for no more entries, but the others may have called it for theirs: a caller whose loop writes
+    // anything undoes that when Evaluate fails.
+    struct PairsFollowing {
+        void (*each)(void* context, std::size_t begin, std::size_t end) = nullptr;
+        void* context = nullptr;
+        std::size_t entries = 0;
+    };
+    PairsFollowing following;
+    bool followed = false;
 };
 
 // The manifold of one kind mask N: which lists exist and in which order they are collected and evaluated.

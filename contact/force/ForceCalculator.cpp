@@ -320,12 +320,108 @@ bool ForceCalculator<I, J>::Calculate()
         manifold->ClearPairLists();
     else
         manifold->ResetPairs();
-    if (!EvaluateManifold()) {
+    const bool following = FollowInEvaluation();
+    const bool evaluated = EvaluateManifold();
+    const bool followed = following && manifold->followed;
+    manifold->following = {};
+    keeping = false;
+    if (!evaluated) {
+        // The laws already run behind the pairs of some shares leave nothing behind: the records stand as they
+        // stood before the evaluation, as where the laws run only after every pair has been evaluated.
+        if (followed)
+            RestoreKeptRecords();
         ZeroBlockForces();
         return false;
     }
-    SyncPairForces();
+    SyncPairForces(followed);
     return ComputePairForces();
+}
+
+template <int I, int J>
+bool ForceCalculator<I, J>::FollowInEvaluation()
+{
+    // As SyncPairForces runs the laws in its loop over the standing entries: the same number of entries listed as
+    // last time, laws that may run on any thread; and a table that the evaluation shares out on several threads.
+    const std::size_t count = evaluationOrder.size();
+    if (I == Model::kUserDefined || count == 0 || ContactLoopThreadCount(count) <= 1)
+        return false;
+    firstMoved.store(count, std::memory_order_relaxed);
+    leadingLaws = true;
+    StartLaws();
+    if (keptRecords.size() < count)
+        keptRecords.resize(count);
+    ++keepStamp;
+    keeping = true;
+    manifold->following = ContactManifold::PairsFollowing{&FollowEntriesOf, this, count};
+    return true;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::RestoreKeptRecords()
+{
+    const std::size_t count = std::min(keptRecords.size(), evaluationOrder.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const KeptRecord& kept = keptRecords[k];
+        if (kept.stamp != keepStamp)
+            continue;
+        OrderedRecord& entry = evaluationOrder[k];
+        PairForceData& record = *entry.record;
+        record.contact = kept.contact;
+        record.output = kept.output;
+        if constexpr (J == Model::kBrush) {
+            record.frictionLaw.limit = kept.law.limit;
+            record.frictionLaw.unsaturated = kept.law.unsaturated;
+        }
+        entry.zeroed = kept.zeroed;
+    }
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::FollowEntries(std::size_t begin, std::size_t end)
+{
+    // Local copies: the marks written below could otherwise be taken to change what the references name. The
+    // first moved entry is looked at every 64 entries.
+    const auto& table = manifold->evaluatedPairs;
+    const std::uint8_t* const passedMarks = table.passedOver.data();
+    const std::size_t marks = table.passedOver.size();
+    OrderedRecord* const records = evaluationOrder.data();
+    const Domain::PairPtr* const listed = table.pairs.data();
+    const bool withLaws = leadingLaws;
+    // True where the entry stands as it stood (its mark noted), else the first moved entry is lowered to it.
+    const auto known = [&](std::size_t entry) {
+        const bool passed = entry < marks && passedMarks[entry] != 0;
+        OrderedRecord& record = records[entry];
+        if (record.owner.get() == listed[entry].get()) {
+            // Written only where it changes: most entries keep their mark from evaluation to evaluation, and
+            // their lines then stay as they are in every cache that holds them.
+            if (passed || record.fixedOwner) {
+                if (record.passedOver != passed)
+                    record.passedOver = passed;
+                return true;
+            }
+            const auto* geometryPairs = ContactPairsOf(listed[entry]);
+            if (geometryPairs != nullptr && geometryPairs->size() == 1 && geometryPairs->front().get() == record.pair) {
+                if (record.passedOver)
+                    record.passedOver = false;
+                return true;
+            }
+        }
+        std::size_t seen = firstMoved.load(std::memory_order_relaxed);
+        while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
+        return false;
+    };
+    for (std::size_t from = begin; from < end;) {
+        if (from >= firstMoved.load(std::memory_order_relaxed))
+            return;
+        const std::size_t to = std::min(end, from + 64);
+        for (std::size_t entry = from; entry < to; ++entry) {
+            if (!known(entry))
+                return;
+        }
+        if (withLaws)
+            EvaluateEntries(from, to);
+        from = to;
+    }
 }
 
 template <int I, int J>
@@ -338,7 +434,7 @@ void ForceCalculator<I, J>::ZeroBlockForces()
 }
 
 template <int I, int J>
-void ForceCalculator<I, J>::SyncPairForces()
+void ForceCalculator<I, J>::SyncPairForces(bool followed)
 {
     const std::uint64_t stamp = ++evaluationStamp;
     // The listed pairs mostly come in the order of the last evaluation: the record at the same position is tried
@@ -351,64 +447,29 @@ void ForceCalculator<I, J>::SyncPairForces()
     // the k-th listed pair is the k-th record. So are those whose one geometry pair is still their record's (the
     // loop would find that record in place and note that the manifold evaluated them). An entry past it may have
     // noted its mark, which the loop writes over or cuts.
-    std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
     // Where as many pairs are listed as last time, each block of entries found standing as it stood has its laws
     // evaluated at once, while its pairs and records are in the thread's cache (on any thread: not for a normal
     // law given by the model's own functions). They stand when every entry does; else ComputePairForces evaluates
     // every entry again once the records follow the pairs.
+    // Where the manifold's evaluation ran that loop behind its pairs (FollowInEvaluation) it is done already.
     lawsEvaluated = false;
-    const bool withLaws = I != Model::kUserDefined && previousCount > 0 && listedPairs.size() == previousCount;
-    if (withLaws)
-        StartLaws();
-    const auto leading = [&](std::size_t begin, std::size_t end) {
-        // Local copies: the marks written below could otherwise be taken to change what the references name. The
-        // first moved entry is looked at every 64 entries.
-        const std::uint8_t* const passedMarks = passedOver.data();
-        const std::size_t marks = passedOver.size();
-        OrderedRecord* const records = evaluationOrder.data();
-        const Domain::PairPtr* const listed = listedPairs.data();
-        // True where the entry stands as it stood (its mark noted), else the first moved entry is lowered to it.
-        const auto known = [&](std::size_t entry) {
-            const bool passed = entry < marks && passedMarks[entry] != 0;
-            OrderedRecord& record = records[entry];
-            if (record.owner.get() == listed[entry].get()) {
-                if (passed || record.fixedOwner) {
-                    record.passedOver = passed;
-                    return true;
-                }
-                const auto* geometryPairs = ContactPairsOf(listed[entry]);
-                if (geometryPairs != nullptr && geometryPairs->size() == 1 &&
-                    geometryPairs->front().get() == record.pair) {
-                    record.passedOver = false;
-                    return true;
-                }
-            }
-            std::size_t seen = firstMoved.load(std::memory_order_relaxed);
-            while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
-            return false;
-        };
-        for (std::size_t from = begin; from < end;) {
-            if (from >= firstMoved.load(std::memory_order_relaxed))
-                return;
-            const std::size_t to = std::min(end, from + 64);
-            for (std::size_t entry = from; entry < to; ++entry) {
-                if (!known(entry))
-                    return;
-            }
-            if (withLaws)
-                EvaluateEntries(from, to);
-            from = to;
-        }
-    };
-    // Each thread takes first the entries whose pairs and marks it evaluated (the first moved entry is found in any
-    // order of the chunks: the count only falls, to entries that moved).
-    const std::size_t leadingCount = firstMoved.load(std::memory_order_relaxed);
-    const PartedShares* const evaluationShares =
-        leadingCount == previousCount ? EvaluationShares(leadingCount) : nullptr;
-    if (evaluationShares != nullptr && listedPairs.size() == leadingCount)
-        ForEachPartedChunk(*evaluationShares, leading);
-    else
-        ForEachChunk(leadingCount, leading);
+    if (!followed) {
+        firstMoved.store(std::min(listedPairs.size(), previousCount), std::memory_order_relaxed);
+        leadingLaws = I != Model::kUserDefined && previousCount > 0 && listedPairs.size() == previousCount;
+        if (leadingLaws)
+            StartLaws();
+        const auto leading = [this](std::size_t begin, std::size_t end) { FollowEntries(begin, end); };
+        // Each thread takes first the entries whose pairs and marks it evaluated (the first moved entry is found in
+        // any order of the chunks: the count only falls, to entries that moved).
+        const std::size_t leadingCount = firstMoved.load(std::memory_order_relaxed);
+        const PartedShares* const evaluationShares =
+            leadingCount == previousCount ? EvaluationShares(leadingCount) : nullptr;
+        if (evaluationShares != nullptr && listedPairs.size() == leadingCount)
+            ForEachPartedChunk(*evaluationShares, leading);
+        else
+            ForEachChunk(leadingCount, leading);
+    }
+    const bool withLaws = leadingLaws;
     std::size_t position = firstMoved.load(std::memory_order_relaxed);
     // From the first entry that moved on, the records the table lacks (of each entry's first geometry pair) are
     // made on several threads, each entry's on one; the loop below takes them in its order. A record that could not be
@@ -586,8 +647,21 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
     // Local copies: the results written below could otherwise be taken to change what the members name.
     OrderedRecord* const records = evaluationOrder.data();
     LawResult* const results = lawResults.data();
+    const bool keep = keeping;
     const auto lawsOf = [&](std::size_t k) {
         OrderedRecord& entry = records[k];
+        if (keep) {
+            KeptRecord& kept = keptRecords[k];
+            const PairForceData& held = *entry.record;
+            kept.contact = held.contact;
+            kept.output = held.output;
+            if constexpr (J == Model::kBrush) {
+                kept.law.limit = held.frictionLaw.limit;
+                kept.law.unsaturated = held.frictionLaw.unsaturated;
+            }
+            kept.zeroed = entry.zeroed;
+            kept.stamp = keepStamp;
+        }
         LawResult result = EvaluateLaws(entry);
         const PairForceData& record = *entry.record;
         if (result == LawResult::Touching && record.blockA && record.blockB) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -251,7 +252,8 @@ public:
     void BuildBodyMaps();
     void ZeroBlockForces();
     void UpdateTopologyPlacements();
-    void SyncPairForces();
+    // `followed`: the manifold's evaluation ran the loop over the standing entries (FollowEntries) behind its pairs.
+    void SyncPairForces(bool followed = false);
     bool ComputePairForces();
 
     struct PairEntry {
@@ -335,6 +337,41 @@ private:
     // SyncPairForces found every listed entry standing as it stood and evaluated the laws of each in the same loop,
     // right after finding it: ComputePairForces only gathers them.
     bool lawsEvaluated = false;
+    // The loop over the leading entries that stand as they stood (SyncPairForces): each of [begin, end) noted, and
+    // where leadingLaws is set the laws of each block of entries found standing evaluated. Entries from firstMoved
+    // on are left; an entry found moved lowers it. On several threads at once, each entry on one.
+    void FollowEntries(std::size_t begin, std::size_t end);
+    static void FollowEntriesOf(void* calculator, std::size_t begin, std::size_t end)
+    {
+        static_cast<ForceCalculator*>(calculator)->FollowEntries(begin, end);
+    }
+    std::atomic<std::size_t> firstMoved{0};
+    bool leadingLaws = false;
+    // Sets the manifold to run FollowEntries behind its pairs in its evaluation's job, where the table may be shared
+    // out on several threads and the entries of the last evaluation can stand: false where it is not set.
+    bool FollowInEvaluation();
+    // What the laws run in the evaluation's job wrote over in an entry's record, kept until the evaluation is
+    // known to have succeeded: a failed one leaves every record as it stood (the laws of a thread's share may have
+    // run before another thread's pair failed). Per entry of evaluationOrder; `stamp` tells the slots kept in the
+    // current evaluation (keepStamp) from older ones.
+    struct KeptBrush {
+        double limit = 0;
+        Vector3 unsaturated;
+    };
+    struct KeptNone {};
+    struct KeptRecord {
+        Model::ContactPointData contact;
+        Model::ContactPointOutput output;
+        [[no_unique_address]] std::conditional_t<J == Model::kBrush, KeptBrush, KeptNone> law;
+        std::uint64_t stamp = 0;
+        bool zeroed = false;
+    };
+    std::vector<KeptRecord> keptRecords;
+    std::uint64_t keepStamp = 0;
+    // Whether EvaluateEntries keeps what it writes over (inside the evaluation's job).
+    bool keeping = false;
+    // Puts back every record and entry flag kept in the current evaluation.
+    void RestoreKeptRecords();
     // The last force computation ended with every result summed or without forces (lawResults name the entries in
     // contact with both blocks); cleared by anything that may change the pairs before the next.
     bool forcesSummed = false;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -17,6 +20,8 @@
 #include "contact/force/ForceCalculator.h"
 #include "contact/geometry/GeometryExceptions.h"
 #include "contact/geometry/SuperEllipsoid.h"
+#include "contact/pairs/SpherePairs.h"
+#include "contact/topology/ElementPairs.h"
 #include "contact/topology/DiscreteElement.h"
 #include "tests/support/ScopedThreads.h"
 
@@ -717,3 +722,164 @@ TEST(ForceCalculatorStates, AKernelFailureIsLoggedInItsOwnWords)
 }
 
 }  // namespace
+
+namespace {
+
+// The evaluations of the touching couples of a row of spheres, and one of them that fails once armed. Before it
+// fails it waits (two seconds at the most) until every other touching couple has been evaluated, so that the
+// threads whose shares hold those have gone on past them before the failure is seen.
+struct FailureScript {
+    std::atomic<int> evaluated{0};
+    int others = 0;
+    std::atomic<bool> armed{false};
+    bool throws = false;
+};
+
+class ScriptedSpheres : public GeometryPair::SphereSphere {
+public:
+    ScriptedSpheres(const GeometryPair::GeometryPtr& a, const GeometryPair::GeometryPtr& b, FailureScript& script,
+                    bool failing)
+        : SphereSphere(a, b), script_(script), failing_(failing)
+    {
+    }
+    bool EvaluateTracked() override
+    {
+        if (!failing_ || !script_.armed.load()) {
+            const bool done = SphereSphere::EvaluateTracked();
+            script_.evaluated.fetch_add(1);
+            return done;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (script_.evaluated.load() < script_.others && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (script_.throws)
+            throw std::runtime_error("a scripted failure");
+        return false;
+    }
+
+private:
+    FailureScript& script_;
+    bool failing_;
+};
+
+// What the laws write into a record: its contact data, its outputs and (brush friction) the law's own values.
+template <class Calculator>
+std::vector<double> RecordValues(const Calculator& calculator)
+{
+    std::vector<double> values;
+    for (const auto& entry : calculator.evaluationOrder) {
+        const auto& record = *entry.record;
+        for (const Vector3* v :
+             {&record.contact.p1, &record.contact.p2, &record.contact.normal, &record.output.point,
+              &record.output.relativeVelocity, &record.output.normalForce, &record.output.frictionForce})
+            values.insert(values.end(), {v->x, v->y, v->z});
+        values.push_back(record.contact.distance);
+        values.push_back(entry.zeroed ? 1.0 : 0.0);
+        if constexpr (std::is_same_v<typename Calculator::FrictionLaw, Model::Brush>) {
+            values.insert(values.end(),
+                          {record.frictionLaw.limit, record.frictionLaw.unsaturated.x, record.frictionLaw.unsaturated.y,
+                           record.frictionLaw.unsaturated.z, static_cast<double>(record.frictionLaw.state)});
+        }
+    }
+    return values;
+}
+
+// A row of spheres pressed together, every couple of neighbours in contact and sliding, the last couple's pair
+// scripted to fail: the failed evaluation answers false, leaves every block at zero and every pair's record as it
+// stood after the evaluation before, on one thread and on four (where the laws of a share may run right behind its
+// pairs, before another share's pair fails).
+template <int J>
+void ExpectFailedEvaluationKeepsRecords(const std::any& friction, bool throws)
+{
+    constexpr std::size_t kBodies = 160;
+    constexpr double kRadius = 0.1;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const mekvora::test::ScopedThreads scope(threads);
+        StandInElement element;
+        for (std::size_t k = 0; k < kBodies; ++k)
+            element.AddSphere(element.AddBody(), {}, kRadius);
+        const auto pose = [&](double apart, int round) {
+            double x = 0;
+            for (std::size_t k = 0; k < kBodies; ++k) {
+                element.bodies[k]->motion.placement.origin = {x, 0, 0};
+                element.bodies[k]->motion.velocity = {0, 0.1 * static_cast<double>((k + round) % 3), 0};
+                element.blocks[k].point = {x, 0, 0};
+                x += 2 * kRadius + (apart > 0 ? apart : -1e-3 * static_cast<double>(1 + (k + round) % 3));
+            }
+        };
+        auto made = CreateForceCalculator(element, 0, J, KelvinVoigtData(), friction, true);
+        auto& calculator = static_cast<ForceCalculator<0, J>&>(*made);
+        Start(calculator);
+        // Every couple of neighbours measured through a scripted pair, the last one failing once armed.
+        FailureScript script;
+        script.throws = throws;
+        std::size_t scripted = 0;
+        for (const Domain::PairPtr& listed : calculator.manifold->evaluatedPairs.pairs) {
+            auto* top = dynamic_cast<TopologyPair::SingleGeometryTopLevelPair*>(listed.get());
+            ASSERT_NE(top, nullptr);
+            const auto body = [&](const TopologyPtr& t) {
+                return static_cast<std::size_t>(std::find(element.topologies.begin(), element.topologies.end(), t) -
+                                                element.topologies.begin());
+            };
+            const std::size_t a = body(listed->FirstTopology());
+            const std::size_t b = body(listed->SecondTopology());
+            if (std::max(a, b) != std::min(a, b) + 1)
+                continue;
+            const bool last = std::min(a, b) + 2 == kBodies;
+            ASSERT_TRUE(top->geometryPair);
+            top->geometryPair = std::make_shared<ScriptedSpheres>(top->geometryPair->FirstGeometry(),
+                                                                  top->geometryPair->SecondGeometry(), script, last);
+            top->contactPairs.assign(1, top->geometryPair);
+            top->registeredPairs = top->contactPairs;
+            ++scripted;
+        }
+        ASSERT_EQ(scripted, kBodies - 1);
+        script.others = static_cast<int>(kBodies) - 2;
+        pose(0.01, 0);
+        ASSERT_TRUE(calculator.Calculate());
+        pose(0, 0);
+        ASSERT_TRUE(calculator.Calculate());
+        calculator.AdvanceStep();
+        pose(0, 1);
+        ASSERT_TRUE(calculator.Calculate());
+        const std::vector<double> before = RecordValues(calculator);
+        const std::size_t records = calculator.pairForces.size();
+
+        pose(0, 2);
+        script.evaluated.store(0);
+        script.armed.store(true);
+        EXPECT_FALSE(calculator.Calculate());
+        for (const CalculatorBlock& block : element.blocks) {
+            ExpectNear(block.force, {}, 0.0);
+            ExpectNear(block.moment, {}, 0.0);
+        }
+        EXPECT_EQ(calculator.pairForces.size(), records);
+        const std::vector<double> after = RecordValues(calculator);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(double)), 0);
+
+        // Once the pair evaluates again, so does the element: each inner body between two pressed neighbours.
+        script.armed.store(false);
+        ASSERT_TRUE(calculator.Calculate());
+        for (std::size_t k = 1; k + 1 < kBodies; ++k) {
+            const double left = 1e-3 * static_cast<double>(1 + (k - 1 + 2) % 3);
+            const double right = 1e-3 * static_cast<double>(1 + (k + 2) % 3);
+            EXPECT_NEAR(element.blocks[k].force.x, kStiffness * (left - right), 1e-6) << k;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ForceCalculatorStates, AFailedPairEvaluationLeavesEveryRecordAsItStood)
+{
+    {
+        SCOPED_TRACE("Coulomb, the pair answers false");
+        ExpectFailedEvaluationKeepsRecords<Model::kCoulomb>(Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, false);
+    }
+    {
+        SCOPED_TRACE("brush, the pair throws");
+        ExpectFailedEvaluationKeepsRecords<Model::kBrush>(Model::Brush::Data{0.3, 1.3, 0.0, 0.0}, true);
+    }
+}
