@@ -69,13 +69,18 @@ protected:
     Numerics::ContactMinimizers<2> searchMinimizers;
 };
 
-// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the local search without the
-// normal check.
+// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the foot on the super-ellipsoid's
+// implicit form, as a ball's centre takes it; where that fails, the search over the angles without the normal
+// check.
 class ConvexSurfacePoint : public ParameterizedSurfacePoint {
 public:
     ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
 
+    bool FindStartPoint() override;
     bool LocalSearch() override;
+
+private:
+    std::shared_ptr<Geometry::SuperEllipsoid> superEllipsoid;
 };
 
 // A sphere and a point: the sphere point facing the point.
