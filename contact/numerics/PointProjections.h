@@ -6,12 +6,14 @@
 #include "contact/numerics/GeometryAccess.h"
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/SegmentClosestPoints.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 
 #include "base/Rotation.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace Mekvora::Contact::Numerics {
 
@@ -160,11 +162,32 @@ bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Ve
     return SearchStartAmong<2>(set, objective, {u, v}, starts);
 }
 
-// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag.
+// On a super-ellipsoid, the foot on its implicit form from the surface point at (u, v): the angles bunch up at the
+// face centres of a box-like shape, and the search over them stalls short of the foot there (exponents of 0.1: a
+// point 0.4 below a face measured 0.4005 from it, a line along the face held on a rounded edge 0.51 from it).
+// False, with (u, v) unchanged, for any other surface or where the foot is not found.
+template <class Surface>
+bool SuperEllipsoidFootFromCurrent(const Surface& surface, const Vector3& point, double& u, double& v)
+{
+    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
+        const std::int32_t kind = surface.Kind();
+        if (kind < Geometry::GeometryKind::SuperEllipsoid || kind > Geometry::GeometryKind::Sphere)
+            return false;
+        const auto* shape = dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
+        return shape && SuperEllipsoidFootParameters(*shape, point, true, u, v);
+    } else {
+        return false;
+    }
+}
+
+// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag. On a
+// super-ellipsoid the foot on its implicit form is taken first.
 template <class Surface>
 bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u,
                                     double& v)
 {
+    if (SuperEllipsoidFootFromCurrent(surface, point, u, v))
+        return true;
     const Vector3 local = ToLocal(surface, point);
     SurfacePointDistance<Surface> objective{surface, local};
     MinimizationResult<2> r = set.primary->Minimize(objective, Parameters<2>(u, v));

@@ -104,8 +104,9 @@ ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& 
 }
 
 // The angles bunch up at the face centres of a box-like super-ellipsoid, and the search over them stalled short of
-// the foot of a point over a face: with exponents 0.1 a point 0.4 from a face was measured 0.4005 from it, with
-// 0.05 0.4066. The foot on the implicit form has no such crowding.
+// the foot of a point over a face: with exponents 0.1 a point 0.4 from a face was measured 0.4005 from it. The
+// foot on the implicit form has no such crowding: the start takes it from the radial point, the local search
+// (ConvexSurfaceClosestParameters) from the current one.
 bool ConvexSurfacePoint::FindStartPoint()
 {
     secondPoint = point->Position();
@@ -117,8 +118,6 @@ bool ConvexSurfacePoint::FindStartPoint()
 bool ConvexSurfacePoint::LocalSearch()
 {
     secondPoint = point->Position();
-    if (superEllipsoid && Numerics::SuperEllipsoidFootParameters(*superEllipsoid, secondPoint, true, u, v))
-        return true;
     return Numerics::ConvexSurfaceClosestParameters(searchMinimizers, *parameterized, secondPoint, u, v);
 }
 
