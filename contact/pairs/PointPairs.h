@@ -69,9 +69,8 @@ protected:
     Numerics::ContactMinimizers<2> searchMinimizers;
 };
 
-// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the foot on the super-ellipsoid's
-// implicit form, as a ball's centre takes it; where that fails, the search over the angles without the normal
-// check.
+// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the search over the angles without the
+// normal check; on a box-like super-ellipsoid the foot on its implicit form first, where it is found.
 class ConvexSurfacePoint : public ParameterizedSurfacePoint {
 public:
     ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
@@ -80,7 +79,7 @@ public:
     bool LocalSearch() override;
 
 private:
-    std::shared_ptr<Geometry::SuperEllipsoid> superEllipsoid;
+    const Geometry::SuperEllipsoid* superEllipsoid = nullptr;  // a box-like one, owned by the pair's surface
 };
 
 // A sphere and a point: the sphere point facing the point.

@@ -92,9 +92,16 @@ void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
 bool ParameterizedSurfaceParameterizedCurve::LocalSearch()
 {
     const bool ok = Numerics::ClosestCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t);
-    const std::int32_t kind = typedSurface->Kind();
-    if (kind >= Geometry::GeometryKind::SuperEllipsoid && kind <= Geometry::GeometryKind::Sphere)
-        PolishByProjections();
+    if (Numerics::BoxLikeSuperEllipsoid(*typedSurface)) {
+        // Nothing to gain where the line between the points runs along the surface's normal and across the curve (to
+        // 1e-3 rad, as AlongBothNormals).
+        const Vector3 s = typedSurface->PointAt(u, v), c = typedCurve->PointAt(t);
+        const Vector3 tangent = typedCurve->UnitTangentAt(t);
+        const double l = length(c - s);
+        if (!(l > 0.0) || length(cross(c - s, typedSurface->NormalAt(u, v))) > 1e-3 * l ||
+            std::abs(dot(c - s, tangent)) > 1e-3 * l)
+            PolishByProjections();
+    }
     return ok;
 }
 

@@ -159,11 +159,6 @@ bool ParameterizedSurfaceParameterizedSurface::FindStartPoint()
 
 namespace {
 
-bool IsSuperEllipsoid(const Geometry::ParameterizedSurface& s)
-{
-    return s.Kind() >= Geometry::GeometryKind::SuperEllipsoid && s.Kind() <= Geometry::GeometryKind::Sphere;
-}
-
 // The parameters of the point of the surface nearest to a global point: the foot on a super-ellipsoid's implicit
 // form, else the surface's own nearest-point search.
 void ProjectOnto(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
@@ -182,7 +177,9 @@ bool ParameterizedSurfaceParameterizedSurface::LocalSearch()
 {
     RestoreOrder();
     const bool ok = Numerics::ClosestSurfaceParameters(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
-    if (IsSuperEllipsoid(*surfaceA) || IsSuperEllipsoid(*surfaceB)) {
+    if ((Numerics::BoxLikeSuperEllipsoid(*surfaceA) || Numerics::BoxLikeSuperEllipsoid(*surfaceB)) &&
+        !AlongBothNormals(surfaceA->PointAt(uA, vA), surfaceA->NormalAt(uA, vA), surfaceB->PointAt(uB, vB),
+                          surfaceB->NormalAt(uB, vB))) {
         auto gap = [this](double a, double b, double c, double d) {
             return length(surfaceB->PointAt(c, d) - surfaceA->PointAt(a, b));
         };

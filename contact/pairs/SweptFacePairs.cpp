@@ -39,13 +39,9 @@ void SetUpProfile(Numerics::ContactMinimizers<1>& set, const Face& face)
         Numerics::SetUpFaceV(set, face);
 }
 
-bool IsSuperEllipsoid(const Geometry::ParameterizedSurface& s)
-{
-    return s.Kind() >= Geometry::GeometryKind::SuperEllipsoid && s.Kind() <= Geometry::GeometryKind::Sphere;
-}
-
-// The parameters of the point of the other surface nearest to a global point: the foot on a super-ellipsoid's
-// implicit form, whose angles bunch up at its face centres, else the surface's own nearest-point search.
+// The parameters of the point of the other surface nearest to a global point: the foot on a box-like
+// super-ellipsoid's implicit form, whose angles bunch up at its face centres, else the surface's own nearest-point
+// search.
 void NearestOnOther(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
 {
     if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
@@ -545,7 +541,9 @@ bool SweptFaceSurface<Face, N>::LocalSearch()
         // Against a box-like super-ellipsoid the search stalls where its angles bunch up at a face centre (a
         // cylinder's side 0.2 below a face of one with exponents 0.1 was measured 0.2007 from it): the points are
         // projected onto each other's surface in turn while they come nearer.
-        if (IsSuperEllipsoid(*surfaceB)) {
+        if (Numerics::BoxLikeSuperEllipsoid(*surfaceB) &&
+            !AlongBothNormals(kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA),
+                              surfaceB->PointAt(uB, vB), surfaceB->NormalAt(uB, vB))) {
             double fu = uA, fv = vA, su = uB, sv = vB;
             AlternateProjections(
                 length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)),
