@@ -1,5 +1,7 @@
 #include "contact/geometry/RGKSurface.h"
 
+#include <cmath>
+
 #include "base/CalcSettings.h"
 #include "contact/geometry/GeometryExceptions.h"
 #include "contact/geometry/KernelAccess.h"
@@ -111,8 +113,17 @@ std::unique_ptr<RGKPlane> RGKPlane::FromFace(const FacePtr& face, const RGK::Geo
     }
     auto plane = std::make_unique<RGKPlane>(GeometryKind::RGKPlane, face, surface, box, orientation);
     plane->normal = ToVector3(n);
-    plane->tangentU = ToVector3(tu);
-    plane->tangentV = ToVector3(tv);
+    // The plane's own parameters are lengths along its tangents (its box is half the side lengths), so the
+    // tangents must be of unit length. A plane face of a spline surface has the derivatives of its parameter
+    // map there, of any length: a flat spline sheet over [-1, 1]^2 with parameters over [0, 1] put its own
+    // point twice as far from the centre as the face point, and its foot of a point off the face. Tangents
+    // of unit length to rounding are kept as the kernel gives them.
+    const auto unitTangent = [](const Vector3& t) {
+        const double l = length(t);
+        return std::abs(l - 1.0) <= 1e-12 || !(l > 0.0) ? t : t * (1.0 / l);
+    };
+    plane->tangentU = unitTangent(ToVector3(tu));
+    plane->tangentV = unitTangent(ToVector3(tv));
     plane->centre = ToVector3(centre);
     plane->axes.setColumn(0, plane->tangentU);
     plane->axes.setColumn(1, plane->tangentV);

@@ -6,12 +6,15 @@
 #include "contact/numerics/GeometryAccess.h"
 #include "contact/numerics/PairSearch.h"
 #include "contact/numerics/SegmentClosestPoints.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 
 #include "base/Rotation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace Mekvora::Contact::Numerics {
 
@@ -160,11 +163,42 @@ bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Ve
     return SearchStartAmong<2>(set, objective, {u, v}, starts);
 }
 
-// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag.
+// A super-ellipsoid with an exponent below 1/2: its angles bunch up at its face centres so much (x grows as a
+// power above 2 of the angle from the face centre) that the searches over them stall short of the foot there
+// (exponents of 0.1: a point 0.4 below a face measured 0.4005 from it, a line along the face held on a rounded edge
+// 0.51 from it). Null for any other surface; ellipsoids and the rounded boxes and cylinders of the default exponent
+// are searched over their angles as they were.
+template <class Surface>
+const Geometry::SuperEllipsoid* BoxLikeSuperEllipsoid(const Surface& surface)
+{
+    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
+        const std::int32_t kind = surface.Kind();
+        if (kind < Geometry::GeometryKind::SuperEllipsoid || kind > Geometry::GeometryKind::Sphere)
+            return nullptr;
+        const auto* shape = dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
+        return shape && std::min(shape->exponentU, shape->exponentV) < 0.5 ? shape : nullptr;
+    } else {
+        return nullptr;
+    }
+}
+
+// On a box-like super-ellipsoid, the foot on its implicit form from the surface point at (u, v). False, with (u, v)
+// unchanged, for any other surface or where the foot is not found.
+template <class Surface>
+bool SuperEllipsoidFootFromCurrent(const Surface& surface, const Vector3& point, double& u, double& v)
+{
+    const Geometry::SuperEllipsoid* shape = BoxLikeSuperEllipsoid(surface);
+    return shape && SuperEllipsoidFootParameters(*shape, point, true, u, v);
+}
+
+// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag. On a box-like
+// super-ellipsoid the foot on its implicit form is taken first.
 template <class Surface>
 bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u,
                                     double& v)
 {
+    if (SuperEllipsoidFootFromCurrent(surface, point, u, v))
+        return true;
     const Vector3 local = ToLocal(surface, point);
     SurfacePointDistance<Surface> objective{surface, local};
     MinimizationResult<2> r = set.primary->Minimize(objective, Parameters<2>(u, v));

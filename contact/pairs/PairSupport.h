@@ -84,6 +84,16 @@ inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surf
     Geometry::ClampSurfaceParameters(ranges, 2, u, v);
 }
 
+// Whether the line between two points runs along both directions given (surface normals, not necessarily of unit
+// length) to 1e-3 rad: two surface points so placed are each other's feet to that angle, and projections between
+// them would bring them nearer by less than a millionth of the gap. False for coincident points.
+inline bool AlongBothNormals(const Vector3& a, const Vector3& na, const Vector3& b, const Vector3& nb)
+{
+    const Vector3 d = b - a;
+    const double l = length(d);
+    return l > 0.0 && length(cross(d, na)) <= 1e-3 * l * length(na) && length(cross(d, nb)) <= 1e-3 * l * length(nb);
+}
+
 // Repeats a round of alternate nearest-point projections while it brings the two points nearer: `round` projects
 // from the kept parameters into trial ones and gives their distance, `keep` takes the trial on. Stops when a round
 // gains nothing, or less than a relative 1e-15, and gives the distance kept.

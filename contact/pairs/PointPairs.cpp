@@ -8,6 +8,7 @@
 #include "contact/numerics/DiscreteElementContact.h"
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereLinePlane.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -95,10 +96,23 @@ bool ParameterizedSurfacePoint::EvaluateTracked()
     return true;
 }
 
-ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b) : ParameterizedSurfacePoint(a, b)
+ConvexSurfacePoint::ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b)
+    : ParameterizedSurfacePoint(a, b), superEllipsoid(Numerics::BoxLikeSuperEllipsoid(*parameterized))
 {
     if (!std::dynamic_pointer_cast<Geometry::ConvexSurface>(surface))
         throw std::invalid_argument("contact pair: not a convex surface");
+}
+
+// The angles bunch up at the face centres of a box-like super-ellipsoid (an exponent below 1/2), and the search over
+// them stalled short of the foot of a point over a face: with exponents 0.1 a point 0.4 from a face was measured
+// 0.4005 from it. The foot on the implicit form has no such crowding: the start takes it from the radial point, the
+// local search (ConvexSurfaceClosestParameters) from the current one.
+bool ConvexSurfacePoint::FindStartPoint()
+{
+    secondPoint = point->Position();
+    if (superEllipsoid && Numerics::SuperEllipsoidFootParameters(*superEllipsoid, secondPoint, false, u, v))
+        return true;
+    return Numerics::StartParameters(searchMinimizers, *parameterized, secondPoint, u, v);
 }
 
 bool ConvexSurfacePoint::LocalSearch()

@@ -69,13 +69,17 @@ protected:
     Numerics::ContactMinimizers<2> searchMinimizers;
 };
 
-// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the local search without the
-// normal check.
+// A convex analytic surface (super-ellipsoid, cylinder, box) and a point: the search over the angles without the
+// normal check; on a box-like super-ellipsoid the foot on its implicit form first, where it is found.
 class ConvexSurfacePoint : public ParameterizedSurfacePoint {
 public:
     ConvexSurfacePoint(const GeometryPtr& a, const GeometryPtr& b);
 
+    bool FindStartPoint() override;
     bool LocalSearch() override;
+
+private:
+    const Geometry::SuperEllipsoid* superEllipsoid = nullptr;  // a box-like one, owned by the pair's surface
 };
 
 // A sphere and a point: the sphere point facing the point.

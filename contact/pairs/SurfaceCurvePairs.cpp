@@ -77,16 +77,32 @@ void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
         gap(u, v, t),
         [&] {
             su = u, sv = v, st = t;
-            NearestParametersInRanges(*typedSurface, typedCurve->PointAt(st), su, sv);
+            const Vector3 c = typedCurve->PointAt(st);
+            if (!Numerics::SuperEllipsoidFootFromCurrent(*typedSurface, c, su, sv))
+                NearestParametersInRanges(*typedSurface, c, su, sv);
             Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
             return gap(su, sv, st);
         },
         [&] { u = su, v = sv, t = st; });
 }
 
+// On a super-ellipsoid the search over (u, v, t) together stalls where the angles bunch up at a face centre of a
+// box-like shape: a line 0.4 below a face with exponents 0.1 was held on a rounded edge 0.51 from it. Projections
+// between the curve and the feet on the implicit form carry it on.
 bool ParameterizedSurfaceParameterizedCurve::LocalSearch()
 {
-    return Numerics::ClosestCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t);
+    const bool ok = Numerics::ClosestCurveParameters(searchMinimizers, *typedSurface, *typedCurve, u, v, t);
+    if (Numerics::BoxLikeSuperEllipsoid(*typedSurface)) {
+        // Nothing to gain where the line between the points runs along the surface's normal and across the curve (to
+        // 1e-3 rad, as AlongBothNormals).
+        const Vector3 s = typedSurface->PointAt(u, v), c = typedCurve->PointAt(t);
+        const Vector3 tangent = typedCurve->UnitTangentAt(t);
+        const double l = length(c - s);
+        if (!(l > 0.0) || length(cross(c - s, typedSurface->NormalAt(u, v))) > 1e-3 * l ||
+            std::abs(dot(c - s, tangent)) > 1e-3 * l)
+            PolishByProjections();
+    }
+    return ok;
 }
 
 bool ParameterizedSurfaceParameterizedCurve::MinimizeDirection(Parameters<2>& angles)

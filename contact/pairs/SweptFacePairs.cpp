@@ -39,6 +39,15 @@ void SetUpProfile(Numerics::ContactMinimizers<1>& set, const Face& face)
         Numerics::SetUpFaceV(set, face);
 }
 
+// The parameters of the point of the other surface nearest to a global point: the foot on a box-like
+// super-ellipsoid's implicit form, whose angles bunch up at its face centres, else the surface's own nearest-point
+// search.
+void NearestOnOther(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
+{
+    if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
+        NearestParametersInRanges(s, point, u, v);
+}
+
 }  // namespace
 
 // A swept face and a point
@@ -512,7 +521,7 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
         best,
         [&] {
             fu = uA, fv = vA, su = uB, sv = vB;
-            NearestParametersInRanges(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+            NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
             FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
             return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
         },
@@ -527,8 +536,27 @@ bool SweptFaceSurface<Face, N>::LocalSearch()
     const auto* other = surfaceB.get();
     const auto objective = Numerics::MakeSweptFaceDistance<KindOf<Face>(), N, 2>(
         *kernelSurface, [other](const double* x) { return other->PointAt(x[0], x[1]); });
-    if (!finePrimaryOnly)
-        return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {uB, vB});
+    if (!finePrimaryOnly) {
+        const bool ok = Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {uB, vB});
+        // Against a box-like super-ellipsoid the search stalls where its angles bunch up at a face centre (a
+        // cylinder's side 0.2 below a face of one with exponents 0.1 was measured 0.2007 from it): the points are
+        // projected onto each other's surface in turn while they come nearer.
+        if (Numerics::BoxLikeSuperEllipsoid(*surfaceB) &&
+            !AlongBothNormals(kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA),
+                              surfaceB->PointAt(uB, vB), surfaceB->NormalAt(uB, vB))) {
+            double fu = uA, fv = vA, su = uB, sv = vB;
+            AlternateProjections(
+                length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)),
+                [&] {
+                    fu = uA, fv = vA, su = uB, sv = vB;
+                    NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+                    FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
+                    return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
+                },
+                [&] { uA = fu, vA = fv, uB = su, vB = sv; });
+        }
+        return ok;
+    }
     const bool converged = Numerics::SweptFaceClosestPrimaryOnly(sweepSearch, objective, uA, vA, {uB, vB});
     if constexpr (!isCylinder) {
         // The fine simplex hardly leaves its start: from a start some way off (after the tracking of an exchanged

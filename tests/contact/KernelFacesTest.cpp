@@ -23,6 +23,8 @@
 #include "contact/topology/ContactVertex.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "platform/geomkernel/Generators.h"
+#include "platform/geomkernel/Utils.h"
 
 using namespace Mekvora::Contact;
 using namespace Mekvora::Contact::Topology;
@@ -222,6 +224,46 @@ TEST_F(KernelFaces, PlaneFaceInItsOwnParameters)
                   0);
         EXPECT_EQ(on, 1);
     }
+}
+
+// A flat spline sheet over [-1, 1] x [-0.5, 0.5] in z = 0.2, its parameters over the knots, not lengths: the
+// kernel tangents are the derivatives of that map (of lengths 2 and 1 here). The plane built from it still has
+// its own parameters in lengths from the centre: the corners of its box are the sheet's corners, and its points
+// lie on the sheet. It put them twice as far out along x, off the sheet.
+TEST_F(KernelFaces, FlatSplineSheetIsAPlaneInLengths)
+{
+    std::vector<RGK::Math::Vector3D> grid;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            grid.push_back({-1 + 0.5 * i, -0.5 + 0.25 * j, 0.2});
+        }
+    }
+    std::vector<double> ku, kv;
+    RGK::Geometry::NURBSSurface patch;
+    ASSERT_EQ(
+        RGK::Utils::NURBSInterpolationBuilder::CreateSurfaceGlobalInt(context(), 5, 5, grid, ku, kv, 1e-9, patch, 3, 3),
+        0);
+    RGK::Math::UVBox box;
+    ASSERT_EQ(patch.GetUVBox(box), 0);
+    RGK::Generators::BodyReport sheet;
+    ASSERT_EQ(RGK::Generators::SheetBodyCreator::Create(context(), {0, patch, box}, sheet), 0);
+    auto body = topology(sheet.GetBody());
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->faces.size(), 1u);
+    const auto& face = body->faces.front();
+    auto plane = std::dynamic_pointer_cast<Geometry::RGKPlane>(face->geometry);
+    ASSERT_TRUE(plane);
+    EXPECT_NEAR(plane->planeURange.hi, 1.0, 1e-9);
+    EXPECT_NEAR(plane->planeVRange.hi, 0.5, 1e-9);
+    expectNear(plane->LocalPointAt(0, 0), {0, 0, 0.2}, 1e-9);
+    expectNear(plane->LocalPointAt(plane->planeURange.hi, plane->planeVRange.lo), {1, -0.5, 0.2}, 1e-9);
+    expectNear(plane->LocalPointAt(plane->planeURange.lo, plane->planeVRange.hi), {-1, 0.5, 0.2}, 1e-9);
+    Vector3 tu, tv;
+    plane->LocalTangentsAt(0, 0, tu, tv);
+    EXPECT_NEAR(length(tu), 1.0, 1e-12);
+    EXPECT_NEAR(length(tv), 1.0, 1e-12);
+    // A point 0.9 of the way to the corner is on the sheet, as the kernel tells.
+    EXPECT_TRUE(face->ContainsParameters(0.9 * plane->planeURange.hi, 0.9 * plane->planeVRange.hi));
 }
 
 TEST_F(KernelFaces, CylinderFacesAgainstTheKernel)

@@ -47,4 +47,45 @@ TEST(ConvexSurfacePoint, PointsOnTheAxes)
     }
 }
 
+// A nearly sharp box, the super-ellipsoid of semi-axes (1, 0.5, 0.3) and exponents 0.1: its faces are flat to
+// 1e-8 within 0.4 of a semi-axis from their centres, so a point over a face there lies its height above it and its
+// foot straight below. The search over the angles, which bunch up at the face centres, stalled short of the foot:
+// 0.4005 for the point 0.4 below the face y = -0.5, 1.00001 for the points 1 beyond x = 1 and y = 0.5.
+TEST(ConvexSurfacePoint, PointsOverTheFacesOfANearlySharpBox)
+{
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->origin = {0.3, -0.2, 1.1};
+    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
+    shape->semiAxes = {1, 0.5, 0.3};
+    shape->exponentU = shape->exponentV = 0.1;
+    shape->RebuildSolver();
+    const GeometryPtr box = shape;
+    auto pointFrame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr point = std::make_shared<Geometry::Point>(pointFrame);
+    struct Case {
+        Vector3 point;
+        Vector3 foot;
+        double signedDistance;
+    };
+    const Case cases[] = {
+        {{2, 0.1, 0.05}, {1, 0.1, 0.05}, 1.0},          {{0.2, 1.5, -0.1}, {0.2, 0.5, -0.1}, 1.0},
+        {{0.1, -0.9, 0.05}, {0.1, -0.5, 0.05}, 0.4},    {{0.3, -0.2, 0.9}, {0.3, -0.2, 0.3}, 0.6},
+        {{-0.4, 0.1, -0.5}, {-0.4, 0.1, -0.3}, 0.2},    {{-1.7, -0.2, 0.1}, {-1, -0.2, 0.1}, 0.7},
+        {{0.1, -0.45, 0.05}, {0.1, -0.5, 0.05}, -0.05},  // inside, nearest to the face y = -0.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signedDistance);
+        pointFrame->origin = frame->origin + c.point;
+        auto p = Create(box, point);
+        ASSERT_NE(dynamic_cast<ConvexSurfacePoint*>(p.get()), nullptr);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c.signedDistance, 1e-7);
+        EXPECT_NEAR(length(p->firstPoint - (frame->origin + c.foot)), 0.0, 1e-7);
+        if (c.signedDistance > 0) {
+            ASSERT_TRUE(p->Evaluate());
+            EXPECT_NEAR(p->distance, c.signedDistance, 1e-7);
+        }
+    }
+}
+
 }  // namespace

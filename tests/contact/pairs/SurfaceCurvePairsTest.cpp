@@ -333,4 +333,44 @@ TEST(PairObjectives, DirectionsAndTheObjectiveFailure)
     EXPECT_EQ(x, Parameters<2>(0.1, 0.2));
 }
 
+// Edges below the face y = -0.5 of the nearly sharp box, the super-ellipsoid of semi-axes (1, 0.5, 0.3) and
+// exponents 0.1, flat to 1e-8 within 0.4 of a semi-axis from the face centre: a line at y = -0.9 along z over
+// [-0.2, 0.2], one along x, and a circle of radius 0.15 in the plane y = -0.9, all 0.4 from the face. The searches
+// over the angles, which bunch up at the face centres, held the line along z on the rounded edge 0.51 from the
+// box, the circle 0.52 from it, and the tracking took the line 0.45 deep into the box.
+TEST_F(SurfaceCurve, EdgesBelowAFaceOfANearlySharpBox)
+{
+    auto frame = std::make_shared<CoordinateFrame>(placement);
+    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
+    shape->semiAxes = {1, 0.5, 0.3};
+    shape->exponentU = shape->exponentV = 0.1;
+    shape->RebuildSolver();
+    const GeometryPtr box = shape;
+    RGK::Topols::Edge alongZ, alongX;
+    const auto z = Wire({0.1, -0.9, -0.2}, {0.1, -0.9, 0.2}, alongZ);
+    const auto x = Wire({-0.3, -0.9, 0.05}, {0.3, -0.9, 0.05}, alongX);
+    RGK::Geometry::Circle circle;
+    ASSERT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {0.1, -0.9, 0}, {0, 1, 0}, 0.15, circle), 0);
+    RGK::Math::Interval full;
+    circle.GetInterval(full);
+    RGK::Topols::Body wire;
+    ASSERT_EQ(ru::make_wire_body_from_curves(context(), {circle}, {full}, wire), 0);
+    const auto ring = Place(wire);
+    for (const auto* body : {z.get(), x.get(), ring.get()}) {
+        const GeometryPtr edge = body->edgeMap.left.begin()->second->geometry;
+        SCOPED_TRACE(edge->Kind());
+        auto p = Create(box, edge);
+        ASSERT_TRUE(p);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(p->Evaluate());
+            EXPECT_NEAR(p->distance, 0.4, 1e-5);
+            EXPECT_NEAR(Local(p->firstPoint).y, -0.5, 1e-5);
+        }
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(p->EvaluateTracked());
+            EXPECT_NEAR(p->distance, 0.4, 1e-5);
+        }
+    }
+}
+
 }  // namespace

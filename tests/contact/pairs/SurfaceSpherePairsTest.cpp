@@ -20,6 +20,7 @@
 #include "contact/topology/ContactFace.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
+#include "platform/geomkernel/Generators.h"
 #include "platform/geomkernel/Utils.h"
 
 namespace {
@@ -430,6 +431,54 @@ TEST_F(PlaneSphere, PointAtACircularEdge)
         EXPECT_NEAR(p->distance, k.signedDistance, 1e-6);
         EXPECT_NEAR(length(p->firstPoint - Global(k.nearest)), 0.0, 1e-5);
         EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+    }
+}
+
+// A ball of radius 0.1 over a flat spline sheet over [-1, 1]^2 in z = 0 (its parameters over the knots, its
+// kernel tangents of length 2): over the sheet and beyond its edge x = 1 the distance and the foot are those of
+// the square. The sheet's plane put its own points twice as far out along both tangents as the sheet's, so that its
+// feet lay off the sheet and its distances were wrong by up to 1 along a path over the sheet's corner.
+TEST_F(PlaneSphere, BallOverAFlatSplineSheet)
+{
+    std::vector<RGK::Math::Vector3D> grid;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            grid.push_back({-1 + 0.4 * i, -1 + 0.4 * j, 0.0});
+        }
+    }
+    std::vector<double> ku, kv;
+    RGK::Geometry::NURBSSurface patch;
+    ASSERT_EQ(RGK::Utils::NURBSInterpolationBuilder::CreateSurfaceGlobalInt(session->mainContext, 6, 6, grid, ku, kv,
+                                                                            1e-9, patch, 3, 3),
+              0);
+    RGK::Math::UVBox box;
+    ASSERT_EQ(patch.GetUVBox(box), 0);
+    RGK::Generators::BodyReport sheet;
+    ASSERT_EQ(RGK::Generators::SheetBodyCreator::Create(session->mainContext, {0, patch, box}, sheet), 0);
+    const auto sheetBody = Topology::MakeRGKBodyTopology(sheet.GetBody(), placement);
+    ASSERT_TRUE(sheetBody);
+    ASSERT_EQ(sheetBody->faces.size(), 1u);
+    const GeometryPtr face = sheetBody->faces.front()->geometry;
+    ASSERT_EQ(face->Kind(), Geometry::GeometryKind::RGKPlane);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr ball = Geometry::MakeBoundingSphere(frame, 0.1);
+    struct Case {
+        Vector3 centre;
+        Vector3 foot;
+        double distance;
+    };
+    const Case cases[] = {
+        {{0.6, -0.4, 0.5}, {0.6, -0.4, 0}, 0.4},
+        {{-0.3, 0.7, 0.1}, {-0.3, 0.7, 0}, 0.0},
+        {{1.3, 0.2, 0.4}, {1, 0.2, 0}, 0.4},
+        {{1.3, -1.4, 0.0}, {1, -1, 0}, 0.4},
+    };
+    for (const Case& k : cases) {
+        frame->origin = Global(k.centre);
+        auto p = Create(face, ball);
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, k.distance, 1e-9);
+        ExpectNear(p->firstPoint, Global(k.foot), 1e-9);
     }
 }
 

@@ -581,3 +581,29 @@ TEST_F(SurfaceSurface, PlaneFaceTiltedOverAPlaneFaceMeetsItAtItsLowestSide)
     ASSERT_TRUE(q->EvaluateTracked());
     EXPECT_NEAR(q->distance, c - r * std::sin(theta), 1e-9);
 }
+
+// A kernel ball of radius 0.3 about (0.1, -1.2, 0.05) below the face y = -0.5 of the nearly sharp box, the
+// super-ellipsoid of semi-axes (1, 0.5, 0.3) and exponents 0.1, flat to 1e-8 there: 0.4 apart, the points at
+// (0.1, -0.5, 0.05) and (0.1, -0.9, 0.05). The search over the four parameters, the box's angles bunching up at its
+// face centre, stopped 0.457 apart.
+TEST_F(SurfaceSurface, KernelBallBelowAFaceOfANearlySharpBox)
+{
+    auto frame = std::make_shared<CoordinateFrame>(placement);
+    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
+    shape->semiAxes = {1, 0.5, 0.3};
+    shape->exponentU = shape->exponentV = 0.1;
+    shape->RebuildSolver();
+    const GeometryPtr box = shape;
+    const auto ball = SphereBody({0.1, -1.2, 0.05}, 0.3);
+    auto p = Create(ball->faces.front()->geometry, box);
+    ASSERT_TRUE(p);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, 0.4, 1e-6);
+        const bool boxFirst = p->CurrentFirstGeometry() == box;
+        const Vector3 onBox = Local(boxFirst ? p->firstPoint : p->secondPoint);
+        const Vector3 onBall = Local(boxFirst ? p->secondPoint : p->firstPoint);
+        ExpectNear(onBox, {0.1, -0.5, 0.05}, 1e-5);
+        ExpectNear(onBall, {0.1, -0.9, 0.05}, 1e-5);
+    }
+}

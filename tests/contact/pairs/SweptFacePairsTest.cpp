@@ -814,4 +814,40 @@ TEST_F(SweptFacePairs, ATiltedFlatEndOfASpunSolidOnAPlaneTouchesAtItsLowestRimPo
     PairTests::ExpectNear(p->secondPoint, Global({rim.x, rim.y, 0}), 1e-9);
 }
 
+// A kernel cylinder of radius 0.2 along x over [-0.3, 0.3], its axis at y = -0.9, z = 0.05, below the face
+// y = -0.5 of the nearly sharp box, the super-ellipsoid of semi-axes (1, 0.5, 0.3) and exponents 0.1, flat to 1e-8
+// there: its side lies 0.2 from the face along its whole length, the points at y = -0.7 and y = -0.5 with z = 0.05.
+// The search stalled where the box's angles bunch up at its face centre, 0.2007 apart.
+TEST_F(SweptFacePairs, CylinderSideBelowAFaceOfANearlySharpBox)
+{
+    auto frame = std::make_shared<CoordinateFrame>(placement);
+    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Kind::SuperEllipsoid, frame);
+    shape->semiAxes = {1, 0.5, 0.3};
+    shape->exponentU = shape->exponentV = 0.1;
+    shape->RebuildSolver();
+    const GeometryPtr box = shape;
+    RGK::Topols::Body body;
+    ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({-0.3, -0.9, 0.05}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}), 0.2,
+                                0.6, body),
+              0);
+    const auto cylinder = Place(body);
+    GeometryPtr side;
+    for (const auto& face : cylinder->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    ASSERT_TRUE(side);
+    auto p = Create(side, box);
+    ASSERT_TRUE(p);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, 0.2, 1e-6);
+        const bool boxFirst = p->CurrentFirstGeometry() == box;
+        const Vector3 onBox = Local(boxFirst ? p->firstPoint : p->secondPoint);
+        const Vector3 onSide = Local(boxFirst ? p->secondPoint : p->firstPoint);
+        EXPECT_NEAR(onBox.y, -0.5, 1e-6);
+        EXPECT_NEAR(onSide.y, -0.7, 1e-6);
+        EXPECT_NEAR(onSide.z, 0.05, 1e-3);
+    }
+}
+
 }  // namespace
