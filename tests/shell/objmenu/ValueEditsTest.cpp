@@ -1,0 +1,266 @@
+// A user editing value objects through their dialogs in the real frame: a scalar typed in another unit moves
+// the point built from it, refused names keep the dialog open, and an object or the whole project that goes
+// while its dialog is open leaves nothing behind that the dialog or its runner would still reach.
+#include <gtest/gtest.h>
+
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "analysis/frequency/OmegaSpectrum.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "geometry/construction/Point.h"
+#include "model/core/EditingServices.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/ProjectLife.h"
+#include "model/loading/ModelLoading.h"
+#include "shell/objmenu/BoolObjDialog.h"
+#include "shell/objmenu/EditDialogRunner.h"
+#include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/ObjectEditorDialog.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ScaleEditDialogs.h"
+#include "shell/objmenu/UnitMenu.h"
+#include "shell/tree/ReferenceTree.h"
+#include "tests/shell/tree/TreeFixture.h"
+
+namespace {
+
+constexpr const char* kModel = R"(set modelName = "edits";
+set units = SI;
+scalar L = 0.75 [m];
+scalar n = 3;
+scalar k = 2 * n;
+point tip = point(L, 0 [m], 0 [m]);
+sensor s1 = 10 [N];
+sensor e = s1 * 2;
+function f(x[m]) = #x * 2;
+)";
+
+int NoUnit(QWidget*, QPoint) { return 0; }
+
+// The dialog shows the expression's source text as the reader kept it, blanks or not.
+std::string NoBlanks(QString text) { return text.remove(QLatin1Char(' ')).toStdString(); }
+
+class ValueEdits : public TreeFixture {
+protected:
+    void Open()
+    {
+        MakeFrame();
+        objmenu::InstallObjectMenuCommands();
+        objmenu::SetUnitMenuChooser(&NoUnit);
+        const auto path = dir.path() / "edits.mlr";
+        std::ofstream(path) << kModel;
+        OpenThroughMenu(fromUtf8(path.string()));
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText();
+        ASSERT_NE(Object("tip"), nullptr) << OutputText();
+        shell->AddBroadcastListener(&listener);
+    }
+    void TearDown() override
+    {
+        objmenu::SetUnitMenuChooser(nullptr);
+        objmenu::UnitMenuArmed() = true;
+        TreeFixture::TearDown();
+    }
+    std::string Dump() const
+    {
+        std::string text;
+        modeltext::WriteModelText(text, *store->Root(), false);
+        return text;
+    }
+    double Value(const char* name) const
+    {
+        double v = NAN;
+        auto* variable = dynamic_cast<dmsBaseVariable*>(Object(name));
+        EXPECT_NE(variable, nullptr) << name;
+        if (variable) {
+            EXPECT_TRUE(variable->Value(v));
+        }
+        return v;
+    }
+    // Opens the object's editor through the "edit" row of its menu and works the dialog.
+    bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
+            if (!dialog)
+                return;
+            acted = true;
+            act(*dialog);
+        });
+        const bool result = objmenu::RunObjectCommandFor(10006, object);
+        EXPECT_TRUE(acted) << "no dialog";
+        return result;
+    }
+    static void Type(objmenu::ExpressionDialog& d, const char* text)
+    {
+        d.editor()->selectAll();
+        QTest::keyClick(d.editor(), Qt::Key_Delete);
+        QTest::keyClicks(d.editor(), QString::fromUtf8(text));
+    }
+    static void Click(objmenu::ExpressionDialog& d, int id)
+    {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
+    }
+};
+
+// 500 mm are 0.5 m: the scalar keeps the typed text, its value is in metres and the point built on it moves.
+TEST_F(ValueEdits, AScalarTypedInMillimetresMovesThePointBuiltOnIt)
+{
+    Open();
+    dmsPassport* L = Object("L");
+    EXPECT_DOUBLE_EQ(Value("L"), 0.75);
+    const bool changed = EditWith(L, [&](objmenu::ExpressionDialog& d) {
+        EXPECT_EQ(NoBlanks(d.editor()->toPlainText()), "0.75[m]");
+        Type(d, "500 [mm]");
+        Click(d, 300);
+        if (d.isVisible()) {
+            ADD_FAILURE() << OutputText();
+            Click(d, 301);
+        }
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_DOUBLE_EQ(Value("L"), 0.5);
+    const std::string text = Dump();
+    EXPECT_NE(text.find("scalar L = 500 [mm];"), std::string::npos) << text;
+    auto* tip = dynamic_cast<BasePoint*>(Object("tip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->PositionRef().x, 0.5, 1e-12);
+    // The dialog opened again shows what was saved; Cancel changes nothing.
+    EditWith(L, [&](objmenu::ExpressionDialog& d) {
+        EXPECT_EQ(NoBlanks(d.editor()->toPlainText()), "500[mm]");
+        Type(d, "2 [m]");
+        Click(d, 301);
+    });
+    EXPECT_DOUBLE_EQ(Value("L"), 0.5);
+    EXPECT_EQ(Dump(), text);
+    EXPECT_NEAR(tip->PositionRef().x, 0.5, 1e-12);
+}
+
+// A name another object has, or a text that is no name, is refused with the dialog kept open; Cancel puts the
+// name back.
+TEST_F(ValueEdits, ANameInUseOrNoNameAtAllIsRefusedAndTheDialogStaysOpen)
+{
+    Open();
+    dmsPassport* L = Object("L");
+    const std::string before = Dump();
+    for (const char* name : {"n", "1x", "a-b"}) {
+        SCOPED_TRACE(name);
+        const std::size_t shown = OutputText().size();
+        const bool changed = EditWith(L, [&](objmenu::ExpressionDialog& d) {
+            d.nameField()->setText(QString::fromUtf8(name));
+            Click(d, 300);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_GT(OutputText().size(), shown);
+            Click(d, 301);
+        });
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(L->GetName(), "L");
+        EXPECT_EQ(Object("n") != nullptr && Object("n") != L, true);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// What takes the edited object away while its dialog is open, and the dialogs that must then close without
+// touching it again: the expression dialog of a scalar, the function dialog, the logical object's dialog and
+// the dialog of a band scale.
+enum class Goes { Deleted, ProjectClosed };
+
+struct GoneCase {
+    const char* object;
+    Goes goes;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os)
+{
+    *os << c.object << (c.goes == Goes::Deleted ? " deleted" : " with its project closed");
+}
+
+class ValueEditsGone : public ValueEdits, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ValueEditsGone, TheDialogClosesAndNothingFreedIsReached)
+{
+    const GoneCase c = GetParam();
+    Open();
+    dmsPassport* object = Object(c.object);
+    if (std::string(c.object) == "cond") {
+        // A logical object made through its own dialog first.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                    QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
+                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    return;
+                }
+        });
+        object = NewObject(*store, 151, 6);
+        ASSERT_NE(object, nullptr) << OutputText();
+        ASSERT_TRUE(object->Rename("cond"));
+    }
+    if (std::string(c.object) == "bands") {
+        auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+        store->Root()->AddChild(scale, false, true);
+        store->objectList.Insert(scale);
+        scale->SetDefaults(0, 10, 5, true);
+        ASSERT_TRUE(scale->Rename("bands"));
+        object = scale;
+    }
+    ASSERT_NE(object, nullptr);
+    Answer(c.goes == Goes::Deleted ? QMessageBox::Yes : QMessageBox::No, true);
+    bool acted = false;
+    bool stillOpen = true;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w);
+                d && d->isVisible() &&
+                (dynamic_cast<objmenu::ObjectEditorDialog*>(d) || dynamic_cast<objmenu::BandScaleDialog*>(d)))
+                dialog = d;
+        if (!dialog)
+            return;
+        acted = true;
+        QPointer<QDialog> watched = dialog;
+        if (c.goes == Goes::Deleted)
+            EXPECT_TRUE(vdtree::DeleteObjectByUser(object, nullptr)) << OutputText();
+        else
+            EXPECT_TRUE(CloseCurrentProjectAsking()) << OutputText();
+        stillOpen = watched && watched->isVisible();
+        // A dialog left open is worked as a user would: Cancel reaches what it edits.
+        if (stillOpen) {
+            if (auto* editor = dynamic_cast<objmenu::ObjectEditorDialog*>(watched.data()))
+                editor->Cancel();
+            else
+                watched->reject();
+        }
+    });
+    const bool changed = objmenu::RunObjectCommandFor(10006, object);
+    ASSERT_TRUE(acted) << "no dialog";
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(objmenu::CurrentEditDialog(), nullptr);
+    EXPECT_FALSE(IsModalActive());
+    if (c.goes == Goes::Deleted) {
+        EXPECT_EQ(Object(c.object), nullptr);
+        EXPECT_EQ(dmsObjectStore::Current(), store);
+        EXPECT_EQ(Dump().find(std::string(" ") + c.object + " ="), std::string::npos) << Dump();
+    } else {
+        EXPECT_EQ(dmsObjectStore::Current(), nullptr);
+        store = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ValueEditsGone,
+                         ::testing::Values(GoneCase{"L", Goes::Deleted}, GoneCase{"L", Goes::ProjectClosed},
+                                           GoneCase{"f", Goes::Deleted}, GoneCase{"f", Goes::ProjectClosed},
+                                           GoneCase{"cond", Goes::Deleted}, GoneCase{"cond", Goes::ProjectClosed},
+                                           GoneCase{"bands", Goes::Deleted}, GoneCase{"bands", Goes::ProjectClosed}));
+
+}  // namespace
