@@ -5,7 +5,12 @@
 
 #include <QtTest/QtTest>
 
+#include <QColorDialog>
+#include <QPainter>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,6 +25,9 @@
 #include "model/writer/ModelTextWriter.h"
 #include "shell/ProjectLife.h"
 #include "model/loading/ModelLoading.h"
+#include "model/values/dmsColor.h"
+#include "shell/objmenu/ValueEditDialogs.h"
+#include "shell/platform/QtBridge.h"
 #include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
@@ -50,13 +58,13 @@ std::string NoBlanks(QString text) { return text.remove(QLatin1Char(' ')).toStdS
 
 class ValueEdits : public TreeFixture {
 protected:
-    void Open()
+    void Open(const std::string& model = kModel)
     {
         MakeFrame();
         objmenu::InstallObjectMenuCommands();
         objmenu::SetUnitMenuChooser(&NoUnit);
         const auto path = dir.path() / "edits.mlr";
-        std::ofstream(path) << kModel;
+        std::ofstream(path) << model;
         OpenThroughMenu(fromUtf8(path.string()));
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText();
@@ -145,6 +153,33 @@ TEST_F(ValueEdits, AScalarTypedInMillimetresMovesThePointBuiltOnIt)
     EXPECT_NEAR(tip->PositionRef().x, 0.5, 1e-12);
 }
 
+// In a model kept in centimetres the point's coordinate is still held in metres: 0.3 m typed for the scalar
+// are 30 cm in the model's own units and move the point to 0.3 m.
+TEST_F(ValueEdits, AScalarTypedInMetresInACentimetreModelMovesThePoint)
+{
+    std::string model = kModel;
+    model.replace(model.find("set units = SI;"), 15, "set units = CGS;");
+    model.replace(model.find("scalar L = 0.75 [m];"), 20, "scalar L = 75 [cm];");
+    Open(model);
+    auto* tip = dynamic_cast<BasePoint*>(Object("tip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->PositionRef().x, 0.75, 1e-12);
+    const bool changed = EditWith(Object("L"), [&](objmenu::ExpressionDialog& d) {
+        EXPECT_EQ(NoBlanks(d.editor()->toPlainText()), "75[cm]");
+        Type(d, "0.3 [m]");
+        Click(d, 300);
+        if (d.isVisible()) {
+            ADD_FAILURE() << OutputText();
+            Click(d, 301);
+        }
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_DOUBLE_EQ(Value("L"), 0.3);
+    EXPECT_NEAR(tip->PositionRef().x, 0.3, 1e-12);
+    const std::string text = Dump();
+    EXPECT_NE(text.find("scalar L = 0.3 [m];"), std::string::npos) << text;
+}
+
 // A name another object has, or a text that is no name, is refused with the dialog kept open; Cancel puts the
 // name back.
 TEST_F(ValueEdits, ANameInUseOrNoNameAtAllIsRefusedAndTheDialogStaysOpen)
@@ -167,6 +202,74 @@ TEST_F(ValueEdits, ANameInUseOrNoNameAtAllIsRefusedAndTheDialogStaysOpen)
         EXPECT_EQ(Object("n") != nullptr && Object("n") != L, true);
         EXPECT_EQ(Dump(), before);
     }
+}
+
+// Pictures of the function dialog, the logical object's dialog and the colour chooser with its name panel
+// on a 1366x768 screen: each dialog fits the screen and shows every one of its parts whole.
+TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
+{
+    Open();
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path folder = review && *review ? review : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(folder);
+    const QRect screen(0, 0, 1366, 768);
+    frame->showNormal();
+    frame->resize(screen.size());
+    auto check = [&](QDialog& d, const char* name) {
+        d.show();
+        QApplication::processEvents();
+        EXPECT_LE(d.frameGeometry().width(), screen.width()) << name;
+        EXPECT_LE(d.frameGeometry().height(), screen.height()) << name;
+        for (QWidget* w : d.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&d) || w->isWindow() || w->parentWidget() != &d)
+                continue;
+            EXPECT_TRUE(d.rect().contains(w->geometry())) << name << " " << w->objectName().toStdString();
+        }
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->isVisibleTo(&d)) {
+                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << name << " " << b->objectName().toStdString();
+            }
+        QImage picture = frame->grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawImage(QPoint(40, 40), d.grab().toImage());
+        }
+        EXPECT_TRUE(picture.save(QString::fromStdString((folder / (std::string(name) + "-1366x768.png")).string())));
+    };
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<objmenu::ObjectEditorDialog*>(w); d && d->isVisible()) {
+                seen = true;
+                check(*d, "function-dialog");
+                d->Cancel();
+                return;
+            }
+    });
+    objmenu::RunObjectCommandFor(10006, Object("f"));
+    EXPECT_TRUE(seen);
+    seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                seen = true;
+                QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
+                check(*d, "logical-dialog");
+                d->Cancel();
+                return;
+            }
+    });
+    NewObject(*store, 151, 6);
+    EXPECT_TRUE(seen);
+    seen = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        seen = qobject_cast<QColorDialog*>(&dialog) != nullptr;
+        check(dialog, "colour-chooser");
+        return int(QDialog::Rejected);
+    });
+    auto* colour = new dmsColorRGB();
+    objmenu::EditRgbColour(colour);
+    EXPECT_TRUE(seen);
 }
 
 // What takes the edited object away while its dialog is open, and the dialogs that must then close without
