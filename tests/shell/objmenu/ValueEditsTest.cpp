@@ -34,6 +34,7 @@
 #include "shell/objmenu/ObjectEditorDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ScaleEditDialogs.h"
+#include "shell/objmenu/TimeMachine.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -270,6 +271,25 @@ TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
     auto* colour = new dmsColorRGB();
     objmenu::EditRgbColour(colour);
     EXPECT_TRUE(seen);
+}
+
+// The scale field of the time machine takes a number of the model language: what the C library would read as
+// a number but the model's reader refuses (no NaN, no infinity, no hexadecimal, no overflow) is no scale, so
+// that no replay waits for an infinite or undefined time.
+TEST_F(ValueEdits, TheTimeScaleTakesOnlyFiniteNumbersOfTheModelLanguage)
+{
+    Open();
+    double scale = -7;
+    EXPECT_EQ(vdtime::ReadScaleText("2.5", scale), vdtime::ScaleReading::Taken);
+    EXPECT_EQ(scale, 2.5);
+    EXPECT_EQ(vdtime::ReadScaleText(" 4e-1 ", scale), vdtime::ScaleReading::Taken);
+    EXPECT_EQ(scale, 0.4);
+    for (const char* text : {"nan", "NAN", "inf", "-inf", "infinity", "1e999", "0x10", "0x1p3"}) {
+        SCOPED_TRACE(text);
+        scale = -7;
+        EXPECT_NE(vdtime::ReadScaleText(text, scale), vdtime::ScaleReading::Taken);
+        EXPECT_EQ(scale, -7);
+    }
 }
 
 // What takes the edited object away while its dialog is open, and the dialogs that must then close without
