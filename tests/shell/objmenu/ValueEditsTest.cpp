@@ -25,6 +25,7 @@
 #include "model/writer/ModelTextWriter.h"
 #include "shell/ProjectLife.h"
 #include "model/loading/ModelLoading.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/values/dmsColor.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "shell/platform/QtBridge.h"
@@ -43,6 +44,7 @@ namespace {
 
 constexpr const char* kModel = R"(set modelName = "edits";
 set units = SI;
+scalar M = 0.2 [m];
 scalar L = 0.75 [m];
 scalar n = 3;
 scalar k = 2 * n;
@@ -152,6 +154,38 @@ TEST_F(ValueEdits, AScalarTypedInMillimetresMovesThePointBuiltOnIt)
     EXPECT_DOUBLE_EQ(Value("L"), 0.5);
     EXPECT_EQ(Dump(), text);
     EXPECT_NEAR(tip->PositionRef().x, 0.5, 1e-12);
+}
+
+// The name of an earlier scalar typed for L makes L a reference to it: the point follows that scalar, and a
+// later edit of the scalar moves the point again through the reference.
+TEST_F(ValueEdits, ANamedScalarTypedForAScalarIsFollowedByThePointBuiltOnIt)
+{
+    Open();
+    auto* tip = dynamic_cast<BasePoint*>(Object("tip"));
+    ASSERT_NE(tip, nullptr);
+    auto edit = [&](const char* name, const char* text) {
+        const bool changed = EditWith(Object(name), [&](objmenu::ExpressionDialog& d) {
+            Type(d, text);
+            Click(d, 300);
+            if (d.isVisible()) {
+                ADD_FAILURE() << OutputText();
+                Click(d, 301);
+            }
+        });
+        EXPECT_TRUE(changed) << name << " " << text;
+    };
+    edit("L", "M");
+    EXPECT_NE(dynamic_cast<dmsScalarRef*>(Object("L")->GetParamRaw(0)), nullptr);
+    EXPECT_DOUBLE_EQ(Value("L"), 0.2);
+    EXPECT_NEAR(tip->PositionRef().x, 0.2, 1e-12);
+    EXPECT_NE(Dump().find("scalar L = M;"), std::string::npos) << Dump();
+    edit("M", "40 [cm]");
+    EXPECT_DOUBLE_EQ(Value("M"), 0.4);
+    EXPECT_DOUBLE_EQ(Value("L"), 0.4);
+    EXPECT_NEAR(tip->PositionRef().x, 0.4, 1e-12);
+    // An expression of both: k = 2 n becomes n + L / M (dimensionless), 3 + 1.
+    edit("k", "n + L / M");
+    EXPECT_DOUBLE_EQ(Value("k"), 4.0);
 }
 
 // In a model kept in centimetres the point's coordinate is still held in metres: 0.3 m typed for the scalar
