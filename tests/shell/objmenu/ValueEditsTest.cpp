@@ -32,6 +32,7 @@
 #include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
+#include "shell/objmenu/FunctionDialog.h"
 #include "shell/objmenu/ObjectEditorDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ScaleEditDialogs.h"
@@ -237,6 +238,53 @@ TEST_F(ValueEdits, ANameInUseOrNoNameAtAllIsRefusedAndTheDialogStaysOpen)
         EXPECT_EQ(Object("n") != nullptr && Object("n") != L, true);
         EXPECT_EQ(Dump(), before);
     }
+}
+
+// The function dialog refuses a name in use or no name and stays open; a free name is taken with OK and the
+// model text calls the function by it.
+TEST_F(ValueEdits, TheFunctionDialogRefusesANameInUseAndTakesAFreeOne)
+{
+    Open();
+    dmsPassport* f = Object("f");
+    const std::string before = Dump();
+    auto work = [&](std::function<void(objmenu::FunctionDialog&)> act) {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::FunctionDialog*>(w); d && d->isVisible()) {
+                    acted = true;
+                    act(*d);
+                    return;
+                }
+        });
+        const bool changed = objmenu::RunObjectCommandFor(10006, f);
+        EXPECT_TRUE(acted);
+        return changed;
+    };
+    for (const char* name : {"L", "1x", "a-b"}) {
+        SCOPED_TRACE(name);
+        const bool changed = work([&](objmenu::FunctionDialog& d) {
+            d.nameField()->setText(QString::fromUtf8(name));
+            QTest::mouseClick(d.findChild<QPushButton*>("c300"), Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            QTest::mouseClick(d.findChild<QPushButton*>("c301"), Qt::LeftButton);
+        });
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(f->GetName(), "f");
+        EXPECT_EQ(Dump(), before);
+    }
+    const bool changed = work([&](objmenu::FunctionDialog& d) {
+        d.nameField()->setText(QStringLiteral("twice"));
+        QTest::mouseClick(d.findChild<QPushButton*>("c300"), Qt::LeftButton);
+        if (d.isVisible()) {
+            ADD_FAILURE() << OutputText();
+            QTest::mouseClick(d.findChild<QPushButton*>("c301"), Qt::LeftButton);
+        }
+    });
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(f->GetName(), "twice");
+    EXPECT_NE(Dump().find("function twice("), std::string::npos) << Dump();
+    EXPECT_EQ(Object("f"), nullptr);
 }
 
 // Pictures of the function dialog, the logical object's dialog and the colour chooser with its name panel
