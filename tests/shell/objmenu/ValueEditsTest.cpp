@@ -202,6 +202,11 @@ TEST_F(ValueEdits, AScalarTypedInMetresInACentimetreModelMovesThePoint)
     EXPECT_NEAR(tip->PositionRef().x, 0.75, 1e-12);
     const bool changed = EditWith(Object("L"), [&](objmenu::ExpressionDialog& d) {
         EXPECT_EQ(NoBlanks(d.editor()->toPlainText()), "75[cm]");
+        // A bare number has no length: the point built on L refuses it, and the dialog stays open.
+        Type(d, "30");
+        Click(d, 300);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(OutputText().find("должен иметь размерность"), std::string::npos) << OutputText();
         Type(d, "0.3 [m]");
         Click(d, 300);
         if (d.isVisible()) {
