@@ -360,6 +360,26 @@ TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
     EXPECT_TRUE(seen);
 }
 
+// The sensor that e is built on deleted while e's dialog is open: e goes with it, and so does its dialog.
+TEST_F(ValueEdits, ADialogClosesWhenItsObjectGoesWithWhatItIsBuiltOn)
+{
+    Open();
+    Answer(QMessageBox::Yes, true);
+    bool stillOpen = true;
+    const bool changed = EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        QPointer<QDialog> watched = &d;
+        EXPECT_TRUE(vdtree::DeleteObjectByUser(Object("s1"), nullptr));
+        stillOpen = watched && watched->isVisible();
+        if (stillOpen)
+            Click(d, 301);
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(Object("e"), nullptr);
+    EXPECT_EQ(Object("s1"), nullptr);
+    EXPECT_FALSE(IsModalActive());
+}
+
 // The scale field of the time machine takes a number of the model language: what the C library would read as
 // a number but the model's reader refuses (no NaN, no infinity, no hexadecimal, no overflow) is no scale, so
 // that no replay waits for an infinite or undefined time.
