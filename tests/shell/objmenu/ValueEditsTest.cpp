@@ -53,6 +53,7 @@ point tip = point(L, 0 [m], 0 [m]);
 sensor s1 = 10 [N];
 sensor e = s1 * 2;
 function f(x[m]) = #x * 2;
+body arm = body();
 )";
 
 int NoUnit(QWidget*, QPoint) { return 0; }
@@ -378,6 +379,28 @@ TEST_F(ValueEdits, ADialogClosesWhenItsObjectGoesWithWhatItIsBuiltOn)
     EXPECT_EQ(Object("e"), nullptr);
     EXPECT_EQ(Object("s1"), nullptr);
     EXPECT_FALSE(IsModalActive());
+}
+
+// A new colour cancelled in its chooser leaves the model as it was: no colour and none of its values stay.
+TEST_F(ValueEdits, ANewColourCancelledLeavesNothingInTheModel)
+{
+    Open();
+    dmsPassport* arm = Object("arm");
+    ASSERT_NE(arm, nullptr);
+    const std::string before = Dump();
+    const std::size_t objects = store->objectList.Size();
+    for (const int command : {10037, 10036}) {
+        SCOPED_TRACE(command);
+        int asked = 0;
+        vdwin::setModalHook([&](QDialog&) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(objmenu::RunObjectCommandFor(command, arm));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(store->objectList.Size(), objects);
+        EXPECT_EQ(Dump(), before);
+    }
 }
 
 // The scale field of the time machine takes a number of the model language: what the C library would read as
