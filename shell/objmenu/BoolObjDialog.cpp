@@ -52,14 +52,16 @@ bool EditBoolObject(dmsPassport* object)
     if (!object || !store)
         return false;
     dmsPassport* anchor = store->objectList.InsertionAnchor();
-    const bool existing = object->IsListed();
+    const bool listed = object->IsListed();
+    // A new object has no condition yet, also when its maker listed it already.
+    const bool existing = listed && object->SlotCount() > 0 && object->GetParamRaw(0);
     // The name stays: references to the object by its name must keep working.
-    if (existing)
+    if (listed)
         store->objectList.Renumber();
     SetModalFlag(true);
     DisableEditCommands(true);
     const bool desktop = Frame().IsDesktopOpen();
-    if (!desktop && existing)
+    if (!desktop && listed)
         store->objectList.SetInsertionAnchor(object);
     bool changed = false;
     BoolObjDialog::Gone gone = BoolObjDialog::Gone::No;
@@ -83,7 +85,7 @@ bool EditBoolObject(dmsPassport* object)
     bool result = existing;
     if (!existing) {
         result = object->SlotCount() > 0 && object->GetParamRaw(0) && changed;
-        if (result)
+        if (result && !object->IsListed())
             store->objectList.Insert(object);
     }
     SetModalFlag(false);

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +402,44 @@ TEST_F(ValueEdits, ANewColourCancelledLeavesNothingInTheModel)
         EXPECT_EQ(store->objectList.Size(), objects);
         EXPECT_EQ(Dump(), before);
     }
+}
+
+// A new logical object whose dialog is cancelled is no object: the command answers false and the model's list
+// is as it was; one given a condition is listed once.
+TEST_F(ValueEdits, ANewLogicalObjectCancelledInItsDialogIsNotMade)
+{
+    Open();
+    const std::size_t objects = store->objectList.Size();
+    const std::string before = Dump();
+    auto work = [&](bool give) {
+        bool seen = false;
+        QTimer::singleShot(0, [&, give] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                    seen = true;
+                    if (give) {
+                        QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
+                        QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    }
+                    if (d->isVisible())
+                        d->Cancel();
+                    return;
+                }
+        });
+        dmsPassport* made = NewObject(*store, 151, 6);
+        EXPECT_TRUE(seen);
+        return made;
+    };
+    EXPECT_EQ(work(false), nullptr);
+    EXPECT_EQ(store->objectList.Size(), objects);
+    EXPECT_EQ(Dump(), before);
+    dmsPassport* made = work(true);
+    ASSERT_NE(made, nullptr);
+    const auto listed = store->objectList.ToVector();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), made), 1);
+    auto* condition = dynamic_cast<dmsString*>(made->GetParamRaw(0));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->Text(), "s1 > e");
 }
 
 // The scale field of the time machine takes a number of the model language: what the C library would read as
