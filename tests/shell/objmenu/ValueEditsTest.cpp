@@ -294,6 +294,39 @@ TEST_F(ValueEdits, TheFunctionDialogRefusesANameInUseAndTakesAFreeOne)
     EXPECT_EQ(Object("f"), nullptr);
 }
 
+// Bodies the reader refuses keep the function dialog open with a message; Cancel then leaves the function and
+// the model text as they were.
+TEST_F(ValueEdits, RefusedFunctionBodiesKeepTheDialogAndCancelRestoresTheFunction)
+{
+    Open();
+    dmsPassport* f = Object("f");
+    const std::string before = Dump();
+    for (const char* body : {"#x +", "#x * (2", "#y * 2", ""}) {
+        SCOPED_TRACE(body);
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::FunctionDialog*>(w); d && d->isVisible()) {
+                    acted = true;
+                    d->body()->selectAll();
+                    QTest::keyClick(d->body(), Qt::Key_Delete);
+                    QTest::keyClicks(d->body(), QString::fromUtf8(body));
+                    const std::size_t shown = OutputText().size();
+                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    EXPECT_TRUE(d->isVisible());
+                    EXPECT_GT(OutputText().size(), shown);
+                    if (d->isVisible())
+                        QTest::mouseClick(d->findChild<QPushButton*>("c301"), Qt::LeftButton);
+                    return;
+                }
+        });
+        EXPECT_FALSE(objmenu::RunObjectCommandFor(10006, f));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(Object("f"), f);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
 // Pictures of the function dialog, the logical object's dialog and the colour chooser with its name panel
 // on a 1366x768 screen: each dialog fits the screen and shows every one of its parts whole.
 TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
