@@ -327,8 +327,8 @@ TEST_F(ValueEdits, RefusedFunctionBodiesKeepTheDialogAndCancelRestoresTheFunctio
     }
 }
 
-// Pictures of the function dialog, the logical object's dialog and the colour chooser with its name panel
-// on a 1366x768 screen: each dialog fits the screen and shows every one of its parts whole.
+// Pictures of the function dialog, the logical object's dialog, the colour chooser with its name panel and the
+// band-scale dialog on a 1366x768 screen: each dialog fits the screen and shows every one of its parts whole.
 TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
 {
     Open();
@@ -392,6 +392,23 @@ TEST_F(ValueEdits, PicturesOfTheValueDialogsOnASmallScreen)
     });
     auto* colour = new dmsColorRGB();
     objmenu::EditRgbColour(colour);
+    EXPECT_TRUE(seen);
+    vdwin::setModalHook(nullptr);
+    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(0, 10, 5, true);
+    seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<objmenu::BandScaleDialog*>(w); d && d->isVisible()) {
+                seen = true;
+                check(*d, "band-scale-dialog");
+                static_cast<QDialog*>(d)->reject();
+                return;
+            }
+    });
+    objmenu::RunObjectCommandFor(10006, scale);
     EXPECT_TRUE(seen);
 }
 
