@@ -391,8 +391,21 @@ bool ExpressionDialog::Accept()
     if (IsIdentifier(editor_->toPlainText().toStdU16String())) {
         dmsPassport* named = store->FindByName(text);
         if (named && named != object_ && named->IsListed() && (ordinal < 0 || named->ListOrdinal() < ordinal) && d &&
-            d->IsCompatible(object_->TypeCode(), named->TypeCode(), named))
-            definition = MakeReference(named);
+            d->IsCompatible(object_->TypeCode(), named->TypeCode(), named)) {
+            if (object_->MethodCode() == methodcode::REFERENCE) {
+                // A reference refers to the named object itself, as the model text reads it: a reference to a
+                // reference would open next time under no name. The same object again is no change.
+                if (object_->SlotCount() > 0 && object_->GetParamRaw(0) == named) {
+                    if (changed)
+                        MarkProjectModified(true);
+                    Finish(changed);
+                    return true;
+                }
+                definition = named;
+            } else {
+                definition = MakeReference(named);
+            }
+        }
     }
     if (!definition) {
         int line = 0;

@@ -492,6 +492,58 @@ TEST_F(ValueEdits, ANewLogicalObjectCancelledInItsDialogIsNotMade)
     EXPECT_EQ(condition->Text(), "s1 > e");
 }
 
+// A reference read from "scalar R = M;" or "sensor S = s1;": OK on the unchanged name changes nothing and makes
+// nothing, and the reopened dialog still shows the name; another earlier name makes the reference refer to that
+// object itself, shown by its name when the dialog opens again.
+TEST_F(ValueEdits, AReferenceKeepsReferringToTheNamedObjectItself)
+{
+    std::string model = kModel;
+    model += "scalar R = M;\nsensor S = s1;\n";
+    Open(model);
+    struct Case {
+        const char* object;
+        const char* named;
+        const char* other;
+        const char* written;
+    };
+    for (const Case& c : {Case{"R", "M", "L", "scalar R = L;"}, Case{"S", "s1", "e", "sensor S = e;"}}) {
+        SCOPED_TRACE(c.object);
+        dmsPassport* reference = Object(c.object);
+        ASSERT_NE(reference, nullptr);
+        ASSERT_EQ(reference->MethodCode(), methodcode::REFERENCE);
+        const std::size_t objects = store->objectList.Size();
+        const std::string before = Dump();
+        auto ok = [&](const char* text) {
+            std::string shown;
+            const bool changed = EditWith(reference, [&](objmenu::ExpressionDialog& d) {
+                shown = d.editor()->toPlainText().toStdString();
+                if (text)
+                    Type(d, text);
+                Click(d, 300);
+                if (d.isVisible()) {
+                    ADD_FAILURE() << OutputText();
+                    Click(d, 301);
+                }
+            });
+            return std::make_pair(changed, shown);
+        };
+        for (int round = 0; round < 2; ++round) {
+            const auto [changed, shown] = ok(nullptr);
+            EXPECT_FALSE(changed) << round;
+            EXPECT_EQ(shown, c.named) << round;
+            EXPECT_EQ(reference->GetParamRaw(0), Object(c.named));
+            EXPECT_EQ(store->objectList.Size(), objects);
+            EXPECT_EQ(Dump(), before);
+        }
+        EXPECT_TRUE(ok(c.other).first);
+        EXPECT_EQ(reference->GetParamRaw(0), Object(c.other));
+        EXPECT_EQ(store->objectList.Size(), objects);
+        EXPECT_NE(Dump().find(c.written), std::string::npos) << Dump();
+        EXPECT_EQ(ok(nullptr).second, c.other);
+    }
+    EXPECT_DOUBLE_EQ(Value("R"), 0.75);
+}
+
 // The scale field of the time machine takes a number of the model language: what the C library would read as
 // a number but the model's reader refuses (no NaN, no infinity, no hexadecimal, no overflow) is no scale, so
 // that no replay waits for an infinite or undefined time.
