@@ -370,7 +370,9 @@ bool ExpressionDialog::Accept()
         return false;
     }
     const std::string text = CodePageText(editor_->toPlainText());
-    if (expression_ && !text.empty() && text == OpeningText(object_, expression_)) {
+    // The text the dialog opened with is no new definition, for a reference or a definition too: read again, it
+    // would only add another copy of what the object already holds.
+    if (!text.empty() && text == OpeningText(object_, expression_)) {
         if (changed)
             MarkProjectModified(true);
         Finish(changed);

@@ -542,6 +542,27 @@ TEST_F(ValueEdits, AReferenceKeepsReferringToTheNamedObjectItself)
         EXPECT_EQ(ok(nullptr).second, c.other);
     }
     EXPECT_DOUBLE_EQ(Value("R"), 0.75);
+    // Given an expression, the reference opens on its text, and OK on that text adds nothing.
+    dmsPassport* reference = Object("R");
+    const bool changed = EditWith(reference, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "M * 2");
+        Click(d, 300);
+    });
+    EXPECT_TRUE(changed) << OutputText();
+    EXPECT_DOUBLE_EQ(Value("R"), 0.4);
+    const std::size_t objects = store->objectList.Size();
+    const std::string text = Dump();
+    EXPECT_NE(text.find("scalar R = M * 2;"), std::string::npos) << text;
+    for (int round = 0; round < 2; ++round) {
+        std::string shown;
+        EXPECT_FALSE(EditWith(reference, [&](objmenu::ExpressionDialog& d) {
+            shown = d.editor()->toPlainText().toStdString();
+            Click(d, 300);
+        }));
+        EXPECT_EQ(shown, "M * 2");
+        EXPECT_EQ(store->objectList.Size(), objects);
+        EXPECT_EQ(Dump(), text);
+    }
 }
 
 // The scale field of the time machine takes a number of the model language: what the C library would read as
