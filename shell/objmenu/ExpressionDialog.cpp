@@ -11,7 +11,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "geometry/mass/MIPExpression.h"
@@ -111,6 +113,35 @@ std::string OpeningText(dmsPassport* object, vdExpression* expression)
     if (text.empty())
         text = ValueWithUnit(object);
     return text;
+}
+
+// Deletes the unnamed definition a reference or a definition no longer holds, with the unnamed objects only it
+// used (users before what they use); whatever something else still uses stays.
+void DeleteFormerDefinition(dmsObjectStore& store, dmsPassport* former)
+{
+    if (!former || !former->IsUnnamed() || !store.dependencyGraph.IsLive(former))
+        return;
+    std::vector<dmsPassport*> made{former};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (const auto* links = store.dependencyGraph.DependenciesOf(made[i]))
+            for (dmsPassport* part : *links)
+                if (part && part->IsUnnamed() && !part->IsInternal() &&
+                    std::find(made.begin(), made.end(), part) == made.end())
+                    made.push_back(part);
+    for (bool progress = true; progress && !made.empty();) {
+        progress = false;
+        for (auto it = made.begin(); it != made.end(); ++it) {
+            dmsPassport* object = *it;
+            const bool live = store.dependencyGraph.IsLive(object);
+            if (live && (object->HasUsers() || !store.dependencyGraph.DependentsOf(object).empty()))
+                continue;
+            if (live && object->IsListed())
+                store.DeleteObject(object);
+            made.erase(it);
+            progress = true;
+            break;
+        }
+    }
 }
 
 void Renumber()
@@ -437,6 +468,8 @@ bool ExpressionDialog::Accept()
         flushMessages();
         return false;
     }
+    if (!expression_ && param0_ && object_->GetParamRaw(0) != param0_)
+        DeleteFormerDefinition(*store, param0_);
     MarkProjectModified(true);
     Finish(true);
     return true;

@@ -563,6 +563,21 @@ TEST_F(ValueEdits, AReferenceKeepsReferringToTheNamedObjectItself)
         EXPECT_EQ(store->objectList.Size(), objects);
         EXPECT_EQ(Dump(), text);
     }
+    // Another expression replaces the former one, which goes with its parts: the model holds as many objects.
+    EXPECT_TRUE(EditWith(reference, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "M * 3");
+        Click(d, 300);
+    }));
+    EXPECT_DOUBLE_EQ(Value("R"), 0.6);
+    EXPECT_EQ(store->objectList.Size(), objects);
+    EXPECT_NE(Dump().find("scalar R = M * 3;"), std::string::npos) << Dump();
+    // Back to a name: the reference holds the named object, and the expression goes.
+    EXPECT_TRUE(EditWith(reference, [&](objmenu::ExpressionDialog& d) {
+        Type(d, "L");
+        Click(d, 300);
+    }));
+    EXPECT_EQ(reference->GetParamRaw(0), Object("L"));
+    EXPECT_EQ(store->objectList.Size(), objects - 3);
 }
 
 // The scale field of the time machine takes a number of the model language: what the C library would read as
