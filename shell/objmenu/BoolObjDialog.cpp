@@ -52,28 +52,40 @@ bool EditBoolObject(dmsPassport* object)
     if (!object || !store)
         return false;
     dmsPassport* anchor = store->objectList.InsertionAnchor();
-    const bool existing = object->IsListed();
+    const bool listed = object->IsListed();
+    // A new object has no condition yet, also when its maker listed it already.
+    const bool existing = listed && object->SlotCount() > 0 && object->GetParamRaw(0);
     // The name stays: references to the object by its name must keep working.
-    if (existing)
+    if (listed)
         store->objectList.Renumber();
     SetModalFlag(true);
     DisableEditCommands(true);
     const bool desktop = Frame().IsDesktopOpen();
-    if (!desktop && existing)
+    if (!desktop && listed)
         store->objectList.SetInsertionAnchor(object);
     bool changed = false;
+    BoolObjDialog::Gone gone = BoolObjDialog::Gone::No;
     {
-        QPointer<BoolObjDialog> dialog = new BoolObjDialog(object, changed, vdFrameWindow::instance());
+        QPointer<BoolObjDialog> dialog = new BoolObjDialog(object, changed, vdFrameWindow::instance(), &gone);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QEventLoop loop;
         QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
         dialog->show();
         loop.exec();
     }
+    if (gone != BoolObjDialog::Gone::No) {
+        // The object, or its whole project, went while the dialog was open: neither is touched again.
+        SetModalFlag(false);
+        DisableEditCommands(false);
+        ResetProgressWindow();
+        if (gone == BoolObjDialog::Gone::Deleted && !desktop)
+            store->objectList.SetInsertionAnchor(anchor == object ? nullptr : anchor);
+        return false;
+    }
     bool result = existing;
     if (!existing) {
         result = object->SlotCount() > 0 && object->GetParamRaw(0) && changed;
-        if (result)
+        if (result && !object->IsListed())
             store->objectList.Insert(object);
     }
     SetModalFlag(false);
@@ -86,8 +98,8 @@ bool EditBoolObject(dmsPassport* object)
     return result && (changed || existing);
 }
 
-BoolObjDialog::BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent)
-    : ObjectEditorDialog(parent, Escape::Ignored), object_(object), changed_(changed)
+BoolObjDialog::BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent, Gone* gone)
+    : ObjectEditorDialog(parent, Escape::Ignored), object_(object), changed_(changed), gone_(gone)
 {
     setObjectName("BOOLOBJ");
     setWindowFlag(Qt::Tool, true);
@@ -211,6 +223,21 @@ void BoolObjDialog::Cancel()
 
 void BoolObjDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam)
 {
+    // The object deleted (the notice comes before it goes) or its project closed: the strings this dialog made
+    // go now, while the store still has them, and the dialog closes without touching the object again.
+    const bool deleted = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_;
+    if (!finished_ && (deleted || message == 6025)) {
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            for (dmsPassport* made : made_)
+                if (store->dependencyGraph.IsLive(made) && !made->HasUsers() && made != object_->GetParamRaw(0))
+                    store->DeleteObject(made);
+        made_.clear();
+        changed_ = false;
+        if (gone_)
+            *gone_ = deleted ? Gone::Deleted : Gone::ProjectClosed;
+        Finish();
+        return;
+    }
     if (message != 6040 || editor_->isReadOnly())
         return;
     auto* object = reinterpret_cast<dmsPassport*>(lParam);

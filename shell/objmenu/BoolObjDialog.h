@@ -18,7 +18,9 @@ bool EditBoolObject(dmsPassport* object);
 
 class BoolObjDialog : public ObjectEditorDialog {
 public:
-    BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent);
+    // What took the object away while the dialog was open: nothing, its deletion, or its project's closing.
+    enum class Gone { No, Deleted, ProjectClosed };
+    BoolObjDialog(dmsPassport* object, bool& changed, QWidget* parent, Gone* gone = nullptr);
     ~BoolObjDialog() override;
     QPlainTextEdit* editor() const { return editor_; }
     bool Accept() override;
@@ -29,6 +31,7 @@ private:
     void Finish();
     dmsPassport* object_;
     bool& changed_;
+    Gone* gone_ = nullptr;
     dmsPassport* opening_ = nullptr;    // the condition string at opening
     std::vector<dmsPassport*> made_;    // the strings this dialog made
     QPlainTextEdit* editor_ = nullptr;  // 201

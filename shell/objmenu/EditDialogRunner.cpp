@@ -73,10 +73,14 @@ bool RunObjectEditDialog(ObjectEditRequest& request, const EditDialogMaker& make
         Current() = nullptr;
     }
     if (!request.object) {
-        // The object was deleted while its dialog was open.
+        // The object was deleted while its dialog was open, or its whole project was closed.
         SetModalFlag(false);
         DisableEditCommands(false);
         ResetProgressWindow();
+        if (request.projectClosed) {
+            request.result = 0;
+            return false;
+        }
         store->objectList.SetInsertionAnchor(anchor == object ? nullptr : anchor);
         Send(6039, 1, -1);
         request.result = 0;

@@ -14,6 +14,8 @@ namespace objmenu {
 struct ObjectEditRequest {
     dmsPassport* object = nullptr;
     int result = 0;  // the dialog sets 1 when it closes with a change
+    // Set by a dialog that closed because its project closed: the object and its store are gone then.
+    bool projectClosed = false;
 };
 
 // Makes the dialog for the request (parent: the frame); the runner shows it and deletes it when it closes.

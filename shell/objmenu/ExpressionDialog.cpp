@@ -11,7 +11,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "geometry/mass/MIPExpression.h"
@@ -111,6 +113,35 @@ std::string OpeningText(dmsPassport* object, vdExpression* expression)
     if (text.empty())
         text = ValueWithUnit(object);
     return text;
+}
+
+// Deletes the unnamed definition a reference or a definition no longer holds, with the unnamed objects only it
+// used (users before what they use); whatever something else still uses stays.
+void DeleteFormerDefinition(dmsObjectStore& store, dmsPassport* former)
+{
+    if (!former || !former->IsUnnamed() || !store.dependencyGraph.IsLive(former))
+        return;
+    std::vector<dmsPassport*> made{former};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (const auto* links = store.dependencyGraph.DependenciesOf(made[i]))
+            for (dmsPassport* part : *links)
+                if (part && part->IsUnnamed() && !part->IsInternal() &&
+                    std::find(made.begin(), made.end(), part) == made.end())
+                    made.push_back(part);
+    for (bool progress = true; progress && !made.empty();) {
+        progress = false;
+        for (auto it = made.begin(); it != made.end(); ++it) {
+            dmsPassport* object = *it;
+            const bool live = store.dependencyGraph.IsLive(object);
+            if (live && (object->HasUsers() || !store.dependencyGraph.DependentsOf(object).empty()))
+                continue;
+            if (live && object->IsListed())
+                store.DeleteObject(object);
+            made.erase(it);
+            progress = true;
+            break;
+        }
+    }
 }
 
 void Renumber()
@@ -370,7 +401,9 @@ bool ExpressionDialog::Accept()
         return false;
     }
     const std::string text = CodePageText(editor_->toPlainText());
-    if (expression_ && !text.empty() && text == OpeningText(object_, expression_)) {
+    // The text the dialog opened with is no new definition, for a reference or a definition too: read again, it
+    // would only add another copy of what the object already holds.
+    if (!text.empty() && text == OpeningText(object_, expression_)) {
         if (changed)
             MarkProjectModified(true);
         Finish(changed);
@@ -391,8 +424,21 @@ bool ExpressionDialog::Accept()
     if (IsIdentifier(editor_->toPlainText().toStdU16String())) {
         dmsPassport* named = store->FindByName(text);
         if (named && named != object_ && named->IsListed() && (ordinal < 0 || named->ListOrdinal() < ordinal) && d &&
-            d->IsCompatible(object_->TypeCode(), named->TypeCode(), named))
-            definition = MakeReference(named);
+            d->IsCompatible(object_->TypeCode(), named->TypeCode(), named)) {
+            if (object_->MethodCode() == methodcode::REFERENCE) {
+                // A reference refers to the named object itself, as the model text reads it: a reference to a
+                // reference would open next time under no name. The same object again is no change.
+                if (object_->SlotCount() > 0 && object_->GetParamRaw(0) == named) {
+                    if (changed)
+                        MarkProjectModified(true);
+                    Finish(changed);
+                    return true;
+                }
+                definition = named;
+            } else {
+                definition = MakeReference(named);
+            }
+        }
     }
     if (!definition) {
         int line = 0;
@@ -422,6 +468,8 @@ bool ExpressionDialog::Accept()
         flushMessages();
         return false;
     }
+    if (!expression_ && param0_ && object_->GetParamRaw(0) != param0_)
+        DeleteFormerDefinition(*store, param0_);
     MarkProjectModified(true);
     Finish(true);
     return true;
@@ -493,6 +541,11 @@ void ExpressionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_
     else if (message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_ && !finished_) {
         // The edited object goes: the dialog closes and the runner no longer touches it.
         request_.object = nullptr;
+        Finish(false);
+    } else if (message == 6025 && !finished_) {
+        // The project closes and its objects go with it: so does the dialog, changing nothing.
+        request_.object = nullptr;
+        request_.projectClosed = true;
         Finish(false);
     }
 }

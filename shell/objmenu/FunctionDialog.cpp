@@ -276,6 +276,14 @@ void FunctionDialog::Cancel()
 
 void FunctionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam)
 {
+    // The edited function deleted (the notice comes before it goes), or its project closed: the dialog closes
+    // without touching it again, and the runner leaves it alone too.
+    if (!finished_ && ((message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_) || message == 6025)) {
+        request_.object = nullptr;
+        request_.projectClosed = message == 6025;
+        Finish(false);
+        return;
+    }
     if (message != 6040 || readOnly_)
         return;
     auto* object = reinterpret_cast<dmsPassport*>(lParam);

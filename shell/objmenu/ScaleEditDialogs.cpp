@@ -351,6 +351,8 @@ BandScaleDialog::~BandScaleDialog()
         shell->RemoveBroadcastListener(this);
     if (changed_ && request_)
         request_->result = 1;
+    if (gone_)
+        return;
     // The edges follow the scale's unit again once the dialog is gone.
     if (auto* log = dynamic_cast<OmegaSpectrumT2*>(&scale_))
         log->applyUnit = true;
@@ -390,6 +392,17 @@ void BandScaleDialog::changeEvent(QEvent* event)
 
 void BandScaleDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam)
 {
+    // The scale of the model deleted (the notice comes before it goes) or its project closed: the dialog closes
+    // without touching the scale again, and the runner leaves it alone too.
+    const bool deleted = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == &scale_;
+    if (main_ && request_ && !gone_ && (deleted || message == 6025)) {
+        gone_ = true;
+        changed_ = false;
+        request_->object = nullptr;
+        request_->projectClosed = !deleted;
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
     // Picks go to the main form only, the short form has no name field.
     if (message != 6040 || !main_ || !editable_ || lastField_ == 0 || !lParam)
         return;

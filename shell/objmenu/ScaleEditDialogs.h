@@ -65,6 +65,7 @@ private:
     ObjectEditRequest* request_;
     bool editable_ = true;
     bool changed_ = false;
+    bool gone_ = false;  // the scale was deleted or its project closed: it is not touched again
     int lastField_ = 0;
     int flagAtOpening_ = 0;
     std::vector<dmsPassport*> savedParams_;     // slots 1-5 at opening

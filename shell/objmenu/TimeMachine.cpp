@@ -136,8 +136,10 @@ ScaleReading ReadScaleText(const std::string& raw, double& scale)
     dmsObjectStore* store = dmsObjectStore::Current();
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
-    if (end && *end == '\0') {
-        // A plain number needs no model.
+    // A plain decimal number needs no model. What the C reader takes beyond the model language's numbers
+    // (nan, inf, hexadecimal, an overflow to infinity) goes to the model's reader, which refuses it.
+    const bool decimal = text.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    if (decimal && end && *end == '\0' && std::isfinite(number)) {
         value = number;
     } else if (store && store->Root()) {
         const std::uint64_t before = messageCount();

@@ -199,6 +199,7 @@ bool EditRgbColour(dmsPassport* colour, QWidget* owner)
     dmsPassport* root = store->Root();
     if (isNew && root && !colour->GetOwner())
         root->AddChild(colour, false, true);  // named in the root model's name table
+    dmsValue* made[3] = {nullptr, nullptr, nullptr};
     if (incomplete) {
         // The colour 1: red 1, green 0, blue 0.
         const int start[3] = {1, 0, 0};
@@ -206,6 +207,7 @@ bool EditRgbColour(dmsPassport* colour, QWidget* owner)
             if (Component(colour, i))
                 continue;
             auto* value = new dmsValue(start[i]);
+            made[i] = value;
             value->SetText(std::to_string(start[i]));
             if (root)
                 root->AddChild(value, false, true);
@@ -229,8 +231,15 @@ bool EditRgbColour(dmsPassport* colour, QWidget* owner)
         const QColor c = QColorDialog::customColor(i);
         custom[i] = std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
     }
-    if (answer != QDialog::Accepted || !RootLetsEdit(colour) || store->IsFixed())
+    if (answer != QDialog::Accepted || !RootLetsEdit(colour) || store->IsFixed()) {
+        // The values made for the opening go again: nothing else uses them.
+        for (int i = 0; i < 3; ++i)
+            if (made[i] && colour->GetParamRaw(i) == made[i]) {
+                colour->SetParam(i, nullptr);
+                store->DeleteObject(made[i]);
+            }
         return false;
+    }
     const QColor chosen = dialog.currentColor();
     const int parts[3] = {chosen.red(), chosen.green(), chosen.blue()};
     for (int i = 0; i < 3; ++i)
