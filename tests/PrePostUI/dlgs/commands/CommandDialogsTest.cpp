@@ -2104,6 +2104,49 @@ TEST_F(CommandDialogs, ALawIsChosenFromTheListOneClickOpens)
 
 // ---- Cancel
 
+namespace {
+
+// The twelve command dialogs, each on a command of the model with its class.
+const std::pair<const char*, std::string_view> kEveryCommandDialog[] = {
+    {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
+    {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
+    {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
+    {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
+};
+
+// Opens the dialog of a command through the registry of the frame's editors.
+CommandDialog* OpenCommandDialog(dmsPassport* command, std::string_view commandClass)
+{
+    for (const auto& [kind, factory] : commandDialogFactories())
+        if (kind == commandClass)
+            factory(*static_cast<dmsCommand*>(command), {});
+    return openCommandDialogOf(command);
+}
+
+// What each field and table of a dialog shows, to compare with the dialog opened again.
+QStringList ShownFields(CommandDialog* dialog)
+{
+    QStringList texts;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (!edit->isReadOnly())  // a field that is not in use shows a default
+            texts << edit->objectName() + QLatin1Char('=') + edit->text();
+    for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
+        if (box->isCheckable())
+            texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+        texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
+                             model->index(r, c).data().toString();
+    }
+    return texts;
+}
+
+}  // namespace
+
 // Every command dialog, its fields and cells changed, rows added, moved and removed and an object picked: "Отмена"
 // (or the title area's close) leaves the model text byte-identical, and the dialog opened again shows the command
 // as it was.
@@ -2111,43 +2154,11 @@ TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
 {
     Reopen(kModel + "command modes = normalModes();\n");
     const std::string before = ModelText();
-    const std::pair<const char*, std::string_view> commands[] = {
-        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
-        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
-        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
-        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
-    };
-    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
-        for (const auto& [kind, factory] : commandDialogFactories())
-            if (kind == commandClass)
-                factory(*static_cast<dmsCommand*>(Find(name)), {});
-        return openCommandDialogOf(Find(name));
-    };
-    // What each field and table shows, to compare with the dialog opened again.
-    const auto shown = [](CommandDialog* dialog) {
-        QStringList texts;
-        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-            if (!edit->isReadOnly())  // a field that is not in use shows a default
-                texts << edit->objectName() + QLatin1Char('=') + edit->text();
-        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
-            if (box->isCheckable())
-                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
-        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
-            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
-        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-            QAbstractItemModel* model = view->model();
-            for (int r = 0; model && r < model->rowCount(); ++r)
-                for (int c = 0; c < model->columnCount(); ++c)
-                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
-                                 model->index(r, c).data().toString();
-        }
-        return texts;
-    };
-    for (const auto& [name, commandClass] : commands) {
+    for (const auto& [name, commandClass] : kEveryCommandDialog) {
         for (const bool titleClose : {false, true}) {
-            CommandDialog* dialog = open(name, commandClass);
+            CommandDialog* dialog = OpenCommandDialog(Find(name), commandClass);
             ASSERT_NE(dialog, nullptr) << name;
-            const QStringList atOpening = shown(dialog);
+            const QStringList atOpening = ShownFields(dialog);
             for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
                 if (!edit->isReadOnly())
                     edit->setText(QStringLiteral("k"));
@@ -2178,9 +2189,9 @@ TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(openCommandDialogOf(Find(name)), nullptr) << name;
             EXPECT_EQ(ModelText(), before) << name << (titleClose ? " closed" : " cancelled");
-            CommandDialog* again = open(name, commandClass);
+            CommandDialog* again = OpenCommandDialog(Find(name), commandClass);
             ASSERT_NE(again, nullptr) << name;
-            EXPECT_EQ(shown(again), atOpening) << name;
+            EXPECT_EQ(ShownFields(again), atOpening) << name;
             again->reject();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -2192,42 +2203,10 @@ TEST_F(CommandDialogs, CancelAfterEditsChangesNothing)
 TEST_F(CommandDialogs, AReopenedDialogShowsWhatWasAccepted)
 {
     Reopen(kModel + "command modes = normalModes();\n");
-    const std::pair<const char*, std::string_view> commands[] = {
-        {"Bp", "dmsComBoundaryProblem"},     {"chg", "dmsComCondChangeUser"},    {"Hj", "dmsComOptimizeHookeJeeves"},
-        {"MC1", "dmsComMonteCarlo"},         {"modes", "dmsComNormalModesUser"}, {"Opt", "dmsComOptimizeComplex"},
-        {"Sweep1", "dmsComParametricSweep"}, {"trc", "dmsComPosTraceUser"},      {"vib", "dmsComVibration"},
-        {"nl", "dmsComNonlinearVibration"},  {"shift", "dmsComDoReforms"},       {"series", "dmsComList"},
-    };
-    const auto open = [&](const char* name, std::string_view commandClass) -> CommandDialog* {
-        for (const auto& [kind, factory] : commandDialogFactories())
-            if (kind == commandClass)
-                factory(*static_cast<dmsCommand*>(Find(name)), {});
-        return openCommandDialogOf(Find(name));
-    };
-    // What each field and table shows, to compare with the dialog opened again.
-    const auto shown = [](CommandDialog* dialog) {
-        QStringList texts;
-        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-            if (!edit->isReadOnly())  // a field that is not in use shows a default
-                texts << edit->objectName() + QLatin1Char('=') + edit->text();
-        for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
-            if (box->isCheckable())
-                texts << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
-        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
-            texts << combo->objectName() + QLatin1Char('=') + combo->currentText();
-        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-            QAbstractItemModel* model = view->model();
-            for (int r = 0; model && r < model->rowCount(); ++r)
-                for (int c = 0; c < model->columnCount(); ++c)
-                    texts << view->objectName() + QStringLiteral("[%1,%2]=").arg(r).arg(c) +
-                                 model->index(r, c).data().toString();
-        }
-        return texts;
-    };
     const std::string original = ModelText();
-    for (const auto& [name, commandClass] : commands) {
+    for (const auto& [name, commandClass] : kEveryCommandDialog) {
         Reopen(original);
-        CommandDialog* dialog = open(name, commandClass);
+        CommandDialog* dialog = OpenCommandDialog(Find(name), commandClass);
         ASSERT_NE(dialog, nullptr) << name;
         for (QAbstractButton* box : dialog->findChildren<QAbstractButton*>())
             if (box->isCheckable() && box->isEnabled() && box->objectName() != QStringLiteral("enable_ranges"))
@@ -2235,14 +2214,14 @@ TEST_F(CommandDialogs, AReopenedDialogShowsWhatWasAccepted)
         for (QSpinBox* spin : dialog->findChildren<QSpinBox*>())
             if (!spin->isReadOnly())
                 spin->setValue(spin->value() + 1);
-        const QStringList accepted = shown(dialog);
+        const QStringList accepted = ShownFields(dialog);
         acceptButtonOf(dialog)->click();
         ASSERT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Reopen(ModelText());
-        CommandDialog* again = open(name, commandClass);
+        CommandDialog* again = OpenCommandDialog(Find(name), commandClass);
         ASSERT_NE(again, nullptr) << name;
-        const QStringList reopened = shown(again);
+        const QStringList reopened = ShownFields(again);
         EXPECT_EQ(reopened.size(), accepted.size()) << name;
         for (qsizetype k = 0; k < std::min(reopened.size(), accepted.size()); ++k)
             EXPECT_EQ(reopened[k].toStdString(), accepted[k].toStdString()) << name;
