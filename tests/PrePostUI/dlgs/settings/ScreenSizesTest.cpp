@@ -26,6 +26,7 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/multirun/dmsComIdentification.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
+#include "tests/support/TwoScreens.h"
 
 namespace {
 
@@ -34,19 +35,7 @@ using namespace vd::window;
 const QRect kSmall(0, 0, 1366, 768);
 const QRect kLarge(1366, 0, 1920, 1080);
 
-// The offscreen platform reads its screens from a file named in the platform's argument; set before the
-// application is made.
-const bool kScreensConfigured = [] {
-    const QString config = QDir::temp().filePath(QStringLiteral("mekvora-screen-sizes-%1.json").arg(getpid()));
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"screens": [
-            {"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96},
-            {"name": "large", "x": 1366, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-    return true;
-}();
+const bool kScreensConfigured = testscreens::UseTwoOffscreenScreens("screen-sizes");
 
 const char* const kModel =
     "scalar k = 800 [N/m];\nscalar k0 = 800 [N/m];\nscalar ks = 1;\nscalar kLo = 500 [N/m];\n"

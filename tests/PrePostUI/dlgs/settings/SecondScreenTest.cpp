@@ -16,6 +16,8 @@
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
+#include "tests/support/TwoScreens.h"
+
 namespace {
 
 using namespace vd::window;
@@ -26,16 +28,7 @@ const QRect kSecond(1366, 0, 1920, 1080);
 QApplication& App()
 {
     static QApplication* app = [] {
-        // The offscreen platform reads its screens from a configuration file.
-        const QString config = QDir::temp().filePath(
-            QStringLiteral("mekvora-two-screens-%1.json").arg(QCoreApplication::applicationPid()));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(R"({"screens": [
-                {"name": "first", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96},
-                {"name": "second", "x": 1366, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96}]})");
-        file.close();
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+        testscreens::UseTwoOffscreenScreens("two-screens");
         static int argc = 1;
         static char name[] = "test";
         static char* argv[] = {name};
