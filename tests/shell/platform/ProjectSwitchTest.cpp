@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/Unit.h"
+#include "base/VisualSettings.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -423,6 +424,46 @@ TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsWrittenFromItsOwnModel)
 
     // Read back, the file is the first project's model.
     OpenThroughMenu(copy);
+    ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    ASSERT_TRUE(store && store->Root());
+    auto valueOf = [store](const char* name) {
+        double value = -1;
+        if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
+            variable->Value(value);
+        return value;
+    };
+    EXPECT_EQ(valueOf("a"), 7);
+    EXPECT_EQ(valueOf("b"), 14);
+    EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
+}
+
+TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsAutosavedFromItsOwnModel)
+{
+    // The first project is marked modified while the second one is current: its autosave file holds its own
+    // model, and the second project stays current with its own store and units.
+    VisualSettings::instance().auto_save = true;
+    MakeFrame();
+    auto writeFile = [this](const char* name, const char* text) {
+        std::ofstream(dir.path() / name, std::ios::binary) << text;
+        return fromUtf8((dir.path() / name).string());
+    };
+    OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
+    first = vdManager_5s::Current();
+    ASSERT_NE(first, nullptr) << OutputText();
+    OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
+    second = vdManager_5s::Current();
+    ASSERT_NE(second, nullptr) << OutputText();
+    ASSERT_NE(first, second);
+
+    first->SetModified(true);
+    ASSERT_FALSE(first->AutosavePath().empty());
+    EXPECT_EQ(vdManager_5s::Current(), second);
+    EXPECT_EQ(dmsObjectStore::Current(), second->Store());
+    ASSERT_NE(currentUnitSystem(), nullptr);
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+
+    OpenThroughMenu(first->AutosavePath());
     ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
     dmsObjectStore* store = dmsObjectStore::Current();
     ASSERT_TRUE(store && store->Root());
