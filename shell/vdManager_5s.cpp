@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -818,6 +819,44 @@ void vdManager_5s::ClearModified()
         frame->WindowHooks().setTitle(Title());
 }
 
+// The model writer reads the current store and unit system (and the current project's file for the names of
+// included files): a project written while another one is current would be written from the other one's
+// store and lose its objects. It is made current for the write, and everything given back after.
+class vdManager_5s::CurrentWhileWriting {
+public:
+    explicit CurrentWhileWriting(vdManager_5s& manager)
+        : previous_(g_current), previousStore_(dmsObjectStore::Current()),
+          previousWorkbench_(Mekvora::Graphics::CurrentWorkbench())
+    {
+        if (previous_ == &manager && previousStore_ == manager.store_)
+            return;
+        if (const UnitSystem* units = currentUnitSystem())
+            previousUnits_ = *units;
+        manager.MakeCurrent();
+        switched_ = true;
+    }
+    ~CurrentWhileWriting()
+    {
+        if (!switched_)
+            return;
+        SetCurrentRaw(previous_);
+        if (previousStore_)
+            previousStore_->MakeCurrent();
+        Mekvora::Graphics::SetCurrentWorkbench(previousWorkbench_);
+        if (previousUnits_)
+            setCurrentUnitSystem(*previousUnits_);
+    }
+    CurrentWhileWriting(const CurrentWhileWriting&) = delete;
+    CurrentWhileWriting& operator=(const CurrentWhileWriting&) = delete;
+
+private:
+    vdManager_5s* previous_;
+    dmsObjectStore* previousStore_;
+    Mekvora::Graphics::Workbench* previousWorkbench_;
+    std::optional<UnitSystem> previousUnits_;
+    bool switched_ = false;
+};
+
 void vdManager_5s::Autosave(bool timed)
 {
     const VisualSettings& settings = VisualSettings::instance();
@@ -874,7 +913,12 @@ void vdManager_5s::Autosave(bool timed)
     if (autosavePath_.empty())
         autosavePath_ = timedAutosaveName(baseName);
     std::string text;
-    if (!modeltext::WriteModelText(text, *root, false))
+    bool written = false;
+    {
+        const CurrentWhileWriting own(*this);
+        written = modeltext::WriteModelText(text, *root, false);
+    }
+    if (!written)
         return;
     const fs::path target = projectstorage::AnsiToPath(autosavePath_);
     if (replaceFileWith(target, text))
@@ -904,7 +948,11 @@ bool vdManager_5s::WriteProjectFile(const std::string& path)
     if (frame)
         frame->BeginWaitCursor();
     std::string text;
-    bool written = modeltext::WriteModelText(text, *store_->Root(), true);
+    bool written = false;
+    {
+        const CurrentWhileWriting own(*this);
+        written = modeltext::WriteModelText(text, *store_->Root(), true);
+    }
     if (written && !replaceFileWith(projectstorage::AnsiToPath(path), text)) {
         logUtf8Message("E: Не удалось записать файл <@1>");
         addMessageArg(path);

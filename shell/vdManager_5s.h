@@ -67,7 +67,8 @@ public:
     int SaveFilterKind() const;
     // Writes the root model as model text into the file: into a temporary file beside it first, which
     // then replaces the file. Packed and binary projects and structure files are refused (they are not
-    // model text). The writer's result; on success the project is no longer modified.
+    // model text). The writer's result; on success the project is no longer modified. A project that is not
+    // the current one is written from its own model all the same.
     bool WriteProjectFile(const std::string& path);
     // Asks whether to save a modified project (Yes/No/Cancel): true when it need not or was saved, or
     // the user said No; false on Cancel or a failed save. Without ask, true at once.
@@ -228,6 +229,9 @@ public:
 
 private:
     static void SetCurrentRaw(vdManager_5s* manager);
+    // Makes a project current for as long as it lives, and the previous project, store, workbench and units
+    // current again after.
+    class CurrentWhileWriting;
 
     std::unique_ptr<Mekvora::Graphics::Workbench> workbench_;
 

@@ -53,6 +53,17 @@ MonitorTableImporter& importer()
     return hook;
 }
 
+// The file a drag over the frame offers: the one dropped file of an accepted kind, as readDroppedFile picks it. A
+// name the core's code page cannot hold stands as the window system gives it, so that the drag is taken and the
+// drop says why that file is not opened.
+std::string draggedFile(const QMimeData* data)
+{
+    const std::vector<std::string> files = droppedFiles(data);
+    if (files.size() != 1 || !files.front().empty() || data->urls().front().toLocalFile().isEmpty())
+        return readDroppedFile(files);
+    return readDroppedFile({data->urls().front().toLocalFile().toStdString()});
+}
+
 class FrameDropFilter : public QObject {
 public:
     using QObject::QObject;
@@ -60,16 +71,22 @@ public:
     {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasUrls() && FrameTakesDrop(readDroppedFile(droppedFiles(drag->mimeData()))))
+            if (drag->mimeData()->hasUrls() && FrameTakesDrop(draggedFile(drag->mimeData())))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
             return true;
         }
         if (event->type() == QEvent::Drop) {
+            // The drop reads the data again; nothing acceptable in it refuses the drop.
             auto* drop = static_cast<QDropEvent*>(event);
+            const std::string path = readDroppedFile(droppedFiles(drop->mimeData(), true));
+            if (path.empty()) {
+                drop->ignore();
+                return true;
+            }
             drop->acceptProposedAction();
-            OpenDroppedProject(readDroppedFile(droppedFiles(drop->mimeData(), true)));
+            OpenDroppedProject(path);
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -95,13 +112,16 @@ bool FrameTakesDrop(const std::string& path)
     vdShell_0E* shell = vdShell_0E::Instance();
     if (IsModalActive() || (shell && !shell->CanEditModel()))
         return false;
+    // Nothing acceptable dropped: several files, a folder, a file of another kind.
+    if (path.empty())
+        return false;
     const vdManager_5s* current = vdManager_5s::Current();
     if (!current)
         return true;
     // Not while the model is fixed or a command runs, and not the project that is open already.
     if ((current->Store() && current->Store()->IsFixed()) || (shell && shell->IsCalculating()))
         return false;
-    return path.empty() || path != current->projectFileText;
+    return path != current->projectFileText;
 }
 
 bool OpenDroppedProject(const std::string& path)

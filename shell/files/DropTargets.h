@@ -14,12 +14,12 @@ class QWidget;
 // "mct", "mbg" (lower case, as written); else empty.
 std::string readDroppedFile(const std::vector<std::string>& files);
 
-// Whether the frame takes a drag (a refusal shows the no-drop cursor): no modal dialog, editing allowed, the
-// current model neither fixed nor running, and not the project that is open already. Other files pass the
-// drag; their drop is refused with a line in the output window.
+// Whether the frame takes a drag of the file readDroppedFile picked (a refusal shows the no-drop cursor): a
+// file was picked, no modal dialog, editing allowed, the current model neither fixed nor running, and not the
+// project that is open already. Several files, folders and files of other kinds are refused here.
 bool FrameTakesDrop(const std::string& path);
 
-// What the frame does with a dropped project file: refused (empty path, or a file of another kind, said in
+// What the frame does with a dropped file: refused (empty path, or a table file, which is no project, said in
 // the output window) or opened as a new project. True when a project was opened.
 bool OpenDroppedProject(const std::string& path);
 

@@ -652,9 +652,8 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
             urls << urlOf(f);
         return dropFiles(target, urls);
     };
-    dropOn(frame, {text});
+    EXPECT_FALSE(dropOn(frame, {text}));
     EXPECT_EQ(vdManager_5s::Current(), nullptr);
-    EXPECT_NE(OutputText().find("не является файлом проекта"), std::string::npos);
     dropOn(frame, {file});
     ASSERT_NE(vdManager_5s::Current(), nullptr);
     EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file));
@@ -690,6 +689,63 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
     SetMonitorTableImporter(nullptr);
 }
 
+TEST_F(FilesFrameTest, TheFrameTakesTheDragOfOneFileOfAProjectKindAndRefusesTheRest)
+{
+    // What the user drags decides the cursor at once: two models, a text file or a folder are refused at the
+    // drag, and a drop of them anyway does nothing and says nothing. A table file is of a kind the frame takes;
+    // its drop says that it is no project. One model opens.
+    InstallFrameDropTarget(frame);
+    frame->show();
+    const fs::path model = copyExample("pendulum.mlr");
+    const fs::path other = copyExample("fourbar.mlr");
+    const fs::path text = writeModel("заметки.txt", "x");
+    const fs::path table = writeModel("кривая.tbl", "0 0\n1 1\n");
+    const fs::path plainFolder = folder / "папка моделей";
+    fs::create_directories(plainFolder);
+    struct Case {
+        const char* what;
+        std::vector<fs::path> files;
+        bool taken;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"two model files", {model, other}, false, nullptr},
+        {"a text file", {text}, false, nullptr},
+        {"a folder", {plainFolder}, false, nullptr},
+        {"a table file", {table}, true, "не является файлом проекта"},
+        {"one model file", {model}, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        QList<QUrl> urls;
+        for (const auto& f : c.files)
+            urls << urlOf(f);
+        QMimeData data;
+        data.setUrls(urls);
+        const std::size_t heard = OutputText().size();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken) << c.what;
+        QDragMoveEvent move(QPoint(6, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+        EXPECT_EQ(move.isAccepted(), c.taken) << c.what;
+        QDropEvent drop(QPointF(6, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken) << c.what;
+        const std::string said = OutputText().substr(heard);
+        if (c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        else
+            EXPECT_EQ(said.find("E:"), std::string::npos) << c.what << ": " << said;
+        if (c.files.size() == 1 && c.files.front() == model) {
+            ASSERT_NE(vdManager_5s::Current(), nullptr) << c.what;
+            EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(model));
+        } else {
+            EXPECT_EQ(vdManager_5s::Current(), nullptr) << c.what;
+        }
+    }
+    EXPECT_EQ(shell->DocumentCount(), 1u);
+}
+
 TEST_F(FilesFrameTest, AFileNameOutsideTheCodePageIsReportedOnceAtTheDropNotAtEveryMoveOfTheDrag)
 {
     InstallFrameDropTarget(frame);
@@ -701,6 +757,8 @@ TEST_F(FilesFrameTest, AFileNameOutsideTheCodePageIsReportedOnceAtTheDropNotAtEv
     data.setUrls({urlOf(accented)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame, &enter);
+    // Taken, so that the drop comes and says why the file is not opened.
+    EXPECT_TRUE(enter.isAccepted());
     for (int x = 6; x < 16; ++x) {
         QDragMoveEvent move(QPoint(x, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(frame, &move);

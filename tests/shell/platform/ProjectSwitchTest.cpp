@@ -13,8 +13,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 
@@ -381,4 +388,92 @@ TEST_F(ProjectSwitchTest, AWindowThatComesBackIsToldItsProjectIsActiveOnceInView
                                 [](const ModelessProbe::Heard& h) { return h.message == 6024; }),
                   c.closedProbeHears6024);
     }
+}
+
+TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsWrittenFromItsOwnModel)
+{
+    // The first project is written while the second one is current: the file holds the first project's objects
+    // and units, and the second project stays current with its own store and units.
+    MakeFrame();
+    auto writeFile = [this](const char* name, const char* text) {
+        std::ofstream(dir.path() / name, std::ios::binary) << text;
+        return fromUtf8((dir.path() / name).string());
+    };
+    OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
+    first = vdManager_5s::Current();
+    ASSERT_NE(first, nullptr) << OutputText();
+    OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
+    second = vdManager_5s::Current();
+    ASSERT_NE(second, nullptr) << OutputText();
+    ASSERT_NE(first, second);
+    const QString title = frame->windowTitle();
+
+    const std::string copy = fromUtf8((dir.path() / "copy.mlr").string());
+    ASSERT_TRUE(first->WriteProjectFile(copy)) << OutputText();
+    EXPECT_EQ(vdManager_5s::Current(), second);
+    EXPECT_EQ(dmsObjectStore::Current(), second->Store());
+    ASSERT_NE(currentUnitSystem(), nullptr);
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    EXPECT_EQ(frame->windowTitle(), title);
+
+    std::ifstream in(dir.path() / "copy.mlr", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("set units = SI"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CGS"), std::string::npos) << text;
+    EXPECT_EQ(text.find("scalar z"), std::string::npos) << text;
+
+    // Read back, the file is the first project's model.
+    OpenThroughMenu(copy);
+    ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    ASSERT_TRUE(store && store->Root());
+    auto valueOf = [store](const char* name) {
+        double value = -1;
+        if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
+            variable->Value(value);
+        return value;
+    };
+    EXPECT_EQ(valueOf("a"), 7);
+    EXPECT_EQ(valueOf("b"), 14);
+    EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
+}
+
+TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsAutosavedFromItsOwnModel)
+{
+    // The first project is marked modified while the second one is current: its autosave file holds its own
+    // model, and the second project stays current with its own store and units.
+    VisualSettings::instance().auto_save = true;
+    MakeFrame();
+    auto writeFile = [this](const char* name, const char* text) {
+        std::ofstream(dir.path() / name, std::ios::binary) << text;
+        return fromUtf8((dir.path() / name).string());
+    };
+    OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
+    first = vdManager_5s::Current();
+    ASSERT_NE(first, nullptr) << OutputText();
+    OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
+    second = vdManager_5s::Current();
+    ASSERT_NE(second, nullptr) << OutputText();
+    ASSERT_NE(first, second);
+
+    first->SetModified(true);
+    ASSERT_FALSE(first->AutosavePath().empty());
+    EXPECT_EQ(vdManager_5s::Current(), second);
+    EXPECT_EQ(dmsObjectStore::Current(), second->Store());
+    ASSERT_NE(currentUnitSystem(), nullptr);
+    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+
+    OpenThroughMenu(first->AutosavePath());
+    ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    ASSERT_TRUE(store && store->Root());
+    auto valueOf = [store](const char* name) {
+        double value = -1;
+        if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
+            variable->Value(value);
+        return value;
+    };
+    EXPECT_EQ(valueOf("a"), 7);
+    EXPECT_EQ(valueOf("b"), 14);
+    EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
 }
