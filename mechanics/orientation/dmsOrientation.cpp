@@ -265,9 +265,7 @@ int dmsOrientation::GetTargetType() const { return typecode::SENSOR; }
 
 bool dmsOrientation::ReadParameters(std::array<int, 3>* axes)
 {
-    firstNode_ = NodeOf(GetParam(0));
-    secondNode_ = NodeOf(GetParam(1));
-    if (!firstNode_ || !secondNode_)
+    if (!NodeOf(GetParam(0)) || !NodeOf(GetParam(1)))
         return false;
     if (axes)
         for (int i = 0; i < 3; ++i) {

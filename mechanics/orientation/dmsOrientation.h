@@ -107,22 +107,19 @@ public:
     bool Update() override;
     bool Verify() override;
 
-    dmsNode* FirstNode() const { return firstNode_; }
-    dmsNode* SecondNode() const { return secondNode_; }
-    // Takes the two nodes from the parameters again (a node deleted since the check has left its
-    // parameter empty); false when one is missing.
+    // Whether parameters 0 and 1 still hold two nodes (a node deleted since the check has left its
+    // parameter empty).
     bool RereadNodes() { return ReadParameters(nullptr); }
     // The sensor of angle index (0, 1, 2) as the last rebuild or check left it; null when there is none.
     AngleThreeRotationBase* Sensor(int index) const { return angleSensors_[static_cast<std::size_t>(index)]; }
 
 private:
-    // The nodes of parameters 0 and 1 and the axes of parameters 2 to 4; false when one is missing.
+    // Checks that parameters 0 and 1 hold nodes and reads the axes of parameters 2 to 4 (when asked); false
+    // when one is missing.
     bool ReadParameters(std::array<int, 3>* axes);
     void DeleteSensors();
     void ForgetDeletedSensors();
 
-    dmsNode* firstNode_ = nullptr;
-    dmsNode* secondNode_ = nullptr;
     std::array<AngleThreeRotationBase*, 3> angleSensors_{};
 };
 
