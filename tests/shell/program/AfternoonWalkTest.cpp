@@ -150,6 +150,12 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
     const auto make = [&](int type, const char* keyword, const char* name,
                           const std::vector<std::pair<int, std::string>>& values) -> dmsPassport* {
         steps.push_back(std::string("make ") + name);
+        // No modal window is expected on the way: one that opens is a fault, and is closed.
+        user->answer = [&faults, name](QWidget& top) {
+            faults.push_back(std::string("making ") + name + " opened " + top.metaObject()->className() + " \"" +
+                             top.windowTitle().toStdString() + "\"");
+            User::Press(top, QMessageBox::RejectRole);
+        };
         vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
         if (type == typecode::COMMAND) {
             // Commands are not on the type bar: a new dynamics command from the run menu.
@@ -320,8 +326,12 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         make(typecode::GRAVITY, "parallel", "earth", {{0, "down"}});
         make(typecode::SENSOR, "angleVV", "phi", {{0, "rodDir"}, {1, "side"}});
         make(typecode::COMMAND, "constRK4", "run", {{0, "8"}, {1, "0.001"}});
+        user->answer = nullptr;
         if (classMenus == 0)
             faults.push_back("the new-object button never offered the classes of a type");
+        // The new objects changed the project (a project without a file yet has no file name to mark in the title).
+        if (!vdManager_5s::Current()->IsModified())
+            faults.push_back("the built project is not marked changed");
         pictures("built");
 
         // Research mode asks for the ground: the user picks the base in its dialog.
