@@ -422,7 +422,8 @@ void InstallDesktopCommands()
             d->CreateForParameter();
             return;
         }
-        CreateObjectOfType(type, -1);
+        // The user chooses the class from the menu of the type's classes (a type of one class is made at once).
+        objmenu::ShowObjectClassMenu(type, 0);
     });
 }
 

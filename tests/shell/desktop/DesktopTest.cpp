@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "model/core/EditingServices.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -20,6 +21,7 @@
 #include "model/core/IFixable.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/desktop/BodyWorker.h"
+#include "shell/desktop/DesktopSupport.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/PictureMenu.h"
@@ -381,19 +383,56 @@ TEST_F(DesktopTest, TheReferenceBookShowsTheChosenTypeOfTheProjectMadeCurrent)
     settings.refbook_docked = docked;
 }
 
-TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOpensTheDesktop)
+// The id of the class menu's entry whose hint names the class of the keyword, as the user reads it (-1: none).
+int ClassMenuEntry(objmenu::PicturePopup& popup, int type, const char* keyword)
+{
+    const dmsDictionary* d = dmsDictionary::Instance();
+    // (A class without a caption of its own is shown by its keyword.)
+    QString wanted = QString::fromStdString(toUtf8(d->GetClassCaption(type, d->FindClassMethod(keyword, type))));
+    if (wanted.isEmpty())
+        wanted = QString::fromUtf8(keyword);
+    for (int i = 0; i < popup.count(); ++i) {
+        popup.hover(i);
+        if (popup.hintText() == wanted && popup.button(i))
+            return popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt();
+    }
+    return -1;
+}
+
+// The new-object command offers the classes of the current type; the desktop opens on an object of the class
+// chosen there, not of the type's default class.
+TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOffersTheTypesClassesAndOpensTheDesktopOnTheChosenOne)
 {
     Open();
     vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
     ASSERT_NE(bar, nullptr);
-    bar->SelectType(typecode::BASE_POINT);
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int translational = d->FindClassMethod("translational", typecode::JOINT);
+    ASSERT_GT(translational, 0);
+    ASSERT_NE(translational, vddesk::DefaultClass(typecode::JOINT));
+    int shown = 0;
+    objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+        ++shown;
+        return ClassMenuEntry(popup, typecode::JOINT, "translational");
+    });
+    bar->SelectType(typecode::JOINT);
     ASSERT_NE(bar->button(419), nullptr);
     bar->button(419)->setEnabled(true);
     bar->button(419)->click();
+    objmenu::SetPicturePopupHook({});
+    EXPECT_EQ(shown, 1);
     ASSERT_NE(Desk(), nullptr);
-    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::BASE_POINT);
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::JOINT);
+    EXPECT_EQ(Desk()->Top()->object->MethodCode(), translational);
     Desk()->CancelCommand();
     EXPECT_EQ(Desk(), nullptr);
+    // Closed without a choice, the menu makes nothing.
+    objmenu::SetPicturePopupHook([](objmenu::PicturePopup&) { return -1; });
+    bar->button(419)->setEnabled(true);
+    bar->button(419)->click();
+    objmenu::SetPicturePopupHook({});
+    EXPECT_TRUE(!Desk() || !Desk()->Top());
 }
 
 TEST_F(DesktopTest, QueriesOfTheDesktop)
@@ -632,7 +671,10 @@ TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork
     shell->Broadcast(6029, 0, 0);
     bar->button(typecode::BASE_POINT)->click();
     EXPECT_TRUE(bar->button(419)->isEnabled()) << bar->CurrentType();
+    objmenu::SetPicturePopupHook(
+        [](objmenu::PicturePopup& popup) { return ClassMenuEntry(popup, typecode::BASE_POINT, "point"); });
     bar->button(419)->click();
+    objmenu::SetPicturePopupHook({});
     ASSERT_NE(Desk(), nullptr);
     Desk()->CancelCommand();
 }
