@@ -429,7 +429,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         DenseConstraintJacobian();
         return jacobianT_;
     };
-    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations))
+    double step = 0;
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations, step))
         return true;
     const Eigen::MatrixXd& T = nullSpace;
     auto cross = [](const Eigen::Vector3d& a) {
@@ -470,8 +471,17 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
         T.transpose() * (forceRates * byTurning(T, false));
     reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
-    if (damping)
-        reducedDamping += 2 * T.transpose() * byMass(rate);
+    if (damping) {
+        // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
+        // central differences leave that part some ε/h of the mass even where the reduced mass keeps still (a
+        // parallelogram swinging through its lowest point), and a mechanism without dampers would show a mode
+        // growing by their rounding: symmetric entries within it are dropped.
+        const Eigen::MatrixXd c = 2 * T.transpose() * byMass(rate);
+        Eigen::MatrixXd symmetric = 0.5 * (c + c.transpose());
+        const double band = kRoundingBand * reducedMass.cwiseAbs().maxCoeff() / step;
+        symmetric = (symmetric.array().abs() <= band).select(0.0, symmetric);
+        reducedDamping += 0.5 * (c - c.transpose()) + symmetric;
+    }
     return true;
 }
 

@@ -203,7 +203,7 @@ Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank
 
 bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
                     const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
-                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations)
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step)
 {
     const Eigen::Index n = T.rows();
     Eigen::VectorXd velocities = Eigen::VectorXd::Zero(n);
@@ -253,6 +253,7 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
     }
     Restore(atoms, base);
     jacobianT();
+    step = h;
     rate = (carried[0] - carried[1]) / (2 * h);
     curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
     return true;
