@@ -190,10 +190,12 @@ Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank
 {
     Eigen::MatrixXd T = T0;
     if (rank > 0 && jacobianT.cols() > 0) {
+        // T0 less its part in the range of Gᵀ, the first `rank` columns of Q: the reflectors are applied to T0
+        // (n x ℓ) in turn, never making Q itself (n x n, of all the bodies).
         const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT);
-        const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(jacobianT.rows(), jacobianT.rows());
-        const Eigen::MatrixXd range = Q.leftCols(rank);
-        T -= range * (range.transpose() * T0);
+        Eigen::MatrixXd inRange = qr.householderQ().adjoint() * T0;
+        inRange.bottomRows(inRange.rows() - rank).setZero();
+        T -= qr.householderQ() * inRange;
     }
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> gram(T.transpose() * T);
     return T * gram.operatorInverseSqrt();
