@@ -16,6 +16,7 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -1124,6 +1125,8 @@ TEST_F(FrequencyCommands, APendulumOnATurntableSwingsAtItsRelativeEquilibrium)
     for (const double r : {0.0, 0.3})
         for (const bool across : {false, true}) {
             SCOPED_TRACE(testing::Message() << "r = " << r << (across ? ", across" : ", in plane"));
+            // The table's turn is prescribed in time from 0: a run of an earlier model leaves the model time behind.
+            currentModelTime = 0;
             SetUp();
             double theta = 0, omega2 = 0;
             if (across) {
@@ -1195,6 +1198,7 @@ TEST_F(FrequencyCommands, APendulumOnATurntableSwingsAtItsRelativeEquilibrium)
                 const double f = std::sqrt(omega2) / (2 * std::numbers::pi);
                 EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
                 TearDown();
+                currentModelTime = 0;
                 SetUp();
             }
             TearDown();
