@@ -43,6 +43,26 @@ Eigen::MatrixXd DenseOf(const BlockSparseMatrix& m)
     return out;
 }
 
+// S·x for a block-sparse S (never reordered), block by block, without making S dense (n x n, of all the bodies).
+Eigen::MatrixXd SparseTimes(const BlockSparseMatrix& s, const Eigen::MatrixXd& x)
+{
+    Eigen::MatrixXd out = Eigen::MatrixXd::Zero(s.TotalRows(), x.cols());
+    if (!s.ValuesReady())
+        return out;
+    const int rows = s.BlockRowCount(), columns = s.BlockColumnCount();
+    for (int r = 0; r < rows; ++r) {
+        const int r0 = s.RowOffset(r), rowSize = (r + 1 < rows ? s.RowOffset(r + 1) : s.TotalRows()) - r0;
+        s.ForEachBlockInRow(r, [&](int c, int block) {
+            const int c0 = s.ColumnOffset(c);
+            const int columnSize = (c + 1 < columns ? s.ColumnOffset(c + 1) : s.TotalColumns()) - c0;
+            const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> values(
+                s.BlockValues(block), rowSize, columnSize);
+            out.middleRows(r0, rowSize).noalias() += values * x.middleRows(c0, columnSize);
+        });
+    }
+    return out;
+}
+
 // A dynamic stiffness whose reciprocal condition, against the largest of its stiffness, inertia and
 // damping terms, is below this (times the dimension) is singular to rounding: its response is not defined.
 constexpr double kSingularDynamicStiffness = 64 * 2.220446049250313e-16;
@@ -429,7 +449,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         DenseConstraintJacobian();
         return jacobianT_;
     };
-    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations))
+    double step = 0;
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations, step))
         return true;
     const Eigen::MatrixXd& T = nullSpace;
     auto cross = [](const Eigen::Vector3d& a) {
@@ -459,19 +480,27 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         return out;
     };
     // D·x with D = ∂Q/∂v, of the force elements and of the turning atoms' inertia.
-    const Eigen::MatrixXd forceRates = DenseOf(velocityDerivatives_);
     auto byRates = [&](const Eigen::MatrixXd& x) {
-        Eigen::MatrixXd out = forceRates * x;
+        Eigen::MatrixXd out = SparseTimes(velocityDerivatives_, x);
         for (const InertialTerm& term : inertial)
             out.middleRows(term.index, 6) += term.byRate * x.middleRows(term.index + 3, 3);
         return out;
     };
     const Eigen::MatrixXd stiffness =
         T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
-        T.transpose() * (forceRates * byTurning(T, false));
+        T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false));
     reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
-    if (damping)
-        reducedDamping += 2 * T.transpose() * byMass(rate);
+    if (damping) {
+        // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
+        // central differences leave that part some ε/h of the mass even where the reduced mass keeps still (a
+        // parallelogram swinging through its lowest point), and a mechanism without dampers would show a mode
+        // growing by their rounding: symmetric entries within it are dropped.
+        const Eigen::MatrixXd c = 2 * T.transpose() * byMass(rate);
+        Eigen::MatrixXd symmetric = 0.5 * (c + c.transpose());
+        const double band = kRoundingBand * reducedMass.cwiseAbs().maxCoeff() / step;
+        symmetric = (symmetric.array().abs() <= band).select(0.0, symmetric);
+        reducedDamping += 0.5 * (c - c.transpose()) + symmetric;
+    }
     return true;
 }
 

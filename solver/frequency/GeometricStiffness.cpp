@@ -190,10 +190,12 @@ Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank
 {
     Eigen::MatrixXd T = T0;
     if (rank > 0 && jacobianT.cols() > 0) {
+        // T0 less its part in the range of Gᵀ, the first `rank` columns of Q: the reflectors are applied to T0
+        // (n x ℓ) in turn, never making Q itself (n x n, of all the bodies).
         const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT);
-        const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(jacobianT.rows(), jacobianT.rows());
-        const Eigen::MatrixXd range = Q.leftCols(rank);
-        T -= range * (range.transpose() * T0);
+        Eigen::MatrixXd inRange = qr.householderQ().adjoint() * T0;
+        inRange.bottomRows(inRange.rows() - rank).setZero();
+        T -= qr.householderQ() * inRange;
     }
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> gram(T.transpose() * T);
     return T * gram.operatorInverseSqrt();
@@ -203,7 +205,7 @@ Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank
 
 bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
                     const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
-                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations)
+                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step)
 {
     const Eigen::Index n = T.rows();
     Eigen::VectorXd velocities = Eigen::VectorXd::Zero(n);
@@ -253,6 +255,7 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
     }
     Restore(atoms, base);
     jacobianT();
+    step = h;
     rate = (carried[0] - carried[1]) / (2 * h);
     curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
     return true;

@@ -2,6 +2,7 @@
 // spring (and damper), the compound pendulum on every kind of joint that lets it swing, and shafts coupled
 // by gears, a rack, a transfer of rotation and a screw, against their closed forms, with their result
 // tables byte for byte and the checks of the vibration command's parameters.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -1096,3 +1099,226 @@ TEST_F(FrequencyCommands, CoupledShaftsSwingAtTheFrequencyOfTheirInertiasReduced
 }
 
 }  // namespace
+
+namespace {
+
+std::string Num(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+}  // namespace
+
+// A pendulum on a turntable driven at Ω = 2 rad/s about the vertical: a 2 kg arm, its centre L = 0.5 m from a hinge
+// on the table at r from the axis, central inertias A = 0.02 about its x and z and B = 0.05 kg·m² about its y,
+// linearised about its rest relative to the table. With the table's turn the arm's kinetic energy holds ½·Ω²·I(θ), I
+// its inertia about the axis, so that J·θ̈ = ½·Ω²·I'(θ) − m·g·L·sin θ. Swinging about the table's y (in the plane of the
+// axis), I = m·(r + L·sin θ)² + A: at rest relative to the table where g·sin θ0 = Ω²·(r + L·sin θ0)·cos θ0, at ω² =
+// (m·g·L·cos θ0 − Ω²·m·L·(L·cos 2θ0 − r·sin θ0)) / (m·L² + B), (g/L − Ω²)·m·L²/(m·L² + B) on the axis; about the
+// table's x (across the arm), I = m·(r² + L²·sin² θ) + B·sin² θ + A·cos² θ, and hanging straight down it swings at ω² =
+// (m·g·L − Ω²·(m·L² + B − A)) / (m·L² + A) wherever the hinge.
+TEST_F(FrequencyCommands, APendulumOnATurntableSwingsAtItsRelativeEquilibrium)
+{
+    const double g = 9.80665, m = 2, L = 0.5, A = 0.02, B = 0.05, W = 2;
+    for (const double r : {0.0, 0.3})
+        for (const bool across : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "r = " << r << (across ? ", across" : ", in plane"));
+            // The table's turn is prescribed in time from 0: a run of an earlier model leaves the model time behind.
+            currentModelTime = 0;
+            SetUp();
+            double theta = 0, omega2 = 0;
+            if (across) {
+                omega2 = (m * g * L - W * W * (m * L * L + B - A)) / (m * L * L + A);
+            } else {
+                for (int i = 0; i < 50; ++i) {
+                    const double f = g * std::sin(theta) - W * W * (r + L * std::sin(theta)) * std::cos(theta);
+                    const double df =
+                        g * std::cos(theta) - W * W * L * std::cos(2 * theta) + W * W * r * std::sin(theta);
+                    theta -= f / df;
+                }
+                omega2 =
+                    (m * g * L * std::cos(theta) - W * W * m * L * (L * std::cos(2 * theta) - r * std::sin(theta))) /
+                    (m * L * L + B);
+            }
+            const std::string text =
+                "body base = body();\n"
+                "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                "body base < (O, ex, ey, ez);\n"
+                "body table = body();\n"
+                "node nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+                "MIP mt = massNode(nt, 10 [kg], tt);\n"
+                "point P = point(" +
+                Num(r) +
+                " [m], 0 [m], 0 [m]);\n"
+                "body table < (P, nt, mt);\n"
+                "joint spin = rotational(base, table, O, ez);\n"
+                "function turn(t[s]) = " +
+                Num(W) +
+                " [rad/s] * #t;\n"
+                "motion drive = ideal2(turn, spin.gamma, time);\n"
+                "body arm = body();\n"
+                "point C = point(" +
+                Num(r + L * std::sin(theta)) + " [m], 0 [m], " + Num(-L * std::cos(theta)) +
+                " [m]);\n"
+                "node na = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor ta = mainTensor(" +
+                Num(A) + " [kg m2], " + Num(B) + " [kg m2], " + Num(A) +
+                " [kg m2]);\n"
+                "MIP ma = massNode(na, 2 [kg], ta);\n"
+                "body arm < (C, na, ma);\n"
+                "joint hinge = rotational(table, arm, P, " +
+                (across ? "ex" : "ey") +
+                ");\n"
+                "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, "
+                "work = off:);\n"
+                "condition arm0 = rotVelocity(table, " +
+                (across ? "ex" : "ey") +
+                ", arm, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+                "scalar speed = " +
+                Num(W) +
+                " [rad/s];\nscalar still = 0 [rad/s];\n"
+                "command change = condChange(list(condValue(table0, speed), condValue(arm0, still)));\n"
+                "set ground = base;\n"
+                "command modes = normalModes();\n"
+                "command damped = normalModes(freqDamping = yesDamping:);\n";
+            for (const char* name : {"modes", "damped"}) {
+                SCOPED_TRACE(name);
+                auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+                auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+                ASSERT_TRUE(change && change->Verify()) << Last();
+                ASSERT_TRUE(change->Execute()) << Last();
+                ASSERT_TRUE(modes && modes->Verify()) << Last();
+                ASSERT_TRUE(modes->Execute()) << Last();
+                ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+                const double f = std::sqrt(omega2) / (2 * std::numbers::pi);
+                EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
+                TearDown();
+                currentModelTime = 0;
+                SetUp();
+            }
+            TearDown();
+        }
+}
+
+// A gyroscope on a gimbal, all centred at the origin: the outer ring turns about the ground's z on a rotary spring
+// of kz = 50 N·m/rad, the inner ring in it about x on kx = 80 N·m/rad, and the rotor in the inner ring spins at s
+// about y (Ip = 0.2 kg·m² about it, It = 0.1 across). About x the inner ring and the rotor take Jx = 0.05 + 0.1, about
+// z the three Jz = 0.06 + 0.04 + 0.1 kg·m²; the spin couples the turns α, β of the rings through Ip·s:
+// Jx·α̈ + Ip·s·β̇ + kx·α = 0, Jz·β̈ − Ip·s·α̇ + kz·β = 0, so that the damped modes (nutation and precession) stand on
+// Jx·Jz·ω⁴ − (kx·Jz + kz·Jx + (Ip·s)²)·ω² + kx·kz = 0, undamped (no velocity terms) on kx/Jx and kz/Jz.
+TEST_F(FrequencyCommands, AGyroscopeOnAGimbalNutatesAndPrecessesAtTheRootsOfItsCoupledSwings)
+{
+    const double Jx = 0.15, Jz = 0.2, kx = 80, kz = 50, Ip = 0.2;
+    auto body = [](const std::string& name, const std::string& tensor) {
+        return "body " + name + " = body();\npoint c" + name + " = point(0 [m], 0 [m], 0 [m]);\nnode n" + name +
+               " = node(c" + name + ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t" + name + " = mainTensor(" + tensor +
+               ");\nMIP m" + name + " = massNode(n" + name + ", 1 [kg], t" + name + ");\nbody " + name + " < (c" +
+               name + ", n" + name + ", m" + name + ");\n";
+    };
+    for (const double s : {0.0, 30.0, 100.0}) {
+        SCOPED_TRACE(s);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+            "body base < (O, ex, ey, ez);\n" +
+            body("outer", "0.02 [kg m2], 0.02 [kg m2], 0.06 [kg m2]") +
+            body("inner", "0.05 [kg m2], 0.03 [kg m2], 0.04 [kg m2]") +
+            body("rotor", "0.1 [kg m2], 0.2 [kg m2], 0.1 [kg m2]") +
+            "joint jz = rotational(base, outer, O, ez);\n"
+            "joint jx = rotational(outer, inner, couter, ex);\n"
+            "joint jy = rotational(inner, rotor, cinner, ey);\n"
+            "force kz = springRotary(base, O, ez, outer, couter, 50 [N m/rad]);\n"
+            "force kx = springRotary(outer, couter, ex, inner, cinner, 80 [N m/rad]);\n"
+            "condition spin = rotVelocity(inner, ey, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(s) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const double H = Ip * s, b = kx * Jz + kz * Jx + H * H;
+        const double root = std::sqrt(b * b - 4 * Jx * Jz * kx * kz);
+        const std::vector<double> damped{std::sqrt((b - root) / (2 * Jx * Jz)), std::sqrt((b + root) / (2 * Jx * Jz))};
+        const std::vector<double> undamped{std::sqrt(kz / Jz), std::sqrt(kx / Jx)};
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(name);
+            SetUp();
+            auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+            ASSERT_TRUE(change && change->Verify()) << Last();
+            ASSERT_TRUE(change->Execute()) << Last();
+            ASSERT_TRUE(modes && modes->Verify()) << Last();
+            ASSERT_TRUE(modes->Execute()) << Last();
+            const bool isDamped = std::string(name) == "damped";
+            std::vector<double> got = isDamped ? modes->dampedFrequencies : modes->undampedFrequencies;
+            std::sort(got.begin(), got.end());
+            const std::vector<double>& expected = isDamped ? damped : undamped;
+            ASSERT_EQ(got.size(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                const double f = expected[i] / (2 * std::numbers::pi);
+                EXPECT_NEAR(got[i], f, 1e-6 * f) << i;
+            }
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            TearDown();
+        }
+    }
+}
+
+// A parallelogram four-bar hung from the ground at O and D = (1, 0, 0) m on hinges about y, its crank, coupler and
+// rocker of 1 m and 1 kg (1e-3 kg·m² about their centres, halfway), swinging at 3 rad/s through the crank's angle φ0:
+// the coupler translates, the loop is one swing of J = 2·(0.25 + 0.001) + 1 = 1.502 kg·m² on 2·g·cos φ0 whatever its
+// speed, and with J not changing along the loop nothing damps it: the damped modes take its frequency with a damping
+// ratio of exactly 0 (the rounding of the turning null space's differences once read as a mode growing by 2e-13).
+TEST_F(FrequencyCommands, AParallelogramSwingingThroughItsLowestPointIsUndamped)
+{
+    auto link = [](const std::string& n, double x, double z) {
+        return "body " + n + " = body();\npoint c" + n + " = point(" + Num(x) + " [m], 0 [m], " + Num(z) +
+               " [m]);\nnode n" + n + " = node(c" + n + ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t" + n +
+               " = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\nMIP m" + n + " = massNode(n" + n +
+               ", 1 [kg], t" + n + ");\nbody " + n + " < (c" + n + ", n" + n + ", m" + n + ");\n";
+    };
+    for (const double phi : {0.0, 0.4}) {
+        SCOPED_TRACE(phi);
+        const double x = std::sin(phi), z = -std::cos(phi);
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ey = vector(0, 1, 0);\nbody base < (O, ey);\n"
+            "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
+            "point B = point(" +
+            Num(x) + " [m], 0 [m], " + Num(z) +
+            " [m]);\n"
+            "point C = point(" +
+            Num(1 + x) + " [m], 0 [m], " + Num(z) + " [m]);\n" + link("crank", x / 2, z / 2) + "body crank < (B);\n" +
+            link("coupler", 0.5 + x, z) + "body coupler < (C);\n" + link("rocker", 1 + x / 2, z / 2) +
+            "joint jA = rotational(base, crank, O, ey);\n"
+            "joint jB = rotational(crank, coupler, B, ey);\n"
+            "joint jC = rotational(coupler, rocker, C, ey);\n"
+            "joint jD = rotational(base, rocker, D, ey);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+            "condition turn = rotVelocity(base, ey, crank, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = 3 [rad/s];\n"
+            "command change = condChange(list(condValue(turn, speed)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(text, "modes");
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+        ASSERT_TRUE(change && change->Verify()) << Last();
+        ASSERT_TRUE(change->Execute()) << Last();
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        const double f = std::sqrt(2 * 9.80665 * std::cos(phi) / 1.502) / (2 * std::numbers::pi);
+        EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-6 * f);
+        EXPECT_EQ(modes->relativeDamping[0], 0.0);
+        TearDown();
+    }
+}
