@@ -56,6 +56,12 @@ int ProjectStateCode(const vdManager_5s* manager)
     return frame->RunState() == 1 ? 2 : 3;
 }
 
+bool ClosingProjectHolds(const dmsObjectStore* store)
+{
+    const vdManager_5s* closing = vdManager_5s::Current();
+    return !(closing && closing->Store() && closing->Store() != store);
+}
+
 bool BuildNewProject(vdManager_5s& manager, dmsObjectStore& store)
 {
     manager.projectFileText.clear();

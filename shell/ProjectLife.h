@@ -9,6 +9,11 @@
 class dmsObjectStore;
 class vdManager_5s;
 
+// A project closes while it is the current one, and its windows hear 6025 then: whether the closing project is the
+// one of the store (a window opened over another project's object stays). True when the current project has no
+// store to tell them apart.
+bool ClosingProjectHolds(const dmsObjectStore* store);
+
 // A new empty project in the store: the root model with its file-name text, its coordinate system at
 // the origin and its flag (8) as parameters, four objects in all, listed in that order with the root
 // last. The manager gets no file; its title and path stay empty.

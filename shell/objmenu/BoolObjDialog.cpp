@@ -226,7 +226,7 @@ void BoolObjDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t l
     // The object deleted (the notice comes before it goes) or its project closed: the strings this dialog made
     // go now, while the store still has them, and the dialog closes without touching the object again.
     const bool deleted = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_;
-    if (!finished_ && (deleted || message == 6025)) {
+    if (!finished_ && (deleted || ItsProjectCloses(message))) {
         if (dmsObjectStore* store = dmsObjectStore::Current())
             for (dmsPassport* made : made_)
                 if (store->dependencyGraph.IsLive(made) && !made->HasUsers() && made != object_->GetParamRaw(0))

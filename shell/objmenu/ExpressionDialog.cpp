@@ -542,7 +542,7 @@ void ExpressionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_
         // The edited object goes: the dialog closes and the runner no longer touches it.
         request_.object = nullptr;
         Finish(false);
-    } else if (message == 6025 && !finished_) {
+    } else if (ItsProjectCloses(message) && !finished_) {
         // The project closes and its objects go with it: so does the dialog, changing nothing.
         request_.object = nullptr;
         request_.projectClosed = true;

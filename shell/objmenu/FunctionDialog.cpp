@@ -278,9 +278,10 @@ void FunctionDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t 
 {
     // The edited function deleted (the notice comes before it goes), or its project closed: the dialog closes
     // without touching it again, and the runner leaves it alone too.
-    if (!finished_ && ((message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_) || message == 6025)) {
+    const bool deleted = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object_;
+    if (!finished_ && (deleted || ItsProjectCloses(message))) {
         request_.object = nullptr;
-        request_.projectClosed = message == 6025;
+        request_.projectClosed = !deleted;
         Finish(false);
         return;
     }

@@ -3,7 +3,20 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "model/core/dmsObjectStore.h"
+#include "shell/ProjectLife.h"
+
 namespace objmenu {
+
+ObjectEditorDialog::ObjectEditorDialog(QWidget* parent, Escape escape)
+    : QDialog(parent), escape_(escape), openedIn_(dmsObjectStore::Current())
+{
+}
+
+bool ObjectEditorDialog::ItsProjectCloses(unsigned message) const
+{
+    return message == 6025 && ClosingProjectHolds(openedIn_);
+}
 
 void ObjectEditorDialog::closeEvent(QCloseEvent* event)
 {

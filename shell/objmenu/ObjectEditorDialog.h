@@ -9,6 +9,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class dmsObjectStore;
 
 namespace objmenu {
 
@@ -21,7 +22,11 @@ public:
 protected:
     enum class Escape { Ignored, Cancels };
 
-    ObjectEditorDialog(QWidget* parent, Escape escape) : QDialog(parent), escape_(escape) {}
+    ObjectEditorDialog(QWidget* parent, Escape escape);
+
+    // Whether the message is the closing of the project the dialog was opened in (another project's closing
+    // leaves the dialog open).
+    bool ItsProjectCloses(unsigned message) const;
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,6 +36,7 @@ protected:
 
 private:
     Escape escape_;
+    const dmsObjectStore* openedIn_ = nullptr;
 };
 
 }  // namespace objmenu

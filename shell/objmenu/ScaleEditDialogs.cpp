@@ -32,6 +32,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "shell/ProjectLife.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/DialogItems.h"
 #include "shell/objmenu/EditDialogRunner.h"
@@ -169,7 +170,7 @@ std::string FrequencyUnitText(const OmegaSpectrum& scale)
 }
 
 BandScaleDialog::BandScaleDialog(OmegaSpectrum& scale, bool main, ObjectEditRequest* request, QWidget* parent)
-    : QDialog(parent), scale_(scale), main_(main), request_(request)
+    : QDialog(parent), scale_(scale), main_(main), request_(request), openedIn_(dmsObjectStore::Current())
 {
     const bool lin = linear();
     setObjectName(QString(lin ? "SPECTR_TYPE1" : "SPECTR_TYPE2") + (main ? "_MAIN" : ""));
@@ -395,7 +396,7 @@ void BandScaleDialog::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t
     // The scale of the model deleted (the notice comes before it goes) or its project closed: the dialog closes
     // without touching the scale again, and the runner leaves it alone too.
     const bool deleted = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == &scale_;
-    if (main_ && request_ && !gone_ && (deleted || message == 6025)) {
+    if (main_ && request_ && !gone_ && (deleted || (message == 6025 && ClosingProjectHolds(openedIn_)))) {
         gone_ = true;
         changed_ = false;
         request_->object = nullptr;

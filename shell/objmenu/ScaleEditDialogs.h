@@ -13,6 +13,7 @@
 
 #include "shell/vdShell_0E.h"
 
+class dmsObjectStore;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -65,7 +66,8 @@ private:
     ObjectEditRequest* request_;
     bool editable_ = true;
     bool changed_ = false;
-    bool gone_ = false;  // the scale was deleted or its project closed: it is not touched again
+    bool gone_ = false;               // the scale was deleted or its project closed: it is not touched again
+    const dmsObjectStore* openedIn_;  // the store of the project the dialog was opened in
     int lastField_ = 0;
     int flagAtOpening_ = 0;
     std::vector<dmsPassport*> savedParams_;     // slots 1-5 at opening

@@ -24,8 +24,8 @@
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsVocabulary.h"
+#include "shell/ProjectLife.h"
 #include "shell/platform/QtBridge.h"
-#include "shell/vdManager_5s.h"
 
 namespace vd::window {
 
@@ -106,9 +106,8 @@ void EditedObjectWatch::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, 
     if (!object)
         return;
     const bool gone = message == 6033 && reinterpret_cast<dmsPassport*>(lParam) == object;
-    // The project that closes is the current one; a dialog on another project's object stays.
-    const vdManager_5s* closing = message == 6025 ? vdManager_5s::Current() : nullptr;
-    const bool closed = message == 6025 && !(closing && closing->Store() && closing->Store() != store_);
+    // A dialog on another project's object stays when a project closes.
+    const bool closed = message == 6025 && ClosingProjectHolds(store_);
     if (gone || closed)
         lost_();
 }

@@ -24,6 +24,8 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/writer/ModelTextWriter.h"
+#include "shell/FrameProjects.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/ProjectLife.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ReferenceObjects.h"
@@ -692,5 +694,82 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ValueEditsGone,
                                            GoneCase{"f", Goes::Deleted}, GoneCase{"f", Goes::ProjectClosed},
                                            GoneCase{"cond", Goes::Deleted}, GoneCase{"cond", Goes::ProjectClosed},
                                            GoneCase{"bands", Goes::Deleted}, GoneCase{"bands", Goes::ProjectClosed}));
+
+// Another project closing while an edit dialog is open over an object of the first one: the dialog does not end
+// with it (the frame shows it again with its project), and its Cancel still reaches the object it edits.
+class ValueEditsOtherProject : public ValueEdits, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ValueEditsOtherProject, TheDialogStaysOpenWhenAnotherProjectCloses)
+{
+    const std::string name = GetParam();
+    Open();
+    vdManager_5s* first = vdManager_5s::Current();
+    dmsPassport* object = Object(name.c_str());
+    if (name == "cond") {
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                    QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
+                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                    return;
+                }
+        });
+        object = NewObject(*store, 151, 6);
+        ASSERT_NE(object, nullptr) << OutputText();
+        ASSERT_TRUE(object->Rename("cond"));
+    }
+    if (name == "bands") {
+        auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+        store->Root()->AddChild(scale, false, true);
+        store->objectList.Insert(scale);
+        scale->SetDefaults(0, 10, 5, true);
+        ASSERT_TRUE(scale->Rename("bands"));
+        object = scale;
+    }
+    ASSERT_NE(object, nullptr);
+    const auto other = dir.path() / "other.mlr";
+    std::ofstream(other) << kModel;
+    ASSERT_TRUE(OpenProjectFile(other.string())) << OutputText();
+    vdManager_5s* second = vdManager_5s::Current();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(ActivateProject(shell->FindDocument(first)->Number()));
+    ASSERT_EQ(dmsObjectStore::Current(), store);
+    Answer(QMessageBox::No, true);
+    bool acted = false;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w);
+                d && d->isVisible() &&
+                (dynamic_cast<objmenu::ObjectEditorDialog*>(d) || dynamic_cast<objmenu::BandScaleDialog*>(d)))
+                dialog = d;
+        if (!dialog)
+            return;
+        acted = true;
+        QPointer<QDialog> watched = dialog;
+        EXPECT_TRUE(ActivateProject(shell->FindDocument(second)->Number()));
+        EXPECT_TRUE(CloseCurrentProjectAsking()) << OutputText();
+        EXPECT_EQ(dmsObjectStore::Current(), store);
+        // A dialog that ended has asked to be deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stillOpen = watched && watched->isVisible();
+        if (watched) {
+            if (auto* editor = dynamic_cast<objmenu::ObjectEditorDialog*>(watched.data()))
+                editor->Cancel();
+            else
+                watched->reject();
+        }
+    });
+    objmenu::RunObjectCommandFor(10006, object);
+    ASSERT_TRUE(acted) << "no dialog";
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(objmenu::CurrentEditDialog(), nullptr);
+    EXPECT_FALSE(IsModalActive());
+    EXPECT_EQ(dmsObjectStore::Current(), store);
+    EXPECT_EQ(Object(name.c_str()), object);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ValueEditsOtherProject, ::testing::Values("L", "f", "cond", "bands"));
 
 }  // namespace
