@@ -1,5 +1,6 @@
 #include "contact/pairs/SurfaceSurfacePairs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -400,7 +401,47 @@ bool ConvexSurfaceConvexSurface::LocalSearch()
     convexA->ParametersForNormal(normal, uA, vA);
     convexB->ParametersForNormal(-normal, uB, vB);
     PlaceContactPoints();
+    ProjectBetweenFeet();
     return true;
+}
+
+// Apart, the nearest points are each other's feet; on a box-like super-ellipsoid the search over the normal's
+// angles stalls short of them where the angles bunch up at a face centre, and the placement across the faces
+// assumes the two faces nearly parallel. Projections of each point onto the other surface, the super-ellipsoid's
+// through the foot on its implicit form, carry them on while they bring the points nearer; the normal is then the
+// direction between them. In overlap the feet say nothing about the deepest points, and the search stands.
+void ConvexSurfaceConvexSurface::ProjectBetweenFeet()
+{
+    if (!Numerics::BoxLikeSuperEllipsoid(*convexA) && !Numerics::BoxLikeSuperEllipsoid(*convexB))
+        return;
+    const Vector3 a = convexA->PointAt(uA, vA), b = convexB->PointAt(uB, vB);
+    if (!(dot(b - a, normal) > 0.0) || AlongBothNormals(a, convexA->NormalAt(uA, vA), b, convexB->NormalAt(uB, vB)))
+        return;
+    auto gap = [this](double pa, double qa, double pb, double qb) {
+        return length(convexB->PointAt(pb, qb) - convexA->PointAt(pa, qa));
+    };
+    double pA = uA, qA = vA, pB = uB, qB = vB;
+    AlternateProjections(
+        gap(uA, vA, uB, vB),
+        [&] {
+            pA = uA, qA = vA, pB = uB, qB = vB;
+            ProjectOnto(*convexA, convexB->PointAt(pB, qB), pA, qA);
+            ProjectOnto(*convexB, convexA->PointAt(pA, qA), pB, qB);
+            return gap(pA, qA, pB, qB);
+        },
+        [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+    const Vector3 pa = convexA->PointAt(uA, vA), pb = convexB->PointAt(uB, vB);
+    const Vector3 d = pb - pa;
+    const double l = length(d);
+    if (!(l > 0.0) || !std::isfinite(l))
+        return;
+    normal = d * (1.0 / l);
+    // The angles of the normal in the tracking frame, where the next search over them starts.
+    const Vector3 local = trackingFrame.transposed() * normal;
+    normalAngles[0] = std::atan2(local.y, local.x);
+    normalAngles[1] = std::asin(std::clamp(local.z, -1.0, 1.0));
+    if (placedBefore)
+        placedPoint = Geometry::ToLocalPoint(convexA->Placement(), (pa + pb) * 0.5);
 }
 
 void ConvexSurfaceConvexSurface::PlaceContactPoints()

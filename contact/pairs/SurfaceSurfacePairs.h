@@ -111,6 +111,8 @@ private:
     // their depth. The points are therefore placed again from the midpoint of the searched pair, by the slopes
     // of the two super-ellipsoids: unchanged where the search was exact, lined up along the normal where not.
     void PlaceContactPoints();
+    // On a box-like super-ellipsoid apart: alternate projections between the feet from the points searched.
+    void ProjectBetweenFeet();
 
     // The midpoint of the last placed pair in the first body's local axes.
     Vector3 placedPoint;

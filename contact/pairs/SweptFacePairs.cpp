@@ -257,7 +257,8 @@ bool RGKCylinderSphere<N>::SignedLocalSearch()
 template <int N>
 bool RGKCylinderSphere<N>::Evaluate()
 {
-    LocalSearch();
+    if (!LocalSearch())
+        return false;
     EvaluateDistance();
     return true;
 }
@@ -265,7 +266,8 @@ bool RGKCylinderSphere<N>::Evaluate()
 template <int N>
 bool RGKCylinderSphere<N>::EvaluateTracked()
 {
-    SignedLocalSearch();
+    if (!SignedLocalSearch())
+        return false;
     EvaluateSignedDistance();
     return true;
 }

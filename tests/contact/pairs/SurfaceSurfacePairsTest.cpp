@@ -607,3 +607,60 @@ TEST_F(SurfaceSurface, KernelBallBelowAFaceOfANearlySharpBox)
         ExpectNear(onBall, {0.1, -0.9, 0.05}, 1e-5);
     }
 }
+
+// Two nearly sharp cubes, super-ellipsoids of semi-axes 0.5 and exponents 0.1, flat to 1e-8 within 0.2 of their
+// face centres, the first at the origin, the second 0.4 beyond its face x = 0.5: face to face turned 0.5 about the
+// normal x (0.4 apart, along x); edge to face, turned a quarter turn about z, its edge rounded to the diagonal
+// point 0.5 * 2^(-1/20) (1, 1) (0.4 + 0.5 sqrt 2 (1 - 2^(-1/20)) apart); tilted by 0.2 about z, its rounded edge
+// coming down 0.35 off the face centre, and lowered 0.39 so that it comes down near the centre. The distance is
+// the largest separation over the directions d in the plane z = 0 the nearest points keep to by symmetry,
+// sigma(d) = c_B . d - h_A(d) - h_B(-d) with the closed-form support values, found by golden section. The search
+// over the normal's angles stopped on the tilted face 0.4027 from the first, 0.079 too far, and on the turned
+// face with its points 0.0105 apart sideways (0.400139 apart).
+TEST_F(SurfaceSurface, NearlySharpCubesFaceToFaceEdgeToFaceAndTilted)
+{
+    struct Case {
+        int axis;
+        double angle;
+        Vector3 origin;
+    };
+    const double s2 = std::sqrt(2.0), quarter = std::atan(1.0) * 2.0;
+    for (const Case& c : {Case{0, 0.5, {1.4, 0, 0}}, Case{2, 0.5 * quarter, {0.9 + 0.5 * s2, 0, 0}},
+                          Case{2, 0.2, {1.4, 0, 0}}, Case{2, 0.2, {1.4, -0.39, 0}}}) {
+        auto frameA = std::make_shared<CoordinateFrame>();
+        auto frameB = std::make_shared<CoordinateFrame>();
+        frameB->origin = c.origin;
+        axisRotationMatrix(c.axis, c.angle, frameB->axes);
+        const Vector3 semiAxes{0.5, 0.5, 0.5};
+        const auto a = LpBall(frameA, semiAxes, 0.1);
+        const auto b = LpBall(frameB, semiAxes, 0.1);
+        auto separation = [&](double phi) {
+            const Vector3 d{std::cos(phi), std::sin(phi), 0};
+            return dot(c.origin, d) - Support(semiAxes, 0.1, d) -
+                   Support(semiAxes, 0.1, frameB->axes.transposed() * (-d));
+        };
+        double lo = -0.3, hi = 0.3;
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        for (int k = 0; k < 200 && hi - lo > 1e-13; ++k) {
+            const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+            if (separation(m1) > separation(m2))
+                hi = m2;
+            else
+                lo = m1;
+        }
+        const double phi = 0.5 * (lo + hi), gap = separation(phi);
+        if (c.axis == 2 && c.angle > 0.5)
+            EXPECT_NEAR(gap, 0.4 + 0.5 * s2 * (1 - std::pow(2.0, -0.05)), 1e-12);
+        if (c.axis == 0)
+            EXPECT_NEAR(gap, 0.4, 1e-12);
+        for (bool tracked : {false, true}) {
+            auto p = Create(GeometryPtr(a), GeometryPtr(b));
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(tracked ? p->EvaluateTracked() : p->Evaluate());
+                EXPECT_NEAR(p->distance, gap, 1e-7) << c.angle << " tracked " << tracked;
+                ExpectNear(p->normal, {std::cos(phi), std::sin(phi), 0}, 1e-5);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-9);
+            }
+        }
+    }
+}

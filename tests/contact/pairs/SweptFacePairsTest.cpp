@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -851,3 +852,40 @@ TEST_F(SweptFacePairs, CylinderSideBelowAFaceOfANearlySharpBox)
 }
 
 }  // namespace
+
+// A sphere whose centre went NaN (a diverged body) has no nearest point on any face: the closed-form plane and
+// cylinder-side pairs answer false, as the searched faces do, rather than true with a NaN distance that the
+// callers would take for a measurement. Brought back to a finite centre, the same pairs measure again: on the
+// cylinder of radius 0.2 and z in [-1, 1], a sphere of radius 0.1 0.5 from the axis is 0.2 from the side, and
+// one 0.5 above the top (near the axis) 0.4 from it.
+TEST_F(SweptFacePairs, SphereWithANaNCentreIsNotMeasuredByTheClosedFormFaces)
+{
+    const auto body = Cylinder(0.2, 2.0);
+    GeometryPtr side, top;
+    for (const auto& face : body->faces) {
+        const std::int32_t kind = face->geometry->Kind();
+        auto* plane = dynamic_cast<Geometry::RGKPlane*>(face->geometry.get());
+        if (kind == Kind::RGKCylinder0 || kind == Kind::RGKCylinder1)
+            side = face->geometry;
+        else if (plane && length(plane->GlobalNormal() - placement.axes * Vector3{0, 0, 1}) < 1e-9)
+            top = face->geometry;
+    }
+    ASSERT_TRUE(side && top);
+    auto frame = std::make_shared<CoordinateFrame>();
+    const GeometryPtr sphere = Geometry::MakeBoundingSphere(frame, 0.1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const GeometryPtr& face : {side, top}) {
+        auto p = Create(sphere, face);
+        for (const Vector3& c : {Vector3{nan, 0, 0.3}, Vector3{0.5, nan, 0.3}, Vector3{0.5, 0, nan}}) {
+            frame->origin = c;
+            EXPECT_FALSE(p->Evaluate()) << face->Kind() << " " << c.x << " " << c.y << " " << c.z;
+            EXPECT_FALSE(p->EvaluateTracked()) << face->Kind() << " " << c.x << " " << c.y << " " << c.z;
+        }
+        frame->origin = Global(face == side ? Vector3{0.5, 0, 0.3} : Vector3{0.1, 0, 1.5});
+        const double expected = face == side ? 0.2 : 0.4;
+        ASSERT_TRUE(p->Evaluate());
+        EXPECT_NEAR(p->distance, expected, 1e-9) << face->Kind();
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, expected, 1e-9) << face->Kind();
+    }
+}
