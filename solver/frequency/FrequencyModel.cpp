@@ -439,7 +439,9 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     // derivatives D = ∂Q/∂v the stiffness −D·(Ṫ + E·T) (E: δω = δθ̇ − ω × δθ of every atom). Without them the
     // tension that swinging calls up in a pendulum's rod would stiffen its swing (a pendulum passing its lowest
     // point at 2 rad/s would swing at 0.59 Hz, not √(g/L)/2π); across the swing it does stiffen it, and stays.
-    if (!kernel || rank == 0)
+    // A mechanism without constraints still takes E and Ė: the turning of a spinning body enters the stiffness of
+    // its dampers (−D·E) and its accelerations that of its inertia (M·Ė); its basis, the identity, keeps still.
+    if (!kernel)
         return true;
     Eigen::MatrixXd rate, curvature;
     Eigen::VectorXd accelerations;
@@ -450,7 +452,11 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         return jacobianT_;
     };
     double step = 0;
+    // A failed solve is a failed linearisation: the model without its motion terms would be that of a mechanism
+    // at rest, and reporting its modes would report a wrong result as found.
     if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations, step))
+        return false;
+    if (step == 0)
         return true;
     const Eigen::MatrixXd& T = nullSpace;
     auto cross = [](const Eigen::Vector3d& a) {
@@ -486,10 +492,23 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
             out.middleRows(term.index, 6) += term.byRate * x.middleRows(term.index + 3, 3);
         return out;
     };
-    const Eigen::MatrixXd stiffness =
-        T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
-        T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false));
-    reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
+    if (!damping) {
+        const Eigen::MatrixXd stiffness =
+            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
+            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false));
+        reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
+    } else {
+        // The dampers' part −D·(Ṫ + E·T) is circulatory, not symmetric: a damper about a fixed axis resists the part
+        // of a tilted spin along it, and its symmetric part alone would make a spinning rotor's damped precession
+        // grow. The damped problem takes it whole.
+        Eigen::MatrixXd turning = Eigen::MatrixXd::Zero(n, rate.cols());
+        for (const InertialTerm& term : inertial)
+            turning.middleRows(term.index, 6) += term.byRate * rate.middleRows(term.index + 3, 3);
+        const Eigen::MatrixXd inertia =
+            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - turning);
+        const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T, false));
+        reducedStiffness += 0.5 * (inertia + inertia.transpose()) - dampers;
+    }
     if (damping) {
         // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
         // central differences leave that part some ε/h of the mass even where the reduced mass keeps still (a

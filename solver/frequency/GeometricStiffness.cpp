@@ -223,8 +223,14 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
                 speed = std::max(speed, std::fabs(flex->qDot[m]));
             }
     }
-    if (!(speed > 0) || !std::isfinite(speed))
-        return false;
+    if (!(speed > 0) || !std::isfinite(speed)) {
+        // Nothing moves: the basis keeps still and there are no rates to add.
+        step = 0;
+        rate.resize(0, 0);
+        curvature.resize(0, 0);
+        accelerations.resize(0);
+        return true;
+    }
     std::vector<AtomMotion> base;
     Save(atoms, base);
     // The accelerations of the present state.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "solver/frequency/FrequencyModel.h"
@@ -45,6 +46,20 @@ struct TiltSpring : ForceElement {
     }
 };
 
+// A moment −c·(ω_B − ω_A)·e_x·e_x: a rotary damper against B's turning about the ground's x axis.
+struct TransverseDamper : ForceElement {
+    double c = 1;
+    TransverseDamper() { velocityDependent = true; }
+    bool ComputeForces() override
+    {
+        const double rate = Block(1).angularVelocity().x - Block(0).angularVelocity().x;
+        const Vector3 m{-c * rate, 0, 0};
+        Block(1).Motion().appliedWrench = {{}, m};
+        Block(0).Motion().appliedWrench = {{}, -1.0 * m};
+        return true;
+    }
+};
+
 struct SpinningRotor {
     CalcSettings settings;
     Part groundBody;
@@ -56,7 +71,12 @@ struct SpinningRotor {
     TiltSpring spring;
     std::unique_ptr<FrequencyModel> model;
 
-    explicit SpinningRotor(double spin)
+    TransverseDamper damper;
+    BallJoint apart;
+
+    // held: on the ball joint; damped: with the transverse damper to the ground; split: also on a second ball joint
+    // whose ground point is 0.5 m along x from the first.
+    explicit SpinningRotor(double spin, bool held = true, bool damped = false, bool split = false)
     {
         groundAtom.ground = 1;
         groundBody.atom = &groundAtom;
@@ -65,14 +85,22 @@ struct SpinningRotor {
         atom.AddPart(&body);
         body.Motion().globalFrame = {{0, 0, 0}, Matrix3::identity()};
         body.Motion().angularVelocity = {0, 0, spin};
-        for (VDCBase* o : std::vector<VDCBase*>{&ball, &spring})
+        std::vector<VDCBase*> objects;
+        if (held)
+            objects.push_back(&ball);
+        objects.push_back(&spring);
+        if (damped)
+            objects.push_back(&damper);
+        if (split)
+            objects.push_back(&apart);
+        for (VDCBase* o : objects)
             for (int k = 0; k < 2; ++k) {
                 Part& p = k == 0 ? groundBody : static_cast<Part&>(body);
                 o->Block(k).part = &p;
                 o->Block(k).frameInPart.origin = {};
                 p.blocks.push_back(&o->Block(k));
             }
-        const std::vector<VDCBase*> objects{&ball, &spring};
+        apart.Block(0).frameInPart.origin = {0.5, 0, 0};
         for (VDCBase* o : objects)
             o->UpdateAttachmentPoints();
         kernel = std::make_unique<CKernel>(settings);
@@ -155,6 +183,48 @@ TEST(SpinningRotor, WithoutSpringsItNutatesAtItsSpinTimesTheRatioOfItsInertias)
         ASSERT_EQ(omega.size(), 1u);
         EXPECT_NEAR(omega[0], 0.2 * spin / 0.1, 1e-9 * spin);
     }
+}
+
+// A rotor spinning at Ω about z with a rotary damper c to the ground about x, no spring. With θ its turn, the axis
+// tilts by (θy, −θx) and the damper resists ωx = θ̇x + Ω·θy, the spin's part along x included:
+// It·θ̈x + Ip·Ω·θ̇y + c·(θ̇x + Ω·θy) = 0 and It·θ̈y − Ip·Ω·θ̇x = 0, so that, but for λ = 0,
+// It²·λ³ + c·It·λ² + (Ip·Ω)²·λ + c·Ip·Ω² = 0. With It = 0.1, Ip = 0.2, c = 1, Ω = 50 its roots are
+// −2.4937343752946797 ± 99.8437852141919i (the nutation, decaying) and −5.012531249410641 (the precession, decaying
+// without oscillating). The same whether the centre is held by a ball joint or the rotor is free (its centre keeps
+// still, the damper makes no force); the free rotor has no constraints.
+TEST(SpinningRotor, DampedNutationIsTheSameFreeAndOnABallJoint)
+{
+    const double c = 1, spin = 50;
+    const double damped = 99.8437852141919, decay = 2.4937343752946797;
+    const double natural = std::hypot(damped, decay);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "on a ball joint" : "free");
+        SpinningRotor r(spin, held, true);
+        ASSERT_TRUE(r.model);
+        r.spring.k = 0;
+        r.damper.c = c;
+        ASSERT_TRUE(r.model->NaturalModesDamped());
+        std::vector<double> omega, f, fn, zeta;
+        std::vector<ModeShapeRecord> re, im;
+        ASSERT_TRUE(r.model->ExtractResults(omega, f, fn, zeta, re, im));
+        ASSERT_EQ(omega.size(), 1u);
+        EXPECT_NEAR(omega[0], damped, 1e-7 * natural);
+        EXPECT_NEAR(fn[0], natural / (2 * std::numbers::pi), 1e-7 * natural);
+        EXPECT_NEAR(zeta[0], decay / natural, 1e-7);
+    }
+}
+
+// The same rotor held by two ball joints at its centre whose ground points are apart: no pose meets both, the
+// accelerations of its motion cannot be solved, and the linear model in motion cannot be made. That is a failure,
+// not the modes of the rotor at rest.
+TEST(SpinningRotor, AFailedSolveOfItsMotionFailsTheModes)
+{
+    SpinningRotor r(50, true, false, true);
+    ASSERT_TRUE(r.model);
+    EXPECT_FALSE(r.model->NaturalModesDamped());
+    SpinningRotor u(50, true, false, true);
+    ASSERT_TRUE(u.model);
+    EXPECT_FALSE(u.model->NaturalModesUndamped());
 }
 
 // The damping and stiffness of a body whose centre is off its atom's origin, with a full inertia, turning about a
