@@ -125,6 +125,19 @@ Model RosenSuzuki()
     return m;
 }
 
+// Hock and Schittkowski's problem 35: a convex quadratic of three unknowns with x1 + x2 + 2 x3 <= 3.
+Model HockSchittkowski35()
+{
+    Model m;
+    m.inequalities = 1;
+    m.objective = [](const std::vector<double>& x) {
+        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
+               2 * x[0] * x[2];
+    };
+    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    return m;
+}
+
 struct OptimumCase {
     std::string name;
     Model model;
@@ -259,13 +272,7 @@ std::vector<OptimumCase> OptimumCases()
 
     // Hock and Schittkowski's problem 35: a convex quadratic with x1 + x2 + 2 x3 <= 3 active at the published
     // optimum (4/3, 7/9, 4/9), f = 1/9; x >= 0 (the upper bounds only close the box).
-    Model hs35;
-    hs35.inequalities = 1;
-    hs35.objective = [](const std::vector<double>& x) {
-        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
-               2 * x[0] * x[2];
-    };
-    hs35.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    Model hs35 = HockSchittkowski35();
     Settings h35;
     h35.epsilon = 1e-8;
     h35.size = 0.1;
@@ -1066,13 +1073,7 @@ TEST(SlideTolerance, ShrunkVerticesBeyondTheToleranceAreRestored)
 // with a violation up to 2.1 epsilon on Hock and Schittkowski's problem 35 (optimum (4/3, 7/9, 4/9), f = 1/9).
 TEST(SlideTolerance, AConfirmedAnswerIsTheConfirmedPoint)
 {
-    Model hs35;
-    hs35.inequalities = 1;
-    hs35.objective = [](const std::vector<double>& x) {
-        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
-               2 * x[0] * x[2];
-    };
-    hs35.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    Model hs35 = HockSchittkowski35();
     const std::vector<double> optimum = {4.0 / 3, 7.0 / 9, 4.0 / 9};
     const std::vector<double> starts[] = {{0.5, 1.5, 2}, {0.5, 0.5, 2}, {1.5, 0.5, 1}};
     for (const std::vector<double>& start : starts) {
@@ -1170,13 +1171,7 @@ TEST(SlideTolerance, InfiniteShortfallRunsAsTheLargestFiniteOne)
 // part that cannot while it restores them to the constraint.
 TEST(SlideTolerance, UndefinedRegionBesideAnActiveConstraint)
 {
-    Model m;
-    m.inequalities = 1;
-    m.objective = [](const std::vector<double>& x) {
-        return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * Sq(x[0]) + 2 * Sq(x[1]) + Sq(x[2]) + 2 * x[0] * x[1] +
-               2 * x[0] * x[2];
-    };
-    m.inequality = [](const std::vector<double>& x, double* g) { g[0] = 3 - x[0] - x[1] - 2 * x[2]; };
+    Model m = HockSchittkowski35();
     m.defined = [](const std::vector<double>& x) { return x[0] + x[1] + x[2] <= 2.7; };
     for (const std::vector<double>& start : {std::vector<double>{0.5, 0.5, 0.5}, std::vector<double>{2, 0.2, 0.2}}) {
         Settings s;

@@ -121,6 +121,16 @@ protected:
         EXPECT_TRUE(store->FixModel()) << Last();
         return command;
     }
+    // Fixes the model of the text, then runs its command "change" and after it the normal-modes command of the name.
+    void ModesAfterChange(const std::string& text, const char* name, dmsComNormalModesUser*& modes)
+    {
+        modes = Fixed<dmsComNormalModesUser>(text, name);
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+        ASSERT_TRUE(change && change->Verify()) << Last();
+        ASSERT_TRUE(change->Execute()) << Last();
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+    }
     std::string Written(const std::string& name) const
     {
         const fs::path file = tmp.path() / "project" / (name + ".tbl");
@@ -1188,12 +1198,8 @@ TEST_F(FrequencyCommands, APendulumOnATurntableSwingsAtItsRelativeEquilibrium)
                 "command damped = normalModes(freqDamping = yesDamping:);\n";
             for (const char* name : {"modes", "damped"}) {
                 SCOPED_TRACE(name);
-                auto* modes = Fixed<dmsComNormalModesUser>(text, name);
-                auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-                ASSERT_TRUE(change && change->Verify()) << Last();
-                ASSERT_TRUE(change->Execute()) << Last();
-                ASSERT_TRUE(modes && modes->Verify()) << Last();
-                ASSERT_TRUE(modes->Execute()) << Last();
+                dmsComNormalModesUser* modes = nullptr;
+                ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
                 ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
                 const double f = std::sqrt(omega2) / (2 * std::numbers::pi);
                 EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
@@ -1250,12 +1256,8 @@ TEST_F(FrequencyCommands, AGyroscopeOnAGimbalNutatesAndPrecessesAtTheRootsOfItsC
         for (const char* name : {"modes", "damped"}) {
             SCOPED_TRACE(name);
             SetUp();
-            auto* modes = Fixed<dmsComNormalModesUser>(text, name);
-            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-            ASSERT_TRUE(change && change->Verify()) << Last();
-            ASSERT_TRUE(change->Execute()) << Last();
-            ASSERT_TRUE(modes && modes->Verify()) << Last();
-            ASSERT_TRUE(modes->Execute()) << Last();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
             const bool isDamped = std::string(name) == "damped";
             std::vector<double> got = isDamped ? modes->dampedFrequencies : modes->undampedFrequencies;
             std::sort(got.begin(), got.end());

@@ -622,6 +622,22 @@ protected:
         SetActiveProjectFileSource(nullptr);
         CommandTest::TearDown();
     }
+    // The model in SI units on the ground "base" with the normal-modes command "modes", asked for damping or not.
+    static std::string WithModes(const std::string& model, bool damped)
+    {
+        return "set units = SI;\n" + model + "set ground = base;\ncommand modes = normalModes(" +
+               (damped ? "freqDamping = yesDamping:" : "") + ");\n";
+    }
+    // Reads the text, fixes its model and runs its normal-modes command "modes".
+    void RunModes(const std::string& text, dmsComNormalModesUser*& modes)
+    {
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+        modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+    }
     mekvora::test::TempDir tmp;
 };
 
@@ -630,14 +646,8 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const std::string text = "set units = SI;\n" + c.text + "set ground = base;\ncommand modes = normalModes(" +
-                                 (c.damped ? "freqDamping = yesDamping:" : "") + ");\n";
-        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Verify());
-        ASSERT_TRUE(modes->Execute()) << Last();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(c.text, c.damped), modes));
         std::vector<Mode> got;
         ASSERT_EQ(modes->undampedFrequencies.size(), modes->relativeDamping.size());
         ASSERT_EQ(modes->dampedFrequencies.size(), modes->relativeDamping.size());
@@ -676,15 +686,8 @@ TEST_F(ModelModes, ModeShapesOfTwoSlidersAreTheEigenvectorsOfTheirChain)
     for (const bool damped : {false, true}) {
         SCOPED_TRACE(damped ? "damped" : "undamped");
         SetUp();
-        ASSERT_EQ(Read("set units = SI;\n" + chain + "set ground = base;\ncommand modes = normalModes(" +
-                       (damped ? "freqDamping = yesDamping:" : "") + ");\n"),
-                  0)
-            << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Verify());
-        ASSERT_TRUE(modes->Execute()) << Last();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(chain, damped), modes));
         ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
         ASSERT_EQ(modes->realShapes.size(), 4u);
         ASSERT_EQ(modes->imaginaryShapes.size(), 4u);
@@ -738,12 +741,8 @@ TEST_F(ModelModes, AMechanismWithoutDampersHasNoDampingInItsDampedModes)
                              "force k2 = spring(b1, cb1, b2, cb2, 800 [N/m], s0 = 1 [m]);\n"
                              "force k3 = spring(b2, cb2, base, W, 800 [N/m], s0 = 1 [m]);\n"
                              "set ground = base;\ncommand modes = normalModes(freqDamping = yesDamping:);\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-    ASSERT_NE(modes, nullptr);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(modes->Verify());
-    ASSERT_TRUE(modes->Execute()) << Last();
+    dmsComNormalModesUser* modes = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RunModes(text, modes));
     ASSERT_EQ(modes->relativeDamping.size(), 2u);
     std::vector<double> fn = modes->undampedFrequencies;
     std::sort(fn.begin(), fn.end());
@@ -998,15 +997,8 @@ TEST_F(ModelModes, EqualFrequenciesHaveOrthogonalShapes)
     for (const bool damped : {false, true}) {
         SCOPED_TRACE(damped ? "damped" : "undamped");
         SetUp();
-        ASSERT_EQ(Read("set units = SI;\n" + star + "set ground = base;\ncommand modes = normalModes(" +
-                       (damped ? "freqDamping = yesDamping:" : "") + ");\n"),
-                  0)
-            << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Verify());
-        ASSERT_TRUE(modes->Execute()) << Last();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(star, damped), modes));
         ASSERT_EQ(modes->undampedFrequencies.size(), 3u);
         ASSERT_EQ(modes->realShapes.size(), 3u);
         Eigen::Matrix3cd shapes;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
@@ -101,6 +102,17 @@ protected:
         const Vector3 local = Local(global);
         return KernelDistance(Calculator::Entity(topol),
                               Calculator::Entity(RGK::Math::Vector3D(local.x, local.y, local.z)));
+    }
+
+    // The nearly sharp box at the placement: the super-ellipsoid of semi-axes (1, 0.5, 0.3) and exponents 0.1.
+    std::shared_ptr<Geometry::SuperEllipsoid> NearlySharpBox() const
+    {
+        auto frame = std::make_shared<CoordinateFrame>(placement);
+        auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
+        shape->semiAxes = {1, 0.5, 0.3};
+        shape->exponentU = shape->exponentV = 0.1;
+        shape->RebuildSolver();
+        return shape;
     }
 
     std::unique_ptr<unsigned char[]> storage{new unsigned char[sizeof(KernelSession)]};

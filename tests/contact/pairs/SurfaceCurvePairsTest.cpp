@@ -340,12 +340,7 @@ TEST(PairObjectives, DirectionsAndTheObjectiveFailure)
 // box, the circle 0.52 from it, and the tracking took the line 0.45 deep into the box.
 TEST_F(SurfaceCurve, EdgesBelowAFaceOfANearlySharpBox)
 {
-    auto frame = std::make_shared<CoordinateFrame>(placement);
-    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
-    shape->semiAxes = {1, 0.5, 0.3};
-    shape->exponentU = shape->exponentV = 0.1;
-    shape->RebuildSolver();
-    const GeometryPtr box = shape;
+    const GeometryPtr box = NearlySharpBox();
     RGK::Topols::Edge alongZ, alongX;
     const auto z = Wire({0.1, -0.9, -0.2}, {0.1, -0.9, 0.2}, alongZ);
     const auto x = Wire({-0.3, -0.9, 0.05}, {0.3, -0.9, 0.05}, alongX);

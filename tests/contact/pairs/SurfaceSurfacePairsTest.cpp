@@ -588,12 +588,7 @@ TEST_F(SurfaceSurface, PlaneFaceTiltedOverAPlaneFaceMeetsItAtItsLowestSide)
 // face centre, stopped 0.457 apart.
 TEST_F(SurfaceSurface, KernelBallBelowAFaceOfANearlySharpBox)
 {
-    auto frame = std::make_shared<CoordinateFrame>(placement);
-    auto shape = std::make_shared<Geometry::SuperEllipsoid>(Geometry::GeometryKind::SuperEllipsoid, frame);
-    shape->semiAxes = {1, 0.5, 0.3};
-    shape->exponentU = shape->exponentV = 0.1;
-    shape->RebuildSolver();
-    const GeometryPtr box = shape;
+    const GeometryPtr box = NearlySharpBox();
     const auto ball = SphereBody({0.1, -1.2, 0.05}, 0.3);
     auto p = Create(ball->faces.front()->geometry, box);
     ASSERT_TRUE(p);

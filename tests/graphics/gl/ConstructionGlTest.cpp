@@ -44,17 +44,6 @@ dmsPassport* object(const char* name)
     return nullptr;
 }
 
-bool paintedNear(const QImage& image, QPointF at, int radius)
-{
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = at.toPoint() + QPoint(dx, dy);
-            if (image.rect().contains(p) && !blank(image.pixel(p)))
-                return true;
-        }
-    return false;
-}
-
 class ConstructionGlTest : public FrameFixture {
 protected:
     SceneView* Open(const char* example)

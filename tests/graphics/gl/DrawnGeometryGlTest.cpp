@@ -30,6 +30,7 @@
 
 using namespace Mekvora::Graphics;
 using GlTest::blank;
+using GlTest::paintedNear;
 using GlTest::screens;
 
 namespace {
@@ -56,15 +57,16 @@ bool inkNear(const QImage& image, QPointF at, int radius, const osg::Vec4& colou
     return false;
 }
 
-bool paintedNear(const QImage& image, QPointF at, int radius)
+// The view sized to `size`, seen from the front with the whole model fitted in: its viewport, or none where the
+// view could not be given that size.
+OSGViewport* frontView(QWidget* frame, SceneView* view, QSize size)
 {
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = at.toPoint() + QPoint(dx, dy);
-            if (image.rect().contains(p) && !blank(image.pixel(p)))
-                return true;
-        }
-    return false;
+    if (!GlTest::sizeView(frame, view, size))
+        return nullptr;
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Front);
+    viewport->fit_in();
+    return viewport;
 }
 
 // Of n + 1 evenly spaced places on the segment from a to b, how many have the colour near; a fifth at each end
@@ -138,10 +140,8 @@ TEST_F(DrawnGeometryGlTest, TheSpringTheBoxAndTheJointAreDrawnWhereTheirGeometry
     const osg::Vec4 springColour = ColorRefToVec4(spring->color, 1);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
-        ASSERT_TRUE(GlTest::sizeView(frame, view, size));
-        OSGViewport* viewport = view->viewport();
-        viewport->set_projection(Front);
-        viewport->fit_in();
+        OSGViewport* viewport = frontView(frame, view, size);
+        ASSERT_NE(viewport, nullptr);
         const QImage picture = paint(viewport);
         ASSERT_EQ(picture.size(), size);
         picture.save(QString::fromStdString((screens() / ("drawn-geometry-" + std::to_string(size.width()) + "x" +
@@ -189,10 +189,8 @@ TEST_F(DrawnGeometryGlTest, SelectingHidingAndRenamingTheSpringShowInThePicture)
     auto* image = dynamic_cast<dmsImage*>(object);
     auto* spring = dynamic_cast<TwoBodyForceDrawObject*>(image->DrawObject());
     ASSERT_NE(spring, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
-    viewport->set_projection(Front);
-    viewport->fit_in();
+    OSGViewport* viewport = frontView(frame, view, QSize(1366, 768));
+    ASSERT_NE(viewport, nullptr);
     const QPointF from = viewport->project({0, 0, 0}), to = viewport->project({1, 2, 2});
     const osg::Vec4 own = ColorRefToVec4(spring->color, 1), red(1, 0, 0, 1);
 
@@ -306,10 +304,8 @@ TEST_F(DrawnGeometryGlTest, TheFilterDrawsOnlyTheKindsItLetsThrough)
     auto* spring =
         dynamic_cast<TwoBodyForceDrawObject*>(dynamic_cast<dmsImage*>(GlTest::objectNamed("S"))->DrawObject());
     ASSERT_NE(spring, nullptr);
-    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
-    OSGViewport* viewport = view->viewport();
-    viewport->set_projection(Front);
-    viewport->fit_in();
+    OSGViewport* viewport = frontView(frame, view, QSize(1366, 768));
+    ASSERT_NE(viewport, nullptr);
     const QPointF from = viewport->project({0, 0, 0}), to = viewport->project({1, 2, 2});
     const QPointF middle = viewport->project({0.5, 1, 1});
     const osg::Vec4 own = ColorRefToVec4(spring->color, 1);

@@ -145,6 +145,17 @@ QPointF inkCentre(const QImage& image, QRgb colour)
 
 bool blank(QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
 
+bool paintedNear(const QImage& image, QPointF at, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = at.toPoint() + QPoint(dx, dy);
+            if (image.rect().contains(p) && !blank(image.pixel(p)))
+                return true;
+        }
+    return false;
+}
+
 InkComparison compareInk(const QImage& drawn, const QImage& glyphs)
 {
     InkComparison c;

@@ -82,6 +82,9 @@ inline constexpr QPointF kNone(-1, -1);
 // Near white (every channel above 245): the views' background.
 bool blank(QRgb p);
 
+// Whether a pixel within `radius` of `at` (in the picture) is not blank.
+bool paintedNear(const QImage& image, QPointF at, int radius);
+
 // Two pictures of the same labels, one drawn through the label bin, one glyph by glyph: the pixels that are not
 // blank in each and their boxes, and the pixels whose colours are more than 40 apart in a channel.
 struct InkComparison {

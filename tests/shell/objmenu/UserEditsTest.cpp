@@ -24,7 +24,7 @@
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
 #include "shell/vdManager_5s.h"
-#include "tests/shell/tree/TreeFixture.h"
+#include "tests/shell/objmenu/ExpressionEditFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -59,7 +59,7 @@ set ground = base;
 
 int NoUnit(QWidget*, QPoint) { return 0; }
 
-class UserEdits : public TreeFixture {
+class UserEdits : public ExpressionEditFixture {
 protected:
     void Open()
     {
@@ -85,48 +85,22 @@ protected:
         objmenu::UnitMenuArmed() = true;
         for (const auto& entry : vd::window::commandDialogFactories())
             command_editors::RegisterCommandEditor(entry.first, {});
-        TreeFixture::TearDown();
-    }
-    std::string Dump() const
-    {
-        std::string text;
-        modeltext::WriteModelText(text, *store->Root(), false);
-        return text;
-    }
-    double Value(const char* name) const
-    {
-        double v = NAN;
-        auto* variable = dynamic_cast<dmsBaseVariable*>(Object(name));
-        EXPECT_NE(variable, nullptr) << name;
-        if (variable) {
-            EXPECT_TRUE(variable->Value(v));
-        }
-        return v;
+        ExpressionEditFixture::TearDown();
     }
     // Opens the object's editor, through its menu's "edit" row or its edit operation, and works the dialog.
     bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act, bool throughMenu = false)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
-            if (!dialog)
-                return;
-            acted = true;
-            act(*dialog);
-        });
-        const bool result = throughMenu ? objmenu::RunObjectCommandFor(10006, object) : object->Edit();
-        EXPECT_TRUE(acted) << "no dialog";
-        return result;
+        return WorkEditor(
+            [object, throughMenu] {
+                return throughMenu ? objmenu::RunObjectCommandFor(10006, object) : object->Edit();
+            },
+            act);
     }
     static void Type(objmenu::ExpressionDialog& d, const char* text)
     {
         d.editor()->selectAll();
         QTest::keyClick(d.editor(), Qt::Key_Delete);
         QTest::keyClicks(d.editor(), QString::fromUtf8(text));
-    }
-    static void Click(objmenu::ExpressionDialog& d, int id)
-    {
-        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
     }
     // Lowest undamped natural frequency of the model as it stands, in Hz.
     double RunModes(double* damped = nullptr)

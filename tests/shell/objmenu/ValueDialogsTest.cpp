@@ -41,7 +41,7 @@
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
-#include "tests/shell/tree/TreeFixture.h"
+#include "tests/shell/objmenu/ExpressionEditFixture.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ color byName = index(n);
 
 int NoUnit(QWidget*, QPoint) { return 0; }
 
-class ValueDialogs : public TreeFixture {
+class ValueDialogs : public ExpressionEditFixture {
 protected:
     void OpenValues(const char* model = kModel)
     {
@@ -97,28 +97,12 @@ protected:
         SetValueEditDialog(nullptr);
         objmenu::SetUnitMenuChooser(nullptr);
         objmenu::UnitMenuArmed() = true;
-        TreeFixture::TearDown();
-    }
-    std::string Dump() const
-    {
-        std::string text;
-        modeltext::WriteModelText(text, *store->Root(), false);
-        return text;
+        ExpressionEditFixture::TearDown();
     }
     // Runs the object's edit operation; `act` works the dialog while the operation waits for it.
     bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
-            if (!dialog)
-                return;
-            acted = true;
-            act(*dialog);
-        });
-        const bool result = object->Edit();
-        EXPECT_TRUE(acted) << "no dialog";
-        return result;
+        return WorkEditor([object] { return object->Edit(); }, act);
     }
     static void Type(objmenu::ExpressionDialog& d, const char* text)
     {
@@ -130,10 +114,6 @@ protected:
             QTest::keyClicks(d.editor(), typed);
         else
             d.editor()->insertPlainText(typed);
-    }
-    static void Click(objmenu::ExpressionDialog& d, int id)
-    {
-        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
     }
     // A dialog still open after OK refused what it was given: the refusal is a failure, and Cancel closes it.
     static void CancelIfRefused(QDialog& d)

@@ -42,7 +42,7 @@
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/tree/ReferenceTree.h"
-#include "tests/shell/tree/TreeFixture.h"
+#include "tests/shell/objmenu/ExpressionEditFixture.h"
 
 namespace {
 
@@ -64,7 +64,28 @@ int NoUnit(QWidget*, QPoint) { return 0; }
 // The dialog shows the expression's source text as the reader kept it, blanks or not.
 std::string NoBlanks(QString text) { return text.remove(QLatin1Char(' ')).toStdString(); }
 
-class ValueEdits : public TreeFixture {
+// The object editor or band-scale dialog shown, if one is.
+QDialog* ShownEditorDialog()
+{
+    QDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->isVisible() &&
+            (dynamic_cast<objmenu::ObjectEditorDialog*>(d) || dynamic_cast<objmenu::BandScaleDialog*>(d)))
+            dialog = d;
+    return dialog;
+}
+
+// The dialog's Cancel as a user presses it: an object editor's own, which reaches what it edits, else reject.
+void Cancel(QDialog& dialog)
+{
+    if (auto* editor = dynamic_cast<objmenu::ObjectEditorDialog*>(&dialog))
+        editor->Cancel();
+    else
+        dialog.reject();
+}
+
+class ValueEdits : public ExpressionEditFixture {
 protected:
     void Open(const std::string& model = kModel)
     {
@@ -83,48 +104,18 @@ protected:
     {
         objmenu::SetUnitMenuChooser(nullptr);
         objmenu::UnitMenuArmed() = true;
-        TreeFixture::TearDown();
-    }
-    std::string Dump() const
-    {
-        std::string text;
-        modeltext::WriteModelText(text, *store->Root(), false);
-        return text;
-    }
-    double Value(const char* name) const
-    {
-        double v = NAN;
-        auto* variable = dynamic_cast<dmsBaseVariable*>(Object(name));
-        EXPECT_NE(variable, nullptr) << name;
-        if (variable) {
-            EXPECT_TRUE(variable->Value(v));
-        }
-        return v;
+        ExpressionEditFixture::TearDown();
     }
     // Opens the object's editor through the "edit" row of its menu and works the dialog.
     bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<objmenu::ExpressionDialog*>(objmenu::CurrentEditDialog());
-            if (!dialog)
-                return;
-            acted = true;
-            act(*dialog);
-        });
-        const bool result = objmenu::RunObjectCommandFor(10006, object);
-        EXPECT_TRUE(acted) << "no dialog";
-        return result;
+        return WorkEditor([object] { return objmenu::RunObjectCommandFor(10006, object); }, act);
     }
     static void Type(objmenu::ExpressionDialog& d, const char* text)
     {
         d.editor()->selectAll();
         QTest::keyClick(d.editor(), Qt::Key_Delete);
         QTest::keyClicks(d.editor(), QString::fromUtf8(text));
-    }
-    static void Click(objmenu::ExpressionDialog& d, int id)
-    {
-        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton);
     }
 };
 
@@ -650,12 +641,7 @@ TEST_P(ValueEditsGone, TheDialogClosesAndNothingFreedIsReached)
     bool acted = false;
     bool stillOpen = true;
     QTimer::singleShot(0, [&] {
-        QDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w);
-                d && d->isVisible() &&
-                (dynamic_cast<objmenu::ObjectEditorDialog*>(d) || dynamic_cast<objmenu::BandScaleDialog*>(d)))
-                dialog = d;
+        QDialog* dialog = ShownEditorDialog();
         if (!dialog)
             return;
         acted = true;
@@ -666,12 +652,8 @@ TEST_P(ValueEditsGone, TheDialogClosesAndNothingFreedIsReached)
             EXPECT_TRUE(CloseCurrentProjectAsking()) << OutputText();
         stillOpen = watched && watched->isVisible();
         // A dialog left open is worked as a user would: Cancel reaches what it edits.
-        if (stillOpen) {
-            if (auto* editor = dynamic_cast<objmenu::ObjectEditorDialog*>(watched.data()))
-                editor->Cancel();
-            else
-                watched->reject();
-        }
+        if (stillOpen)
+            Cancel(*watched);
     });
     const bool changed = objmenu::RunObjectCommandFor(10006, object);
     ASSERT_TRUE(acted) << "no dialog";
@@ -738,12 +720,7 @@ TEST_P(ValueEditsOtherProject, TheDialogStaysOpenWhenAnotherProjectCloses)
     bool acted = false;
     bool stillOpen = false;
     QTimer::singleShot(0, [&] {
-        QDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w);
-                d && d->isVisible() &&
-                (dynamic_cast<objmenu::ObjectEditorDialog*>(d) || dynamic_cast<objmenu::BandScaleDialog*>(d)))
-                dialog = d;
+        QDialog* dialog = ShownEditorDialog();
         if (!dialog)
             return;
         acted = true;
@@ -754,12 +731,8 @@ TEST_P(ValueEditsOtherProject, TheDialogStaysOpenWhenAnotherProjectCloses)
         // A dialog that ended has asked to be deleted.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         stillOpen = watched && watched->isVisible();
-        if (watched) {
-            if (auto* editor = dynamic_cast<objmenu::ObjectEditorDialog*>(watched.data()))
-                editor->Cancel();
-            else
-                watched->reject();
-        }
+        if (watched)
+            Cancel(*watched);
     });
     objmenu::RunObjectCommandFor(10006, object);
     ASSERT_TRUE(acted) << "no dialog";

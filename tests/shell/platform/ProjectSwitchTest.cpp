@@ -130,6 +130,47 @@ protected:
         QApplication::processEvents();
     }
 
+    // Opens a project in SI with a = 7 and b = 2·a as "first", then one in CGS with z = 1 as "second".
+    void OpenSiThenCgs()
+    {
+        MakeFrame();
+        auto writeFile = [this](const char* name, const char* text) {
+            std::ofstream(dir.path() / name, std::ios::binary) << text;
+            return fromUtf8((dir.path() / name).string());
+        };
+        OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
+        first = vdManager_5s::Current();
+        ASSERT_NE(first, nullptr) << OutputText();
+        OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
+        second = vdManager_5s::Current();
+        ASSERT_NE(second, nullptr) << OutputText();
+        ASSERT_NE(first, second);
+    }
+    // The CGS project of OpenSiThenCgs is still current, with its own store and units.
+    void ExpectTheCgsProjectCurrent()
+    {
+        EXPECT_EQ(vdManager_5s::Current(), second);
+        EXPECT_EQ(dmsObjectStore::Current(), second->Store());
+        ASSERT_NE(currentUnitSystem(), nullptr);
+        EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    }
+    // The file just opened as a third project holds the SI model of OpenSiThenCgs and nothing of the CGS one.
+    void ExpectTheSiModelReadBack()
+    {
+        ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
+        dmsObjectStore* store = dmsObjectStore::Current();
+        ASSERT_TRUE(store && store->Root());
+        auto valueOf = [store](const char* name) {
+            double value = -1;
+            if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
+                variable->Value(value);
+            return value;
+        };
+        EXPECT_EQ(valueOf("a"), 7);
+        EXPECT_EQ(valueOf("b"), 14);
+        EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
+    }
+
     vdManager_5s* first = nullptr;
     vdManager_5s* second = nullptr;
     std::vector<QMdiSubWindow*> firstViews;
@@ -394,26 +435,12 @@ TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsWrittenFromItsOwnModel)
 {
     // The first project is written while the second one is current: the file holds the first project's objects
     // and units, and the second project stays current with its own store and units.
-    MakeFrame();
-    auto writeFile = [this](const char* name, const char* text) {
-        std::ofstream(dir.path() / name, std::ios::binary) << text;
-        return fromUtf8((dir.path() / name).string());
-    };
-    OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
-    first = vdManager_5s::Current();
-    ASSERT_NE(first, nullptr) << OutputText();
-    OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
-    second = vdManager_5s::Current();
-    ASSERT_NE(second, nullptr) << OutputText();
-    ASSERT_NE(first, second);
+    ASSERT_NO_FATAL_FAILURE(OpenSiThenCgs());
     const QString title = frame->windowTitle();
 
     const std::string copy = fromUtf8((dir.path() / "copy.mlr").string());
     ASSERT_TRUE(first->WriteProjectFile(copy)) << OutputText();
-    EXPECT_EQ(vdManager_5s::Current(), second);
-    EXPECT_EQ(dmsObjectStore::Current(), second->Store());
-    ASSERT_NE(currentUnitSystem(), nullptr);
-    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCgsProjectCurrent());
     EXPECT_EQ(frame->windowTitle(), title);
 
     std::ifstream in(dir.path() / "copy.mlr", std::ios::binary);
@@ -424,18 +451,7 @@ TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsWrittenFromItsOwnModel)
 
     // Read back, the file is the first project's model.
     OpenThroughMenu(copy);
-    ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
-    dmsObjectStore* store = dmsObjectStore::Current();
-    ASSERT_TRUE(store && store->Root());
-    auto valueOf = [store](const char* name) {
-        double value = -1;
-        if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
-            variable->Value(value);
-        return value;
-    };
-    EXPECT_EQ(valueOf("a"), 7);
-    EXPECT_EQ(valueOf("b"), 14);
-    EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
+    ExpectTheSiModelReadBack();
 }
 
 TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsAutosavedFromItsOwnModel)
@@ -443,37 +459,12 @@ TEST_F(ProjectSwitchTest, AProjectThatIsNotCurrentIsAutosavedFromItsOwnModel)
     // The first project is marked modified while the second one is current: its autosave file holds its own
     // model, and the second project stays current with its own store and units.
     VisualSettings::instance().auto_save = true;
-    MakeFrame();
-    auto writeFile = [this](const char* name, const char* text) {
-        std::ofstream(dir.path() / name, std::ios::binary) << text;
-        return fromUtf8((dir.path() / name).string());
-    };
-    OpenThroughMenu(writeFile("first.mlr", "set units = SI;\nscalar a = 7;\nscalar b = 2 * a;\n"));
-    first = vdManager_5s::Current();
-    ASSERT_NE(first, nullptr) << OutputText();
-    OpenThroughMenu(writeFile("second.mlr", "set units = CGS;\nscalar z = 1;\n"));
-    second = vdManager_5s::Current();
-    ASSERT_NE(second, nullptr) << OutputText();
-    ASSERT_NE(first, second);
+    ASSERT_NO_FATAL_FAILURE(OpenSiThenCgs());
 
     first->SetModified(true);
     ASSERT_FALSE(first->AutosavePath().empty());
-    EXPECT_EQ(vdManager_5s::Current(), second);
-    EXPECT_EQ(dmsObjectStore::Current(), second->Store());
-    ASSERT_NE(currentUnitSystem(), nullptr);
-    EXPECT_EQ(currentUnitSystem()->name(), "CGS");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCgsProjectCurrent());
 
     OpenThroughMenu(first->AutosavePath());
-    ASSERT_EQ(shell->DocumentCount(), 3u) << OutputText();
-    dmsObjectStore* store = dmsObjectStore::Current();
-    ASSERT_TRUE(store && store->Root());
-    auto valueOf = [store](const char* name) {
-        double value = -1;
-        if (auto* variable = dynamic_cast<dmsBaseVariable*>(store->Root()->FindChild(name)))
-            variable->Value(value);
-        return value;
-    };
-    EXPECT_EQ(valueOf("a"), 7);
-    EXPECT_EQ(valueOf("b"), 14);
-    EXPECT_EQ(store->Root()->FindChild("z"), nullptr);
+    ExpectTheSiModelReadBack();
 }

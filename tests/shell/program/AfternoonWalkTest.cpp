@@ -26,9 +26,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
-#include "base/PathSettings.h"
 #include "base/TextCodec.h"
-#include "base/VisualSettings.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsModelLists.h"
@@ -111,15 +109,11 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
     mekvora::test::TempDir dir;
     const fs::path saved = dir.path() / "маятник с пружиной.mlr";
     const std::string savedCore = projectstorage::PathToAnsi(saved);
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = true;
-    PathSettings::instance().recent_files.clear();
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
+    StartWelcomedSession(log);
     // The user answers modal windows from a timer of the running program: a new one for each start.
     auto user = std::make_unique<User>(true);
     setFileChooserHook([&](std::string_view, std::string_view, int, std::string_view) { return savedCore; });
@@ -281,6 +275,14 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         SavePicture(window, picture, faults);
         return MonitoredPeriod(window, std::atan2(1.0, 0.0));
     };
+    // The run, and the period its monitor shows against the closed form of a spring of k N/m.
+    const auto runWithTheClosedForm = [&](const std::string& when, const std::string& picture, double k) {
+        run(when);
+        const double got = period(picture);
+        if (std::abs(got - SmallAnglePeriod(k)) > 2e-4 * SmallAnglePeriod(k))
+            faults.push_back("the period " + when + " is " + Number(got) + " s, the closed form " +
+                             Number(SmallAnglePeriod(k)) + " s");
+    };
     const auto pictures = [&](const std::string& step) {
         vdFrameWindow* frame = vdFrameWindow::instance();
         frame->resize(1920, 1050);
@@ -354,11 +356,7 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
             dmsObjectStore::Current()->modelLists.GetGround() != Object("base"))
             faults.push_back("research mode did not take the base as the ground:\n" + LinesSince(log, 0));
 
-        run("with 10 N/m");
-        const double first = period("walk-monitor-10");
-        if (std::abs(first - SmallAnglePeriod(10)) > 2e-4 * SmallAnglePeriod(10))
-            faults.push_back("the period with 10 N/m is " + Number(first) + " s, the closed form " +
-                             Number(SmallAnglePeriod(10)) + " s");
+        runWithTheClosedForm("with 10 N/m", "walk-monitor-10", 10);
         pictures("first-run");
 
         // The stiffness typed anew in the spring's editor, in edit mode, and the run again.
@@ -381,11 +379,7 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         user->answer = nullptr;
         if (!dmsObjectStore::Current()->IsFixed())
             faults.push_back("research mode after the change did not begin:\n" + LinesSince(log, 0));
-        run("with 40 N/m");
-        const double second = period("walk-monitor-40");
-        if (std::abs(second - SmallAnglePeriod(40)) > 2e-4 * SmallAnglePeriod(40))
-            faults.push_back("the period with 40 N/m is " + Number(second) + " s, the closed form " +
-                             Number(SmallAnglePeriod(40)) + " s");
+        runWithTheClosedForm("with 40 N/m", "walk-monitor-40", 40);
         pictures("second-run");
 
         // Saved under the user's name, and the program ended.
@@ -483,11 +477,7 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         frame->OnFrameCommand(1201);
         WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
         user->answer = nullptr;
-        run("after reopening");
-        const double again = period("walk-monitor-reopened");
-        if (std::abs(again - SmallAnglePeriod(40)) > 2e-4 * SmallAnglePeriod(40))
-            faults.push_back("the period after reopening is " + Number(again) + " s, the closed form " +
-                             Number(SmallAnglePeriod(40)) + " s");
+        runWithTheClosedForm("after reopening", "walk-monitor-reopened", 40);
         user->answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     };

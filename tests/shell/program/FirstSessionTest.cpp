@@ -33,9 +33,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
-#include "base/PathSettings.h"
 #include "base/TextCodec.h"
-#include "base/VisualSettings.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/PathText.h"
@@ -93,15 +91,11 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
     const fs::path saved = folder / "первый проект.mlr";
     const std::string savedCore = projectstorage::PathToAnsi(saved);
     const std::string exampleCore = projectstorage::PathToAnsi(example);
-    VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = true;
-    PathSettings::instance().recent_files.clear();
 
     std::vector<std::string> log;
-    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
     std::vector<std::string> faults;
     std::vector<std::string> steps;
-    startQt();
+    StartWelcomedSession(log);
     User user;
     // The file dialogs answer with the file the step names.
     std::string chooserAnswer;

@@ -33,6 +33,7 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "base/PathSettings.h"
 #include "base/VisualSettings.h"
 #include "model/commands/RunServices.h"
 #include "model/core/dmsObjectStore.h"
@@ -138,12 +139,24 @@ void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<st
     EXPECT_TRUE(faults.empty()) << all << "\nsteps:" << done;
 }
 
-void StartSession(std::vector<std::string>& log)
+namespace {
+
+void StartSessionWith(std::vector<std::string>& log, bool welcome)
 {
     VisualSettings::instance().main_window_maximized = false;
-    VisualSettings::instance().welcome_show = false;
+    VisualSettings::instance().welcome_show = welcome;
     MessageLog::instance().setEntryObserver([&log](const LogMessage& entry) { log.push_back(toUtf8(entry.text)); });
     startQt();
+}
+
+}  // namespace
+
+void StartSession(std::vector<std::string>& log) { StartSessionWith(log, false); }
+
+void StartWelcomedSession(std::vector<std::string>& log)
+{
+    PathSettings::instance().recent_files.clear();
+    StartSessionWith(log, true);
 }
 
 vdFrameWindow* FrameOnTheScreen()

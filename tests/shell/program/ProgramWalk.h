@@ -70,6 +70,8 @@ struct MenuCommand {
 // Starts a user's session as the walks take it: the main window not maximised and no welcome window, the log's
 // entries kept in log as they come, a line each, and Qt started.
 void StartSession(std::vector<std::string>& log);
+// As StartSession, but a first start: the welcome window shown and no recent files listed.
+void StartWelcomedSession(std::vector<std::string>& log);
 
 // The program's frame sized to the 1366 x 768 screen less its title bar, the events of that let through.
 vdFrameWindow* FrameOnTheScreen();
