@@ -106,6 +106,31 @@ protected:
         objmenu::UnitMenuArmed() = true;
         ExpressionEditFixture::TearDown();
     }
+    // The object a dialog is opened on: one of the model, or made first: "cond" a logical object made through its
+    // own dialog, "bands" a linear band scale of 5 bands over 0..10.
+    dmsPassport* EditedObject(const char* name)
+    {
+        if (std::string(name) == "cond") {
+            QTimer::singleShot(0, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                        QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
+                        QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                        return;
+                    }
+            });
+            dmsPassport* made = NewObject(*store, 151, 6);
+            return made && made->Rename("cond") ? made : nullptr;
+        }
+        if (std::string(name) == "bands") {
+            auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+            store->Root()->AddChild(scale, false, true);
+            store->objectList.Insert(scale);
+            scale->SetDefaults(0, 10, 5, true);
+            return scale->Rename("bands") ? scale : nullptr;
+        }
+        return Object(name);
+    }
     // Opens the object's editor through the "edit" row of its menu and works the dialog.
     bool EditWith(dmsPassport* object, std::function<void(objmenu::ExpressionDialog&)> act)
     {
@@ -613,30 +638,8 @@ TEST_P(ValueEditsGone, TheDialogClosesAndNothingFreedIsReached)
 {
     const GoneCase c = GetParam();
     Open();
-    dmsPassport* object = Object(c.object);
-    if (std::string(c.object) == "cond") {
-        // A logical object made through its own dialog first.
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
-                    QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
-                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
-                    return;
-                }
-        });
-        object = NewObject(*store, 151, 6);
-        ASSERT_NE(object, nullptr) << OutputText();
-        ASSERT_TRUE(object->Rename("cond"));
-    }
-    if (std::string(c.object) == "bands") {
-        auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-        store->Root()->AddChild(scale, false, true);
-        store->objectList.Insert(scale);
-        scale->SetDefaults(0, 10, 5, true);
-        ASSERT_TRUE(scale->Rename("bands"));
-        object = scale;
-    }
-    ASSERT_NE(object, nullptr);
+    dmsPassport* object = EditedObject(c.object);
+    ASSERT_NE(object, nullptr) << OutputText();
     Answer(c.goes == Goes::Deleted ? QMessageBox::Yes : QMessageBox::No, true);
     bool acted = false;
     bool stillOpen = true;
@@ -686,29 +689,8 @@ TEST_P(ValueEditsOtherProject, TheDialogStaysOpenWhenAnotherProjectCloses)
     const std::string name = GetParam();
     Open();
     vdManager_5s* first = vdManager_5s::Current();
-    dmsPassport* object = Object(name.c_str());
-    if (name == "cond") {
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
-                    QTest::keyClicks(d->editor(), QStringLiteral("s1 > e"));
-                    QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
-                    return;
-                }
-        });
-        object = NewObject(*store, 151, 6);
-        ASSERT_NE(object, nullptr) << OutputText();
-        ASSERT_TRUE(object->Rename("cond"));
-    }
-    if (name == "bands") {
-        auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-        store->Root()->AddChild(scale, false, true);
-        store->objectList.Insert(scale);
-        scale->SetDefaults(0, 10, 5, true);
-        ASSERT_TRUE(scale->Rename("bands"));
-        object = scale;
-    }
-    ASSERT_NE(object, nullptr);
+    dmsPassport* object = EditedObject(name.c_str());
+    ASSERT_NE(object, nullptr) << OutputText();
     const auto other = dir.path() / "other.mlr";
     std::ofstream(other) << kModel;
     ASSERT_TRUE(OpenProjectFile(other.string())) << OutputText();
