@@ -628,13 +628,35 @@ protected:
         return "set units = SI;\n" + model + "set ground = base;\ncommand modes = normalModes(" +
                (damped ? "freqDamping = yesDamping:" : "") + ");\n";
     }
-    // Reads the text, fixes its model and runs its normal-modes command "modes".
-    void RunModes(const std::string& text, dmsComNormalModesUser*& modes)
+    // The condition change "change" that sets the turning rate of `body` relative to the ground "base" about
+    // `axis` (a vector of the ground) to `rate` rad/s.
+    static std::string SpunBy(const char* axis, const char* body, double rate)
+    {
+        char value[64];
+        std::snprintf(value, sizeof value, "%.17g", rate);
+        return std::string("condition turn = rotVelocity(base, ") + axis + ", " + body +
+               ", 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+               "scalar speed = " +
+               value +
+               " [rad/s];\n"
+               "com_condition item = condValue(turn, speed);\n"
+               "list items = list(item);\n"
+               "command change = condChange(items);\n";
+    }
+    // Reads the text, fixes its model and runs its normal-modes command "modes" (after its condition change
+    // "change" when `changeFirst`).
+    void RunModes(const std::string& text, dmsComNormalModesUser*& modes, bool changeFirst = false)
     {
         ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
         modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
         ASSERT_NE(modes, nullptr);
         ASSERT_TRUE(store->FixModel()) << Last();
+        if (changeFirst) {
+            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+            ASSERT_NE(change, nullptr);
+            ASSERT_TRUE(change->Verify());
+            ASSERT_TRUE(change->Execute()) << Last();
+        }
         ASSERT_TRUE(modes->Verify());
         ASSERT_TRUE(modes->Execute()) << Last();
     }
@@ -877,9 +899,7 @@ TEST_F(ModelModes, ASpinningRotorWhirlsForwardAndBackward)
         for (const double spin : {0.0, 50.0, 120.0}) {
             SCOPED_TRACE(testing::Message() << spin << " about " << axis.spin);
             SetUp();
-            char value[64];
-            std::snprintf(value, sizeof value, "%.17g", spin);
-            const std::string text = std::string("set units = SI;\n") + kGround +
+            const std::string text = kGround +
                                      "body rotor = body();\n"
                                      "point cr = point(0 [m], 0 [m], 0 [m]);\n"
                                      "node nr = node(cr, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -889,26 +909,9 @@ TEST_F(ModelModes, ASpinningRotorWhirlsForwardAndBackward)
                                      "MIP mr = massNode(nr, 3 [kg], tr);\n"
                                      "body rotor < (cr, nr, mr);\n"
                                      "joint ball = spherical(base, rotor, cr);\n" +
-                                     axis.springs + "condition turn = rotVelocity(base, " + axis.spin +
-                                     ", rotor, 0 [rad/s], velComponents = "
-                                     "oneComponent:, work = off:);\n"
-                                     "scalar speed = " +
-                                     std::string(value) +
-                                     " [rad/s];\n"
-                                     "com_condition item = condValue(turn, speed);\n"
-                                     "list items = list(item);\n"
-                                     "command change = condChange(items);\n"
-                                     "set ground = base;\n"
-                                     "command modes = normalModes(freqDamping = yesDamping:);\n";
-            ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
-            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-            auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-            ASSERT_TRUE(change && modes);
-            ASSERT_TRUE(store->FixModel()) << Last();
-            ASSERT_TRUE(change->Verify());
-            ASSERT_TRUE(change->Execute()) << Last();
-            ASSERT_TRUE(modes->Verify());
-            ASSERT_TRUE(modes->Execute()) << Last();
+                                     axis.springs + SpunBy(axis.spin, "rotor", spin);
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(text, true), modes, true));
             const double root = std::sqrt(Ip * Ip * spin * spin + 4 * It * k);
             std::vector<double> got = modes->dampedFrequencies;
             std::sort(got.begin(), got.end());
@@ -935,31 +938,11 @@ TEST_F(ModelModes, ASwingingPendulumKeepsTheFrequencyOfItsAngle)
             for (const bool damped : {false, true}) {
                 SCOPED_TRACE(testing::Message() << speed << " rad/s at " << phi << (damped ? ", damped" : ""));
                 SetUp();
-                char value[64];
-                std::snprintf(value, sizeof value, "%.17g", speed);
-                const std::string text =
-                    "set units = SI;\n" + kGround + Body("arm", -std::sin(phi), 0, -std::cos(phi), 1, 1e-3) +
-                    "joint hinge = rotational(base, arm, O, ey);\n" + kGravity +
-                    "condition turn = rotVelocity(base, ey, arm, 0 [rad/s], velComponents = oneComponent:, work = "
-                    "off:);\n"
-                    "scalar speed = " +
-                    std::string(value) +
-                    " [rad/s];\n"
-                    "com_condition item = condValue(turn, speed);\n"
-                    "list items = list(item);\n"
-                    "command change = condChange(items);\n"
-                    "set ground = base;\n"
-                    "command modes = normalModes(" +
-                    (damped ? "freqDamping = yesDamping:" : "") + ");\n";
-                ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
-                auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-                auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-                ASSERT_TRUE(change && modes);
-                ASSERT_TRUE(store->FixModel()) << Last();
-                ASSERT_TRUE(change->Verify());
-                ASSERT_TRUE(change->Execute()) << Last();
-                ASSERT_TRUE(modes->Verify());
-                ASSERT_TRUE(modes->Execute()) << Last();
+                const std::string text = kGround + Body("arm", -std::sin(phi), 0, -std::cos(phi), 1, 1e-3) +
+                                         "joint hinge = rotational(base, arm, O, ey);\n" + kGravity +
+                                         SpunBy("ey", "arm", speed);
+                dmsComNormalModesUser* modes = nullptr;
+                ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(text, damped), modes, true));
                 ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
                 const double f = std::sqrt(kG * std::cos(phi) / 1.001) / (2 * std::numbers::pi);
                 EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
