@@ -412,11 +412,7 @@ bool DynamicsDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void DynamicsDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void DynamicsDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void DynamicsDialog::openHelp()
 {

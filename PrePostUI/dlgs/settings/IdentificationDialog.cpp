@@ -493,11 +493,7 @@ bool IdentificationDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void IdentificationDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void IdentificationDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void IdentificationDialog::openHelp()
 {

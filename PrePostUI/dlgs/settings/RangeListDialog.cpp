@@ -315,11 +315,7 @@ bool RangeListDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void RangeListDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void RangeListDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 RangeListDialogLin::RangeListDialogLin(dmsPassport* list, QWidget* parent) : RangeListDialog(list, false, parent) {}
 

@@ -353,11 +353,7 @@ bool SensitivityDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void SensitivityDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void SensitivityDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void SensitivityDialog::openHelp()
 {

@@ -143,6 +143,7 @@ void connectSettingsSelection(QObject* context, QTableView* view, std::vector<QT
 
 void closeEditingDialog(QDialog* dialog, bool& ended, int result)
 {
+    dropPickTarget(dialog);
     if (!ended) {
         ended = true;
         endCommandEditing();

@@ -71,8 +71,8 @@ void leaveEditingDialog(QObject* dialog, bool ended);
 // (their signals blocked); a new current cell asks the frame for a pick into it.
 void connectSettingsSelection(QObject* context, QTableView* view, std::vector<QTableView*> others, TableModel* model);
 
-// What a settings dialog does on done: its editing ends once (endCommandEditing), it closes with the result as a
-// plain dialog does, leaves its parent and deletes itself later.
+// What a settings dialog does on done: it stops taking project picks (dropPickTarget), its editing ends once
+// (endCommandEditing), it closes with the result as a plain dialog does, leaves its parent and deletes itself later.
 void closeEditingDialog(QDialog* dialog, bool& ended, int result);
 
 // The add, up, down and remove buttons under a settings table: 28 by 28 with their icons, named
