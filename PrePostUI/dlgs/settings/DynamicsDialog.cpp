@@ -126,7 +126,6 @@ DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent)
 DynamicsDialog::~DynamicsDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 

@@ -157,7 +157,6 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
 IdentificationDialog::~IdentificationDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 

@@ -83,7 +83,6 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
 RangeListDialog::~RangeListDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 

@@ -85,7 +85,6 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
 SensitivityDialog::~SensitivityDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 

@@ -63,9 +63,9 @@ ErrorDialog* showRefusedCommandSave(QWidget* dialog, const std::vector<dmsPasspo
 // ended; true when it was deleted.
 bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot, bool ended);
 
-// What a settings dialog's destructor does: its children's connections to it are cut (their last signals reach
-// no half-destroyed dialog) and its editing ends unless it has.
-void leaveEditingDialog(QObject* dialog, bool ended);
+// What a settings dialog's destructor does: it stops taking project picks (dropPickTarget), its children's
+// connections to it are cut (their last signals reach no half-destroyed dialog) and its editing ends unless it has.
+void leaveEditingDialog(QWidget* dialog, bool ended);
 
 // Connects a settings table's selection: a change takes whole rows and clears the other tables' selections
 // (their signals blocked); a new current cell asks the frame for a pick into it.
