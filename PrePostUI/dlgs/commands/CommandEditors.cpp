@@ -103,19 +103,29 @@ bool editNormalModesCommand(dmsCommand& command, std::function<void(bool accepte
     return true;
 }
 
+namespace {
+// A modeless settings dialog for the command (the one open on it, when there is one); closed (when given) hears
+// whether it was accepted.
+template <class D, class C>
+bool showSettingsDialog(C& command, std::function<void(bool accepted)> closed)
+{
+    if (QDialog* open = raiseOpenDialog(command)) {
+        reportClosing(open, closed);
+        return true;
+    }
+    QDialog* dialog = markEdited(new D(&command, frameWidget()), command);
+    reportClosing(dialog, closed);
+    dialog->show();
+    return true;
+}
+}  // namespace
+
 bool editDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
 {
     auto* dynamics = dynamic_cast<dmsComDynamics*>(&command);
     if (!dynamics)
         return false;
-    if (QDialog* open = raiseOpenDialog(command)) {
-        reportClosing(open, closed);
-        return true;
-    }
-    auto* dialog = markEdited(new DynamicsDialog(dynamics, frameWidget()), command);
-    reportClosing(dialog, closed);
-    dialog->show();
-    return true;
+    return showSettingsDialog<DynamicsDialog>(*dynamics, std::move(closed));
 }
 
 bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
@@ -128,22 +138,6 @@ bool editSystemDynamicsCommand(dmsCommand& command, std::function<void(bool acce
         closed(accepted);
     return true;
 }
-
-namespace {
-// A modeless settings dialog for the command; closed (when given) hears whether it was accepted.
-template <class D>
-bool showSettingsDialog(dmsCommand& command, std::function<void(bool accepted)> closed)
-{
-    if (QDialog* open = raiseOpenDialog(command)) {
-        reportClosing(open, closed);
-        return true;
-    }
-    QDialog* dialog = markEdited(new D(&command, frameWidget()), command);
-    reportClosing(dialog, closed);
-    dialog->show();
-    return true;
-}
-}  // namespace
 
 bool editIdentificationCommand(dmsCommand& command, std::function<void(bool accepted)> closed)
 {

@@ -126,7 +126,6 @@ DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent)
 DynamicsDialog::~DynamicsDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 
@@ -412,11 +411,7 @@ bool DynamicsDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void DynamicsDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void DynamicsDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void DynamicsDialog::openHelp()
 {

@@ -157,7 +157,6 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
 IdentificationDialog::~IdentificationDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 
@@ -493,11 +492,7 @@ bool IdentificationDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void IdentificationDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void IdentificationDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void IdentificationDialog::openHelp()
 {

@@ -83,7 +83,6 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
 RangeListDialog::~RangeListDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 
@@ -315,11 +314,7 @@ bool RangeListDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void RangeListDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void RangeListDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 RangeListDialogLin::RangeListDialogLin(dmsPassport* list, QWidget* parent) : RangeListDialog(list, false, parent) {}
 

@@ -85,7 +85,6 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
 SensitivityDialog::~SensitivityDialog()
 {
     watch_.stop();
-    dropPickTarget(this);
     leaveEditingDialog(this, ended_);
 }
 
@@ -353,11 +352,7 @@ bool SensitivityDialog::event(QEvent* event)
     return Dialog::event(event);
 }
 
-void SensitivityDialog::done(int result)
-{
-    dropPickTarget(this);
-    closeEditingDialog(this, ended_, result);
-}
+void SensitivityDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void SensitivityDialog::openHelp()
 {

@@ -118,8 +118,9 @@ EditingSnapshot takeListSnapshot(dmsPassport* list)
     return snapshot;
 }
 
-void leaveEditingDialog(QObject* dialog, bool ended)
+void leaveEditingDialog(QWidget* dialog, bool ended)
 {
+    dropPickTarget(dialog);
     for (QObject* child : dialog->findChildren<QObject*>())
         QObject::disconnect(child, nullptr, dialog, nullptr);
     if (!ended)
@@ -143,6 +144,7 @@ void connectSettingsSelection(QObject* context, QTableView* view, std::vector<QT
 
 void closeEditingDialog(QDialog* dialog, bool& ended, int result)
 {
+    dropPickTarget(dialog);
     if (!ended) {
         ended = true;
         endCommandEditing();

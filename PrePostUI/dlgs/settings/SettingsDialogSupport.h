@@ -63,16 +63,16 @@ ErrorDialog* showRefusedCommandSave(QWidget* dialog, const std::vector<dmsPasspo
 // ended; true when it was deleted.
 bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot, bool ended);
 
-// What a settings dialog's destructor does: its children's connections to it are cut (their last signals reach
-// no half-destroyed dialog) and its editing ends unless it has.
-void leaveEditingDialog(QObject* dialog, bool ended);
+// What a settings dialog's destructor does: it stops taking project picks (dropPickTarget), its children's
+// connections to it are cut (their last signals reach no half-destroyed dialog) and its editing ends unless it has.
+void leaveEditingDialog(QWidget* dialog, bool ended);
 
 // Connects a settings table's selection: a change takes whole rows and clears the other tables' selections
 // (their signals blocked); a new current cell asks the frame for a pick into it.
 void connectSettingsSelection(QObject* context, QTableView* view, std::vector<QTableView*> others, TableModel* model);
 
-// What a settings dialog does on done: its editing ends once (endCommandEditing), it closes with the result as a
-// plain dialog does, leaves its parent and deletes itself later.
+// What a settings dialog does on done: it stops taking project picks (dropPickTarget), its editing ends once
+// (endCommandEditing), it closes with the result as a plain dialog does, leaves its parent and deletes itself later.
 void closeEditingDialog(QDialog* dialog, bool& ended, int result);
 
 // The add, up, down and remove buttons under a settings table: 28 by 28 with their icons, named
