@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contact/numerics/PointProjections.h"
 #include "contact/pairs/ContactPair.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -82,6 +83,15 @@ inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surf
                                    v);
     const Geometry::ParameterRange ranges[] = {surface.uRange, surface.vRange};
     Geometry::ClampSurfaceParameters(ranges, 2, u, v);
+}
+
+// The parameters of the point of the surface nearest to a global point: the foot on a box-like super-ellipsoid's
+// implicit form, whose angles bunch up at its face centres, else NearestParametersInRanges.
+inline void NearestParametersOrFoot(const Geometry::ParameterizedSurface& surface, const Vector3& point, double& u,
+                                    double& v)
+{
+    if (!Numerics::SuperEllipsoidFootFromCurrent(surface, point, u, v))
+        NearestParametersInRanges(surface, point, u, v);
 }
 
 // Whether the line between two points runs along both directions given (surface normals, not necessarily of unit

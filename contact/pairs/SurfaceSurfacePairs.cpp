@@ -158,18 +158,6 @@ bool ParameterizedSurfaceParameterizedSurface::FindStartPoint()
     return Numerics::StartSurfaceParameters(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
 }
 
-namespace {
-
-// The parameters of the point of the surface nearest to a global point: the foot on a super-ellipsoid's implicit
-// form, else the surface's own nearest-point search.
-void ProjectOnto(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
-{
-    if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
-        NearestParametersInRanges(s, point, u, v);
-}
-
-}  // namespace
-
 // On a super-ellipsoid the search over the four parameters stalls where the angles bunch up at a face centre of a
 // box-like shape: a kernel ball 0.4 below a face of one with exponents 0.1 was measured 0.457 from it. Projections
 // of each point onto the other surface, the super-ellipsoid's through the foot on its implicit form, carry it on
@@ -189,8 +177,8 @@ bool ParameterizedSurfaceParameterizedSurface::LocalSearch()
             gap(uA, vA, uB, vB),
             [&] {
                 pA = uA, qA = vA, pB = uB, qB = vB;
-                ProjectOnto(*surfaceA, surfaceB->PointAt(pB, qB), pA, qA);
-                ProjectOnto(*surfaceB, surfaceA->PointAt(pA, qA), pB, qB);
+                NearestParametersOrFoot(*surfaceA, surfaceB->PointAt(pB, qB), pA, qA);
+                NearestParametersOrFoot(*surfaceB, surfaceA->PointAt(pA, qA), pB, qB);
                 return gap(pA, qA, pB, qB);
             },
             [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
@@ -425,8 +413,8 @@ void ConvexSurfaceConvexSurface::ProjectBetweenFeet()
         gap(uA, vA, uB, vB),
         [&] {
             pA = uA, qA = vA, pB = uB, qB = vB;
-            ProjectOnto(*convexA, convexB->PointAt(pB, qB), pA, qA);
-            ProjectOnto(*convexB, convexA->PointAt(pA, qA), pB, qB);
+            NearestParametersOrFoot(*convexA, convexB->PointAt(pB, qB), pA, qA);
+            NearestParametersOrFoot(*convexB, convexA->PointAt(pA, qA), pB, qB);
             return gap(pA, qA, pB, qB);
         },
         [&] { uA = pA, vA = qA, uB = pB, vB = qB; });

@@ -39,15 +39,6 @@ void SetUpProfile(Numerics::ContactMinimizers<1>& set, const Face& face)
         Numerics::SetUpFaceV(set, face);
 }
 
-// The parameters of the point of the other surface nearest to a global point: the foot on a box-like
-// super-ellipsoid's implicit form, whose angles bunch up at its face centres, else the surface's own nearest-point
-// search.
-void NearestOnOther(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
-{
-    if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
-        NearestParametersInRanges(s, point, u, v);
-}
-
 }  // namespace
 
 // A swept face and a point
@@ -523,7 +514,7 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
         best,
         [&] {
             fu = uA, fv = vA, su = uB, sv = vB;
-            NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+            NearestParametersOrFoot(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
             FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
             return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
         },
@@ -551,7 +542,7 @@ bool SweptFaceSurface<Face, N>::LocalSearch()
                 length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)),
                 [&] {
                     fu = uA, fv = vA, su = uB, sv = vB;
-                    NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+                    NearestParametersOrFoot(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
                     FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
                     return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
                 },
