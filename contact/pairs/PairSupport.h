@@ -123,6 +123,26 @@ double AlternateProjections(double best, Round&& round, Keep&& keep)
     return best;
 }
 
+// AlternateProjections between two surfaces from the points at (uA, vA) and (uB, vB), each point projected in turn
+// by NearestParametersOrFoot onto the other surface; the parameters of the nearest pair reached are kept.
+inline void ProjectBetweenSurfaces(const Geometry::ParameterizedSurface& a, const Geometry::ParameterizedSurface& b,
+                                   double& uA, double& vA, double& uB, double& vB)
+{
+    auto gap = [&](double pa, double qa, double pb, double qb) {
+        return length(b.PointAt(pb, qb) - a.PointAt(pa, qa));
+    };
+    double pA = uA, qA = vA, pB = uB, qB = vB;
+    AlternateProjections(
+        gap(uA, vA, uB, vB),
+        [&] {
+            pA = uA, qA = vA, pB = uB, qB = vB;
+            NearestParametersOrFoot(a, b.PointAt(pB, qB), pA, qA);
+            NearestParametersOrFoot(b, a.PointAt(pA, qA), pB, qB);
+            return gap(pA, qA, pB, qB);
+        },
+        [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+}
+
 // Golden-section search of a function convex over [lo, hi] down to a part 1e-10 of the interval: `value` (t,
 // out) gives the function at t and false to give up, which ends the search with false. a and b are the ends of the
 // last bracket.

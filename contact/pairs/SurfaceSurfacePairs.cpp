@@ -169,19 +169,7 @@ bool ParameterizedSurfaceParameterizedSurface::LocalSearch()
     if ((Numerics::BoxLikeSuperEllipsoid(*surfaceA) || Numerics::BoxLikeSuperEllipsoid(*surfaceB)) &&
         !AlongBothNormals(surfaceA->PointAt(uA, vA), surfaceA->NormalAt(uA, vA), surfaceB->PointAt(uB, vB),
                           surfaceB->NormalAt(uB, vB))) {
-        auto gap = [this](double a, double b, double c, double d) {
-            return length(surfaceB->PointAt(c, d) - surfaceA->PointAt(a, b));
-        };
-        double pA = uA, qA = vA, pB = uB, qB = vB;
-        AlternateProjections(
-            gap(uA, vA, uB, vB),
-            [&] {
-                pA = uA, qA = vA, pB = uB, qB = vB;
-                NearestParametersOrFoot(*surfaceA, surfaceB->PointAt(pB, qB), pA, qA);
-                NearestParametersOrFoot(*surfaceB, surfaceA->PointAt(pA, qA), pB, qB);
-                return gap(pA, qA, pB, qB);
-            },
-            [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+        ProjectBetweenSurfaces(*surfaceA, *surfaceB, uA, vA, uB, vB);
     }
     return ok;
 }
@@ -405,19 +393,7 @@ void ConvexSurfaceConvexSurface::ProjectBetweenFeet()
     const Vector3 a = convexA->PointAt(uA, vA), b = convexB->PointAt(uB, vB);
     if (!(dot(b - a, normal) > 0.0) || AlongBothNormals(a, convexA->NormalAt(uA, vA), b, convexB->NormalAt(uB, vB)))
         return;
-    auto gap = [this](double pa, double qa, double pb, double qb) {
-        return length(convexB->PointAt(pb, qb) - convexA->PointAt(pa, qa));
-    };
-    double pA = uA, qA = vA, pB = uB, qB = vB;
-    AlternateProjections(
-        gap(uA, vA, uB, vB),
-        [&] {
-            pA = uA, qA = vA, pB = uB, qB = vB;
-            NearestParametersOrFoot(*convexA, convexB->PointAt(pB, qB), pA, qA);
-            NearestParametersOrFoot(*convexB, convexA->PointAt(pA, qA), pB, qB);
-            return gap(pA, qA, pB, qB);
-        },
-        [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+    ProjectBetweenSurfaces(*convexA, *convexB, uA, vA, uB, vB);
     const Vector3 pa = convexA->PointAt(uA, vA), pb = convexB->PointAt(uB, vB);
     const Vector3 d = pb - pa;
     const double l = length(d);
