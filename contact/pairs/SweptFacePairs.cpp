@@ -509,6 +509,13 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
         uB = kept[2];
         vB = kept[3];
     }
+    ProjectBetweenFaceAndOther(best);
+    return true;
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::ProjectBetweenFaceAndOther(double best)
+{
     double fu = uA, fv = vA, su = uB, sv = vB;
     AlternateProjections(
         best,
@@ -519,7 +526,6 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
             return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
         },
         [&] { uA = fu, vA = fv, uB = su, vB = sv; });
-    return true;
 }
 
 template <template <int> class Face, int N>
@@ -537,16 +543,7 @@ bool SweptFaceSurface<Face, N>::LocalSearch()
         if (Numerics::BoxLikeSuperEllipsoid(*surfaceB) &&
             !AlongBothNormals(kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA),
                               surfaceB->PointAt(uB, vB), surfaceB->NormalAt(uB, vB))) {
-            double fu = uA, fv = vA, su = uB, sv = vB;
-            AlternateProjections(
-                length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)),
-                [&] {
-                    fu = uA, fv = vA, su = uB, sv = vB;
-                    NearestParametersOrFoot(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
-                    FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
-                    return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
-                },
-                [&] { uA = fu, vA = fv, uB = su, vB = sv; });
+            ProjectBetweenFaceAndOther(length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)));
         }
         return ok;
     }
