@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contact/numerics/PointProjections.h"
 #include "contact/pairs/ContactPair.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -84,6 +85,15 @@ inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surf
     Geometry::ClampSurfaceParameters(ranges, 2, u, v);
 }
 
+// The parameters of the point of the surface nearest to a global point: the foot on a box-like super-ellipsoid's
+// implicit form, whose angles bunch up at its face centres, else NearestParametersInRanges.
+inline void NearestParametersOrFoot(const Geometry::ParameterizedSurface& surface, const Vector3& point, double& u,
+                                    double& v)
+{
+    if (!Numerics::SuperEllipsoidFootFromCurrent(surface, point, u, v))
+        NearestParametersInRanges(surface, point, u, v);
+}
+
 // Whether the line between two points runs along both directions given (surface normals, not necessarily of unit
 // length) to 1e-3 rad: two surface points so placed are each other's feet to that angle, and projections between
 // them would bring them nearer by less than a millionth of the gap. False for coincident points.
@@ -111,6 +121,26 @@ double AlternateProjections(double best, Round&& round, Keep&& keep)
             break;
     }
     return best;
+}
+
+// AlternateProjections between two surfaces from the points at (uA, vA) and (uB, vB), each point projected in turn
+// by NearestParametersOrFoot onto the other surface; the parameters of the nearest pair reached are kept.
+inline void ProjectBetweenSurfaces(const Geometry::ParameterizedSurface& a, const Geometry::ParameterizedSurface& b,
+                                   double& uA, double& vA, double& uB, double& vB)
+{
+    auto gap = [&](double pa, double qa, double pb, double qb) {
+        return length(b.PointAt(pb, qb) - a.PointAt(pa, qa));
+    };
+    double pA = uA, qA = vA, pB = uB, qB = vB;
+    AlternateProjections(
+        gap(uA, vA, uB, vB),
+        [&] {
+            pA = uA, qA = vA, pB = uB, qB = vB;
+            NearestParametersOrFoot(a, b.PointAt(pB, qB), pA, qA);
+            NearestParametersOrFoot(b, a.PointAt(pA, qA), pB, qB);
+            return gap(pA, qA, pB, qB);
+        },
+        [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
 }
 
 // Golden-section search of a function convex over [lo, hi] down to a part 1e-10 of the interval: `value` (t,

@@ -77,9 +77,7 @@ void ParameterizedSurfaceParameterizedCurve::PolishByProjections()
         gap(u, v, t),
         [&] {
             su = u, sv = v, st = t;
-            const Vector3 c = typedCurve->PointAt(st);
-            if (!Numerics::SuperEllipsoidFootFromCurrent(*typedSurface, c, su, sv))
-                NearestParametersInRanges(*typedSurface, c, su, sv);
+            NearestParametersOrFoot(*typedSurface, typedCurve->PointAt(st), su, sv);
             Numerics::ClosestParameter(parameterTracker, *typedCurve, typedSurface->PointAt(su, sv), st);
             return gap(su, sv, st);
         },

@@ -158,18 +158,6 @@ bool ParameterizedSurfaceParameterizedSurface::FindStartPoint()
     return Numerics::StartSurfaceParameters(searchMinimizers, *surfaceA, *surfaceB, uA, vA, uB, vB);
 }
 
-namespace {
-
-// The parameters of the point of the surface nearest to a global point: the foot on a super-ellipsoid's implicit
-// form, else the surface's own nearest-point search.
-void ProjectOnto(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
-{
-    if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
-        NearestParametersInRanges(s, point, u, v);
-}
-
-}  // namespace
-
 // On a super-ellipsoid the search over the four parameters stalls where the angles bunch up at a face centre of a
 // box-like shape: a kernel ball 0.4 below a face of one with exponents 0.1 was measured 0.457 from it. Projections
 // of each point onto the other surface, the super-ellipsoid's through the foot on its implicit form, carry it on
@@ -181,19 +169,7 @@ bool ParameterizedSurfaceParameterizedSurface::LocalSearch()
     if ((Numerics::BoxLikeSuperEllipsoid(*surfaceA) || Numerics::BoxLikeSuperEllipsoid(*surfaceB)) &&
         !AlongBothNormals(surfaceA->PointAt(uA, vA), surfaceA->NormalAt(uA, vA), surfaceB->PointAt(uB, vB),
                           surfaceB->NormalAt(uB, vB))) {
-        auto gap = [this](double a, double b, double c, double d) {
-            return length(surfaceB->PointAt(c, d) - surfaceA->PointAt(a, b));
-        };
-        double pA = uA, qA = vA, pB = uB, qB = vB;
-        AlternateProjections(
-            gap(uA, vA, uB, vB),
-            [&] {
-                pA = uA, qA = vA, pB = uB, qB = vB;
-                ProjectOnto(*surfaceA, surfaceB->PointAt(pB, qB), pA, qA);
-                ProjectOnto(*surfaceB, surfaceA->PointAt(pA, qA), pB, qB);
-                return gap(pA, qA, pB, qB);
-            },
-            [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+        ProjectBetweenSurfaces(*surfaceA, *surfaceB, uA, vA, uB, vB);
     }
     return ok;
 }
@@ -417,19 +393,7 @@ void ConvexSurfaceConvexSurface::ProjectBetweenFeet()
     const Vector3 a = convexA->PointAt(uA, vA), b = convexB->PointAt(uB, vB);
     if (!(dot(b - a, normal) > 0.0) || AlongBothNormals(a, convexA->NormalAt(uA, vA), b, convexB->NormalAt(uB, vB)))
         return;
-    auto gap = [this](double pa, double qa, double pb, double qb) {
-        return length(convexB->PointAt(pb, qb) - convexA->PointAt(pa, qa));
-    };
-    double pA = uA, qA = vA, pB = uB, qB = vB;
-    AlternateProjections(
-        gap(uA, vA, uB, vB),
-        [&] {
-            pA = uA, qA = vA, pB = uB, qB = vB;
-            ProjectOnto(*convexA, convexB->PointAt(pB, qB), pA, qA);
-            ProjectOnto(*convexB, convexA->PointAt(pA, qA), pB, qB);
-            return gap(pA, qA, pB, qB);
-        },
-        [&] { uA = pA, vA = qA, uB = pB, vB = qB; });
+    ProjectBetweenSurfaces(*convexA, *convexB, uA, vA, uB, vB);
     const Vector3 pa = convexA->PointAt(uA, vA), pb = convexB->PointAt(uB, vB);
     const Vector3 d = pb - pa;
     const double l = length(d);

@@ -39,15 +39,6 @@ void SetUpProfile(Numerics::ContactMinimizers<1>& set, const Face& face)
         Numerics::SetUpFaceV(set, face);
 }
 
-// The parameters of the point of the other surface nearest to a global point: the foot on a box-like
-// super-ellipsoid's implicit form, whose angles bunch up at its face centres, else the surface's own nearest-point
-// search.
-void NearestOnOther(const Geometry::ParameterizedSurface& s, const Vector3& point, double& u, double& v)
-{
-    if (!Numerics::SuperEllipsoidFootFromCurrent(s, point, u, v))
-        NearestParametersInRanges(s, point, u, v);
-}
-
 }  // namespace
 
 // A swept face and a point
@@ -518,17 +509,23 @@ bool SweptFaceSurface<Face, N>::FindStartPoint()
         uB = kept[2];
         vB = kept[3];
     }
+    ProjectBetweenFaceAndOther(best);
+    return true;
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::ProjectBetweenFaceAndOther(double best)
+{
     double fu = uA, fv = vA, su = uB, sv = vB;
     AlternateProjections(
         best,
         [&] {
             fu = uA, fv = vA, su = uB, sv = vB;
-            NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
+            NearestParametersOrFoot(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
             FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
             return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
         },
         [&] { uA = fu, vA = fv, uB = su, vB = sv; });
-    return true;
 }
 
 template <template <int> class Face, int N>
@@ -546,16 +543,7 @@ bool SweptFaceSurface<Face, N>::LocalSearch()
         if (Numerics::BoxLikeSuperEllipsoid(*surfaceB) &&
             !AlongBothNormals(kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA),
                               surfaceB->PointAt(uB, vB), surfaceB->NormalAt(uB, vB))) {
-            double fu = uA, fv = vA, su = uB, sv = vB;
-            AlternateProjections(
-                length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)),
-                [&] {
-                    fu = uA, fv = vA, su = uB, sv = vB;
-                    NearestOnOther(*surfaceB, kernelSurface->PointAt(fu, fv), su, sv);
-                    FaceParameters(surfaceB->PointAt(su, sv), fu, fv);
-                    return length(surfaceB->PointAt(su, sv) - kernelSurface->PointAt(fu, fv));
-                },
-                [&] { uA = fu, vA = fv, uB = su, vB = sv; });
+            ProjectBetweenFaceAndOther(length(surfaceB->PointAt(uB, vB) - kernelSurface->PointAt(uA, vA)));
         }
         return ok;
     }

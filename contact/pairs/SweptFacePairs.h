@@ -187,6 +187,9 @@ protected:
 
     // The face parameters of a global point by the face's own closest-parameter rule.
     void FaceParameters(const Vector3& q, double& fu, double& fv);
+    // AlternateProjections from the current parameters, `best` their distance: the face point onto the other
+    // surface (NearestParametersOrFoot), that point back onto the face (FaceParameters).
+    void ProjectBetweenFaceAndOther(double best);
     // The other surface's ranges the searches and the tracker run over.
     virtual std::array<Numerics::ParameterRange, 2> OtherRanges() const;
     // Puts the face first again after an exchange, with the class's own records.

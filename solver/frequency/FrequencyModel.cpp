@@ -459,11 +459,6 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     if (step == 0)
         return true;
     const Eigen::MatrixXd& T = nullSpace;
-    auto cross = [](const Eigen::Vector3d& a) {
-        Eigen::Matrix3d m;
-        m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
-        return m;
-    };
     // The mass matrix and E, Ė are block diagonal, one block per atom: their products are taken atom by atom.
     auto byMass = [&](const Eigen::MatrixXd& x) {
         Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
@@ -481,7 +476,7 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
                 ofAccelerations
                     ? Eigen::Vector3d(accelerations.segment<3>(v + 3))
                     : Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
-            out.middleRows(v + 3, 3) = -cross(w) * x.middleRows(v + 3, 3);
+            out.middleRows(v + 3, 3) = -Cross(w) * x.middleRows(v + 3, 3);
         }
         return out;
     };

@@ -137,16 +137,12 @@ bool ReducedGeometricStiffness(CKernel& kernel, const std::vector<Atom*>& atoms,
     return ok;
 }
 
-namespace {
-
 Eigen::Matrix3d Cross(const Eigen::Vector3d& a)
 {
     Eigen::Matrix3d m;
     m << 0, -a.z(), a.y(), a.z(), 0, -a.x(), -a.y(), a.x(), 0;
     return m;
 }
-
-}  // namespace
 
 std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
                                         const std::function<Eigen::MatrixXd(const Atom&)>& massBlock)

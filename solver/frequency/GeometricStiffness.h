@@ -11,6 +11,9 @@
 class Atom;
 class CKernel;
 
+// The matrix [a×] of the cross product: [a×]·b = a × b.
+Eigen::Matrix3d Cross(const Eigen::Vector3d& a);
+
 // out (ℓ x ℓ) := −Tᵀ·∂(gravity + reactions)/∂x·T, symmetrised, with T (n x ℓ) the directions in the
 // velocity-level coordinates of the atoms (their velocity indexes set). The atoms' poses and velocities
 // are put back afterwards. False when the mechanism solver fails at a displaced pose.
