@@ -51,6 +51,7 @@ IndexColourDialog::IndexColourDialog(dmsPassport* colour, QWidget* parent) : QDi
     setObjectName("dmsChooseColor");
     setWindowTitle(QString::fromUtf8("Цвет"));
     index_ = opening_ = ColourIndexOf(colour);
+    valueAtOpening_ = colour->SlotCount() > 0 ? colour->GetParamRaw(0) : nullptr;
     comment_ = colour->Caption();
     wasParameter_ = colour->IsAssemblyParameter();
 
@@ -130,24 +131,11 @@ void IndexColourDialog::accept()
     }
     if (index_ != opening_) {
         changed = true;
-        auto* value = new dmsValue(index_);
-        if (dmsPassport* root = store->Root())
-            root->AddChild(value, false, true);
-        value->ClearName(false);
-        value->SetValue(index_);
-        value->SetText(std::to_string(index_));
-        value->Update();
-        if (colour_->IsListed())
-            store->objectList.InsertBefore(colour_, value);
-        else
-            store->objectList.Insert(value);
-        dmsPassport* old = colour_->GetParamRaw(0);
-        colour_->SetParam(0, value);
-        colour_->Update();
-        // The value the index replaced was the colour's own: nothing else can reach it any more.
-        if (old && old->IsUnnamed() && !old->HasUsers())
-            store->DeleteObject(old);
-        opening_ = index_;
+        if (!made_ || madeIndex_ != index_)
+            PutIndexValue(index_);
+    } else if (made_) {
+        // Back at the index of opening after a refused OK: the colour takes its own value again.
+        RestoreOpeningValue();
     }
     if (colour_->Caption() != comment_)
         changed = true;
@@ -159,12 +147,54 @@ void IndexColourDialog::accept()
         flushMessages();
         return;
     }
+    // The value the index replaced was the colour's own: nothing else can reach it any more.
+    if (made_ && valueAtOpening_ && valueAtOpening_->IsUnnamed() && !valueAtOpening_->HasUsers())
+        store->DeleteObject(valueAtOpening_);
+    made_ = nullptr;
+    valueAtOpening_ = colour_->GetParamRaw(0);
+    opening_ = index_;
     MarkProjectModified(true);
     done(QDialog::Accepted);
 }
 
+void IndexColourDialog::PutIndexValue(int index)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* value = new dmsValue(index);
+    if (dmsPassport* root = store->Root())
+        root->AddChild(value, false, true);
+    value->ClearName(false);
+    value->SetValue(index);
+    value->SetText(std::to_string(index));
+    value->Update();
+    if (colour_->IsListed())
+        store->objectList.InsertBefore(colour_, value);
+    else
+        store->objectList.Insert(value);
+    colour_->SetParam(0, value);
+    colour_->Update();
+    // A value made at an earlier OK that was refused is this dialog's own: it goes.
+    if (made_)
+        store->DeleteObject(made_);
+    made_ = value;
+    madeIndex_ = index;
+}
+
+void IndexColourDialog::RestoreOpeningValue()
+{
+    if (!made_)
+        return;
+    colour_->SetParam(0, valueAtOpening_);
+    colour_->Update();
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        store->DeleteObject(made_);
+    made_ = nullptr;
+}
+
 void IndexColourDialog::reject()
 {
+    // An index that an OK put in before it was refused goes again: the colour keeps the value it had.
+    RestoreOpeningValue();
     if (!name_at_opening_.empty() && colour_->GetName() != name_at_opening_)
         colour_->Rename(name_at_opening_);
     if (wasParameter_ && !colour_->IsAssemblyParameter())

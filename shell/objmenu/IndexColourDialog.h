@@ -28,13 +28,22 @@ public:
     // OK: the name, the formal-parameter state, a new index value and the comment, in that order; a refused
     // step keeps the dialog open. The dialog ends with Accepted only when something changed.
     void accept() override;
-    // Cancel: the name and the formal-parameter state of opening come back.
+    // Cancel: the name, the formal-parameter state and the index value of opening come back.
     void reject() override;
 
 private:
+    // Makes a nameless value of the index the colour's parameter 0 (listed just before the colour).
+    void PutIndexValue(int index);
+    // Gives the colour its value of opening back and drops the one this dialog made.
+    void RestoreOpeningValue();
+
     dmsPassport* colour_;
     int index_ = 0;
     int opening_ = 0;
+    // The colour's parameter 0 at opening, and the value an OK that was then refused put in its place.
+    dmsPassport* valueAtOpening_ = nullptr;
+    dmsPassport* made_ = nullptr;
+    int madeIndex_ = 0;
     std::string name_at_opening_;
     std::string comment_;
     bool wasParameter_ = false;

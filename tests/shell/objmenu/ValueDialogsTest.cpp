@@ -965,6 +965,85 @@ TEST_F(ValueDialogs, CancellingThePaletteDialogRestoresNameAndFormalParameter)
     EXPECT_EQ(objmenu::ColourIndexOf(tint), 12);
 }
 
+namespace {
+
+// A listed user of an object whose check refuses while told to: the change notice of what it uses is refused then.
+class RefusingUser : public dmsPassport {
+public:
+    RefusingUser() : dmsPassport(typecode::SCALAR, methodcode::DEFINE, 1, std::nullopt, nullptr) {}
+    bool Verify() override { return !refuse; }
+    bool refuse = true;
+};
+
+}  // namespace
+
+// An OK that the change notice refuses keeps the dialog open; Cancel then leaves the colour with the value it had
+// at opening (the same object, index 12), the project unmodified, and no value of the refused index behind.
+TEST_F(ValueDialogs, CancelAfterARefusedOkLeavesTheIndexColourAsItWas)
+{
+    OpenValues();
+    dmsPassport* tint = Object("tint");
+    ASSERT_NE(tint, nullptr);
+    dmsPassport* value = tint->GetParamRaw(0);
+    ASSERT_NE(value, nullptr);
+    auto* user = new RefusingUser;
+    store->Root()->AddChild(user, false, true);
+    user->ClearName(false);
+    store->objectList.Insert(user);
+    user->SetParam(0, tint);
+    vdManager_5s::Current()->SetModified(false);
+    const std::size_t listed = store->objectList.Size();
+    int runs = 0;
+    bool openAfterRefusal = false;
+    int indexAfterRefusal = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                ClickIn(d, 101 + 40);
+                ClickIn(d, 212);
+                openAfterRefusal = d.isVisible();
+                indexAfterRefusal = objmenu::ColourIndexOf(tint);
+                ClickIn(d, 101 + 41);
+                ClickIn(d, 212);  // refused again
+                ClickIn(d, 213);
+            },
+            runs);
+    });
+    listener.messages.clear();
+    EXPECT_FALSE(tint->Edit());
+    vdwin::setModalHook({});
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(indexAfterRefusal, 40);  // the refused OK had put its index in
+    EXPECT_EQ(tint->GetParamRaw(0), value);
+    EXPECT_EQ(objmenu::ColourIndexOf(tint), 12);
+    EXPECT_EQ(store->objectList.Size(), listed);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    EXPECT_EQ(listener.Count(6038, tint), 0);
+
+    // Accepted at last, the colour takes the index and its old value goes with no one left to use it.
+    user->refuse = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                user->refuse = true;
+                ClickIn(d, 101 + 40);
+                ClickIn(d, 212);
+                user->refuse = false;
+                ClickIn(d, 101 + 42);
+                ClickIn(d, 212);
+            },
+            runs);
+    });
+    EXPECT_TRUE(tint->Edit()) << OutputText();
+    vdwin::setModalHook({});
+    EXPECT_EQ(objmenu::ColourIndexOf(tint), 42);
+    EXPECT_EQ(store->objectList.Size(), listed);
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
 // An index given by a named scalar is no plain value: the palette dialog does not open for it.
 TEST_F(ValueDialogs, AnIndexColourGivenByAScalarIsNotEditedInThePaletteDialog)
 {
