@@ -1,5 +1,6 @@
 #include "shell/platform/FrameCommandDispatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
@@ -35,6 +37,15 @@
 namespace {
 
 QString qtText(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+
+// The widest text a recent-file item may take: half the width of the screen the frame stands on, so that the
+// item with the menu's margins and the submenu beside the project menu stay on the screen.
+int recentFileTextWidth(const vdFrameWindow& frame)
+{
+    const QScreen* screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    return std::max(screenWidth / 2, 200);
+}
 
 void notAvailable(vdShell_0E& shell)
 {
@@ -308,8 +319,16 @@ void RebuildRecentFiles(vdFrameWindow& frame, QMenu* menu)
     }
     submenu->clear();
     const bool openAllowed = frame.action(1101)->isEnabled();
+    // A long path is shortened in its middle, where its folders are, keeping the drive and the file's name; the
+    // whole path is the item's tip and its status text.
+    submenu->setToolTipsVisible(true);
+    const QFontMetrics metrics(submenu->font());
+    const int widest = recentFileTextWidth(frame);
     for (const auto& [id, path] : items) {
-        QAction* item = submenu->addAction(LiteralMenuText(qtText(path)));
+        const QString full = qtText(path);
+        QAction* item = submenu->addAction(LiteralMenuText(metrics.elidedText(full, Qt::ElideMiddle, widest)));
+        item->setToolTip(full);
+        item->setStatusTip(full);
         item->setData(id);
         item->setEnabled(openAllowed);
         QObject::connect(item, &QAction::triggered, &frame, [&frame, id = id] { frame.OnFrameCommand(id); });
