@@ -1,5 +1,6 @@
 // Entry point of MekvoraSuite.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <istream>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QString>
+#include <QtGlobal>
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/AppPaths.h"
@@ -51,6 +55,38 @@ constexpr std::string_view kUsageDetails =
     "Код завершения 1: названный проект не удалось открыть или прочитать;\n"
     "2: команда не найдена или не может быть выполнена; 3: расчёт не удался;\n"
     "130 и 143: расчёт остановлен сигналом SIGINT или SIGTERM (записанные кадры сохранены).";
+
+// The exit code of a windowed start whose frame could not be made.
+constexpr int kNoFrameExitCode = 4;
+
+QtMessageHandler g_handlerBeforeFrame = nullptr;
+
+// Until the frame stands, a fatal message of Qt means the windowing system would not take the program: no display
+// to reach, or no platform plugin that starts. Qt would abort (and leave a core); the program says what happened
+// on the error stream and in its log and ends with the code of a frame that could not be made.
+void handleStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (g_handlerBeforeFrame)
+            g_handlerBeforeFrame(type, context, message);
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string where = wayland && *wayland ? std::string("WAYLAND_DISPLAY=") + wayland
+                              : display           ? std::string("DISPLAY=") + display
+                                                  : std::string();
+    const std::string reason = message.toStdString();
+    std::fprintf(stderr, "MekvoraSuite: окно программы не открыто: дисплей недоступен (%s): %s\n", where.c_str(),
+                 reason.c_str());
+    std::fflush(stderr);
+    logUtf8Message("E: Окно программы не открыто: дисплей недоступен (@1): @2");
+    addMessageArg(fromUtf8(where));
+    addMessageArg(fromUtf8(reason));
+    flushMessages();
+    // Nothing of the frame exists yet and Qt's own state is half made: the process ends here, at once.
+    std::_Exit(kNoFrameExitCode);
+}
 
 enum class Request { Run, Help, Version };
 
@@ -261,7 +297,10 @@ int main(int argc, char** argv)
             // With a display the program opens its frame; the batch form (a command to run) never does.
             if (WindowedStartWanted(line)) {
                 InstallProgramWindows();
+                g_handlerBeforeFrame = qInstallMessageHandler(handleStartMessage);
+                AddFrameExtension([] { qInstallMessageHandler(g_handlerBeforeFrame); });
                 exitCode = RunWindowedApplication(line);
+                qInstallMessageHandler(g_handlerBeforeFrame);
             } else {
                 // A scheduler's stop or Ctrl+C ends a batch run as the user's stop does.
                 if (!line.objectPart.empty())
