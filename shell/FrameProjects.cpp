@@ -328,10 +328,13 @@ bool CloseCurrentProject()
     const std::string path = manager->projectFileText;
     // The project's windows (monitors, views, editors) close while it is still the current project: a
     // broadcast reaches only the windows of the current project, and the document's closing ends that. Inside
-    // an update section the broadcast would be held back until after the closing, when it would reach the
-    // windows of the project that remains, so there it is not sent.
-    if (!UpdateSection::InSection())
+    // an update section this thread holds, the broadcast is not held back either: after the closing it would
+    // reach the windows of the project that remains, and the closed project's windows would still hold its
+    // objects.
+    {
+        const UpdateSection::DeliverNow now;
         frame->Broadcast(6025, 0, 0);
+    }
     closeProject(manager);
     if (!path.empty())
         logWithPath(3, 94, path);

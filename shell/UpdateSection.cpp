@@ -33,6 +33,9 @@ Section& section()
     return instance;
 }
 
+// The DeliverNow objects alive on this thread.
+thread_local int t_deliveringNow = 0;
+
 }  // namespace
 
 namespace UpdateSection {
@@ -128,8 +131,14 @@ void End()
     s.changed.notify_all();
 }
 
+DeliverNow::DeliverNow() { ++t_deliveringNow; }
+
+DeliverNow::~DeliverNow() { --t_deliveringNow; }
+
 bool InSection()
 {
+    if (t_deliveringNow > 0)
+        return false;
     Section& s = section();
     std::lock_guard lock(s.mutex);
     return s.shares > 0 && !s.replaying && s.held && s.holder == std::this_thread::get_id();

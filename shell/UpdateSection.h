@@ -23,8 +23,19 @@ void Wait();
 void Begin();
 // Frees the section; when the caller is the holder, its held-back broadcasts are posted in order.
 void End();
-// The caller holds the section and no replay runs: its broadcasts are to be held back.
+// The caller holds the section, no replay runs and no DeliverNow of the caller lives: its broadcasts are to be
+// held back.
 bool InSection();
+// While one lives, the broadcasts of the thread that made it are delivered at once even inside its section: for a
+// message that must reach the windows before what it announces happens (a project's closing: its objects go
+// right after, and a window told only later would still hold them).
+class DeliverNow {
+public:
+    DeliverNow();
+    ~DeliverNow();
+    DeliverNow(const DeliverNow&) = delete;
+    DeliverNow& operator=(const DeliverNow&) = delete;
+};
 // Holds a broadcast back (dropped while the held-back ones are being posted); false when dropped.
 bool Queue(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
 std::size_t QueuedCount();
