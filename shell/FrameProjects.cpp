@@ -43,6 +43,8 @@ namespace {
 struct OpenedProject {
     vdManager_5s* manager;
     std::unique_ptr<dmsObjectStore> store;
+    // The user was asked about the project's changes and let them go (the frame's close, answered No).
+    bool changesLetGo = false;
 };
 
 std::vector<OpenedProject>& projects()
@@ -353,9 +355,34 @@ bool CloseCurrentProject()
 
 void CloseAllProjects()
 {
+    // Changes nobody was asked about (the program ends by a signal, or after a failed start) are lost: the log
+    // names each project that goes with them.
+    for (const OpenedProject& project : projects()) {
+        if (!project.manager || !project.manager->IsModified() || project.changesLetGo)
+            continue;
+        logUtf8Message("W: Проект @1 закрыт без сохранения изменений");
+        addMessageArg(ProjectNameForUser(*project.manager));
+    }
+    flushMessages();
     while (!projects().empty())
         closeProject(projects().back().manager);
     JoinStoreDisposal();
+}
+
+void LetChangesGo(const vdManager_5s* manager)
+{
+    for (OpenedProject& project : projects())
+        if (project.manager == manager)
+            project.changesLetGo = true;
+}
+
+std::string ProjectNameForUser(const vdManager_5s& manager)
+{
+    if (!manager.projectFileText.empty())
+        return manager.projectFileText;
+    const vdShell_0E* frame = vdShell_0E::Instance();
+    const std::string name = frame ? frame->LoadResourceString(manager.resultsView ? 523 : 45) : std::string();
+    return name.empty() ? manager.Title() : name;
 }
 
 bool EnterResearchMode()

@@ -23,8 +23,13 @@ bool OpenProjectFile(const std::string& path);
 bool SameProjectFile(const std::string& open, const std::string& named);
 // Closes the current project without asking; false without one or while a calculation runs.
 bool CloseCurrentProject();
-// Closes every project (at shut-down).
+// Closes every project (at shut-down). A project whose changes are not saved and were not let go by the user
+// (LetChangesGo) is named in the log as closed without them.
 void CloseAllProjects();
+// The user answered that the project's changes may go (the frame's close question answered No).
+void LetChangesGo(const vdManager_5s* manager);
+// The project as the user knows it: its file, or the text of a project that has none yet.
+std::string ProjectNameForUser(const vdManager_5s& manager);
 // The store of a project made elsewhere (a new project) is kept and dropped with its project here.
 void AdoptProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> store);
 // The manager's project takes the store in place of its old one, which goes (after the windows were told

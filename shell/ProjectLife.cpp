@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -38,6 +39,24 @@ void markMode(vdShell_0E& frame, int id)
 
 // The manager's model can be fixed: a store with a root model.
 bool hasUsableModel(const vdManager_5s* manager) { return manager && manager->Store() && manager->Store()->Root(); }
+
+// The save question of one of several projects: the question's text, then the project it asks about (the box
+// comes up over whichever project's window is in front). True when the project may close: No, or Yes and saved.
+bool askToSaveNamedProject(vdManager_5s& manager, vdShell_0E& frame)
+{
+    std::string question;
+    frame.LoadMessage(21, question);
+    if (question.empty())
+        question = fromUtf8("Сохранить изменения в проекте?");
+    question += "\n\n" + ProjectNameForUser(manager);
+    const int answer = vdShell_0E::MessageBoxWithCaption(question, kBoxYesNoCancel | kBoxIconQuestion, 0);
+    if (answer == kAnswerNo)
+        return true;
+    if (answer == kAnswerYes && manager.SaveProject(true))
+        return true;
+    flushMessages();
+    return false;
+}
 
 }  // namespace
 
@@ -475,17 +494,23 @@ bool AskToSaveAllProjects()
     if (!frame)
         return true;
     vdManager_5s* current = vdManager_5s::Current();
+    std::vector<vdManager_5s*> letGo;
     for (vdManager_5s* manager : frame->Managers()) {
         if (!manager->IsModified())
             continue;
         manager->SetCurrent();
-        const bool agreed = manager->AskAndSave(true);
+        const bool agreed = askToSaveNamedProject(*manager, *frame);
         if (!agreed) {
             if (current)
                 current->SetCurrent();
             return false;
         }
+        if (manager->IsModified())
+            letGo.push_back(manager);
     }
+    // Only a close that goes ahead lets the changes go: after a Cancel every project keeps its question.
+    for (vdManager_5s* manager : letGo)
+        LetChangesGo(manager);
     if (current)
         current->SetCurrent();
     return true;
