@@ -1,5 +1,6 @@
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -339,8 +340,29 @@ void RangeListDialogLog::openHelp()
 }
 
 namespace {
+// The dialog open on the list, when there is one: a second dialog on the same list would keep the parameter
+// objects that the first one replaces and deletes when it is accepted, and its "Отмена" would put them back.
+Dialog* openDialogOf(const dmsPassport* list)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        Dialog* dialog = nullptr;
+        if (auto* range = qobject_cast<RangeListDialog*>(window); range && range->list() == list)
+            dialog = range;
+        else if (auto* items = qobject_cast<ListDialog*>(window); items && items->list() == list)
+            dialog = items;
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 bool openListDialog(dmsPassport* list, ListDialogKind kind)
 {
+    if (Dialog* open = list ? openDialogOf(list) : nullptr) {
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
     Dialog* dialog = nullptr;
     switch (kind) {
     case ListDialogKind::RangeLinear: dialog = new RangeListDialogLin(list, frameWidget()); break;

@@ -1,0 +1,122 @@
+// The list dialogs as a user meets them: the list edited again while its dialog is open, and texts that name no
+// finite number typed into a range.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "PrePostUI/dlgs/settings/ListDialog.h"
+#include "PrePostUI/dlgs/settings/RangeListDialog.h"
+#include "PrePostUI/dlgs/tables/ListModels.h"
+#include "model/lists/GeneratedList.h"
+#include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
+
+namespace {
+
+using namespace vd::window;
+
+class UserEditsTest : public SettingsDialogTest {
+protected:
+    void SetUp() override
+    {
+        SettingsDialogTest::SetUp();
+        installListDialogs();
+    }
+    // The visible dialogs of either kind open on the list.
+    static std::vector<Dialog*> DialogsOn(const dmsPassport* list)
+    {
+        std::vector<Dialog*> out;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* range = qobject_cast<RangeListDialog*>(w); range && range->isVisible() && range->list() == list)
+                out.push_back(range);
+            if (auto* items = qobject_cast<ListDialog*>(w); items && items->isVisible() && items->list() == list)
+                out.push_back(items);
+        }
+        return out;
+    }
+    static std::size_t Elements(dmsPassport* list)
+    {
+        auto* objects = dynamic_cast<dmsObjList*>(list);
+        return objects ? static_cast<std::size_t>(objects->ElementCount()) : 0;
+    }
+};
+
+// Editing a list whose dialog is open brings that dialog forward instead of opening a second one (before the mend
+// two dialogs opened; "Да" in one replaced and deleted the parameter objects, and "Отмена" in the other put the
+// deleted ones back and crashed). Once the dialog is closed the list opens a new one.
+TEST_F(UserEditsTest, EditingAListWhoseDialogIsOpenBringsThatDialogForward)
+{
+    ASSERT_TRUE(ReadModel("scalar a = 1;\nscalar b = 2;\nlist r = range(0, 1, 0.5);\nlist g = rangeLg(1, 10, 2);\n"
+                          "list L = list( a, b );"));
+    for (const char* name : {"r", "g", "L"}) {
+        SCOPED_TRACE(name);
+        dmsPassport* list = Find(name);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->Edit());
+        ASSERT_TRUE(list->Edit());
+        const std::vector<Dialog*> open = DialogsOn(list);
+        ASSERT_EQ(open.size(), 1u);
+        open.front()->findChild<QPushButton*>(QStringLiteral("pb_cancel"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(DialogsOn(list).empty());
+    }
+    // Accepted in the dialog, then cancelled in the next one: the accepted range stays, 0 to 3 by 1 (4 elements).
+    dmsPassport* r = Find("r");
+    ASSERT_TRUE(r->Edit());
+    auto* first = qobject_cast<RangeListDialog*>(DialogsOn(r).front());
+    ASSERT_TRUE(r->Edit());
+    first->startField()->setText(QStringLiteral("0"));
+    first->endField()->setText(QStringLiteral("3"));
+    first->stepField()->setText(QStringLiteral("1"));
+    first->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(DialogsOn(r).empty());
+    const std::string accepted = ModelText();
+    EXPECT_NE(accepted.find("range(0, 3, 1)"), std::string::npos) << accepted;
+    ASSERT_TRUE(r->Edit());
+    ASSERT_EQ(DialogsOn(r).size(), 1u);
+    qobject_cast<RangeListDialog*>(DialogsOn(r).front())->cancelButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ModelText(), accepted);
+    EXPECT_EQ(Elements(r), 4u);
+    EXPECT_EQ(RoundTrip(accepted), accepted);
+}
+
+// A range bound that is no finite number ("1e309" overflows, "inf", "nan", "1/0") is refused with (4,78) naming
+// the text, the dialog stays open and the model stays as it was; a range of one value (2 to 2) holds one element.
+TEST_F(UserEditsTest, RangeBoundsThatAreNoFiniteNumberAreRefused)
+{
+    ASSERT_TRUE(ReadModel("list r = range(0, 1, 0.5);"));
+    const std::string before = ModelText();
+    struct Case {
+        const char *start, *end, *step, *refused;
+    };
+    for (const Case c : {Case{"1e309", "2", "1", "1e309"}, Case{"0", "inf", "1", "inf"}, Case{"0", "1", "nan", "nan"},
+                         Case{"0", "1", "1/0", "1/0"}, Case{"abc", "1", "1", "abc"}}) {
+        SCOPED_TRACE(c.refused);
+        boxes.clear();
+        dmsPassport* r = Find("r");
+        ASSERT_TRUE(r->Edit());
+        auto* d = qobject_cast<RangeListDialog*>(DialogsOn(r).front());
+        d->startField()->setText(QString::fromUtf8(c.start));
+        d->endField()->setText(QString::fromUtf8(c.end));
+        d->stepField()->setText(QString::fromUtf8(c.step));
+        d->acceptButton()->click();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), Shown("E: Ссылка на неопределенный объект < " + std::string(c.refused) + " >"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), before);
+        d->cancelButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), before);
+    }
+    dmsPassport* r = Find("r");
+    ASSERT_TRUE(r->Edit());
+    auto* d = qobject_cast<RangeListDialog*>(DialogsOn(r).front());
+    d->startField()->setText(QStringLiteral("2"));
+    d->endField()->setText(QStringLiteral("2"));
+    d->stepField()->setText(QStringLiteral("1"));
+    d->acceptButton()->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(Elements(r), 1u);
+}
+
+}  // namespace
