@@ -1,11 +1,16 @@
-// The list dialogs as a user meets them: the list edited again while its dialog is open, and texts that name no
-// finite number typed into a range.
+// The list and identification dialogs as a user meets them: the list edited again while its dialog is open, texts
+// that name no finite number typed into a range, a tolerance erased.
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandEditors.h"
+#include "PrePostUI/dlgs/settings/IdentificationDialog.h"
 #include "PrePostUI/dlgs/settings/ListDialog.h"
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "PrePostUI/dlgs/tables/ListModels.h"
+#include "model/commands/dmsCommand.h"
 #include "model/lists/GeneratedList.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
 
@@ -117,6 +122,47 @@ TEST_F(UserEditsTest, RangeBoundsThatAreNoFiniteNumberAreRefused)
     d->acceptButton()->click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(Elements(r), 1u);
+}
+
+// The identification tolerance erased and "Да" pressed: refused with "Значение скаляра не может быть пустым", the
+// field marked and the command as it was (before the mend the empty field passed, the write left the former
+// tolerance in place and the dialog closed as if it had been taken). Any other text is checked as before.
+TEST_F(UserEditsTest, AnErasedIdentificationToleranceIsRefused)
+{
+    ASSERT_TRUE(
+        ReadModel("scalar k = 800 [N/m];\nscalar k0 = 800 [N/m];\nscalar ks = 1;\n"
+                  "scalar q = 1 [s];\nscalar w = 0.5 [s];\n"
+                  "command dyn = constRK4(1 [s], 0.01 [s]);\n"
+                  "scalar tol = 1e-7;\nscalar iters = 12;\n"
+                  "ident_variable ik = identificationVariable(k, k0, ks);\n"
+                  "ident_val fin = identificationValue(q, time, w);\n"
+                  "command ident = identification(NelderMead:, list(ik), list(), list(fin), tol, iters, dyn);"));
+    const std::string before = ModelText();
+    auto* command = dynamic_cast<dmsCommand*>(Find("ident"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(editIdentificationCommand(*command, {}));
+    auto* d = Open<IdentificationDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->toleranceField()->text(), QStringLiteral("tol"));
+    for (const char* erased : {"", "   "}) {
+        d->toleranceField()->setText(QString::fromUtf8(erased));
+        emit d->toleranceField()->editingFinished();
+        EXPECT_EQ(d->toleranceField()->property("invalid"), QVariant(true));
+        d->acceptButton()->click();
+        ASSERT_NE(d->lastError(), nullptr);
+        EXPECT_EQ(d->lastError()->error()->toPlainText(), QStringLiteral("Значение скаляра не может быть пустым"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), before);
+    }
+    // A value typed again clears the mark and is taken.
+    d->toleranceField()->setText(QStringLiteral("1e-5"));
+    emit d->toleranceField()->editingFinished();
+    EXPECT_FALSE(d->toleranceField()->property("invalid").isValid());
+    d->acceptButton()->click();
+    EXPECT_FALSE(d->isVisible());
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("1e-5, iters, dyn);"), std::string::npos) << text;
+    EXPECT_EQ(RoundTrip(text), text);
 }
 
 }  // namespace
