@@ -52,6 +52,8 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (list_)
         snapshot_ = takeListSnapshot(list_);
+    // Kept apart from the snapshot, which loses a start that is deleted while the dialog is open.
+    newList_ = !snapshot_.savedSubObjects.empty() && !snapshot_.savedSubObjects[0];
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);
@@ -294,7 +296,7 @@ void RangeListDialog::reject()
     // The dialog ends here: deleting a command it made must not end it a second time.
     watch_.stop();
     if (list_ && !ended_) {
-        if (!snapshot_.savedSubObjects.empty() && !snapshot_.savedSubObjects[0]) {
+        if (newList_) {
             if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->Root() && !list_->GetOwner())
                 store->Root()->AddChild(list_, false, false);
             deleteObjectTree(list_);

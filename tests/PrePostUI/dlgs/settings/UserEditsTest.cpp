@@ -1,5 +1,6 @@
-// The list and identification dialogs as a user meets them: the list edited again while its dialog is open, texts
-// that name no finite number typed into a range, a tolerance erased.
+// The list, sensitivity and identification dialogs as a user meets them: the list edited again while its dialog is
+// open, texts that name no finite number typed into a range, a tolerance erased, a named parameter deleted in the
+// project while the dialog is open.
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,8 +9,11 @@
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/settings/IdentificationDialog.h"
 #include "PrePostUI/dlgs/settings/ListDialog.h"
+#include "PrePostUI/dlgs/settings/SensitivityDialogs.h"
+#include "PrePostUI/dlgs/tables/IdentificationModels.h"
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "PrePostUI/dlgs/tables/ListModels.h"
+#include "analysis/commands/CommandDeletion.h"
 #include "model/commands/dmsCommand.h"
 #include "model/lists/GeneratedList.h"
 #include "tests/PrePostUI/dlgs/settings/SettingsDialogFixture.h"
@@ -163,6 +167,78 @@ TEST_F(UserEditsTest, AnErasedIdentificationToleranceIsRefused)
     const std::string text = ModelText();
     EXPECT_NE(text.find("1e-5, iters, dyn);"), std::string::npos) << text;
     EXPECT_EQ(RoundTrip(text), text);
+}
+
+// A named scalar that the edited object holds in a slot, deleted in the project while the dialog is open: the store
+// takes it out of the slot, and neither a refused "Да" nor "Отмена" puts the freed scalar back (before the mend
+// both rolled the slot back to the deleted scalar and crashed). The model stays as the deletion left it, and the
+// list whose start was deleted is still there after "Отмена".
+TEST_F(UserEditsTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
+{
+    const char* const model =
+        "scalar s = 0;\nscalar e = 2;\nlist r = range(s, e, 0.5);\n"
+        "scalar k = 800 [N/m];\nscalar k0 = 800 [N/m];\nscalar ks = 1;\n"
+        "scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\nscalar n = 2;\n"
+        "scalar q = 1 [s];\nscalar w = 0.5 [s];\n"
+        "command dyn = constRK4(1 [s], 0.01 [s]);\n"
+        "scalar tol = 1e-7;\nscalar iters = 12;\n"
+        "ident_variable ik = identificationVariable(k, k0, ks);\n"
+        "ident_val fin = identificationValue(q, time, w);\n"
+        "command ident = identification(NelderMead:, list(ik), list(), list(fin), tol, iters, dyn);\n"
+        "command S1 = sensitivity(list(k), list(kLo), list(kHi), list(time), n, dyn);\n";
+    struct Case {
+        const char* edited;
+        const char* deleted;
+        bool accept;  // press "Да" (refused) before "Отмена"
+    };
+    for (const Case c : {Case{"r", "s", false}, Case{"r", "s", true}, Case{"ident", "tol", true},
+                         Case{"ident", "iters", false}, Case{"S1", "n", true}}) {
+        SCOPED_TRACE(std::string(c.edited) + " without " + c.deleted + (c.accept ? ", Да" : ""));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(ReadModel(model));
+        dmsPassport* edited = Find(c.edited);
+        ASSERT_NE(edited, nullptr);
+        QDialog* dialog = nullptr;
+        QPushButton* accept = nullptr;
+        QPushButton* reject = nullptr;
+        if (auto* command = dynamic_cast<dmsCommand*>(edited); command && c.edited[0] == 'i') {
+            ASSERT_TRUE(editIdentificationCommand(*command, {}));
+            auto* d = Open<IdentificationDialog>();
+            ASSERT_NE(d, nullptr);
+            dialog = d;
+            accept = d->acceptButton();
+            reject = d->rejectButton();
+        } else if (command) {
+            ASSERT_TRUE(editSensitivityCommand(*command, {}));
+            auto* d = Open<SensitivityDialog>();
+            ASSERT_NE(d, nullptr);
+            // A bound the command refuses for its unit, so that "Да" goes through the command's own check.
+            d->inputModel()->setData(d->inputModel()->index(0, 1), QStringLiteral("5 [m]"), Qt::EditRole);
+            dialog = d;
+            accept = d->acceptButton();
+            reject = d->rejectButton();
+        } else {
+            ASSERT_TRUE(edited->Edit());
+            auto* d = qobject_cast<RangeListDialog*>(DialogsOn(edited).front());
+            dialog = d;
+            accept = d->acceptButton();
+            reject = d->cancelButton();
+        }
+        ASSERT_TRUE(DeleteCommand(Find(c.deleted), false, true));
+        ASSERT_EQ(Find(c.deleted), nullptr);
+        const std::string left = ModelText();
+        ASSERT_TRUE(dialog->isVisible());
+        if (c.accept) {
+            accept->click();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(ModelText(), left);
+        }
+        reject->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), left);
+        EXPECT_NE(Find(c.edited), nullptr);
+    }
 }
 
 }  // namespace
