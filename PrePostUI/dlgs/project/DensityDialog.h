@@ -44,6 +44,7 @@ private:
     bool touched = false;
     // The bodies' common density is shown, in the unit the field started with.
     bool shownStored = false;
+    double shownValue = 0;
     QString shownUnit;
     std::unique_ptr<EditedObjectWatch> watch;
 };

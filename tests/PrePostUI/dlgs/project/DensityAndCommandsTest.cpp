@@ -220,7 +220,7 @@ TEST_F(DensityTest, AStructureShowsItsCommonDensityOrADashThatIsLeftAlone)
     EXPECT_EQ(other.densityField()->value(), 0);
 }
 
-// "Да" without typing leaves the stored density as it is, whatever the unit it is shown in: the field holds six
+// "OK" without typing leaves the stored density as it is, whatever the unit it is shown in: the field holds six
 // decimals of the value in that unit and at most 1000000 (before the mend 7850.123456789 [kg/m3] became 7850.123457
 // in SI and 7850.123 in CGS, and 2500000 became 1000000). A typed value is still taken in the field's unit: 0.5
 // [lb/in3] = 0.5 * 0.45359237 / 0.0254^3 = 13839.952 [kg/m3] by hand.
@@ -239,6 +239,8 @@ TEST_F(DensityTest, AValueLeftAsShownKeepsTheStoredDensity)
             for (dmsPassport* object : {static_cast<dmsPassport*>(body), static_cast<dmsPassport*>(structure)}) {
                 RGK_XMLDensityDialog dialog(object);
                 dialog.show();
+                // The field entered and left without typing.
+                emit dialog.densityField()->editingFinished();
                 dialog.accept();
                 EXPECT_EQ(dialog.result(), QDialog::Accepted);
                 EXPECT_FALSE(dialog.isVisible());
