@@ -141,6 +141,7 @@ RGK_XMLDensityDialog::RGK_XMLDensityDialog(dmsPassport* object, QWidget* parent)
     } else if (reference) {
         density_spinbox->setValue(*reference / densityFactor());
         shownStored = true;
+        shownDensity = *reference;
         shownValue = density_spinbox->value();
     }
     shownUnit = unit_lineedit->text();
@@ -197,14 +198,10 @@ void RGK_XMLDensityDialog::accept()
         QDialog::accept();
         return;
     }
-    // The common density left as shown (the field merely entered and left, or the shown number typed again): the
-    // field holds it rounded to its decimals in the shown unit (and within its range), which is not the stored
-    // number.
-    if (shownStored && density_spinbox->value() == shownValue &&
-        unit_lineedit->text().trimmed() == shownUnit.trimmed()) {
-        QDialog::accept();
-        return;
-    }
+    // The common density left as shown (the field merely entered and left, or the shown number typed again) is
+    // the stored one: the field holds it rounded to its decimals in the shown unit and within its range.
+    if (shownStored && density_spinbox->value() == shownValue && unit_lineedit->text().trimmed() == shownUnit.trimmed())
+        value = shownDensity;
     const std::vector<dmsRGK_XML_Solid*> bodies = bodiesOf(editedObject);
     for (dmsRGK_XML_Solid* body : bodies)
         body->m_density = value;

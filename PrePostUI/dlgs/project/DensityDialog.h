@@ -27,9 +27,9 @@ public:
     bool isMixed() const { return mixed; }
 
 public slots:
-    // Refused (the message written out, the dialog open) for a unit that is not a density; an untouched "—", or
-    // an untouched value in the unit it was shown in, changes no body; otherwise every body takes the value in SI
-    // and the change is committed. Nothing is written once the object is gone.
+    // Refused (the message written out, the dialog open) for a unit that is not a density; an untouched "—"
+    // changes no body; otherwise every body takes the value in SI (the common density exactly when it is left as
+    // shown in its unit) and the change is committed. Nothing is written once the object is gone.
     void accept() override;
     // The value converted from the typed unit to SI; false with (4,133) or (4,135) logged.
     bool validateDensityUnits(double& value);
@@ -42,8 +42,9 @@ private:
     QLineEdit* unit_lineedit = nullptr;
     bool mixed = false;
     bool touched = false;
-    // The bodies' common density is shown, in the unit the field started with.
+    // The bodies' common density (SI) is shown, as shownValue in the unit the field started with.
     bool shownStored = false;
+    double shownDensity = 0;
     double shownValue = 0;
     QString shownUnit;
     std::unique_ptr<EditedObjectWatch> watch;

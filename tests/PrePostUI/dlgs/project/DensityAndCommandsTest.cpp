@@ -234,6 +234,8 @@ TEST_F(DensityTest, AValueLeftAsShownKeepsTheStoredDensity)
             ++made;
             dmsRGK_XML_Solid* body = Solid(root, "part_" + std::to_string(made), stored);
             dmsRGK_XML_File* structure = Structure("st_" + std::to_string(made));
+            // A body without a density first: it takes the common one shown.
+            dmsRGK_XML_Solid* unset = Solid(structure, "unset", std::nullopt);
             dmsRGK_XML_Solid* a = Solid(structure, "a", stored);
             dmsRGK_XML_Solid* b = Solid(structure, "b", stored);
             for (dmsPassport* object : {static_cast<dmsPassport*>(body), static_cast<dmsPassport*>(structure)}) {
@@ -245,8 +247,10 @@ TEST_F(DensityTest, AValueLeftAsShownKeepsTheStoredDensity)
                 EXPECT_EQ(dialog.result(), QDialog::Accepted);
                 EXPECT_FALSE(dialog.isVisible());
             }
-            for (dmsRGK_XML_Solid* solid : {body, a, b})
+            for (dmsRGK_XML_Solid* solid : {body, unset, a, b}) {
+                ASSERT_TRUE(solid->m_density.has_value());
                 EXPECT_EQ(*solid->m_density, stored);
+            }
         }
     Select("US");
     dmsRGK_XML_Solid* body = Solid(root, "typed", 7850.0);
