@@ -23,6 +23,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -230,6 +231,12 @@ bool RangeListDialog::applyRangeParameter(int slot, QLineEdit* field)
     const std::string text = trimmedModelText(field);
     dmsObjectStore* store = dmsObjectStore::Current();
     if (dmsPassport* named = store && !text.empty() ? findObjectByName(text) : nullptr) {
+        // An object that holds no number (a body, a string, a list) is refused as its pick is: the list's own check
+        // would refuse it without a word, and the message box would show an empty or an earlier message.
+        if (!AsVariable(named)) {
+            logErrorArg(4, 117, fullNameText(named));
+            return false;
+        }
         list_->SetParam(slot, named);
         return true;
     }

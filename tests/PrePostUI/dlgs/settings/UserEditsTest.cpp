@@ -90,10 +90,11 @@ TEST_F(UserEditsTest, EditingAListWhoseDialogIsOpenBringsThatDialogForward)
 }
 
 // A range bound that is no finite number ("1e309" overflows, "inf", "nan", "1/0") is refused with (4,78) naming
-// the text, the dialog stays open and the model stays as it was; a range of one value (2 to 2) holds one element.
-TEST_F(UserEditsTest, RangeBoundsThatAreNoFiniteNumberAreRefused)
+// the text, one that names an object holding no number with (4,117); the dialog stays open and the model stays as
+// it was. A range of one value (2 to 2) holds one element.
+TEST_F(UserEditsTest, RangeBoundsThatAreNoNumberAreRefused)
 {
-    ASSERT_TRUE(ReadModel("list r = range(0, 1, 0.5);"));
+    ASSERT_TRUE(ReadModel("body b = body();\nstring st = \"x\";\nlist L = list( b );\nlist r = range(0, 1, 0.5);"));
     const std::string before = ModelText();
     struct Case {
         const char *start, *end, *step, *refused;
@@ -116,6 +117,28 @@ TEST_F(UserEditsTest, RangeBoundsThatAreNoFiniteNumberAreRefused)
         d->cancelButton()->click();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ModelText(), before);
+    }
+    // A named object defined before the list that holds no number: refused naming it, as a pick of it is (before
+    // the mend it went into the slot, the list's check refused it without a message, and the box showed an empty
+    // or an earlier message).
+    for (const char* named : {"b", "st", "L"}) {
+        SCOPED_TRACE(named);
+        const std::string now = ModelText();
+        boxes.clear();
+        dmsPassport* r = Find("r");
+        ASSERT_TRUE(r->Edit());
+        auto* d = qobject_cast<RangeListDialog*>(DialogsOn(r).front());
+        d->startField()->setText(QStringLiteral("0"));
+        d->endField()->setText(QString::fromUtf8(named));
+        d->stepField()->setText(QStringLiteral("0.5"));
+        d->acceptButton()->click();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), Shown("E: Объект < " + std::string(named) + " > не является скаляром"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), now);
+        d->cancelButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ModelText(), now);
     }
     dmsPassport* r = Find("r");
     ASSERT_TRUE(r->Edit());
