@@ -215,7 +215,7 @@ TEST_F(UserEditsTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
         bool accept;  // press "Да" (refused) before "Отмена"
     };
     for (const Case c : {Case{"r", "s", false}, Case{"r", "s", true}, Case{"ident", "tol", true},
-                         Case{"ident", "iters", false}, Case{"S1", "n", true}}) {
+                         Case{"ident", "iters", false}, Case{"S1", "n", true}, Case{"S1", "dyn", true}}) {
         SCOPED_TRACE(std::string(c.edited) + " without " + c.deleted + (c.accept ? ", Да" : ""));
         TearDown();
         SetUp();
