@@ -27,6 +27,7 @@ constexpr int kCommandType = 1801;
 constexpr int kPlainListType = 82;
 constexpr int kNotApplicable = 19;
 constexpr unsigned kMsgObjectChanged = 6038;
+constexpr unsigned kMsgObjectsDeleted = 6033;
 
 int g_openEditing = 0;
 
@@ -261,6 +262,33 @@ EditingSnapshot takeEditingSnapshot(dmsPassport* object, int freeNameType)
     if (snapshot.savedName.empty())
         snapshot.savedName = makeUniqueObjectName(freeNameType);
     return snapshot;
+}
+
+SnapshotWatch::SnapshotWatch(EditingSnapshot& snapshot) : snapshot_(snapshot)
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance()) {
+        shell->AddBroadcastListener(this);
+        listening_ = true;
+    }
+}
+
+SnapshotWatch::~SnapshotWatch()
+{
+    if (!listening_)
+        return;
+    listening_ = false;
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(this);
+}
+
+void SnapshotWatch::OnBroadcast(unsigned message, std::intptr_t /*wParam*/, std::intptr_t lParam)
+{
+    if (message != kMsgObjectsDeleted || lParam == 0)
+        return;
+    const auto* deleted = reinterpret_cast<const dmsPassport*>(lParam);
+    for (dmsPassport*& saved : snapshot_.savedSubObjects)
+        if (saved == deleted)
+            saved = nullptr;
 }
 
 namespace {

@@ -5,10 +5,13 @@
 // before the object that uses them. An unnamed object in a slot belongs to it; a named one is only referred to.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell/vdShell_0E.h"
 
 struct Unit;
 class dmsEnumList;
@@ -69,6 +72,22 @@ struct EditingSnapshot {
     bool wasListed = false;
 };
 EditingSnapshot takeEditingSnapshot(dmsPassport* object, int freeNameType);
+
+// Keeps a modeless dialog's snapshot in step with the project while the dialog is open: an object of the snapshot
+// that is deleted (6033 with it, before it goes) leaves the snapshot, as the store takes it out of the edited
+// object's slots, so that a later roll-back puts no freed object back.
+class SnapshotWatch : public BroadcastListener {
+public:
+    explicit SnapshotWatch(EditingSnapshot& snapshot);
+    ~SnapshotWatch() override;
+    SnapshotWatch(const SnapshotWatch&) = delete;
+    SnapshotWatch& operator=(const SnapshotWatch&) = delete;
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+private:
+    EditingSnapshot& snapshot_;
+    bool listening_ = false;
+};
 
 // Commits (true) when succeeded and the object rebuilds: replaced unnamed sub-objects are deleted. Otherwise
 // rolls back to the snapshot: the saved name and sub-objects return, the new unnamed ones are deleted, and an

@@ -50,11 +50,19 @@ bool isNamed(const dmsPassport* object)
 }
 
 // A bound, a step or an item: a named object by its full name, so that the text refers to it again; an unnamed
-// one by its value with unit.
+// expression (1/3, 2*a) as it reads, as the model text writes it; any other unnamed one by its value with unit.
+// Printed as its value, an expression would come back as a number rounded to six digits, cut loose from the
+// scalars it refers to. An expression with a comma (a function of several arguments) would be split as items are,
+// so it keeps the value form.
 std::string numberText(dmsPassport* object)
 {
     if (isNamed(object))
         return fullNameText(object);
+    if (object && object->TypeCode() == kScalarType) {
+        const std::string expression = trimmed(std::string(object->GetRefText()));
+        if (!expression.empty() && expression.front() != '[' && expression.find(',') == std::string::npos)
+            return expression;
+    }
     return trimmed(variableValueText(object));
 }
 

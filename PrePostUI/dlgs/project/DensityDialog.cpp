@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <array>
 #include <optional>
 
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -39,6 +41,29 @@ std::vector<dmsRGK_XML_Solid*> bodiesOf(dmsPassport* object)
                 out.push_back(body);
     }
     return out;
+}
+
+constexpr std::array<std::int32_t, 6> kDensityExponents{1, -3, 0, 0, 0, 0};
+
+// The current system's density unit as the field shows it: "[" mass "/" length "3]"; when the mass or length text
+// is itself composed ("kgf s2 / m"), that form does not read back as a unit, and the symbols are merged instead
+// ("[kgf s2/m4]").
+QString densityUnitText()
+{
+    const UnitSystem* system = currentUnitSystem();
+    if (!system)
+        return QStringLiteral("[kg/m3]");
+    const std::string plain = "[" + system->unitName(kQuantityMass) + "/" + system->unitName(kQuantityLength) + "3]";
+    Unit unit;
+    if (parseUnit(unit, plain) && unit.exponents == kDensityExponents)
+        return QString::fromStdString(toUtf8(plain));
+    Unit density;
+    density.exponents = kDensityExponents;
+    std::string composed;
+    formatUnit(density, composed);
+    if (!parseUnit(unit, composed) || unit.exponents != kDensityExponents)
+        return QString::fromStdString(toUtf8(plain));
+    return QString::fromStdString(toUtf8(composed)).trimmed();
 }
 
 // The SI factor of the current system's density unit (mass unit over length unit cubed).
@@ -89,10 +114,7 @@ RGK_XMLDensityDialog::RGK_XMLDensityDialog(dmsPassport* object, QWidget* parent)
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     setWindowTitle(tr("Установка плотности"));
 
-    const UnitSystem* system = currentUnitSystem();
-    const QString mass = system ? QString::fromStdString(toUtf8(system->unitName(kQuantityMass))) : "kg";
-    const QString length = system ? QString::fromStdString(toUtf8(system->unitName(kQuantityLength))) : "m";
-    unit_lineedit->setText(QStringLiteral("[") + mass + QLatin1Char('/') + length + QStringLiteral("3]"));
+    unit_lineedit->setText(densityUnitText());
 
     if (object) {
         const QString name = QString::fromStdString(toUtf8(FullDottedName(object)));
@@ -118,13 +140,23 @@ RGK_XMLDensityDialog::RGK_XMLDensityDialog(dmsPassport* object, QWidget* parent)
         density_spinbox->setValue(density_spinbox->minimum());
     } else if (reference) {
         density_spinbox->setValue(*reference / densityFactor());
+        shownStored = true;
+        shownDensity = *reference;
+        shownValue = density_spinbox->value();
     }
+    shownUnit = unit_lineedit->text();
     setFixedSize(sizeHint());
     connect(density_spinbox, &QDoubleSpinBox::valueChanged, this, [this] { touched = true; });
     connect(density_spinbox, &QAbstractSpinBox::editingFinished, this, [this] {
         if (density_spinbox->hasAcceptableInput() && density_spinbox->text() != QStringLiteral("—"))
             touched = true;
     });
+    // The object deleted or its project closed under the open dialog: it closes and writes nothing.
+    watch = std::make_unique<EditedObjectWatch>([this] { return editedObject; },
+                                                [this] {
+                                                    editedObject = nullptr;
+                                                    QDialog::reject();
+                                                });
 }
 
 RGK_XMLDensityDialog::~RGK_XMLDensityDialog() = default;
@@ -144,8 +176,7 @@ bool RGK_XMLDensityDialog::validateDensityUnits(double& value)
         logErrorArg(4, 133, unitText);
         return false;
     }
-    const std::array<std::int32_t, 6> density{1, -3, 0, 0, 0, 0};
-    if (unit.exponents != density) {
+    if (unit.exponents != kDensityExponents) {
         logErrorArg(4, 135, name);
         return false;
     }
@@ -155,6 +186,8 @@ bool RGK_XMLDensityDialog::validateDensityUnits(double& value)
 
 void RGK_XMLDensityDialog::accept()
 {
+    if (!editedObject)
+        return;
     double value = density_spinbox->value();
     if (!validateDensityUnits(value)) {
         flushMessages();
@@ -165,6 +198,10 @@ void RGK_XMLDensityDialog::accept()
         QDialog::accept();
         return;
     }
+    // The common density left as shown (the field merely entered and left, or the shown number typed again) is
+    // the stored one: the field holds it rounded to its decimals in the shown unit and within its range.
+    if (shownStored && density_spinbox->value() == shownValue && unit_lineedit->text().trimmed() == shownUnit.trimmed())
+        value = shownDensity;
     const std::vector<dmsRGK_XML_Solid*> bodies = bodiesOf(editedObject);
     for (dmsRGK_XML_Solid* body : bodies)
         body->m_density = value;

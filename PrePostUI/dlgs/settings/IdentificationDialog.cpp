@@ -370,6 +370,14 @@ void IdentificationDialog::validateCommandName()
 
 void IdentificationDialog::validateOptTolerance()
 {
+    // An empty tolerance reads as no scalar: "Да" would leave the former one in the command and close as if the
+    // field had been taken.
+    if (tolerance_->text().trimmed().isEmpty()) {
+        const QString reason = QStringLiteral("Значение скаляра не может быть пустым");
+        fieldErrors_.insert(tolerance_, reason);
+        markField(tolerance_, true, QStringLiteral("E: ") + reason);
+        return;
+    }
     storeCheck(tolerance_, checkObjectReference(ui::modelText(tolerance_->text()), dimensionlessUnit()).ok);
 }
 

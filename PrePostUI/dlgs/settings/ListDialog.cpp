@@ -211,6 +211,8 @@ ListDialog::ListDialog(dmsPassport* list, QWidget* parent) : Dialog(parent), lis
     broadcast(kMsgShowObjects, 1, -1);
     if (list_)
         snapshot_ = takeListSnapshot(list_);
+    // Kept apart from the snapshot, which loses an object that is deleted while the dialog is open.
+    heldItemsAtOpen_ = !snapshot_.savedSubObjects.empty() && snapshot_.savedSubObjects[0];
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);
@@ -941,7 +943,7 @@ void ListDialog::reject()
     // The dialog ends here: deleting a command it made must not end it a second time.
     watch_.stop();
     if (list_ && !ended_) {
-        if (!snapshot_.savedSubObjects.empty() && snapshot_.savedSubObjects[0]) {
+        if (heldItemsAtOpen_) {
             rollBack();
         } else {
             rollBack();

@@ -150,6 +150,11 @@ private:
 
     dmsPassport* list_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
+    // Slot 0 held an item list at opening: "Отмена" rolls the list back; otherwise it was made for this dialog and
+    // "Отмена" deletes it.
+    bool heldItemsAtOpen_ = false;
     int methodIndex_ = 0;
     std::vector<QString> matrixItems_;
     int lastColumnCount_ = 1;

@@ -1,5 +1,6 @@
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -51,6 +53,8 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (list_)
         snapshot_ = takeListSnapshot(list_);
+    // Kept apart from the snapshot, which loses a start that is deleted while the dialog is open.
+    newList_ = !snapshot_.savedSubObjects.empty() && !snapshot_.savedSubObjects[0];
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);
@@ -227,6 +231,12 @@ bool RangeListDialog::applyRangeParameter(int slot, QLineEdit* field)
     const std::string text = trimmedModelText(field);
     dmsObjectStore* store = dmsObjectStore::Current();
     if (dmsPassport* named = store && !text.empty() ? findObjectByName(text) : nullptr) {
+        // An object that holds no number (a body, a string, a list) is refused as its pick is: the list's own check
+        // would refuse it without a word, and the message box would show an empty or an earlier message.
+        if (!AsVariable(named)) {
+            logErrorArg(4, 117, fullNameText(named));
+            return false;
+        }
         list_->SetParam(slot, named);
         return true;
     }
@@ -293,7 +303,7 @@ void RangeListDialog::reject()
     // The dialog ends here: deleting a command it made must not end it a second time.
     watch_.stop();
     if (list_ && !ended_) {
-        if (!snapshot_.savedSubObjects.empty() && !snapshot_.savedSubObjects[0]) {
+        if (newList_) {
             if (dmsObjectStore* store = dmsObjectStore::Current(); store && store->Root() && !list_->GetOwner())
                 store->Root()->AddChild(list_, false, false);
             deleteObjectTree(list_);
@@ -339,8 +349,29 @@ void RangeListDialogLog::openHelp()
 }
 
 namespace {
+// The dialog open on the list, when there is one: a second dialog on the same list would keep the parameter
+// objects that the first one replaces and deletes when it is accepted, and its "Отмена" would put them back.
+Dialog* openDialogOf(const dmsPassport* list)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        Dialog* dialog = nullptr;
+        if (auto* range = qobject_cast<RangeListDialog*>(window); range && range->list() == list)
+            dialog = range;
+        else if (auto* items = qobject_cast<ListDialog*>(window); items && items->list() == list)
+            dialog = items;
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 bool openListDialog(dmsPassport* list, ListDialogKind kind)
 {
+    if (Dialog* open = list ? openDialogOf(list) : nullptr) {
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
     Dialog* dialog = nullptr;
     switch (kind) {
     case ListDialogKind::RangeLinear: dialog = new RangeListDialogLin(list, frameWidget()); break;

@@ -71,6 +71,10 @@ private:
     QPushButton* cancel_ = nullptr;
     dmsPassport* list_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
+    // The start was empty at opening: the list was made for this dialog, and "Отмена" deletes it.
+    bool newList_ = false;
     bool logarithmic_ = false;
     bool ended_ = false;
     // Closes the dialog, writing and deleting nothing, when the list is deleted or its project closes.

@@ -4,10 +4,13 @@
 
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
+#include <cmath>
+
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "model/core/TypeCodes.h"
 #include "model/lists/NumericLists.h"
 #include "model/lists/dmsEnumList.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/CommandFixture.h"
 
@@ -123,6 +126,39 @@ TEST_F(ValueListText, NamedScalarsStayReferences)
     dmsList* items = Items(Slot());
     EXPECT_EQ(items->GetParamRaw(0), store->FindByName("a"));
     EXPECT_EQ(items->GetParamRaw(1)->GetParamRaw(0), store->FindByName("a"));
+}
+
+// An expression is printed as it was typed: read back it gives the same value bit for bit (1/3 is 1.0 / 3.0, not
+// 0.333333) and still follows the scalar it names (2*a is 4 with a = 2 and 10 once a is 5). Before the mend the
+// print held the values with six digits, and a dialog accepted again stored them so.
+TEST_F(ValueListText, ExpressionsArePrintedAsTheyRead)
+{
+    const char* const typed = "1/3, 2*a, range(0, 1/3, 1/30), sqrt(2)";
+    ASSERT_TRUE(parseValueList(kRuns, typed, command)) << Last();
+    const std::string printed = valueListText(Slot());
+    EXPECT_EQ(printed, typed);
+    ASSERT_TRUE(parseValueList(kRuns, printed, command)) << printed << ": " << Last();
+    dmsList* items = Items(Slot());
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), 4);
+    const auto value = [](dmsPassport* object) {
+        auto* variable = dynamic_cast<dmsBaseVariable*>(object);
+        double v = -1;
+        EXPECT_TRUE(variable && variable->CurrentValue(v));
+        return v;
+    };
+    EXPECT_EQ(value(items->GetParamRaw(0)), 1.0 / 3.0);
+    EXPECT_EQ(value(items->GetParamRaw(1)), 4.0);
+    EXPECT_EQ(value(items->GetParamRaw(3)), std::sqrt(2.0));
+    auto* range = dynamic_cast<dmsListRange*>(items->GetParamRaw(2));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(value(range->GetParamRaw(1)), 1.0 / 3.0);
+    EXPECT_EQ(value(range->GetParamRaw(2)), 1.0 / 30.0);
+    auto* a = dynamic_cast<dmsScalar*>(store->FindByName("a"));
+    ASSERT_NE(a, nullptr);
+    a->SetValue(5);
+    ASSERT_TRUE(items->GetParamRaw(1)->Update());
+    EXPECT_EQ(value(items->GetParamRaw(1)), 10.0);
 }
 
 TEST_F(ValueListText, PrintingAndParsingThePrintGiveEqualObjects)

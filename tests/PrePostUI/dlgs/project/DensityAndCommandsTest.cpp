@@ -11,6 +11,7 @@
 
 #include "PrePostUI/dlgs/project/DensityDialog.h"
 #include "PrePostUI/dlgs/project/ProjectDialogs.h"
+#include "analysis/commands/CommandDeletion.h"
 #include "geometry/cad/RGKXMLElements.h"
 #include "geometry/cad/RGKXMLFile.h"
 #include "model/core/dmsNameTable.h"
@@ -217,6 +218,98 @@ TEST_F(DensityTest, AStructureShowsItsCommonDensityOrADashThatIsLeftAlone)
     RGK_XMLDensityDialog other(root);
     EXPECT_EQ(other.findChild<QLabel*>(QStringLiteral("object_name_label"))->text(), QStringLiteral("Объект: ..."));
     EXPECT_EQ(other.densityField()->value(), 0);
+}
+
+// "OK" without typing leaves the stored density as it is, whatever the unit it is shown in: the field holds six
+// decimals of the value in that unit and at most 1000000 (before the mend 7850.123456789 [kg/m3] became 7850.123457
+// in SI and 7850.123 in CGS, and 2500000 became 1000000). A typed value is still taken in the field's unit: 0.5
+// [lb/in3] = 0.5 * 0.45359237 / 0.0254^3 = 13839.952 [kg/m3] by hand.
+TEST_F(DensityTest, AValueLeftAsShownKeepsTheStoredDensity)
+{
+    int made = 0;
+    for (const char* system : {"SI", "CGS", "US", "MKGFS"})
+        for (const double stored : {7850.123456789, 2.5e6}) {
+            SCOPED_TRACE(std::string(system) + " " + std::to_string(stored));
+            Select(system);
+            ++made;
+            dmsRGK_XML_Solid* body = Solid(root, "part_" + std::to_string(made), stored);
+            dmsRGK_XML_File* structure = Structure("st_" + std::to_string(made));
+            // A body without a density first: it takes the common one shown.
+            dmsRGK_XML_Solid* unset = Solid(structure, "unset", std::nullopt);
+            dmsRGK_XML_Solid* a = Solid(structure, "a", stored);
+            dmsRGK_XML_Solid* b = Solid(structure, "b", stored);
+            for (dmsPassport* object : {static_cast<dmsPassport*>(body), static_cast<dmsPassport*>(structure)}) {
+                RGK_XMLDensityDialog dialog(object);
+                dialog.show();
+                // The field entered and left without typing.
+                emit dialog.densityField()->editingFinished();
+                dialog.accept();
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+                EXPECT_FALSE(dialog.isVisible());
+            }
+            for (dmsRGK_XML_Solid* solid : {body, unset, a, b}) {
+                ASSERT_TRUE(solid->m_density.has_value());
+                EXPECT_EQ(*solid->m_density, stored);
+            }
+        }
+    Select("US");
+    dmsRGK_XML_Solid* body = Solid(root, "typed", 7850.0);
+    RGK_XMLDensityDialog dialog(body);
+    EXPECT_EQ(dialog.unitField()->text(), QStringLiteral("[lb/in3]"));
+    dialog.densityField()->setValue(0.5);
+    dialog.accept();
+    EXPECT_NEAR(*body->m_density, 13839.952, 1e-3);
+    Select("SI");
+}
+
+// In a system whose mass unit is composed ("kgf s2 / m") the field offers a density unit that reads back (before the
+// mend it offered "[kgf s2 / m/m3]", which the dialog itself refused with (4,133), so no density could be set
+// without retyping the unit): 800 [kgf s2/m4] = 800 * 9.80665 = 7845.32 [kg/m3] by hand.
+TEST_F(DensityTest, TheOfferedUnitOfAComposedSystemIsTaken)
+{
+    Select("MKGFS");
+    dmsRGK_XML_Solid* body = Solid(root, "part", 7850.0);
+    RGK_XMLDensityDialog dialog(body);
+    dialog.show();
+    EXPECT_EQ(dialog.unitField()->text(), QStringLiteral("[kgf s2/m4]"));
+    EXPECT_NEAR(dialog.densityField()->value(), 7850.0 / 9.80665, 1e-6);
+    dialog.densityField()->setValue(800);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(LoggedCode("E: Некорректные единицы измерения")) << (logged.empty() ? "" : logged.back());
+    EXPECT_NEAR(*body->m_density, 7845.32, 1e-9);
+    Select("SI");
+}
+
+// A body or structure deleted, or the project closed, under the open dialog: the dialog closes rejected and its
+// "OK" writes nothing (before the mend it stayed open over the freed object and "OK" wrote into it).
+TEST_F(DensityTest, ADeletedObjectOrAClosingProjectClosesTheDialog)
+{
+    for (const int how : {0, 1, 2}) {
+        SCOPED_TRACE(how);
+        dmsRGK_XML_Solid* body = Solid(root, "part" + std::to_string(how), 2000.0);
+        dmsRGK_XML_File* structure = Structure("st" + std::to_string(how));
+        dmsRGK_XML_Solid* inner = Solid(structure, "a", 1000.0);
+        dmsPassport* edited = how == 1 ? static_cast<dmsPassport*>(structure) : body;
+        QPointer<RGK_XMLDensityDialog> dialog = openDensityDialog(edited);
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->densityField()->setValue(3000);
+        if (how == 2)
+            frame.Broadcast(6025, 0, 0);
+        else
+            ASSERT_TRUE(DeleteCommand(edited, false, true));
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        dialog->accept();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        if (how != 0)
+            EXPECT_EQ(*body->m_density, 2000.0);
+        if (how != 1)
+            EXPECT_EQ(*inner->m_density, 1000.0);
+        delete dialog.data();
+    }
 }
 
 TEST_F(DensityTest, TheCommandsOpenTheirDialogs)

@@ -15,6 +15,7 @@
 #include "PrePostUI/dlgs/settings/CalcSettingsDialog.h"
 #include "PrePostUI/dlgs/settings/ProgramSettingsDialog.h"
 #include "PrePostUI/dlgs/settings/UnitSystemDialog.h"
+#include "base/TextCodec.h"
 #include "geometry/cad/RGKXMLElements.h"
 #include "model/core/dmsNameTable.h"
 #include "shell/vdManager_5s.h"
@@ -86,7 +87,8 @@ TEST_F(DialogPicturesTest, EveryDialogFitsBothScreensAndShowsItsTexts)
     auto* body = new dmsRGK_XML_Solid(RGK::Topols::Body{});
     body->m_density = 7850;
     root->AddChild(body, true, true);
-    ASSERT_EQ(dmsNameTable::Register(root->EnsureNameTable(), "деталь", body, true), 0);
+    // Model names are held in the model text's 8-bit code.
+    ASSERT_EQ(dmsNameTable::Register(root->EnsureNameTable(), fromUtf8("деталь"), body, true), 0);
     store->objectList.Append(body);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         const QRect area(QPoint(0, 0), size);
@@ -108,7 +110,10 @@ TEST_F(DialogPicturesTest, EveryDialogFitsBothScreensAndShowsItsTexts)
         objects->setTreeBuilder(tree);
         objects->selectObject(QStringLiteral("рама"));
         dialogs.emplace_back(objects, "object-mass-inertia");
-        dialogs.emplace_back(new RGK_XMLDensityDialog(body), "density");
+        auto* density = new RGK_XMLDensityDialog(body);
+        EXPECT_EQ(density->findChild<QLabel*>(QStringLiteral("object_name_label"))->text(),
+                  QStringLiteral("Тело: деталь"));
+        dialogs.emplace_back(density, "density");
         for (auto& [dialog, name] : dialogs) {
             ASSERT_FALSE(dialog.isNull()) << name.toStdString();
             dialog->resize(dialog->size().boundedTo(area.size() - QSize(16, 48)).expandedTo(dialog->minimumSize()));
