@@ -130,8 +130,10 @@ void UnitSelector::SetUnit(const Unit& unit)
         return;
     std::string text;
     formatUnit(unit, text);
+    // A unit without dimension takes the neutral entry, also one of its own quantity: "[%]" prints "[1]", which
+    // does not read back ("1" alone is no unit text), so remembered it would be an entry that selects nothing.
     int index = 1;
-    if (!text.empty() && text.find('[') != std::string::npos) {
+    if (!unit.isDimensionless() && text.find('[') != std::string::npos) {
         const QString wanted = QString::fromUtf8(text).trimmed();
         index = -1;
         for (int i = 0; i < list_->count() && index < 0; ++i)

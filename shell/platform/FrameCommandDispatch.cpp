@@ -11,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
@@ -37,15 +36,6 @@
 namespace {
 
 QString qtText(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
-
-// The widest text a recent-file item may take: half the width of the screen the frame stands on, so that the
-// item with the menu's margins and the submenu beside the project menu stay on the screen.
-int recentFileTextWidth(const vdFrameWindow& frame)
-{
-    const QScreen* screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-    return std::max(screenWidth / 2, 200);
-}
 
 void notAvailable(vdShell_0E& shell)
 {
@@ -322,11 +312,10 @@ void RebuildRecentFiles(vdFrameWindow& frame, QMenu* menu)
     // A long path is shortened in its middle, where its folders are, keeping the drive and the file's name; the
     // whole path is the item's tip and its status text.
     submenu->setToolTipsVisible(true);
-    const QFontMetrics metrics(submenu->font());
-    const int widest = recentFileTextWidth(frame);
+    const int widest = MenuItemTextWidth(frame);
     for (const auto& [id, path] : items) {
         const QString full = qtText(path);
-        QAction* item = submenu->addAction(LiteralMenuText(metrics.elidedText(full, Qt::ElideMiddle, widest)));
+        QAction* item = submenu->addAction(FittedMenuText(full, *submenu, widest));
         item->setToolTip(full);
         item->setStatusTip(full);
         item->setData(id);
@@ -577,6 +566,9 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
         if (manager) {
             menu->addSeparator();
             const bool greyed = !editable || !store || (busy && shell->RunState() != 1);
+            // A long name is shortened in its middle to fit the screen; the project's whole path is the item's
+            // tip and its status text.
+            const int widest = MenuItemTextWidth(frame);
             for (MekvoraDoc* document : shell->Documents()) {
                 vdManager_5s* owner = document->Manager();
                 std::string name = owner->projectFileText;
@@ -585,7 +577,11 @@ void PrepareFrameMenu(vdFrameWindow& frame, QMenu* menu)
                 // An unnamed project says whether it is showing results.
                 if (name.empty())
                     name = shell->LoadResourceString(owner->resultsView ? 523 : 45);
-                QAction* item = menu->addAction(LiteralMenuText(qtText(name + " - [" + owner->Title() + "]")));
+                const QString text = qtText(name + " - [" + owner->Title() + "]");
+                QAction* item = menu->addAction(FittedMenuText(text, *menu, widest));
+                const QString path = owner->projectFileText.empty() ? text : qtText(owner->projectFileText);
+                item->setToolTip(path);
+                item->setStatusTip(path);
                 item->setData(document->Number());
                 item->setCheckable(true);
                 item->setChecked(owner == manager);

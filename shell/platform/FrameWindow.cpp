@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
@@ -531,6 +532,9 @@ void vdFrameWindow::RefreshWindowMenu()
         return;
     windowListItems_.push_back(menu->addSeparator());
     const QMdiSubWindow* active = client_->activeSubWindow();
+    // A long title is shortened in its middle to fit the screen; the whole title, and for a project's view its
+    // project's path, is the item's tip and its status text.
+    const int widest = MenuItemTextWidth(*this);
     int listed = 0;
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* window = windows[i];
@@ -539,10 +543,17 @@ void vdFrameWindow::RefreshWindowMenu()
             continue;
         // A project's view is listed with its project's name: several projects each have one.
         QString title = window->windowTitle();
+        QString tip = title;
         for (const auto& view : views_)
-            if (view && view->window() == window && view->manager())
+            if (view && view->window() == window && view->manager()) {
                 title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(LiteralMenuText(title)));
+                tip = view->manager()->projectFileText.empty() ? title : qt(view->manager()->projectFileText);
+            }
+        const QString number = QStringLiteral("&%1 ").arg(++listed);
+        const int numberWidth = QFontMetrics(menu->font()).horizontalAdvance(QString::number(listed) + ' ');
+        QAction* item = menu->addAction(number + FittedMenuText(title, *menu, std::max(widest - numberWidth, 100)));
+        item->setToolTip(tip);
+        item->setStatusTip(tip);
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);

@@ -1,7 +1,12 @@
 #include "shell/platform/MenuLookup.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,3 +61,17 @@ int MenuItemPositionByText(const QMenu* menu, const QString& text)
 }
 
 QString LiteralMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+int MenuItemTextWidth(const QWidget& frame)
+{
+    const QScreen* screen = QGuiApplication::screenAt(frame.mapToGlobal(frame.rect().center()));
+    if (!screen)
+        screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    return std::max(screenWidth / 2, 200);
+}
+
+QString FittedMenuText(const QString& text, const QMenu& menu, int width)
+{
+    return LiteralMenuText(QFontMetrics(menu.font()).elidedText(text, Qt::ElideMiddle, width));
+}

@@ -229,9 +229,13 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     if (QToolButton* b = button(307))
         b->setEnabled(IsUnitTyped(type));
     unitList_->setEnabled(IsUnitTyped(type) && unitFilterOn_);
-    Unit unit;
-    const bool filtered = unitFilterOn_ && IsUnitTyped(type) && parseUnit(unit, unitList_->currentText().toStdString());
-    tree_->SetUnitFilter(filtered ? std::optional<Unit>(unit) : std::nullopt);
+    // The filter goes by the unit in force, not by its printed text: a unit of its own quantity prints as that
+    // quantity's unit of the system ("[%]" as "[1]"), which need not read back. A text typed into the list since
+    // is taken when it reads as a unit.
+    const bool filtered = unitFilterOn_ && IsUnitTyped(type);
+    if (filtered)
+        TakeTypedUnitText();
+    tree_->SetUnitFilter(filtered ? std::optional<Unit>(filterUnit_) : std::nullopt);
     if (IsUnitTyped(type))
         FillUnitList();
     typeLabel_->setText(type == 1 ? QStringLiteral("все объекты") : TypeKeyword(type));
@@ -263,10 +267,36 @@ void Selector::ApplyUnitText()
         logUtf8Message("E: Некорректная единица измерения <@1>");
         addMessageArg(fromUtf8(unitList_->currentText().toStdString()));
         flushMessages();
+        // The filter keeps its unit: the list shows that unit's text again.
+        RestoreShownUnitText();
         return;
     }
+    filterUnit_ = unit;
     shownUnitText_ = unitList_->currentText().toStdString();
     SelectObjectType(type_, limit_);
+}
+
+void Selector::TakeTypedUnitText()
+{
+    const std::string text = unitList_->currentText().toStdString();
+    Unit unit;
+    if (text != shownUnitText_ && parseUnit(unit, text)) {
+        filterUnit_ = unit;
+        shownUnitText_ = text;
+    }
+}
+
+void Selector::RestoreShownUnitText()
+{
+    const QSignalBlocker blocker(unitList_);
+    const QString text = QString::fromStdString(shownUnitText_);
+    const int index = shownUnitText_.empty() ? 1 : unitList_->findText(text);
+    if (index > 0) {
+        unitList_->setCurrentIndex(index);
+        shownUnitText_ = unitList_->itemText(index).toStdString();
+    } else {
+        unitList_->setEditText(text);
+    }
 }
 
 void Selector::ChooseUnitEntry(int index)
@@ -277,10 +307,8 @@ void Selector::ChooseUnitEntry(int index)
         ApplyUnitText();
         return;
     }
-    // The unit entry dialog; cancelled, the list shows the unit it showed before.
-    Unit present;
-    if (!parseUnit(present, shownUnitText_))
-        present = Unit();
+    // The unit entry dialog; cancelled, the list shows the unit in force.
+    const Unit present = filterUnit_;
     Unit typed;
     if (unitEntryHooks().enter && unitEntryHooks().enter(typed, window()))
         ShowUnit(typed);
@@ -291,10 +319,13 @@ void Selector::ChooseUnitEntry(int index)
 
 void Selector::ShowUnit(const Unit& unit)
 {
+    filterUnit_ = unit;
     std::string text;
     formatUnit(unit, text);
     const QSignalBlocker blocker(unitList_);
-    if (text.empty() || text.find('[') == std::string::npos) {
+    // A unit without dimension is the neutral entry, also one of its own quantity ("[%]" prints "[1]", and "1"
+    // alone is no unit text): the filter compares dimensions only, so the two filter alike.
+    if (unit.isDimensionless() || text.find('[') == std::string::npos) {
         unitList_->setCurrentIndex(1);
         shownUnitText_ = unitList_->itemText(1).toStdString();
         return;

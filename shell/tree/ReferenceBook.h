@@ -93,15 +93,21 @@ private:
     void FillUnitList();
     // The chosen entry of list 108: the unit entry dialog for the first one, else its unit.
     void ChooseUnitEntry(int index);
-    // Shows the unit in list 108: the first entry that begins with its text, else a new one that the units
-    // typed since start remember; entry 1 for a unit without dimension.
+    // Makes the unit the filter's and shows it in list 108: the first entry that begins with its text, else a
+    // new one that the units typed since start remember; entry 1 for a unit without dimension.
     void ShowUnit(const Unit& unit);
+    // A text typed into list 108 since the unit in force was shown: taken as the filter's unit when it reads
+    // as one.
+    void TakeTypedUnitText();
+    // List 108 shows the text of the unit in force again (after a text that is no unit).
+    void RestoreShownUnitText();
 
     ReferenceTree* tree_ = nullptr;
     QLabel* typeLabel_ = nullptr;
     QComboBox* unitList_ = nullptr;
     bool unitFilterOn_ = false;
-    // The text of the unit the list showed last (for a cancelled unit entry).
+    // The unit the filter filters by (dimensions only), and the text of list 108 that shows it.
+    Unit filterUnit_;
     std::string shownUnitText_;
     std::map<int, QToolButton*> buttons_;
     int type_ = 1;

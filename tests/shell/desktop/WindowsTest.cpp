@@ -304,6 +304,29 @@ TEST(UnitChoicesTest, TheUnitMenuOffersTheUnitsOfTheParametersQuantity)
         EXPECT_EQ(std::find(choices.begin(), choices.end(), other), choices.end()) << other;
 }
 
+// A unit of its own quantity without dimension ("%" prints "[1]", which does not read back) is shown as the
+// neutral entry, which reads as a unit of the same dimension; it is not remembered as a text that selects
+// nothing, and the selector keeps the unit itself.
+TEST_F(WindowsTest, TheUnitSelectorShowsAPercentAsTheNeutralEntry)
+{
+    Open();
+    ClearUnitTextHistory();
+    QComboBox list;
+    UnitSelector selector(nullptr, &list);
+    Unit percent;
+    ASSERT_TRUE(parseUnit(percent, "[%]"));
+    ASSERT_EQ(percent.quantityCode, kQuantityDimensionless);
+    selector.SetUnit(percent);
+    EXPECT_EQ(list.currentIndex(), 1);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_TRUE(UnitTextHistory().empty());
+    EXPECT_EQ(selector.unit().factor, 0.01);
+    Unit shown;
+    ASSERT_TRUE(parseUnit(shown, list.currentText().toStdString()));
+    EXPECT_TRUE(shown.sameDimension(percent));
+    ClearUnitTextHistory();
+}
+
 // The typed units and the entry chosen last live as long as the frame: a frame made again offers none.
 TEST_F(WindowsTest, TheTypedUnitsAreForgottenWhenTheFrameGoes)
 {

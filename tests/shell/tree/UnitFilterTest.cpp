@@ -31,6 +31,7 @@ protected:
     void TearDown() override
     {
         vdtree::ReferenceBook::instance().Detach();
+        vdtree::SetUnitEntryHooks({});
         TreeFixture::TearDown();
     }
 };
@@ -72,6 +73,65 @@ TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
     selector->button(307)->click();
     EXPECT_FALSE(selector->unitFilterOn());
     EXPECT_EQ(RootChildren(tree).size(), 4u);
+}
+
+// A unit typed in the unit entry filters by its dimension, whatever its printed text: "%" is a unit of its own
+// quantity that prints "[1]", which does not read back ("1" alone is no unit text), and "km" prints as the
+// system's "[m]". The list shows a text that reads as a unit of the dimension the tree is filtered by.
+TEST_F(UnitFilter, ATypedUnitFiltersByItsDimensionWhateverItPrintsAs)
+{
+    std::vector<std::string> typed;
+    int last = -1;
+    std::string answer;
+    vdtree::SetUnitEntryHooks({[&](Unit& unit, QWidget*) { return parseUnit(unit, answer); },
+                               [&]() -> std::vector<std::string>& { return typed; }, [&]() -> int& { return last; }});
+    MakeFrame();
+    const std::filesystem::path file = dir.path() / "units.mlr";
+    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\nscalar ratio = 0.5;\nscalar rate = 3 [1/s];\n";
+    OpenThroughMenu(fromUtf8(file.string()));
+    VisualSettings::instance().refbook_show = true;
+    VisualSettings::instance().refbook_docked = true;
+    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    ASSERT_NE(book.Open(), nullptr);
+    vdtree::Selector* selector = book.selector();
+    QComboBox* list = selector->unitList();
+    selector->SelectObjectType(typecode::SCALAR, -1);
+    selector->button(307)->click();
+    ASSERT_TRUE(selector->unitFilterOn());
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> listed;
+    };
+    // len is a length, rate a frequency, ratio and the built-in PI are numbers without dimension.
+    const Case cases[] = {{"[%]", {"PI", "ratio"}}, {"[km]", {"len"}}, {"[1 / s]", {"rate"}}, {"[%]", {"PI", "ratio"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        answer = c.typed;
+        emit list->activated(0);
+        EXPECT_EQ(RootChildren(selector->tree()), c.listed);
+        // What the list shows reads back as a unit of the filter's dimension.
+        Unit shown;
+        ASSERT_TRUE(parseUnit(shown, list->currentText().toStdString())) << list->currentText().toStdString();
+        ASSERT_TRUE(selector->tree()->unitFilter().has_value());
+        EXPECT_TRUE(shown.sameDimension(*selector->tree()->unitFilter()));
+        // The type chosen again keeps the filter.
+        selector->SelectObjectType(typecode::SCALAR, -1);
+        EXPECT_EQ(RootChildren(selector->tree()), c.listed);
+        // A text that is no unit is refused: the list shows the unit in force again, and the filter stays.
+        list->setEditText(QStringLiteral("[qq]"));
+        emit list->activated(list->currentIndex());
+        EXPECT_TRUE(parseUnit(shown, list->currentText().toStdString())) << list->currentText().toStdString();
+        selector->SelectObjectType(typecode::SCALAR, -1);
+        EXPECT_EQ(RootChildren(selector->tree()), c.listed);
+    }
+    // Every unit remembered for the other lists reads back.
+    for (const std::string& text : typed) {
+        Unit remembered;
+        EXPECT_TRUE(parseUnit(remembered, text)) << text;
+    }
+    vdtree::SetUnitEntryHooks({});
 }
 
 // List 108's first entry opens the unit entry; a typed unit is offered from then on in every list (once), a
