@@ -330,6 +330,19 @@ void dmsBodyClassic::MassInertia(::MassInertia& out) const
 
 bool dmsBodyClassic::HasVariableMass() { return ModelFixed() ? hasVariableMass_ : AnyVariableMassObject(false); }
 
+template <class F>
+void dmsBodyClassic::ForEachBoundBody(F&& f) const
+{
+    for (dmsPassport* user : Users()) {
+        if (!user || user == this || user->TypeCode() != typecode::BODY)
+            continue;
+        auto* bound = dynamic_cast<dmsBodyClassic*>(user);
+        if (bound && bound->weld_ && !bound->weld_->bodies.empty() && bound->weld_->bodies.front() == this &&
+            bound->Partner() == this)
+            f(*bound);
+    }
+}
+
 bool dmsBodyClassic::Fixation()
 {
     RebuildMassObjects();
@@ -340,7 +353,11 @@ bool dmsBodyClassic::Fixation()
         return false;
     if (!ModelFixed())
         hasVariableMass_ = AnyVariableMassObject(false);
-    return true;
+    // A body bound to this one is not among the model's bodies (it stands for this one there) but rides in
+    // its atom: it is fixed with it, so that it starts where its model is placed.
+    bool fixed = true;
+    ForEachBoundBody([&fixed](dmsBodyClassic& bound) { fixed = fixed && bound.Fixation(); });
+    return fixed;
 }
 
 void dmsBodyClassic::ReleaseFixation()
@@ -351,6 +368,8 @@ void dmsBodyClassic::ReleaseFixation()
     massObjectsValid_ = false;
     if (masses_)
         masses_->massObjects.clear();
+    // The bodies bound to this one go back to their design places with it, not stay where the run left them.
+    ForEachBoundBody([](dmsBodyClassic& bound) { bound.ReleaseFixation(); });
 }
 
 bool dmsBodyClassic::HoldsFixable(const IFixable* object) const

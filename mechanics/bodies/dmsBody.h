@@ -119,6 +119,9 @@ private:
     void RebuildMassObjects();
     bool AnyVariableMassObject(bool fixed) const;
     void RefreshFixedDrawing(bool colour);
+    // Every body bound to this one from another model (its weld joins it to this one).
+    template <class F>
+    void ForEachBoundBody(F&& f) const;
 
     // The own geometry's mass, the sum of the fixed solids, the total mass, the mass objects of the
     // fixation and the elements fixed on the body, made on first need: an ordinary body of a model
