@@ -1,0 +1,171 @@
+// Reforms that weld a body to the ground and free it again, performed by events of a dynamic run (at its
+// start, in the middle, at its end, two at one instant) under an explicit and an implicit method, and by the
+// reforms command before a static equilibrium: the mass on the spring of the sensor runs (1 kg, 100 N/m,
+// let go 1 cm out: x = 0.5 + 0.01 cos 10t m) against that closed form.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/commands/dmsCommand.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+class BodyReformRun : public sensorrun::SensorRunTest {
+protected:
+    // The place and velocity a phase of the motion gives at a time.
+    using Phase = std::function<void(double t, double& x, double& v)>;
+
+    // Whether the frames follow phases[0] up to the instant ends[0], phases[1] from then up to ends[1], and so
+    // on: the first frame at an instant is the one recorded before the event's reforms, in the phase before.
+    // Every frame is checked (position within tolX, velocity within tolV).
+    void ExpectPhases(const std::vector<double>& ends, const std::vector<Phase>& phases, double tolX, double tolV) const
+    {
+        ASSERT_FALSE(frames.times.empty());
+        ASSERT_EQ(phases.size(), ends.size() + 1);
+        std::size_t phase = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            double x = 0, v = 0;
+            phases[phase](t, x, v);
+            ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+            ASSERT_NEAR(frames.values[i][0], x, tolX);
+            ASSERT_NEAR(frames.values[i][1], v, tolV);
+            if (phase < ends.size() && t > ends[phase] - 1e-9)
+                ++phase;
+        }
+        EXPECT_EQ(phase, ends.size()) << "no frame at an instant of a reform";
+    }
+};
+
+// The spring model with the reforms and events given, "x" and "vx" the mass's place and velocity along the
+// spring, run by `method`.
+std::string Spring(const std::string& extra, const std::string& method)
+{
+    std::string text = sensorrun::SpringText("sensor x = bodyDisplacement(base, anchor, ex, mass, end);\n"
+                                             "sensor vx = transVelocity(base, ex, mass, end);\n" +
+                                             extra);
+    text.replace(text.find("command run = constRK4(0.3 [s], 0.01 [s]);"), 43, "command run = " + method + ";");
+    return text;
+}
+
+struct Method {
+    const char* text;
+    double tolX, tolV;  // the method's own error over 0.5 s
+};
+// Classic Runge-Kutta turns the phase by some (ωh)⁵ / 120 a step, 4e-6 rad over 50 steps; implicit Euler damps
+// the swing by 1 / √(1 + (ωh)²) a step, 2.5e-3 of it over 5000 steps.
+const Method kMethods[] = {{"constRK4(0.5 [s], 0.01 [s])", 1e-7, 1e-6},
+                           {"implicitEULER(0.5 [s], 0.0001 [s])", 3e-5, 5e-4}};
+
+void Swing(double t, double& x, double& v)
+{
+    x = 0.5 + 0.01 * std::cos(10 * t);
+    v = -0.1 * std::sin(10 * t);
+}
+
+// At rest at x0.
+std::function<void(double, double&, double&)> Rest(double x0)
+{
+    return [x0](double, double& x, double& v) {
+        x = x0;
+        v = 0;
+    };
+}
+
+// Welded to the ground at tw (the first instant, the middle, the last): it swings until then, and from then on
+// it rests where it was, its momentum taken by the ground; the run ends as usual.
+TEST_F(BodyReformRun, ABodyWeldedToTheGroundRestsFromThenOn)
+{
+    for (const Method& m : kMethods)
+        for (const char* at : {"0", "0.2", "0.5"}) {
+            SCOPED_TRACE(std::string(m.text) + " at " + at);
+            Fresh();
+            ASSERT_TRUE(Run(Spring("reform r = fixingGround(list(mass));\n"
+                                   "event e = reformsBySensor(list(r), time, " +
+                                       std::string(at) + " [s]);\n",
+                                   m.text),
+                            {"x", "vx"}))
+                << Messages();
+            const double tw = std::stod(at);
+            const double xw = 0.5 + 0.01 * std::cos(10 * tw);
+            ExpectPhases({tw}, {Swing, Rest(xw)}, m.tolX, m.tolV);
+            EXPECT_NEAR(frames.times.back(), 0.5, 1e-12);
+        }
+}
+
+// Welded to the ground at 0.1 s and let go at 0.2 s: from rest at x1 = x(0.1) the swing starts again,
+// x = 0.5 + (x1 - 0.5) cos 10(t - 0.2).
+TEST_F(BodyReformRun, ABodyLetGoAfterAWeldSwingsFromRestWhereItWasHeld)
+{
+    for (const Method& m : kMethods) {
+        SCOPED_TRACE(m.text);
+        Fresh();
+        ASSERT_TRUE(Run(Spring("reform r = fixingBodies(list(base, mass));\nreform u = unFixingBodies(r);\n"
+                               "event e = reformsBySensor(list(r), time, 0.1 [s]);\n"
+                               "event e2 = reformsBySensor(list(u), time, 0.2 [s]);\n",
+                               m.text),
+                        {"x", "vx"}))
+            << Messages();
+        const double a = 0.01 * std::cos(1.0);
+        const Phase swing = [a](double t, double& x, double& v) {
+            x = 0.5 + a * std::cos(10 * (t - 0.2));
+            v = -10 * a * std::sin(10 * (t - 0.2));
+        };
+        ExpectPhases({0.1, 0.2}, {Swing, Rest(0.5 + a), swing}, m.tolX, m.tolV);
+    }
+}
+
+// Two events at one instant act in their order before the solver model is made again: a weld put on and
+// taken off at 0.2 s leaves the swing as it was, one taken off (while it is off) and then put on holds the
+// mass from 0.2 s.
+TEST_F(BodyReformRun, AWeldPutOnAndTakenOffAtOneInstantActsInTheEventsOrder)
+{
+    const std::string reforms = "reform r = fixingBodies(list(base, mass));\nreform u = unFixingBodies(r);\n";
+    const std::string on = "event e = reformsBySensor(list(r), time, 0.2 [s]);\n";
+    const std::string off = "event e2 = reformsBySensor(list(u), time, 0.2 [s]);\n";
+    for (const Method& m : kMethods)
+        for (const bool onFirst : {true, false}) {
+            SCOPED_TRACE(std::string(m.text) + (onFirst ? " on, off" : " off, on"));
+            Fresh();
+            ASSERT_TRUE(Run(Spring(reforms + (onFirst ? on + off : off + on), m.text), {"x", "vx"})) << Messages();
+            const double xw = 0.5 + 0.01 * std::cos(2.0);
+            ExpectPhases({0.2}, {Swing, onFirst ? Phase(Swing) : Rest(xw)}, m.tolX, m.tolV);
+        }
+}
+
+// The reforms command before a static equilibrium: the spring alone brings the mass to its free length
+// 0.5 m; welded to the ground it stays at 0.51 m; welded and let go again it comes to 0.5 m.
+TEST_F(BodyReformRun, TheStaticEquilibriumTakesTheWeldsThatAreOn)
+{
+    const struct {
+        const char* reforms;
+        double x;
+    } cases[] = {
+        {"", 0.5},
+        {"reform r = fixingGround(list(mass));\ncommand hold = execReforms(list(r));\n", 0.51},
+        {"reform r = fixingBodies(list(base, mass));\nreform u = unFixingBodies(r);\n"
+         "command hold = execReforms(list(r, u));\n",
+         0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reforms);
+        Fresh();
+        ASSERT_EQ(Read(Spring(c.reforms, "constRK4(0.5 [s], 0.01 [s])")), 0) << Messages();
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName("x")));
+        SetRunServices(&frames);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        if (auto* hold = dynamic_cast<dmsCommand*>(store->FindByName("hold")))
+            ASSERT_TRUE(hold->Execute()) << Messages();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        EXPECT_TRUE(statics->Execute()) << Messages();
+        store->ReleaseModel();
+        ASSERT_EQ(frames.values.size(), 1u);
+        EXPECT_NEAR(frames.values[0][0], c.x, 1e-9);
+    }
+}
+
+}  // namespace
