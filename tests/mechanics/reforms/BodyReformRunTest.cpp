@@ -169,3 +169,54 @@ TEST_F(BodyReformRun, TheStaticEquilibriumTakesTheWeldsThatAreOn)
 }
 
 }  // namespace
+
+namespace {
+
+// A 1 kg ball "A" falls from (1, 0, 2) and is welded at 0.5 s to the pendulum "B" (1 kg, 1 m below a hinge
+// about y at the origin) hanging at rest; both carry 1e-2 kg m² about their centres. The hinge's reaction
+// passes through the axis, so the angular momentum about it is kept: the ball's L = m (r × v)_y = m · 1 m ·
+// g t_w, and the welded pair turns at L / J with J = 1 + 1e-2 + (1 + z_A²) + 1e-2 kg m², z_A = 2 - g t_w² / 2.
+TEST_F(BodyReformRun, ABallWeldedToAHangingPendulumKeepsItsMomentAboutTheHinge)
+{
+    const std::string text = "body base = body();\nbody A = body();\nbody B = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ey = vector(0, 1, 0);\n"
+                             "body base < (O, ey);\n"
+                             "point PA = point(1 [m], 0 [m], 2 [m]);\nnode cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor iA = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mA = massNode(cA, 1 [kg], iA);\nbody A < (PA, cA, mA);\n"
+                             "point PB = point(0 [m], 0 [m], -1 [m]);\nnode cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mB = massNode(cB, 1 [kg], iA);\nbody B < (PB, cB, mB);\n"
+                             "joint hinge = rotational(base, B, O, ey);\n"
+                             "sensor w = rotVelocity(base, ey, B);\nsensor wa = rotVelocity(base, ey, A);\n"
+                             "reform weld = fixingBodies(list(A, B));\n"
+                             "event join = reformsBySensor(list(weld), time, 0.5 [s]);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\n";
+    const double g = 9.80665, tw = 0.5, z = 2 - g * tw * tw / 2;
+    const double spin = g * tw / (1 + 1e-2 + (1 + z * z) + 1e-2);
+    for (const char* method : {"constRK4(0.6 [s], 0.01 [s])", "implicitEULER(0.6 [s], 0.0001 [s])"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        ASSERT_TRUE(Run(text + "command run = " + method + ";\n", {"w", "wa"})) << Messages();
+        bool welded = false;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            SCOPED_TRACE(frames.times[i]);
+            if (frames.times[i] < tw - 1e-9 || (!welded && frames.times[i] < tw + 1e-9 && frames.values[i][1] == 0)) {
+                // B hangs at rest, and A falls without turning.
+                ASSERT_NEAR(frames.values[i][0], 0, 1e-12);
+                ASSERT_NEAR(frames.values[i][1], 0, 1e-12);
+                continue;
+            }
+            // One body from the weld on; the first frame after it turns at L / J (implicit Euler's ball lags
+            // g h t_w / 2 = 2.5e-4 m in its fall, which moves J by 1.5e-4 of it).
+            ASSERT_NEAR(frames.values[i][1], frames.values[i][0], 1e-9);
+            if (!welded)
+                EXPECT_NEAR(frames.values[i][0], spin,
+                            std::string(method).find("EULER") != std::string::npos ? 5e-4 : 1e-9);
+            welded = true;
+        }
+        EXPECT_TRUE(welded);
+    }
+}
+
+}  // namespace
