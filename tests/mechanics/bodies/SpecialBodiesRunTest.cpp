@@ -1,7 +1,8 @@
 // Bodies other than one plain rigid body, in dynamic runs read from model text and against closed forms: a
 // point mass on a spring, bodies without mass or without inertia refused before the run, two masses held
-// by a link of no mass, a body made of a solid and point masses summed by the parallel-axis rule, and a
-// body of a sub-model bound to a swinging body outside it, which rides with it and goes back to its place.
+// by a link of no mass, a body made of a solid and point masses summed by the parallel-axis rule, a body of
+// a sub-model bound to a swinging body outside it, which rides with it and goes back to its place, and a body
+// whose mass a control raises while a force pushes it.
 #include <cmath>
 #include <string>
 #include <utility>
@@ -232,6 +233,31 @@ TEST_F(SpecialBodiesRun, ABoundBodyRidesWithItsTargetFromItsModelsPlacementAndCo
         }
         EXPECT_GT(turned, 1.0);
         EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), placement, 1e-15));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A free body whose 1 kg point mass a control raises at 1 kg/s, pushed by 1 N along x: the mass joins the
+// body at its speed, so m a = F with m = 1 + t kg, v = ln(1 + t) m/s and x = 0.51 + (1 + t) ln(1 + t) - t m.
+TEST_F(SpecialBodiesRun, ABodyGainingMassUnderAForceFollowsTheCurrentMass)
+{
+    std::string text = PointMassOnSpring("1 [kg]");
+    const std::string spring = "force S = spring(base, anchor, b, end, 200 [N/m], s0 = 0.5 [m]);\n";
+    text.replace(text.find(spring), spring.size(),
+                 "sensor f = var(1 [N]);\nforce F = force(b, end, ex, f, list());\n"
+                 "sensor rate = 1 [kg/s];\nMIP_change grow = MIP_control_1(pm, list(rate));\n"
+                 "sensor vx = transVelocity(base, ex, b, end);\nsensor mm = pm.mass;\n");
+    ASSERT_TRUE(Run(text, {"x", "vx", "mm"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        ASSERT_NEAR(frames.values[i][2], 1 + t, 1e-9);
+        ASSERT_NEAR(frames.values[i][1], std::log(1 + t), 1e-9);
+        ASSERT_NEAR(frames.values[i][0], 0.51 + (1 + t) * std::log(1 + t) - t, 1e-9);
     }
 }
 
