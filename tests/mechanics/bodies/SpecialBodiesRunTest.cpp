@@ -242,22 +242,56 @@ namespace {
 
 // A free body whose 1 kg point mass a control raises at 1 kg/s, pushed by 1 N along x: the mass joins the
 // body at its speed, so m a = F with m = 1 + t kg, v = ln(1 + t) m/s and x = 0.51 + (1 + t) ln(1 + t) - t m.
+// Switched off by a reform at 0.3 s and on again at 0.6 s, the mass is 1 kg in between (the speed goes on,
+// v = v1 + (t - 0.3)) and takes the whole integral again after (m = 1 + t, v = v2 + ln((1 + t) / 1.6)).
 TEST_F(SpecialBodiesRun, ABodyGainingMassUnderAForceFollowsTheCurrentMass)
 {
-    std::string text = PointMassOnSpring("1 [kg]");
-    const std::string spring = "force S = spring(base, anchor, b, end, 200 [N/m], s0 = 0.5 [m]);\n";
-    text.replace(text.find(spring), spring.size(),
-                 "sensor f = var(1 [N]);\nforce F = force(b, end, ex, f, list());\n"
-                 "sensor rate = 1 [kg/s];\nMIP_change grow = MIP_control_1(pm, list(rate));\n"
-                 "sensor vx = transVelocity(base, ex, b, end);\nsensor mm = pm.mass;\n");
-    ASSERT_TRUE(Run(text, {"x", "vx", "mm"})) << Messages();
-    ASSERT_EQ(frames.times.size(), 1001u);
-    for (std::size_t i = 0; i < frames.times.size(); ++i) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        ASSERT_NEAR(frames.values[i][2], 1 + t, 1e-9);
-        ASSERT_NEAR(frames.values[i][1], std::log(1 + t), 1e-9);
-        ASSERT_NEAR(frames.values[i][0], 0.51 + (1 + t) * std::log(1 + t) - t, 1e-9);
+    const std::string switches = "reform off = MIPControlsOff(list(grow));\nreform on = MIPControlsOn(list(grow));\n"
+                                 "event e1 = reformsBySensor(list(off), time, 0.3 [s]);\n"
+                                 "event e2 = reformsBySensor(list(on), time, 0.6 [s]);\n";
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "switched off and on" : "on");
+        Fresh();
+        std::string text = PointMassOnSpring("1 [kg]");
+        const std::string spring = "force S = spring(base, anchor, b, end, 200 [N/m], s0 = 0.5 [m]);\n";
+        text.replace(text.find(spring), spring.size(),
+                     "sensor f = var(1 [N]);\nforce F = force(b, end, ex, f, list());\n"
+                     "sensor rate = 1 [kg/s];\nMIP_change grow = MIP_control_1(pm, list(rate));\n"
+                     "sensor vx = transVelocity(base, ex, b, end);\nsensor mm = pm.mass;\n" +
+                         (switched ? switches : std::string()));
+        ASSERT_TRUE(Run(text, {"x", "vx", "mm"})) << Messages();
+        ASSERT_EQ(frames.times.size(), switched ? 1003u : 1001u);
+        const auto growing = [](double t, double& x, double& v, double& m) {
+            m = 1 + t;
+            v = std::log(1 + t);
+            x = 0.51 + (1 + t) * std::log(1 + t) - t;
+        };
+        double x1 = 0, v1 = 0, m1 = 0;
+        growing(0.3, x1, v1, m1);
+        const double v2 = v1 + 0.3, x2 = x1 + v1 * 0.3 + 0.045;
+        int phase = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            double x = 0, v = 0, m = 0;
+            if (!switched || phase == 0) {
+                growing(t, x, v, m);
+            } else if (phase == 1) {
+                m = 1;
+                v = v1 + (t - 0.3);
+                x = x1 + v1 * (t - 0.3) + (t - 0.3) * (t - 0.3) / 2;
+            } else {
+                m = 1 + t;
+                v = v2 + std::log((1 + t) / 1.6);
+                x = x2 + v2 * (t - 0.6) + (1 + t) * std::log((1 + t) / 1.6) - (t - 0.6);
+            }
+            ASSERT_NEAR(frames.values[i][2], m, 1e-9);
+            ASSERT_NEAR(frames.values[i][1], v, 1e-9);
+            ASSERT_NEAR(frames.values[i][0], x, 1e-9);
+            // The first frame at a switch is the one before the reform.
+            if (switched && phase < 2 && t > (phase == 0 ? 0.3 : 0.6) - 1e-9)
+                ++phase;
+        }
     }
 }
 
