@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "geometry/ru/KernelSessionFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
@@ -293,6 +295,53 @@ TEST_F(SpecialBodiesRun, ABodyGainingMassUnderAForceFollowsTheCurrentMass)
                 ++phase;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The bound body carries a 1 kg point mass "q" of its own, at (0.1, 0, 0) in its sub-model (placed as above):
+// the pendulum swings with both masses, J = 1e-3 + 1 · 1² + 1 · (x_q² + z_q²) about the hinge, and keeps
+// J ω² / 2 + g Σ m Δz = 0 with each mass turned by the link's turn.
+TEST_F(SpecialBodiesRun, ABoundBodysMassSwingsWithItsTarget)
+{
+    currentModelTime = 0;
+    ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
+        << Messages();
+    auto* sub = Place(new assembly1(), root, "sub");
+    sub->EnsureModelNameTable();
+    const double c = std::cos(0.6), s = std::sin(0.6);
+    sub->placement.origin = Vector3{0.3, 0.2, -1.4};
+    sub->placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    {
+        saSFile text("body S = body();\npoint Q = point(0.1 [m], 0 [m], 0 [m]);\nMIP q = massPoint(Q, 1 [kg]);\n"
+                     "body S < (Q, q);\n");
+        dmsTF reader;
+        ASSERT_NO_THROW(reader.ReadModel(text, sub));
+    }
+    auto* inner = dynamic_cast<dmsBodyClassic*>(sub->FindChild("S"));
+    auto* arm = dynamic_cast<dmsBody*>(store->FindByName("arm"));
+    ASSERT_TRUE(inner && arm);
+    // Q stands at the placement's image of its coordinates.
+    const Vector3 q = sub->placement.axes * Vector3{0.1, 0, 0} + sub->placement.origin;
+    ASSERT_TRUE(inner->BindTo(arm, true, false)) << Messages();
+    BoundFrames rec;
+    rec.bound = inner;
+    rec.target = arm;
+    ASSERT_TRUE(RunRecorded(rec)) << Messages();
+    ASSERT_EQ(rec.times.size(), 1001u);
+    const Vector3 a0{-std::sin(0.5), 0, -std::cos(0.5)};
+    const double J = 1e-3 + 1 + (q.x * q.x + q.z * q.z);
+    double fastest = 0;
+    for (std::size_t i = 0; i < rec.times.size(); ++i) {
+        SCOPED_TRACE(rec.times[i]);
+        const Matrix3& R = rec.targetFrames[i].axes;
+        const double w = rec.targetSpins[i].y;
+        ASSERT_NEAR(J * w * w / 2 + kG * ((R * a0).z - a0.z + (R * q).z - q.z), 0, 1e-9);
+        fastest = std::max(fastest, std::abs(w));
+    }
+    EXPECT_GT(fastest, 0.1);
 }
 
 }  // namespace
