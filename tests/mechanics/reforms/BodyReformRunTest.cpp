@@ -1,7 +1,8 @@
 // Reforms that weld a body to the ground and free it again, performed by events of a dynamic run (at its
 // start, in the middle, at its end, two at one instant) under an explicit and an implicit method, and by the
 // reforms command before a static equilibrium: the mass on the spring of the sensor runs (1 kg, 100 N/m,
-// let go 1 cm out: x = 0.5 + 0.01 cos 10t m) against that closed form.
+// let go 1 cm out: x = 0.5 + 0.01 cos 10t m) against that closed form; a mass set and a weld put on at the
+// first instant under every method; and a falling ball welded to a hanging pendulum.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -217,6 +218,48 @@ TEST_F(BodyReformRun, ABallWeldedToAHangingPendulumKeepsItsMomentAboutTheHinge)
         }
         EXPECT_TRUE(welded);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Reforms at the first instant, before the first step, under every method: a point mass "pm" of 0 kg set to
+// 3 kg makes the swing x = 0.5 + 0.01 cos 5t (ω = √(100 / 4)), a weld to the ground holds the mass at 0.51 m.
+// The bounds are the methods' own errors over 0.5 s at these steps (Euler's first order, the multistep
+// methods' start-up).
+TEST_F(BodyReformRun, ReformsAtTheFirstInstantActBeforeTheFirstStepUnderEveryMethod)
+{
+    const struct {
+        const char* text;
+        double tol;
+    } methods[] = {
+        {"constRK4(0.5 [s], 0.001 [s])", 1e-12},
+        {"implicitEULER(0.5 [s], 0.0001 [s])", 1e-5},
+        {"constGear(0.5 [s], 0.001 [s], 4)", 5e-7},
+        {"constPARK(0.5 [s], 0.001 [s], 4)", 5e-7},
+        {"autoPARK(0.5 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-8, 1e-8)", 5e-8},
+        {"autoRKF5(0.5 [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-10, 1e-10)", 1e-10},
+        {"explicitEULER(0.5 [s], 0.0001 [s])", 1e-5},
+    };
+    for (const auto& m : methods)
+        for (const bool weld : {false, true}) {
+            SCOPED_TRACE(std::string(m.text) + (weld ? " weld" : " mass"));
+            Fresh();
+            std::string text = Spring(std::string(weld ? "reform r = fixingGround(list(mass));\n"
+                                                       : "reform r = changeMass(pm, setMass:, 3 [kg]);\n") +
+                                          "event e = reformsBySensor(list(r), time, 0 [s]);\n",
+                                      m.text);
+            text.replace(text.find("body mass < (end, cm, bob);"), 27,
+                         "MIP pm = massPoint(end, 0 [kg]);\nbody mass < (end, cm, bob, pm);");
+            ASSERT_TRUE(Run(text, {"x", "vx"})) << Messages();
+            ASSERT_GT(frames.times.size(), 50u);
+            EXPECT_NEAR(frames.times.back(), 0.5, 1e-12);
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                const double t = frames.times[i];
+                ASSERT_NEAR(frames.values[i][0], weld ? 0.51 : 0.5 + 0.01 * std::cos(5 * t), m.tol) << t;
+            }
+        }
 }
 
 }  // namespace
