@@ -2,12 +2,15 @@
 // start, in the middle, at its end, two at one instant) under an explicit and an implicit method, and by the
 // reforms command before a static equilibrium: the mass on the spring of the sensor runs (1 kg, 100 N/m,
 // let go 1 cm out: x = 0.5 + 0.01 cos 10t m) against that closed form; a mass set and a weld put on at the
-// first instant under every method; and a falling ball welded to a hanging pendulum.
+// first instant under every method; a falling ball welded to a hanging pendulum, and a spinning body welded
+// to one at rest.
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
+#include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/dmsCommand.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -260,6 +263,78 @@ TEST_F(BodyReformRun, ReformsAtTheFirstInstantActBeforeTheFirstStepUnderEveryMet
                 ASSERT_NEAR(frames.values[i][0], weld ? 0.51 : 0.5 + 0.01 * std::cos(5 * t), m.tol) << t;
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Before the weld at tw: A spins at 2 rad/s and B rests; from its frame after the weld on: both turn at w and B
+// moves along y at 0.25 w cos w(t - tw).
+void ExpectSpinShared(const sensorrun::Frames& frames, double tw, double w, double tol)
+{
+    bool welded = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const auto& v = frames.values[i];
+        if (!welded && (t < tw - 1e-9 || v[0] == 2.0)) {
+            ASSERT_NEAR(v[0], 2, 1e-12);
+            ASSERT_NEAR(v[1], 0, 1e-12);
+            ASSERT_NEAR(v[2], 0, 1e-12);
+            continue;
+        }
+        welded = true;
+        ASSERT_NEAR(v[0], w, 1e-12);
+        ASSERT_NEAR(v[1], w, 1e-12);
+        ASSERT_NEAR(v[2], 0.25 * w * std::cos(w * (t - tw)), tol);
+    }
+    EXPECT_TRUE(welded);
+}
+
+// A body "A" (1 kg, Izz 0.2 kg m²) spun up to 2 rad/s about z at the origin by a condition change, welded at
+// 0.5 s to "B" (3 kg, Izz 1e-2 kg m²) resting at (1, 0, 0), with no gravity: the pair has no linear momentum, so
+// its centre c = (0.75, 0, 0) stays, and keeps A's spin moment 0.2 · 2 about z; about c its moment of inertia
+// is 0.2 + 1 · 0.75² + 0.01 + 3 · 0.25² = 0.96 kg m², so both turn at ω' = 0.4 / 0.96 and B, 0.25 m from c,
+// moves along y at 0.25 ω' cos ω'(t - 0.5).
+TEST_F(BodyReformRun, ASpinningBodyWeldedToOneAtRestSharesItsSpinMoment)
+{
+    const std::string text =
+        "body base = body();\nbody A = body();\nbody B = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ez, ey);\n"
+        "point PA = point(0 [m], 0 [m], 0 [m]);\nnode cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor iA = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.2 [kg m2]);\nMIP mA = massNode(cA, 1 [kg], iA);\n"
+        "body A < (PA, cA, mA);\n"
+        "point PB = point(1 [m], 0 [m], 0 [m]);\nnode cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor iB = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\nMIP mB = massNode(cB, 3 [kg], iB);\n"
+        "body B < (PB, cB, mB);\n"
+        "condition spin = rotVelocity(base, ez, A, 2 [rad/s], velComponents = oneComponent:, work = off:);\n"
+        "scalar w2 = 2 [rad/s];\ncom_condition c2 = condValue(spin, w2);\ncommand change = condChange(list(c2));\n"
+        "sensor wA = rotVelocity(base, ez, A);\nsensor wB = rotVelocity(base, ez, B);\n"
+        "sensor vB = transVelocity(base, ey, B, PB);\n"
+        "reform weld = fixingBodies(list(A, B));\nevent join = reformsBySensor(list(weld), time, 0.5 [s]);\n"
+        "set ground = base;\n";
+    const double w = 0.4 / 0.96;
+    for (const char* method : {"constRK4(1 [s], 0.01 [s])", "implicitEULER(1 [s], 0.001 [s])"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text + "command run = " + method + ";\n"), 0) << Messages();
+        for (const char* n : {"wA", "wB", "vB"})
+            frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(n)));
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+        ASSERT_NE(change, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        ASSERT_TRUE(change->Execute()) << Messages();
+        SetRunServices(&frames);
+        ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+        store->ReleaseModel();
+        // Implicit Euler follows B's turn about c to the first order of its step.
+        const double tol = std::string(method).find("EULER") != std::string::npos ? 1e-4 : 1e-9;
+        ASSERT_GT(frames.times.size(), 100u);
+        ExpectSpinShared(frames, 0.5, w, tol);
+    }
 }
 
 }  // namespace
