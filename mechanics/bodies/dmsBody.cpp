@@ -330,6 +330,24 @@ void dmsBodyClassic::MassInertia(::MassInertia& out) const
 
 bool dmsBodyClassic::HasVariableMass() { return ModelFixed() ? hasVariableMass_ : AnyVariableMassObject(false); }
 
+template <class F>
+void dmsBodyClassic::ForEachBoundBody(F&& f)
+{
+    // Never entered again from a bound body (a binding that led back here would otherwise never end).
+    if (carryingBound_)
+        return;
+    carryingBound_ = true;
+    for (dmsPassport* user : Users()) {
+        if (!user || user == this || user->TypeCode() != typecode::BODY)
+            continue;
+        auto* bound = dynamic_cast<dmsBodyClassic*>(user);
+        if (bound && bound->weld_ && !bound->weld_->bodies.empty() && bound->weld_->bodies.front() == this &&
+            bound->Partner() == this && bound->GetTarget() == this)
+            f(*bound);
+    }
+    carryingBound_ = false;
+}
+
 bool dmsBodyClassic::Fixation()
 {
     RebuildMassObjects();
@@ -340,7 +358,11 @@ bool dmsBodyClassic::Fixation()
         return false;
     if (!ModelFixed())
         hasVariableMass_ = AnyVariableMassObject(false);
-    return true;
+    // A body bound to this one is not among the model's bodies (it stands for this one there) but rides in
+    // its atom: it is fixed with it, so that it starts where its model is placed.
+    bool fixed = true;
+    ForEachBoundBody([&fixed](dmsBodyClassic& bound) { fixed = fixed && bound.Fixation(); });
+    return fixed;
 }
 
 void dmsBodyClassic::ReleaseFixation()
@@ -351,6 +373,8 @@ void dmsBodyClassic::ReleaseFixation()
     massObjectsValid_ = false;
     if (masses_)
         masses_->massObjects.clear();
+    // The bodies bound to this one go back to their design places with it, not stay where the run left them.
+    ForEachBoundBody([](dmsBodyClassic& bound) { bound.ReleaseFixation(); });
 }
 
 bool dmsBodyClassic::HoldsFixable(const IFixable* object) const
@@ -617,6 +641,26 @@ void InstallBodyHooks()
 
 // ---- binding across sub-models ----
 
+namespace {
+
+// Whether the chain of targets from the object reaches the body (the object itself included).
+bool LeadsTo(dmsPassport* object, const dmsPassport* body)
+{
+    std::vector<const dmsPassport*> seen;
+    while (object && object != body) {
+        if (std::find(seen.begin(), seen.end(), object) != seen.end())
+            return false;
+        seen.push_back(object);
+        dmsPassport* next = object->GetTarget();
+        if (next == object)
+            return false;
+        object = next;
+    }
+    return object == body;
+}
+
+}  // namespace
+
 bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
 {
     if (!force && IsInternal()) {
@@ -643,7 +687,9 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
         logError(35, 7);
         return false;
     }
-    if (target == this) {
+    // A target that stands for another body is followed to the body it ends in: one that leads back to
+    // this body (B bound to A while A is bound to B) would bind the body to itself.
+    if (LeadsTo(target, this)) {
         logErrorArg(35, 18, FullDottedName(this));
         return true;
     }

@@ -101,7 +101,7 @@ public:
     // program-made rigid joint (an internal child of this body), which the run treats like any rigid
     // joint. No partner unbinds and removes the weld. Refused with (35,13) for an internal body unless
     // forced, (35,6) for an unnamed partner, (35,11) for one of the same model, (35,7) for one that is no
-    // body; binding a body to itself warns (35,18) and changes nothing.
+    // body; binding a body to itself, also through bodies bound in turn, warns (35,18) and changes nothing.
     bool BindTo(dmsPassport* partner, bool verify, bool force) override;
     // The weld made by the binding; null while the body is not bound.
     dmsRigidJointProgramm* BindingJoint() const { return weld_; }
@@ -119,6 +119,9 @@ private:
     void RebuildMassObjects();
     bool AnyVariableMassObject(bool fixed) const;
     void RefreshFixedDrawing(bool colour);
+    // Every body bound to this one from another model (its weld joins it to this one).
+    template <class F>
+    void ForEachBoundBody(F&& f);
 
     // The own geometry's mass, the sum of the fixed solids, the total mass, the mass objects of the
     // fixation and the elements fixed on the body, made on first need: an ordinary body of a model
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<HeldMasses> masses_;
     bool hasVariableMass_ = false;
     bool massObjectsValid_ = false;
+    bool carryingBound_ = false;             // fixing or releasing the bodies bound to this one
     dmsRigidJointProgramm* weld_ = nullptr;  // owned as a child
 };
 

@@ -71,6 +71,14 @@ bool dmsChangeMass::Perform()
         logErrorArg(22, 4, FullName());
         return false;
     }
+    // The body the mass is fixed on now: the one the check found may have been deleted since, or the mass
+    // fixed on another body. A mass on no body is left as it is.
+    IFixable* fixable = mip->GetFixable();
+    body_ = fixable ? fixable->body : nullptr;
+    if (!body_) {
+        logErrorArg(22, 13, FullName());
+        return false;
+    }
     mip->AddMass(functionsupport::SlotFlag(this, 1) == dmsFlag::flag_AddMass ? v : v - mip->Mass());
     if (auto* body = dynamic_cast<dmsBody*>(body_))
         if (!body->UpdateMassInertia())

@@ -17,8 +17,8 @@ public:
     // (22,2) a mass that takes no change, (22,15) one under a mass control, (22,3) a value that is no
     // mass, (22,13) a mass not fixed to a body.
     bool Verify() override;
-    // (22,4) when the value cannot be had; the body's mass properties are computed anew and the solver
-    // model is rebuilt.
+    // (22,4) when the value cannot be had, (22,13) when the mass is on no body now; the mass properties of
+    // the body it is fixed on now are computed anew and the solver model is rebuilt.
     bool Perform() override;
     dmsPassport* Body() const { return body_; }
 

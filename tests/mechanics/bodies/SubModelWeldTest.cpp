@@ -7,6 +7,7 @@
 
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/run/ModelRun.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
@@ -187,6 +188,39 @@ TEST_F(SubModelWeld, RefusalsLeaveTheBindingAsItWas)
     EXPECT_EQ(LastCode(), std::make_pair(35, 18));
     EXPECT_EQ(inner->Partner(), nullptr);
     EXPECT_EQ(inner->BindingJoint(), nullptr);
+}
+
+// Bindings that lead back to the body: B bound to A while A is bound to B, and C bound to A while A stands
+// for B and B for C. Each is binding the body to itself: the warning (35,18), no weld and no partner, and
+// the targets end in one body, so that nothing that follows them runs round a loop.
+TEST_F(SubModelWeld, ABindingThatLeadsBackToTheBodyIsIgnoredWithTheWarning)
+{
+    auto* second = Place(new assembly1(), root, "sub2");
+    second->EnsureModelNameTable();
+    auto* third = Place(new assembly1(), root, "sub3");
+    third->EnsureModelNameTable();
+    auto* b = Place(new dmsBodyAbstract(), second, "B");
+    auto* c = Place(new dmsBodyAbstract(), third, "C");
+    ASSERT_TRUE(inner->BindTo(b, true, false));
+    ASSERT_EQ(inner->GetTarget(), b);
+    MessageLog::instance().truncateMessages(0);
+    EXPECT_TRUE(b->BindTo(inner, true, false));
+    EXPECT_EQ(LastCode(), std::make_pair(35, 18));
+    EXPECT_EQ(b->Partner(), nullptr);
+    EXPECT_EQ(b->BindingJoint(), nullptr);
+    EXPECT_EQ(b->GetTarget(), b);
+
+    ASSERT_TRUE(b->BindTo(c, true, false));
+    EXPECT_EQ(b->GetTarget(), c);
+    MessageLog::instance().truncateMessages(0);
+    EXPECT_TRUE(c->BindTo(inner, true, false));
+    EXPECT_EQ(LastCode(), std::make_pair(35, 18));
+    EXPECT_EQ(c->BindingJoint(), nullptr);
+    for (dmsPassport* body :
+         {static_cast<dmsPassport*>(inner), static_cast<dmsPassport*>(b), static_cast<dmsPassport*>(c)}) {
+        EXPECT_EQ(body->GetTarget()->GetTarget(), c);
+        EXPECT_EQ(body->GetTargetType(), typecode::BODY);
+    }
 }
 
 }  // namespace

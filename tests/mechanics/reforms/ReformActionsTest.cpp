@@ -6,10 +6,12 @@
 
 #include "analysis/commands/dmsComDoReforms.h"
 #include "geometry/mass/dmsMIP.h"
+#include "mechanics/bodies/dmsBody.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/reforms/dmsReform.h"
 #include "mechanics/reforms/dmsReformRef.h"
 #include "model/core/CoreServices.h"
+#include "model/core/IFixable.h"
 #include "model/core/RealTimePacing.h"
 #include "model/values/dmsImage.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -71,6 +73,39 @@ TEST_F(ReformActions, ChangeMassAddsToTheMassOrSetsIt)
         ASSERT_TRUE(Reform("r")->Perform()) << Last();
         EXPECT_DOUBLE_EQ(mip->Mass(), c.mass);
         EXPECT_TRUE(store->reformApplied);
+        TearDown();
+    }
+}
+
+// The mass is changed on the body it is fixed on when the reform is performed: 5 kg + 2 kg = 7 kg on c when
+// the mass moved from b to c after the check, and a refusal (22,13) with the mass left at 5 kg when its body
+// was deleted since (the reform reached the deleted body before).
+TEST_F(ReformActions, ChangeMassActsOnTheBodyTheMassIsOnWhenPerformed)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "body deleted" : "mass moved");
+        SetUp();
+        ASSERT_EQ(Read(kScene + "reform r = changeMass(m, addMass:, 2 [kg]);\nbody c = body();\n"), 0) << Last();
+        auto* mip = dynamic_cast<dmsMIP*>(store->FindByName("m"));
+        auto* b = dynamic_cast<dmsBodyClassic*>(store->FindByName("b"));
+        auto* c = dynamic_cast<dmsBodyClassic*>(store->FindByName("c"));
+        ASSERT_TRUE(mip && b && c && mip->GetFixable());
+        ASSERT_EQ(mip->GetFixable()->body, b);
+        if (deleted) {
+            ASSERT_TRUE(store->DeleteObject(b));
+            truncateMessages(0);
+            EXPECT_FALSE(Reform("r")->Perform());
+            EXPECT_TRUE(Logged(22, 13)) << Last();
+            EXPECT_DOUBLE_EQ(mip->Mass(), 5.0);
+        } else {
+            ASSERT_TRUE(b->RemoveFixable(mip->GetFixable(), false));
+            ASSERT_TRUE(c->AddFixable(mip->GetFixable()));
+            EXPECT_DOUBLE_EQ(c->BodyMassInertia().mass, 5.0);
+            ASSERT_TRUE(Reform("r")->Perform()) << Last();
+            EXPECT_DOUBLE_EQ(mip->Mass(), 7.0);
+            EXPECT_DOUBLE_EQ(c->BodyMassInertia().mass, 7.0);
+            EXPECT_DOUBLE_EQ(b->BodyMassInertia().mass, 0.0);
+        }
         TearDown();
     }
 }
