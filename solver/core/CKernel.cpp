@@ -614,10 +614,16 @@ void CKernel::BuildDistribution()
         }
     }
     distributionStarts_.push_back(static_cast<std::uint32_t>(distributionBlocks_.size()));
+    distributionPairs_.assign(constraints_.size(), 0);
+    for (std::size_t o = 0; o < constraints_.size(); ++o) {
+        const DistributionBlock* from = distributionBlocks_.data() + distributionStarts_[o];
+        distributionPairs_[o] = distributionStarts_[o + 1] - distributionStarts_[o] == 2 && !from[0].flexible &&
+                                !from[1].flexible && from[0].atom != from[1].atom;
+    }
     distributionValid_ = true;
 }
 
-void CKernel::DistributeSolution(const GMGSolverBase& solver)
+void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultipliers)
 {
     if (!distributionValid_) [[unlikely]]
         BuildDistribution();
@@ -630,29 +636,32 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
     const double* solution = solution_.data();
     const DistributionBlock* entries = distributionBlocks_.data();
     const std::uint32_t* starts = distributionStarts_.data();
+    const std::uint8_t* pairs = distributionPairs_.data();
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
-        VDCBase& object = *constraints_[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = solution + first;
         const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
-        // The selected equations are distinct: when all are selected, each multiplier is written below.
-        double* multipliers = object.multipliers.data();
-        const std::size_t multiplierCount = object.multipliers.size();
-        if (static_cast<std::size_t>(count) != multiplierCount)
-            std::fill(multipliers, multipliers + multiplierCount, 0.0);
+        if (keepMultipliers) {
+            // The selected equations are distinct: when all are selected, each multiplier is written below.
+            VDCBase& object = *constraints_[o];
+            double* multipliers = object.multipliers.data();
+            const std::size_t multiplierCount = object.multipliers.size();
+            if (static_cast<std::size_t>(count) != multiplierCount)
+                std::fill(multipliers, multipliers + multiplierCount, 0.0);
+            if (inOrder)
+                EquationLoops::ForEach(count, [&](int p) { multipliers[p] = lambdas[p]; });
+            else
+                for (int p = 0; p < count; ++p)
+                    multipliers[solver.EquationIndex(first + p)] = lambdas[p];
+        }
         if (count == 0)
             continue;
-        if (inOrder)
-            EquationLoops::ForEach(count, [&](int p) { multipliers[p] = lambdas[p]; });
-        else
-            for (int p = 0; p < count; ++p)
-                multipliers[solver.EquationIndex(first + p)] = lambdas[p];
         // Block by block, as listed by BuildDistribution. The blocks of an object on one atom are merged
         // into one, so every atom still takes its equations' shares in the order of the equations.
         const DistributionBlock* from = entries + starts[o];
         const DistributionBlock* to = entries + starts[o + 1];
-        if (to - from == 2 && inOrder && !from[0].flexible && !from[1].flexible && from[0].atom != from[1].atom) {
+        if (pairs[o] && inOrder) {
             // A joint between two moving rigid atoms: both blocks in one pass over the equations, each
             // multiplier read once for both (the two atoms are distinct, each takes its shares in order).
             VectorPair& accumulator0 = from[0].atom->constraintAccumulator;
@@ -690,7 +699,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
 
 void CKernel::CorrectPositions()
 {
-    DistributeSolution(*positionSolver_);
+    DistributeSolution(*positionSolver_, false);
     for (Atom* atom : atoms_) {
         Matrix3 turn;
         rotationVectorToMatrix(-atom->constraintAccumulator.angular, turn);
@@ -714,7 +723,7 @@ void CKernel::CorrectPositions()
 
 void CKernel::CorrectVelocities()
 {
-    DistributeSolution(*velocitySolver_);
+    DistributeSolution(*velocitySolver_, false);
     for (Atom* atom : atoms_) {
         const Vector3 v = atom->velocity - atom->orientation * atom->constraintAccumulator.linear;
         const Vector3 omega = atom->angularVelocity - atom->orientation * atom->constraintAccumulator.angular;
@@ -1392,7 +1401,7 @@ bool CKernel::SolveAccelerations(bool commit)
             logError(2, 96);
             return false;
         }
-        DistributeSolution(solver);
+        DistributeSolution(solver, true);
         if (!refineAccelerations(
                 solver, atoms_, constraints_,
                 MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_,

@@ -150,7 +150,10 @@ private:
     bool SameSelection(int levelA, int levelB) const;
     void Relinearise();
     void RelineariseWhenNeeded();
-    void DistributeSolution(const GMGSolverBase& solver);
+    // The solution's shares per atom (constraintAccumulator); with keepMultipliers, the solution is also each object's
+    // multipliers. The position and velocity corrections leave the multipliers alone: they are read only from the
+    // acceleration solve on (the reactions), which writes them again.
+    void DistributeSolution(const GMGSolverBase& solver, bool keepMultipliers);
     void FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values);
     void CorrectPositions();
     void CorrectVelocities();
@@ -379,6 +382,9 @@ private:
     std::vector<DistributionBlock> distributionBlocks_;
     // Per constraint object its first entry in distributionBlocks_ (one more at the end).
     std::vector<std::uint32_t> distributionStarts_;
+    // Per constraint object whether its entries are two blocks on distinct rigid atoms (a joint between two moving
+    // bodies), which take one pass over the equations for both.
+    std::vector<std::uint8_t> distributionPairs_;
     bool distributionValid_ = false;
     void BuildDistribution();
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -276,6 +277,45 @@ TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
                 EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-9 * (1 + b.lpNorm<Eigen::Infinity>()));
             }
         }
+}
+
+// A pivot that is not a finite number fails the envelope's factorisation wherever it falls: G of a chain of 45 or 40
+// rows (an odd count and an even one) with a NaN or an infinite value on the diagonal of the first, a middle or the
+// last row, or a NaN beside the diagonal, is refused as a numerical issue, and the same pattern with G's own values
+// factorises again after it.
+TEST(ReusableLDLT, EnvelopeRefusesPivotsThatAreNotFiniteNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const int joints : {9, 8}) {
+        const JointSystem system = JointSystem::Chain(joints, 5, false);
+        const Eigen::MatrixXd g = system.G();
+        const auto n = static_cast<int>(g.rows());
+        const Eigen::VectorXd ones = Eigen::VectorXd::Ones(n);
+        Eigen::SparseMatrix<double> a = system.Pattern(g);
+        ReusableLDLT ldlt;
+        ldlt.analyzePattern(a);
+        ldlt.PrepareReuse(a);
+        ASSERT_TRUE(ldlt.Envelope());
+        struct Bad {
+            int row, column;
+            double value;
+        };
+        const Bad cases[] = {{0, 0, nan},         {n / 2, n / 2, inf},     {n - 1, n - 1, nan},
+                             {n - 1, n - 1, inf}, {n / 2 + 1, n / 2, nan}, {0, 0, -inf}};
+        for (const Bad& bad : cases) {
+            SCOPED_TRACE(std::to_string(n) + " rows, (" + std::to_string(bad.row) + ", " + std::to_string(bad.column) +
+                         ") = " + std::to_string(bad.value));
+            Eigen::MatrixXd broken = g;
+            broken(bad.row, bad.column) = broken(bad.column, bad.row) = bad.value;
+            PutScaled(broken, ones, a);
+            EXPECT_FALSE(ldlt.FactorizeDroppingDependent(a, 1e-10));
+            EXPECT_EQ(ldlt.info(), Eigen::NumericalIssue);
+            PutScaled(g, ones, a);
+            EXPECT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
+            EXPECT_EQ(ldlt.info(), Eigen::Success);
+        }
+    }
 }
 
 // Long chains and a chain closed to the ground, of a few hundred rows: their joints couple each only with
