@@ -5,20 +5,42 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/MessageLog.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/files/ModelReload.h"
+#include "shell/journal/JournalCommands.h"
+#include "shell/journal/JournalWindow.h"
 #include "shell/results/ResultCommands.h"
+#include "shell/results/ResultReplay.h"
 #include "shell/vdManager_5s.h"
 #include "solver/atoms/Part.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 namespace {
 
+// A clock that moves only when the pacing naps: a paced replay takes no wall time and its waits add up exactly.
+struct NapClock : PacingClock {
+    double now = 1000.0;
+    double napped = 0.0;
+    // Wall time that every reading of the clock costs (a frame takes that long to draw).
+    double tick = 0.0;
+    double Now() override { return now += tick; }
+    void Nap(double seconds) override
+    {
+        const double step = seconds > 0 ? seconds : 1e-7;
+        now += step;
+        napped += step;
+    }
+};
+
 class ResultsOverReruns : public FrameFixture {
 protected:
     void SetUp() override
     {
+        SetPacingClock(&clock);
+        pacingTolerance = 1e-9;
         MakeFrame();
         AnswerQuestionsYes();
         vdresults::InstallResultCommands();
@@ -29,8 +51,43 @@ protected:
         ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
         frame->action(1201)->trigger();
     }
+    void TearDown() override
+    {
+        SetPacingClock(nullptr);
+        pacingTolerance = -1.0;
+        FrameFixture::TearDown();
+    }
     void Run() { frame->action(1204)->trigger(); }
     ResultsHistory* History() const { return vdManager_5s::Current()->History(); }
+    NapClock clock;
+};
+
+// The replay's host over the current project's history: the frames announced and the messages shown.
+struct ReplayProbe : vdreplay::ReplayHost {
+    ResultsHistory* History() override { return vdManager_5s::Current()->History(); }
+    std::int64_t RangeEnd() override { return rangeEnd; }
+    std::int64_t RangeStart() override { return rangeStart; }
+    void GoToRangeStart() override { History()->SeekFrame(static_cast<std::uint64_t>(rangeStart)); }
+    void Broadcast(unsigned message, std::intptr_t wParam, std::intptr_t) override
+    {
+        if (message == 6035)
+            frames.push_back(static_cast<int>(wParam));
+    }
+    bool StopRequested() override { return false; }
+    int ShowLastMessage(unsigned) override
+    {
+        codes.push_back(MessageLog::instance().entries().back().code);
+        return 6;
+    }
+    bool ReadScale(double& value) override
+    {
+        value = 1.0;
+        return true;
+    }
+    std::int64_t rangeStart = 0;
+    std::int64_t rangeEnd = -1;
+    std::vector<int> frames;
+    std::vector<int> codes;
 };
 
 // The link's centre (-L sin φ, 0, -L cos φ) with φ = φ0 cos ωt, ω² = m g L / (I + m L²) = 9.81 / 1.001; the
@@ -85,6 +142,57 @@ TEST_F(ResultsOverReruns, AModelReadAgainShowsTheKeptFramesInItsNewObjects)
     ASSERT_EQ(times.size(), 402u);
     EXPECT_NEAR(times[250], 2.49, 1e-9);
     EXPECT_NEAR(values[0][250], 0.1 * std::cos(std::sqrt(9.81 / 1.001) * 2.49), 4e-4);
+}
+
+// A run that went on from a frame chosen in the journal leaves a journal whose times go back where it begins: 0 to
+// 2 s, then 0.37 s to 2.37 s. Replayed against the clock, each run plays at its own pace: every frame is shown in
+// order and the waits add up to the two runs' 4 s. The replay looked for the next frame due after 2 s among the
+// second run's frames and jumped from the end of the first run to 2.01 s in the second, leaving out 164 of its
+// frames; over a range ending in the second run it found no room for the replay and refused it.
+TEST_F(ResultsOverReruns, APacedReplayPlaysEachRunOfTheJournalAtItsOwnPace)
+{
+    Run();
+    vdjournal::InstallJournalCommands();
+    frame->action(1115)->trigger();
+    vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+    ASSERT_NE(journal, nullptr);
+    const std::unique_ptr<vdjournal::JournalWindow> closing(journal);
+    journal->trackbar()->setValue(37);
+    ASSERT_NEAR(currentModelTime, 0.37, 1e-9);
+    Run();
+    ResultsHistory& history = *History();
+    ASSERT_EQ(history.FrameCount(), 402u);
+    history.frameTimes.clear();
+    ASSERT_NEAR(history.FrameTime(201), 0.37, 1e-9);
+
+    auto machine = std::make_unique<vdTimeMach_5s>();
+    {
+        ReplayProbe whole;
+        history.SeekFrame(0);
+        clock.napped = 0;
+        EXPECT_TRUE(vdreplay::ReplayResults(whole));
+        EXPECT_TRUE(whole.codes.empty()) << ::testing::PrintToString(whole.codes);
+        ASSERT_EQ(whole.frames.size(), 402u);
+        for (int i = 0; i < 402; ++i)
+            EXPECT_EQ(whole.frames[static_cast<std::size_t>(i)], i);
+        EXPECT_NEAR(clock.napped, 4.0, 1e-3);
+        EXPECT_NEAR(currentModelTime, 2.37, 1e-9);
+    }
+    {
+        // From 1.5 s in the first run to 0.86 s in the second (0.5 s and 0.49 s), each frame drawn in some 0.1 ms:
+        // room for a paced replay.
+        ReplayProbe range;
+        range.rangeStart = 150;
+        range.rangeEnd = 250;
+        history.SeekFrame(150);
+        clock.tick = 1e-4;
+        EXPECT_TRUE(vdreplay::ReplayResults(range));
+        clock.tick = 0;
+        EXPECT_TRUE(range.codes.empty()) << ::testing::PrintToString(range.codes);
+        ASSERT_EQ(range.frames.size(), 101u);
+        for (int i = 0; i < 101; ++i)
+            EXPECT_EQ(range.frames[static_cast<std::size_t>(i)], 150 + i);
+    }
 }
 
 }  // namespace
