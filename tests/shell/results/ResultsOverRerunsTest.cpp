@@ -5,7 +5,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QApplication>
+#include <QPushButton>
+
 #include "base/MessageLog.h"
+#include "flexbody/dmsFlexBody.h"
+#include "flexbody/ui/ModeShapeView.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/results/FlexModeViewer.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
@@ -193,6 +200,65 @@ TEST_F(ResultsOverReruns, APacedReplayPlaysEachRunOfTheJournalAtItsOwnPace)
         for (int i = 0; i < 101; ++i)
             EXPECT_EQ(range.frames[static_cast<std::size_t>(i)], 150 + i);
     }
+}
+
+// A mode-shape display that notes what it is asked, and whether its body's project still held the body then.
+struct NotedDisplay : Mekvora::FlexBody::IModeShapeView {
+    explicit NotedDisplay(std::vector<std::string>& calls) : calls_(calls) {}
+    void start(std::uint64_t) override
+    {
+        running_ = true;
+        calls_.push_back("start");
+    }
+    void stop() override
+    {
+        running_ = false;
+        calls_.push_back("stop");
+    }
+    void showStill(std::uint64_t) override { calls_.push_back("still"); }
+    bool isRunning() const override { return running_; }
+    void showUndeformed() override { calls_.push_back("undeformed"); }
+
+private:
+    std::vector<std::string>& calls_;
+    bool running_ = false;
+};
+
+// A flexible body's mode-shape viewer draws on the body itself (the animation's timer runs on it): when the
+// project's objects go (the model read again, or the project closed), the viewer stops and closes before they
+// go. It stayed open, and its next step or its closing drew on a body that was no more.
+TEST_F(ResultsOverReruns, AModeViewerClosesBeforeItsBodyGoes)
+{
+    std::vector<std::string> calls;
+    Mekvora::FlexBody::SetModeShapeViewFactory(
+        [&calls](dmsFlexBody&) { return std::make_unique<NotedDisplay>(calls); });
+    vdManager_5s& manager = *vdManager_5s::Current();
+    for (const char* how : {"read again", "closed"}) {
+        SCOPED_TRACE(how);
+        calls.clear();
+        dmsFlexBody body;
+        ASSERT_TRUE(objmenu::RunObjectCommandFor(10062, &body));
+        ASSERT_TRUE(vdresp::IsModeViewerOpen(&body));
+        QPointer<vdresp::dlgViewMode> viewer;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<vdresp::dlgViewMode*>(top); found && found->isVisible())
+                viewer = found;
+        ASSERT_TRUE(viewer);
+        if (std::string(how) == "read again") {
+            manager.SetModified(true);
+            bool done = false;
+            ASSERT_TRUE(ReloadOrUpdateAfterChange(manager, done, false, false)) << OutputText();
+            ASSERT_TRUE(done);
+        } else {
+            manager.ClearModified();
+            frame->OnFrameCommand(1111);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(vdresp::IsModeViewerOpen(&body));
+        EXPECT_TRUE(viewer.isNull());
+        EXPECT_EQ(calls, (std::vector<std::string>{"stop", "undeformed"}));
+    }
+    Mekvora::FlexBody::SetModeShapeViewFactory({});
 }
 
 }  // namespace
