@@ -149,6 +149,18 @@ TEST_F(ResultsOverReruns, AModelReadAgainShowsTheKeptFramesInItsNewObjects)
     ASSERT_EQ(times.size(), 402u);
     EXPECT_NEAR(times[250], 2.49, 1e-9);
     EXPECT_NEAR(values[0][250], 0.1 * std::cos(std::sqrt(9.81 / 1.001) * 2.49), 4e-4);
+    // A run of the model read anew records its frames after the kept ones, from the new objects.
+    frame->action(1201)->trigger();
+    Run();
+    ASSERT_EQ(History(), history);
+    ASSERT_EQ(history->FrameCount(), 603u) << OutputText();
+    history->frameTimes.clear();
+    const double start = history->FrameTime(402);
+    EXPECT_NEAR(history->FrameTime(602) - start, 2.0, 1e-9);
+    history->SeekFrame(602);
+    std::int32_t kind = 0;
+    ASSERT_TRUE(history->ShowFrame(kind));
+    EXPECT_NEAR(currentModelTime, start + 2.0, 1e-9);
 }
 
 // A run that went on from a frame chosen in the journal leaves a journal whose times go back where it begins: 0 to
