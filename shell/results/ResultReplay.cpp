@@ -82,9 +82,9 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
     // Each run of the journal plays at its own pace; the replay takes the model time of all of them.
     std::uint64_t e = StretchEnd(history, c, a);
     const std::uint64_t firstEnd = e;
-    double span = 0.0;
+    double modelSpan = 0.0;
     for (std::uint64_t from = c, to = e;; from = to + 1, to = StretchEnd(history, from, a)) {
-        span += history.FrameTime(to) - history.FrameTime(from);
+        modelSpan += history.FrameTime(to) - history.FrameTime(from);
         if (to == a)
             break;
     }
@@ -122,7 +122,7 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
         }
         if (first) {
             first = false;
-            auto noRoom = [&] { return !withinZero(m) && std::ceil(span * s / m) <= 4; };
+            auto noRoom = [&] { return !withinZero(m) && std::ceil(modelSpan * s / m) <= 4; };
             if (noRoom()) {
                 m = host.Now();
                 ShowAndAnnounce(host, i, i);
