@@ -284,7 +284,12 @@ bool ResultsHistory::RecordFrame()
     ++entries.back().frameCount;
     const bool due = WorthWriting() && (!flushedOnce || buffer.size() > kBufferCapacity ||
                                         std::chrono::steady_clock::now() - lastFlush > kFlushInterval);
-    return !due || WriteBuffer();
+    if (!due || WriteBuffer())
+        return true;
+    // The caller stops the run here: the user learns why it ended early and that its last frames are not stored.
+    logUtf8Message("E: Кадры расчёта не удалось записать в буфер результатов @1: расчёт остановлен",
+                   {store_.directory ? store_.directory->archive.Path() : std::string()});
+    return false;
 }
 
 bool ResultsHistory::WorthWriting() const

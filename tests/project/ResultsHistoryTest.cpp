@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "project/ProjectFolder.h"
 #include "project/ResultsHistory.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -339,7 +340,13 @@ TEST_F(HistoryTest, AFailedWriteKeepsTheFrameCountedAndTheNextWriteTakesItAlong)
     ASSERT_TRUE(history->BeginCommand({"model.run", "model.run", 1801, &model}));
     car->additionsAllowed = false;
     model.At(0);
+    const std::uint64_t before = MessageLog::instance().messageCount();
     EXPECT_FALSE(history->RecordFrame());
+    // The run that records stops here: the log says why, and where the frames did not go.
+    EXPECT_EQ(MessageLog::instance().messageCount(), before + 1);
+    EXPECT_EQ(toUtf8(lastMessageText(true)),
+              "E: Кадры расчёта не удалось записать в буфер результатов " + at("h.mpp") + ": расчёт остановлен");
+    MessageLog::instance().truncateMessages(before);
     EXPECT_EQ(history->FrameCount(), 1u);
     EXPECT_EQ(history->index.size(), 1u);
     EXPECT_TRUE(history->stream.bytes.empty());
