@@ -222,8 +222,12 @@ bool ResultsHistory::ClearResults()
 
 bool ResultsHistory::WriteDeletions()
 {
-    if (!store_.directory || !store_.directory->IsKeptWhole())
+    if (!store_.directory)
         return true;
+    // A working copy keeps its deletions beside its frames until the project is saved; the command list goes
+    // there with them, so that a restore after a kill pairs the frames left with the commands that recorded them.
+    if (!store_.directory->IsKeptWhole())
+        return SaveToStore();
     return SaveToStore() && store_.directory->Commit();
 }
 
