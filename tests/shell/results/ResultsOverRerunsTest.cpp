@@ -111,9 +111,9 @@ void ExpectLinkAt(const dmsObjectStore& store, double t, const char* how)
     EXPECT_NEAR(shown.z, -std::cos(phi), 2e-4) << how;
 }
 
-// The model read again from its text while the runs' results are kept (the object menu's table editor does so
-// after a saved change): the history shows its frames in the objects read anew. It held the store the model was
-// read out of, which goes with the reading, and restored the next frame into freed objects.
+// The model read again from its text while the runs' results are kept (a saved change of the model's text or of a
+// file it reads brings it up to date so): the history shows its frames in the objects read anew. It held the store the
+// model was read out of, which goes with the reading, and restored the next frame into freed objects.
 TEST_F(ResultsOverReruns, AModelReadAgainShowsTheKeptFramesInItsNewObjects)
 {
     Run();
