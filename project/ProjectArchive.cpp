@@ -303,7 +303,20 @@ bool ProjectArchive::SelectEntry(std::uint64_t liveIndex)
     const std::uint64_t count = EntryCount();
     if (count == 0 || liveIndex >= count)
         return false;
-    selected = positionOfLive(liveIndex);
+    if (count == entries.size()) {
+        // Nothing deleted: the live index is the position.
+        selected = static_cast<std::size_t>(liveIndex);
+    } else if (selected < entries.size() && !entries[selected].deleted && selectedIndex <= liveIndex) {
+        // Forward from the cursor (which stands on the live frame selectedIndex): a walk through the frames in
+        // order costs a step a frame, not a count from the first frame each time.
+        std::size_t i = selected;
+        for (std::uint64_t live = selectedIndex; live < liveIndex;)
+            if (!entries[++i].deleted)
+                ++live;
+        selected = i;
+    } else {
+        selected = positionOfLive(liveIndex);
+    }
     selectedIndex = liveIndex;
     return true;
 }

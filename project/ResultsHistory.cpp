@@ -222,8 +222,12 @@ bool ResultsHistory::ClearResults()
 
 bool ResultsHistory::WriteDeletions()
 {
-    if (!store_.directory || !store_.directory->IsKeptWhole())
+    if (!store_.directory)
         return true;
+    // A working copy keeps its deletions beside its frames until the project is saved; the command list goes
+    // there with them, so that a restore after a kill pairs the frames left with the commands that recorded them.
+    if (!store_.directory->IsKeptWhole())
+        return SaveToStore();
     return SaveToStore() && store_.directory->Commit();
 }
 
@@ -284,7 +288,12 @@ bool ResultsHistory::RecordFrame()
     ++entries.back().frameCount;
     const bool due = WorthWriting() && (!flushedOnce || buffer.size() > kBufferCapacity ||
                                         std::chrono::steady_clock::now() - lastFlush > kFlushInterval);
-    return !due || WriteBuffer();
+    if (!due || WriteBuffer())
+        return true;
+    // The caller stops the run here: the user learns why it ended early and that its last frames are not stored.
+    logUtf8Message("E: Кадры расчёта не удалось записать в буфер результатов @1: расчёт остановлен",
+                   {store_.directory ? store_.directory->archive.Path() : std::string()});
+    return false;
 }
 
 bool ResultsHistory::WorthWriting() const

@@ -130,7 +130,8 @@ public:
     bool RemoveFrames(std::vector<std::uint64_t> frames, bool writeThrough = true);
     // In a store whose file holds everything at all times (a results cache), marks the frames deleted since
     // the last write deleted in the file itself and writes the command list with them, so that frames the
-    // user deleted stay deleted when the program is killed afterwards. Nothing to do for other stores.
+    // user deleted stay deleted when the program is killed afterwards. A working copy, which records its
+    // deletions beside its frames, gets the command list that goes with them.
     bool WriteDeletions();
     // The named sensors' values over the frames from firstFrame on (0 where a sensor is missing or
     // invalid) and the frames' times; the model shows the current frame again afterwards.

@@ -10,6 +10,8 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/variables/dmsSensor.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -18,9 +20,32 @@ constexpr int kObjectsSwitched = 6064;
 
 }  // namespace
 
+StoreHistoryModel::StoreHistoryModel(dmsObjectStore& store) : store_(store)
+{
+    if (const vdShell_0E* frame = vdShell_0E::Instance())
+        for (const vdManager_5s* manager : frame->Managers())
+            if (manager && manager->Store() == &store) {
+                project_ = manager;
+                break;
+            }
+}
+
+dmsObjectStore& StoreHistoryModel::Store() const
+{
+    // The project owns this model (its results history), so it outlives it; its store may have been replaced.
+    dmsObjectStore* store = project_ && project_->Store() ? project_->Store() : &store_;
+    if (store != seen_) {
+        // The lists of a store read anew are made as the history's own were when it was attached.
+        seen_ = store;
+        if (store != &store_ && !store->IsFixed())
+            store->CollectModelLists();
+    }
+    return *store;
+}
+
 const std::vector<dmsPassport*>* StoreHistoryModel::ListOf(std::int32_t kind) const
 {
-    const dmsModelLists& lists = store_.modelLists;
+    const dmsModelLists& lists = Store().modelLists;
     switch (kind) {
     case typecode::BODY: return &lists.bodies;
     case typecode::FLEX_BODY: return &lists.flexBodies;
@@ -41,7 +66,7 @@ void StoreHistoryModel::SetCurrentTime(double t) { currentModelTime = t; }
 
 void StoreHistoryModel::GetStamps(std::array<std::uint64_t, 7>& counters, std::array<std::uint8_t, 7>& valid) const
 {
-    store_.PublishCalcStamps();
+    Store().PublishCalcStamps();
     const CalcStamps* stamps = CurrentCalcStamps();
     for (int i = 0; i < 7; ++i) {
         counters[static_cast<std::size_t>(i)] = stamps ? stamps->counters[static_cast<std::size_t>(i)] : 0;
@@ -52,7 +77,7 @@ void StoreHistoryModel::GetStamps(std::array<std::uint64_t, 7>& counters, std::a
 void StoreHistoryModel::SetStamps(const std::array<std::uint64_t, 7>& /*counters*/,
                                   const std::array<std::uint8_t, 7>& valid)
 {
-    store_.PublishCalcStamps();
+    Store().PublishCalcStamps();
     CalcStamps* stamps = CurrentCalcStamps();
     if (!stamps)
         return;
@@ -69,7 +94,7 @@ void StoreHistoryModel::SetStamps(const std::array<std::uint64_t, 7>& /*counters
 std::vector<std::pair<std::string, const void*>> StoreHistoryModel::Commands() const
 {
     std::vector<std::pair<std::string, const void*>> out;
-    for (const dmsPassport* command : store_.modelLists.commands)
+    for (const dmsPassport* command : Store().modelLists.commands)
         out.emplace_back(FullDottedName(command), command);
     return out;
 }
@@ -77,7 +102,7 @@ std::vector<std::pair<std::string, const void*>> StoreHistoryModel::Commands() c
 std::vector<std::string> StoreHistoryModel::SensorNames() const
 {
     std::vector<std::string> out;
-    for (const dmsPassport* sensor : store_.modelLists.sensors) {
+    for (const dmsPassport* sensor : Store().modelLists.sensors) {
         out.push_back(HistoryNameOf(sensor));
     }
     return out;
@@ -85,7 +110,7 @@ std::vector<std::string> StoreHistoryModel::SensorNames() const
 
 bool StoreHistoryModel::SensorValue(const std::string& name, double& value)
 {
-    for (dmsPassport* object : store_.modelLists.sensors) {
+    for (dmsPassport* object : Store().modelLists.sensors) {
         if (HistoryNameOf(object) != name)
             continue;
         auto* sensor = dynamic_cast<dmsSensor*>(object);
@@ -94,7 +119,7 @@ bool StoreHistoryModel::SensorValue(const std::string& name, double& value)
     return false;
 }
 
-void StoreHistoryModel::CollectLists() { store_.CollectModelLists(); }
+void StoreHistoryModel::CollectLists() { Store().CollectModelLists(); }
 
 void StoreHistoryModel::BeginUpdate()
 {

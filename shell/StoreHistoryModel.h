@@ -7,10 +7,14 @@
 
 class dmsObjectStore;
 class dmsPassport;
+class vdManager_5s;
 
 class StoreHistoryModel : public HistoryModel {
 public:
-    explicit StoreHistoryModel(dmsObjectStore& store) : store_(store) {}
+    // The store of a project of the frame is followed through its project: a model read again into a fresh
+    // store (the old one goes) is the model that the history shows and records from then on. A store of no
+    // project of the frame is used as it is.
+    explicit StoreHistoryModel(dmsObjectStore& store);
 
     double CurrentTime() const override;
     void SetCurrentTime(double t) override;
@@ -34,8 +38,12 @@ public:
 
 private:
     const std::vector<dmsPassport*>* ListOf(std::int32_t kind) const;
+    // The store in use now: the project's current one, or the one given.
+    dmsObjectStore& Store() const;
 
     dmsObjectStore& store_;
+    const vdManager_5s* project_ = nullptr;
+    mutable dmsObjectStore* seen_ = &store_;
     // The section being restored: one buffer for every section of every frame.
     std::vector<std::uint8_t> section_;
 };

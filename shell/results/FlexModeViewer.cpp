@@ -24,6 +24,8 @@
 #include "model/core/CoreServices.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 #include "solver/atoms/AtomFlexData.h"
 
 namespace vdresp {
@@ -41,6 +43,32 @@ QPushButton* button(const char* name, const char* text, QWidget* parent)
     made->setObjectName(QString::fromLatin1(name));
     return made;
 }
+
+// The project current when the viewer opened: when it closes (6025), or its store is replaced by a model read
+// again (6024 with another store), the old objects go right after the broadcast, the viewer's body with them.
+class ProjectWatch : public BroadcastListener {
+public:
+    explicit ProjectWatch(dlgViewMode& viewer)
+        : viewer_(viewer), manager_(vdManager_5s::Current()), store_(manager_ ? manager_->Store() : nullptr)
+    {
+        if (vdShell_0E* shell = vdShell_0E::Instance(); shell && manager_)
+            shell->AddBroadcastListener(this);
+    }
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (!manager_ || vdManager_5s::Current() != manager_)
+            return;
+        if (message == 6025 || (message == 6024 && manager_->Store() != store_)) {
+            manager_ = nullptr;
+            viewer_.close();
+        }
+    }
+
+private:
+    dlgViewMode& viewer_;
+    const vdManager_5s* manager_;
+    const dmsObjectStore* store_;
+};
 
 }  // namespace
 
@@ -62,7 +90,8 @@ bool IsModeViewerOpen(const void* body) { return openViewers().count(body) != 0;
 
 dlgViewMode::dlgViewMode(const void* body, const std::string& bodyName, FormList forms,
                          std::unique_ptr<Mekvora::FlexBody::IModeShapeView> visualization, QWidget* parent)
-    : QDialog(parent), visualization_(std::move(visualization)), body_(body), forms_(std::move(forms))
+    : QDialog(parent), visualization_(std::move(visualization)), projectWatch_(std::make_unique<ProjectWatch>(*this)),
+      body_(body), forms_(std::move(forms))
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setObjectName(QStringLiteral("dlgViewMode"));

@@ -12,6 +12,7 @@
 
 class QTableView;
 class dmsFlexBody;
+class BroadcastListener;
 
 namespace Mekvora::FlexBody {
 class IModeShapeView;
@@ -60,6 +61,8 @@ private:
     void selectRow(int row);
 
     std::unique_ptr<Mekvora::FlexBody::IModeShapeView> visualization_;
+    // Closes the viewer while the body is still there when the project's objects are about to go.
+    std::unique_ptr<BroadcastListener> projectWatch_;
     const void* body_;
     FormList forms_;
     QTableView* table_;

@@ -65,11 +65,30 @@ bool Refuse(ReplayHost& host, int group, int code, bool toRangeStart)
     return false;
 }
 
+// The last frame of the run that frame i belongs to, at most a: a journal holds a run after another, and a run
+// that went on from an earlier frame begins at an earlier time than the one before it ended.
+std::uint64_t StretchEnd(ResultsHistory& history, std::uint64_t i, std::uint64_t a)
+{
+    std::uint64_t e = i;
+    while (e < a && history.FrameTime(e + 1) >= history.FrameTime(e) - zeroTolerance())
+        ++e;
+    return e;
+}
+
 void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std::uint64_t a, bool loop, double s)
 {
     TimeMachineRunStarted();
     const double T0 = history.FrameTime(c);
-    const double T1 = history.FrameTime(a);
+    // Each run of the journal plays at its own pace; the replay takes the model time of all of them.
+    std::uint64_t e = StretchEnd(history, c, a);
+    const std::uint64_t firstEnd = e;
+    double modelSpan = 0.0;
+    for (std::uint64_t from = c, to = e;; from = to + 1, to = StretchEnd(history, from, a)) {
+        modelSpan += history.FrameTime(to) - history.FrameTime(from);
+        if (to == a)
+            break;
+    }
+    double Te = history.FrameTime(e);
     std::uint64_t i = c;
     double h = T0;
     bool first = true;
@@ -87,12 +106,23 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
                 break;
             i = c;
             h = T0;
+            e = firstEnd;
+            Te = history.FrameTime(e);
             continue;
         }
         m = host.Now() - m;
+        if (i == e) {
+            // The next run begins: its first frame follows at once, and its own frames set the pace from there.
+            i = e + 1;
+            h = history.FrameTime(i);
+            e = StretchEnd(history, i, a);
+            Te = history.FrameTime(e);
+            first = false;
+            continue;
+        }
         if (first) {
             first = false;
-            auto noRoom = [&] { return !withinZero(m) && std::ceil((T1 - h) * s / m) <= 4; };
+            auto noRoom = [&] { return !withinZero(m) && std::ceil(modelSpan * s / m) <= 4; };
             if (noRoom()) {
                 m = host.Now();
                 ShowAndAnnounce(host, i, i);
@@ -105,10 +135,10 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
                 }
             }
         }
-        // The next frame due once this one has been drawn.
-        std::uint64_t t = a;
-        double g = T1;
-        for (std::uint64_t j = i + 1; j <= a; ++j) {
+        // The next frame of this run due once this one has been drawn.
+        std::uint64_t t = e;
+        double g = Te;
+        for (std::uint64_t j = i + 1; j <= e; ++j) {
             const double time = history.FrameTime(j);
             if ((time - h) * s > m) {
                 t = j;
@@ -116,9 +146,9 @@ void PacedReplay(ReplayHost& host, ResultsHistory& history, std::uint64_t c, std
                 break;
             }
         }
-        if (m > (T1 - g) * s) {
-            t = a;
-            g = T1;
+        if (m > (Te - g) * s) {
+            t = e;
+            g = Te;
         }
         const std::int64_t span = static_cast<std::int64_t>(t - i);
         const int u = span > 0 ? static_cast<int>((span * 100 - 100) / span) : 0;

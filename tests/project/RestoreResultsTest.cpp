@@ -9,6 +9,7 @@
 
 #include "project/ProjectDirectory.h"
 #include "project/RestoreResults.h"
+#include "project/ResultsHistory.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -532,4 +533,80 @@ TEST_F(RestoreTest, ARestoreWhoseCopyBrokeOffLeavesNothingThatBlocksTheNext)
     leaveWorkingCopy(privateParent() / "fleet.mpp");
     EXPECT_FALSE(RestoreResults(at("fleet.mpp")));
     EXPECT_EQ(readFile(*restored), kept);
+}
+
+namespace {
+
+// A model whose frames hold its time only.
+struct TimeOnly : HistoryModel {
+    double time = 0;
+    double CurrentTime() const override { return time; }
+    void SetCurrentTime(double t) override { time = t; }
+    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
+    {
+        c = {};
+        v = {};
+    }
+    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
+    std::vector<std::pair<std::string, const void*>> Commands() const override { return {}; }
+    std::vector<std::string> SensorNames() const override { return {}; }
+    void SaveSection(std::int32_t, StateStream&) override {}
+    bool RestoreSection(std::int32_t, StateStream&) override { return true; }
+};
+
+}  // namespace
+
+// Frames deleted from a project's stored results, the session killed before the project was saved: the frames
+// left come back with the commands that recorded them. The command list of the last save came back beside them,
+// still counting the deleted frames, so that the first command took the second one's first frames and the
+// second lost as many.
+TEST_F(RestoreTest, FramesDeletedInAKilledSessionKeepTheirCommands)
+{
+    char status = 0;
+    ASSERT_NO_FATAL_FAILURE(EditAndGetKilled(
+        [](ProjectDirectory& d) {
+            ProjectFolder* car = d.GetFolder("car");
+            if (!car || !car->results.DeleteAll())
+                return false;
+            auto* model = new TimeOnly;  // never destroyed, as the history: the process dies while editing
+            auto* history = new ResultsHistory(*model, *car);
+            if (!history->LoadFromStore(1))
+                return false;
+            for (const char* name : {"model.first", "model.second"}) {
+                if (!history->BeginCommand({name, name, 5401, nullptr}))
+                    return false;
+                for (int k = 0; k < 10; ++k) {
+                    model->time += 0.1;
+                    if (!history->RecordFrame())
+                        return false;
+                }
+                if (!history->EndCommand())
+                    return false;
+            }
+            if (!history->SaveToStore() || !d.Save())
+                return false;
+            return history->RemoveFrames({2, 3, 4});
+        },
+        status));
+    ASSERT_EQ(status, 'y');
+    const auto restored = RestoreResults(at("fleet.mpp"));
+    ASSERT_TRUE(restored);
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(*restored, 1));
+    TimeOnly model;
+    ResultsHistory history(model, *d.GetFolder("car"));
+    ASSERT_TRUE(history.LoadFromStore(1));
+    ASSERT_EQ(history.FrameCount(), 17u);
+    ASSERT_EQ(history.entries.size(), 2u);
+    EXPECT_EQ(history.entries[0].name, "model.first");
+    EXPECT_EQ(history.entries[0].firstFrame, 0u);
+    EXPECT_EQ(history.entries[0].frameCount, 7u);
+    EXPECT_EQ(history.entries[1].name, "model.second");
+    EXPECT_EQ(history.entries[1].firstFrame, 7u);
+    EXPECT_EQ(history.entries[1].frameCount, 10u);
+    // The second command's first frame is the eleventh recorded.
+    history.SeekFrame(7);
+    std::int32_t kind = 0;
+    ASSERT_TRUE(history.ShowFrame(kind));
+    EXPECT_NEAR(model.time, 1.1, 1e-12);
 }

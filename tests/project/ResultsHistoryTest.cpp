@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "project/ProjectFolder.h"
 #include "project/ResultsHistory.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -339,7 +340,13 @@ TEST_F(HistoryTest, AFailedWriteKeepsTheFrameCountedAndTheNextWriteTakesItAlong)
     ASSERT_TRUE(history->BeginCommand({"model.run", "model.run", 1801, &model}));
     car->additionsAllowed = false;
     model.At(0);
+    const std::uint64_t before = MessageLog::instance().messageCount();
     EXPECT_FALSE(history->RecordFrame());
+    // The run that records stops here: the log says why, and where the frames did not go.
+    EXPECT_EQ(MessageLog::instance().messageCount(), before + 1);
+    EXPECT_EQ(toUtf8(lastMessageText(true)),
+              "E: Кадры расчёта не удалось записать в буфер результатов " + at("h.mpp") + ": расчёт остановлен");
+    MessageLog::instance().truncateMessages(before);
     EXPECT_EQ(history->FrameCount(), 1u);
     EXPECT_EQ(history->index.size(), 1u);
     EXPECT_TRUE(history->stream.bytes.empty());
@@ -473,4 +480,42 @@ TEST_F(HistoryTest, RemovedFramesLeaveTheStoreTheEntriesAndTheTimeTable)
     ASSERT_TRUE(history->LoadFrameTimes());
     for (std::size_t i = 0; i < kept.size(); ++i)
         EXPECT_NEAR(history->frameTimes[i], kept[i], 1e-12) << i;
+}
+
+// Seeks forward from where the cursor stands, back, and across deleted frames, each followed by a show: every
+// one lands on the frame of that number among the frames left (the times 0.1 s apart give each frame's number).
+TEST_F(HistoryTest, SeeksOverDeletedFramesLandOnTheFramesLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(Run(12, 0.1));
+    ASSERT_TRUE(history->RemoveFrames({2, 3, 7, 11}));
+    const std::vector<int> left{0, 1, 4, 5, 6, 8, 9, 10};
+    ASSERT_EQ(history->FrameCount(), left.size());
+    std::int32_t kind = 0;
+    for (std::uint64_t k : {0u, 1u, 2u, 5u, 6u, 3u, 7u, 4u, 4u, 0u, 7u, 6u}) {
+        history->SeekFrame(k);
+        ASSERT_TRUE(history->ShowFrame(kind)) << k;
+        EXPECT_NEAR(model.time, 0.1 * left[k], 1e-12) << k;
+        EXPECT_EQ(model.bodies[0], 10 * model.time) << k;
+    }
+    // A show steps on; a seek after it goes on from there.
+    history->SeekFrame(2);
+    for (std::uint64_t k = 2; k < 6; ++k) {
+        ASSERT_TRUE(history->ShowFrame(kind));
+        EXPECT_NEAR(model.time, 0.1 * left[k], 1e-12) << k;
+    }
+    history->SeekFrame(7);
+    ASSERT_TRUE(history->ShowFrame(kind));
+    EXPECT_NEAR(model.time, 1.0, 1e-12);
+    // The frames that went before the first one left, and everything cleared and recorded anew.
+    ASSERT_TRUE(history->RemoveFrames({0, 1}));
+    history->SeekFrame(0);
+    ASSERT_TRUE(history->ShowFrame(kind));
+    EXPECT_NEAR(model.time, 0.4, 1e-12);
+    ASSERT_TRUE(history->ClearResults());
+    ASSERT_NO_FATAL_FAILURE(Run(5, 0.5));
+    for (std::uint64_t k : {3u, 4u, 1u, 2u}) {
+        history->SeekFrame(k);
+        ASSERT_TRUE(history->ShowFrame(kind)) << k;
+        EXPECT_NEAR(model.time, 0.5 * static_cast<double>(k), 1e-12) << k;
+    }
 }
