@@ -1,8 +1,11 @@
 // Lookups of the dictionary: linear scans in table order, first match wins, fixed fallbacks.
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "model/vocabulary/dmsVocabularyData.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -49,6 +52,42 @@ template <class T>
 T FieldOr(const dmsTypeInfo* row, T dmsTypeInfo::*field, T fallback)
 {
     return row ? row->*field : fallback;
+}
+
+// The class series of the bitmap vocabulary by the id of their head: the number of members of the series
+// BM_M0_<part>, BM_M1_<part>, ... whose ids run on from the head. Member i + 1 is parameter i of the class.
+const std::unordered_map<int32_t, int>& SeriesLengths()
+{
+    static const std::unordered_map<int32_t, int> lengths = [] {
+        std::unordered_map<int32_t, std::string_view> names;
+        for (int i = 0; i < dmsVocabularyData::kBitmapCount; ++i)
+            names.emplace(dmsVocabularyData::kBitmaps[i].code, dmsVocabularyData::kBitmaps[i].name);
+        constexpr std::string_view head = "BM_M0_";
+        std::unordered_map<int32_t, int> result;
+        for (const auto& [id, name] : names) {
+            if (name.substr(0, head.size()) != head)
+                continue;
+            const std::string_view part = name.substr(head.size());
+            int members = 1;
+            for (auto at = names.find(id + members);
+                 at != names.end() && at->second == "BM_M" + std::to_string(members) + "_" + std::string(part);
+                 at = names.find(id + members))
+                ++members;
+            result.emplace(id, members);
+        }
+        return result;
+    }();
+    return lengths;
+}
+
+// Whether the series headed by the class's caption id has a member for parameter i. A parameter past the end
+// of its series has none: the ids after the series belong to other classes. An id that heads no series is
+// taken as it is.
+bool SeriesHoldsParam(int32_t captionId, int i)
+{
+    const auto& lengths = SeriesLengths();
+    const auto it = lengths.find(captionId);
+    return it == lengths.end() || i + 1 < it->second;
 }
 
 }  // namespace
@@ -563,7 +602,8 @@ std::string dmsDictionary::GetParamCaption(int32_t type, int32_t method, int i) 
         return LoadResourceText(kReferenceCaptionId);
     if (i < GetDeclaredParamCount(type, method)) {
         const dmsClassInfo* c = FirstClass(type, method);
-        if (!c || c->captionId == -1)
+        // A parameter past its class's series has no caption of its own, as with a class without a series.
+        if (!c || c->captionId == -1 || !SeriesHoldsParam(c->captionId, i))
             return {};
         return LoadResourceText(c->captionId + i + 1);
     }

@@ -132,6 +132,8 @@ void UnitSelector::SetUnit(const Unit& unit)
     formatUnit(unit, text);
     // A unit without dimension takes the neutral entry, also one of its own quantity: "[%]" prints "[1]", which
     // does not read back ("1" alone is no unit text), so remembered it would be an entry that selects nothing.
+    // The text is listed and remembered as printed, the leading blank of a composed unit (" [m2]") included: the
+    // reference book's list remembers the same texts, and a second spelling would list the unit twice.
     int index = 1;
     if (!unit.isDimensionless() && text.find('[') != std::string::npos) {
         const QString wanted = QString::fromUtf8(text).trimmed();
@@ -140,12 +142,12 @@ void UnitSelector::SetUnit(const Unit& unit)
             if (list_->itemText(i).trimmed().startsWith(wanted, Qt::CaseInsensitive))
                 index = i;
         if (index < 0) {
-            list_->addItem(wanted);
+            list_->addItem(QString::fromUtf8(text));
             index = list_->count() - 1;
             LastUnitSelection() = index;
             auto& history = UnitTextHistory();
-            if (std::find(history.begin(), history.end(), wanted.toStdString()) == history.end())
-                history.push_back(wanted.toStdString());
+            if (std::find(history.begin(), history.end(), text) == history.end())
+                history.push_back(text);
         }
     }
     list_->setCurrentIndex(index);

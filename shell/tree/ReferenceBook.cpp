@@ -330,14 +330,15 @@ void Selector::ShowUnit(const Unit& unit)
         shownUnitText_ = unitList_->itemText(1).toStdString();
         return;
     }
-    const QString wanted = QString::fromStdString(text);
+    // Looked up as the dialogs' unit lists look it up, blanks around the texts aside.
+    const QString wanted = QString::fromStdString(text).trimmed();
     for (int i = 1; i < unitList_->count(); ++i)
-        if (unitList_->itemText(i).startsWith(wanted, Qt::CaseInsensitive)) {
+        if (unitList_->itemText(i).trimmed().startsWith(wanted, Qt::CaseInsensitive)) {
             unitList_->setCurrentIndex(i);
             shownUnitText_ = unitList_->itemText(i).toStdString();
             return;
         }
-    unitList_->addItem(wanted);
+    unitList_->addItem(QString::fromStdString(text));
     unitList_->setCurrentIndex(unitList_->count() - 1);
     shownUnitText_ = text;
     if (lastUnitSelection())

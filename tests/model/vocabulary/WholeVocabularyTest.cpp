@@ -17,6 +17,7 @@
 #include "mechanics/MechanicsFamilies.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "model/vocabulary/dmsVocabulary.h"
 #include "tire/ElementClasses.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(WholeVocabularyTest, EveryUnitTextOfClassesAndKeysIsReadable)
 }
 
 // A class's caption id is the head (M0) of its series; parameter i shows member i + 1. Six classes declare more
-// parameters than the data gives their series (their later parameters show the next series' members): any other
+// parameters than the data gives their series (their later parameters have no caption of their own): any other
 // class that does is a new gap in the data.
 TEST_F(WholeVocabularyTest, CaptionSeriesHoldEveryDeclaredParameter)
 {
@@ -125,6 +126,63 @@ TEST_F(WholeVocabularyTest, CaptionSeriesHoldEveryDeclaredParameter)
     EXPECT_GT(series, 300);
     EXPECT_EQ(short_,
               (std::set<std::string>{"flowVision", "linear", "logarithmic", "logical", "simintech", "simulink"}));
+}
+
+// A declared parameter shows the caption of its member of the class's series; one past the end of the series
+// shows what a parameter of a class without a series shows (no caption), never the next series' member, which
+// is another class's caption.
+TEST_F(WholeVocabularyTest, AParameterPastItsSeriesShowsNoCaption)
+{
+    // Every caption text named by its number, for this test only.
+    struct NumberedTexts {
+        dmsFrameHooks kept = dmsDictionary::FrameHooks();
+        NumberedTexts()
+        {
+            dmsFrameHooks hooks = kept;
+            hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
+            dmsDictionary::SetFrameHooks(hooks);
+        }
+        ~NumberedTexts() { dmsDictionary::SetFrameHooks(kept); }
+    } texts;
+
+    const std::map<int, std::string> names = BitmapNames();
+    const std::regex member("BM_M0_(.+)");
+    int inSeries = 0, past = 0;
+    for (int c = 0; c < d->ClassCount(); ++c) {
+        const dmsClassInfo& info = d->Classes()[c];
+        const auto head = names.find(info.captionId);
+        std::smatch m;
+        if (head == names.end() || !std::regex_match(head->second, m, member))
+            continue;
+        // References show the reference caption; of two descriptors of one class the first is read.
+        if (info.methodCode == dmsMethod::REFERENCE || d->GetClassTextId(info.typeCode, info.methodCode) != head->first)
+            continue;
+        for (int i = 0; i < info.declaredParamCount; ++i) {
+            const int id = info.captionId + 1 + i;
+            const auto at = names.find(id);
+            const bool held = at != names.end() && at->second == "BM_M" + std::to_string(i + 1) + "_" + m[1].str();
+            (held ? inSeries : past) += 1;
+            EXPECT_EQ(d->GetParamCaption(info.typeCode, info.methodCode, i), held ? "res" + std::to_string(id) : "")
+                << info.keyword << " parameter " << i;
+        }
+    }
+    EXPECT_GT(inSeries, 1000);
+    // The six series hold their head only: simulink and simintech declare 5 parameters, flowVision 4, linear and
+    // logarithmic 2, logical 1.
+    EXPECT_EQ(past, 19);
+
+    // The condition of "logical" (series boolObj of one member): the id after it heads the series of another
+    // class, whose caption it showed.
+    const int32_t boolObj = dmsVocabulary::BitmapId("BM_M0_boolObj");
+    const int32_t logical = d->FindClassMethod("logical", dmsType::BOOL_OBJ);
+    ASSERT_EQ(d->GetClassTextId(dmsType::BOOL_OBJ, logical), boolObj);
+    ASSERT_EQ(names.at(boolObj + 1).rfind("BM_M0_", 0), 0u) << names.at(boolObj + 1);
+    EXPECT_EQ(d->GetParamCaption(dmsType::BOOL_OBJ, logical, 0), "");
+    EXPECT_NE(d->GetParamCaption(dmsType::BOOL_OBJ, logical, 0), "res" + std::to_string(boolObj + 1));
+    // The same as a parameter of a class without a series ("MIP" holds -1).
+    const int32_t mip = d->FindClassMethod("MIP", dmsType::SENSOR_ARRAY);
+    ASSERT_EQ(d->GetClassTextId(dmsType::SENSOR_ARRAY, mip), -1);
+    EXPECT_EQ(d->GetParamCaption(dmsType::SENSOR_ARRAY, mip, 0), "");
 }
 
 }  // namespace
