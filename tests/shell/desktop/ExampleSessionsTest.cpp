@@ -218,18 +218,28 @@ TEST_F(ExampleSession, ThePendulumSwingsHangsAndVibratesAsItsClosedForms)
 // middles, 0.05 kg m2 about each) and V(q) the weight of the masses and the holding spring's energy, the position
 // of the coupler-rocker pin from the intersection of its two circles; integrated by RK4 with a step of 1 ms
 // (an independent script). The static equilibrium is the root of V'(q) near the start, and the normal mode there
-// sqrt(V''(q) / M(q)) / (2 pi). The hinge's angle is the crank's turn about the plane's normal.
+// sqrt(V''(q) / M(q)) / (2 pi). The hinge's angle is the crank's turn about the plane's normal. Run on for 10 s,
+// the crank swings between its start and the angle where V is back at its start's value, 0.4223253 rad, with the
+// period 2 * integral of sqrt(M(q) / (2 (V(0) - V(q)))) dq between the two, 2.8439775 s (the same script's
+// quadrature).
 TEST_F(ExampleSession, TheFourBarsFollowTheirReducedDynamicsAndRestWhereTheirPotentialIsLeast)
 {
     for (const char* example : {"fourbar.mlr", "fourbar-solids.mlr"}) {
         SCOPED_TRACE(example);
-        OpenExample(example, "sensor turn = crankPin.gamma;");
+        OpenExample(example, "sensor turn = crankPin.gamma;\ncommand swing = constRK4(10 [s], 0.001 [s]);");
         ASSERT_TRUE(Run("comDynamics")) << OutputText();
-        const std::vector<Row> rows = Rows("turn");
+        std::vector<Row> rows = Rows("turn");
         ASSERT_GE(rows.size(), 2u) << OutputText();
         const double sign = std::string(example) == "fourbar.mlr" ? -1 : 1;
         for (const auto& [t, q] : std::vector<std::pair<double, double>>{{0.5, 0.137897814}, {1.0, 0.351023230}})
             EXPECT_NEAR(At(rows, t), sign * q, 1e-4) << "t = " << t;
+        ASSERT_TRUE(Run("swing")) << OutputText();
+        rows = Rows("turn");
+        double furthest = 0;
+        for (const Row& row : rows)
+            furthest = std::max(furthest, sign * row.value);
+        EXPECT_NEAR(furthest, 0.4223253, 1e-5);
+        EXPECT_NEAR(PeriodAbout(rows, sign * 0.201265851), 2.8439775, 1e-5);
         ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
         EXPECT_NEAR(Current("turn"), sign * 0.201265851, 1e-6);
         const std::vector<double> f = Frequencies();
