@@ -218,18 +218,28 @@ TEST_F(ExampleSession, ThePendulumSwingsHangsAndVibratesAsItsClosedForms)
 // middles, 0.05 kg m2 about each) and V(q) the weight of the masses and the holding spring's energy, the position
 // of the coupler-rocker pin from the intersection of its two circles; integrated by RK4 with a step of 1 ms
 // (an independent script). The static equilibrium is the root of V'(q) near the start, and the normal mode there
-// sqrt(V''(q) / M(q)) / (2 pi). The hinge's angle is the crank's turn about the plane's normal.
+// sqrt(V''(q) / M(q)) / (2 pi). The hinge's angle is the crank's turn about the plane's normal. Run on for 10 s,
+// the crank swings between its start and the angle where V is back at its start's value, 0.4223253 rad, with the
+// period 2 * integral of sqrt(M(q) / (2 (V(0) - V(q)))) dq between the two, 2.8439775 s (the same script's
+// quadrature).
 TEST_F(ExampleSession, TheFourBarsFollowTheirReducedDynamicsAndRestWhereTheirPotentialIsLeast)
 {
     for (const char* example : {"fourbar.mlr", "fourbar-solids.mlr"}) {
         SCOPED_TRACE(example);
-        OpenExample(example, "sensor turn = crankPin.gamma;");
+        OpenExample(example, "sensor turn = crankPin.gamma;\ncommand swing = constRK4(10 [s], 0.001 [s]);");
         ASSERT_TRUE(Run("comDynamics")) << OutputText();
-        const std::vector<Row> rows = Rows("turn");
+        std::vector<Row> rows = Rows("turn");
         ASSERT_GE(rows.size(), 2u) << OutputText();
         const double sign = std::string(example) == "fourbar.mlr" ? -1 : 1;
         for (const auto& [t, q] : std::vector<std::pair<double, double>>{{0.5, 0.137897814}, {1.0, 0.351023230}})
             EXPECT_NEAR(At(rows, t), sign * q, 1e-4) << "t = " << t;
+        ASSERT_TRUE(Run("swing")) << OutputText();
+        rows = Rows("turn");
+        double furthest = 0;
+        for (const Row& row : rows)
+            furthest = std::max(furthest, sign * row.value);
+        EXPECT_NEAR(furthest, 0.4223253, 1e-5);
+        EXPECT_NEAR(PeriodAbout(rows, sign * 0.201265851), 2.8439775, 1e-5);
         ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
         EXPECT_NEAR(Current("turn"), sign * 0.201265851, 1e-6);
         const std::vector<double> f = Frequencies();
@@ -313,6 +323,67 @@ TEST_F(ExampleSession, TheBallBouncesToTheHeightsOfItsContactLaw)
     ASSERT_FALSE(livelier.empty());
     EXPECT_NEAR(livelier.front(), BounceTops(0.4, 1e5, 1, 0.8, 1e-4, 1).front(), 1e-6);
     SaveCloseReopen();
+}
+
+// The system dynamics run, the one the run button starts, on the contact examples: the drop is its setting,
+// so it steps by 0.1 ms. At the default step of 10 ms the ball's law (sqrt(k / m) h = 3.2 for 1e5 N/m on 1 kg,
+// past the 2.83 up to which RK4 is stable) gave energy at each impact: the ball rose above the height it was
+// dropped from (its centre to 0.283 m from 0.25 m), and of the two hundred balls of 0.1 kg one flew 16.9 m up.
+// Now the ball bounces to the tops of its law and the balls come to rest m g / k in the floor.
+TEST_F(ExampleSession, TheSystemRunOfTheContactExamplesStepsAsTheirDrops)
+{
+    OpenExample("contact-ball.mlr", "point o = point(0 [m], 0 [m], 0 [m]);\nbody floor < (o);\n"
+                                    "sensor height = bodyDisplacement(floor, o, up, ball, centre);");
+    ASSERT_TRUE(Run("comDynamics")) << OutputText();
+    std::vector<Row> rows = Rows("height");
+    ASSERT_FALSE(rows.empty()) << OutputText();
+    EXPECT_NEAR(rows.back().t, 1.0, 1e-9);
+    const auto highest = [](const std::vector<Row>& rows) {
+        double top = -INFINITY;
+        for (const Row& row : rows)
+            top = std::max(top, row.value);
+        return top;
+    };
+    EXPECT_LE(highest(rows), 0.25 + 1e-12);
+    std::vector<double> seen;
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i)
+        if (rows[i].value > rows[i - 1].value && rows[i].value >= rows[i + 1].value)
+            seen.push_back(rows[i].value - 0.05);
+    const std::vector<double> expected = BounceTops(0.2, 1e5, 1, 0.5, 1e-4, 2);
+    ASSERT_GE(seen.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(seen[i], expected[i], 1e-6) << "bounce " << i + 1;
+    EXPECT_EQ(rows.size(), 10001u);
+    TearDown();
+
+    OpenExample("contact-spheres.mlr", "point o = point(0 [m], 0 [m], 0 [m]);\nbody floor < (o);\n"
+                                       "sensor first = bodyDisplacement(floor, o, up, b0, c0);\n"
+                                       "sensor last = bodyDisplacement(floor, o, up, b199, c199);");
+    ASSERT_TRUE(Run("comDynamics")) << OutputText();
+    for (const char* ball : {"first", "last"}) {
+        rows = Rows(ball);
+        ASSERT_FALSE(rows.empty()) << ball << "\n" << OutputText();
+        EXPECT_LE(highest(rows), 0.06 + 1e-12) << ball;
+        EXPECT_NEAR(rows.back().value, 0.05 - 0.1 * kG / 1e5, 1e-7) << ball;
+        EXPECT_NEAR(rows.back().t, 0.2, 1e-9) << ball;
+        EXPECT_EQ(rows.size(), 2001u) << ball;
+    }
+}
+
+// The car of the media example has a mass, 1200 kg in its chassis: without one every analysis the menus offer
+// failed ("E: Масса атома, образуемого звеньями < car >, меньше допустимого значения"). Nothing acts on it (no
+// gravity, no tire), so its run leaves it where it stands and the static equilibrium finds it there.
+TEST_F(ExampleSession, TheMediaCarRunsAndRestsWhereItStands)
+{
+    OpenExample("car-media.mlr", "vector ez = vector(0, 0, 1);\nbody ground < (ez);\n"
+                                 "sensor z = bodyDisplacement(ground, roadStart, ez, car, chassisCentre);");
+    ASSERT_TRUE(Run("comDynamics")) << OutputText();
+    const std::vector<Row> rows = Rows("z");
+    ASSERT_GE(rows.size(), 2u) << OutputText();
+    for (const Row& row : rows)
+        ASSERT_NEAR(row.value, 0.8, 1e-12) << "t = " << row.t;
+    ASSERT_TRUE(Run("comStaticEquilibrium")) << OutputText();
+    EXPECT_NEAR(Current("z"), 0.8, 1e-9);
 }
 
 // The wheel of 4000 N on its M1 tire (4000 N at a deflection of 20 mm): in static equilibrium the tire carries the
