@@ -345,12 +345,14 @@ void FrequencyModel::DenseConstraintJacobian()
 bool FrequencyModel::ComputeNullSpace()
 {
     rank = 0;
+    independentColumns_.clear();
     const Eigen::Index m = jacobianT_.cols();
     Eigen::MatrixXd Q;
     if (n > 0 && m > 0) {
         Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT_);
         rank = static_cast<std::int32_t>(qr.rank());
         Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+        independentColumns_.assign(qr.colsPermutation().indices().data(), qr.colsPermutation().indices().data() + rank);
     }
     reducedDimension = n - rank;
     if (reducedDimension < 1) {
@@ -454,7 +456,7 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     double step = 0;
     // A failed solve is a failed linearisation: the model without its motion terms would be that of a mechanism
     // at rest, and reporting its modes would report a wrong result as found.
-    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations, step))
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, independentColumns_, jacobian, rate, curvature, accelerations, step))
         return false;
     if (step == 0)
         return true;
