@@ -347,11 +347,10 @@ bool FrequencyModel::ComputeNullSpace()
     rank = 0;
     independentColumns_.clear();
     const Eigen::Index m = jacobianT_.cols();
-    Eigen::MatrixXd Q;
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
     if (n > 0 && m > 0) {
-        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT_);
+        qr.compute(jacobianT_);
         rank = static_cast<std::int32_t>(qr.rank());
-        Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
         independentColumns_.assign(qr.colsPermutation().indices().data(), qr.colsPermutation().indices().data() + rank);
     }
     reducedDimension = n - rank;
@@ -359,8 +358,14 @@ bool FrequencyModel::ComputeNullSpace()
         logError(37, 106);
         return false;
     }
-    nullSpace =
-        reducedDimension == n ? Eigen::MatrixXd::Identity(n, n) : Eigen::MatrixXd(Q.rightCols(reducedDimension));
+    if (reducedDimension == n) {
+        nullSpace = Eigen::MatrixXd::Identity(n, n);
+    } else {
+        // Only the last ℓ columns of Q are the basis: the reflectors are applied to those columns of the identity,
+        // without making Q (n x n, of all the bodies).
+        nullSpace = Eigen::MatrixXd::Identity(n, n).rightCols(reducedDimension);
+        nullSpace.applyOnTheLeft(qr.householderQ());
+    }
     reducedStiffness.resize(reducedDimension, reducedDimension);
     reducedDamping.resize(reducedDimension, reducedDimension);
     reducedMass.resize(reducedDimension, reducedDimension);
