@@ -345,20 +345,27 @@ void FrequencyModel::DenseConstraintJacobian()
 bool FrequencyModel::ComputeNullSpace()
 {
     rank = 0;
+    independentColumns_.clear();
     const Eigen::Index m = jacobianT_.cols();
-    Eigen::MatrixXd Q;
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
     if (n > 0 && m > 0) {
-        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT_);
+        qr.compute(jacobianT_);
         rank = static_cast<std::int32_t>(qr.rank());
-        Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+        independentColumns_.assign(qr.colsPermutation().indices().data(), qr.colsPermutation().indices().data() + rank);
     }
     reducedDimension = n - rank;
     if (reducedDimension < 1) {
         logError(37, 106);
         return false;
     }
-    nullSpace =
-        reducedDimension == n ? Eigen::MatrixXd::Identity(n, n) : Eigen::MatrixXd(Q.rightCols(reducedDimension));
+    if (reducedDimension == n) {
+        nullSpace = Eigen::MatrixXd::Identity(n, n);
+    } else {
+        // Only the last ℓ columns of Q are the basis: the reflectors are applied to those columns of the identity,
+        // without making Q (n x n, of all the bodies).
+        nullSpace = Eigen::MatrixXd::Identity(n, n).rightCols(reducedDimension);
+        nullSpace.applyOnTheLeft(qr.householderQ());
+    }
     reducedStiffness.resize(reducedDimension, reducedDimension);
     reducedDamping.resize(reducedDimension, reducedDimension);
     reducedMass.resize(reducedDimension, reducedDimension);
@@ -454,7 +461,7 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     double step = 0;
     // A failed solve is a failed linearisation: the model without its motion terms would be that of a mechanism
     // at rest, and reporting its modes would report a wrong result as found.
-    if (!NullSpaceRates(*kernel, atoms, nullSpace, rank, jacobian, rate, curvature, accelerations, step))
+    if (!NullSpaceRates(*kernel, atoms, nullSpace, independentColumns_, jacobian, rate, curvature, accelerations, step))
         return false;
     if (step == 0)
         return true;

@@ -105,4 +105,6 @@ private:
     std::vector<VDCBase*> forces_;
     BlockSparseMatrix positionDerivatives_, velocityDerivatives_, mass_;
     Eigen::MatrixXd jacobianT_;
+    // The columns of Gᵀ that its factorisation found independent, in pivot order (as many as the rank).
+    std::vector<Eigen::Index> independentColumns_;
 };

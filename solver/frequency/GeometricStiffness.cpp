@@ -180,15 +180,23 @@ std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
 
 namespace {
 
-// The basis T0 carried into the null space of G (Gᵀ given, of the rank of the present one): projected and made
-// orthonormal again (T·(TᵀT)^(−1/2)), which moves it no more than the null space moves.
-Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank, const Eigen::MatrixXd& T0)
+// The basis T0 carried into the null space of G (Gᵀ given): projected off the range of the columns of Gᵀ that the
+// present pose's factorisation found independent, and made orthonormal again (T·(TᵀT)^(−1/2)), which moves it no
+// more than the null space moves. Near the present pose those columns stay independent and the others stay in their
+// range, so that the range is that of the whole Gᵀ; their factorisation needs no pivoting, which for a mechanism of
+// many bodies is the most of the cost (the pivoted one works column by column).
+Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, const std::vector<Eigen::Index>& independent,
+                             const Eigen::MatrixXd& T0)
 {
     Eigen::MatrixXd T = T0;
+    const auto rank = static_cast<Eigen::Index>(independent.size());
     if (rank > 0 && jacobianT.cols() > 0) {
-        // T0 less its part in the range of Gᵀ, the first `rank` columns of Q: the reflectors are applied to T0
-        // (n x ℓ) in turn, never making Q itself (n x n, of all the bodies).
-        const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobianT);
+        Eigen::MatrixXd columns(jacobianT.rows(), rank);
+        for (Eigen::Index k = 0; k < rank; ++k)
+            columns.col(k) = jacobianT.col(independent[static_cast<std::size_t>(k)]);
+        // T0 less its part in that range, the first `rank` columns of Q: the reflectors are applied to T0 (n x ℓ)
+        // in turn, never making Q itself (n x n, of all the bodies).
+        const Eigen::HouseholderQR<Eigen::MatrixXd> qr(columns);
         Eigen::MatrixXd inRange = qr.householderQ().adjoint() * T0;
         inRange.bottomRows(inRange.rows() - rank).setZero();
         T -= qr.householderQ() * inRange;
@@ -199,9 +207,9 @@ Eigen::MatrixXd CarriedBasis(const Eigen::MatrixXd& jacobianT, Eigen::Index rank
 
 }  // namespace
 
-bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
-                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
-                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step)
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T,
+                    const std::vector<Eigen::Index>& independent, const std::function<Eigen::MatrixXd()>& jacobianT,
+                    Eigen::MatrixXd& rate, Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step)
 {
     const Eigen::Index n = T.rows();
     Eigen::VectorXd velocities = Eigen::VectorXd::Zero(n);
@@ -253,7 +261,7 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
     for (int side = 0; side < 2; ++side) {
         const double t = side == 0 ? h : -h;
         Displace(atoms, base, velocities * t + accelerations * (0.5 * t * t));
-        carried[side] = CarriedBasis(jacobianT(), rank, T);
+        carried[side] = CarriedBasis(jacobianT(), independent, T);
     }
     Restore(atoms, base);
     jacobianT();

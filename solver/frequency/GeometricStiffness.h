@@ -38,8 +38,9 @@ std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
 // their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present
 // state), the basis T0 is carried into each null space by projection and made orthonormal again, and `rate` and
 // `curvature` (n x ℓ) are the first and second central differences. `jacobianT` gives Gᵀ (n x m) at the atoms' present
-// poses; `step` is h. The poses and velocities are put back. When nothing moves (no atom has a velocity) `step` is 0
-// and the rates are empty; false when a solve fails.
-bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T, Eigen::Index rank,
-                    const std::function<Eigen::MatrixXd()>& jacobianT, Eigen::MatrixXd& rate,
-                    Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step);
+// poses; `independent` are the columns of Gᵀ that the factorisation of the present pose found independent (as many
+// as its rank), whose range is projected off. `step` is h. The poses and velocities are put back. When nothing moves
+// (no atom has a velocity) `step` is 0 and the rates are empty; false when a solve fails.
+bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T,
+                    const std::vector<Eigen::Index>& independent, const std::function<Eigen::MatrixXd()>& jacobianT,
+                    Eigen::MatrixXd& rate, Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step);

@@ -1,5 +1,7 @@
 // SparseLinearSystem: one sparse system A·x = b with a residual check of the rows that got no pivot, so
-// that a singular but consistent system succeeds and an inconsistent one fails, naming its rows.
+// that a singular but consistent system succeeds and an inconsistent one fails, naming its rows. A row
+// fails when its residual exceeds the tolerance or is not small against the size of the system (a system
+// of entries below the factorisation's zero threshold gets no pivot and the solution 0: it fails).
 #pragma once
 
 #include <functional>

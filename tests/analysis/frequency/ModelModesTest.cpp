@@ -955,6 +955,47 @@ TEST_F(ModelModes, ASwingingPendulumKeepsTheFrequencyOfItsAngle)
 
 namespace {
 
+// The hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating) swinging at 2 rad/s: in the
+// crank's angle θ it is one swing of constant J = 1.502 kg·m² on 2·m·g·L·sin θ, so that, whatever its speed, it swings
+// at √(2·m·g·L·cos θ0 / J) at the angle θ0, without damping. Its four hinges hold three equations too many, so that
+// the constraints' Jacobian has columns in the range of the others at every pose the motion passes.
+TEST_F(ModelModes, ASwingingFourBarKeepsTheFrequencyOfItsAngle)
+{
+    for (const double theta : {0.0, 0.3})
+        for (const bool damped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << theta << (damped ? ", damped" : ""));
+            SetUp();
+            const double s = std::sin(theta), c = std::cos(theta);
+            auto num = [](double v) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.17g", v);
+                return std::string(text);
+            };
+            const std::string loop = kGround + "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n" +
+                                     "point B = point(" + num(-s) + " [m], 0 [m], " + num(-c) + " [m]);\n" +
+                                     "point C = point(" + num(1 - s) + " [m], 0 [m], " + num(-c) + " [m]);\n" +
+                                     Body("crank", -s / 2, 0, -c / 2, 1, 1e-3) + "body crank < (B);\n" +
+                                     Body("coupler", 0.5 - s, 0, -c, 1, 1e-3) + "body coupler < (C);\n" +
+                                     Body("rocker", 1 - s / 2, 0, -c / 2, 1, 1e-3) +
+                                     "joint jA = rotational(base, crank, O, ey);\n"
+                                     "joint jB = rotational(crank, coupler, B, ey);\n"
+                                     "joint jC = rotational(coupler, rocker, C, ey);\n"
+                                     "joint jD = rotational(base, rocker, D, ey);\n" +
+                                     kGravity + SpunBy("ey", "crank", 2.0);
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(RunModes(WithModes(loop, damped), modes, true));
+            ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+            const double f = std::sqrt(2 * kG * c / 1.502) / (2 * std::numbers::pi);
+            EXPECT_NEAR(modes->undampedFrequencies[0], f, 1e-6 * f);
+            EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
+            TearDown();
+        }
+}
+
+}  // namespace
+
+namespace {
+
 // A free 4 kg body at the meeting of three springs of 100 N/m along a triad turned by 0.7 rad about (1, 2, 3): three
 // equal frequencies √(100/4) = 5 rad/s whose shapes are any three orthogonal shifts. Undamped they are of unit modal
 // mass (m·|z|² = 1) and orthogonal; asked for damping (there is none) they are real, orthogonal and of the length
