@@ -83,6 +83,8 @@ private:
     QItemSelectionModel* outputSelection_ = nullptr;
     dmsPassport* cosimulation_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     QString lastFolder_;
     QString libraryTextAtCheck_;
     QString configTextAtCheck_;

@@ -76,6 +76,8 @@ private:
     QItemSelectionModel* forcesSelection_ = nullptr;
     dmsPassport* object_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     QString snapshotName_;
     PickLimit limit_;
     bool ended_ = false;
