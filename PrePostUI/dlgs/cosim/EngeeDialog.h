@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QItemSelectionModel;
@@ -90,6 +91,8 @@ private:
     QString configTextAtCheck_;
     ErrorDialog* errorDialog_ = nullptr;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the object is deleted or its project closes.
+    EditedObjectWatch watch_;
 };
 
 EngeeDialog* openEngeeDialog(dmsPassport* cosimulation);

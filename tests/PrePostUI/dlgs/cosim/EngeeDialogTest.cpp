@@ -267,6 +267,25 @@ TEST_F(EngeeDialogTest, ANamedLibraryDeletedUnderTheDialogIsNotReadAgain)
     EXPECT_NE(text.find("E = engee(\"sml_model.so\", \"engee.cfg\""), std::string::npos) << text;
 }
 
+// The object deleted as a user of its input sensor, as the project tree deletes the sensor with what uses it,
+// while its dialog is open: the dialog ends, writing and deleting nothing (before the mend it stayed open on the
+// freed object, and "Да" read it).
+TEST_F(EngeeDialogTest, TheObjectDeletedUnderTheDialogEndsIt)
+{
+    ASSERT_TRUE(store->FindByName("E")->Edit());
+    QPointer<EngeeDialog> d = OpenDialog();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(DeleteCommandWithDependents(store->FindByName("speed")));
+    ASSERT_EQ(store->FindByName("E"), nullptr);
+    const std::string left = ModelText();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->cosimulation(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(ModelText(), left);
+}
+
 // What "Да" stores is written as model text that reads back into a new project, where the dialog shows the
 // same rows; the text written again is the same.
 TEST_F(EngeeDialogTest, TheAcceptedObjectReadsBackFromItsText)

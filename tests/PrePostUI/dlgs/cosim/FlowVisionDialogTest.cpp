@@ -235,6 +235,41 @@ TEST_F(FlowVisionDialogTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
     }
 }
 
+// The object going while its dialog is open ends the dialog, writing and deleting nothing: deleted itself, deleted
+// as a user of its step scalar when the project tree deletes that scalar with what uses it, or its project closing
+// (before the mend the dialog stayed open on the freed object, and "Да" read it).
+TEST_F(FlowVisionDialogTest, TheObjectGoingUnderTheDialogEndsIt)
+{
+    enum class Way { Deleted, UsedScalarDeleted, ProjectCloses };
+    for (const Way way : {Way::Deleted, Way::UsedScalarDeleted, Way::ProjectCloses}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(store->FindByName("C")->Edit());
+        QPointer<dlgCosimulationFlowVision> d = OpenDialog();
+        ASSERT_TRUE(d);
+        d->stepField()->setText(QStringLiteral("dt2"));
+        switch (way) {
+        case Way::Deleted: ASSERT_TRUE(DeleteCommand(store->FindByName("C"), false, true)); break;
+        case Way::UsedScalarDeleted: ASSERT_TRUE(DeleteCommandWithDependents(store->FindByName("dt"))); break;
+        case Way::ProjectCloses:
+            manager.SetStore(store.get());
+            frame.Broadcast(6025, 0, 0);
+            manager.SetStore(nullptr);
+            break;
+        }
+        EXPECT_EQ(store->FindByName("C") == nullptr, way != Way::ProjectCloses);
+        const std::string left = ModelText();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(d);
+        EXPECT_EQ(ModelText(), left);
+        EXPECT_TRUE(questions.empty());
+    }
+}
+
 TEST_F(FlowVisionDialogTest, ANewObjectTakesAFreeNameAndCancelRemovesIt)
 {
     const std::string before = ModelText();
