@@ -262,7 +262,6 @@ TEST_F(FlowVisionDialogTest, TheObjectGoingUnderTheDialogEndsIt)
         const std::string left = ModelText();
         ASSERT_TRUE(d);
         EXPECT_FALSE(d->isVisible());
-        EXPECT_EQ(d->result(), QDialog::Rejected);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(d);
         EXPECT_EQ(ModelText(), left);

@@ -1,6 +1,6 @@
-// The list, sensitivity and identification dialogs as a user meets them: the list edited again while its dialog is
-// open, texts that name no finite number typed into a range, a tolerance erased, a named parameter deleted in the
-// project while the dialog is open.
+// The list, sensitivity, identification, dynamics and command dialogs as a user meets them: the list edited again
+// while its dialog is open, texts that name no finite number typed into a range, a tolerance erased, a named
+// parameter deleted in the project while the dialog is open.
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
