@@ -155,6 +155,8 @@ private:
     QHash<QWidget*, QString> invalidFields_;
     QString nameAtOpen_;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     PickLimit limit_;
     QPointer<ErrorDialog> errorDialog_;
     struct ShownObject {

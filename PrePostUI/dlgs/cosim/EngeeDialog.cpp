@@ -88,7 +88,13 @@ QString EngeeDialog::bracketUnitText(const QString& text)
     return QLatin1Char('[') + t + QLatin1Char(']');
 }
 
-EngeeDialog::EngeeDialog(dmsPassport* cosimulation, QWidget* parent) : Dialog(parent), cosimulation_(cosimulation)
+EngeeDialog::EngeeDialog(dmsPassport* cosimulation, QWidget* parent)
+    : Dialog(parent), cosimulation_(cosimulation),
+      watch_([this]() -> dmsPassport* { return ended_ ? nullptr : cosimulation_; },
+             [this] {
+                 cosimulation_ = nullptr;
+                 done(QDialog::Rejected);
+             })
 {
     snapshot_.wasListed = true;
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -466,6 +472,8 @@ void EngeeDialog::accept()
 
 void EngeeDialog::reject()
 {
+    // The dialog ends here: deleting an object it made must not end it a second time.
+    watch_.stop();
     if (cosimulation_ && !snapshot_.wasListed) {
         deleteObjectTree(cosimulation_);
         cosimulation_ = nullptr;

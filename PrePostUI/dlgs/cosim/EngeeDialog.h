@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
 class QItemSelectionModel;
@@ -83,11 +84,15 @@ private:
     QItemSelectionModel* outputSelection_ = nullptr;
     dmsPassport* cosimulation_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     QString lastFolder_;
     QString libraryTextAtCheck_;
     QString configTextAtCheck_;
     ErrorDialog* errorDialog_ = nullptr;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the object is deleted or its project closes.
+    EditedObjectWatch watch_;
 };
 
 EngeeDialog* openEngeeDialog(dmsPassport* cosimulation);

@@ -99,7 +99,11 @@ bool dlgCosimulationFlowVision::isExchangeForceElement(dmsPassport* candidate)
 }
 
 dlgCosimulationFlowVision::dlgCosimulationFlowVision(dmsPassport* object, QWidget* parent)
-    : Dialog(parent), object_(object)
+    : Dialog(parent), object_(object), watch_([this]() -> dmsPassport* { return ended_ ? nullptr : object_; },
+                                              [this] {
+                                                  object_ = nullptr;
+                                                  done(QDialog::Rejected);
+                                              })
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setObjectName(QStringLiteral("dlgCosimulationFlowVision"));
@@ -278,6 +282,8 @@ void dlgCosimulationFlowVision::accept()
 
 void dlgCosimulationFlowVision::reject()
 {
+    // The dialog ends here: deleting an object it made must not end it a second time.
+    watch_.stop();
     if (object_ && !snapshot_.wasListed) {
         deletePassportTree(object_);
         object_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PrePostUI/dlgs/Dialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 
@@ -76,9 +77,13 @@ private:
     QItemSelectionModel* forcesSelection_ = nullptr;
     dmsPassport* object_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     QString snapshotName_;
     PickLimit limit_;
     bool ended_ = false;
+    // Closes the dialog, writing and deleting nothing, when the object is deleted or its project closes.
+    EditedObjectWatch watch_;
 };
 
 // Opens the dialog over the frame; nothing waits for it.

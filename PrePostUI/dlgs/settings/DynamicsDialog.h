@@ -97,6 +97,8 @@ private:
     QHash<QWidget*, QString> fieldErrors_;
     dmsComDynamics* edited_ = nullptr;
     EditingSnapshot snapshot_;
+    // The snapshot loses the objects deleted while the dialog is open.
+    SnapshotWatch snapshotWatch_{snapshot_};
     QString nameAtOpen_;
     QPointer<ErrorDialog> lastError_;
     bool ended_ = false;

@@ -16,6 +16,7 @@
 #include "PrePostUI/dlgs/cosim/EngeeDialog.h"
 #include "PrePostUI/dlgs/cosim/EngeeModels.h"
 #include "base/TextCodec.h"
+#include "analysis/commands/CommandDeletion.h"
 #include "cosim/objects/CosimInterface.h"
 #include "cosim/objects/dmsCosimulation.h"
 #include "cosim/objects/dmsEngee.h"
@@ -239,6 +240,50 @@ TEST_F(EngeeDialogTest, UnitChecksAndTheObjectWrittenBack)
     EXPECT_EQ(static_cast<dmsPassport*>(engee->inputPairs[0].first), store->FindByName("length")->GetTarget());
     EXPECT_EQ(engee->inputPairs[0].second, "[mm]");
     EXPECT_EQ(engee->outputPairs, (std::vector<std::pair<std::string, std::string>>{{"z", "[km/h]"}}));
+}
+
+// A named library text the object holds, deleted in the project while the dialog is open: the store takes it out
+// of the slot, and "Да" writes the library the field shows without reading the freed text to decide whether to
+// delete it (before the mend it did and crashed).
+TEST_F(EngeeDialogTest, ANamedLibraryDeletedUnderTheDialogIsNotReadAgain)
+{
+    // A project holds one such object: the fixture's goes for one that names its library.
+    ASSERT_TRUE(DeleteCommand(store->FindByName("E"), false, true));
+    ASSERT_EQ(Read("string lib = \"sml_model.so\";\ncosimulation E = engee(lib, \"engee.cfg\", "
+                   "list((speed, \"[km/h]\")), list((\"y\", \"[km/h]\")));\n"),
+              0)
+        << lastMessageText(true);
+    ASSERT_TRUE(store->FindByName("E")->Edit());
+    QPointer<EngeeDialog> d = OpenDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->libraryField()->text(), QStringLiteral("sml_model.so"));
+    ASSERT_TRUE(DeleteCommand(store->FindByName("lib"), false, true));
+    ASSERT_EQ(store->FindByName("lib"), nullptr);
+    ASSERT_TRUE(d->isVisible());
+    d->accept();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(d) << (d && d->errorDialog() ? d->errorDialog()->error()->toPlainText().toStdString() : "");
+    const std::string text = ModelText();
+    EXPECT_NE(text.find("E = engee(\"sml_model.so\", \"engee.cfg\""), std::string::npos) << text;
+}
+
+// The object deleted as a user of its input sensor, as the project tree deletes the sensor with what uses it,
+// while its dialog is open: the dialog ends, writing and deleting nothing (before the mend it stayed open on the
+// freed object, and "Да" read it).
+TEST_F(EngeeDialogTest, TheObjectDeletedUnderTheDialogEndsIt)
+{
+    ASSERT_TRUE(store->FindByName("E")->Edit());
+    QPointer<EngeeDialog> d = OpenDialog();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(DeleteCommandWithDependents(store->FindByName("speed")));
+    ASSERT_EQ(store->FindByName("E"), nullptr);
+    const std::string left = ModelText();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->cosimulation(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(ModelText(), left);
 }
 
 // What "Да" stores is written as model text that reads back into a new project, where the dialog shows the

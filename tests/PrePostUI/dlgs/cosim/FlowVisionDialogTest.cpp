@@ -8,11 +8,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 #include "PrePostUI/dlgs/cosim/CosimulationListDialog.h"
 #include "PrePostUI/dlgs/cosim/FlowVisionDialog.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/tables/ReferenceModels.h"
+#include "analysis/commands/CommandDeletion.h"
 #include "base/TextCodec.h"
 #include "cosim/objects/CosimInterface.h"
 #include "cosim/objects/dmsFlowVision.h"
@@ -198,6 +201,72 @@ TEST_F(FlowVisionDialogTest, ARefusedYesShowsTheReasonAndRollsBack)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(d);
     EXPECT_EQ(ModelText(), before);
+}
+
+// The node or the step scalar the object holds, deleted in the project while the dialog is open: the store takes it
+// out of the slot, "Да" is refused, (4,78) naming it, and neither that roll-back nor "Отмена" puts the freed object
+// back (before the mend the roll-back put it back and crashed). The model stays as the deletion left it.
+TEST_F(FlowVisionDialogTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
+{
+    for (const char* deleted : {"dt", "E"}) {
+        SCOPED_TRACE(deleted);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(store->FindByName("C")->Edit());
+        QPointer<dlgCosimulationFlowVision> d = OpenDialog();
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(DeleteCommand(store->FindByName(deleted), false, true));
+        ASSERT_EQ(store->FindByName(deleted), nullptr);
+        const std::string left = ModelText();
+        ASSERT_TRUE(d->isVisible());
+        questions.clear();
+        d->accept();
+        EXPECT_EQ(questions.size(), 1u);
+        const auto& logged = MessageLog::instance().entries();
+        EXPECT_TRUE(
+            std::any_of(logged.begin(), logged.end(), [](const auto& e) { return e.group == 4 && e.code == 78; }));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ModelText(), left);
+        d->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(d);
+        EXPECT_EQ(ModelText(), left);
+        EXPECT_NE(store->FindByName("C"), nullptr);
+    }
+}
+
+// The object going while its dialog is open ends the dialog, writing and deleting nothing: deleted itself, deleted
+// as a user of its step scalar when the project tree deletes that scalar with what uses it, or its project closing
+// (before the mend the dialog stayed open on the freed object, and "Да" read it).
+TEST_F(FlowVisionDialogTest, TheObjectGoingUnderTheDialogEndsIt)
+{
+    enum class Way { Deleted, UsedScalarDeleted, ProjectCloses };
+    for (const Way way : {Way::Deleted, Way::UsedScalarDeleted, Way::ProjectCloses}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(store->FindByName("C")->Edit());
+        QPointer<dlgCosimulationFlowVision> d = OpenDialog();
+        ASSERT_TRUE(d);
+        d->stepField()->setText(QStringLiteral("dt2"));
+        switch (way) {
+        case Way::Deleted: ASSERT_TRUE(DeleteCommand(store->FindByName("C"), false, true)); break;
+        case Way::UsedScalarDeleted: ASSERT_TRUE(DeleteCommandWithDependents(store->FindByName("dt"))); break;
+        case Way::ProjectCloses:
+            manager.SetStore(store.get());
+            frame.Broadcast(6025, 0, 0);
+            manager.SetStore(nullptr);
+            break;
+        }
+        EXPECT_EQ(store->FindByName("C") == nullptr, way != Way::ProjectCloses);
+        const std::string left = ModelText();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->isVisible());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(d);
+        EXPECT_EQ(ModelText(), left);
+        EXPECT_TRUE(questions.empty());
+    }
 }
 
 TEST_F(FlowVisionDialogTest, ANewObjectTakesAFreeNameAndCancelRemovesIt)

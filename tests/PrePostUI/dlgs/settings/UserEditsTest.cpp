@@ -1,6 +1,6 @@
-// The list, sensitivity and identification dialogs as a user meets them: the list edited again while its dialog is
-// open, texts that name no finite number typed into a range, a tolerance erased, a named parameter deleted in the
-// project while the dialog is open.
+// The list, sensitivity, identification, dynamics and command dialogs as a user meets them: the list edited again
+// while its dialog is open, texts that name no finite number typed into a range, a tolerance erased, a named
+// parameter deleted in the project while the dialog is open.
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +40,14 @@ protected:
                 out.push_back(items);
         }
         return out;
+    }
+    // The dialog's button that reads the text.
+    static QPushButton* Button(QWidget* dialog, const char* text)
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(text))
+                return b;
+        return nullptr;
     }
     static std::size_t Elements(dmsPassport* list)
     {
@@ -192,10 +200,14 @@ TEST_F(UserEditsTest, AnErasedIdentificationToleranceIsRefused)
     EXPECT_EQ(RoundTrip(text), text);
 }
 
-// A named scalar that the edited object holds in a slot, deleted in the project while the dialog is open: the store
-// takes it out of the slot, and neither a refused "Да" nor "Отмена" puts the freed scalar back (before the mend
-// both rolled the slot back to the deleted scalar and crashed). The model stays as the deletion left it, and the
-// list whose start was deleted is still there after "Отмена".
+// A named object that the edited object holds in a slot, deleted in the project while the dialog is open: the store
+// takes it out of the slot, and neither "Да" nor "Отмена" puts the freed object back (before the mend a refused "Да"
+// or "Отмена" rolled the slot back to the deleted object and crashed, and a taken "Да" read the deleted object to
+// decide whether to delete it). A case for each kind of dialog that keeps what its object held at opening: the
+// range list, the identification and sensitivity settings, the dynamics settings and the command dialogs.
+//
+// Refused: the model stays as the deletion left it, and the list whose start was deleted is still there after
+// "Отмена". Taken: the command reads as the fields showed it, the deleted object's value written in its place.
 TEST_F(UserEditsTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
 {
     const char* const model =
@@ -208,58 +220,70 @@ TEST_F(UserEditsTest, ANamedParameterDeletedUnderTheDialogIsNotPutBack)
         "ident_variable ik = identificationVariable(k, k0, ks);\n"
         "ident_val fin = identificationValue(q, time, w);\n"
         "command ident = identification(NelderMead:, list(ik), list(), list(fin), tol, iters, dyn);\n"
-        "command S1 = sensitivity(list(k), list(kLo), list(kHi), list(time), n, dyn);\n";
+        "command S1 = sensitivity(list(k), list(kLo), list(kHi), list(time), n, dyn);\n"
+        "scalar T = 1 [s];\ncommand run = constRK4(T, 0.01 [s]);\n"
+        "scalar runs = 3;\nstring file = \"series.mcr\";\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+        "command MC = MonteCarlo(runs, list(rk), list(time), file, dyn);\n";
     struct Case {
         const char* edited;
+        const char* editor;  // the command class whose editor opens the dialog; null for a list
         const char* deleted;
-        bool accept;  // press "Да" (refused) before "Отмена"
+        bool accept;          // press "Да" before "Отмена"
+        const char* written;  // what the command reads as when "Да" is taken; null when it is refused
     };
-    for (const Case c : {Case{"r", "s", false}, Case{"r", "s", true}, Case{"ident", "tol", true},
-                         Case{"ident", "iters", false}, Case{"S1", "n", true}, Case{"S1", "dyn", true}}) {
+    for (const Case c : {
+             Case{"r", nullptr, "s", false, nullptr},
+             Case{"r", nullptr, "s", true, nullptr},
+             Case{"ident", "dmsComIdentification", "tol", true, nullptr},
+             Case{"ident", "dmsComIdentification", "iters", false, nullptr},
+             Case{"S1", "dmsComSensitivity", "n", true, nullptr},
+             Case{"S1", "dmsComSensitivity", "dyn", true, nullptr},
+             Case{"run", "dmsComDynamicsVariant", "T", true, nullptr},
+             Case{"MC", "dmsComMonteCarlo", "runs", true, "command MC = MonteCarlo(3, "},
+             Case{"MC", "dmsComMonteCarlo", "dyn", true, nullptr},
+         }) {
         SCOPED_TRACE(std::string(c.edited) + " without " + c.deleted + (c.accept ? ", Да" : ""));
         TearDown();
         SetUp();
         ASSERT_TRUE(ReadModel(model));
         dmsPassport* edited = Find(c.edited);
         ASSERT_NE(edited, nullptr);
-        QDialog* dialog = nullptr;
-        QPushButton* accept = nullptr;
-        QPushButton* reject = nullptr;
-        if (auto* command = dynamic_cast<dmsCommand*>(edited); command && c.edited[0] == 'i') {
-            ASSERT_TRUE(editIdentificationCommand(*command, {}));
-            auto* d = Open<IdentificationDialog>();
-            ASSERT_NE(d, nullptr);
-            dialog = d;
-            accept = d->acceptButton();
-            reject = d->rejectButton();
-        } else if (command) {
-            ASSERT_TRUE(editSensitivityCommand(*command, {}));
-            auto* d = Open<SensitivityDialog>();
-            ASSERT_NE(d, nullptr);
-            // A bound the command refuses for its unit, so that "Да" goes through the command's own check.
-            d->inputModel()->setData(d->inputModel()->index(0, 1), QStringLiteral("5 [m]"), Qt::EditRole);
-            dialog = d;
-            accept = d->acceptButton();
-            reject = d->rejectButton();
+        if (c.editor) {
+            bool opened = false;
+            for (const auto& [name, factory] : commandDialogFactories())
+                if (name == c.editor)
+                    opened = factory(*dynamic_cast<dmsCommand*>(edited), {});
+            ASSERT_TRUE(opened);
         } else {
             ASSERT_TRUE(edited->Edit());
-            auto* d = qobject_cast<RangeListDialog*>(DialogsOn(edited).front());
-            dialog = d;
-            accept = d->acceptButton();
-            reject = d->cancelButton();
         }
+        QPointer<QDialog> dialog = Open<QDialog>();
+        ASSERT_FALSE(dialog.isNull());
+        if (auto* d = qobject_cast<SensitivityDialog*>(dialog.data()))
+            // A bound the command refuses for its unit, so that "Да" goes through the command's own check.
+            d->inputModel()->setData(d->inputModel()->index(0, 1), QStringLiteral("5 [m]"), Qt::EditRole);
+        QPushButton* accept = Button(dialog, "Да");
+        QPushButton* reject = Button(dialog, "Отмена");
+        ASSERT_NE(accept, nullptr);
+        ASSERT_NE(reject, nullptr);
         ASSERT_TRUE(DeleteCommand(Find(c.deleted), false, true));
         ASSERT_EQ(Find(c.deleted), nullptr);
         const std::string left = ModelText();
         ASSERT_TRUE(dialog->isVisible());
         if (c.accept) {
             accept->click();
-            EXPECT_TRUE(dialog->isVisible());
-            EXPECT_EQ(ModelText(), left);
+            EXPECT_EQ(dialog->isVisible(), c.written == nullptr);
+            if (c.written)
+                EXPECT_NE(ModelText().find(c.written), std::string::npos) << ModelText();
+            else
+                EXPECT_EQ(ModelText(), left);
         }
-        reject->click();
+        if (!c.written)
+            reject->click();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(ModelText(), left);
+        EXPECT_TRUE(dialog.isNull());
+        if (!c.written)
+            EXPECT_EQ(ModelText(), left);
         EXPECT_NE(Find(c.edited), nullptr);
     }
 }
