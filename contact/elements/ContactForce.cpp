@@ -752,11 +752,11 @@ bool dmsContactForce::ComputeForceCouples()
     calculator->Linearise(linearised_);
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
-    const std::size_t count = linearised_.size();
-    // A point's terms are written below wherever they will be read, so their storage only grows: a count that falls
-    // and rises again (a layer of a pile lifting off and landing) would fill the terms anew with zeros.
-    if (pointCouplings_.size() < count)
-        pointCouplings_.resize(count);
+    const std::size_t count = linearised_.Size();
+    // A point's terms are written below wherever they will be read, so their storage only grows (a count that falls
+    // and rises again, a layer of a pile lifting off and landing, would fill the terms anew with zeros) and neither
+    // keeps nor clears the terms when it does: each thread makes the new points' records as it writes them.
+    pointCouplings_.Resize(count);
     // The couplings of the contact points on several threads, each point on one; each point's blocks are noted
     // and compared with those of the same point last time.
     pointSides_.resize(count);
@@ -770,7 +770,7 @@ bool dmsContactForce::ComputeForceCouples()
         bool changed = false;
         for (std::size_t p = begin; p < end; ++p) {
             const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
-            PointCouplingTerms& terms = pointCouplings_[p];
+            PointCouplingTerms& terms = pointCouplings_.Fresh(p);
             const auto a = static_cast<std::size_t>(l.blockA - blocks);
             const auto b = static_cast<std::size_t>(l.blockB - blocks);
             terms.used = a < blockCount && b < blockCount && a != b;
@@ -791,6 +791,7 @@ bool dmsContactForce::ComputeForceCouples()
         Mekvora::Contact::ForEachPartedChunk(*shares, points);
     else
         Mekvora::Contact::ForEachChunk(count, points);
+    pointCouplings_.Made(count);
     // The same blocks point by point make the same couples in the same order and the same terms: the couples of
     // the last derivatives stand again without a look-up.
     const bool keep = !sidesChanged.load(std::memory_order_relaxed) && set.Restore(keptCouples_);
@@ -887,7 +888,7 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
     // their terms, 1.5 KB a point, are mostly still in its own cache (with even shares most of the couples read
     // points another processor wrote).
     const int threads = Mekvora::ForEachChunkThreads(couples);
-    const std::size_t points = linearised_.size();
+    const std::size_t points = linearised_.Size();
     std::vector<std::size_t>& bounds = set.threadShares;
     bounds.clear();
     if (threads > 1 && threads == Mekvora::ForEachChunkThreads(points) && couplesOfPoints_.couples.size() == couples) {
@@ -983,7 +984,8 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
     calculator->Linearise(linearised_);
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), count);
-    for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
+    for (std::size_t p = 0; p < linearised_.Size(); ++p) {
+        const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
         const auto a = static_cast<std::size_t>(l.blockA - blocks);
         const auto b = static_cast<std::size_t>(l.blockB - blocks);
         if (a >= blockCount || b >= blockCount || a == b)

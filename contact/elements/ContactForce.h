@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Vector3.h"
+#include "contact/domains/WrittenRecords.h"
 #include "contact/elements/ContactCouples.h"
 #include "contact/force/ForceCalculator.h"
 #include "mechanics/forces/dmsForceElement.h"
@@ -193,7 +194,7 @@ private:
     std::vector<BalancePart> balanceParts_;
     // The linearised contact points of the last force derivatives, and the (row block, column block) couples
     // they wrote, zeroed again before the next.
-    std::vector<Mekvora::Contact::ContactLinearisation> linearised_;
+    Mekvora::Contact::WrittenRecords<Mekvora::Contact::ContactLinearisation> linearised_;
     // The force derivatives' working lists: per contact point its stiffness and damping couplings and levers, and
     // the turning of the normal between two spheres (used: the point joins two distinct blocks of the element); per
     // term the couple it adds into, its point and its sides; the terms grouped by couple (termOrder_ from
@@ -219,7 +220,7 @@ private:
         bool turns = false;
         bool shifts = false;
     };
-    std::vector<PointCouplingTerms> pointCouplings_;
+    Mekvora::Contact::WrittenRecords<PointCouplingTerms> pointCouplings_;
     // The couples of the points and the points' terms in them.
     Mekvora::Contact::CoupleNumbering couplesOfPoints_;
     std::vector<std::uint32_t> termStarts_;
