@@ -301,6 +301,7 @@ const dmsContactForce::CalculatorBody* dmsContactForce::CalculatorBodyOf(dmsPass
         slot = std::make_unique<CalculatorBody>();
         slot->atom = slot.get();
         refreshedBodies_.push_back(RefreshedBody{body, dynamic_cast<Part*>(body), slot.get()});
+        refreshedWithoutPart_ += refreshedBodies_.back().part == nullptr ? 1 : 0;
         calculatorOwners_.emplace(slot.get(), body);
     }
     return slot.get();
@@ -318,8 +319,7 @@ void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints, bool plac
     const std::size_t count = refreshedBodies_.size();
     // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
     // part (the body service of the others is asked on the calling thread); each block point in the same loop.
-    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
-                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    const bool partsOnly = refreshedWithoutPart_ == 0;
     // On the team the topologies follow their bodies where the calculator places them in the bodies' order and
     // would place them in this evaluation (it places none for an element switched off or without a manifold).
     const std::size_t placed = placeTopologies && partsOnly && calculator && calculator->manifold && IsActive() &&

@@ -183,6 +183,8 @@ private:
         CalculatorBody* body = nullptr;
     };
     std::vector<RefreshedBody> refreshedBodies_;
+    // How many of them have no solver part (counted as they are made, not looked for at every evaluation).
+    std::size_t refreshedWithoutPart_ = 0;
     // The calculator's topologies placed from the first of these bodies, the k-th from the k-th (found once the
     // calculator is prepared; 0 where it places none or the orders differ).
     std::size_t topologiesInBodyOrder_ = 0;
