@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -448,6 +449,7 @@ void dmsContactForce::ReleaseFixation()
 void dmsContactForce::StartRun()
 {
     declaredCouples_.clear();
+    declaredSlots_.clear();
     if (!calculator || !calculator->manifold)
         return;
     RefreshCalculatorBodies();
@@ -939,8 +941,7 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
     // again only while new pairs come near. (Pairs further apart are left out: the couples of every tracked pair
     // would tie neighbours that never touch, and the matrix's fill-in with them.)
     if (calculator && IsActive()) {
-        std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
-            listed;
+        auto& listed = nearBlockPairs_;
         calculator->NearBlockPairs(0.1 * Mekvora::Contact::GeometryPair::TrackingThreshold, listed);
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
         const auto count =
@@ -953,12 +954,41 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
             const auto ua = static_cast<std::uint64_t>(a);
             const auto ub = static_cast<std::uint64_t>(b);
             for (const std::uint64_t key : {ua << 32 | ua, ua << 32 | ub, ub << 32 | ua, ub << 32 | ub})
-                declaredCouples_.insert(key);
+                DeclareCouple(key);
         }
     }
     couples.reserve(declaredCouples_.size());
     for (const std::uint64_t key : declaredCouples_)
         couples.emplace_back(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key & 0xffffffffu));
+}
+
+void dmsContactForce::DeclareCouple(std::uint64_t key)
+{
+    // Fibonacci hashing of the key into the table's slots, linear probing.
+    const auto slotOf = [this](std::uint64_t k) {
+        const auto bits = static_cast<unsigned>(std::countr_zero(declaredSlots_.size()));
+        return static_cast<std::size_t>((k * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+    };
+    if (2 * (declaredCouples_.size() + 1) > declaredSlots_.size()) {
+        declaredSlots_.assign(std::max<std::size_t>(1024, 4 * declaredSlots_.size()), kNoCouple);
+        const std::size_t mask = declaredSlots_.size() - 1;
+        for (const std::uint64_t k : declaredCouples_) {
+            std::size_t slot = slotOf(k);
+            while (declaredSlots_[slot] != kNoCouple)
+                slot = (slot + 1) & mask;
+            declaredSlots_[slot] = k;
+        }
+    }
+    const std::size_t mask = declaredSlots_.size() - 1;
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+        if (declaredSlots_[slot] == key)
+            return;
+        if (declaredSlots_[slot] == kNoCouple) {
+            declaredSlots_[slot] = key;
+            declaredCouples_.push_back(key);
+            return;
+        }
+    }
 }
 
 bool dmsContactForce::ComputeForceJacobianAnalytic()

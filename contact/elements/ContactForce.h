@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -254,9 +253,18 @@ private:
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count, const Mekvora::Contact::PartedShares* shares);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
-    // The declared couples' nodes come from a pool of their own: a pattern made again declares thousands at once.
-    std::pmr::unsynchronized_pool_resource declaredPool_;
-    std::pmr::unordered_set<std::uint64_t> declaredCouples_{&declaredPool_};
+    // The couples declared since the run started ((row block) << 32 | column block), in the order first declared,
+    // and an open-addressing table of them for the look-ups (kNoCouple where a slot is free; its size a power of
+    // two at least twice the couples'): a pattern made again declares thousands at once, most of them several
+    // times over, and the nodes of a hash set cost the calling thread a fetch at every one.
+    static constexpr std::uint64_t kNoCouple = ~std::uint64_t{0};
+    std::vector<std::uint64_t> declaredCouples_;
+    std::vector<std::uint64_t> declaredSlots_;
+    // Notes the couple as declared (once).
+    void DeclareCouple(std::uint64_t key);
+    // NearBlockPairs' answer (storage kept).
+    std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
+        nearBlockPairs_;
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
 
