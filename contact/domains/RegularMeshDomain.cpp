@@ -524,58 +524,15 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
     // In the bodies' order, each body's entries in the sorted order.
     found.listed.clear();
     bool everyPairListed = true;
-    // The pairs the cache lacks are made first on several threads, as RegisterCouples makes those of a neighbour-cell
-    // step: the first search of a run makes here every pair of a floor with the bottom layer of a pile, some
-    // microseconds each on the calling thread alone.
-    const std::size_t listing = found.entries.size();
-    const auto bodyOf = [&](std::size_t b) -> const TopologyPtr& {
-        return bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
-    };
-    madePairs.clear();
-    if (!preFilter && listing >= kCouplesMadeAhead && found.starts.size() == found.bodies.size()) {
-        madePairs.resize(listing);
-        std::atomic<std::size_t> misses{0};
-        ForEachChunk(listing, [&](std::size_t begin, std::size_t end) {
-            std::size_t missed = 0;
-            // The body of entry `begin`: the last whose first entry is at or before it.
-            auto b = static_cast<std::size_t>(std::upper_bound(found.starts.begin(), found.starts.end(), begin) -
-                                              found.starts.begin()) -
-                     1;
-            for (std::size_t e = begin; e < end; ++e) {
-                while (b + 1 < found.starts.size() && found.starts[b + 1] <= e)
-                    ++b;
-                const TopologyPtr& body = bodyOf(b);
-                const TopologyPtr& other = others.TopologyOf(sorted[found.entries[e]]);
-                if (cache.Contains(PairKeyOf(*body, *other, kind)))
-                    continue;
-                ++missed;
-                try {
-                    madePairs[e] = TopologyPair::Create(body, other);
-                } catch (...) {
-                    // Made again (and raised) in its turn.
-                }
-            }
-            misses.fetch_add(missed, std::memory_order_relaxed);
-        });
-        // Over the capacity, an insertion drops an entry a later pair may look for: the pairs are made in turn.
-        if (cache.Size() + misses.load(std::memory_order_relaxed) > cache.capacity)
-            madePairs.clear();
-        else
-            pairCaches[kind - 1].Reserve(cache.Size() + misses.load(std::memory_order_relaxed));
-    }
     for (std::size_t b = 0; b < found.bodies.size(); ++b) {
-        const TopologyPtr& body = bodyOf(b);
+        const TopologyPtr& body = bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
         const std::size_t end = b + 1 < found.starts.size() ? found.starts[b + 1] : found.entries.size();
         for (std::size_t e = found.starts[b]; e < end; ++e) {
-            const TopologyPtr& other = others.TopologyOf(sorted[found.entries[e]]);
-            PairPtr* made = madePairs.empty() ? nullptr : &madePairs[e];
-            const auto* pair = RegisterPair(body, other, kind, PairKeyOf(*body, *other, kind), false, made);
+            const auto* pair = RegisterPair(body, others.TopologyOf(sorted[found.entries[e]]), kind);
             everyPairListed = everyPairListed && pair != nullptr;
             found.listed.push_back(pair);
         }
     }
-    // The pairs a filter left out go now, not at the next step.
-    madePairs.clear();
     std::swap(last, found);
     last.sortings = others.Sortings();
     last.insertions = cache.Insertions();
@@ -824,19 +781,13 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
     record();
 }
 
-TopologyPairKey RegularMeshDomainBase::PairKeyOf(const Topology::ContactTopology& a, const Topology::ContactTopology& b,
-                                                 std::size_t kind)
+const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
+                                                                          std::size_t kind)
 {
     const bool sameKind = kind == PairListIndex::BodyBody || kind == PairListIndex::SphereSphere ||
                           kind == PairListIndex::SphereLineSphereLine ||
                           kind == PairListIndex::SuperEllipsoidSuperEllipsoid;
-    return sameKind ? TopologyPairKey::Unordered(a, b) : TopologyPairKey::Ordered(a, b);
-}
-
-const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
-                                                                          std::size_t kind)
-{
-    return RegisterPair(a, b, kind, PairKeyOf(*a, *b, kind));
+    return RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
 }
 
 const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,

@@ -201,9 +201,6 @@ private:
     // one was found there. Otherwise the couples before the first one that was not are made the cache's most
     // recent in order, as finding them would have, and the rest go through RegisterNeighbours.
     bool RelistNeighbours(const CellTable& first, const CellTable& second, std::size_t kind, NeighbourCouples& found);
-    // The cache key of the couple (a, b) in a list of the kind: the lower creation index first within one kind.
-    static TopologyPairKey PairKeyOf(const Topology::ContactTopology& a, const Topology::ContactTopology& b,
-                                     std::size_t kind);
     // Finds or makes the pair of the couple and lists it in the record of its kind; the pair listed (null when
     // the post-filter left the couple out).
     const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
@@ -214,8 +211,7 @@ private:
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 
     const std::uint64_t mask;
-    // Per couple (or body-neighbour entry) of the step being listed, its pair made ahead (empty where the cache had
-    // it); storage kept.
+    // Per couple of the step being listed, its pair made ahead (empty where the cache had it); storage kept.
     std::vector<PairPtr> madePairs;
     // ListByOwner's scratch (storage kept).
     std::vector<std::uint32_t> ownerStarts;
