@@ -75,6 +75,7 @@ void EvaluationTeam::StartProfile()
 {
     profile.clear();
     lastLeft = 0;
+    lastBody = nullptr;
     profiling.store(true);
 }
 
@@ -116,7 +117,9 @@ void EvaluationTeam::Record(Body body, std::size_t items, int helpers, std::int6
         p.firstHelper += ns * static_cast<double>(first - opened);
     if (lastLeft != 0)
         p.before += ns * static_cast<double>(entered - lastLeft);
+    p.after = lastBody;
     lastLeft = left;
+    lastBody = body;
 }
 
 EvaluationTeam& EvaluationTeam::Instance()

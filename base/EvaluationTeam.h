@@ -76,6 +76,7 @@ public:
         double slowest = 0;               // the busiest member's time taking chunks
         double firstHelper = 0;           // from the job's opening to the first helper's first chunk
         double before = 0;                // from the end of the job before (of any loop) to this job's start
+        Body after = nullptr;             // the loop of the job before this loop's last job (null for the first)
     };
     // Profiling is off at start; starting it empties the table. Jobs run on the calling thread alone (a loop too
     // small for helpers) are counted too where the loop goes through Run.
@@ -158,6 +159,7 @@ private:
     std::vector<MemberTimes> memberTimes;
     std::vector<LoopProfile> profile;
     std::int64_t lastLeft = 0;  // the end of the last job timed, 0 before the first
+    Body lastBody = nullptr;    // the loop of the last job timed
     void Record(Body body, std::size_t items, int helpers, std::int64_t entered, std::int64_t opened,
                 std::int64_t chunksDone, std::int64_t left);
 };

@@ -16,7 +16,8 @@
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
 // jobs, the caller's own share, its waits for the helpers' chunks and for the helpers to leave, the helpers' and the
 // busiest member's time, the helpers' start after a job opens, the time on the calling thread alone before the loop's
-// jobs (from the end of the job before, of any loop), and the time outside the loops.
+// jobs (from the end of the job before, of any loop), and the time outside the loops; under each loop, the loop whose
+// job came before its last job (what the calling thread did alone in between lies between the two).
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
 // force derivatives at most of its iterations, take most of a short run.
@@ -875,6 +876,9 @@ void PrintLoops(const Result& r)
                     1e6 * p.wall / steps, 1e6 * p.own / steps, 1e6 * p.waitChunks / steps, 1e6 * p.waitHelpers / steps,
                     1e6 * p.helperBusy / steps, 1e6 * p.slowest / steps,
                     p.helpersJoined ? 1e6 * p.firstHelper / jobs : 0.0, 1e6 * p.before / steps);
+        const auto after = std::find_if(r.loops.begin(), r.loops.end(),
+                                        [&](const auto& loop) { return p.after && loop.body == p.after; });
+        std::printf("      after %s\n", after == r.loops.end() ? "-" : names[after - r.loops.begin()].c_str());
     }
     std::printf("   in the team's loops %.1f us per step, outside them %.1f us\n", 1e6 * inLoops / steps,
                 1e6 * (r.seconds - inLoops) / steps);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -301,6 +302,7 @@ const dmsContactForce::CalculatorBody* dmsContactForce::CalculatorBodyOf(dmsPass
         slot = std::make_unique<CalculatorBody>();
         slot->atom = slot.get();
         refreshedBodies_.push_back(RefreshedBody{body, dynamic_cast<Part*>(body), slot.get()});
+        refreshedWithoutPart_ += refreshedBodies_.back().part == nullptr ? 1 : 0;
         calculatorOwners_.emplace(slot.get(), body);
     }
     return slot.get();
@@ -318,8 +320,7 @@ void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints, bool plac
     const std::size_t count = refreshedBodies_.size();
     // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
     // part (the body service of the others is asked on the calling thread); each block point in the same loop.
-    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
-                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    const bool partsOnly = refreshedWithoutPart_ == 0;
     // On the team the topologies follow their bodies where the calculator places them in the bodies' order and
     // would place them in this evaluation (it places none for an element switched off or without a manifold).
     const std::size_t placed = placeTopologies && partsOnly && calculator && calculator->manifold && IsActive() &&
@@ -448,6 +449,7 @@ void dmsContactForce::ReleaseFixation()
 void dmsContactForce::StartRun()
 {
     declaredCouples_.clear();
+    declaredSlots_.clear();
     if (!calculator || !calculator->manifold)
         return;
     RefreshCalculatorBodies();
@@ -752,11 +754,11 @@ bool dmsContactForce::ComputeForceCouples()
     calculator->Linearise(linearised_);
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
-    const std::size_t count = linearised_.size();
-    // A point's terms are written below wherever they will be read, so their storage only grows: a count that falls
-    // and rises again (a layer of a pile lifting off and landing) would fill the terms anew with zeros.
-    if (pointCouplings_.size() < count)
-        pointCouplings_.resize(count);
+    const std::size_t count = linearised_.Size();
+    // A point's terms are written below wherever they will be read, so their storage only grows (a count that falls
+    // and rises again, a layer of a pile lifting off and landing, would fill the terms anew with zeros) and neither
+    // keeps nor clears the terms when it does: each thread makes the new points' records as it writes them.
+    pointCouplings_.Resize(count);
     // The couplings of the contact points on several threads, each point on one; each point's blocks are noted
     // and compared with those of the same point last time.
     pointSides_.resize(count);
@@ -770,7 +772,7 @@ bool dmsContactForce::ComputeForceCouples()
         bool changed = false;
         for (std::size_t p = begin; p < end; ++p) {
             const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
-            PointCouplingTerms& terms = pointCouplings_[p];
+            PointCouplingTerms& terms = pointCouplings_.Fresh(p);
             const auto a = static_cast<std::size_t>(l.blockA - blocks);
             const auto b = static_cast<std::size_t>(l.blockB - blocks);
             terms.used = a < blockCount && b < blockCount && a != b;
@@ -791,6 +793,7 @@ bool dmsContactForce::ComputeForceCouples()
         Mekvora::Contact::ForEachPartedChunk(*shares, points);
     else
         Mekvora::Contact::ForEachChunk(count, points);
+    pointCouplings_.Made(count);
     // The same blocks point by point make the same couples in the same order and the same terms: the couples of
     // the last derivatives stand again without a look-up.
     const bool keep = !sidesChanged.load(std::memory_order_relaxed) && set.Restore(keptCouples_);
@@ -887,7 +890,7 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
     // their terms, 1.5 KB a point, are mostly still in its own cache (with even shares most of the couples read
     // points another processor wrote).
     const int threads = Mekvora::ForEachChunkThreads(couples);
-    const std::size_t points = linearised_.size();
+    const std::size_t points = linearised_.Size();
     std::vector<std::size_t>& bounds = set.threadShares;
     bounds.clear();
     if (threads > 1 && threads == Mekvora::ForEachChunkThreads(points) && couplesOfPoints_.couples.size() == couples) {
@@ -938,8 +941,7 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
     // again only while new pairs come near. (Pairs further apart are left out: the couples of every tracked pair
     // would tie neighbours that never touch, and the matrix's fill-in with them.)
     if (calculator && IsActive()) {
-        std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
-            listed;
+        auto& listed = nearBlockPairs_;
         calculator->NearBlockPairs(0.1 * Mekvora::Contact::GeometryPair::TrackingThreshold, listed);
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
         const auto count =
@@ -952,12 +954,41 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
             const auto ua = static_cast<std::uint64_t>(a);
             const auto ub = static_cast<std::uint64_t>(b);
             for (const std::uint64_t key : {ua << 32 | ua, ua << 32 | ub, ub << 32 | ua, ub << 32 | ub})
-                declaredCouples_.insert(key);
+                DeclareCouple(key);
         }
     }
     couples.reserve(declaredCouples_.size());
     for (const std::uint64_t key : declaredCouples_)
         couples.emplace_back(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key & 0xffffffffu));
+}
+
+void dmsContactForce::DeclareCouple(std::uint64_t key)
+{
+    // Fibonacci hashing of the key into the table's slots, linear probing.
+    const auto slotOf = [this](std::uint64_t k) {
+        const auto bits = static_cast<unsigned>(std::countr_zero(declaredSlots_.size()));
+        return static_cast<std::size_t>((k * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+    };
+    if (2 * (declaredCouples_.size() + 1) > declaredSlots_.size()) {
+        declaredSlots_.assign(std::max<std::size_t>(1024, 4 * declaredSlots_.size()), kNoCouple);
+        const std::size_t mask = declaredSlots_.size() - 1;
+        for (const std::uint64_t k : declaredCouples_) {
+            std::size_t slot = slotOf(k);
+            while (declaredSlots_[slot] != kNoCouple)
+                slot = (slot + 1) & mask;
+            declaredSlots_[slot] = k;
+        }
+    }
+    const std::size_t mask = declaredSlots_.size() - 1;
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+        if (declaredSlots_[slot] == key)
+            return;
+        if (declaredSlots_[slot] == kNoCouple) {
+            declaredSlots_[slot] = key;
+            declaredCouples_.push_back(key);
+            return;
+        }
+    }
 }
 
 bool dmsContactForce::ComputeForceJacobianAnalytic()
@@ -983,7 +1014,8 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
     calculator->Linearise(linearised_);
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), count);
-    for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
+    for (std::size_t p = 0; p < linearised_.Size(); ++p) {
+        const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
         const auto a = static_cast<std::size_t>(l.blockA - blocks);
         const auto b = static_cast<std::size_t>(l.blockB - blocks);
         if (a >= blockCount || b >= blockCount || a == b)

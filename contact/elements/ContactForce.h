@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "base/Vector3.h"
+#include "contact/domains/WrittenRecords.h"
 #include "contact/elements/ContactCouples.h"
 #include "contact/force/ForceCalculator.h"
 #include "mechanics/forces/dmsForceElement.h"
@@ -182,6 +182,8 @@ private:
         CalculatorBody* body = nullptr;
     };
     std::vector<RefreshedBody> refreshedBodies_;
+    // How many of them have no solver part (counted as they are made, not looked for at every evaluation).
+    std::size_t refreshedWithoutPart_ = 0;
     // The calculator's topologies placed from the first of these bodies, the k-th from the k-th (found once the
     // calculator is prepared; 0 where it places none or the orders differ).
     std::size_t topologiesInBodyOrder_ = 0;
@@ -193,7 +195,7 @@ private:
     std::vector<BalancePart> balanceParts_;
     // The linearised contact points of the last force derivatives, and the (row block, column block) couples
     // they wrote, zeroed again before the next.
-    std::vector<Mekvora::Contact::ContactLinearisation> linearised_;
+    Mekvora::Contact::WrittenRecords<Mekvora::Contact::ContactLinearisation> linearised_;
     // The force derivatives' working lists: per contact point its stiffness and damping couplings and levers, and
     // the turning of the normal between two spheres (used: the point joins two distinct blocks of the element); per
     // term the couple it adds into, its point and its sides; the terms grouped by couple (termOrder_ from
@@ -219,7 +221,7 @@ private:
         bool turns = false;
         bool shifts = false;
     };
-    std::vector<PointCouplingTerms> pointCouplings_;
+    Mekvora::Contact::WrittenRecords<PointCouplingTerms> pointCouplings_;
     // The couples of the points and the points' terms in them.
     Mekvora::Contact::CoupleNumbering couplesOfPoints_;
     std::vector<std::uint32_t> termStarts_;
@@ -251,9 +253,18 @@ private:
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count, const Mekvora::Contact::PartedShares* shares);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
-    // The declared couples' nodes come from a pool of their own: a pattern made again declares thousands at once.
-    std::pmr::unsynchronized_pool_resource declaredPool_;
-    std::pmr::unordered_set<std::uint64_t> declaredCouples_{&declaredPool_};
+    // The couples declared since the run started ((row block) << 32 | column block), in the order first declared,
+    // and an open-addressing table of them for the look-ups (kNoCouple where a slot is free; its size a power of
+    // two at least twice the couples'): a pattern made again declares thousands at once, most of them several
+    // times over, and the nodes of a hash set cost the calling thread a fetch at every one.
+    static constexpr std::uint64_t kNoCouple = ~std::uint64_t{0};
+    std::vector<std::uint64_t> declaredCouples_;
+    std::vector<std::uint64_t> declaredSlots_;
+    // Notes the couple as declared (once).
+    void DeclareCouple(std::uint64_t key);
+    // NearBlockPairs' answer (storage kept).
+    std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
+        nearBlockPairs_;
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
 

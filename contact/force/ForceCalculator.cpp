@@ -1178,19 +1178,24 @@ void ForceCalculator<I, J>::LineariseEntry(const OrderedRecord& entry, ContactLi
 }
 
 template <int I, int J>
-void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) const
+void ForceCalculator<I, J>::Linearise(WrittenRecords<ContactLinearisation>& out) const
 {
     const std::size_t count = evaluationOrder.size();
     linearisedByParts = false;
     if (!forcesSummed || lawResults.size() != count || I == Model::kUserDefined) {
-        out.clear();
+        const auto touching = [](const OrderedRecord& entry) {
+            return entry.pair->inContact && entry.record->blockA && entry.record->blockB;
+        };
+        out.Resize(static_cast<std::size_t>(std::count_if(evaluationOrder.begin(), evaluationOrder.end(), touching)));
+        std::size_t at = 0;
         for (const OrderedRecord& entry : evaluationOrder) {
-            if (!entry.pair->inContact || !entry.record->blockA || !entry.record->blockB)
+            if (!touching(entry))
                 continue;
             ContactLinearisation l;
             LineariseEntry(entry, l);
-            out.push_back(l);
+            out.Put(at++, l);
         }
+        out.Made(at);
         return;
     }
     // The last force computation summed exactly the entries in contact with both blocks (every other result was
@@ -1205,11 +1210,11 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         if (lawResults[k] == LawResult::Summed)
             linearisedEntries.push_back(static_cast<std::uint32_t>(k));
     }
-    // Places kept from the last call are written over whole. Each thread takes the entries of its share of the
-    // laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries), whose records
-    // it wrote there.
+    // Every place is written whole, by the thread that linearises its entry. Each thread takes the entries of its
+    // share of the laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries),
+    // whose records it wrote there.
     const std::size_t listed = linearisedEntries.size();
-    out.resize(listed);
+    out.Resize(listed);
     const int threads = ForEachChunkThreads(listed);
     const bool alongLaws = threads > 1 && threads == ForEachChunkThreads(count);
     const PartedShares* const laws = alongLaws ? EvaluationShares(count) : nullptr;
@@ -1217,7 +1222,7 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         for (std::size_t i = begin; i < end; ++i) {
             ContactLinearisation l;
             LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
-            out[i] = l;
+            out.Put(i, l);
         }
     };
     if (laws != nullptr && laws->Threads() == threads) {
@@ -1236,6 +1241,7 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         }
         linearisedParts.bounds.push_back(listed);
         ForEachPartedChunk(linearisedParts, linearise);
+        out.Made(listed);
         linearisedByParts = true;
         return;
     }
@@ -1249,6 +1255,7 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         linearisedShares[members] = listed;
     }
     ForEachChunk(listed, threads, alongLaws ? linearisedShares.data() : nullptr, linearise);
+    out.Made(listed);
 }
 
 template <int I, int J>

@@ -20,6 +20,7 @@
 
 #include "base/Vector3.h"
 #include "contact/domains/ContactManifold.h"
+#include "contact/domains/WrittenRecords.h"
 #include "contact/force/InteractionLaws.h"
 #include "contact/pairs/ContactPair.h"
 
@@ -117,8 +118,9 @@ public:
     virtual void AdvanceStep() = 0;
     // When the element is switched off: every tracked pair searches again, brush states restart.
     virtual void ResetTracking() = 0;
-    // The pairs in contact at the last evaluation, linearised (out is cleared first); none by default.
-    virtual void Linearise(std::vector<ContactLinearisation>& out) const { out.clear(); }
+    // The pairs in contact at the last evaluation, linearised: out is sized to them and each written; none by
+    // default.
+    virtual void Linearise(WrittenRecords<ContactLinearisation>& out) const { out.Resize(0); }
     // The threads' shares of the last Linearise's loop over its output where it took the pair evaluation's (each
     // thread the points of the pairs it evaluated), else null: a loop over the points on as many threads that takes
     // them reads each point where it was written.
@@ -241,7 +243,7 @@ public:
     bool Calculate() override;
     void AdvanceStep() override;
     void ResetTracking() override;
-    void Linearise(std::vector<ContactLinearisation>& out) const override;
+    void Linearise(WrittenRecords<ContactLinearisation>& out) const override;
     const PartedShares* LinearisedShares() const override { return linearisedByParts ? &linearisedParts : nullptr; }
     void NearBlockPairs(double gap,
                         std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const override;
