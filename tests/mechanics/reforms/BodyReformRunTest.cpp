@@ -100,6 +100,34 @@ TEST_F(BodyReformRun, ABodyWeldedToTheGroundRestsFromThenOn)
         }
 }
 
+// The frames at the instant of the weld: the one before it (the mass still swinging) and the one after it (at
+// rest), whether the instant lies within the run or is its last one, where the run's final frame is the one
+// after the weld and not a third; every other output point has its one frame (T / h + 1 of them).
+TEST_F(BodyReformRun, AnEventRecordsAFrameBeforeAndOneAfterItAlsoAtTheRunsLastInstant)
+{
+    for (const Method& m : kMethods)
+        for (const char* at : {"0.2", "0.5"}) {
+            SCOPED_TRACE(std::string(m.text) + " at " + at);
+            Fresh();
+            ASSERT_TRUE(Run(Spring("reform r = fixingGround(list(mass));\n"
+                                   "event e = reformsBySensor(list(r), time, " +
+                                       std::string(at) + " [s]);\n",
+                                   m.text),
+                            {"x", "vx"}))
+                << Messages();
+            const double tw = std::stod(at);
+            std::vector<double> speeds;
+            for (std::size_t i = 0; i < frames.times.size(); ++i)
+                if (std::abs(frames.times[i] - tw) < 1e-9)
+                    speeds.push_back(frames.values[i][1]);
+            ASSERT_EQ(speeds.size(), 2u);
+            EXPECT_NEAR(speeds[0], -0.1 * std::sin(10 * tw), m.tolV);
+            EXPECT_EQ(speeds[1], 0.0);
+            const double step = std::string(m.text).find("EULER") != std::string::npos ? 1e-4 : 1e-2;
+            EXPECT_EQ(frames.times.size(), static_cast<std::size_t>(std::lround(0.5 / step)) + 2);
+        }
+}
+
 // Welded to the ground at 0.1 s and let go at 0.2 s: from rest at x1 = x(0.1) the swing starts again,
 // x = 0.5 + (x1 - 0.5) cos 10(t - 0.2).
 TEST_F(BodyReformRun, ABodyLetGoAfterAWeldSwingsFromRestWhereItWasHeld)
