@@ -14,6 +14,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
+#include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
@@ -257,7 +258,8 @@ struct BodyRecords : BoundFrames {
 // The bound body of the sub-model above has no record of its own in a results frame: the link stands for it in the
 // body list. A frame put back after the run brings it where the frame's instant had it, not where the run ended:
 // its frame the link's composed with the placement P, its velocity ω × r from the hinge, its spin ω and its
-// acceleration that of a point of the link (α × r + ω × (ω × r)), as the run gave them at that instant.
+// acceleration that of a point of the link (α × r + ω × (ω × r)), as the run gave them at that instant; a run that
+// goes on from the frame carries it on from there.
 TEST_F(SpecialBodiesRun, ARestoredFrameBringsABoundBodyWhereItsTargetHoldsIt)
 {
     currentModelTime = 0;
@@ -302,6 +304,20 @@ TEST_F(SpecialBodiesRun, ARestoredFrameBringsABoundBodyWhereItsTargetHoldsIt)
         EXPECT_NEAR(length(inner->acceleration() - a), 0, 1e-9);
         EXPECT_NEAR(length(inner->acceleration() - rec.accelerations[k]), 0, 1e-9);
     }
+    // A run that goes on from the frame shown (0.5 s) welds the bound body to the link where the frame has it.
+    currentModelTime = rec.times[500];
+    store->runDriver->ContinueFromFrame(currentModelTime);
+    BoundFrames next;
+    next.bound = inner;
+    next.target = arm;
+    SetRunServices(&next);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_EQ(next.times.size(), 1001u);
+    EXPECT_NEAR(next.times.front(), 0.5, 1e-12);
+    for (std::size_t i = 0; i < next.times.size(); ++i)
+        ASSERT_TRUE(CoordinateFrame::NearlyEqual(next.frames[i],
+                                                 CoordinateFrame::Compose(next.targetFrames[i], placement), 1e-12))
+            << next.times[i];
     store->ReleaseModel();
     EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), placement, 1e-15));
 }
