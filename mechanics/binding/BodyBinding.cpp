@@ -71,6 +71,18 @@ bool IsAxisIndex(int axis) { return axis >= 0 && axis <= 2; }
 
 }  // namespace
 
+void FollowTarget(const PartMotion& target, const CoordinateFrame& relative, PartMotion& bound)
+{
+    bound.globalFrame = CoordinateFrame::Compose(target.globalFrame, relative);
+    bound.frameInAtom = CoordinateFrame::Compose(target.frameInAtom, relative);
+    const Vector3 r = bound.globalFrame.origin - target.globalFrame.origin;
+    const Vector3& w = target.angularVelocity;
+    bound.velocity = target.velocity + cross(w, r);
+    bound.angularVelocity = w;
+    bound.acceleration = target.acceleration + cross(target.angularAcceleration, r) + cross(w, cross(w, r));
+    bound.angularAcceleration = target.angularAcceleration;
+}
+
 Matrix3 MatrixFromTwoAxes(int firstAxis, const Vector3& firstDirection, int secondAxis, const Vector3& secondDirection)
 {
     int order = 0;

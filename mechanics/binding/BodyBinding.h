@@ -27,6 +27,13 @@ Matrix3 MatrixFromTwoAxes(int firstAxis, const Vector3& firstDirection, int seco
 bool FrameFromTwoVectors(int principalAxis, const Vector3& principal, int otherAxis, const Vector3& toward,
                          Matrix3& out);
 
+struct PartMotion;
+
+// The motion of a body welded to another, as the run gives it to the further bodies of one atom: its frame is
+// the target's composed with `relative` (the bound body's frame in the target's), its frame in the atom likewise,
+// its angular velocity and acceleration are the target's, and its origin moves as a point of the target does.
+void FollowTarget(const PartMotion& target, const CoordinateFrame& relative, PartMotion& bound);
+
 class AttachmentPoint {
 public:
     enum Kind : std::int32_t {

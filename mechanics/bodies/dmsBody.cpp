@@ -20,6 +20,7 @@
 #include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "mechanics/binding/BodyBinding.h"
 #include "mechanics/conditions/dmsCondition.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/motions/dmsMotion.h"
@@ -375,6 +376,18 @@ void dmsBodyClassic::ReleaseFixation()
         masses_->massObjects.clear();
     // The bodies bound to this one go back to their design places with it, not stay where the run left them.
     ForEachBoundBody([](dmsBodyClassic& bound) { bound.ReleaseFixation(); });
+}
+
+void dmsBodyClassic::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    dmsBody::RestoreState(buffer, offset);
+    // Fixed with this body, a bound body starts at its own model's placement and the weld keeps it there
+    // relative to this one, which started at its own.
+    const CoordinateFrame placement = AssemblyPlacement();
+    ForEachBoundBody([this, &placement](dmsBodyClassic& bound) {
+        FollowTarget(Motion(), CoordinateFrame::Compose(CoordinateFrame::Inverse(placement), bound.AssemblyPlacement()),
+                     bound.Motion());
+    });
 }
 
 bool dmsBodyClassic::HoldsFixable(const IFixable* object) const

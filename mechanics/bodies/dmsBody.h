@@ -81,6 +81,9 @@ public:
 
     bool Fixation() override;
     void ReleaseFixation() override;
+    // The body's record, then the bodies bound to this one ride with it: they have no record of their own in a
+    // results frame (this body stands for them in the body list), so they take the place the weld holds them at.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     void OnVisibilityChanged() override;
     void OnColorChanged() override;
 

@@ -216,6 +216,7 @@ bool RunDriver::RunDynamics()
     derivativesValid = false;
     messageMark_ = messageMark();
     minimumStepWarned_ = false;
+    eventsHandledSinceOutput_ = afterEventFrameStands_ = false;
     // The model's time is the integrator's from the start: the first derivatives and the first frame are taken
     // before any state is set, and a time left over from before (another project, an earlier integrator) must
     // not reach them.
@@ -273,6 +274,7 @@ void RunDriver::InstallCallbacks()
     c.setState = [this, log = &MessageLog::instance()](double t, const DoubleArray& y, bool trial) {
         // Between the stages of a step.
         ComputationPump::Point();
+        afterEventFrameStands_ = false;
         model->SetTime(t);
         // Each atom finds its block at its own state index in the whole vector.
         const bool rigid = AtomsShareOut();
@@ -290,6 +292,7 @@ void RunDriver::InstallCallbacks()
         return true;
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
+        afterEventFrameStands_ = false;
         const bool rigid = AtomsShareOut();
         AtomLoops::ForEach(atoms, rigid, [&](std::size_t k) {
             atoms[k]->GetState(y.data());
@@ -307,11 +310,13 @@ void RunDriver::InstallCallbacks()
         return true;
     };
     c.projectState = [this](Integrator& in, std::int32_t& velocityCount) {
+        afterEventFrameStands_ = false;
         return SolveState(in.positionIterations, velocityCount) == 0;
     };
     c.projectError = [this](DoubleArray& error) { return kernel->ProjectError(error); };
     c.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
                                double measures[3]) {
+        afterEventFrameStands_ = false;
         if (!CanEvaluate())
             return false;
         // A rebuilt model brings a new kernel.
@@ -323,8 +328,14 @@ void RunDriver::InstallCallbacks()
         model->UpdateAttachmentPoints(*this);
         return true;
     };
-    c.remainderRates = [this](DoubleArray& y, DoubleArray& dy) { return model->ExtraDerivatives(y.data(), dy.data()); };
-    c.setRemainder = [this](const DoubleArray& y) { model->SetExtraState(y.data()); };
+    c.remainderRates = [this](DoubleArray& y, DoubleArray& dy) {
+        afterEventFrameStands_ = false;
+        return model->ExtraDerivatives(y.data(), dy.data());
+    };
+    c.setRemainder = [this](const DoubleArray& y) {
+        afterEventFrameStands_ = false;
+        model->SetExtraState(y.data());
+    };
     c.checkLimits = [this] {
         if (!ProgressMade(integrator_->t))
             return false;
@@ -367,7 +378,13 @@ void RunDriver::InstallCallbacks()
             stop = 1;
             return;
         }
+        // The run's final frame after an event at its last instant finds the state the frame after the event
+        // recorded: the frames around an event are the one before it and the one after it, as at any other instant.
+        if (afterEventFrameStands_)
+            record = false;
         model->OutputFrame(record, stop);
+        afterEventFrameStands_ = record && eventsHandledSinceOutput_;
+        eventsHandledSinceOutput_ = false;
         messageMark_ = messageMark();
     };
     c.acceptStep = [](bool) { return true; };

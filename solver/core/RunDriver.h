@@ -226,6 +226,12 @@ private:
     // Whether this run warned that a step was taken at the minimum step whatever its error: once per run, however
     // many such steps follow (with both errors 0 every step is one).
     bool minimumStepWarned_ = false;
+    // Whether the events were handled since the last output point, and whether the frame recorded after them still
+    // shows the state as it is (nothing set, projected, corrected or handled since). An event at the run's last
+    // instant is followed by the run's final frame at that very state: recorded again, it would repeat the frame
+    // after the event.
+    bool eventsHandledSinceOutput_ = false;
+    bool afterEventFrameStands_ = false;
 
     // Events: the integrator's switch callbacks read and fire the model's watched objects.
     void InstallSwitchCallbacks();

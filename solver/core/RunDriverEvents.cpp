@@ -18,6 +18,8 @@ void RunDriver::InstallSwitchCallbacks()
     c.handleEvents = [this, handle](const std::vector<std::uint8_t>& fired, bool& modelKept, bool& stop) {
         modelKept = true;
         stop = false;
+        eventsHandledSinceOutput_ = true;
+        afterEventFrameStands_ = false;
         const bool performed = model->FireSwitches(fired);
         // A stop asked for by a reform of a failing event goes with the failure.
         const bool reformStop = model->TakeReformStop();

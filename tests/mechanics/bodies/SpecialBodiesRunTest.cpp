@@ -14,6 +14,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsNameTable.h"
+#include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
@@ -236,6 +237,89 @@ TEST_F(SpecialBodiesRun, ABoundBodyRidesWithItsTargetFromItsModelsPlacementAndCo
         EXPECT_GT(turned, 1.0);
         EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), placement, 1e-15));
     }
+}
+
+// The body records of a results frame (every body of the model's body list, as the frames hold them) beside the
+// bound body's own motion at every frame.
+struct BodyRecords : BoundFrames {
+    const std::vector<dmsPassport*>* bodies = nullptr;
+    std::vector<std::vector<std::uint8_t>> records;
+    std::vector<Vector3> accelerations;
+    bool RecordFrame() override
+    {
+        records.emplace_back();
+        for (const dmsPassport* body : *bodies)
+            body->SaveState(records.back());
+        accelerations.push_back(bound->acceleration());
+        return BoundFrames::RecordFrame();
+    }
+};
+
+// The bound body of the sub-model above has no record of its own in a results frame: the link stands for it in the
+// body list. A frame put back after the run brings it where the frame's instant had it, not where the run ended:
+// its frame the link's composed with the placement P, its velocity ω × r from the hinge, its spin ω and its
+// acceleration that of a point of the link (α × r + ω × (ω × r)), as the run gave them at that instant; a run that
+// goes on from the frame carries it on from there.
+TEST_F(SpecialBodiesRun, ARestoredFrameBringsABoundBodyWhereItsTargetHoldsIt)
+{
+    currentModelTime = 0;
+    ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
+        << Messages();
+    auto* sub = Place(new assembly1(), root, "sub");
+    sub->EnsureModelNameTable();
+    const double c = std::cos(0.6), s = std::sin(0.6);
+    CoordinateFrame placement;
+    placement.origin = Vector3{0.3, 0.2, -1.4};
+    placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    sub->placement = placement;
+    auto* inner = Place(new dmsBodyAbstract(), sub, "S");
+    auto* arm = dynamic_cast<dmsBody*>(store->FindByName("arm"));
+    ASSERT_NE(arm, nullptr);
+    ASSERT_TRUE(inner->BindTo(arm, true, false)) << Messages();
+    BodyRecords rec;
+    rec.bound = inner;
+    rec.target = arm;
+    rec.bodies = &store->modelLists.bodies;
+    SetRunServices(&rec);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_EQ(rec.times.size(), 1001u);
+    for (const std::size_t k : {std::size_t{0}, std::size_t{250}, std::size_t{500}}) {
+        SCOPED_TRACE(rec.times[k]);
+        std::size_t offset = 0;
+        for (dmsPassport* body : store->modelLists.bodies)
+            body->RestoreState(rec.records[k], offset);
+        ASSERT_EQ(offset, rec.records[k].size());
+        ASSERT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame(), rec.targetFrames[k], 0));
+        const CoordinateFrame want = CoordinateFrame::Compose(arm->globalFrame(), placement);
+        EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), want, 1e-12));
+        EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), rec.frames[k], 1e-12));
+        // The link's origin is the hinge: it stays at rest there.
+        const Vector3 w = arm->angularVelocity();
+        const Vector3 r = inner->globalFrame().origin - arm->globalFrame().origin;
+        EXPECT_NEAR(length(inner->velocity() - arm->velocity() - cross(w, r)), 0, 1e-12);
+        EXPECT_NEAR(length(inner->velocity() - rec.velocities[k]), 0, 1e-12);
+        EXPECT_NEAR(length(inner->angularVelocity() - w), 0, 1e-12);
+        const Vector3 a = arm->acceleration() + cross(arm->angularAcceleration(), r) + cross(w, cross(w, r));
+        EXPECT_NEAR(length(inner->acceleration() - a), 0, 1e-9);
+        EXPECT_NEAR(length(inner->acceleration() - rec.accelerations[k]), 0, 1e-9);
+    }
+    // A run that goes on from the frame shown (0.5 s) welds the bound body to the link where the frame has it.
+    currentModelTime = rec.times[500];
+    store->runDriver->ContinueFromFrame(currentModelTime);
+    BoundFrames next;
+    next.bound = inner;
+    next.target = arm;
+    SetRunServices(&next);
+    ASSERT_TRUE(Dynamics()->Execute()) << Messages();
+    ASSERT_EQ(next.times.size(), 1001u);
+    EXPECT_NEAR(next.times.front(), 0.5, 1e-12);
+    for (std::size_t i = 0; i < next.times.size(); ++i)
+        ASSERT_TRUE(CoordinateFrame::NearlyEqual(next.frames[i],
+                                                 CoordinateFrame::Compose(next.targetFrames[i], placement), 1e-12))
+            << next.times[i];
+    store->ReleaseModel();
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(inner->globalFrame(), placement, 1e-15));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/dmsCommand.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -97,6 +98,34 @@ TEST_F(BodyReformRun, ABodyWeldedToTheGroundRestsFromThenOn)
             const double xw = 0.5 + 0.01 * std::cos(10 * tw);
             ExpectPhases({tw}, {Swing, Rest(xw)}, m.tolX, m.tolV);
             EXPECT_NEAR(frames.times.back(), 0.5, 1e-12);
+        }
+}
+
+// The frames at the instant of the weld: the one before it (the mass still swinging) and the one after it (at
+// rest), whether the instant lies within the run or is its last one, where the run's final frame is the one
+// after the weld and not a third; every other output point has its one frame (T / h + 1 of them).
+TEST_F(BodyReformRun, AnEventRecordsAFrameBeforeAndOneAfterItAlsoAtTheRunsLastInstant)
+{
+    for (const Method& m : kMethods)
+        for (const char* at : {"0.2", "0.5"}) {
+            SCOPED_TRACE(std::string(m.text) + " at " + at);
+            Fresh();
+            ASSERT_TRUE(Run(Spring("reform r = fixingGround(list(mass));\n"
+                                   "event e = reformsBySensor(list(r), time, " +
+                                       std::string(at) + " [s]);\n",
+                                   m.text),
+                            {"x", "vx"}))
+                << Messages();
+            const double tw = std::stod(at);
+            std::vector<double> speeds;
+            for (std::size_t i = 0; i < frames.times.size(); ++i)
+                if (std::abs(frames.times[i] - tw) < 1e-9)
+                    speeds.push_back(frames.values[i][1]);
+            ASSERT_EQ(speeds.size(), 2u);
+            EXPECT_NEAR(speeds[0], -0.1 * std::sin(10 * tw), m.tolV);
+            EXPECT_EQ(speeds[1], 0.0);
+            const double step = std::string(m.text).find("EULER") != std::string::npos ? 1e-4 : 1e-2;
+            EXPECT_EQ(frames.times.size(), static_cast<std::size_t>(std::lround(0.5 / step)) + 2);
         }
 }
 
@@ -335,6 +364,82 @@ TEST_F(BodyReformRun, ASpinningBodyWeldedToOneAtRestSharesItsSpinMoment)
         ASSERT_GT(frames.times.size(), 100u);
         ExpectSpinShared(frames, 0.5, w, tol);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pendulum's link (1 kg, 1e-3 kg m² about its centre c, 1 m below the hinge, let go at 0.5 rad) loses its
+// hinge at 0.2 s and flies on: c = c1 + v1 (t - 0.2) - g (t - 0.2)² / 2 along z, turning at its ω1. At 0.3 s the
+// hinge is switched on again, and the rebuilt model projects the state onto it: the positions first, which bring
+// the link back onto the hinge (|c| = 1 m) and leave the velocities as they are, then the velocities in the mass
+// metric, whose correction is an impulse at the hinge: the moment about the hinge is kept,
+// L = m (c × v)_y + I ω = (I + m |c|²) ω', and the link turns about the hinge at ω' (v = ω' y × c) and swings on
+// keeping its energy (I + m) ω² / 2 + m g c_z.
+TEST_F(BodyReformRun, AHingeSwitchedOnAgainCatchesTheLinkKeepingItsMomentAboutTheHinge)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0.5)
+                                 .Extra("vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+                                        "sensor cx = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                        "sensor cz = bodyDisplacement(base, pivot, ez, arm, centre);\n"
+                                        "sensor vx = transVelocity(base, ex, arm, centre);\n"
+                                        "sensor vz = transVelocity(base, ez, arm, centre);\n"
+                                        "sensor w = rotVelocity(base, axis, arm);\n"
+                                        "reform off = jointsDelete(list(hinge));\nreform on = jointsOn(list(hinge));\n"
+                                        "event e1 = reformsBySensor(list(off), time, 0.2 [s]);\n"
+                                        "event e2 = reformsBySensor(list(on), time, 0.3 [s]);\n")
+                                 .Tail("command run = constRK4(0.6 [s], 0.01 [s]);\n")
+                                 .Text();
+    ASSERT_TRUE(Run(text, {"cx", "cz", "vx", "vz", "w"})) << Messages();
+    const double g = 9.80665, m = 1, I = 1e-3;
+    // The frames at 0.2 s and at 0.3 s: before and after each switch.
+    std::vector<std::size_t> at2, at3;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][4]);
+        if (std::abs(frames.times[i] - 0.2) < 1e-9)
+            at2.push_back(i);
+        if (std::abs(frames.times[i] - 0.3) < 1e-9)
+            at3.push_back(i);
+    }
+    ASSERT_EQ(at2.size(), 2u);
+    ASSERT_EQ(at3.size(), 2u);
+    const std::vector<double>& free = frames.values[at2[1]];
+    // Switching the hinge off changes nothing at that instant.
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(free[k], frames.values[at2[0]][k], 1e-12) << k;
+    // The free flight.
+    for (std::size_t i = at2[1]; i <= at3[0]; ++i) {
+        const double s = frames.times[i] - 0.2;
+        const std::vector<double>& v = frames.values[i];
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(v[0], free[0] + free[2] * s, 1e-12);
+        EXPECT_NEAR(v[1], free[1] + free[3] * s - g * s * s / 2, 1e-12);
+        EXPECT_NEAR(v[2], free[2], 1e-12);
+        EXPECT_NEAR(v[3], free[3] - g * s, 1e-12);
+        EXPECT_NEAR(v[4], free[4], 1e-12);
+    }
+    // Caught at 0.3 s.
+    const std::vector<double>& before = frames.values[at3[0]];
+    const std::vector<double>& after = frames.values[at3[1]];
+    const double cx = after[0], cz = after[1];
+    EXPECT_NEAR(cx * cx + cz * cz, 1, 1e-9);
+    const double L = m * (cz * before[2] - cx * before[3]) + I * before[4];
+    const double w = L / (I + m * (cx * cx + cz * cz));
+    EXPECT_GT(std::abs(w), std::abs(before[4]) + 0.25);
+    EXPECT_NEAR(after[4], w, 1e-9);
+    EXPECT_NEAR(after[2], w * cz, 1e-9);
+    EXPECT_NEAR(after[3], -w * cx, 1e-9);
+    // On the hinge again.
+    const double energy = (I + m) * w * w / 2 + m * g * cz;
+    for (std::size_t i = at3[1]; i < frames.times.size(); ++i) {
+        const std::vector<double>& v = frames.values[i];
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(v[0] * v[0] + v[1] * v[1], 1, 1e-9);
+        EXPECT_NEAR((I + m) * v[4] * v[4] / 2 + m * g * v[1], energy, 1e-8);
+    }
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-12);
 }
 
 }  // namespace

@@ -392,3 +392,90 @@ TEST(RunDriver, ARunMuchLongerThanItsStepsMovesOnStepByStep)
 }
 
 }  // namespace
+
+#include "base/DoubleArray.h"
+
+namespace {
+
+// The falling ball with one event at the time `at`, which stops it dead; every recorded frame's time and speed.
+struct StoppedBall : FallingBall {
+    double at = 0.5, time = 0;
+    int fires = 0;
+    std::vector<double> times, speeds;
+    StoppedBall() { kinds = {0}; }
+    void SetTime(double t) override { time = t; }
+    bool SwitchTargets(std::vector<std::uint8_t>& enabled, DoubleArray& targets) override
+    {
+        enabled.assign(1, 1);
+        targets[0] = at;
+        return true;
+    }
+    bool SwitchValues(std::vector<std::uint8_t>& valid, DoubleArray& values) override
+    {
+        valid.assign(1, 1);
+        values[0] = time;
+        return true;
+    }
+    bool FireSwitches(const std::vector<std::uint8_t>& fired) override
+    {
+        if (fired[0]) {
+            ++fires;
+            ball.atom->SetVelocities({}, {});
+        }
+        return true;
+    }
+    void OutputFrame(bool record, std::uint8_t& stop) override
+    {
+        FallingBall::OutputFrame(record, stop);
+        if (record) {
+            times.push_back(time);
+            speeds.push_back(ball.velocity().z);
+        }
+    }
+};
+
+// The frames at the instant of the event under the output flags, within the run (0.5 s, on the output grid: the
+// step's own frame is the one before it) and at its end (1 s, where the final frame stands for the step's): the
+// one before the event shows the ball falling at g t, the one after it at rest; none is recorded twice.
+TEST(RunDriver, AnEventsInstantHasOneFrameBeforeAndOneAfterItUnderTheOutputFlags)
+{
+    const double fall = -kG * 0.5, end = -kG * 1.0;
+    const struct {
+        double at;
+        bool before, after;
+        std::vector<double> speeds;
+    } cases[] = {
+        {0.5, true, true, {fall, 0}}, {0.5, false, true, {fall, 0}}, {0.5, true, false, {fall}},
+        {0.5, false, false, {fall}},  {1.0, true, true, {end, 0}},   {1.0, false, true, {0}},
+        {1.0, true, false, {end, 0}}, {1.0, false, false, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + (c.before ? " before" : "") + (c.after ? " after" : ""));
+        RunDriver driver;
+        auto m = std::make_unique<StoppedBall>();
+        StoppedBall& ball = *m;
+        ball.at = c.at;
+        driver.model = std::move(m);
+        driver.runSettings.methodIndex = Integrator::ConstRK4;
+        driver.runSettings.step = 0.01;
+        driver.runSettings.interval = 1.0;
+        driver.runSettings.outputBeforeEvent = c.before;
+        driver.runSettings.outputAfterEvent = c.after;
+        ASSERT_TRUE(driver.RunDynamics());
+        EXPECT_EQ(ball.fires, 1);
+        std::vector<double> speeds;
+        for (std::size_t i = 0; i < ball.times.size(); ++i)
+            if (std::abs(ball.times[i] - c.at) < 1e-9)
+                speeds.push_back(ball.speeds[i]);
+        EXPECT_EQ(speeds.size(), c.speeds.size());
+        if (speeds.size() != c.speeds.size())
+            continue;
+        for (std::size_t i = 0; i < speeds.size(); ++i)
+            EXPECT_NEAR(speeds[i], c.speeds[i], 1e-9) << i;
+        // Every other output point has its one frame: 0, 0.01, ..., 1 s.
+        EXPECT_EQ(ball.times.size(), 100 + c.speeds.size());
+        EXPECT_NEAR(ball.times.back(), 1.0, 1e-12);
+    }
+}
+
+}  // namespace
