@@ -461,6 +461,7 @@ bool RunDefaultDynamics()
     manager->BeginOperation(true);
     frame->SetRunState(6);
     frame->DisableCommand(1204);
+    ClearFailedFrameWrite(*manager);
     bool done = false;
     {
         BackgroundTask task([command](void*) {
@@ -482,6 +483,10 @@ bool RunDefaultDynamics()
         });
         done = task.Run(nullptr, true);
     }
+    // Frames the results cache would not take stopped the run short of its end: it failed, whatever the command
+    // answered.
+    if (FrameWriteFailed(*manager))
+        done = false;
     // A run that never reached the command (refused before it) leaves nothing to take for a later one.
     services.takeRunFields = false;
     services.continuationRun = false;
