@@ -291,6 +291,7 @@ bool ResultsHistory::RecordFrame()
     if (!due || WriteBuffer())
         return true;
     // The caller stops the run here: the user learns why it ended early and that its last frames are not stored.
+    writeFailed = true;
     logUtf8Message("E: Кадры расчёта не удалось записать в буфер результатов @1: расчёт остановлен",
                    {store_.directory ? store_.directory->archive.Path() : std::string()});
     return false;

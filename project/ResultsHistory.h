@@ -173,6 +173,9 @@ public:
     // The background task that runs a simulation, registered by the project manager for the time of
     // the run (null when none); while it is set, commands leave the enabled flag alone.
     const void* runningTask = nullptr;
+    // Set when a frame's write to the store failed and the run that recorded it was told to stop; the run's
+    // starter clears it before the run and reads it after, so that a run cut short is not said to be complete.
+    bool writeFailed = false;
 
 private:
     bool WriteBuffer();

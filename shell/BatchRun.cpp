@@ -84,6 +84,18 @@ void InstallBatchStopSignals()
 
 int BatchStopSignal() { return g_stopSignal.load(); }
 
+void ClearFailedFrameWrite(vdManager_5s& manager)
+{
+    if (ResultsHistory* history = manager.History())
+        history->writeFailed = false;
+}
+
+bool FrameWriteFailed(const vdManager_5s& manager)
+{
+    const ResultsHistory* history = manager.History();
+    return history && history->writeFailed;
+}
+
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
 {
     dmsObjectStore* store = manager.Store();
@@ -107,8 +119,11 @@ BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
         flushMessages();
         return BatchResult::NotRun;
     }
-    // A stop that came while the model was read or prepared stops the run before its first step.
-    const bool done = !BatchStopSignal() && WithinMemory(name, [&] { return ExecuteCommand(*object); });
+    ClearFailedFrameWrite(manager);
+    // A stop that came while the model was read or prepared stops the run before its first step. A run that
+    // stopped because its frames could not be written did not run to its end: it failed.
+    const bool done =
+        !BatchStopSignal() && WithinMemory(name, [&] { return ExecuteCommand(*object); }) && !FrameWriteFailed(manager);
     if (const int signal = BatchStopSignal()) {
         logUtf8Message("E: Расчёт по команде @1 остановлен сигналом @2: записанные кадры сохраняются");
         addMessageArg(name);

@@ -31,6 +31,12 @@ int BatchStopSignal();
 // research mode) and executes it as the running command (dmsCommand::Execute); every refusal is
 // logged.
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name);
+// A frame the results cache would not take stops the run that recorded it, which then ends as if it had run
+// to its end (the history logs the failed write). The one who starts a run clears the mark before it and asks
+// after it, so that such a run is said to have failed.
+void ClearFailedFrameWrite(vdManager_5s& manager);
+bool FrameWriteFailed(const vdManager_5s& manager);
+
 // Stores the recorded results as the document's Save Results does and logs the cache file; then the
 // fixed model is released and the results are let go. False when results existed and could not be
 // stored.

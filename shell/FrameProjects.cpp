@@ -144,9 +144,17 @@ void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> 
     manager->SetStore(current);
     if (current)
         current->MakeCurrent();
-    // The windows drop what they hold of the old objects before those go.
-    if (vdShell_0E* frame = vdShell_0E::Instance())
+    // The windows drop what they hold of the old objects before those go. A model read in place of one fixed for
+    // research (an update from the calculation form) is not fixed: the project leaves research mode, and the
+    // windows of research mode (the object manager's buttons, boards, monitors) let the old objects go with it.
+    const bool researchLeft = old && old->IsFixed() && !(current && current->IsFixed());
+    if (researchLeft)
+        manager->resultsView = false;
+    if (vdShell_0E* frame = vdShell_0E::Instance()) {
         frame->Broadcast(6024, 0, 0);
+        if (researchLeft)
+            frame->Broadcast(6029, 0, 0);
+    }
     {
         // The old objects' drawings leave the scene together, here; the objects and their kernel bodies go on
         // the disposal worker.
@@ -461,6 +469,7 @@ bool RunDefaultDynamics()
     manager->BeginOperation(true);
     frame->SetRunState(6);
     frame->DisableCommand(1204);
+    ClearFailedFrameWrite(*manager);
     bool done = false;
     {
         BackgroundTask task([command](void*) {
@@ -482,6 +491,10 @@ bool RunDefaultDynamics()
         });
         done = task.Run(nullptr, true);
     }
+    // Frames the results cache would not take stopped the run short of its end: it failed, whatever the command
+    // answered.
+    if (FrameWriteFailed(*manager))
+        done = false;
     // A run that never reached the command (refused before it) leaves nothing to take for a later one.
     services.takeRunFields = false;
     services.continuationRun = false;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "project/ProjectDirectory.h"
 #include "project/ResultsHistory.h"
 #include "shell/ShellRunServices.h"
+#include "tests/shell/FileSizeLimit.h"
 #include "shell/vdManager_5s.h"
 #include "tests/support/TempDir.h"
 
@@ -53,6 +55,35 @@ public:
     int frames = 101;
     bool result = true;
     bool startedAsRunning = false;
+};
+
+// A command that records frames as the dynamics run does: a frame the run services refuse stops it, and it
+// answers as a run that reached its end, since the integration itself went well. At frame `capAt` the files of
+// the process are capped at the size the results cache has then, as a disk that fills up.
+class CappedRecordingCommand : public dmsCommand {
+public:
+    CappedRecordingCommand() : dmsCommand(0, 302) {}
+    bool IsTimeIntegration() const override { return true; }
+    bool Execute() override
+    {
+        RunServices& run = CurrentRunServices();
+        if (!run.ConfirmRunMethod(*this) || !run.BeginCommandRecord(RunningCommand()))
+            return false;
+        vdManager_5s* manager = vdManager_5s::Current();
+        for (recorded = 0; recorded < frames; ++recorded) {
+            currentModelTime = 0.01 * recorded;
+            if (recorded == capAt)
+                cap.emplace(fs::file_size(manager->CachePath()));
+            if (!run.RecordFrame())
+                break;
+        }
+        run.EndCommandRecord();
+        return true;
+    }
+    int frames = 0;
+    int capAt = 0;
+    int recorded = 0;
+    std::optional<FileSizeLimit> cap;
 };
 
 class BatchRunTest : public ::testing::Test {
@@ -174,6 +205,36 @@ TEST_F(BatchRunTest, FailuresHaveTheirOwnResults)
     EXPECT_EQ(Caches().size(), 1u);
     EXPECT_TRUE(Logged("E: Объект b не является командой расчёта"));
     EXPECT_TRUE(Logged("E: Команда nothing не найдена в модели"));
+}
+
+// A run whose frames the results cache stops taking at 1 s is cut short there: the command answers as a run that
+// ended well, but the run failed, and says so. Its frames written before stay in the cache. The buffered frames
+// are written at the latest once they fill the buffer, so the refused write comes well before the run's end.
+TEST_F(BatchRunTest, ARunCutShortByAFailedWriteOfItsFramesFails)
+{
+    auto* capped = new CappedRecordingCommand();
+    Add("comCapped", capped);
+    capped->frames = 200000;
+    capped->capAt = 100;
+    const BatchResult result = RunProjectCommand(manager, "comCapped");
+    const bool cutShort = capped->recorded < capped->frames;
+    capped->cap.reset();
+    EXPECT_TRUE(cutShort) << capped->recorded;
+    EXPECT_GT(capped->recorded, capped->capAt);
+    EXPECT_EQ(result, BatchResult::RunFailed);
+    EXPECT_TRUE(Logged("E: Кадры расчёта не удалось записать в буфер результатов "))
+        << ::testing::PrintToString(logged);
+    EXPECT_TRUE(Logged("E: Расчёт по команде comCapped завершился неудачно")) << ::testing::PrintToString(logged);
+    // The next run into the same results, the disk free again, starts without the failure of the last one; what
+    // both recorded is kept.
+    ASSERT_NE(manager.History(), nullptr);
+    logged.clear();
+    command->frames = 3;
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    EXPECT_FALSE(Logged("завершился неудачно")) << ::testing::PrintToString(logged);
+    ASSERT_NE(manager.History(), nullptr);
+    EXPECT_EQ(manager.History()->FrameCount(), static_cast<std::uint64_t>(capped->recorded + 1 + 3));
+    EXPECT_TRUE(KeepResultsAndClose(manager));
 }
 
 // An object of the command type that is no command class of the program is refused, and says why.
