@@ -191,7 +191,8 @@ bool dmsUniformValue::Verify()
         return Refuse(32);
     const double lower = ParameterValue(1);
     const double upper = ParameterValue(2);
-    if (!(lower < upper - kCheckTolerance))
+    // Infinite bounds would draw infinities and NaN.
+    if (!(lower < upper - kCheckTolerance) || !std::isfinite(lower) || !std::isfinite(upper))
         return Refuse(33);
     p1_ = lower;
     p2_ = upper;
@@ -210,8 +211,12 @@ bool dmsNormalValue::Verify()
         return Refuse(30);
     const double mean = ParameterValue(1);
     const double deviation = ParameterValue(2);
-    if (!(deviation - kCheckTolerance > 0))
+    if (!(deviation - kCheckTolerance > 0) || !std::isfinite(deviation))
         return Refuse(31);
+    // A mean that is no finite number (a scalar defined by an overflowing expression) would be drawn as
+    // such into every run.
+    if (!std::isfinite(mean))
+        return Refuse(30);
     p1_ = mean;
     p2_ = deviation;
     ForgetNormal();
@@ -255,8 +260,10 @@ bool dmsCauchyValue::Verify()
         return Refuse(127);
     const double location = ParameterValue(1);
     const double scale = ParameterValue(2);
-    if (!(scale - kCheckTolerance > 0))
+    if (!(scale - kCheckTolerance > 0) || !std::isfinite(scale))
         return Refuse(128);
+    if (!std::isfinite(location))
+        return Refuse(30);
     p1_ = location;
     p2_ = scale;
     return true;
@@ -273,7 +280,7 @@ bool dmsExponentialValue::Verify()
     if (!IsDimensionless(1))
         return Refuse(129);
     const double rate = ParameterValue(1);
-    if (!(rate - kCheckTolerance > 0))
+    if (!(rate - kCheckTolerance > 0) || !std::isfinite(rate))
         return Refuse(130);
     p1_ = rate;
     return true;

@@ -268,6 +268,52 @@ TEST_F(MonteCarlo, TheSagOfANormalMassFollowsTheLaw)
     EXPECT_NE(Written("law.mcr").find("mass[kg](i);z[m](o);"), std::string::npos);
 }
 
+// The static deflection of the 1 kg mass, z = -g / k, with k uniform on [a, b]: the mean and the deviation of the
+// outputs written in the file against the closed forms E[1/k] = ln(b/a) / (b - a) and E[1/k^j] =
+// (a^(1-j) - b^(1-j)) / ((j - 1)(b - a)). Bounds of five standard errors (central limit), the variance's from the
+// law's fourth central moment.
+TEST_F(MonteCarlo, TheDeflectionOverAUniformStiffnessHasTheMeanAndDeviationOfTheLaw)
+{
+    ASSERT_TRUE(Load(""));
+    const double a = 500, b = 1500;
+    dmsRandomValue* rk = Uniform("k", a, b, "N/m");
+    constexpr int kRuns = 400;
+    dmsComMonteCarlo* mc = Command({rk}, kRuns);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+
+    auto moment = [&](int j) {  // E[(g / k)^j]
+        const double inverse =
+            j == 1 ? std::log(b / a) / (b - a) : (std::pow(a, 1 - j) - std::pow(b, 1 - j)) / ((j - 1) * (b - a));
+        return std::pow(kG, j) * inverse;
+    };
+    const double mean = -moment(1);
+    const double m1 = moment(1), m2 = moment(2), m3 = moment(3), m4 = moment(4);
+    const double variance = m2 - m1 * m1;
+    const double fourth = m4 - 4 * m1 * m3 + 6 * m1 * m1 * m2 - 3 * m1 * m1 * m1 * m1;
+
+    const auto lines = Split(Written("MC1.mcr"), "\r\n");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRuns + 2));
+    std::vector<double> z;
+    for (int n = 1; n <= kRuns; ++n) {
+        const auto cells = Split(lines[static_cast<std::size_t>(n)], ";");
+        ASSERT_EQ(cells.size(), 5u) << lines[static_cast<std::size_t>(n)];
+        ASSERT_EQ(cells[1], "okay") << n;
+        z.push_back(std::stod(cells[3]));
+    }
+    double sum = 0, squares = 0;
+    for (double v : z)
+        sum += v;
+    const double sampleMean = sum / kRuns;
+    for (double v : z)
+        squares += (v - sampleMean) * (v - sampleMean);
+    const double sampleVariance = squares / (kRuns - 1);
+    EXPECT_NEAR(sampleMean, mean, 5 * std::sqrt(variance / kRuns));
+    EXPECT_NEAR(sampleVariance, variance, 5 * std::sqrt((fourth - variance * variance) / kRuns));
+    // A plain average of the stiffness would put the mean at -g / 1000, outside the bound.
+    EXPECT_GT(std::abs(-kG / ((a + b) / 2) - mean), 5 * std::sqrt(variance / kRuns));
+}
+
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)
 {
     ASSERT_TRUE(Load(""));
