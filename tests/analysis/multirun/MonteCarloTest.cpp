@@ -10,6 +10,7 @@
 
 #include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "model/writer/ModelTextWriter.h"
 #include "model/values/dmsRandomValue.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
@@ -312,6 +313,41 @@ TEST_F(MonteCarlo, TheDeflectionOverAUniformStiffnessHasTheMeanAndDeviationOfThe
     EXPECT_NEAR(sampleVariance, variance, 5 * std::sqrt((fourth - variance * variance) / kRuns));
     // A plain average of the stiffness would put the mean at -g / 1000, outside the bound.
     EXPECT_GT(std::abs(-kG / ((a + b) / 2) - mean), 5 * std::sqrt(variance / kRuns));
+}
+
+// A normal mass and a uniform stiffness with runs 2 and 4 of 5 chosen, written as model text and read again: the
+// reopened project draws the same numbers, those of the published generator and polar method for streams 0 and 1
+// (the mass takes the first value of a new polar pair every run), from a Python transcription.
+TEST_F(MonteCarlo, AReopenedProjectDrawsThePublishedNumbersAgain)
+{
+    ASSERT_TRUE(Load("scalar m0 = 1 [kg];\nscalar sd = 0.1 [kg];\ncom_mcarlo rm = normal(mass, m0, sd);\n"
+                     "scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+                     "scalar runs = 5;\nscalar two = 2;\nscalar four = 4;\n"
+                     "command MC1 = MonteCarlo(runs, list(rm, rk), list(z), \"p.mcr\", comStaticEquilibrium, "
+                     "calculations = list(two, four));\n"));
+    const std::vector<std::vector<double>> expected = {{1.0588647748040474, 1075.9108265466634},
+                                                       {1.1608679028773612, 1189.8603494425565}};
+    auto run = [&] {
+        auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+        EXPECT_NE(mc, nullptr);
+        if (!mc)
+            return std::vector<std::vector<double>>();
+        EXPECT_TRUE(mc->Verify()) << Last();
+        EXPECT_TRUE(mc->Execute()) << Last();
+        EXPECT_EQ(mc->success, std::vector<bool>({true, true}));
+        return mc->inputRows;
+    };
+    const auto first = run();
+    ASSERT_EQ(first.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t j = 0; j < 2; ++j)
+            EXPECT_NEAR(first[i][j], expected[i][j], 1e-12 * expected[i][j]) << i << ", " << j;
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    Fresh();
+    ASSERT_EQ(Read(text), 0) << Last() << "\n" << toUtf8(text);
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)
