@@ -38,6 +38,15 @@ Unit UnitOf(const dmsPassport* object)
     return unit;
 }
 
+// Whether the parameter is measured in that unit's dimension. A variable answers itself: a number written in place
+// without a unit of its own takes the unit (a bare "500" for a stiffness in N/m is 500 N/m), a scalar compares.
+bool MatchesUnit(dmsPassport* parameter, const Unit& unit)
+{
+    if (auto* variable = parameter ? dynamic_cast<dmsBaseVariable*>(parameter) : nullptr)
+        return variable->MatchUnit(unit);
+    return UnitOf(parameter).sameDimension(unit);
+}
+
 }  // namespace
 
 dmsRandomValue* dmsRandomValue::Create(int methodCode)
@@ -83,12 +92,9 @@ bool dmsRandomValue::IsSource(int slot) const
 
 double dmsRandomValue::ParameterValue(int slot) const { return NumberOf(GetParam(slot)); }
 
-bool dmsRandomValue::HasSourceDimension(int slot) const
-{
-    return UnitOf(GetParam(slot)).sameDimension(UnitOf(source_));
-}
+bool dmsRandomValue::HasSourceDimension(int slot) const { return MatchesUnit(GetParam(slot), UnitOf(source_)); }
 
-bool dmsRandomValue::IsDimensionless(int slot) const { return UnitOf(GetParam(slot)).isDimensionless(); }
+bool dmsRandomValue::IsDimensionless(int slot) const { return MatchesUnit(GetParam(slot), Unit{}); }
 
 std::pair<double, double> dmsRandomValue::PolarPair()
 {

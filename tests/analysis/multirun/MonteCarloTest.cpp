@@ -350,6 +350,43 @@ TEST_F(MonteCarlo, AReopenedProjectDrawsThePublishedNumbersAgain)
     EXPECT_EQ(run(), first);
 }
 
+// Numbers written in place without a unit measure the parameters of the law in the varied scalar's unit (as the
+// bounds of a computed scalar take their argument's): the uniform stiffness between 500 and 1500 N/m and the normal
+// mass of mean 2000 g, deviation 0.1 kg, and a Cauchy mass at 3 kg whose scale has no unit, are accepted; the
+// stiffness is drawn.
+TEST_F(MonteCarlo, NumbersWrittenInPlaceTakeTheUnitOfTheVariedScalar)
+{
+    ASSERT_TRUE(Load("com_mcarlo rk = uniform(k, 500, 1500);\ncom_mcarlo rm = normal(mass, 2000 [g], 0.1);\n"
+                     "com_mcarlo rc = cauchy(mass, 3, 0.5);\nscalar runs = 3;\n"
+                     "command MC1 = MonteCarlo(runs, list(rk), list(z), \"p.mcr\", comStaticEquilibrium);\n"))
+        << Last();
+    auto* rk = dynamic_cast<dmsRandomValue*>(Find("rk"));
+    auto* rm = dynamic_cast<dmsRandomValue*>(Find("rm"));
+    auto* rc = dynamic_cast<dmsRandomValue*>(Find("rc"));
+    ASSERT_TRUE(rk && rm && rc);
+    EXPECT_TRUE(rk->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rk->P1(), 500);
+    EXPECT_DOUBLE_EQ(rk->P2(), 1500);
+    EXPECT_TRUE(rm->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rm->P1(), 2);
+    EXPECT_DOUBLE_EQ(rm->P2(), 0.1);
+    EXPECT_TRUE(rc->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rc->P1(), 3);
+    EXPECT_DOUBLE_EQ(rc->P2(), 0.5);
+
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ReferencePcg stream(0);
+    ASSERT_EQ(mc->inputRows.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const double k = 500 + stream.Unit() * 1000;
+        EXPECT_DOUBLE_EQ(mc->inputRows[n][0], k) << n;
+        EXPECT_TRUE(mc->success[n]) << n;
+    }
+}
+
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)
 {
     ASSERT_TRUE(Load(""));
