@@ -38,6 +38,15 @@ Unit UnitOf(const dmsPassport* object)
     return unit;
 }
 
+// Whether the parameter is measured in that unit's dimension. A variable answers itself: a number written in place
+// without a unit of its own takes the unit (a bare "500" for a stiffness in N/m is 500 N/m), a scalar compares.
+bool MatchesUnit(dmsPassport* parameter, const Unit& unit)
+{
+    if (auto* variable = parameter ? dynamic_cast<dmsBaseVariable*>(parameter) : nullptr)
+        return variable->MatchUnit(unit);
+    return UnitOf(parameter).sameDimension(unit);
+}
+
 }  // namespace
 
 dmsRandomValue* dmsRandomValue::Create(int methodCode)
@@ -83,12 +92,9 @@ bool dmsRandomValue::IsSource(int slot) const
 
 double dmsRandomValue::ParameterValue(int slot) const { return NumberOf(GetParam(slot)); }
 
-bool dmsRandomValue::HasSourceDimension(int slot) const
-{
-    return UnitOf(GetParam(slot)).sameDimension(UnitOf(source_));
-}
+bool dmsRandomValue::HasSourceDimension(int slot) const { return MatchesUnit(GetParam(slot), UnitOf(source_)); }
 
-bool dmsRandomValue::IsDimensionless(int slot) const { return UnitOf(GetParam(slot)).isDimensionless(); }
+bool dmsRandomValue::IsDimensionless(int slot) const { return MatchesUnit(GetParam(slot), Unit{}); }
 
 std::pair<double, double> dmsRandomValue::PolarPair()
 {
@@ -191,7 +197,8 @@ bool dmsUniformValue::Verify()
         return Refuse(32);
     const double lower = ParameterValue(1);
     const double upper = ParameterValue(2);
-    if (!(lower < upper - kCheckTolerance))
+    // Infinite bounds would draw infinities and NaN.
+    if (!(lower < upper - kCheckTolerance) || !std::isfinite(lower) || !std::isfinite(upper))
         return Refuse(33);
     p1_ = lower;
     p2_ = upper;
@@ -210,8 +217,12 @@ bool dmsNormalValue::Verify()
         return Refuse(30);
     const double mean = ParameterValue(1);
     const double deviation = ParameterValue(2);
-    if (!(deviation - kCheckTolerance > 0))
+    if (!(deviation - kCheckTolerance > 0) || !std::isfinite(deviation))
         return Refuse(31);
+    // A mean that is no finite number (a scalar defined by an overflowing expression) would be drawn as
+    // such into every run.
+    if (!std::isfinite(mean))
+        return Refuse(30);
     p1_ = mean;
     p2_ = deviation;
     ForgetNormal();
@@ -255,8 +266,10 @@ bool dmsCauchyValue::Verify()
         return Refuse(127);
     const double location = ParameterValue(1);
     const double scale = ParameterValue(2);
-    if (!(scale - kCheckTolerance > 0))
+    if (!(scale - kCheckTolerance > 0) || !std::isfinite(scale))
         return Refuse(128);
+    if (!std::isfinite(location))
+        return Refuse(30);
     p1_ = location;
     p2_ = scale;
     return true;
@@ -273,7 +286,7 @@ bool dmsExponentialValue::Verify()
     if (!IsDimensionless(1))
         return Refuse(129);
     const double rate = ParameterValue(1);
-    if (!(rate - kCheckTolerance > 0))
+    if (!(rate - kCheckTolerance > 0) || !std::isfinite(rate))
         return Refuse(130);
     p1_ = rate;
     return true;

@@ -10,6 +10,7 @@
 
 #include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "model/writer/ModelTextWriter.h"
 #include "model/values/dmsRandomValue.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
@@ -266,6 +267,124 @@ TEST_F(MonteCarlo, TheSagOfANormalMassFollowsTheLaw)
     EXPECT_NEAR(sampleVariance / (sigma * sigma), 1, 4 * std::sqrt(2 / (n - 1)));
     // The file labels the mass with the unit its scalar is entered in.
     EXPECT_NE(Written("law.mcr").find("mass[kg](i);z[m](o);"), std::string::npos);
+}
+
+// The static deflection of the 1 kg mass, z = -g / k, with k uniform on [a, b]: the mean and the deviation of the
+// outputs written in the file against the closed forms E[1/k] = ln(b/a) / (b - a) and E[1/k^j] =
+// (a^(1-j) - b^(1-j)) / ((j - 1)(b - a)). Bounds of five standard errors (central limit), the variance's from the
+// law's fourth central moment.
+TEST_F(MonteCarlo, TheDeflectionOverAUniformStiffnessHasTheMeanAndDeviationOfTheLaw)
+{
+    ASSERT_TRUE(Load(""));
+    const double a = 500, b = 1500;
+    dmsRandomValue* rk = Uniform("k", a, b, "N/m");
+    constexpr int kRuns = 400;
+    dmsComMonteCarlo* mc = Command({rk}, kRuns);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+
+    auto moment = [&](int j) {  // E[(g / k)^j]
+        const double inverse =
+            j == 1 ? std::log(b / a) / (b - a) : (std::pow(a, 1 - j) - std::pow(b, 1 - j)) / ((j - 1) * (b - a));
+        return std::pow(kG, j) * inverse;
+    };
+    const double mean = -moment(1);
+    const double m1 = moment(1), m2 = moment(2), m3 = moment(3), m4 = moment(4);
+    const double variance = m2 - m1 * m1;
+    const double fourth = m4 - 4 * m1 * m3 + 6 * m1 * m1 * m2 - 3 * m1 * m1 * m1 * m1;
+
+    const auto lines = Split(Written("MC1.mcr"), "\r\n");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRuns + 2));
+    std::vector<double> z;
+    for (int n = 1; n <= kRuns; ++n) {
+        const auto cells = Split(lines[static_cast<std::size_t>(n)], ";");
+        ASSERT_EQ(cells.size(), 5u) << lines[static_cast<std::size_t>(n)];
+        ASSERT_EQ(cells[1], "okay") << n;
+        z.push_back(std::stod(cells[3]));
+    }
+    double sum = 0, squares = 0;
+    for (double v : z)
+        sum += v;
+    const double sampleMean = sum / kRuns;
+    for (double v : z)
+        squares += (v - sampleMean) * (v - sampleMean);
+    const double sampleVariance = squares / (kRuns - 1);
+    EXPECT_NEAR(sampleMean, mean, 5 * std::sqrt(variance / kRuns));
+    EXPECT_NEAR(sampleVariance, variance, 5 * std::sqrt((fourth - variance * variance) / kRuns));
+    // A plain average of the stiffness would put the mean at -g / 1000, outside the bound.
+    EXPECT_GT(std::abs(-kG / ((a + b) / 2) - mean), 5 * std::sqrt(variance / kRuns));
+}
+
+// A normal mass and a uniform stiffness with runs 2 and 4 of 5 chosen, written as model text and read again: the
+// reopened project draws the same numbers, those of the published generator and polar method for streams 0 and 1
+// (the mass takes the first value of a new polar pair every run), from a Python transcription.
+TEST_F(MonteCarlo, AReopenedProjectDrawsThePublishedNumbersAgain)
+{
+    ASSERT_TRUE(Load("scalar m0 = 1 [kg];\nscalar sd = 0.1 [kg];\ncom_mcarlo rm = normal(mass, m0, sd);\n"
+                     "scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+                     "scalar runs = 5;\nscalar two = 2;\nscalar four = 4;\n"
+                     "command MC1 = MonteCarlo(runs, list(rm, rk), list(z), \"p.mcr\", comStaticEquilibrium, "
+                     "calculations = list(two, four));\n"));
+    const std::vector<std::vector<double>> expected = {{1.0588647748040474, 1075.9108265466634},
+                                                       {1.1608679028773612, 1189.8603494425565}};
+    auto run = [&] {
+        auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+        EXPECT_NE(mc, nullptr);
+        if (!mc)
+            return std::vector<std::vector<double>>();
+        EXPECT_TRUE(mc->Verify()) << Last();
+        EXPECT_TRUE(mc->Execute()) << Last();
+        EXPECT_EQ(mc->success, std::vector<bool>({true, true}));
+        return mc->inputRows;
+    };
+    const auto first = run();
+    ASSERT_EQ(first.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t j = 0; j < 2; ++j)
+            EXPECT_NEAR(first[i][j], expected[i][j], 1e-12 * expected[i][j]) << i << ", " << j;
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    Fresh();
+    ASSERT_EQ(Read(text), 0) << Last() << "\n" << toUtf8(text);
+    EXPECT_EQ(run(), first);
+}
+
+// Numbers written in place without a unit measure the parameters of the law in the varied scalar's unit (as the
+// bounds of a computed scalar take their argument's): the uniform stiffness between 500 and 1500 N/m and the normal
+// mass of mean 2000 g, deviation 0.1 kg, and a Cauchy mass at 3 kg whose scale has no unit, are accepted; the
+// stiffness is drawn.
+TEST_F(MonteCarlo, NumbersWrittenInPlaceTakeTheUnitOfTheVariedScalar)
+{
+    ASSERT_TRUE(Load("com_mcarlo rk = uniform(k, 500, 1500);\ncom_mcarlo rm = normal(mass, 2000 [g], 0.1);\n"
+                     "com_mcarlo rc = cauchy(mass, 3, 0.5);\nscalar runs = 3;\n"
+                     "command MC1 = MonteCarlo(runs, list(rk), list(z), \"p.mcr\", comStaticEquilibrium);\n"))
+        << Last();
+    auto* rk = dynamic_cast<dmsRandomValue*>(Find("rk"));
+    auto* rm = dynamic_cast<dmsRandomValue*>(Find("rm"));
+    auto* rc = dynamic_cast<dmsRandomValue*>(Find("rc"));
+    ASSERT_TRUE(rk && rm && rc);
+    EXPECT_TRUE(rk->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rk->P1(), 500);
+    EXPECT_DOUBLE_EQ(rk->P2(), 1500);
+    EXPECT_TRUE(rm->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rm->P1(), 2);
+    EXPECT_DOUBLE_EQ(rm->P2(), 0.1);
+    EXPECT_TRUE(rc->Update()) << Last();
+    EXPECT_DOUBLE_EQ(rc->P1(), 3);
+    EXPECT_DOUBLE_EQ(rc->P2(), 0.5);
+
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ReferencePcg stream(0);
+    ASSERT_EQ(mc->inputRows.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const double k = 500 + stream.Unit() * 1000;
+        EXPECT_DOUBLE_EQ(mc->inputRows[n][0], k) << n;
+        EXPECT_TRUE(mc->success[n]) << n;
+    }
 }
 
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)

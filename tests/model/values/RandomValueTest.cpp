@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -117,6 +118,11 @@ TEST(RandomValueDraws, MomentsAndFitOfEveryDistribution)
                      [](double x) { return gsl_cdf_chisq_P(x, 1.0); }});
     cases.push_back({"chiSquared 5", std::make_unique<Preset<dmsChiSquaredValue>>(5.0, 0.0), 5.0, 10.0, 12.0 / 5,
                      [](double x) { return gsl_cdf_chisq_P(x, 5.0); }});
+    // Each branch of the gamma draw: shape 1, a product of uniforms (shapes 2 to 19), the rejection from a
+    // Cauchy density (half shapes, and whole shapes from 20 on).
+    for (double k : {2.0, 3.0, 4.0, 38.0, 40.0, 41.0})
+        cases.push_back({"chiSquared", std::make_unique<Preset<dmsChiSquaredValue>>(k, 0.0), k, 2 * k, 12 / k,
+                         [k](double x) { return gsl_cdf_chisq_P(x, k); }});
     cases.push_back({"exponential", std::make_unique<Preset<dmsExponentialValue>>(2.0, 0.0), 0.5, 0.25, 6.0,
                      [](double x) { return gsl_cdf_exponential_P(x, 0.5); }});
     for (auto& c : cases) {
@@ -124,10 +130,11 @@ TEST(RandomValueDraws, MomentsAndFitOfEveryDistribution)
         // Five standard errors of the mean and of the variance.
         const double meanBound = 5 * std::sqrt(c.variance / kDraws);
         const double varianceBound = 5 * c.variance * std::sqrt((2.0 + c.excessKurtosis) / kDraws);
-        EXPECT_NEAR(sample.mean, c.mean, meanBound) << c.name;
-        EXPECT_NEAR(sample.variance, c.variance, varianceBound) << c.name;
+        EXPECT_NEAR(sample.mean, c.mean, meanBound) << c.name << " " << c.mean;
+        EXPECT_NEAR(sample.variance, c.variance, varianceBound) << c.name << " " << c.mean;
         // The Kolmogorov-Smirnov bound at the 0.1 % level.
-        EXPECT_LT(KolmogorovDistance(sample.values, c.cdf), 1.949 / std::sqrt(double(kDraws))) << c.name;
+        EXPECT_LT(KolmogorovDistance(sample.values, c.cdf), 1.949 / std::sqrt(double(kDraws)))
+            << c.name << " " << c.mean;
     }
 }
 
@@ -373,6 +380,47 @@ TEST_F(RandomValueCheck, CauchyAndExponential)
     EXPECT_EQ(Check(new dmsExponentialValue(), {source, Scalar("r", -1.0)}), 1);
     EXPECT_EQ(lastText, "E: При определении случайной величины с экспоненциальным законом распределения скаляр, "
                         "определяющий коэффициент интенсивности, должен быть положительным");
+}
+
+// A parameter that is no finite number (a scalar defined by an expression that overflowed) is refused with the
+// message of its distribution's value rule, or for a mean or a location with the message of a wrongly given
+// parameter: accepted, it would be drawn as infinities and NaN into every run.
+TEST_F(RandomValueCheck, ParametersThatAreNoFiniteNumbersAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        int method;
+        double p1, p2;
+        const char* message;
+    } cases[] = {
+        {"uniform, infinite upper bound", kUniformDistribution, 0, inf, "должно быть больше нижнего"},
+        {"uniform, infinite lower bound", kUniformDistribution, -inf, 1, "должно быть больше нижнего"},
+        {"uniform, NaN lower bound", kUniformDistribution, nan, 1, "должно быть больше нижнего"},
+        {"normal, NaN mean", kNormalDistribution, nan, 1, "неправильно задана размерность одного из входных"},
+        {"normal, infinite mean", kNormalDistribution, -inf, 1, "неправильно задана размерность одного из входных"},
+        {"normal, infinite deviation", kNormalDistribution, 0, inf, "стандартное отклонение должно быть положительным"},
+        {"normal, NaN deviation", kNormalDistribution, 0, nan, "стандартное отклонение должно быть положительным"},
+        {"lognormal, NaN mean", kLogNormalDistribution, nan, 1, "неправильно задана размерность одного из входных"},
+        {"Cauchy, NaN location", kCauchyDistribution, nan, 1, "неправильно задана размерность одного из входных"},
+        {"Cauchy, infinite scale", kCauchyDistribution, 0, inf, "коэффициент, должен быть положительным"},
+        {"exponential, infinite rate", kExponentialDistribution, inf, 0, "интенсивности, должен быть положительным"},
+        {"exponential, NaN rate", kExponentialDistribution, nan, 0, "интенсивности, должен быть положительным"},
+        {"chi-squared, infinite k", kChiSquaredDistribution, inf, 0, "должно быть задано целым числом"},
+        {"chi-squared, NaN k", kChiSquaredDistribution, nan, 0, "должно быть больше либо равно 1"},
+    };
+    for (const auto& c : cases) {
+        const bool located = c.method != kChiSquaredDistribution && c.method != kExponentialDistribution;
+        const bool scaleless = c.method == kChiSquaredDistribution || c.method == kExponentialDistribution ||
+                               c.method == kCauchyDistribution;
+        dmsPassport* source = Scalar("x", 1.0, located ? "m" : "");
+        std::vector<dmsPassport*> parameters = {source, Scalar("p", c.p1, located ? "m" : "")};
+        if (c.method != kChiSquaredDistribution && c.method != kExponentialDistribution)
+            parameters.push_back(Scalar("q", c.p2, scaleless ? "" : "m"));
+        EXPECT_EQ(Check(dmsRandomValue::Create(c.method), parameters), 1) << c.what;
+        EXPECT_NE(lastText.find(c.message), std::string::npos) << c.what << ": " << lastText;
+    }
 }
 
 TEST_F(RandomValueCheck, AnUnnamedSourceIsRefusedWhateverTheParameters)
