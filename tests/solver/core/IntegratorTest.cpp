@@ -827,6 +827,24 @@ TEST_F(AdaptiveStepTest, MinimumStepThatMeetsTheAccuracyIsNoWarning)
     EXPECT_EQ(s.integrator.minimumStepFallbacks, 1);
 }
 
+// Steps refused because their evaluation fails beyond t = 0.0101 (0.125 down to 0.015625 all evaluate there) end
+// in the one minimum step of 0.01 on y' = 0: its error is 0, and no warning that the accuracy was missed is given.
+TEST_F(AdaptiveStepTest, MinimumStepAfterFailedEvaluationsIsNoWarningWhenItMeetsTheAccuracy)
+{
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 0; };
+    auto& c = s.integrator.callbacks;
+    c.computeDerivatives = [this, plain = c.computeDerivatives](double t, DoubleArray& y, DoubleArray& dy) {
+        return s.time <= 0.0101 && plain(t, y, dy);
+    };
+    int warnings = 0;
+    c.minimumStepTaken = [&warnings](double, double) { ++warnings; };
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.01);
+    EXPECT_EQ(s.integrator.errorRatio, 0);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(s.integrator.minimumStepFallbacks, 0);
+}
+
 TEST_F(AdaptiveStepTest, SmallRatioDoublesTheStepUpToTheMaximum)
 {
     AimRatio(0.1);
