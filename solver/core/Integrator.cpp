@@ -607,7 +607,12 @@ bool Integrator::StepControlledRKF5()
             if (!StepRKF5(minimumStep))
                 return false;
             currentStep = minimumStep;
-            NoteMinimumStepTaken();
+            // The minimum step stands whatever its error. A step across a jump of the derivative (a contact
+            // closing) is refused at every length, so the halving ends here, and the minimum step may then end
+            // before the jump and meet the accuracy: only a minimum step the control would refuse is reported as
+            // taken without it, with its own ratio.
+            if (!(errorRatio < 4))
+                NoteMinimumStepTaken();
             return true;
         }
         currentStep /= 2;

@@ -48,8 +48,8 @@ struct IntegratorCallbacks {
     std::function<void(bool beforeOutput)> notifyStep;
     std::function<bool(bool result)> acceptStep;
     std::function<bool()> checkLimits;
-    // Told when the adaptive method gave up on its error control and took one step of exactly the
-    // minimum step whatever its error (the run driver warns the user).
+    // Told when the adaptive method took a step of exactly the minimum step that its error control
+    // refuses (the accuracy is not reached; the run driver warns the user), with that step's ratio.
     std::function<void(double t, double errorRatio)> minimumStepTaken;
 };
 
@@ -220,7 +220,7 @@ public:
     double relativeTolerance = 1e-6;
     DoubleArray errorVector;
     double errorRatio = 0;
-    // Steps of exactly the minimum step taken whatever their error, over the integrator's life.
+    // Steps of exactly the minimum step taken though their error is refused, over the integrator's life.
     std::int64_t minimumStepFallbacks = 0;
     // RKF5 judges its steps on the projected estimate (see StepControlledRKF5), and how often it
     // started to, over the integrator's life.

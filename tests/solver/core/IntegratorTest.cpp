@@ -800,6 +800,51 @@ TEST_F(AdaptiveStepTest, RatioFourIsRejectedUntilOneMinimumStepIsTakenWithAWarni
     EXPECT_DOUBLE_EQ(warnedAt, 0.01);
 }
 
+// y' jumps from 0 to D at t = 0.012, as an acceleration does when a damped contact closes. A step across the jump
+// has a ratio that does not fall with the step (its estimate is a multiple of h·D): 0.125 down to 0.015625 are
+// refused, and the one minimum step of 0.01 ends before the jump with an error of 0. It met the accuracy and is no
+// warning. The next minimum step, from 0.01, crosses it: k1 = 0 and k2 to k6 = h·D, the estimate is
+// (-0.0299415204678363 - 0.0291998936735779 + 0.02 + 0.0363636363636364)·h·D, a ratio of 0.0027777777777778·D = 27.8
+// with unit scale, refused again at the minimum step: that step is warned of, with that ratio.
+TEST_F(AdaptiveStepTest, MinimumStepThatMeetsTheAccuracyIsNoWarning)
+{
+    const double jump = 0.012, D = 1e4;
+    s.f = [&](double t, const DoubleArray&, DoubleArray& dy) { dy[0] = t >= jump ? D : 0; };
+    std::vector<std::pair<double, double>> warnings;
+    s.integrator.callbacks.minimumStepTaken = [&warnings](double t, double ratio) { warnings.emplace_back(t, ratio); };
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_EQ(s.trialStates, 5 * 6);
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.01);
+    EXPECT_EQ(s.integrator.errorRatio, 0);
+    EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(s.integrator.minimumStepFallbacks, 0);
+    ASSERT_TRUE(s.integrator.CommitStep());
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.02);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_DOUBLE_EQ(warnings[0].first, 0.02);
+    EXPECT_NEAR(warnings[0].second, 0.0027777777777778 * D, 1e-9);
+    EXPECT_EQ(s.integrator.minimumStepFallbacks, 1);
+}
+
+// Steps refused because their evaluation fails beyond t = 0.0101 (0.125 down to 0.015625 all evaluate there) end
+// in the one minimum step of 0.01 on y' = 0: its error is 0, and no warning that the accuracy was missed is given.
+TEST_F(AdaptiveStepTest, MinimumStepAfterFailedEvaluationsIsNoWarningWhenItMeetsTheAccuracy)
+{
+    s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 0; };
+    auto& c = s.integrator.callbacks;
+    c.computeDerivatives = [this, plain = c.computeDerivatives](double t, DoubleArray& y, DoubleArray& dy) {
+        return s.time <= 0.0101 && plain(t, y, dy);
+    };
+    int warnings = 0;
+    c.minimumStepTaken = [&warnings](double, double) { ++warnings; };
+    ASSERT_TRUE(s.integrator.Step(false, 0.125));
+    EXPECT_DOUBLE_EQ(s.integrator.t, 0.01);
+    EXPECT_EQ(s.integrator.errorRatio, 0);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(s.integrator.minimumStepFallbacks, 0);
+}
+
 TEST_F(AdaptiveStepTest, SmallRatioDoublesTheStepUpToTheMaximum)
 {
     AimRatio(0.1);
