@@ -51,8 +51,9 @@ protected:
         InstallModelReader();
     }
 
-    // With loadResources false the frame starts without its resource files.
-    void MakeFrame(bool loadResources = true)
+    // What a windowed start finds before its frame: the shell, the run services, the packed sources, message
+    // boxes answered Ok with their texts kept in `boxes`, and (unless loadResources is false) the resource files.
+    void PrepareFrameStart(bool loadResources = true)
     {
         startQt();
         shell = std::make_unique<vdShell_0E>();
@@ -67,6 +68,12 @@ protected:
             vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
         // The frame opens at its saved place, not maximised, so that tests can size it.
         VisualSettings::instance().main_window_maximized = false;
+    }
+
+    // With loadResources false the frame starts without its resource files.
+    void MakeFrame(bool loadResources = true)
+    {
+        PrepareFrameStart(loadResources);
         ASSERT_TRUE(CreateMainFrame(1));
         frame = vdFrameWindow::instance();
         ASSERT_NE(frame, nullptr);

@@ -89,17 +89,7 @@ TEST_F(FrameFixture, TheCloseQuestionNamesTheProjectItAsksAbout)
 // modified project as closed without its changes (and not the unmodified one).
 TEST_F(FrameFixture, ASignalNamesInTheLogTheProjectWhoseChangesWereLost)
 {
-    startQt();
-    shell = std::make_unique<vdShell_0E>();
-    SetRunServices(&runServices);
-    InstallPackedProjectSources();
-    vdwin::setModalHook([this](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-            boxes.push_back(box->text().toStdString());
-        return int(QMessageBox::Ok);
-    });
-    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
-    VisualSettings::instance().main_window_maximized = false;
+    PrepareFrameStart();
     const std::string kept = ExampleCopy("fourbar.mlr");
     const std::string changed = ExampleCopy("pendulum.mlr");
     std::vector<std::string> lines;

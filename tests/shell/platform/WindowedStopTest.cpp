@@ -67,17 +67,7 @@ TEST_P(WindowedStop, ASignalStopsTheRunKeepsItsFramesAndEndsTheProgram)
 {
     const Case c = GetParam();
     SetBackgroundThreadsEnabledForTesting(c.threads);
-    startQt();
-    shell = std::make_unique<vdShell_0E>();
-    SetRunServices(&runServices);
-    InstallPackedProjectSources();
-    vdwin::setModalHook([this](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-            boxes.push_back(box->text().toStdString());
-        return int(QMessageBox::Ok);
-    });
-    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
-    VisualSettings::instance().main_window_maximized = false;
+    PrepareFrameStart();
     std::vector<std::string> lines;
     MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
 

@@ -28,6 +28,21 @@ std::vector<std::string> RootChildren(vdtree::ReferenceTree* tree)
 
 class UnitFilter : public TreeFixture {
 protected:
+    // The frame with the model of the given text open and the reference book docked in it.
+    vdtree::ReferenceBook& OpenBookOn(const std::string& modelText)
+    {
+        MakeFrame();
+        const std::filesystem::path file = dir.path() / "units.mlr";
+        std::ofstream(file) << modelText;
+        OpenThroughMenu(fromUtf8(file.string()));
+        store = dmsObjectStore::Current();
+        VisualSettings::instance().refbook_show = true;
+        VisualSettings::instance().refbook_docked = true;
+        vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
+        book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+        return book;
+    }
+
     void TearDown() override
     {
         vdtree::ReferenceBook::instance().Detach();
@@ -38,16 +53,9 @@ protected:
 
 TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
 {
-    MakeFrame();
-    const std::filesystem::path file = dir.path() / "units.mlr";
-    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\nscalar mass = 3 [kg];\nscalar width = 40 [mm];\n";
-    OpenThroughMenu(fromUtf8(file.string()));
-    store = dmsObjectStore::Current();
+    vdtree::ReferenceBook& book =
+        OpenBookOn("set units = SI;\nscalar len = 2 [m];\nscalar mass = 3 [kg];\nscalar width = 40 [mm];\n");
     ASSERT_NE(store, nullptr);
-    VisualSettings::instance().refbook_show = true;
-    VisualSettings::instance().refbook_docked = true;
-    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
-    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
     ASSERT_NE(book.Open(), nullptr);
     vdtree::Selector* selector = book.selector();
     vdtree::ReferenceTree* tree = selector->tree();
@@ -85,14 +93,8 @@ TEST_F(UnitFilter, ATypedUnitFiltersByItsDimensionWhateverItPrintsAs)
     std::string answer;
     vdtree::SetUnitEntryHooks({[&](Unit& unit, QWidget*) { return parseUnit(unit, answer); },
                                [&]() -> std::vector<std::string>& { return typed; }, [&]() -> int& { return last; }});
-    MakeFrame();
-    const std::filesystem::path file = dir.path() / "units.mlr";
-    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\nscalar ratio = 0.5;\nscalar rate = 3 [1/s];\n";
-    OpenThroughMenu(fromUtf8(file.string()));
-    VisualSettings::instance().refbook_show = true;
-    VisualSettings::instance().refbook_docked = true;
-    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
-    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    vdtree::ReferenceBook& book =
+        OpenBookOn("set units = SI;\nscalar len = 2 [m];\nscalar ratio = 0.5;\nscalar rate = 3 [1/s];\n");
     ASSERT_NE(book.Open(), nullptr);
     vdtree::Selector* selector = book.selector();
     QComboBox* list = selector->unitList();
@@ -147,14 +149,7 @@ TEST_F(UnitFilter, TheFirstEntryOfTheListOpensTheUnitEntry)
                                    return answer && parseUnit(unit, *answer);
                                },
                                [&]() -> std::vector<std::string>& { return typed; }, [&]() -> int& { return last; }});
-    MakeFrame();
-    const std::filesystem::path file = dir.path() / "units.mlr";
-    std::ofstream(file) << "set units = SI;\nscalar len = 2 [m];\n";
-    OpenThroughMenu(fromUtf8(file.string()));
-    VisualSettings::instance().refbook_show = true;
-    VisualSettings::instance().refbook_docked = true;
-    vdtree::ReferenceBook& book = vdtree::ReferenceBook::instance();
-    book.Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    vdtree::ReferenceBook& book = OpenBookOn("set units = SI;\nscalar len = 2 [m];\n");
     ASSERT_NE(book.Open(), nullptr);
     QComboBox* list = book.selector()->unitList();
     ASSERT_GE(list->count(), vdtree::kUnitListFixedEntries);
