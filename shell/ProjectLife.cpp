@@ -40,24 +40,6 @@ void markMode(vdShell_0E& frame, int id)
 // The manager's model can be fixed: a store with a root model.
 bool hasUsableModel(const vdManager_5s* manager) { return manager && manager->Store() && manager->Store()->Root(); }
 
-// The save question of one of several projects: the question's text, then the project it asks about (the box
-// comes up over whichever project's window is in front). True when the project may close: No, or Yes and saved.
-bool askToSaveNamedProject(vdManager_5s& manager, vdShell_0E& frame)
-{
-    std::string question;
-    frame.LoadMessage(21, question);
-    if (question.empty())
-        question = fromUtf8("Сохранить изменения в проекте?");
-    question += "\n\n" + ProjectNameForUser(manager);
-    const int answer = vdShell_0E::MessageBoxWithCaption(question, kBoxYesNoCancel | kBoxIconQuestion, 0);
-    if (answer == kAnswerNo)
-        return true;
-    if (answer == kAnswerYes && manager.SaveProject(true))
-        return true;
-    flushMessages();
-    return false;
-}
-
 }  // namespace
 
 int ProjectStateCode(const vdManager_5s* manager)
@@ -499,7 +481,7 @@ bool AskToSaveAllProjects()
         if (!manager->IsModified())
             continue;
         manager->SetCurrent();
-        const bool agreed = askToSaveNamedProject(*manager, *frame);
+        const bool agreed = manager->AskAndSave(true, true);
         if (!agreed) {
             if (current)
                 current->SetCurrent();

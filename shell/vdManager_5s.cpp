@@ -1057,7 +1057,7 @@ bool vdManager_5s::SaveProjectAsWithDialog(std::string& fileName, int kind, bool
     return true;
 }
 
-bool vdManager_5s::AskAndSave(bool ask)
+bool vdManager_5s::AskAndSave(bool ask, bool nameProject)
 {
     if (!ask || !modified_)
         return true;
@@ -1067,6 +1067,8 @@ bool vdManager_5s::AskAndSave(bool ask)
         frame->LoadMessage(21, question);
     if (question.empty())
         question = fromUtf8("Сохранить изменения в проекте?");
+    if (nameProject)
+        question += "\n\n" + ProjectNameForUser(*this);
     const int answer = vdShell_0E::MessageBoxWithCaption(question, kBoxYesNoCancel | kBoxIconQuestion, 0);
     if (answer == kAnswerNo)
         return true;

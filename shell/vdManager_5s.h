@@ -71,8 +71,9 @@ public:
     // the current one is written from its own model all the same.
     bool WriteProjectFile(const std::string& path);
     // Asks whether to save a modified project (Yes/No/Cancel): true when it need not or was saved, or
-    // the user said No; false on Cancel or a failed save. Without ask, true at once.
-    bool AskAndSave(bool ask);
+    // the user said No; false on Cancel or a failed save. Without ask, true at once. With nameProject the
+    // question is followed by the project it asks about (one of several asked in turn).
+    bool AskAndSave(bool ask, bool nameProject = false);
     // Writes the model text into the autosave file of this manager (see Autosave).
     // Every change that marks the project modified autosaves it (VisualSettings "auto_save"): the whole
     // model as model text into "<stem>_YYYY.MM.DD-hh.mm.ss.<ext>" beside the project file, named at the
