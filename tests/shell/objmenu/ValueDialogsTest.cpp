@@ -613,6 +613,13 @@ TEST_F(ValueDialogs, TheSelectionDialogFiltersByAUnitTypedInItsList)
     EXPECT_LT(select.ShownItemCount(), all);
     ASSERT_EQ(objmenu::UnitTextHistory().size(), 1u);
     EXPECT_EQ(objmenu::UnitTextHistory().front(), "[N]");
+    // A unit typed in another list meanwhile is offered when the list is opened.
+    const int listed = units->count();
+    objmenu::UnitTextHistory().push_back("[kg]");
+    QTest::mousePress(units, Qt::LeftButton);
+    units->hidePopup();
+    ASSERT_EQ(units->count(), listed + 1);
+    EXPECT_EQ(units->itemText(listed), QStringLiteral("[kg]"));
     // Switched off, every object is offered again.
     select.filterButton()->click();
     EXPECT_FALSE(units->isEnabled());
