@@ -536,6 +536,8 @@ bool Desktop::SelectParameter(int index)
                             : QString());
         unit_->hide();
         unitButton_->hide();
+        unitSelector_->SetEnabled(false);
+        unitSwitch_->setEnabled(false);
         button(414)->setEnabled(false);
         button(419)->setEnabled(false);
         EnableNewObjectCommand(false);

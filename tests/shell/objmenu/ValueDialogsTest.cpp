@@ -620,6 +620,23 @@ TEST_F(ValueDialogs, TheSelectionDialogFiltersByAUnitTypedInItsList)
     units->hidePopup();
     ASSERT_EQ(units->count(), listed + 1);
     EXPECT_EQ(units->itemText(listed), QStringLiteral("[kg]"));
+    // The dialog fits the common screens with its filter controls shown inside it.
+    select.show();
+    QApplication::processEvents();
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        EXPECT_LE(select.frameGeometry().width(), screen.width());
+        EXPECT_LE(select.frameGeometry().height(), screen.height());
+    }
+    for (QWidget* control : {static_cast<QWidget*>(select.filterButton()), static_cast<QWidget*>(units),
+                             static_cast<QWidget*>(select.tree())}) {
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        EXPECT_TRUE(select.rect().contains(QRect(control->mapTo(&select, QPoint(0, 0)), control->size())))
+            << control->objectName().toStdString();
+    }
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    select.grab().save(dir + QStringLiteral("/select-object-unit-filter.png"));
+    select.hide();
     // Switched off, every object is offered again.
     select.filterButton()->click();
     EXPECT_FALSE(units->isEnabled());
