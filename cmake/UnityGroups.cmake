@@ -674,6 +674,7 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   2:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ToolbarSet.cpp
   2:shell/objmenu/UnitMenu.cpp
+  2:shell/objmenu/UnitSelector.cpp
   3:shell/objmenu/FunctionDialog.cpp
   3:shell/objmenu/ObjectManager.cpp
   4:shell/objmenu/ObjectPopupMenu.cpp
@@ -722,7 +723,6 @@ set(MEKVORA_UNITY_mekvora_shell_desktop
   0:shell/desktop/DesktopPlacement.cpp
   0:shell/desktop/DesktopSupport.cpp
   0:shell/desktop/DesktopValueEntry.cpp
-  0:shell/desktop/UnitSelector.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_bars
   0:shell/bars/FramePanels.cpp

@@ -215,6 +215,18 @@ void Desktop::BuildEditRows(QVBoxLayout* layout)
     Named(value_, 313);
     objmenu::InstallUnitMenu(value_);  // F3, and '[', Space, '/' while a unit is typed in brackets
     valueRow->addWidget(value_, 1);
+    // Values of a parameter with units may be shown and typed in another unit of its quantity.
+    unitSwitch_ = new QCheckBox(QString::fromUtf8("Единицы"), this);
+    unitSwitch_->setObjectName(QStringLiteral("unitSwitch"));
+    unitSwitch_->setToolTip(QString::fromUtf8("Показывать значение в выбранных единицах"));
+    valueRow->addWidget(unitSwitch_);
+    unitList_ = new QComboBox(this);
+    unitList_->setObjectName(QStringLiteral("unitList"));
+    unitList_->setMinimumContentsLength(10);
+    valueRow->addWidget(unitList_);
+    unitSelector_ = std::make_unique<objmenu::UnitSelector>(unitSwitch_, unitList_);
+    unitSelector_->OnChange([this] { ShowChosenUnit(); });
+    unitSwitch_->setEnabled(false);
     layout->addLayout(valueRow);
 }
 
@@ -345,16 +357,9 @@ void Desktop::ConnectCells()
             CreateForParameter();
     });
     connect(unitButton_, &QToolButton::clicked, this, [this] {
-        // The units of the parameter's quantity: those of the unit system with the same dimension.
-        EditEntry* t = Top();
-        if (!t)
-            return;
-        Unit own;
-        Dict()->GetParamUnit(t->object->TypeCode(), t->object->MethodCode(), t->current, own);
-        QMenu menu(this);
-        for (const std::string& text : UnitChoices(own))
-            menu.addAction(QString::fromStdString(text), this, [this, text] { SetDisplayUnit(text); });
-        menu.exec(QCursor::pos());
+        // The unit menu: the symbol chosen is written at the caret of the value field.
+        objmenu::LineEditField field(value_);
+        objmenu::ShowUnitMenu(value_, field, QCursor::pos());
     });
 }
 
@@ -531,6 +536,8 @@ bool Desktop::SelectParameter(int index)
                             : QString());
         unit_->hide();
         unitButton_->hide();
+        unitSelector_->SetEnabled(false);
+        unitSwitch_->setEnabled(false);
         button(414)->setEnabled(false);
         button(419)->setEnabled(false);
         EnableNewObjectCommand(false);
@@ -586,6 +593,7 @@ bool Desktop::SelectParameter(int index)
         limit = std::min(limit, held);
     Send(6039, kind, limit);
     value_->setText(objmenu::FieldString(ValueText(*t, index, v)));
+    ShowChosenUnit();
     const bool opens = v && !v->IsVerified() && v->TypeCode() != typecode::VALUE &&
                        v->TypeCode() != typecode::EXPRESSION && (!v->IsUnnamed() || !v->IsInternal());
     button(414)->setEnabled(opens &&
@@ -616,13 +624,47 @@ void Desktop::ShowUnits(int index)
         unit_->setText(objmenu::FieldString(text.empty() ? std::string("[  ]") : text));
         unit_->show();
         unitButton_->show();
-    } else if (Vocabulary().IsValueLikeType(kind)) {
+        // The unit choice shows the parameter's unit, unless a unit of the same quantity is chosen and shown.
+        unitSwitch_->setEnabled(true);
+        if (!unitSelector_->enabled() || !unitSelector_->unit().sameDimension(own))
+            unitSelector_->SetUnit(own);
+        return;
+    }
+    if (Vocabulary().IsValueLikeType(kind)) {
         unit_->hide();
         unitButton_->show();
     } else {
         unit_->hide();
         unitButton_->hide();
     }
+    unitSelector_->SetEnabled(false);
+    unitSwitch_->setEnabled(false);
+}
+
+void Desktop::ShowChosenUnit()
+{
+    EditEntry* t = Top();
+    const dmsDictionary* d = Dict();
+    if (!t || !d || t->bindingMode || t->current < 0 || t->current >= t->SlotCount())
+        return;
+    const int index = t->current;
+    std::string text;
+    if (unitSelector_->enabled() && d->ParamHasUnit(t->object->TypeCode(), t->object->MethodCode(), index)) {
+        Unit own;
+        d->GetParamUnit(t->object->TypeCode(), t->object->MethodCode(), index, own);
+        if (unitSelector_->unit().sameDimension(own))
+            text = DisplayUnitText(unitSelector_->unit(), unitList_->currentText().toStdString());
+    }
+    if (text.find('[') != std::string::npos) {
+        SetDisplayUnit(text);
+        return;
+    }
+    // Switched off, or no unit of the parameter's quantity chosen: the value in its own unit.
+    if (displayUnit_.empty())
+        return;
+    displayUnit_.clear();
+    ShowUnits(index);
+    value_->setText(objmenu::FieldString(ValueText(*t, index, t->params[index])));
 }
 
 void Desktop::SetDisplayUnit(const std::string& unitText)

@@ -21,12 +21,17 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 class QToolButton;
 class QVBoxLayout;
 class dmsPassport;
 class dmsNameTable;
 class dmsFLAG;
+
+namespace objmenu {
+class UnitSelector;
+}
 
 namespace vddesk {
 
@@ -151,6 +156,10 @@ public:
     QListWidget* stackList() const { return stackList_; }
     QLabel* unitLabel() const { return unit_; }
     QToolButton* unitButton() const { return unitButton_; }
+    // The unit choice: the switch that shows values in a chosen unit, and the list of units.
+    QCheckBox* unitSwitch() const { return unitSwitch_; }
+    QComboBox* unitList() const { return unitList_; }
+    objmenu::UnitSelector& unitSelector() const { return *unitSelector_; }
     QPushButton* button(int id) const;
     // The unit values of the selected parameter are shown in (its text; empty for the parameter's own).
     void SetDisplayUnit(const std::string& unitText);
@@ -175,6 +184,8 @@ private:
     void FillCells();
     void RefreshCell(int index);
     void ShowUnits(int index);
+    // The selected parameter's value in the unit chosen with the unit switch, or in its own unit.
+    void ShowChosenUnit();
     bool SetCellValue(int index, dmsPassport* value, bool apply);
     bool AppendToHeldList(int index, dmsPassport* value, bool apply);
     bool InsertListElement(dmsPassport* object, int at = -1);
@@ -214,12 +225,15 @@ private:
     bool guard_ = false;
     std::string displayUnit_;
 
-    QListWidget* stackList_ = nullptr;        // 302
-    QListWidget* cells_ = nullptr;            // 312
-    QLineEdit* value_ = nullptr;              // 313
-    QLineEdit* name_ = nullptr;               // 305
-    QLabel* unit_ = nullptr;                  // 307
-    QToolButton* unitButton_ = nullptr;       // 308
+    QListWidget* stackList_ = nullptr;   // 302
+    QListWidget* cells_ = nullptr;       // 312
+    QLineEdit* value_ = nullptr;         // 313
+    QLineEdit* name_ = nullptr;          // 305
+    QLabel* unit_ = nullptr;             // 307
+    QToolButton* unitButton_ = nullptr;  // 308
+    QCheckBox* unitSwitch_ = nullptr;
+    QComboBox* unitList_ = nullptr;
+    std::unique_ptr<objmenu::UnitSelector> unitSelector_;
     QCheckBox* assemblyParameter_ = nullptr;  // 317
 public:
     QRadioButton* radio(int id) const { return id == 218 ? before_ : id == 219 ? instead_ : after_; }
@@ -285,8 +299,6 @@ bool CreateFlagInDesktop(int value);
 // the frame's request to edit an object (6049).
 void InstallDesktopCommands();
 
-// The unit texts offered for a parameter whose unit is own: those of the same dimension.
-std::vector<std::string> UnitChoices(const Unit& own);
 // Whether new objects may be made now (a project is open, its model is not fixed and nothing runs).
 bool CanCreateObjects();
 // Enables or greys the type bar's new-object command.

@@ -118,6 +118,8 @@ bool Desktop::EditParameterObject()
         const bool limit = !referenceLimit_;
         if (limit)
             referenceLimit_ = v;
+        unitSelector_->SetEnabled(false);
+        ShowChosenUnit();
         openingObject_ = v;
         bool handled = false;
         dialog(v, handled);

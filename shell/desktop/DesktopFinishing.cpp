@@ -191,6 +191,7 @@ void Desktop::PutBack(EditEntry& entry, EditEntry* p)
     DropUnused(entry);
     if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
         referenceLimit_ = nullptr;
+    unitSelector_->SetEnabled(false);
     if (p)
         ShowTop();
 }
@@ -267,6 +268,9 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         PassToEntryBelow(*entry, *p, changed);
     if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
         referenceLimit_ = nullptr;
+    // The entry below shows its values in their own units.
+    unitSelector_->SetEnabled(false);
+    ShowChosenUnit();
     return true;
 }
 

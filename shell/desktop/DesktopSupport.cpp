@@ -379,6 +379,27 @@ std::string ValueInUnit(dmsPassport* value, const std::string& unitText)
     return buffer;
 }
 
+std::string DisplayUnitText(const Unit& unit, const std::string& listed)
+{
+    // The list shows a unit as the unit system writes its quantity, whatever its factor: "[mm]" is listed as
+    // "[m]". A text is taken only when it reads back as the unit itself.
+    auto same = [&unit](const std::string& text) {
+        Unit read;
+        return parseUnit(read, text) && read.sameDimension(unit) &&
+               std::abs(read.factor - unit.factor) <= 1e-12 * std::abs(unit.factor);
+    };
+    const std::size_t first = listed.find_first_not_of(' ');
+    const std::string text = first == std::string::npos ? std::string() : listed.substr(first);
+    if (text.find('[') != std::string::npos && same(text))
+        return text;
+    for (const UnitSymbolEntry& entry : unitSymbolTable) {
+        const std::string symbol = std::string("[") + entry.symbol + "]";
+        if (same(symbol))
+            return symbol;
+    }
+    return {};
+}
+
 // The class a new object of the type gets when none is chosen: the class named like its type, else the
 // type's default class.
 int DefaultClass(int type)
@@ -404,18 +425,6 @@ std::string ParameterCaption(const dmsPassport* o, int i)
             caption = d->GetKeyKeyword(key);
     }
     return caption.empty() ? "#" + std::to_string(i + 1) : caption;
-}
-
-std::vector<std::string> UnitChoices(const Unit& own)
-{
-    std::vector<std::string> choices;
-    for (const char* text : {"[m]", "[mm]", "[cm]", "[km]", "[kg]", "[g]", "[t]", "[s]", "[ms]", "[min]", "[rad]",
-                             "[deg]", "[N]", "[kN]", "[N m]", "[Pa]", "[MPa]", "[m/s]", "[km/h]"}) {
-        Unit unit;
-        if (parseUnit(unit, text) && unit.sameDimension(own))
-            choices.emplace_back(text);
-    }
-    return choices;
 }
 
 bool CanCreateObjects() { return vdManager_5s::Current() && dmsObjectStore::Current() && !IsModelFixedOrRunning(); }

@@ -74,6 +74,9 @@ bool ReportObjectChange(dmsPassport* o);
 void SetModified();
 // The value a cell shows in a display unit other than the parameter's own: the number in that unit.
 std::string ValueInUnit(dmsPassport* value, const std::string& unitText);
+// The text in which a value is shown in the unit: the unit list's entry when it reads as that unit (factor
+// included), else the unit symbol of that quantity and factor; empty when there is none.
+std::string DisplayUnitText(const Unit& unit, const std::string& listed);
 // The class a new object of the type gets when none is chosen.
 int DefaultClass(int type);
 // The caption of a parameter: the vocabulary's text, else the key's keyword, else its number.

@@ -19,6 +19,7 @@
 #include "shell/objmenu/ObjectMenuBuilder.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/UnitMenu.h"
+#include "shell/objmenu/UnitSelector.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 
@@ -47,19 +48,6 @@ private:
     dmsDictionary* dictionary_ = nullptr;
     bool saved_ = true;
 };
-
-// The units of the current system, one per quantity.
-std::vector<Unit> SystemUnits()
-{
-    std::vector<Unit> units;
-    for (int code = 1; code <= kQuantityCount; ++code) {
-        Unit u;
-        u.exponents = baseUnitTable[code].exponents;
-        u.quantityCode = code;
-        units.push_back(u);
-    }
-    return units;
-}
 
 // A unit written for the info tip: its text when it has brackets, else an empty pair.
 std::string TipUnit(const Unit& unit)
@@ -102,13 +90,13 @@ SelectObjectDialog::SelectObjectDialog(TextField& target, int requiredType, bool
     filter_ = new QToolButton(this);
     filter_->setObjectName("c200");
     filter_->setText("[ ]");
-    filter_->setCheckable(true);
     filter_->setToolTip(QString::fromUtf8("Отбор по единицам измерения"));
     units_ = new QComboBox(this);
     units_->setObjectName("c201");
-    for (const Unit& u : SystemUnits())
-        units_->addItem(QString::fromStdString(UnitLabelText(u)));
-    units_->setEnabled(false);
+    units_->setMinimumContentsLength(12);
+    // The list offers the unit entry, the neutral unit and the units typed since start; the filter starts off.
+    unitFilter_ = std::make_unique<UnitSelector>(filter_, units_);
+    unitFilter_->OnChange([this] { Refill(); });
     bar->addWidget(filter_);
     bar->addWidget(units_, 1);
     layout->addLayout(bar);
@@ -117,14 +105,6 @@ SelectObjectDialog::SelectObjectDialog(TextField& target, int requiredType, bool
     tree_->setHeaderHidden(true);
     layout->addWidget(tree_, 1);
     resize(360, 420);
-    connect(filter_, &QToolButton::toggled, this, [this](bool on) {
-        units_->setEnabled(on);
-        Refill();
-    });
-    connect(units_, &QComboBox::currentIndexChanged, this, [this] {
-        if (filter_->isChecked())
-            Refill();
-    });
     connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         RelaxedScope scope(relaxed_);
         OnTreeItemExpand(tree_, item, requiredType_);
@@ -138,15 +118,17 @@ SelectObjectDialog::SelectObjectDialog(TextField& target, int requiredType, bool
     Refill();
 }
 
+SelectObjectDialog::~SelectObjectDialog() = default;
+
 void SelectObjectDialog::Refill()
 {
     RelaxedScope scope(relaxed_);
     dmsObjectStore* store = dmsObjectStore::Current();
     if (tree_->topLevelItemCount() == 0 && store)
         FillObjectTree(tree_, store->Root(), requiredType_);
-    const std::vector<Unit> units = SystemUnits();
-    const int chosen = units_->currentIndex();
-    const bool filter = filter_->isChecked() && chosen >= 0 && chosen < static_cast<int>(units.size());
+    // Only the dimension of the filter's unit counts, not its factor.
+    const bool filter = unitFilter_->enabled();
+    const Unit& unit = unitFilter_->unit();
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
@@ -154,7 +136,7 @@ void SelectObjectDialog::Refill()
             bool hidden = object && limit_ >= 0 && object->IsListed() && object->ListOrdinal() >= limit_;
             if (!hidden && filter && object && child->childCount() == 0)
                 if (dmsBaseVariable* variable = AsVariable(object))
-                    hidden = !variable->VariableUnit().sameDimension(units[chosen]);
+                    hidden = !variable->VariableUnit().sameDimension(unit);
             child->setHidden(hidden);
             if (object)
                 child->setToolTip(0, FieldString(SelectObjectInfoTip(object)));

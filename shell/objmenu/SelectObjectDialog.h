@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 #include "base/Unit.h"
@@ -17,14 +18,19 @@ class dmsPassport;
 
 namespace objmenu {
 
+class UnitSelector;
+
 class SelectObjectDialog : public QDialog {
 public:
     // limit: objects at or after this place in the model list are not offered (-1: none).
     SelectObjectDialog(TextField& target, int requiredType, bool relaxed, int limit, bool callForm,
                        QWidget* parent = nullptr);
+    ~SelectObjectDialog() override;
     QTreeWidget* tree() const { return tree_; }
     QToolButton* filterButton() const { return filter_; }
     QComboBox* unitList() const { return units_; }
+    // The unit filter over the button and the list.
+    UnitSelector& unitFilter() const { return *unitFilter_; }
     // Takes the object as the choice; false (the dialog stays) for an object of another type.
     bool Choose(dmsPassport* object);
     void Refill();
@@ -40,6 +46,7 @@ private:
     QTreeWidget* tree_ = nullptr;    // 100
     QToolButton* filter_ = nullptr;  // 200
     QComboBox* units_ = nullptr;     // 201
+    std::unique_ptr<UnitSelector> unitFilter_;
 };
 
 // The info tip of an object in the dialog's tree: a function's comment, value unit and argument units; the

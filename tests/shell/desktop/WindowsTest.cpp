@@ -168,21 +168,6 @@ TEST_F(WindowsTest, TheUnitSelectorRemembersTypedUnitsAcrossSelectors)
     ClearUnitTextHistory();
 }
 
-TEST_F(WindowsTest, ChoosingMillimetresShowsAMetreAsAThousand)
-{
-    Open();
-    vddesk::EditInDesktop(Object("crankCentre"));
-    ASSERT_NE(Desk(), nullptr);
-    Desk()->SelectParameter(0);
-    EXPECT_TRUE(Desk()->unitButton()->isVisibleTo(Desk()));
-    TypeValue("1 [m]");
-    Key(Qt::Key_Tab);
-    Desk()->SelectParameter(0);
-    Desk()->SetDisplayUnit("[mm]");
-    EXPECT_EQ(Value(), "1000 [mm]");
-    Desk()->CancelCommand();
-}
-
 TEST_F(WindowsTest, TheBodyWorkerFixesAPickedPointAndDetachesIt)
 {
     Open();
@@ -292,17 +277,6 @@ TEST_F(WindowsTest, DuringARunTheDesktopDoesNotOpen)
 }  // namespace
 
 namespace {
-
-TEST(UnitChoicesTest, TheUnitMenuOffersTheUnitsOfTheParametersQuantity)
-{
-    Unit length;
-    ASSERT_TRUE(parseUnit(length, "[m]"));
-    const auto choices = vddesk::UnitChoices(length);
-    for (const char* wanted : {"[m]", "[mm]", "[cm]", "[km]"})
-        EXPECT_NE(std::find(choices.begin(), choices.end(), wanted), choices.end()) << wanted;
-    for (const char* other : {"[kg]", "[s]", "[N]"})
-        EXPECT_EQ(std::find(choices.begin(), choices.end(), other), choices.end()) << other;
-}
 
 // A unit of its own quantity without dimension ("%" prints "[1]", which does not read back) is shown as the
 // neutral entry, which reads as a unit of the same dimension; it is not remembered as a text that selects

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QtTest>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -36,6 +41,7 @@
 #include "shell/objmenu/StandardFunctions.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/UnitMenu.h"
+#include "shell/objmenu/UnitSelector.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "base/VisualSettings.h"
 #include "shell/platform/ResourceLibrary.h"
@@ -558,6 +564,84 @@ TEST_F(ValueDialogs, TheSelectionDialogInsertsAnEarlierFunctionInItsCallForm)
     f->SetCaption(fromUtf8("квадрат"));
     EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(f)), "квадрат;\nЗначение -  [m2];\nАргументы:\n1) [m];\n");
     EXPECT_EQ(toUtf8(objmenu::SelectObjectInfoTip(Object("L"))), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The selection dialog's unit filter is the dialogs' unit selector: its list opens with the unit entry and the
+// neutral unit, the first entry takes a unit typed in the model language, and the tree keeps only the objects
+// of that unit's dimension; the typed unit is remembered for the other unit lists.
+TEST_F(ValueDialogs, TheSelectionDialogFiltersByAUnitTypedInItsList)
+{
+    OpenValues();
+    objmenu::ClearUnitTextHistory();
+    int entries = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != QStringLiteral("SELECT_UNITS"))
+            return int(QDialog::Rejected);
+        ++entries;
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("c100"))->setPlainText(QStringLiteral("[N]"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("c1")), Qt::LeftButton);
+        return dialog.result();
+    });
+    QLineEdit edit;
+    objmenu::LineEditField field(&edit);
+    objmenu::SelectObjectDialog select(field, typecode::SENSOR, false, -1, false);
+    QComboBox* units = select.unitList();
+    ASSERT_EQ(units->count(), 2);
+    EXPECT_EQ(units->itemText(1), QStringLiteral(" [ ]"));
+    EXPECT_FALSE(units->isEnabled());
+    const auto shown = [&](const char* name) {
+        QTreeWidgetItem* item = objmenu::FindTreeItemByObject(select.tree(), Object(name), false);
+        return item && !item->isHidden();
+    };
+    ASSERT_TRUE(shown("s1"));
+    ASSERT_TRUE(shown("angle"));
+    const int all = select.ShownItemCount();
+    select.filterButton()->click();
+    EXPECT_TRUE(select.unitFilter().enabled());
+    EXPECT_TRUE(units->isEnabled());
+    units->setCurrentIndex(0);
+    emit units->activated(0);
+    EXPECT_EQ(entries, 1) << OutputText();
+    EXPECT_EQ(units->currentText().trimmed(), QStringLiteral("[N]"));
+    EXPECT_TRUE(shown("s1"));
+    EXPECT_TRUE(shown("late"));
+    EXPECT_FALSE(shown("angle"));
+    EXPECT_LT(select.ShownItemCount(), all);
+    ASSERT_EQ(objmenu::UnitTextHistory().size(), 1u);
+    EXPECT_EQ(objmenu::UnitTextHistory().front(), "[N]");
+    // A unit typed in another list meanwhile is offered when the list is opened.
+    const int listed = units->count();
+    objmenu::UnitTextHistory().push_back("[kg]");
+    QTest::mousePress(units, Qt::LeftButton);
+    units->hidePopup();
+    ASSERT_EQ(units->count(), listed + 1);
+    EXPECT_EQ(units->itemText(listed), QStringLiteral("[kg]"));
+    // The dialog fits the common screens with its filter controls shown inside it.
+    select.show();
+    QApplication::processEvents();
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        EXPECT_LE(select.frameGeometry().width(), screen.width());
+        EXPECT_LE(select.frameGeometry().height(), screen.height());
+    }
+    for (QWidget* control : {static_cast<QWidget*>(select.filterButton()), static_cast<QWidget*>(units),
+                             static_cast<QWidget*>(select.tree())}) {
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        EXPECT_TRUE(select.rect().contains(QRect(control->mapTo(&select, QPoint(0, 0)), control->size())))
+            << control->objectName().toStdString();
+    }
+    const QString dir = qEnvironmentVariable("MEKVORA_REVIEW_DIR", QStringLiteral(MEKVORA_SCREENS_DIR));
+    QDir().mkpath(dir);
+    select.grab().save(dir + QStringLiteral("/select-object-unit-filter.png"));
+    select.hide();
+    // Switched off, every object is offered again.
+    select.filterButton()->click();
+    EXPECT_FALSE(units->isEnabled());
+    EXPECT_EQ(select.ShownItemCount(), all);
+    objmenu::ClearUnitTextHistory();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "shell/desktop/UnitSelector.h"
+#include "shell/objmenu/UnitSelector.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QMenu>
@@ -22,7 +23,7 @@
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 
-namespace vddesk {
+namespace objmenu {
 
 std::vector<std::string>& UnitTextHistory()
 {
@@ -54,6 +55,24 @@ QString OpenDialogText()
                                                    : QString::fromStdString(toUtf8(text));
 }
 
+// Before the list opens it is completed with the units typed elsewhere since it was made.
+class ListOpening : public QObject {
+public:
+    ListOpening(QComboBox* list, UnitSelector* selector) : QObject(list), selector_(selector)
+    {
+        list->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            selector_->RefreshList();
+        return false;
+    }
+
+private:
+    UnitSelector* selector_;
+};
+
 }  // namespace
 
 bool ReadUnitText(const std::string& text, Unit& unit, int& line, int& column)
@@ -75,7 +94,7 @@ bool ReadUnitText(const std::string& text, Unit& unit, int& line, int& column)
     return true;
 }
 
-UnitSelector::UnitSelector(QCheckBox* toggle, QComboBox* list) : toggle_(toggle), list_(list)
+UnitSelector::UnitSelector(QAbstractButton* toggle, QComboBox* list) : toggle_(toggle), list_(list)
 {
     if (list_) {
         list_->clear();
@@ -86,11 +105,21 @@ UnitSelector::UnitSelector(QCheckBox* toggle, QComboBox* list) : toggle_(toggle)
         const int last = LastUnitSelection();
         list_->setCurrentIndex(last >= 0 && last < list_->count() ? last : 1);
         list_->setEnabled(false);
-        QObject::connect(list_, QOverload<int>::of(&QComboBox::activated), list_, [this](int) { ApplySelection(); });
+        QObject::connect(list_, QOverload<int>::of(&QComboBox::activated), list_, [this](int) {
+            ApplySelection();
+            Changed();
+        });
+        new ListOpening(list_, this);
     }
     if (toggle_) {
+        toggle_->setCheckable(true);
         toggle_->setChecked(false);
-        QObject::connect(toggle_, &QCheckBox::toggled, toggle_, [this](bool on) { SetEnabled(on); });
+        QObject::connect(toggle_, &QAbstractButton::toggled, toggle_, [this](bool on) {
+            if (on == enabled_)
+                return;
+            SetEnabled(on);
+            Changed();
+        });
     }
 }
 
@@ -104,6 +133,12 @@ void UnitSelector::SetEnabled(bool on)
     list_->setEnabled(on);
     if (on)
         ApplySelection();
+}
+
+void UnitSelector::Changed()
+{
+    if (changed_)
+        changed_();
 }
 
 void UnitSelector::ApplySelection()
@@ -221,4 +256,4 @@ bool SelectUnitsDialog::Accept()
     return true;
 }
 
-}  // namespace vddesk
+}  // namespace objmenu
