@@ -15,6 +15,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
 #include "base/VisualSettings.h"
 #include "model/core/RealTimePacing.h"
 #include "project/ActiveProjectFile.h"
@@ -49,7 +50,9 @@ const char* const kOscillator = "scalar mass = 1 [kg];\n"
                                 "command dyn = constRK4(0.3 [s], 0.0001 [s]);\n"
                                 "scalar kLo = 500 [N/m];\nscalar kHi = 2000 [N/m];\n"
                                 "com_mcarlo rk = uniform(k, kLo, kHi);\n"
-                                "command MC = MonteCarlo(3, list(rk), list(x), \"series.mcr\", dyn);\n";
+                                "command MC = MonteCarlo(3, list(rk), list(x), \"series.mcr\", dyn);\n"
+                                "command Sw = parametricSweep(list(k), list(1000 [N/m]), list(500 [N/m]), list(2), "
+                                "list(x), dyn);\n";
 
 // Where x ends after `end` seconds in steps of 1e-4 s with the stiffness k, by the method's own recurrence.
 double RungeKuttaEnd(double k, double end)
@@ -230,6 +233,31 @@ TEST_F(RefusedFramesRun, ClosingTheEntryOfARunStoppedByARefusedWriteAnswersFalse
         ASSERT_TRUE(manager.RecordFrame()) << i;
     EXPECT_TRUE(manager.EndCommandRecord());
     EXPECT_EQ(manager.History()->FrameCount(), static_cast<std::uint64_t>(recorded + 1 + 3));
+}
+
+// The sweep stops at its first point, whose run the refused write stopped, and keeps no output of it; with the
+// disk taking the frames again both points are whole runs.
+TEST_F(RefusedFramesRun, ASweepStopsAtARunStoppedByARefusedWrite)
+{
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sw"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    CapAtTheCache();
+    const bool done = sweep->Execute();
+    cap.reset();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(LoggedRefusal()) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(sweep->finalOutputs.empty());
+    EXPECT_FALSE(sweep->HasResults());
+
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_EQ(sweep->finalOutputs.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
+        EXPECT_NEAR(sweep->finalOutputs[i][0], RungeKuttaEnd(1000 + 500 * static_cast<double>(i), 0.3), 1e-12) << i;
+    }
 }
 
 }  // namespace
