@@ -238,6 +238,7 @@ bool ResultsHistory::BeginCommand(const HistoryCommand& command)
     currentEntry = static_cast<std::int32_t>(entries.size() - 1);
     const auto found = std::find(commandNames.begin(), commandNames.end(), command.ownName);
     recordingCommandIndex_ = static_cast<std::int32_t>(found - commandNames.begin());
+    stoppedByRefusedWrite_ = false;
     return true;
 }
 
@@ -288,10 +289,14 @@ bool ResultsHistory::RecordFrame()
     ++entries.back().frameCount;
     const bool due = WorthWriting() && (!flushedOnce || buffer.size() > kBufferCapacity ||
                                         std::chrono::steady_clock::now() - lastFlush > kFlushInterval);
-    if (!due || WriteBuffer())
+    if (!due || WriteBuffer()) {
+        // A command that goes on recording after a refused write was not stopped by it.
+        stoppedByRefusedWrite_ = false;
         return true;
+    }
     // The caller stops the run here: the user learns why it ended early and that its last frames are not stored.
     writeFailed = true;
+    stoppedByRefusedWrite_ = true;
     logUtf8Message("E: Кадры расчёта не удалось записать в буфер результатов @1: расчёт остановлен",
                    {store_.directory ? store_.directory->archive.Path() : std::string()});
     return false;
@@ -312,7 +317,9 @@ bool ResultsHistory::EndCommand()
     // the buffer meanwhile, and Flush writes them whenever asked).
     const bool ok = WorthWriting() ? Flush() : true;
     flushedOnce = false;
-    return ok;
+    // A command whose run was stopped by a refused write did not record what it was to record, even when the
+    // frames it left in the buffer are written now.
+    return ok && !stoppedByRefusedWrite_;
 }
 
 std::uint64_t ResultsHistory::FrameCount() const

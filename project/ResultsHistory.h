@@ -105,6 +105,8 @@ public:
     bool CaptureModelState();
     // Writes the buffered frames to the store; nothing buffered is nothing to do and succeeds.
     bool Flush();
+    // Closes the entry of the running command; false when a write of its frames is refused now, or when its
+    // last frame's write was refused (which stopped its run short of its end).
     bool EndCommand();
     std::uint64_t FrameCount() const;
     void SeekFrame(std::uint64_t frame);
@@ -189,4 +191,7 @@ private:
     HistoryModel& model_;
     ProjectFolder& store_;
     std::int32_t recordingCommandIndex_ = 0;
+    // Set when the write that the current entry's last frame made due was refused, so that the run recording it
+    // stopped there; cleared by BeginCommand and by a later frame of the entry.
+    bool stoppedByRefusedWrite_ = false;
 };

@@ -162,9 +162,13 @@ bool dmsComDynamics::Execute()
     const auto start = std::chrono::steady_clock::now();
     dmsCommand* running = RunningCommand();
     services.BeginCommandRecord(running ? running : this);
-    const bool result = driver.RunDynamics();
+    const bool integrated = driver.RunDynamics();
     driver.modelTimeLeft = currentModelTime;
-    services.EndCommandRecord();
+    // A run whose frames the results history refused was stopped short of its end by that refusal (the
+    // integration itself ends as if the user had stopped it): the run failed, and a study that runs it takes
+    // no sample from it.
+    const bool recorded = services.EndCommandRecord();
+    const bool result = integrated && recorded;
     if (ownInterval && result)
         params.interval = *ownInterval;
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);

@@ -46,7 +46,8 @@ public:
     // successful run.
     bool takeRunFields = false;
     bool continuationRun = false;
-    // The results-history entry of the running command (opened for the command the user started).
+    // The results-history entry of the running command (opened for the command the user started). Closing it
+    // answers false when a write of the entry's frames was refused: a run stopped by such a refusal failed.
     virtual bool BeginCommandRecord(dmsCommand* /*command*/) { return true; }
     virtual bool EndCommandRecord() { return true; }
 
