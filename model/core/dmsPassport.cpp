@@ -946,11 +946,21 @@ void dmsPassport::DeleteChildren()
         for (auto* x : store->objectList.Objects())
             if (x->isMarkedForDeletion_)
                 marked.push_back(x);
+        // Each object is announced before it goes, as a single deleted object is, so that a window or
+        // dialog open on an object deleted with its container lets it go. A mass deletion (a whole model
+        // or project being cleared) announces nothing per object.
+        const bool announce = !IsMassDeletion();
         for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
             dmsPassport* x = *it;
             // A model deleted earlier in this walk may have taken objects of the snapshot with it.
             if (!store->dependencyGraph.IsLive(x) || !x->isListed_)
                 continue;
+            if (announce) {
+                Frame().Broadcast(wm::ObjectsDeleted, 0, x);
+                // A window told of the deletion may have deleted objects of its own.
+                if (!store->dependencyGraph.IsLive(x) || !x->isListed_)
+                    continue;
+            }
             store->objectList.Remove(x);
             if (x->typeCode_ == typecode::ASSEMBLY)
                 x->DeleteChildren();

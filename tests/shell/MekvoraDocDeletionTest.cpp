@@ -2,6 +2,7 @@
 // uses the sensors the object owns (a joint's angle, a force element's offset): nothing is left holding a
 // sensor that went, and the model left fixes and runs.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -88,9 +89,20 @@ TEST_F(DocumentDeletion, AJointGoesWithWhatUsesItsSensors)
     ASSERT_EQ(Read(DrivenPendulum()), 0) << Last();
     const std::intptr_t hinge = Id(Object("hinge")), drive = Id(Object("drive")), g = Id(Object("g"));
     ASSERT_NE(drive, 0);
+    // The sensors the hinge owns go with it, each announced after the hinge and before it goes.
+    std::vector<std::intptr_t> owned;
+    for (const dmsPassport* child : Object("hinge")->GetChildren())
+        if (child && child->IsListed())
+            owned.push_back(Id(child));
+    ASSERT_FALSE(owned.empty());
     Delete("hinge");
     std::vector<std::intptr_t> announced = Announced();
-    ASSERT_EQ(announced.size(), 3u);
+    ASSERT_EQ(announced.size(), 3u + owned.size());
+    std::vector<std::intptr_t> tail(announced.end() - static_cast<std::ptrdiff_t>(owned.size()), announced.end());
+    std::sort(tail.begin(), tail.end());
+    std::sort(owned.begin(), owned.end());
+    EXPECT_EQ(tail, owned);
+    announced.resize(announced.size() - owned.size());
     EXPECT_EQ(announced.back(), hinge);
     announced.pop_back();
     std::sort(announced.begin(), announced.end());

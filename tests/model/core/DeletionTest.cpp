@@ -32,6 +32,43 @@ TEST_F(Deletion, DeleteChildrenGoesFromTheEndOfTheListAndKeepsTheObject)
     EXPECT_TRUE(other->IsListed());
 }
 
+// Records each announced deletion with the state of the object when the announcement came.
+struct AnnouncementLog : ModelFrame {
+    dmsObjectStore* store = nullptr;
+    std::vector<std::string> names;
+    bool allAliveAndListed = true;
+    void Broadcast(int m, std::intptr_t, const dmsPassport* o) override
+    {
+        if (m != 6033 || !o)
+            return;
+        const bool alive = store->dependencyGraph.IsLive(const_cast<dmsPassport*>(o));
+        allAliveAndListed = allAliveAndListed && alive && o->IsListed();
+        names.push_back(alive ? o->GetName() : "<gone>");
+    }
+};
+
+TEST_F(Deletion, ObjectsDeletedWithTheirContainerAreEachAnnouncedBeforeTheyGo)
+{
+    // A dialog open on an object below a deleted one learns of it only through these announcements.
+    AnnouncementLog log;
+    log.store = store.get();
+    SetFrame(&log);
+    auto* body = Make("body");
+    auto* a = Make("a", body);
+    Make("a1", a);
+    Make("b", body);
+    auto* sub = Make<assembly1>("sub", body);
+    sub->EnsureModelNameTable();
+    Make("inner", sub);
+    Make("other");
+    EXPECT_TRUE(store->DeleteObject(body));
+    // From the end of the list backwards; a model is announced before its own content.
+    EXPECT_EQ(log.names, (std::vector<std::string>{"sub", "inner", "b", "a1", "a"}));
+    EXPECT_TRUE(log.allAliveAndListed);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "other"}));
+    SetFrame(&frame);
+}
+
 TEST_F(Deletion, DeleteObjectUnlinksNamesParametersAndGround)
 {
     auto* body = Make("body");

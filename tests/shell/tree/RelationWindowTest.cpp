@@ -40,3 +40,29 @@ TEST_F(RelationWindows, ModesFollowTheButtonsAndTheModel)
     EXPECT_EQ(workers->tree()->topLevelItem(0)->childCount(), 4);
     delete workers.data();
 }
+
+// A window open on an object a body owns closes when the user deletes the body: the object goes with its
+// body, and a later refresh must not reach it.
+TEST_F(RelationWindows, AWindowOnAnObjectOfADeletedBodyClosesWithIt)
+{
+    OpenFourbar();
+    dmsPassport* body = Object("crank");
+    ASSERT_NE(body, nullptr);
+    dmsPassport* child = nullptr;
+    for (dmsPassport* c : body->GetChildren())
+        if (c && c->IsListed())
+            child = c;
+    ASSERT_NE(child, nullptr);
+    QPointer<RelationWindow> window = OpenUsageWindow(child, nullptr);
+    ASSERT_NE(window, nullptr);
+    Answer(QMessageBox::Yes, true);
+    ASSERT_TRUE(DeleteObjectByUser(body, nullptr));
+    EXPECT_EQ(Object("crank"), nullptr);
+    EXPECT_EQ(listener.Count(6033, child), 1);
+    // The change broadcast refills the windows still open.
+    shell->Broadcast(6038, 0, 0);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    delete window.data();
+}

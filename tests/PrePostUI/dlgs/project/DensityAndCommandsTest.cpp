@@ -312,6 +312,25 @@ TEST_F(DensityTest, ADeletedObjectOrAClosingProjectClosesTheDialog)
     }
 }
 
+// A solid of a structure goes with the structure: its dialog closes then too, and its OK changes nothing.
+TEST_F(DensityTest, TheDialogOfASolidClosesWhenItsStructureIsDeleted)
+{
+    dmsRGK_XML_File* structure = Structure("st");
+    dmsRGK_XML_Solid* inner = Solid(structure, "a", 1000.0);
+    QPointer<RGK_XMLDensityDialog> dialog = openDensityDialog(inner);
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->densityField()->setValue(3000);
+    ASSERT_TRUE(DeleteCommand(structure, false, true));
+    EXPECT_EQ(store->FindByName("st"), nullptr);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog->accept();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    delete dialog.data();
+}
+
 TEST_F(DensityTest, TheCommandsOpenTheirDialogs)
 {
     InstallProjectDialogs();
