@@ -142,6 +142,8 @@ void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> 
         g_storeGivenUp = std::move(old);
     dmsObjectStore* current = ProjectStore(manager);
     manager->SetStore(current);
+    if (old)
+        manager->CountStoreReplacement();
     if (current)
         current->MakeCurrent();
     // The windows drop what they hold of the old objects before those go. A model read in place of one fixed for

@@ -26,6 +26,7 @@ StoreHistoryModel::StoreHistoryModel(dmsObjectStore& store) : store_(store)
         for (const vdManager_5s* manager : frame->Managers())
             if (manager && manager->Store() == &store) {
                 project_ = manager;
+                attachedReplacements_ = replacementsSeen_ = manager->StoreReplacements();
                 break;
             }
 }
@@ -34,10 +35,14 @@ dmsObjectStore& StoreHistoryModel::Store() const
 {
     // The project owns this model (its results history), so it outlives it; its store may have been replaced.
     dmsObjectStore* store = project_ && project_->Store() ? project_->Store() : &store_;
-    if (store != seen_) {
-        // The lists of a store read anew are made as the history's own were when it was attached.
+    const std::uint64_t replacements = project_ ? project_->StoreReplacements() : 0;
+    if (store != seen_ || replacements != replacementsSeen_) {
+        // The lists of a store read anew are made as the history's own were when it was attached. A store read anew
+        // may sit where the first one or the one seen last was: the project's count of replacements tells it apart.
+        const bool anew = store != &store_ || replacements != attachedReplacements_;
         seen_ = store;
-        if (store != &store_ && !store->IsFixed())
+        replacementsSeen_ = replacements;
+        if (anew && !store->IsFixed())
             store->CollectModelLists();
     }
     return *store;

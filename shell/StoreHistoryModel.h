@@ -44,6 +44,9 @@ private:
     dmsObjectStore& store_;
     const vdManager_5s* project_ = nullptr;
     mutable dmsObjectStore* seen_ = &store_;
+    // The project's count of store replacements when the history was attached, and at the store seen last.
+    std::uint64_t attachedReplacements_ = 0;
+    mutable std::uint64_t replacementsSeen_ = 0;
     // The section being restored: one buffer for every section of every frame.
     std::vector<std::uint8_t> section_;
 };

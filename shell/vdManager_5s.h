@@ -43,6 +43,10 @@ public:
     // The object store of the project (owned by the document that made it).
     dmsObjectStore* Store() const { return store_; }
     void SetStore(dmsObjectStore* store) { store_ = store; }
+    // How many times the project's store was replaced by one read anew (the old one freed). A store read later may
+    // sit where an earlier one was, so its address alone does not tell it from the one before.
+    std::uint64_t StoreReplacements() const { return storeReplacements_; }
+    void CountStoreReplacement() { ++storeReplacements_; }
 
     // Becomes the active manager without telling the windows (no unit system change either).
     void SetCurrent() { SetCurrentRaw(this); }
@@ -251,6 +255,7 @@ private:
     // The results cache: an archive of its own with one project folder, and the history on it.
     std::unique_ptr<ProjectDirectory> cache_;
     std::unique_ptr<StoreHistoryModel> historyModel_;
+    std::uint64_t storeReplacements_ = 0;
     std::unique_ptr<ResultsHistory> history_;
     std::string cachePath_;
     bool resultsSaved_ = false;

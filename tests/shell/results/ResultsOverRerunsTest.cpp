@@ -14,6 +14,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/results/FlexModeViewer.h"
 #include "model/core/RealTimePacing.h"
+#include "model/core/StoreDisposal.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ResultsHistory.h"
 #include "shell/files/ModelReload.h"
@@ -274,3 +275,26 @@ TEST_F(ResultsOverReruns, AModeViewerClosesBeforeItsBodyGoes)
 }
 
 }  // namespace
+
+// The model read again several times over: each store read anew gets the history's lists wherever the allocator puts
+// it. The third store sat where the first had been freed (the history took it for the first one and kept its lists
+// uncollected: the frame was refused).
+TEST_F(ResultsOverReruns, AModelReadAgainAndAgainShowsTheKeptFramesEachTime)
+{
+    Run();
+    ASSERT_NE(History(), nullptr);
+    vdManager_5s& manager = *vdManager_5s::Current();
+    for (int round = 0; round < 6; ++round) {
+        manager.SetModified(true);
+        bool done = false;
+        ASSERT_TRUE(ReloadOrUpdateAfterChange(manager, done, false, false)) << OutputText();
+        ASSERT_TRUE(done) << OutputText();
+        JoinStoreDisposal();
+        ResultsHistory* history = History();
+        ASSERT_NE(history, nullptr);
+        history->SeekFrame(150);
+        std::int32_t kind = 0;
+        ASSERT_TRUE(history->ShowFrame(kind)) << round << "\n" << OutputText();
+        ExpectLinkAt(*manager.Store(), 1.5, "shown");
+    }
+}
