@@ -268,29 +268,21 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         d.assembledVelocityBlocks.clear();
         d.velocityEntries.clear();
     }
-    // Each declared couple's atoms looked up on the team (a couple out of range or on the ground marked -1), then
-    // the others gathered in their order.
-    std::vector<std::pair<int, int>> atomsOf(declared.size());
-    Mekvora::ForEachChunk(
-        declared.size(),
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                const auto [row, column] = declared[k];
-                atomsOf[k] = {-1, -1};
-                if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
-                    continue;
-                const Part* r = Block(row).part;
-                const Part* c = Block(column).part;
-                if (OnGround(r) || OnGround(c))
-                    continue;
-                atomsOf[k] = {r->atom->atomIndex, c->atom->atomIndex};
-            }
-        },
-        64);
+    // Each block's atom looked up once (-1 on the ground), not once for every couple it takes part in.
+    std::vector<int> atomOf(static_cast<std::size_t>(std::max(bodyCount_, 0)));
+    for (std::size_t b = 0; b < atomOf.size(); ++b) {
+        const Part* part = Block(static_cast<int>(b)).part;
+        atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
+    }
     coupledAtoms_.reserve(declared.size());
-    for (const auto& atoms : atomsOf)
-        if (atoms.first >= 0)
-            coupledAtoms_.push_back(atoms);
+    for (const auto& [row, column] : declared) {
+        if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
+            continue;
+        const int r = atomOf[static_cast<std::size_t>(row)];
+        const int c = atomOf[static_cast<std::size_t>(column)];
+        if (r >= 0 && c >= 0)
+            coupledAtoms_.emplace_back(r, c);
+    }
     // The couples' atom blocks gathered once rather than inserted one by one; where V's pattern is P's, the same
     // blocks make the same pattern, taken from P.
     const bool samePattern =
