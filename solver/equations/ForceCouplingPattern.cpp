@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "base/EvaluationTeam.h"
 #include "solver/atoms/Atom.h"
@@ -26,6 +28,13 @@ void MakeZero(DenseMatrix& m, int rows, int cols)
 
 }  // namespace
 
+ForceCouplingSet::~ForceCouplingSet()
+{
+    std::destroy_n(couples_, made_);
+    if (couples_ != nullptr)
+        std::allocator<ForceCouple>{}.deallocate(couples_, room_);
+}
+
 void ForceCouplingSet::Clear()
 {
     clearedUsed_ = used_;
@@ -33,8 +42,8 @@ void ForceCouplingSet::Clear()
     used_ = 0;
     if (++mark_ == 0) {
         // The marks went round: every slot is emptied once.
-        for (Entry& e : table_)
-            e.mark = 0;
+        for (std::size_t s = 0; s < slots_; ++s)
+            table_[s].mark = 0;
         mark_ = 1;
         clearedMark_ = 0;
     }
@@ -72,29 +81,50 @@ std::size_t ForceCouplingSet::Home(std::uint64_t key) const
 
 std::size_t ForceCouplingSet::Slot(std::uint64_t key) const
 {
-    const std::size_t mask = table_.size() - 1;
+    const std::size_t mask = slots_ - 1;
     std::size_t slot = Home(key);
     while (table_[slot].mark == mark_ && table_[slot].key != key)
         slot = (slot + 1) & mask;
     return slot;
 }
 
-void ForceCouplingSet::Grow(std::size_t room)
+void ForceCouplingSet::NewTable(std::size_t room)
 {
     std::size_t size = 64;
     while (size < 4 * (room + 1))
         size *= 2;
-    table_.assign(size, Entry{});
+    table_.reset();
+    table_ = std::make_unique_for_overwrite<Entry[]>(size);
+    slots_ = size;
     shift_ = 64;
     for (std::size_t n = size; n > 1; n /= 2)
         --shift_;
     mark_ = 1;
+}
+
+void ForceCouplingSet::Grow(std::size_t room)
+{
+    NewTable(room);
+    std::fill_n(table_.get(), slots_, Entry{});
     for (std::size_t k = 0; k < used_; ++k) {
         const ForceCouple& c = couples_[k];
         const std::uint64_t key = Key(c.row, c.column);
         Entry& e = table_[Slot(key)];
         e = {key, static_cast<std::uint32_t>(k), mark_};
     }
+}
+
+void ForceCouplingSet::Relocate(std::size_t room)
+{
+    ForceCouple* const moved = std::allocator<ForceCouple>{}.allocate(room);
+    for (std::size_t k = 0; k < made_; ++k) {
+        std::construct_at(moved + k, std::move(couples_[k]));
+        std::destroy_at(couples_ + k);
+    }
+    if (couples_ != nullptr)
+        std::allocator<ForceCouple>{}.deallocate(couples_, room_);
+    couples_ = moved;
+    room_ = room;
 }
 
 ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
@@ -111,14 +141,18 @@ ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
 ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
 {
     const std::uint64_t key = Key(row, column);
-    if (2 * (used_ + 1) > table_.size())
+    if (2 * (used_ + 1) > slots_)
         Grow(used_);
     Entry& entry = table_[Slot(key)];
     if (entry.mark == mark_)
         return couples_[entry.couple];
     entry = {key, static_cast<std::uint32_t>(used_), mark_};
-    if (used_ == couples_.size())
-        couples_.emplace_back();
+    if (used_ == made_) {
+        if (made_ == room_)
+            Relocate(std::max<std::size_t>(1, 2 * room_));
+        std::construct_at(couples_ + made_);
+        ++made_;
+    }
     ForceCouple& c = couples_[used_++];
     c.row = row;
     c.column = column;
@@ -132,17 +166,40 @@ void ForceCouplingSet::MakeUnset(std::size_t count, const std::pair<std::int32_t
             AtUnset(keys[k].first, keys[k].second);
         return;
     }
-    if (2 * (count + 1) > table_.size())
-        Grow(count);
-    if (couples_.size() < count)
-        couples_.resize(count);
+    // A larger table is emptied on the team before any couple claims a slot of it; no couple is in use to enter
+    // again.
+    if (2 * (count + 1) > slots_) {
+        NewTable(std::max(count, expected_));
+        Entry* const table = table_.get();
+        Mekvora::ForEachChunk(
+            slots_, [table](std::size_t begin, std::size_t end) { std::fill(table + begin, table + end, Entry{}); },
+            1024);
+    }
+    // Grown storage takes the couples made so far (moved, keeping their blocks' storage) and makes the others where
+    // they are entered; storage with room makes those not made yet there.
+    const bool grown = count > room_;
+    ForceCouple* const before = couples_;
+    const std::size_t beforeRoom = room_;
+    const std::size_t madeBefore = made_;
+    if (grown) {
+        room_ = std::max({count, 2 * room_, expected_});
+        couples_ = std::allocator<ForceCouple>{}.allocate(room_);
+        made_ = 0;
+    }
     // Each couple claims the first slot from its own on that is not in use, by the slot's mark: a slot once
     // claimed stays in use, so that no free slot lies between a couple's own slot and the one it took, as the
     // look-ups expect. The keys being distinct, no couple looks at another's key.
-    const std::size_t mask = table_.size() - 1;
+    const std::size_t mask = slots_ - 1;
     const std::uint32_t mark = mark_;
+    const std::size_t made = made_;
     Mekvora::ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
+            if (grown && k < madeBefore) {
+                std::construct_at(couples_ + k, std::move(before[k]));
+                std::destroy_at(before + k);
+            } else if (k >= made) {
+                std::construct_at(couples_ + k);
+            }
             ForceCouple& c = couples_[k];
             c.row = keys[k].first;
             c.column = keys[k].second;
@@ -158,6 +215,9 @@ void ForceCouplingSet::MakeUnset(std::size_t count, const std::pair<std::int32_t
             }
         }
     });
+    made_ = std::max(made_, count);
+    if (grown && before != nullptr)
+        std::allocator<ForceCouple>{}.deallocate(before, beforeRoom);
     used_ = count;
 }
 
@@ -188,8 +248,16 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         kept->Reset();
         couples_ = std::move(kept);
     }
-    ForceCouples();
+    // The couples in use are those of the pattern's blocks, the declared ones at most.
+    ForceCouples().Expect(declared.size());
+    // The blocks' own derivatives are not used by couple: those held are dropped, and a block that holds none is
+    // left without them rather than made a set only to empty it (a thousand on a pile's first pattern).
     for (VDCBodyBlock& block : blocks_) {
+        const VDCBlockDerivatives& held = std::as_const(block).Derivatives();
+        if (held.positionDerivatives.empty() && held.velocityDerivatives.empty() && held.posePartDerivatives.empty() &&
+            held.velocityPartDerivatives.empty() && held.assembledPositionBlocks.empty() &&
+            held.positionEntries.empty() && held.assembledVelocityBlocks.empty() && held.velocityEntries.empty())
+            continue;
         VDCBlockDerivatives& d = block.Derivatives();
         d.positionDerivatives.clear();
         d.velocityDerivatives.clear();
@@ -200,15 +268,20 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         d.assembledVelocityBlocks.clear();
         d.velocityEntries.clear();
     }
+    // Each block's atom looked up once (-1 on the ground), not once for every couple it takes part in.
+    std::vector<int> atomOf(static_cast<std::size_t>(std::max(bodyCount_, 0)));
+    for (std::size_t b = 0; b < atomOf.size(); ++b) {
+        const Part* part = Block(static_cast<int>(b)).part;
+        atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
+    }
     coupledAtoms_.reserve(declared.size());
     for (const auto& [row, column] : declared) {
         if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
             continue;
-        const Part* r = Block(row).part;
-        const Part* c = Block(column).part;
-        if (OnGround(r) || OnGround(c))
-            continue;
-        coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
+        const int r = atomOf[static_cast<std::size_t>(row)];
+        const int c = atomOf[static_cast<std::size_t>(column)];
+        if (r >= 0 && c >= 0)
+            coupledAtoms_.emplace_back(r, c);
     }
     // The couples' atom blocks gathered once rather than inserted one by one; where V's pattern is P's, the same
     // blocks make the same pattern, taken from P.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct ForceCouple {
 
 class ForceCouplingSet {
 public:
+    ForceCouplingSet() = default;
+    ~ForceCouplingSet();
+    ForceCouplingSet(const ForceCouplingSet&) = delete;
+    ForceCouplingSet& operator=(const ForceCouplingSet&) = delete;
+
     // Drops the couples written so far; their storage is kept for the next derivatives.
     void Clear();
     // Drops every couple as a set made anew holds none, nothing to restore and nothing missed; the couples' storage
@@ -38,8 +44,13 @@ public:
     ForceCouple& AtUnset(std::int32_t row, std::int32_t column);
     // The couples keys[0], ..., keys[count - 1], distinct and none of them made yet, made behind the others as
     // AtUnset would make them one by one. On a set just cleared they are entered on the evaluation team (call it
-    // outside the team's loops).
+    // outside the team's loops), and storage grown for them is filled there too: the couples of before are moved
+    // into it and the new ones made by the threads that enter them, and a larger table is emptied by the team, so
+    // that the calling thread neither copies nor clears while the helpers wait.
     void MakeUnset(std::size_t count, const std::pair<std::int32_t, std::int32_t>* keys);
+    // The most couples the matrices' pattern holds: storage that MakeUnset grows takes room for that many at once,
+    // rather than growing again, moving the couples and emptying a larger table, as their count rises.
+    void Expect(std::size_t count) { expected_ = count; }
     std::size_t Count() const { return used_; }
     ForceCouple& operator[](std::size_t k) { return couples_[k]; }
     const ForceCouple& operator[](std::size_t k) const { return couples_[k]; }
@@ -69,18 +80,29 @@ private:
     std::size_t Slot(std::uint64_t key) const;
     // A table of at least four times the slots of `room` couples and one more, holding the couples in use.
     void Grow(std::size_t room);
+    // A table of that size, not yet emptied (the slots' marks are undefined until then).
+    void NewTable(std::size_t room);
+    // The couples made so far moved into storage of `room` couples, on the calling thread.
+    void Relocate(std::size_t room);
 
-    std::vector<ForceCouple> couples_;
+    // Storage of room_ couples, of which the first made_ are made (each made once, dropped with the set); the first
+    // used_ are in use.
+    ForceCouple* couples_ = nullptr;
+    std::size_t room_ = 0;
+    std::size_t made_ = 0;
     std::size_t used_ = 0;
+    std::size_t expected_ = 0;
     // The couples by key, open addressing over a power-of-two table: a slot is in use when its mark is the current
     // one, so that Clear empties the table without touching it (nothing is freed or allocated from one
     // derivative to the next).
+    // Without initialisers, so that a new table's slots are written first where it is emptied (Entry{} is zero).
     struct Entry {
-        std::uint64_t key = 0;
-        std::uint32_t couple = 0;
-        std::uint32_t mark = 0;
+        std::uint64_t key;
+        std::uint32_t couple;
+        std::uint32_t mark;
     };
-    std::vector<Entry> table_;
+    std::unique_ptr<Entry[]> table_;
+    std::size_t slots_ = 0;
     std::uint32_t mark_ = 1;
     // What the last Clear dropped: the couples' count and the mark they were in use under (0: none to restore).
     std::size_t clearedUsed_ = 0;

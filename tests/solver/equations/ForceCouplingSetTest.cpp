@@ -164,6 +164,49 @@ TEST(ForceCouplingSet, CouplesMadeAtOnceStandAsThoseMadeOneByOne)
     }
 }
 
+// Storage grown for couples made at once takes the couples of before with their blocks (the same storage, holding
+// what it held), and the couples entered with it stand in their places; storage grown ahead for the couples expected
+// leaves room that later couples, at once or one by one, are made in.
+TEST(ForceCouplingSet, GrownStorageKeepsTheCouplesAndTheirBlocks)
+{
+    const mekvora::test::ScopedThreads threads(4);
+    std::vector<std::pair<std::int32_t, std::int32_t>> many;
+    for (std::int32_t b = 0; b < 1500; ++b)
+        many.emplace_back(b, (b * 7 + 3) % 1500);
+    for (const bool expected : {false, true}) {
+        ForceCouplingSet set;
+        set.MakeUnset(kMade.size(), kMade.data());
+        std::vector<const double*> blocks;
+        for (std::size_t k = 0; k < kMade.size(); ++k) {
+            set[k].position.ResetTo6x6();
+            set[k].position(2, 3) = static_cast<double>(k) + 0.5;
+            blocks.push_back(set[k].position.data());
+        }
+        if (expected)
+            set.Expect(many.size() + 40);
+        set.Clear();
+        set.MakeUnset(many.size() / 2, many.data());
+        ASSERT_EQ(set.Count(), many.size() / 2);
+        for (std::size_t k = 0; k < kMade.size(); ++k) {
+            EXPECT_EQ(set[k].position.data(), blocks[k]) << k;
+            EXPECT_EQ(set[k].position(2, 3), static_cast<double>(k) + 0.5) << k;
+        }
+        // The rest at once on the cleared set, then one by one behind them.
+        set.Clear();
+        set.MakeUnset(many.size() - 20, many.data());
+        for (std::size_t k = many.size() - 20; k < many.size(); ++k)
+            ASSERT_EQ(&set.AtUnset(many[k].first, many[k].second), &set[k]) << k;
+        ASSERT_EQ(set.Count(), many.size());
+        for (std::size_t k = 0; k < many.size(); ++k) {
+            ASSERT_EQ(set[k].row, many[k].first) << k;
+            ASSERT_EQ(set[k].column, many[k].second) << k;
+            ASSERT_EQ(&set.AtUnset(many[k].first, many[k].second), &set[k]) << k;
+        }
+        EXPECT_EQ(set[1].position(2, 3), 1.5);
+        ASSERT_EQ(set.Count(), many.size());
+    }
+}
+
 }  // namespace
 
 namespace {
