@@ -26,18 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // One body whose state is the time of the frame.
-struct ClockModel : HistoryModel {
-    double time = 0;
-    double CurrentTime() const override { return time; }
-    void SetCurrentTime(double t) override { time = t; }
-    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
-    {
-        c = {};
-        v = {};
-    }
-    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
+struct ClockModel : projecttest::TimeModel {
     std::vector<std::pair<std::string, const void*>> Commands() const override { return {{"model.run", this}}; }
-    std::vector<std::string> SensorNames() const override { return {}; }
     void SaveSection(std::int32_t kind, StateStream& stream) override
     {
         if (kind == 1012)

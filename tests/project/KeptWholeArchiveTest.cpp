@@ -195,25 +195,14 @@ TEST_F(KeptWholeTest, FramesAndFilesReachTheFileAsTheyAreWritten)
 }
 
 // A model whose frames are 12 numbers of one body section and nothing else.
-struct TwelveNumbers : HistoryModel {
-    double time = 0;
-    double CurrentTime() const override { return time; }
-    void SetCurrentTime(double t) override { time = t; }
-    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
-    {
-        c = {};
-        v = {};
-    }
-    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
+struct TwelveNumbers : projecttest::TimeModel {
     std::vector<std::pair<std::string, const void*>> Commands() const override { return {{"m.run", this}}; }
-    std::vector<std::string> SensorNames() const override { return {}; }
     void SaveSection(std::int32_t kind, StateStream& stream) override
     {
         if (kind == 1012)
             for (int i = 0; i < 12; ++i)
                 stream.WriteDouble(time + i);
     }
-    bool RestoreSection(std::int32_t, StateStream&) override { return true; }
 };
 
 // Many short commands (a series of runs) each begin and end with a write; in a cache kept whole every write

@@ -9,14 +9,19 @@
 
 #include <csignal>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "project/Checksums.h"
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectDirectory.h"
+#include "project/ResultsHistory.h"
+#include "project/StateStream.h"
 #include "tests/support/TempDir.h"
 
 namespace projecttest {
@@ -50,6 +55,24 @@ inline void MakeArchive(const std::string& path, const std::vector<ArchiveEntry>
         ASSERT_TRUE(a.AddFile(e.name, Bytes(e.data), e.scrambled, e.skipDuplicateCheck));
     ASSERT_TRUE(a.Close());
 }
+
+// A model for the history with a time of its own and nothing else: no stamps, commands or sensors, and empty
+// sections. Tests override what their frames need to hold.
+struct TimeModel : HistoryModel {
+    double time = 0;
+    double CurrentTime() const override { return time; }
+    void SetCurrentTime(double t) override { time = t; }
+    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
+    {
+        c = {};
+        v = {};
+    }
+    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
+    std::vector<std::pair<std::string, const void*>> Commands() const override { return {}; }
+    std::vector<std::string> SensorNames() const override { return {}; }
+    void SaveSection(std::int32_t, StateStream&) override {}
+    bool RestoreSection(std::int32_t, StateStream&) override { return true; }
+};
 
 // Caps the size of any file this process writes, for as long as it lives: a write past the cap fails as on a
 // full disk, at a place the test chooses.

@@ -538,21 +538,7 @@ TEST_F(RestoreTest, ARestoreWhoseCopyBrokeOffLeavesNothingThatBlocksTheNext)
 namespace {
 
 // A model whose frames hold its time only.
-struct TimeOnly : HistoryModel {
-    double time = 0;
-    double CurrentTime() const override { return time; }
-    void SetCurrentTime(double t) override { time = t; }
-    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
-    {
-        c = {};
-        v = {};
-    }
-    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
-    std::vector<std::pair<std::string, const void*>> Commands() const override { return {}; }
-    std::vector<std::string> SensorNames() const override { return {}; }
-    void SaveSection(std::int32_t, StateStream&) override {}
-    bool RestoreSection(std::int32_t, StateStream&) override { return true; }
-};
+using TimeOnly = projecttest::TimeModel;
 
 }  // namespace
 
