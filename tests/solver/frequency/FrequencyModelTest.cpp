@@ -16,48 +16,16 @@
 #include "base/TextCodec.h"
 #include "solver/frequency/ModeShapeSet.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
+#include "tests/solver/frequency/HingeJoint.h"
 
 namespace {
 
 using equilibrium_test::BallJoint;
 using equilibrium_test::g;
-using equilibrium_test::Joint;
 using equilibrium_test::TranslationalJoint;
+using frequency_test::Hinge;
 
 constexpr double twoPi = 2 * std::numbers::pi;
-
-// Turning about the ground's y axis through the attachment point.
-struct Hinge : Joint {
-    Hinge() : Joint(5) {}
-    bool ComputeJacobian() override
-    {
-        JacobianPointCoincidence(0, 0, 1);
-        JacobianAxisRotation(3, 0, {1, 0, 0}, 1);
-        JacobianAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputePositionErrors() override
-    {
-        PositionErrorPointCoincidence(0, 0, 1);
-        PositionErrorAxisRotationVector(3, 0, {1, 0, 0}, 1);
-        PositionErrorAxisRotationVector(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputeVelocityErrors() override
-    {
-        VelocityErrorPointCoincidence(0, 0, 1);
-        VelocityErrorAxisRotation(3, 0, {1, 0, 0}, 1);
-        VelocityErrorAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputeAccelerationTerms() override
-    {
-        AccelerationTermPointCoincidence(0);
-        AccelerationTermAxisRotation(3, 0, {1, 0, 0}, 1);
-        AccelerationTermAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-};
 
 // F = −k·(p_B − p_A) − c·(v_B − v_A) + load on B, the opposite on A.
 struct SpringDamper : equilibrium_test::ForceElement {

@@ -10,44 +10,12 @@
 #include "base/Rotation.h"
 #include "solver/frequency/FrequencyModel.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
+#include "tests/solver/frequency/HingeJoint.h"
 
 namespace {
 
 using equilibrium_test::g;
-using equilibrium_test::Joint;
-
-// Turning about the ground's y axis through the attachment point.
-struct Hinge : Joint {
-    Hinge() : Joint(5) {}
-    bool ComputeJacobian() override
-    {
-        JacobianPointCoincidence(0, 0, 1);
-        JacobianAxisRotation(3, 0, {1, 0, 0}, 1);
-        JacobianAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputePositionErrors() override
-    {
-        PositionErrorPointCoincidence(0, 0, 1);
-        PositionErrorAxisRotationVector(3, 0, {1, 0, 0}, 1);
-        PositionErrorAxisRotationVector(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputeVelocityErrors() override
-    {
-        VelocityErrorPointCoincidence(0, 0, 1);
-        VelocityErrorAxisRotation(3, 0, {1, 0, 0}, 1);
-        VelocityErrorAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-    bool ComputeAccelerationTerms() override
-    {
-        AccelerationTermPointCoincidence(0);
-        AccelerationTermAxisRotation(3, 0, {1, 0, 0}, 1);
-        AccelerationTermAxisRotation(4, 0, {0, 0, 1}, 1);
-        return true;
-    }
-};
+using frequency_test::Hinge;
 
 // A rigid body of mass m whose centre lies at `centre` in its own frame, with the central inertia I about every axis.
 struct Bob : Part {
