@@ -38,6 +38,30 @@ protected:
         store->objectList.Append(object);
         return object;
     }
+
+    // The pendulum swung 0.5 rad, run for one second in steps of 1 ms, with an empty sub-model "sub" of the root
+    // placed at o = (0.3, 0.2, -1.4) turned 0.6 rad about z.
+    void ReadPendulumWithSubModel(assembly1*& sub)
+    {
+        currentModelTime = 0;
+        ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
+            << Messages();
+        sub = Place(new assembly1(), root, "sub");
+        sub->EnsureModelNameTable();
+        const double c = std::cos(0.6), s = std::sin(0.6);
+        sub->placement.origin = Vector3{0.3, 0.2, -1.4};
+        sub->placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    }
+
+    // The pendulum and sub-model above with a body "S" of the sub-model, of no mass of its own, bound to the link.
+    void BindSubModelBodyToTheLink(assembly1*& sub, dmsBodyAbstract*& inner, dmsBody*& arm)
+    {
+        ASSERT_NO_FATAL_FAILURE(ReadPendulumWithSubModel(sub));
+        inner = Place(new dmsBodyAbstract(), sub, "S");
+        arm = dynamic_cast<dmsBody*>(store->FindByName("arm"));
+        ASSERT_NE(arm, nullptr);
+        ASSERT_TRUE(inner->BindTo(arm, true, false)) << Messages();
+    }
 };
 
 // A body "b" with the point mass "pm" of the given mass at "end" (0.51 m along x) and, unless `inertia` is
@@ -201,20 +225,11 @@ struct BoundFrames : RunServices {
 // from there.
 TEST_F(SpecialBodiesRun, ABoundBodyRidesWithItsTargetFromItsModelsPlacementAndComesBack)
 {
-    currentModelTime = 0;
-    ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
-        << Messages();
-    auto* sub = Place(new assembly1(), root, "sub");
-    sub->EnsureModelNameTable();
-    const double c = std::cos(0.6), s = std::sin(0.6);
-    CoordinateFrame placement;
-    placement.origin = Vector3{0.3, 0.2, -1.4};
-    placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
-    sub->placement = placement;
-    auto* inner = Place(new dmsBodyAbstract(), sub, "S");
-    auto* arm = dynamic_cast<dmsBody*>(store->FindByName("arm"));
-    ASSERT_NE(arm, nullptr);
-    ASSERT_TRUE(inner->BindTo(arm, true, false)) << Messages();
+    assembly1* sub = nullptr;
+    dmsBodyAbstract* inner = nullptr;
+    dmsBody* arm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BindSubModelBodyToTheLink(sub, inner, arm));
+    const CoordinateFrame placement = sub->placement;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         BoundFrames rec;
@@ -262,20 +277,11 @@ struct BodyRecords : BoundFrames {
 // goes on from the frame carries it on from there.
 TEST_F(SpecialBodiesRun, ARestoredFrameBringsABoundBodyWhereItsTargetHoldsIt)
 {
-    currentModelTime = 0;
-    ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
-        << Messages();
-    auto* sub = Place(new assembly1(), root, "sub");
-    sub->EnsureModelNameTable();
-    const double c = std::cos(0.6), s = std::sin(0.6);
-    CoordinateFrame placement;
-    placement.origin = Vector3{0.3, 0.2, -1.4};
-    placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
-    sub->placement = placement;
-    auto* inner = Place(new dmsBodyAbstract(), sub, "S");
-    auto* arm = dynamic_cast<dmsBody*>(store->FindByName("arm"));
-    ASSERT_NE(arm, nullptr);
-    ASSERT_TRUE(inner->BindTo(arm, true, false)) << Messages();
+    assembly1* sub = nullptr;
+    dmsBodyAbstract* inner = nullptr;
+    dmsBody* arm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BindSubModelBodyToTheLink(sub, inner, arm));
+    const CoordinateFrame placement = sub->placement;
     BodyRecords rec;
     rec.bound = inner;
     rec.target = arm;
@@ -390,14 +396,8 @@ namespace {
 // J ω² / 2 + g Σ m Δz = 0 with each mass turned by the link's turn.
 TEST_F(SpecialBodiesRun, ABoundBodysMassSwingsWithItsTarget)
 {
-    currentModelTime = 0;
-    ASSERT_EQ(Read(testmodels::Pendulum().Swung(0.5).Tail("command run = constRK4(1 [s], 0.001 [s]);\n").Text()), 0)
-        << Messages();
-    auto* sub = Place(new assembly1(), root, "sub");
-    sub->EnsureModelNameTable();
-    const double c = std::cos(0.6), s = std::sin(0.6);
-    sub->placement.origin = Vector3{0.3, 0.2, -1.4};
-    sub->placement.axes = Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    assembly1* sub = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadPendulumWithSubModel(sub));
     {
         saSFile text("body S = body();\npoint Q = point(0.1 [m], 0 [m], 0 [m]);\nMIP q = massPoint(Q, 1 [kg]);\n"
                      "body S < (Q, q);\n");

@@ -56,6 +56,15 @@ std::string Spring(const std::string& extra, const std::string& method)
     return text;
 }
 
+// The spring model with its mass welded to the ground by an event at `at` seconds, run by `method`.
+std::string WeldedToTheGroundAt(const std::string& at, const std::string& method)
+{
+    return Spring("reform r = fixingGround(list(mass));\n"
+                  "event e = reformsBySensor(list(r), time, " +
+                      at + " [s]);\n",
+                  method);
+}
+
 struct Method {
     const char* text;
     double tolX, tolV;  // the method's own error over 0.5 s
@@ -88,12 +97,7 @@ TEST_F(BodyReformRun, ABodyWeldedToTheGroundRestsFromThenOn)
         for (const char* at : {"0", "0.2", "0.5"}) {
             SCOPED_TRACE(std::string(m.text) + " at " + at);
             Fresh();
-            ASSERT_TRUE(Run(Spring("reform r = fixingGround(list(mass));\n"
-                                   "event e = reformsBySensor(list(r), time, " +
-                                       std::string(at) + " [s]);\n",
-                                   m.text),
-                            {"x", "vx"}))
-                << Messages();
+            ASSERT_TRUE(Run(WeldedToTheGroundAt(at, m.text), {"x", "vx"})) << Messages();
             const double tw = std::stod(at);
             const double xw = 0.5 + 0.01 * std::cos(10 * tw);
             ExpectPhases({tw}, {Swing, Rest(xw)}, m.tolX, m.tolV);
@@ -110,12 +114,7 @@ TEST_F(BodyReformRun, AnEventRecordsAFrameBeforeAndOneAfterItAlsoAtTheRunsLastIn
         for (const char* at : {"0.2", "0.5"}) {
             SCOPED_TRACE(std::string(m.text) + " at " + at);
             Fresh();
-            ASSERT_TRUE(Run(Spring("reform r = fixingGround(list(mass));\n"
-                                   "event e = reformsBySensor(list(r), time, " +
-                                       std::string(at) + " [s]);\n",
-                                   m.text),
-                            {"x", "vx"}))
-                << Messages();
+            ASSERT_TRUE(Run(WeldedToTheGroundAt(at, m.text), {"x", "vx"})) << Messages();
             const double tw = std::stod(at);
             std::vector<double> speeds;
             for (std::size_t i = 0; i < frames.times.size(); ++i)
