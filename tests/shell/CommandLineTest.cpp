@@ -58,7 +58,9 @@ TEST(CommandLine, OptionsAreAnsweredAtOnce)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out.find(kTitle), 0u) << r.out;
         EXPECT_NE(r.out.find(kUsage), std::string::npos) << r.out;
-        for (const char* form : {"<файл проекта>", "^<файл проекта>[hide]", "--version"})
+        // The forms, and every exit code the program ends with.
+        for (const char* form :
+             {"<файл проекта>", "^<файл проекта>[hide]", "--version", "1: ", "2: ", "3: ", "4: ", "130 и 143"})
             EXPECT_NE(r.out.find(form), std::string::npos) << form;
         EXPECT_TRUE(r.err.empty()) << r.err;
         // Nothing was started: no log, no settings.
