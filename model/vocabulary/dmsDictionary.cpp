@@ -54,14 +54,24 @@ T FieldOr(const dmsTypeInfo* row, T dmsTypeInfo::*field, T fallback)
     return row ? row->*field : fallback;
 }
 
+// The names of the bitmap vocabulary by their id (the first name of an id wins).
+const std::unordered_map<int32_t, std::string_view>& BitmapNamesById()
+{
+    static const std::unordered_map<int32_t, std::string_view> names = [] {
+        std::unordered_map<int32_t, std::string_view> result;
+        for (int i = 0; i < dmsVocabularyData::kBitmapCount; ++i)
+            result.emplace(dmsVocabularyData::kBitmaps[i].code, dmsVocabularyData::kBitmaps[i].name);
+        return result;
+    }();
+    return names;
+}
+
 // The class series of the bitmap vocabulary by the id of their head: the number of members of the series
 // BM_M0_<part>, BM_M1_<part>, ... whose ids run on from the head. Member i + 1 is parameter i of the class.
 const std::unordered_map<int32_t, int>& SeriesLengths()
 {
     static const std::unordered_map<int32_t, int> lengths = [] {
-        std::unordered_map<int32_t, std::string_view> names;
-        for (int i = 0; i < dmsVocabularyData::kBitmapCount; ++i)
-            names.emplace(dmsVocabularyData::kBitmaps[i].code, dmsVocabularyData::kBitmaps[i].name);
+        const auto& names = BitmapNamesById();
         constexpr std::string_view head = "BM_M0_";
         std::unordered_map<int32_t, int> result;
         for (const auto& [id, name] : names) {
@@ -81,13 +91,17 @@ const std::unordered_map<int32_t, int>& SeriesLengths()
 }
 
 // Whether the series headed by the class's caption id has a member for parameter i. A parameter past the end
-// of its series has none: the ids after the series belong to other classes. An id that heads no series is
-// taken as it is.
+// of its series has none: the ids after the series belong to other classes. An id that heads no series (a
+// type's picture such as BM_Sensor, which "constraint" holds) gives parameter i the number after it only when
+// no other picture has that number: BM_Sensor + 1 is the assembly type's caption, not the constraint's sensor.
+// The general picture BM_Empty is the exception: the classes holding it number their parameters on from it.
 bool SeriesHoldsParam(int32_t captionId, int i)
 {
     const auto& lengths = SeriesLengths();
     const auto it = lengths.find(captionId);
-    return it == lengths.end() || i + 1 < it->second;
+    if (it != lengths.end())
+        return i + 1 < it->second;
+    return captionId == kNoTextId || !BitmapNamesById().count(captionId + 1 + i);
 }
 
 }  // namespace

@@ -185,4 +185,65 @@ TEST_F(WholeVocabularyTest, AParameterPastItsSeriesShowsNoCaption)
     EXPECT_EQ(d->GetParamCaption(dmsType::SENSOR_ARRAY, mip, 0), "");
 }
 
+// A class whose caption id heads no series: "constraint" holds BM_Sensor (6015), and the number after it is the
+// assembly type's caption (BM_Assembly, 6016), not a caption of the constraint's sensor, so the sensor shows what
+// a parameter of a class without a series shows. The classes holding the general picture BM_Empty (5005) number
+// their parameters on from it, and "engee", which holds BM_NoBitmap (4199), reads the numbers after it, which no
+// other picture has.
+TEST_F(WholeVocabularyTest, AClassHoldingATypePictureShowsNoOtherTypesCaptionForItsParameters)
+{
+    struct NumberedTexts {
+        dmsFrameHooks kept = dmsDictionary::FrameHooks();
+        NumberedTexts()
+        {
+            dmsFrameHooks hooks = kept;
+            hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
+            dmsDictionary::SetFrameHooks(hooks);
+        }
+        ~NumberedTexts() { dmsDictionary::SetFrameHooks(kept); }
+    } texts;
+
+    const std::map<int, std::string> names = BitmapNames();
+    const int32_t restriction = d->FindTypeCode("constraint");
+    const int32_t constraint = d->FindClassMethod("constraint", restriction);
+    ASSERT_EQ(d->GetClassTextId(restriction, constraint), 6015);
+    ASSERT_EQ(names.at(6015), "BM_Sensor");
+    ASSERT_EQ(names.at(6016), "BM_Assembly");
+    ASSERT_EQ(d->GetTypeBitmapId(d->FindTypeCode("assembly")), 6016);
+    ASSERT_EQ(d->GetDeclaredParamCount(restriction, constraint), 1);
+    EXPECT_EQ(d->GetParamCaption(restriction, constraint, 0), "");
+    // Its bounds are key parameters and keep their keys' captions.
+    for (const int key : {254, 253}) {
+        const int i = d->FindParamByKey(restriction, constraint, key);
+        ASSERT_GE(i, 1) << key;
+        EXPECT_EQ(d->GetParamCaption(restriction, constraint, i), "res" + std::to_string(d->GetKeyTextId(key))) << key;
+    }
+
+    const struct {
+        std::string keyword, type;
+        int32_t captionId;
+        int param;
+        std::string caption;
+    } kept[] = {
+        {"designVariable", "variable", 5005, 0, "res5006"},
+        {"designVariable", "variable", 5005, 2, "res5008"},
+        {"uniform", "", 5005, 2, "res5008"},
+        {"optimizeComplex", "", 5005, 7, "res5013"},
+        {"engee", "", 4199, 0, "res4200"},
+        {"engee", "", 4199, 3, "res4203"},
+    };
+    for (const auto& c : kept) {
+        int32_t type = c.type.empty() ? 1 : d->FindTypeCode(c.type);
+        int32_t method = 1;
+        for (int k = 0; k < d->ClassCount(); ++k)
+            if (d->Classes()[k].keyword == c.keyword && (c.type.empty() || d->Classes()[k].typeCode == type)) {
+                type = d->Classes()[k].typeCode;
+                method = d->Classes()[k].methodCode;
+                break;
+            }
+        ASSERT_EQ(d->GetClassTextId(type, method), c.captionId) << c.keyword;
+        EXPECT_EQ(d->GetParamCaption(type, method, c.param), c.caption) << c.keyword << " parameter " << c.param;
+    }
+}
+
 }  // namespace
