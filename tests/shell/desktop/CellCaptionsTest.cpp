@@ -21,7 +21,9 @@ protected:
     {
         const auto project = dir.path() / "captions.mlr";
         mekvora::test::writeFile(project, "scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, b, "
-                                          "logical(\"a > b\") ) );\n");
+                                          "logical(\"a > b\") ) );\n"
+                                          "sensor s = 1 [N];\nscalar top = 2 [N];\n"
+                                          "constraint c = constraint(s, upperBound = top);\n");
         ru::install_kernel_session_factory();
         MakeFrame();
         vddesk::InstallDesktopCommands();
@@ -78,6 +80,24 @@ TEST_F(CellCaptions, AParameterPastItsClassSeriesShowsItsNumberNotTheNextClassCa
     EXPECT_EQ(CellCaption(0), "#1");
     EXPECT_EQ(Desk()->cells()->item(0)->toolTip().toStdString(), "#1");
     EXPECT_EQ(vddesk::ParameterCaption(logical, 0), "#1");
+}
+
+// "constraint" holds the sensor type's picture (6015), which heads no series: the number after it (6016) is the
+// assembly type's caption, so the constraint's sensor shows its number.
+TEST_F(CellCaptions, AConstraintSensorShowsItsNumberNotTheAssemblyCaption)
+{
+    dmsPassport* c = Object("c");
+    ASSERT_NE(c, nullptr) << Dump();
+    const dmsDictionary* d = dmsDictionary::Instance();
+    ASSERT_EQ(d->GetClassTextId(c->TypeCode(), c->MethodCode()), 6015);
+    ASSERT_EQ(d->GetTypeBitmapId(typecode::ASSEMBLY), 6016);
+
+    vddesk::EditInDesktop(c);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_GE(Desk()->cells()->count(), 1);
+    EXPECT_EQ(CellCaption(0), "#1");
+    EXPECT_EQ(Desk()->cells()->item(0)->toolTip().toStdString(), "#1");
+    EXPECT_EQ(vddesk::ParameterCaption(c, 0), "#1");
 }
 
 }  // namespace
