@@ -297,9 +297,14 @@ bool ResultsHistory::RecordFrame()
     // The caller stops the run here: the user learns why it ended early and that its last frames are not stored.
     writeFailed = true;
     stoppedByRefusedWrite_ = true;
+    LogRefusedWrite();
+    return false;
+}
+
+void ResultsHistory::LogRefusedWrite() const
+{
     logUtf8Message("E: Кадры расчёта не удалось записать в буфер результатов @1: расчёт остановлен",
                    {store_.directory ? store_.directory->archive.Path() : std::string()});
-    return false;
 }
 
 bool ResultsHistory::WorthWriting() const
@@ -317,6 +322,12 @@ bool ResultsHistory::EndCommand()
     // the buffer meanwhile, and Flush writes them whenever asked).
     const bool ok = WorthWriting() ? Flush() : true;
     flushedOnce = false;
+    // A refused write of the frames left at the end fails the command: the user learns why, once (a run whose
+    // last frame's write was refused has said so already).
+    if (!ok && !stoppedByRefusedWrite_) {
+        writeFailed = true;
+        LogRefusedWrite();
+    }
     // A command whose run was stopped by a refused write did not record what it was to record, even when the
     // frames it left in the buffer are written now.
     return ok && !stoppedByRefusedWrite_;

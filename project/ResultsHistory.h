@@ -105,8 +105,8 @@ public:
     bool CaptureModelState();
     // Writes the buffered frames to the store; nothing buffered is nothing to do and succeeds.
     bool Flush();
-    // Closes the entry of the running command; false when a write of its frames is refused now, or when its
-    // last frame's write was refused (which stopped its run short of its end).
+    // Closes the entry of the running command; false when a write of its frames is refused now (logged, and
+    // marked as writeFailed), or when its last frame's write was refused (which stopped its run short of its end).
     bool EndCommand();
     std::uint64_t FrameCount() const;
     void SeekFrame(std::uint64_t frame);
@@ -175,12 +175,15 @@ public:
     // The background task that runs a simulation, registered by the project manager for the time of
     // the run (null when none); while it is set, commands leave the enabled flag alone.
     const void* runningTask = nullptr;
-    // Set when a frame's write to the store failed and the run that recorded it was told to stop; the run's
+    // Set when a frame's write to the store failed and the run that recorded it was told to stop, or the write at
+    // the close of its entry failed; the run's
     // starter clears it before the run and reads it after, so that a run cut short is not said to be complete.
     bool writeFailed = false;
 
 private:
     bool WriteBuffer();
+    // Tells the user that a write of the frames was refused and the run ends with it.
+    void LogRefusedWrite() const;
     // Whether writing the buffer now is worth its cost: always, but in a store kept whole (a results cache),
     // where a write rewrites the contents table and the command list as well, only once the buffered frames
     // outweigh those four times; so the tables that a long run, or a series of many short commands, leaves

@@ -161,7 +161,10 @@ bool dmsComDynamics::Execute()
 
     const auto start = std::chrono::steady_clock::now();
     dmsCommand* running = RunningCommand();
-    services.BeginCommandRecord(running ? running : this);
+    // A run whose record cannot be opened (a time machine's scale refused, which has told the user why) does not
+    // start: nothing of it could be recorded, and the typed length stays as after any failed run.
+    if (!services.BeginCommandRecord(running ? running : this))
+        return false;
     const bool integrated = driver.RunDynamics();
     driver.modelTimeLeft = currentModelTime;
     // A run whose frames the results history refused was stopped short of its end by that refusal (the

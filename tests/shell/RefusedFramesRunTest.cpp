@@ -5,6 +5,7 @@
 // x_n = A Re(R(i w h)^n) with R(z) = 1 + z + z^2/2 + z^3/6 + z^4/24 and w = sqrt(k/m).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -258,6 +259,76 @@ TEST_F(RefusedFramesRun, ASweepStopsAtARunStoppedByARefusedWrite)
         ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
         EXPECT_NEAR(sweep->finalOutputs[i][0], RungeKuttaEnd(1000 + 500 * static_cast<double>(i), 0.3), 1e-12) << i;
     }
+}
+
+// Run services whose results history holds its timed writes back (a write is due only when its buffer is full),
+// and whose files are capped at the cache's size just before the run's entry is closed: only the write of the
+// frames left in the buffer at the end of the run is refused.
+class FinalWriteRefused : public ShellRunServices {
+public:
+    explicit FinalWriteRefused(vdManager_5s& manager) : manager_(manager) {}
+    bool RecordFrame() override
+    {
+        const bool recorded = ShellRunServices::RecordFrame();
+        refusedDuringRun = refusedDuringRun || !recorded;
+        if (ResultsHistory* history = manager_.History())
+            history->lastFlush = std::chrono::steady_clock::now() + std::chrono::hours(24);
+        return recorded;
+    }
+    bool EndCommandRecord() override
+    {
+        cap.emplace(fs::file_size(manager_.CachePath()));
+        return ShellRunServices::EndCommandRecord();
+    }
+
+    std::optional<FileSizeLimit> cap;
+    bool refusedDuringRun = false;
+
+private:
+    vdManager_5s& manager_;
+};
+
+// Every frame of the run is taken, and only the write of the frames left in the buffer at its end is refused:
+// the run fails, and the log says why, once.
+TEST_F(RefusedFramesRun, ADynamicsRunWhoseFinalWriteIsRefusedFailsAndSaysWhy)
+{
+    FinalWriteRefused finalRefused(manager);
+    SetRunServices(&finalRefused);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(manager.StartResultRecording()) << Last();
+    const bool done = dyn->Execute();
+    finalRefused.cap.reset();
+    flushMessages();
+    SetRunServices(&services);
+    EXPECT_FALSE(finalRefused.refusedDuringRun);
+    EXPECT_NEAR(currentModelTime, 0.3, 1e-9);
+    EXPECT_FALSE(done);
+    int refusals = 0;
+    for (const std::string& text : logged)
+        if (text.find("E: Кадры расчёта не удалось записать в буфер результатов ") != std::string::npos)
+            ++refusals;
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(logged);
+    ASSERT_NE(manager.History(), nullptr);
+    EXPECT_TRUE(manager.History()->writeFailed);
+}
+
+// A time machine whose scale is refused refuses the record of a paced run, and the run with it: it fails
+// before integrating a step and opens no entry in the history.
+TEST_F(RefusedFramesRun, ADynamicsRunWhoseRecordIsRefusedDoesNotStart)
+{
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(manager.StartResultRecording()) << Last();
+    ASSERT_NE(manager.History(), nullptr);
+    const std::size_t entries = manager.History()->entries.size();
+    manager.batchMode = false;
+    SetTimeScaleReader([](double&) { return false; });
+    const bool done = dyn->Execute();
+    SetTimeScaleReader(nullptr);
+    manager.batchMode = true;
+    EXPECT_FALSE(done);
+    EXPECT_EQ(currentModelTime, 0.0);
+    EXPECT_EQ(manager.History()->entries.size(), entries);
+    EXPECT_EQ(manager.History()->FrameCount(), 0u);
 }
 
 }  // namespace
