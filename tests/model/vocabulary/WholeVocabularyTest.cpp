@@ -98,6 +98,20 @@ TEST_F(WholeVocabularyTest, EveryUnitTextOfClassesAndKeysIsReadable)
     EXPECT_GT(units, 200);
 }
 
+// While one lives, every caption text reads as its number ("res" followed by it).
+struct NumberedTexts {
+    dmsFrameHooks kept = dmsDictionary::FrameHooks();
+    NumberedTexts()
+    {
+        dmsFrameHooks hooks = kept;
+        hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
+        dmsDictionary::SetFrameHooks(hooks);
+    }
+    ~NumberedTexts() { dmsDictionary::SetFrameHooks(kept); }
+    NumberedTexts(const NumberedTexts&) = delete;
+    NumberedTexts& operator=(const NumberedTexts&) = delete;
+};
+
 // A class's caption id is the head (M0) of its series; parameter i shows member i + 1. Six classes declare more
 // parameters than the data gives their series (their later parameters have no caption of their own): any other
 // class that does is a new gap in the data.
@@ -133,17 +147,7 @@ TEST_F(WholeVocabularyTest, CaptionSeriesHoldEveryDeclaredParameter)
 // is another class's caption.
 TEST_F(WholeVocabularyTest, AParameterPastItsSeriesShowsNoCaption)
 {
-    // Every caption text named by its number, for this test only.
-    struct NumberedTexts {
-        dmsFrameHooks kept = dmsDictionary::FrameHooks();
-        NumberedTexts()
-        {
-            dmsFrameHooks hooks = kept;
-            hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
-            dmsDictionary::SetFrameHooks(hooks);
-        }
-        ~NumberedTexts() { dmsDictionary::SetFrameHooks(kept); }
-    } texts;
+    const NumberedTexts texts;
 
     const std::map<int, std::string> names = BitmapNames();
     const std::regex member("BM_M0_(.+)");
@@ -192,16 +196,7 @@ TEST_F(WholeVocabularyTest, AParameterPastItsSeriesShowsNoCaption)
 // other picture has.
 TEST_F(WholeVocabularyTest, AClassHoldingATypePictureShowsNoOtherTypesCaptionForItsParameters)
 {
-    struct NumberedTexts {
-        dmsFrameHooks kept = dmsDictionary::FrameHooks();
-        NumberedTexts()
-        {
-            dmsFrameHooks hooks = kept;
-            hooks.loadResourceString = [](int32_t id) { return "res" + std::to_string(id); };
-            dmsDictionary::SetFrameHooks(hooks);
-        }
-        ~NumberedTexts() { dmsDictionary::SetFrameHooks(kept); }
-    } texts;
+    const NumberedTexts texts;
 
     const std::map<int, std::string> names = BitmapNames();
     const int32_t restriction = d->FindTypeCode("constraint");
