@@ -37,6 +37,7 @@
 #include "model/language/saFile.h"
 #include "model/lists/dmsEnumList.h"
 #include "model/loading/ModelLoading.h"
+#include "model/tables/TableText.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -392,12 +393,9 @@ std::string DisplayUnitText(const Unit& unit, const std::string& listed)
     const std::string text = first == std::string::npos ? std::string() : listed.substr(first);
     if (text.find('[') != std::string::npos && same(text))
         return text;
-    for (const UnitSymbolEntry& entry : unitSymbolTable) {
-        const std::string symbol = std::string("[") + entry.symbol + "]";
-        if (same(symbol))
-            return symbol;
-    }
-    return {};
+    bool found = false;
+    const std::string exact = ExactUnitText(unit, found);
+    return found && !exact.empty() ? "[" + exact + "]" : std::string();
 }
 
 // The class a new object of the type gets when none is chosen: the class named like its type, else the
