@@ -176,8 +176,8 @@ public:
     // the run (null when none); while it is set, commands leave the enabled flag alone.
     const void* runningTask = nullptr;
     // Set when a frame's write to the store failed and the run that recorded it was told to stop, or the write at
-    // the close of its entry failed; the run's
-    // starter clears it before the run and reads it after, so that a run cut short is not said to be complete.
+    // the close of its entry failed; the run's starter clears it before the run and reads it after, so that a run
+    // cut short is not said to be complete.
     bool writeFailed = false;
 
 private:
