@@ -56,17 +56,21 @@ bool dmsComCondChange::Execute()
         return false;
     }
     const bool history = services.HasResultsHistory();
-    if (history)
-        services.BeginCommandRecord(this);
+    // A history that refuses the entry (and has told the user why) refuses the change: nothing of it could
+    // be recorded.
+    if (history && !services.BeginCommandRecord(this)) {
+        Frame().Broadcast(kModelStateChanged, 0, nullptr);
+        return false;
+    }
     std::vector<StateCondition*> list;
     for (dmsCondition* condition : conditions)
         list.push_back(condition);
-    const bool result = store->runDriver->SolveConditions(list);
-    // A failed solve leaves the history's entry open, as the run driver left the model.
+    bool result = store->runDriver->SolveConditions(list);
+    // A failed solve leaves the history's entry open, as the run driver left the model. A frame the history
+    // could not write fails the change, as it fails a dynamic run.
     if (result && history) {
-        if (outputAfter && !conditions.empty())
-            services.RecordFrame();
-        services.EndCommandRecord();
+        const bool framed = !(outputAfter && !conditions.empty()) || services.RecordFrame();
+        result = services.EndCommandRecord() && framed;
     }
     Frame().Broadcast(kModelStateChanged, 0, nullptr);
     return result;

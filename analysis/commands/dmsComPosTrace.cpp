@@ -111,10 +111,14 @@ bool dmsComPosTrace::Execute()
         services.SetRecordingEnabled(false);
         recordingOff = true;
     }
+    // The start frame is the trace's first point: an entry the history refuses (having told the user why) or
+    // a frame it could not write ends the trace failed.
     if (history) {
-        services.BeginCommandRecord(this);
-        services.RecordFrame();
-        services.EndCommandRecord();
+        if (!services.BeginCommandRecord(this))
+            return endTrace(false);
+        const bool framed = services.RecordFrame();
+        if (!services.EndCommandRecord() || !framed)
+            return endTrace(false);
     }
     internalCommand->outputAfter = true;
     internalCommand->outputBefore = false;

@@ -64,12 +64,17 @@ bool dmsComEquilibrium::Execute()
         return false;
     }
     const auto start = std::chrono::steady_clock::now();
-    const bool result = driver->SolveEquilibrium();
+    bool result = driver->SolveEquilibrium();
     if (result) {
+        // The equilibrium's frame is its result: an entry the history refuses to open (a refusal that has told
+        // the user why) or a frame it could not write fails the command, as it fails a dynamic run.
         RunServices& services = CurrentRunServices();
-        services.BeginCommandRecord(this);
-        services.RecordFrame();
-        services.EndCommandRecord();
+        if (!services.BeginCommandRecord(this))
+            result = false;
+        else {
+            const bool framed = services.RecordFrame();
+            result = services.EndCommandRecord() && framed;
+        }
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     logErrorWithValue(2, 93, static_cast<double>(elapsed.count()) / 1e9);

@@ -65,6 +65,31 @@ TEST_F(UserConditionChange, WithoutOutputAfterTheHistoryEntryHasNoFrame)
     EXPECT_EQ(services.frames, 0);
 }
 
+// A history that refuses the change's entry (having told the user why) refuses the change before anything is
+// solved; one that cannot write the frame of a change made fails it, as it fails a dynamic run.
+class UnrecordedConditionChange : public UserConditionChange {
+protected:
+    void ChangeFails(bool refuseEntry, double crankAfter, int framesAfter)
+    {
+        ASSERT_TRUE(ReadAndFix("condition hold = sensorValue(crankAngle, 0.5 [rad], work = off:);\n"
+                               "scalar step = -0.3 [rad];\n"
+                               "com_condition item = condValue(hold, step, dataType = totalIncrement:);\n"
+                               "command change = condChange(list(item), outAfterCommand = yes:);\n"))
+            << Last();
+        services.refuseEntries = refuseEntry;
+        services.closeBeforeFailing = 0;
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+        ASSERT_NE(change, nullptr);
+        EXPECT_FALSE(change->Execute());
+        EXPECT_NEAR(CrankAngle(), crankAfter, 1e-9);
+        EXPECT_EQ(services.frames, framesAfter);
+    }
+};
+
+TEST_F(UnrecordedConditionChange, AnEntryRefusedRefusesTheChange) { ChangeFails(true, kDesignCrank, 0); }
+
+TEST_F(UnrecordedConditionChange, AFrameLostFailsTheChange) { ChangeFails(false, kDesignCrank - 0.3, 1); }
+
 TEST_F(UserConditionChange, AValueSensorWithoutValueRefusesTheChange)
 {
     // A division by zero leaves the sensor without value.

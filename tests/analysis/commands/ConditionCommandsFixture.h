@@ -14,13 +14,15 @@ struct CountingServices : RunServices {
     }
     bool BeginCommandRecord(dmsCommand* /*command*/) override
     {
+        if (refuseEntries)
+            return false;
         ++entries;
         return true;
     }
     bool EndCommandRecord() override
     {
         ++closed;
-        return true;
+        return closed <= closeBeforeFailing;
     }
     bool RecordFrame() override
     {
@@ -46,6 +48,10 @@ struct CountingServices : RunServices {
     int entries = 0;
     int closed = 0;
     int frames = 0;
+    // A history that refuses every entry (a time machine's scale refused) or fails to write the frames of
+    // the entries closed after the first closeBeforeFailing.
+    bool refuseEntries = false;
+    int closeBeforeFailing = 1 << 30;
     bool recording = true;
     bool stopRequested = false;
     std::function<void()> onFrame;

@@ -89,6 +89,30 @@ TEST_F(TraceTest, PointsReachTheClosedFormPositions)
     store->ReleaseModel();
 }
 
+// A history that refuses the trace's entry, loses its starting frame or the frame of a later point ends the trace
+// failed at that point: the points after it are not traced.
+class UnrecordedTrace : public TraceTest {
+protected:
+    void TraceFails(bool refuseEntry, int closeBeforeFailing, std::size_t framesSeen)
+    {
+        ASSERT_TRUE(ReadAndFix(Trace("4", "1.5 [rad]", ""))) << Last();
+        services.refuseEntries = refuseEntry;
+        services.closeBeforeFailing = closeBeforeFailing;
+        RecordAngles();
+        auto* trace = dynamic_cast<dmsComPosTrace*>(store->FindByName("trace"));
+        ASSERT_NE(trace, nullptr);
+        EXPECT_FALSE(trace->Execute());
+        EXPECT_EQ(cranks.size(), framesSeen);
+        store->ReleaseModel();
+    }
+};
+
+TEST_F(UnrecordedTrace, AnEntryRefusedEndsIt) { TraceFails(true, 1 << 30, 0); }
+
+TEST_F(UnrecordedTrace, ALostStartFrameEndsIt) { TraceFails(false, 0, 1); }
+
+TEST_F(UnrecordedTrace, ALostFrameOfTheSecondPointEndsIt) { TraceFails(false, 2, 3); }
+
 TEST_F(TraceTest, TotalIncrementMovesByTheValue)
 {
     ASSERT_TRUE(ReadAndFix(Trace("2.7", "0.4 [rad]", ", dataType = totalIncrement:"))) << Last();

@@ -63,7 +63,10 @@ std::string Pendulum(double angle, double spring)
 struct FrameCounter : RunServices {
     int frames = 0, entries = 0;
     bool agreeToLoseResults = true;
-    bool BeginCommandRecord(dmsCommand*) override { return ++entries, true; }
+    // A history that refuses the entry (a time machine's scale refused) or cannot write its frame.
+    bool refuseEntry = false, loseFrames = false;
+    bool BeginCommandRecord(dmsCommand*) override { return !refuseEntry && (++entries, true); }
+    bool EndCommandRecord() override { return !loseFrames; }
     bool RecordFrame() override { return ++frames, true; }
     bool ConfirmResultsLoss() override { return agreeToLoseResults; }
 };
@@ -129,6 +132,29 @@ TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
     EXPECT_TRUE(store->runDriver->atoms.empty());
     store->ReleaseModel();
 }
+
+// The equilibrium's frame is its result: a history that refuses its entry or cannot write the frame fails the
+// command, though the model stands at the equilibrium found.
+class UnrecordedStatics : public StaticsRun {
+protected:
+    void CommandFails(bool refuseEntry)
+    {
+        services.refuseEntry = refuseEntry;
+        services.loseFrames = !refuseEntry;
+        dmsCommand* command = Load(kHangingMass, "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->Execute());
+        EXPECT_EQ(services.frames, refuseEntry ? 0 : 1);
+        const Part* slider = PartOf("slider");
+        ASSERT_NE(slider, nullptr);
+        EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
+        store->ReleaseModel();
+    }
+};
+
+TEST_F(UnrecordedStatics, AnEntryRefusedFailsTheCommand) { CommandFails(true); }
+
+TEST_F(UnrecordedStatics, AFrameLostFailsTheCommand) { CommandFails(false); }
 
 // The hanging mass on a spring of no free length whose ends meet at the design pose: its stiffness holds where
 // the points meet, and the slider rests where k z = −m g as with the spring of the test above.
