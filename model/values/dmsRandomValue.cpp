@@ -205,7 +205,16 @@ bool dmsUniformValue::Verify()
     return true;
 }
 
-double dmsUniformValue::Draw() { return p1_ + generator_.NextUnit() * (p2_ - p1_); }
+double dmsUniformValue::Draw()
+{
+    const double u = generator_.NextUnit();
+    const double width = p2_ - p1_;
+    if (std::isfinite(width))
+        return p1_ + u * width;
+    // Bounds of opposite signs near the largest number have a width beyond it: the draw is made on the halves
+    // (each halving and doubling exact), so that it stays a finite number within the bounds.
+    return 2 * (p1_ / 2 + u * (p2_ / 2 - p1_ / 2));
+}
 
 bool dmsNormalValue::Verify()
 {

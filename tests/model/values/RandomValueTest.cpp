@@ -215,6 +215,25 @@ TEST(RandomValueDraws, TheFirstStudyInputDrawsThePublishedNumbers)
         EXPECT_DOUBLE_EQ(c.value, c.expected) << c.law;
 }
 
+// Bounds of opposite signs near the largest number: their width is beyond it, and every draw is still a finite
+// number within [a, b), spread over the interval (its mean near the middle, 0).
+TEST(RandomValueDraws, UniformBoundsWhoseWidthIsBeyondTheLargestNumberDrawWithinThem)
+{
+    const double big = 0.9 * std::numeric_limits<double>::max();
+    Preset<dmsUniformValue> value(-big, big);
+    const int n = 10000;
+    const Sample sample = Draw(value, n);
+    double mean = 0;  // summed in parts of the count: the sum itself would pass the largest number
+    for (double v : sample.values) {
+        ASSERT_TRUE(std::isfinite(v)) << v;
+        ASSERT_GE(v, -big);
+        ASSERT_LT(v, big);
+        mean += v / n;
+    }
+    // The standard deviation of the mean of n uniform draws is (b - a) / sqrt(12 n): here big / sqrt(3 n).
+    EXPECT_LT(std::fabs(mean), 4 * big / std::sqrt(3.0 * n));
+}
+
 TEST(RandomValueDraws, NormalPairsAreSharedAndLognormalDrawsAreNot)
 {
     Preset<dmsNormalValue> normal(0, 1);
