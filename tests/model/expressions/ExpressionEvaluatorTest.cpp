@@ -165,9 +165,9 @@ TEST_F(ExpressionTest, TheBundledPendulumEvaluates)
         double value;
         const char* unit;
     } cases[] = {
-        {"T0", 1.7376014, "s"},
-        {"vMax", 1.4038387, "m/s"},
-        {"E0", 2.5 * 9.80665 * 0.75 * (1 - std::cos(std::numbers::pi / 6)), "J"},
+        {"T0", 2 * 3.14159265358979 / std::sqrt(9.80665 / 1.0), "s"},
+        {"vMax", std::sqrt(2 * 9.80665 * 1.0 * (1 - std::cos(std::numbers::pi / 6))), "m/s"},
+        {"E0", 1.0 * 9.80665 * 1.0 * (1 - std::cos(std::numbers::pi / 6)), "J"},
         {"phi0", std::numbers::pi / 6, "rad"},
     };
     for (const auto& c : cases) {

@@ -190,7 +190,7 @@ TEST_F(EditorsFrame, ApplyReadsTheModelAgainFromTheEditorsText)
     vdManager_5s::Current()->SetModified(false);
     EXPECT_EQ(editor->windowTitle(), frame->windowTitle());
 
-    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
+    replaceInEditor(editor->editor, QStringLiteral("1 [m]"), QStringLiteral("0.9 [m]"));
     EXPECT_TRUE(window->textModified());
     // The scene views see the unsaved text (they add no points meanwhile).
     EXPECT_TRUE(Mekvora::Graphics::WorkbenchCallbacks::model_text_modified());
@@ -218,7 +218,7 @@ TEST_F(EditorsFrame, FailedWriteIsReportedAndKeepsTheEdits)
     // The temporary file's place is taken by a folder: it can not be written.
     std::filesystem::create_directory(window->tempFilePath().toStdString());
     const std::string before = modelText();
-    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.5 [m]"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("1 [m]"), QStringLiteral("0.5 [m]"));
     boxes.clear();
     window->editorWindow()->save();
     EXPECT_EQ(modelText(), before);
@@ -243,7 +243,7 @@ TEST_F(EditorsFrame, ModelChangesNeverReplaceUnappliedEdits)
         EXPECT_NE(editor->editor->toPlainText(), QStringLiteral("old")) << message;
         EXPECT_FALSE(window->isStale());
     }
-    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+    replaceInEditor(editor->editor, QStringLiteral("1 [m]"), QStringLiteral("0.6 [m]"));
     const QString edited = editor->editor->toPlainText();
     editor->referenceText = QStringLiteral("old");
     shell->Broadcast(6038, 0, 0);
@@ -258,7 +258,7 @@ TEST_F(EditorsFrame, ClosingTheProjectWithUnappliedEditsAsks)
     frame->action(1304)->trigger();
     notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
     ASSERT_NE(window, nullptr);
-    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("1 [m]"), QStringLiteral("0.6 [m]"));
     AnswerBoxes(QMessageBox::No);
     shell->Broadcast(6025, 0, 0);
     ASSERT_FALSE(boxes.empty());
@@ -510,7 +510,7 @@ TEST_F(EditorsFrame, GivingUpACorrectionLeavesTheEditorApplying)
     ASSERT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), window);
     // The user mends the text in the editor and applies it: the model is read again.
     replaceInEditor(window->editorWindow()->editor, QStringLiteral("scalr L"), QStringLiteral("scalar L"));
-    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.85 [m]"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("1 [m]"), QStringLiteral("0.85 [m]"));
     window->editorWindow()->save();
     EXPECT_NE(modelText().find("0.85"), std::string::npos);
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
@@ -525,7 +525,7 @@ TEST_F(EditorsFrame, CloseQuestionCancelKeepsNoDropsYesApplies)
     notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
     ASSERT_NE(window, nullptr);
     MainWindow* editor = window->editorWindow();
-    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.6 [m]"));
+    replaceInEditor(editor->editor, QStringLiteral("1 [m]"), QStringLiteral("0.6 [m]"));
 
     // Cancel: the window and its edits stay.
     AnswerBoxes(QMessageBox::Cancel);
@@ -551,7 +551,7 @@ TEST_F(EditorsFrame, CloseQuestionCancelKeepsNoDropsYesApplies)
     window = notepad::NotepadWindowOf(vdManager_5s::Current());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->editorWindow()->editor->toPlainText().toStdString(), toUtf8(before));
-    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.55 [m]"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("1 [m]"), QStringLiteral("0.55 [m]"));
     const QString temp = window->tempFilePath();
     AnswerBoxes(QMessageBox::Yes);
     window->editorWindow()->close();
@@ -584,13 +584,13 @@ TEST_F(EditorsFrame, TypedEditReachesTheFileOnlyThroughApplyAndTheFramesSave)
     EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("\nset units = SI;")), -1);
     statusIs(false);
 
-    // "0.75" typed over with "0.9" where the user clicked.
-    const int at = int(editor->editor->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+    // "1" typed over with "0.9" where the user clicked.
+    const int at = int(editor->editor->toPlainText().indexOf(QStringLiteral("1 [m]")));
     ASSERT_GE(at, 0);
     QTest::mouseClick(editor->editor->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     QTextCursor cursor = editor->editor->textCursor();
     cursor.setPosition(at);
-    cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
     editor->editor->setTextCursor(cursor);
     ASSERT_EQ(QApplication::focusWidget(), editor->editor);
     QTest::keyClicks(editor->editor, QStringLiteral("0.9"));
@@ -618,7 +618,7 @@ TEST_F(EditorsFrame, TypedEditReachesTheFileOnlyThroughApplyAndTheFramesSave)
 
     // Undo and redo after the apply: back to the applied text is back to no changes.
     QTest::keyClick(editor->editor, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.75 [m];")), -1);
+    EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 1 [m];")), -1);
     statusIs(true);
     QTest::keyClick(editor->editor, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_NE(editor->editor->toPlainText().indexOf(QStringLiteral("= 0.9 [m];")), -1);
@@ -655,7 +655,7 @@ TEST_F(EditorsFrame, ClosingTheProjectOrTheFrameKeepsUnappliedEdits)
     notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
     ASSERT_NE(window, nullptr);
     MainWindow* editor = window->editorWindow();
-    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.9 [m]"));
+    replaceInEditor(editor->editor, QStringLiteral("1 [m]"), QStringLiteral("0.9 [m]"));
     AnswerBoxes(QMessageBox::Yes);
     const char* const refused = "Необходимо закончить все действия по редактированию";
 
@@ -698,7 +698,7 @@ TEST_F(EditorsFrame, ApplyWhileTheModelIsHeldIsRefusedAndKeepsTheEdits)
     notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
     ASSERT_NE(window, nullptr);
     MainWindow* editor = window->editorWindow();
-    replaceInEditor(editor->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.45 [m]"));
+    replaceInEditor(editor->editor, QStringLiteral("1 [m]"), QStringLiteral("0.45 [m]"));
     ASSERT_TRUE(EnterResearchMode());
     // Edits made before stay editable, but they do not reach the fixed model.
     EXPECT_FALSE(editor->editor->isReadOnly());
@@ -973,15 +973,15 @@ TEST_F(EditorsFrame, LegacyEditorEditsAndApplies)
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(legacy::IsNotepadHoldingModel());
     QPlainTextEdit* edit = window->edit();
-    EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")), -1);
+    EXPECT_NE(edit->toPlainText().indexOf(QStringLiteral("1 [m]")), -1);
     // 1301 again refreshes the same window.
     frame->action(1301)->trigger();
     EXPECT_EQ(legacy::EditorWindow(), window);
 
     QTextCursor cursor(edit->document());
-    const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+    const int at = int(edit->toPlainText().indexOf(QStringLiteral("1 [m]")));
     cursor.setPosition(at);
-    cursor.setPosition(at + 4, QTextCursor::KeepAnchor);
+    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
     QTest::keyClicks(edit, QStringLiteral("0.8"));
     EXPECT_TRUE(legacy::State().modified);
@@ -1032,7 +1032,7 @@ TEST_F(EditorsFrame, AnEditorWithChangedTextHoldsTheModelAcrossAnotherDialog)
         int command;
         const char* typed;
     } cases[] = {{1301, "0.8 [m]"}, {1304, "0.7 [m]"}};
-    QString previous = QStringLiteral("0.75 [m]");
+    QString previous = QStringLiteral("1 [m]");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         ASSERT_TRUE(shell->CanEditModel());
@@ -1130,9 +1130,9 @@ TEST_F(EditorsFrame, LegacyWaitModeAppliesTheProjectsOwnText)
         legacy::LegacyEditorWindow* window = legacy::EditorWindow();
         ASSERT_NE(window, nullptr);
         QPlainTextEdit* edit = window->edit();
-        const int at = int(edit->toPlainText().indexOf(QStringLiteral("0.75 [m]")));
+        const int at = int(edit->toPlainText().indexOf(QStringLiteral("1 [m]")));
         ASSERT_GE(at, 0);
-        selectInEditor(edit, at, at + 4);
+        selectInEditor(edit, at, at + 1);
         QTest::keyClicks(edit, QStringLiteral("0.65"));
         QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
     });
@@ -1393,7 +1393,7 @@ TEST_F(EditorsFrame, ReadOnlySwitchNeverTouchesUnappliedEdits)
     EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
     EXPECT_TRUE(window->editorWindow()->editor->isReadOnly());
     EXPECT_TRUE(notepad::SetNotepadReadOnly(false));
-    replaceInEditor(window->editorWindow()->editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.7 [m]"));
+    replaceInEditor(window->editorWindow()->editor, QStringLiteral("1 [m]"), QStringLiteral("0.7 [m]"));
     EXPECT_TRUE(notepad::SetNotepadReadOnly(true));
     EXPECT_FALSE(window->editorWindow()->editor->isReadOnly());
     EXPECT_TRUE(notepad::UpdateNotepadTitle(QStringLiteral("title")));
@@ -1422,7 +1422,7 @@ TEST_F(EditorsFrame, AModalDialogMakesTheTextReadOnlyFromTheNextBroadcast)
     shell->Broadcast(6039, 1, -1);
     EXPECT_FALSE(editor->isReadOnly());
     // Edits are never switched: the text stays writable while a dialog is open.
-    replaceInEditor(editor, QStringLiteral("0.75 [m]"), QStringLiteral("0.7 [m]"));
+    replaceInEditor(editor, QStringLiteral("1 [m]"), QStringLiteral("0.7 [m]"));
     SetModalFlag(true);
     shell->Broadcast(6039, 0, 0);
     EXPECT_FALSE(editor->isReadOnly());

@@ -181,7 +181,7 @@ TEST_F(ObjectMenuTest, AFlagRowOnlyWhileTheModelIsNotFixed)
 }
 
 // The value submenu of a scalar shows its value with its unit, in the edited model and in the fixed one alike
-// ("m = значение не определено" stood there for the pendulum's bob mass of 2.5 kg).
+// ("m = значение не определено" stood there for the pendulum's bob mass of 1 kg).
 // The units submenu: a function's value and argument units, a sensor's own unit.
 TEST_F(ObjectMenuTest, TheUnitsSubmenuShowsTheUnitsOfAFunctionAndOfASensor)
 {
@@ -241,7 +241,7 @@ TEST_F(ObjectMenuTest, TheValueOfAScalarIsShownWithItsUnit)
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
     store = dmsObjectStore::Current();
     ASSERT_NE(store, nullptr);
-    const std::vector<std::pair<const char*, std::string>> cases = {{"m", "m = 2.5[kg]"}, {"L", "L = 0.75[m]"}};
+    const std::vector<std::pair<const char*, std::string>> cases = {{"m", "m = 1[kg]"}, {"L", "L = 1[m]"}};
     for (bool fixedState : {false, true}) {
         AvailabilityState state;
         state.fixedOrRunning = fixedState;

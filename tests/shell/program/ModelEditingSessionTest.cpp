@@ -128,14 +128,18 @@ void typeInto(QWidget& widget, const QString& text)
     }
 }
 
+// The rod length the walk types into the edit dialog of L: the mechanism is built from it.
+constexpr double kEditedLength = 1.5;
+
 // The hinge angle of that pendulum let go from rest at the amplitude, t seconds later: the angle from the vertical
-// is 2 asin(k cd(w t | k^2)) with k = sin(amplitude / 2) and w = sqrt(m g d / I); the hinge counts from the start,
-// so it reads that angle less the amplitude. Jacobi's sn, cn and dn by the arithmetic-geometric mean
-// (Abramowitz and Stegun 16.4).
+// is 2 asin(k cd(w t | k^2)) with k = sin(amplitude / 2) and w = sqrt(m g d / I) (m = 1 kg, d the edited length,
+// I = m d^2 + 1e-3 kg m2); the hinge counts from the start, so it reads that angle less the amplitude. Jacobi's
+// sn, cn and dn by the arithmetic-geometric mean (Abramowitz and Stegun 16.4).
 double hingeAngleAt(double amplitude, double t)
 {
     const double k = std::sin(amplitude / 2);
-    const double u = std::sqrt(9.80665 / 1.001) * t;
+    const double d = kEditedLength;
+    const double u = std::sqrt(9.80665 * d / (d * d + 1e-3)) * t;
     double a[16], c[16], b = std::sqrt(1 - k * k);
     a[0] = 1;
     c[0] = k;
@@ -331,7 +335,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             if (colourAt(editor, unitAt) != colourAt(editor, lengthUnit) ||
                 colourAt(editor, nextKeyword) != colourAt(editor, int(text.indexOf(QStringLiteral("scalar L")))))
                 faults.push_back("after the Russian remark the unit or the next keyword is coloured otherwise");
-            if (!text.contains(QStringLiteral("scalar m \"масса груза\" = 2.5 [kg];")) ||
+            if (!text.contains(QStringLiteral("scalar m \"масса груза\" = 1 [kg];")) ||
                 !text.contains(QStringLiteral("scalar phi0 \"initial angle\" = 45 [deg];")))
                 faults.push_back("replace did not make the two changes");
         }
@@ -352,7 +356,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 faults.push_back("the applied text gave phi0 = " + std::to_string(phi0) + " rad, not pi/4");
             // vMax = sqrt(2 g L (1 - cos phi0)) with the new angle.
             const double vMax = ScalarValue("vMax");
-            const double expected = std::sqrt(2 * 9.80665 * 0.75 * (1 - std::cos(M_PI / 4)));
+            const double expected = std::sqrt(2 * 9.80665 * 1.0 * (1 - std::cos(M_PI / 4)));
             if (!(std::abs(vMax - expected) < 1e-9 * expected))
                 faults.push_back("vMax after the apply is " + std::to_string(vMax) + ", the closed form " +
                                  std::to_string(expected));
@@ -532,8 +536,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                                              Text(button->objectName()) + ")");
                     auto* body = top.findChild<QPlainTextEdit*>(QStringLiteral("c201"));
                     std::fprintf(stderr, "  expression \"%s\"\n", body ? Text(body->toPlainText()).c_str() : "-");
-                    if (body && body->toPlainText().contains(QStringLiteral("0.75"))) {
-                        body->setPlainText(body->toPlainText().replace(QStringLiteral("0.75"), QStringLiteral("1.5")));
+                    if (body && body->toPlainText().contains(QStringLiteral("1[m]"))) {
+                        body->setPlainText(body->toPlainText().replace(QStringLiteral("1[m]"), QStringLiteral("1.5[m]")));
                         edited = true;
                     }
                     // Its OK button, as the user presses it.
@@ -569,8 +573,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 const double length = ScalarValue("L"), omega0 = ScalarValue("omega0");
                 std::fprintf(stderr, "after the edit dialog: L %.9g m, omega0 %.9g 1/s\n", length, omega0);
                 if (!edited)
-                    faults.push_back("the edit dialog of L shows no field with its value 0.75");
-                else if (!(std::abs(length - 1.5) < 1e-12) || !(std::abs(omega0 - std::sqrt(9.80665 / 1.5)) < 1e-9))
+                    faults.push_back("the edit dialog of L shows no field with its value 1 m");
+                else if (!(std::abs(length - kEditedLength) < 1e-12) || !(std::abs(omega0 - std::sqrt(9.80665 / 1.5)) < 1e-9))
                     faults.push_back("after the edit dialog L is " + std::to_string(length) + " m and omega0 " +
                                      std::to_string(omega0) + " 1/s; typed 1.5 m, the closed form " +
                                      std::to_string(std::sqrt(9.80665 / 1.5)));
@@ -713,7 +717,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     ups.push_back(keys.coords[i - 1] + (middle - values.coords[i - 1]) /
                                                            (values.coords[i] - values.coords[i - 1]) *
                                                            (keys.coords[i] - keys.coords[i - 1]));
-            const double expected = PendulumPeriod(M_PI / 4);
+            const double expected = PendulumPeriod(M_PI / 4, kEditedLength);
             const double period = ups.size() >= 2 ? (ups.back() - ups.front()) / double(ups.size() - 1) : 0;
             std::fprintf(stderr, "period %.6f s, closed form %.6f s\n", period, expected);
             if (std::abs(period - expected) > 0.005 * expected)
@@ -933,7 +937,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 QAbstractItemModel& rows = *table.model();
                 const QString timeTitle = rows.headerData(0, Qt::Horizontal).toString();
                 const QString angleTitle = rows.headerData(1, Qt::Horizontal).toString();
-                const double half = 1000 * PendulumPeriod(M_PI / 4) / 2;
+                const double half = 1000 * PendulumPeriod(M_PI / 4, kEditedLength) / 2;
                 int nearest = -1;
                 double distance = 1e99;
                 for (int r = 0; r < rows.rowCount(); ++r)

@@ -218,8 +218,11 @@ void WritePendulumWith(const std::filesystem::path& file, const std::string& add
     out << in.rdbuf() << added;
 }
 
-double PendulumPeriod(double amplitude)
+double PendulumPeriod(double amplitude, double length)
 {
+    // I = m d^2 + the central 1e-3 kg m2 and m g d, for m = 1 kg at d = length (the bundled figures at 1 m).
+    const double inertia = kPendulumInertia + (length * length - 1);
+    const double weightMoment = kPendulumWeightMoment * length;
     const double k = std::sin(amplitude / 2);
     double a = 1, b = std::sqrt(1 - k * k);
     for (int i = 0; i < 40; ++i) {
@@ -227,7 +230,7 @@ double PendulumPeriod(double amplitude)
         b = std::sqrt(a * b);
         a = next;
     }
-    return 4 * std::sqrt(kPendulumInertia / kPendulumWeightMoment) * M_PI / (2 * a);
+    return 4 * std::sqrt(inertia / weightMoment) * M_PI / (2 * a);
 }
 
 double ScalarValue(const char* name)

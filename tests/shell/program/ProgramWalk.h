@@ -99,8 +99,8 @@ constexpr double kPendulumInertia = 1.001;         // I about the hinge, kg m2
 constexpr double kPendulumWeightMoment = 9.80665;  // m g d, N m
 
 // The pendulum's period at an amplitude: 4 sqrt(I / (m g d)) K(sin(amplitude / 2)), K by the arithmetic-geometric
-// mean.
-double PendulumPeriod(double amplitude);
+// mean; the bundled pendulum's 1 kg link, its centre `length` metres from the hinge (1 m as bundled).
+double PendulumPeriod(double amplitude, double length = 1);
 
 // The value of the current model's scalar of the name in SI units, NaN when there is none.
 double ScalarValue(const char* name);
