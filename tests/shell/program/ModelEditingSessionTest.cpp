@@ -537,7 +537,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                     auto* body = top.findChild<QPlainTextEdit*>(QStringLiteral("c201"));
                     std::fprintf(stderr, "  expression \"%s\"\n", body ? Text(body->toPlainText()).c_str() : "-");
                     if (body && body->toPlainText().contains(QStringLiteral("1[m]"))) {
-                        body->setPlainText(body->toPlainText().replace(QStringLiteral("1[m]"), QStringLiteral("1.5[m]")));
+                        body->setPlainText(
+                            body->toPlainText().replace(QStringLiteral("1[m]"), QStringLiteral("1.5[m]")));
                         edited = true;
                     }
                     // Its OK button, as the user presses it.
@@ -574,7 +575,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
                 std::fprintf(stderr, "after the edit dialog: L %.9g m, omega0 %.9g 1/s\n", length, omega0);
                 if (!edited)
                     faults.push_back("the edit dialog of L shows no field with its value 1 m");
-                else if (!(std::abs(length - kEditedLength) < 1e-12) || !(std::abs(omega0 - std::sqrt(9.80665 / 1.5)) < 1e-9))
+                else if (!(std::abs(length - kEditedLength) < 1e-12) ||
+                         !(std::abs(omega0 - std::sqrt(9.80665 / 1.5)) < 1e-9))
                     faults.push_back("after the edit dialog L is " + std::to_string(length) + " m and omega0 " +
                                      std::to_string(omega0) + " 1/s; typed 1.5 m, the closed form " +
                                      std::to_string(std::sqrt(9.80665 / 1.5)));
