@@ -14,6 +14,7 @@ std::atomic<BackgroundTask*> g_current{nullptr};
 std::mutex g_runningMutex;
 std::vector<BackgroundTask*> g_running;
 std::optional<bool> g_threadsEnabled;
+std::atomic<bool> g_workersHeldAtStart{false};
 std::mutex g_threadsMutex;
 // The task whose worker runs on this thread (its pause point waits on it).
 thread_local BackgroundTask* t_workerTask = nullptr;
@@ -59,6 +60,8 @@ bool BackgroundThreadsEnabled()
         g_threadsEnabled = VisualSettings::instance().multi_threaded;
     return *g_threadsEnabled;
 }
+
+void SetWorkersHeldAtStartForTesting(bool held) { g_workersHeldAtStart.store(held); }
 
 void SetBackgroundThreadsEnabledForTesting(bool enabled)
 {
@@ -152,6 +155,7 @@ bool BackgroundTask::Run(TaskNotifyTarget* notify, bool wait)
         std::lock_guard lock(pauseMutex_);
         callbackReturned_ = false;
         parked_ = false;
+        holdRequested_ = g_workersHeldAtStart.load();
     }
     done_.store(false);
     running_.store(true);

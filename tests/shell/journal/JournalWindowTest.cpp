@@ -426,7 +426,10 @@ TEST_F(JournalWindowTest, ThinningALongJournalRunsBehindItsProgressDialog)
             boxes.push_back(box->text().toStdString());
         return int(QDialog::Accepted);
     });
+    // The worker waits at its first pause point for the dialog's hold, however fast the threads run.
+    SetWorkersHeldAtStartForTesting(true);
     window->ThinJournal();
+    SetWorkersHeldAtStartForTesting(false);
     probe.stop();
     // Held after a whole number of portions and cancelled there: no further portion went.
     ASSERT_TRUE(heldPartway) << "the removal was at " << percentWhenHeld << " % when the dialog opened";
@@ -510,7 +513,10 @@ TEST_F(JournalWindowTest, ACancelledThinningLeavesTheWindowOnTheFramesThatRemain
             boxes.push_back(box->text().toStdString());
         return int(QDialog::Accepted);
     });
+    // The worker waits at its first pause point for the dialog's hold, however fast the threads run.
+    SetWorkersHeldAtStartForTesting(true);
     window->ThinJournal();
+    SetWorkersHeldAtStartForTesting(false);
     SetBackgroundThreadsEnabledForTesting(false);
     ASSERT_TRUE(held);
     ASSERT_EQ(History().FrameCount(), 800u);
