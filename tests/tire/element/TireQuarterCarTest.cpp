@@ -1,9 +1,9 @@
 // A quarter car on a plane road: a wheel of 40 kg on a vertical slide over the road, a car body on a vertical
 // slide on the wheel, a spring of 20 kN/m between them, and under the wheel a tire of free radius 0.3 m. The whole
-// weight is 4000 N. The Mekvora tire 0.2/0.3/0.2/0.15, whose law delta = 0.02 (F / 4000)^(2/3) gives it 4000 N at
-// 20 mm, rests pressed by 20 mm and is then as stiff as dF/ddelta = 1.5 F / delta = 300 kN/m; the Pacejka tire of
-// the wheel example's PAC89 file, without a deflection curve, has its VERTICAL_STIFFNESS 250 kN/m throughout and
-// rests pressed by 4000 / 250000 = 16 mm. The spring keeps the length at which it carries the body, and the two
+// weight is 4000 N. The Mekvora and Keldysh tires 0.2/0.3/0.2/0.15, whose law delta = 0.02 (F / 4000)^(2/3) gives
+// 4000 N at 20 mm, rest pressed by 20 mm and are then as stiff as dF/ddelta = 1.5 F / delta = 300 kN/m; the Pacejka
+// tire of the wheel example's PAC89 file, without a deflection curve, has its VERTICAL_STIFFNESS 250 kN/m throughout
+// and rests pressed by 4000 / 250000 = 16 mm. The spring keeps the length at which it carries the body, and the two
 // undamped frequencies are those of the two masses on the two springs, the roots of
 // ms mu w^4 - (ks mu + (ks + kt) ms) w^2 + ks kt = 0.
 #include <gtest/gtest.h>
@@ -90,6 +90,12 @@ std::string MekvoraParameters(const char* model)
     return std::string("template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireModel = ") + model + ");\n";
 }
 
+std::string KeldyshParameters()
+{
+    return "template P = keldyshTireParameters(G, 4000 [N], 0.02 [m], 0 [Pa], 1, 1e5 [N/m], 2e4 [N m/rad], 0.5, "
+           "0.1 [m], 3 [1/m rad], 4 [1/m^2], 5 [1/m rad]);\n";
+}
+
 std::string Pac89Parameters()
 {
     const std::string file =
@@ -99,7 +105,8 @@ std::string Pac89Parameters()
 
 // From 5 mm above the loaded radius the quarter car settles with the wheel centre at the free radius less the
 // tire's deflection under the weight, and its normal modes are the closed form's: 1.136 Hz and 14.24 Hz on the
-// Mekvora tires, 1.129 Hz and 13.08 Hz on the Pacejka one (within 0.5 % and 1 %: the load tables are sampled).
+// Mekvora and Keldysh tires, 1.129 Hz and 13.08 Hz on the Pacejka one (within 0.5 % and 1 %: the load tables are
+// sampled).
 TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFrequencies)
 {
     struct Case {
@@ -109,6 +116,7 @@ TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFreque
     };
     const Case cases[] = {{"M1", MekvoraParameters("M1:"), 0.02, 1.5 * kWeight / 0.02},
                           {"M2", MekvoraParameters("M2:"), 0.02, 1.5 * kWeight / 0.02},
+                          {"Keldysh", KeldyshParameters(), 0.02, 1.5 * kWeight / 0.02},
                           {"PAC89", Pac89Parameters(), kWeight / 250000, 250000}};
     for (const Case& tire : cases) {
         SCOPED_TRACE(tire.name);
