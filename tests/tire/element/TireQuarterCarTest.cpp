@@ -3,7 +3,8 @@
 // weight is 4000 N. The Mekvora and Keldysh tires 0.2/0.3/0.2/0.15, whose law delta = 0.02 (F / 4000)^(2/3) gives
 // 4000 N at 20 mm, rest pressed by 20 mm and are then as stiff as dF/ddelta = 1.5 F / delta = 300 kN/m; the Pacejka
 // tire of the wheel example's PAC89 file, without a deflection curve, has its VERTICAL_STIFFNESS 250 kN/m throughout
-// and rests pressed by 4000 / 250000 = 16 mm. The spring keeps the length at which it carries the body, and the two
+// and rests pressed by 4000 / 250000 = 16 mm, that of a PAC94 file with a deflection curve by the curve's deflection
+// at 4000 N. The spring keeps the length at which it carries the body, and the two
 // undamped frequencies are those of the two masses on the two springs, the roots of
 // ms mu w^4 - (ks mu + (ks + kt) ms) w^2 + ks kt = 0.
 #include <gtest/gtest.h>
@@ -83,7 +84,29 @@ std::string QuarterCar(const std::string& parameters, double wheelHeight)
            "command modes = normalModes();\n";
 }
 
-class TireQuarterCarTest : public TireRunFixture {};
+// A PAC94 file as a tool writes it: CR LF, comments, a header section, millimetres and kilonewtons, and a
+// deflection-load curve {pen fz} 0/0, 10/2, 20/4.5, 30/7.5 (mm/kN). Under 4000 N it is pressed by 18 mm, on the
+// curve's segment of 2.5 kN per 10 mm (250 kN/m).
+std::string Pac94CurveFile()
+{
+    return "$---------------------------------------------------------------- tire\r\n"
+           "[MDI_HEADER]\r\nFILE_TYPE = 'tir'\r\nFILE_VERSION = 3.0\r\n"
+           "[UNITS]\r\nLENGTH = 'mm'\r\nFORCE = 'kN'\r\nANGLE = 'deg'\r\nMASS = 'kg'\r\nTIME = 'sec'\r\n"
+           "[MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC94'    $ format\r\nUSE_MODE = 4\r\nTYRESIDE = 'LEFT'\r\n"
+           "[DIMENSION]\r\nUNLOADED_RADIUS = 300.0 $ mm\r\nWIDTH = 200.0\r\nASPECT_RATIO = 0.5\r\n"
+           "[PARAMETER]\r\nVERTICAL_STIFFNESS = 0.25 $ kN/mm\r\nVERTICAL_DAMPING = 0.0\r\n"
+           "LATERAL_STIFFNESS = 0.19\r\nROLLING_RESISTANCE = 0.01\r\n"
+           "[DEFLECTION_LOAD_CURVE]\r\n{pen       fz}\r\n0.0  0.0\r\n10.0 2.0\r\n20.0 4.5\r\n30.0 7.5\r\n"
+           "[SHAPE]\r\n{radial width}\r\n1.0 0.0\r\n1.0 0.5\r\n0.95 1.0\r\n"
+           "[LATERAL_COEFFICIENTS]\r\nA0 = 1.4\r\nA2 = 1100\r\nA3 = 1100\r\nA4 = 10\r\nA7 = -2\r\n"
+           "[LONGITUDINAL_COEFFICIENTS]\r\nB0 = 1.5\r\nB2 = 1100\r\nB4 = 300\r\nB8 = -2\r\n"
+           "[ALIGNING_COEFFICIENTS]\r\nC0 = 2.34\r\nC2 = 3\r\nC4 = -1\r\n";
+}
+
+class TireQuarterCarTest : public TireRunFixture {
+protected:
+    mekvora::test::TempDir dir;
+};
 
 std::string MekvoraParameters(const char* model)
 {
@@ -105,7 +128,7 @@ std::string Pac89Parameters()
 
 // From 5 mm above the loaded radius the quarter car settles with the wheel centre at the free radius less the
 // tire's deflection under the weight, and its normal modes are the closed form's: 1.136 Hz and 14.24 Hz on the
-// Mekvora and Keldysh tires, 1.129 Hz and 13.08 Hz on the Pacejka one (within 0.5 % and 1 %: the load tables are
+// Mekvora and Keldysh tires, 1.129 Hz and 13.08 Hz on the Pacejka ones (within 0.5 % and 1 %: the load tables are
 // sampled).
 TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFrequencies)
 {
@@ -114,10 +137,13 @@ TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFreque
         std::string parameters;
         double deflection, stiffness;
     };
-    const Case cases[] = {{"M1", MekvoraParameters("M1:"), 0.02, 1.5 * kWeight / 0.02},
-                          {"M2", MekvoraParameters("M2:"), 0.02, 1.5 * kWeight / 0.02},
-                          {"Keldysh", KeldyshParameters(), 0.02, 1.5 * kWeight / 0.02},
-                          {"PAC89", Pac89Parameters(), kWeight / 250000, 250000}};
+    const Case cases[] = {
+        {"M1", MekvoraParameters("M1:"), 0.02, 1.5 * kWeight / 0.02},
+        {"M2", MekvoraParameters("M2:"), 0.02, 1.5 * kWeight / 0.02},
+        {"Keldysh", KeldyshParameters(), 0.02, 1.5 * kWeight / 0.02},
+        {"PAC89", Pac89Parameters(), kWeight / 250000, 250000},
+        {"PAC94", "template P = pacejkaTireParameters(\"" + (dir / "curve.tir").string() + "\");\n", 0.018, 250000}};
+    mekvora::test::writeFile(dir / "curve.tir", Pac94CurveFile());
     for (const Case& tire : cases) {
         SCOPED_TRACE(tire.name);
         const double a = kBodyMass * kWheelMass, b = kSpring * kWheelMass + (kSpring + tire.stiffness) * kBodyMass,
