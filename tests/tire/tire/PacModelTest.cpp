@@ -613,3 +613,64 @@ TEST_F(PacTemplateTest, ValuesNoTireCanHaveAreRefusedNamingTheQuantityAndTheValu
     Write("values.tir", good);
     EXPECT_TRUE(t->Verify());
 }
+
+// The PAC89 wheel at 5000 N (USE_MODE 3: both channels, no ellipse) swept over the slip angle when towed at
+// 10 m/s, and over the longitudinal slip when rolling straight, against the formulas evaluated from the file's
+// coefficients in Python (Fz 5 kN, alpha in degrees, kappa in percent): in the contact frame the side force
+// opposes the sideways sliding, the aligning moment turns the wheel towards its velocity, a wheel spinning faster
+// than it rolls is driven forwards and a slower one braked. The curves' figures: cornering stiffness
+// BCD = a3 sin(2 atan(Fz / a4)) = 529.46 N/deg (30336 N/rad), slip stiffness 944.87 N/%, peaks 3941.0 N
+// (a1 Fz² + a2 Fz, at 22.8 degrees) and 4716.2 N.
+TEST_F(PacModelTest, APac89WheelSweptOverSlipAngleAndSlipFollowsTheFormulasCurves)
+{
+    Pacejka89 set;
+    TirText text;
+    text.useMode = 3;
+    Prepare(set, text);
+    auto tire = Make<PAC1989<1>>(set);
+    struct Lateral {
+        double alpha, fy, mz;
+    };
+    const Lateral lateral[] = {{-15, 3815.452151358736, -13.143984531653553},
+                               {-8, 3089.0195348777493, -35.35743376176306},
+                               {-4, 1922.855024668488, -36.1053459448721},
+                               {-1, 526.0107000175086, -11.474052393426245},
+                               {1, -526.0107000175086, 11.474052393426245},
+                               {4, -1922.855024668488, 36.1053459448721},
+                               {8, -3089.0195348777493, 35.35743376176306},
+                               {15, -3815.452151358736, 13.143984531653553},
+                               {22.79, -3941.002066140527, NAN}};
+    for (const Lateral& c : lateral) {
+        SCOPED_TRACE(c.alpha);
+        Towed(10, c.alpha * kDeg);
+        ASSERT_TRUE(Calculate(*tire));
+        ASSERT_NEAR(Out(SensorValues::ForceZ), 5000, 0.5);
+        EXPECT_NEAR(Out(SensorValues::ForceY), c.fy, 1e-3 * std::abs(c.fy));
+        if (!std::isnan(c.mz))
+            EXPECT_NEAR(Out(SensorValues::MomentZ), c.mz, 1e-3 * std::abs(c.mz));
+        EXPECT_NEAR(Out(SensorValues::ForceX), 0.0, 1e-6);
+    }
+    // The cornering stiffness from the side forces at +-0.05 degrees.
+    Towed(10, 0.05 * kDeg);
+    ASSERT_TRUE(Calculate(*tire));
+    const double right = Out(SensorValues::ForceY);
+    Towed(10, -0.05 * kDeg);
+    ASSERT_TRUE(Calculate(*tire));
+    EXPECT_NEAR((Out(SensorValues::ForceY) - right) / (0.1 * kDeg), 30335.834373772213, 1e-3 * 30335.8);
+
+    struct Longitudinal {
+        double kappa, fx;
+    };
+    const Longitudinal longitudinal[] = {
+        {-50, -3833.0996726277644}, {-15, -4624.1463901391635}, {-5, -3754.2935454799617}, {-1, -935.6022753353304},
+        {1, 935.6022753353304},     {5, 3754.2935454799617},    {15, 4624.1463901391635},  {50, 3833.0996726277644}};
+    const double re = 3 * 0.3 * 0.28 / (2 * 0.28 + 0.3);  // the effective rolling radius the slip is taken on
+    for (const Longitudinal& c : longitudinal) {
+        SCOPED_TRACE(c.kappa);
+        wheelVelocity = {10, 0, 0};
+        wheelSpin = {0, 10 * (1 + c.kappa / 100) / re, 0};
+        ASSERT_TRUE(Calculate(*tire));
+        EXPECT_NEAR(Out(SensorValues::ForceX), c.fx, 1e-3 * std::abs(c.fx));
+        EXPECT_NEAR(Out(SensorValues::ForceY), 0.0, 1e-6);
+    }
+}
