@@ -81,7 +81,8 @@ std::string QuarterCar(const std::string& parameters, double wheelHeight)
            parameters +
            "force W = tire(R, centre, ey, list(wheel), P);\n"
            "set ground = base;\n"
-           "command modes = normalModes();\n";
+           "command modes = normalModes();\n"
+           "command damped = normalModes(freqDamping = yesDamping:);\n";
 }
 
 // A PAC94 file as a tool writes it: CR LF, comments, a header section, millimetres and kilonewtons, and a
@@ -126,6 +127,11 @@ std::string Pac89Parameters()
     return "template P = pacejkaTireParameters(\"" + file + "\");\n";
 }
 
+// Asked for damping, the modes are the roots of det(ms mu s^4 + ms ct s^3 + (ms (ks + kt) + ks mu) s^2 + ks ct s +
+// ks kt) = 0 with the tire's damping ct at rest (worked out apart in Python): the Mekvora and Keldysh tires damp by
+// the factor D(v) = 1 - 0.064 s(v) (1 + ...) of their load, s'(0) = 3 / (2 * 0.05), so ct = 1.92 * 4000 N s/m,
+// which leaves the wheel's motion overdamped and the body's mode damped by 0.56 %; the PAC89 file's
+// VERTICAL_DAMPING 1000 N s/m damps the body's mode by 0.107 % and the wheel's by 15.2 %; the PAC94 file has none.
 // From 5 mm above the loaded radius the quarter car settles with the wheel centre at the free radius less the
 // tire's deflection under the weight, and its normal modes are the closed form's: 1.136 Hz and 14.24 Hz on the
 // Mekvora and Keldysh tires, 1.129 Hz and 13.08 Hz on the Pacejka ones (within 0.5 % and 1 %: the load tables are
@@ -136,13 +142,15 @@ TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFreque
         const char* name;
         std::string parameters;
         double deflection, stiffness;
+        // The damping ratios of the body's and the wheel's modes (NaN: the wheel's motion is overdamped, no mode).
+        double bodyDamping, wheelDamping;
     };
-    const Case cases[] = {
-        {"M1", MekvoraParameters("M1:"), 0.02, 1.5 * kWeight / 0.02},
-        {"M2", MekvoraParameters("M2:"), 0.02, 1.5 * kWeight / 0.02},
-        {"Keldysh", KeldyshParameters(), 0.02, 1.5 * kWeight / 0.02},
-        {"PAC89", Pac89Parameters(), kWeight / 250000, 250000},
-        {"PAC94", "template P = pacejkaTireParameters(\"" + (dir / "curve.tir").string() + "\");\n", 0.018, 250000}};
+    const Case cases[] = {{"M1", MekvoraParameters("M1:"), 0.02, 1.5 * kWeight / 0.02, 0.0056217, NAN},
+                          {"M2", MekvoraParameters("M2:"), 0.02, 1.5 * kWeight / 0.02, 0.0056217, NAN},
+                          {"Keldysh", KeldyshParameters(), 0.02, 1.5 * kWeight / 0.02, 0.0056217, NAN},
+                          {"PAC89", Pac89Parameters(), kWeight / 250000, 250000, 0.0010659, 0.15201},
+                          {"PAC94", "template P = pacejkaTireParameters(\"" + (dir / "curve.tir").string() + "\");\n",
+                           0.018, 250000, 0, 0}};
     mekvora::test::writeFile(dir / "curve.tir", Pac94CurveFile());
     for (const Case& tire : cases) {
         SCOPED_TRACE(tire.name);
@@ -180,6 +188,17 @@ TEST_F(TireQuarterCarTest, ItRestsAtTheLoadedRadiusAndVibratesAtTheTwoMassFreque
         std::sort(fn.begin(), fn.end());
         EXPECT_NEAR(fn[0], low, 0.005 * low);
         EXPECT_NEAR(fn[1], high, 0.01 * high);
+        auto* damped = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("damped"));
+        ASSERT_NE(damped, nullptr);
+        ASSERT_TRUE(damped->Execute()) << Last();
+        ASSERT_EQ(damped->relativeDamping.size(), std::isnan(tire.wheelDamping) ? 1u : 2u);
+        std::vector<std::pair<double, double>> found;  // (frequency, damping ratio)
+        for (std::size_t i = 0; i < damped->relativeDamping.size(); ++i)
+            found.emplace_back(damped->undampedFrequencies[i], damped->relativeDamping[i]);
+        std::sort(found.begin(), found.end());
+        EXPECT_NEAR(found[0].second, tire.bodyDamping, 0.03 * tire.bodyDamping + 1e-12);
+        if (!std::isnan(tire.wheelDamping))
+            EXPECT_NEAR(found[1].second, tire.wheelDamping, 0.01 * tire.wheelDamping + 1e-12);
         store->ReleaseModel();
     }
 }
