@@ -127,9 +127,10 @@ std::string Pac89Parameters()
     return "template P = pacejkaTireParameters(\"" + file + "\");\n";
 }
 
-// Asked for damping, the modes are the roots of det(ms mu s^4 + ms ct s^3 + (ms (ks + kt) + ks mu) s^2 + ks ct s +
-// ks kt) = 0 with the tire's damping ct at rest (worked out apart in Python): the Mekvora and Keldysh tires damp by
-// the factor D(v) = 1 - 0.064 s(v) (1 + ...) of their load, s'(0) = 3 / (2 * 0.05), so ct = 1.92 * 4000 N s/m,
+// Asked for damping, the modes are the roots of det(M s^2 + C s + K) = ms mu s^4 + ms ct s^3 + (ms (ks + kt) + ks mu)
+// s^2
+// + ks ct s + ks kt = 0 with the tire's damping ct at rest (worked out apart in Python): the Mekvora and Keldysh tires
+// damp by the factor D(v) = 1 - 0.064 s(v) (1 + ...) of their load, s'(0) = 3 / (2 * 0.05), so ct = 1.92 * 4000 N s/m,
 // which leaves the wheel's motion overdamped and the body's mode damped by 0.56 %; the PAC89 file's
 // VERTICAL_DAMPING 1000 N s/m damps the body's mode by 0.107 % and the wheel's by 15.2 %; the PAC94 file has none.
 // From 5 mm above the loaded radius the quarter car settles with the wheel centre at the free radius less the
