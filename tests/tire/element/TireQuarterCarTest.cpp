@@ -127,12 +127,12 @@ std::string Pac89Parameters()
     return "template P = pacejkaTireParameters(\"" + file + "\");\n";
 }
 
-// Asked for damping, the modes are the roots of det(M s^2 + C s + K) = ms mu s^4 + ms ct s^3 + (ms (ks + kt) + ks mu)
-// s^2
-// + ks ct s + ks kt = 0 with the tire's damping ct at rest (worked out apart in Python): the Mekvora and Keldysh tires
-// damp by the factor D(v) = 1 - 0.064 s(v) (1 + ...) of their load, s'(0) = 3 / (2 * 0.05), so ct = 1.92 * 4000 N s/m,
-// which leaves the wheel's motion overdamped and the body's mode damped by 0.56 %; the PAC89 file's
-// VERTICAL_DAMPING 1000 N s/m damps the body's mode by 0.107 % and the wheel's by 15.2 %; the PAC94 file has none.
+// Asked for damping, the modes are the roots of det(M s^2 + C s + K), that is of
+// ms mu s^4 + ms ct s^3 + (ms (ks + kt) + ks mu) s^2 + ks ct s + ks kt, with the tire's damping ct at rest (worked
+// out apart in Python): the Mekvora and Keldysh tires damp by the factor D(v) = 1 - 0.064 s(v) (1 + ...) of their
+// load, s'(0) = 3 / (2 * 0.05), so ct = 1.92 * 4000 N s/m, which leaves the wheel's motion overdamped and the
+// body's mode damped by 0.56 %; the PAC89 file's VERTICAL_DAMPING 1000 N s/m damps the body's mode by 0.107 % and
+// the wheel's by 15.2 %; the PAC94 file has none.
 // From 5 mm above the loaded radius the quarter car settles with the wheel centre at the free radius less the
 // tire's deflection under the weight, and its normal modes are the closed form's: 1.136 Hz and 14.24 Hz on the
 // Mekvora and Keldysh tires, 1.129 Hz and 13.08 Hz on the Pacejka ones (within 0.5 % and 1 %: the load tables are
