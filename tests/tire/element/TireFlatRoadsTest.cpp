@@ -124,7 +124,8 @@ protected:
     struct Loads {
         int index = -1;
         double rz = NAN, hzR = NAN, mx = NAN, camber = NAN;
-        Vector3 force{NAN, NAN, NAN};  // on the wheel, in model coordinates
+        Vector3 force{NAN, NAN, NAN};                         // on the wheel, in model coordinates
+        Vector3 point{NAN, NAN, NAN}, normal{NAN, NAN, NAN};  // of the contact frame
     };
 
     // Reads the wheel on the road, fixes it, evaluates the tire once at the starting pose and answers the
@@ -149,6 +150,8 @@ protected:
         loads.mx = tire->outputs[Out::MomentX];
         loads.camber = tire->outputs[Out::Camber];
         loads.force = tire->Model()->Data().bodyWrenches.back().force;
+        loads.point = tire->Model()->Data().contactFrame.origin;
+        loads.normal = tire->Model()->Data().contactFrame.axes.column(2);
         store->ReleaseModel();
         return loads;
     }
@@ -421,3 +424,39 @@ TEST_F(TireFlatRoadsTest, APacejkaWheelOnARoadBankedUnderItsNodeLeansWithTheBank
 }
 
 }  // namespace
+
+// A wheel standing over the sine road z = 0.05 sin(pi x / 2) m (a micro-profile of wavelength 4 m), its centre
+// 0.284 m straight above the road, at six places of the wave from its crest to its trough: the contact point lies
+// on the road, its height that of the profile at the point's own x within 0.2 mm (at the crest and the trough the
+// road bends away from the flat contact's plane by A k^2 x^2 / 2 over the patch, on average A k^2 a^2 / 10, 0.12 mm
+// for its half-length a of 0.1 m), and the contact normal is the road's, (-z', 0, 1) normalised,
+// z' = 0.05 (pi / 2) cos(pi x / 2) at the centre's foot, within 0.003 (the contact takes the slope over its patch).
+// For the M1 and M2 tires on their equivalent volume and the Pacejka one on the volume of its file's shape.
+TEST_F(TireFlatRoadsTest, OverASineRoadTheContactPointFollowsTheProfile)
+{
+    const double amplitude = 0.05, k = M_PI / 2;
+    const std::string m2 = "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireModel = M2:);\n";
+    for (const std::string& parameters : {std::string(kM1Parameters), m2, Pac89Parameters()}) {
+        SCOPED_TRACE(parameters);
+        for (const double x : {4.8, 5.0, 5.5, 6.0, 6.5, 7.0}) {
+            SCOPED_TRACE(x);
+            // The road's node x metres behind the wheel, so that the wheel stands over the profile's x.
+            char node[200];
+            std::snprintf(node, sizeof node,
+                          "point waveStart = point(%.17g [m], 0 [m], 0 [m]);\n"
+                          "node NW = node(waveStart, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (NW);\n",
+                          -x);
+            const std::string prelude =
+                std::string(node) + "function wave(x[m]) = 0.05 [m] * sin(1.5707963267948966 [1/m] * #x);\n";
+            const Loads loads = Measure(prelude, "microprofile(NW, 10 [m], 4 [m], wave, Smax = 0.06 [m])", parameters,
+                                        amplitude * std::sin(k * x) + 0.284);
+            ASSERT_GT(loads.rz, 2000.0);
+            const double along = loads.point.x + x;
+            EXPECT_NEAR(loads.point.z, amplitude * std::sin(k * along), 2e-4);
+            EXPECT_NEAR(loads.point.y, 0.0, 1e-9);
+            const double slope = amplitude * k * std::cos(k * x);
+            EXPECT_NEAR(loads.normal.x, -slope / std::hypot(1.0, slope), 0.003);
+            EXPECT_NEAR(loads.normal.y, 0.0, 1e-9);
+        }
+    }
+}

@@ -217,3 +217,36 @@ TEST_F(MekvoraM1Test, TheCarcassYieldsToTheForcesOfTheLastStep)
     EXPECT_NEAR(contact.contactPoint.y, model.complianceOffset[4], 1e-12);
     EXPECT_NEAR(contact.rollingDirection.x, 1.0, 1e-9);
 }
+
+// The contact patch of the one-point M1 tire rolling at 10 m/s with the spin of zero longitudinal slip
+// (V / Re, Re = 3 R0 R / (2 R + R0)), at slip angles small enough that every bristle sticks, against the brush of
+// its formulas evaluated apart in Python: the tread stiffness per area k_y = (e_y w S2 / 12 + 1) 2 C / (w S1) =
+// 23.305 MN/m³ of the cornering stiffness 50 kN/rad, k_x = k_y c_y tireRKx / c_x = 4 k_y; the patch of half-length
+// A = 0.10770 m (the longest chord of the 11 segments 0.28 m below the centre), of area 0.028669 m² by its width
+// table, swept by 40 bristles over the arc half-angle asin(A / R0) = 0.36721 rad. A bristle k from the front is
+// deflected sideways by -(k + 1/2) bt v_y (bt = 2 halfAngle / (omega N)), so that F_y = -tan(alpha) Re halfAngle area
+// k_y (71891 N/rad) and M_z = the sum of x_k k_y a_k d_k; along the road it is deflected by (k + 1/2)(2 A / N - bt V):
+// a wheel turning at V / Re already drives, F_x = (A - halfAngle Re) area k_x = 274.75 N, the patch rolling freely on
+// the radius A / halfAngle = 0.29330 m rather than on Re = 0.29302 m.
+TEST_F(MekvoraM1Test, TheStickingPatchCarriesTheForcesOfItsBristles)
+{
+    auto tire = Make<1>();
+    const double re = 3 * 0.3 * 0.28 / (2 * 0.28 + 0.3);
+    const struct {
+        double degrees, fy, mz;
+    } cases[] = {{0.02, -25.094718867996086, 0.7052728073441288},
+                 {0.05, -62.736810547499296, 1.76318239432761},
+                 {0.1, -125.47371664874665, 3.5263674741389854}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double alpha = c.degrees * M_PI / 180;
+        wheelVelocity = {10, 10 * std::tan(alpha), 0};
+        wheelSpin = {0, 10 / re, 0};
+        ASSERT_TRUE(Calculate(*tire));
+        EXPECT_NEAR(outputs[SensorValues::LongitudinalSlip], 0.0, 1e-12);
+        EXPECT_EQ(outputs[SensorValues::SlidingShare], 0.0);
+        EXPECT_NEAR(outputs[SensorValues::ForceY], c.fy, 5e-4 * std::abs(c.fy));
+        EXPECT_NEAR(outputs[SensorValues::MomentZ], c.mz, 5e-4 * std::abs(c.mz));
+        EXPECT_NEAR(outputs[SensorValues::ForceX], 274.75198552395454, 5e-4 * 274.75);
+    }
+}

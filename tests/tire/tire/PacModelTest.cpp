@@ -613,3 +613,159 @@ TEST_F(PacTemplateTest, ValuesNoTireCanHaveAreRefusedNamingTheQuantityAndTheValu
     Write("values.tir", good);
     EXPECT_TRUE(t->Verify());
 }
+
+// The PAC89 wheel at 5000 N (USE_MODE 3: both channels, no ellipse) swept over the slip angle when towed at
+// 10 m/s, and over the longitudinal slip when rolling straight, against the formulas evaluated from the file's
+// coefficients in Python (Fz 5 kN, alpha in degrees, kappa in percent): in the contact frame the side force
+// opposes the sideways sliding, the aligning moment turns the wheel towards its velocity, a wheel spinning faster
+// than it rolls is driven forwards and a slower one braked. The curves' figures: cornering stiffness
+// BCD = a3 sin(2 atan(Fz / a4)) = 529.46 N/deg (30336 N/rad), slip stiffness 944.87 N/%, peaks 3941.0 N
+// (a1 Fz² + a2 Fz, at 22.8 degrees) and 4716.2 N.
+TEST_F(PacModelTest, APac89WheelSweptOverSlipAngleAndSlipFollowsTheFormulasCurves)
+{
+    Pacejka89 set;
+    TirText text;
+    text.useMode = 3;
+    Prepare(set, text);
+    auto tire = Make<PAC1989<1>>(set);
+    struct Lateral {
+        double alpha, fy, mz;
+    };
+    const Lateral lateral[] = {{-15, 3815.452151358736, -13.143984531653553},
+                               {-8, 3089.0195348777493, -35.35743376176306},
+                               {-4, 1922.855024668488, -36.1053459448721},
+                               {-1, 526.0107000175086, -11.474052393426245},
+                               {1, -526.0107000175086, 11.474052393426245},
+                               {4, -1922.855024668488, 36.1053459448721},
+                               {8, -3089.0195348777493, 35.35743376176306},
+                               {15, -3815.452151358736, 13.143984531653553},
+                               {22.79, -3941.002066140527, NAN}};
+    for (const Lateral& c : lateral) {
+        SCOPED_TRACE(c.alpha);
+        Towed(10, c.alpha * kDeg);
+        ASSERT_TRUE(Calculate(*tire));
+        ASSERT_NEAR(Out(SensorValues::ForceZ), 5000, 0.5);
+        EXPECT_NEAR(Out(SensorValues::ForceY), c.fy, 1e-3 * std::abs(c.fy));
+        if (!std::isnan(c.mz))
+            EXPECT_NEAR(Out(SensorValues::MomentZ), c.mz, 1e-3 * std::abs(c.mz));
+        EXPECT_NEAR(Out(SensorValues::ForceX), 0.0, 1e-6);
+    }
+    // The cornering stiffness from the side forces at +-0.05 degrees.
+    Towed(10, 0.05 * kDeg);
+    ASSERT_TRUE(Calculate(*tire));
+    const double right = Out(SensorValues::ForceY);
+    Towed(10, -0.05 * kDeg);
+    ASSERT_TRUE(Calculate(*tire));
+    EXPECT_NEAR((Out(SensorValues::ForceY) - right) / (0.1 * kDeg), 30335.834373772213, 1e-3 * 30335.8);
+
+    struct Longitudinal {
+        double kappa, fx;
+    };
+    const Longitudinal longitudinal[] = {
+        {-50, -3833.0996726277644}, {-15, -4624.1463901391635}, {-5, -3754.2935454799617}, {-1, -935.6022753353304},
+        {1, 935.6022753353304},     {5, 3754.2935454799617},    {15, 4624.1463901391635},  {50, 3833.0996726277644}};
+    const double re = 3 * 0.3 * 0.28 / (2 * 0.28 + 0.3);  // the effective rolling radius the slip is taken on
+    for (const Longitudinal& c : longitudinal) {
+        SCOPED_TRACE(c.kappa);
+        wheelVelocity = {10, 0, 0};
+        wheelSpin = {0, 10 * (1 + c.kappa / 100) / re, 0};
+        ASSERT_TRUE(Calculate(*tire));
+        EXPECT_NEAR(Out(SensorValues::ForceX), c.fx, 1e-3 * std::abs(c.fx));
+        EXPECT_NEAR(Out(SensorValues::ForceY), 0.0, 1e-6);
+    }
+}
+
+// A PAC94 file with every coefficient given (CR LF, comments, USE_MODE 3: both channels, no ellipse), the wheel
+// towed at 10 m/s, cambered by +-2 degrees (its axis tilted up by the camber about x), at +-3 degrees of slip angle
+// and braked to -5 %: the forces and the aligning moment are those of the published PAC94 formulas at the load
+// (kN) and the camber (degrees) the tire reports, worked out here term by term: every shift, curvature and camber
+// term reaches its channel in the file's units.
+TEST_F(PacModelTest, APac94FileWithEveryCoefficientGivesItsFormulasWithCamber)
+{
+    const double a[18] = {1.4,   -22.1, 1011, 1078, 1.82, 0.208, 0.0,   -0.354, 0.707,
+                          0.028, 0.0,   14.8, 22.0, 0.3,  -2.0,  0.002, 0.1,    0.05};
+    const double b[14] = {1.65, -21.3, 1144, 49.6, 226, -0.069, -0.006, 0.056, 0.486, 0.001, 0.01, 0.2, 1.5, 0.1};
+    const double c[21] = {2.34,    1.495, 6.416, -3.57, -0.087, 0.098, 0.0027, 0.0047, -0.2, -0.6, 0.01,
+                          -0.0033, -0.01, 0.01,  0.04,  -0.3,   0.005, 0.02,   0.001,  0.2,  0.1};
+    std::string file = "$ every coefficient\r\n[MDI_HEADER]\r\nFILE_TYPE = 'tir'\r\n"
+                       "[UNITS]\r\nLENGTH = 'meter'\r\nFORCE = 'newton'\r\nANGLE = 'degree'\r\n"
+                       "[MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\nUSE_MODE = 3\r\n"
+                       "[DIMENSION]\r\nUNLOADED_RADIUS = 0.3\r\nWIDTH = 0.2\r\nASPECT_RATIO = 0.5\r\n"
+                       "[PARAMETER]\r\nVERTICAL_STIFFNESS = 250000\r\nVERTICAL_DAMPING = 0\r\n"
+                       "LATERAL_STIFFNESS = 190000\r\nROLLING_RESISTANCE = 0.01\r\n"
+                       "[SHAPE]\r\n{radial width}\r\n1.0 0.0\r\n1.0 0.5\r\n0.95 1.0\r\n";
+    auto section = [&file](const char* header, char letter, const double* values, int count) {
+        file += std::string(header) + "\r\n";
+        for (int i = 0; i < count; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%c%d = %.17g   $ coefficient\r\n", letter, i, values[i]);
+            file += line;
+        }
+    };
+    section("[LATERAL_COEFFICIENTS]", 'A', a, 18);
+    section("[LONGITUDINAL_COEFFICIENTS]", 'B', b, 14);
+    section("[ALIGNING_COEFFICIENTS]", 'C', c, 21);
+    Pacejka94 set;
+    ASSERT_TRUE(PacejkaParser::parse94(file, set));
+    set.set_dimensions();
+    set.build_segments();
+    ASSERT_TRUE(set.build_tables());
+
+    const auto sign = [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; };
+    const auto magic = [](double C, double D, double BCD, double E, double Sh, double Sv, double input) {
+        const double bx = BCD / (C * D) * (input + Sh);
+        return D * std::sin(C * std::atan(bx - E * (bx - std::atan(bx)))) + Sv;
+    };
+    const auto fyOf = [&](double fz, double alpha, double g) {
+        const double sh = a[8] * fz + a[9] + a[10] * g;
+        return magic(a[0], fz * (a[1] * fz + a[2]) * (1 - a[15] * g * g),
+                     a[3] * std::sin(2 * std::atan(fz / a[4])) * (1 - a[5] * std::abs(g)),
+                     (a[6] * fz + a[7]) * (1 - (a[16] * g + a[17]) * sign(alpha + sh)), sh,
+                     a[11] * fz + a[12] + (a[13] * fz * fz + a[14] * fz) * g, alpha);
+    };
+    const auto mzOf = [&](double fz, double alpha, double g) {
+        const double sh = c[11] * fz + c[12] + c[13] * g;
+        return magic(c[0], fz * (c[1] * fz + c[2]) * (1 - c[18] * g * g),
+                     (c[3] * fz * fz + c[4] * fz) * (1 - c[6] * std::abs(g)) * std::exp(-c[5] * fz),
+                     (c[7] * fz * fz + c[8] * fz + c[9]) * (1 - (c[19] * g + c[20]) * sign(alpha + sh)) /
+                         (1 - c[10] * std::abs(g)),
+                     sh, c[14] * fz + c[15] + (c[16] * fz * fz + c[17] * fz) * g, alpha);
+    };
+    const auto fxOf = [&](double fz, double kappa) {
+        const double sh = b[9] * fz + b[10];
+        return magic(b[0], fz * (b[1] * fz + b[2]), (b[3] * fz * fz + b[4] * fz) * std::exp(-b[5] * fz),
+                     (b[6] * fz * fz + b[7] * fz + b[8]) * (1 - b[13] * sign(kappa + sh)), sh, b[11] * fz + b[12],
+                     kappa);
+    };
+
+    auto tire = Make<PAC1994<1>>(set);
+    for (const double camber : {2.0, -2.0})
+        for (const double alpha : {3.0, -3.0}) {
+            SCOPED_TRACE(std::to_string(camber) + " degrees of camber, " + std::to_string(alpha) + " of slip");
+            const double g = camber * kDeg;
+            wheel.axes = Matrix3{{1, 0, 0, 0, std::cos(g), -std::sin(g), 0, std::sin(g), std::cos(g)}};
+            wheel.origin = {0, 0, 0.284};
+            Towed(10, alpha * kDeg, 0.284);
+            wheelSpin = {0, wheelSpin.y * std::cos(g), wheelSpin.y * std::sin(g)};  // about the tilted axis
+            ASSERT_TRUE(Calculate(*tire));
+            ASSERT_NEAR(Out(SensorValues::Camber), g, 1e-12);
+            const double fz = Out(SensorValues::ForceZ) / 1000;
+            ASSERT_NEAR(fz, 4, 0.1);
+            EXPECT_NEAR(Out(SensorValues::SlipAngle), alpha * kDeg, 1e-12);
+            // The slip in percent that the wheel's spin and the effective radius on the cambered contact give.
+            const double kappa = -100 * Out(SensorValues::LongitudinalSlip);
+            EXPECT_NEAR(kappa, 0.0, 0.1);
+            const double fy = fyOf(fz, alpha, camber), mz = mzOf(fz, alpha, camber), fx = fxOf(fz, kappa);
+            EXPECT_NEAR(Out(SensorValues::ForceY), -fy, 1e-9 * std::abs(fy));
+            EXPECT_NEAR(Out(SensorValues::MomentZ), -mz, 1e-9 * std::abs(mz) + 1e-9);
+            EXPECT_NEAR(Out(SensorValues::ForceX), fx, 1e-9 * std::abs(fx) + 1e-9);
+            // Braked to -5 % on the same camber and slip angle.
+            wheelSpin = wheelSpin * 0.95;
+            ASSERT_TRUE(Calculate(*tire));
+            const double brakedSlip = -100 * Out(SensorValues::LongitudinalSlip);
+            EXPECT_NEAR(brakedSlip, -5.0, 0.1);
+            const double braked = fxOf(Out(SensorValues::ForceZ) / 1000, brakedSlip);
+            EXPECT_NEAR(Out(SensorValues::ForceX), braked, 1e-9 * std::abs(braked));
+            EXPECT_LT(Out(SensorValues::ForceX), 0.0);
+        }
+}

@@ -1103,3 +1103,79 @@ TEST_F(TireRunsTest, ACamberedKeldyshWheelRollingStraightCarriesItsCamberForceFo
                 EXPECT_NEAR(last[2], 0.0, 0.005 * 2e4 * std::abs(gamma));
             }
 }
+
+// The towed wheel on a flat-track rig: its carrier stands still and the road runs under it at the speed, on a belt
+// of 100 t sliding along x (its node, the road's base, moved from the ground onto the belt). Rolling, the wheel
+// starts without slip at its contact on the moving road.
+std::string BeltWheel(const std::string& parameters, double steer, bool locked, double height,
+                      const std::string& command, double speed = 10)
+{
+    std::string t = TowedWheel(parameters, steer, locked, false, height, command, 0, 0);
+    const std::string ground = "body base < (O, ex, ey, N);\n";
+    const std::size_t at = t.find(ground);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+        return t;
+    t.replace(at, ground.size(),
+              "body base < (O, ex, ey);\n"
+              "tensor beltInertia = mainTensor(1000 [kg m2], 1000 [kg m2], 1000 [kg m2]);\n"
+              "body belt = body();\n"
+              "node beltCm = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+              "MIP beltMass = massNode(beltCm, 100000 [kg], beltInertia);\n"
+              "body belt < (N, beltCm, beltMass);\n"
+              "joint track = translational(base, belt, O, ex);\n"
+              "condition beltRun = transVelocity(base, ex, belt, O, " +
+                  Number(-speed) + " [m/s], velComponents = oneComponent:);\n");
+    return t;
+}
+
+// On the rig the wheel meets the road as when it is towed over it: turned 2 degrees, the Pacejka wheel carries its
+// file's side force at 4 kN and 2 degrees (828.752 N, as towed); locked, it is braked by its formula at -100 %
+// (-2903.508 N) and the locked M1 wheel by 0.8 times its load; the Keldysh wheel's side force builds up along the
+// distance the road has run as the towed one's does, c_y alpha (5/4 - 4/3 e^-s + 1/12 e^-4s).
+TEST_F(TireRunsTest, OnAFlatTrackTheRoadRunningUnderTheWheelGivesTheForcesOfTheTowedWheel)
+{
+    const std::string pac89 = "pacejkaTireParameters(\"" + PacFile() + "\")";
+    const double steer = 2 * M_PI / 180;
+    const struct {
+        const char* what;
+        std::string parameters;
+        double steer;
+        bool locked;
+        double height;
+        const char* output;
+        double expected;  // N; NaN: 0.8 times the load Rz
+    } cases[] = {
+        {"PAC89 turned", pac89, steer, false, 0.284, "W.Ry", 828.752},
+        {"PAC89 locked", pac89, 0, true, 0.284, "W.Rx", -2903.508},
+        {"M1 locked", MekvoraTire("M1"), 0, true, 0.28, "W.Rx", NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SensorReadings readings;
+        const BodyFrames frames = RunReading(
+            BeltWheel(c.parameters, c.steer, c.locked, c.height, "command run = constRK4(0.3 [s], 0.0005 [s]);\n"),
+            {c.output, "W.Rz"}, readings);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_EQ(readings.values.size(), frames.times.size());
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] < 0.2)
+                continue;
+            const double force = readings.values[i][0], load = readings.values[i][1];
+            const double expected = std::isnan(c.expected) ? -0.8 * load : c.expected;
+            ASSERT_NEAR(force, expected, 0.002 * std::abs(expected)) << frames.times[i];
+        }
+    }
+    const double alpha = steer;
+    SensorReadings readings;
+    const BodyFrames frames =
+        RunReading(BeltWheel(kKeldysh, alpha, false, 0.28, "command run = constRK4(0.5 [s], 0.0005 [s]);\n"),
+                   {"W.Ry", "W.Mz"}, readings);
+    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_EQ(readings.values.size(), frames.times.size());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double s = 10 * frames.times[i];
+        const double y = 1.25 - 4.0 / 3 * std::exp(-s) + std::exp(-4 * s) / 12;
+        ASSERT_NEAR(readings.values[i][0], 1e5 * alpha * y, 0.005 * 1.25 * 1e5 * alpha) << frames.times[i];
+    }
+}
