@@ -739,4 +739,58 @@ TEST_F(Identification, AnExactFitAwayFromTheStartIsReachedBySlopeMethods)
     }
 }
 
+// The spring and the damper together from k = 800 N/m and c = 1 N s/m, by the simplex, the covariance
+// adaptation and conjugate gradients: each comes back to k = 1000 N/m and c = 2 N s/m within 1e-3, its
+// criterion there is no worse than that of the true values (3.2e-7: the model's own difference from the closed
+// form at the frames), and the last row of the result file holds the point and the criterion the command
+// recorded, the stiffness in N/m and the damping in N s/m as the scalars are entered, the criterion unconverted.
+// (Levenberg-Marquardt stops on the slope's norm, 1e-7 here; the criterion is a root mean square, a cone about
+// its minimum, and the method creeps down it to k = 999.99992 N/m, c = 1.999989 N s/m, a criterion of 6.6e-6,
+// and its iteration limit.)
+TEST_F(Identification, EveryMethodRecoversSpringAndDamperAndWritesWhatItFound)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:"}) {
+        TearDown();
+        SetUp();
+        dmsComIdentification* command = Load(std::string("command ident = identification(") + method +
+                                             ", list(ik, ic), list(decay), list(), tol, iters, dyn);\n");
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        EXPECT_TRUE(command->Execute()) << method << " " << command->resultText;
+        ASSERT_EQ(command->parameterRecords.size(), 2u);
+        ASSERT_FALSE(command->parameterRecords[0].history.empty()) << method;
+        const double k = command->parameterRecords[0].history.back();
+        const double c = command->parameterRecords[1].history.back();
+        EXPECT_NEAR(k / kK, 1, 1e-3) << method;
+        EXPECT_NEAR(c / kC, 1, 1e-3) << method;
+        ASSERT_FALSE(command->objectiveHistory.empty());
+        const double criterion = command->objectiveHistory.back();
+        EXPECT_EQ(ValueOf("k"), 1000);
+        EXPECT_EQ(ValueOf("cd"), 2);
+
+        const std::string table = toUtf8(mekvora::test::readFile(dir.path() / "ident.tbl"));
+        EXPECT_NE(table.find("\r\n6\r\nНомерИтерации []\r\nk [N/m]\r\ncd [N s/m]\r\nЦелеваяФункция []\r\n"),
+                  std::string::npos)
+            << table;
+        const auto lastLine = table.rfind("\r\n", table.size() - 3);
+        ASSERT_NE(lastLine, std::string::npos);
+        double row = 0, kWritten = 0, cWritten = 0, jWritten = 0;
+        ASSERT_EQ(
+            std::sscanf(table.c_str() + lastLine + 2, "%lf\t%lf\t%lf\t%lf", &row, &kWritten, &cWritten, &jWritten), 4)
+            << table.substr(lastLine);
+        EXPECT_EQ(row, static_cast<double>(command->objectiveHistory.size())) << method;
+        EXPECT_NEAR(kWritten, k, 1e-6) << method;
+        EXPECT_NEAR(cWritten, c, 1e-6) << method;
+        EXPECT_NEAR(jWritten, criterion, 1e-6) << method;
+
+        // The criterion of the true values, evaluated as the command evaluates it.
+        Eigen::VectorXd truth(2);
+        truth << kK, kC;
+        const double atTruth = std::get<0>(command->MakeObjectiveData()(truth));
+        EXPECT_LT(atTruth, 1e-3) << method;
+        // The covariance adaptation reports the mean value of its last population, a little above its best.
+        EXPECT_LE(criterion, atTruth * (std::string(method) == "CMAES:" ? 1.05 : 1.0) + 1e-9) << method;
+    }
+}
+
 }  // namespace
