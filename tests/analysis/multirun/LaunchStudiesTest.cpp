@@ -14,6 +14,7 @@
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
 #include "base/VisualSettings.h"
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
@@ -232,6 +233,49 @@ TEST_F(LaunchStudies, EveryComplexMethodFindsTheElevationOfTheLongestShotOnTheCl
         }
         EXPECT_DOUBLE_EQ(ScalarValue("alpha"), 0.5) << method;
     }
+}
+
+// A sweep of the launch speed over 6, 8 and 10 m/s: every point keeps the flight of its own run, after the frame
+// of its initial conditions frame by frame the parabola x = v cos α t, z = 1 m + v sin α t - g t² / 2 (which the method
+// integrates exactly), up to the frame where the event stopped it on the ground, and its final values are those of that
+// last frame.
+TEST_F(LaunchStudies, ASweepOfTheSpeedKeepsEveryFlightToItsLanding)
+{
+    ASSERT_TRUE(LoadShot("command Sw = parametricSweep(list(v), list(6 [m/s]), list(4 [m/s]), list(3), "
+                         "list(range, height, time), dyn);\n"));
+    auto* sweep = Named<dmsComParametricSweep>("Sw");
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_TRUE(sweep->HasTrajectories());
+    const double alpha = 0.5;
+    for (std::size_t n = 0; n < 3; ++n) {
+        const double v = 6 + 2 * static_cast<double>(n);
+        const double vx = v * std::cos(alpha), vz = v * std::sin(alpha);
+        const double landing = (vz + std::sqrt(vz * vz + 2 * kGravity * kHeight)) / kGravity;
+        ASSERT_EQ(sweep->finalOutputs[n].size(), 3u);
+        EXPECT_NEAR(sweep->finalOutputs[n][0], Range(v, alpha), 1e-4) << n;
+        EXPECT_NEAR(sweep->finalOutputs[n][1], 0, 1e-5) << n;
+        EXPECT_NEAR(sweep->finalOutputs[n][2], landing, 2e-5) << n;
+        const std::vector<double>& times = sweep->frameTimes[n];
+        ASSERT_EQ(sweep->trajectories[n].size(), 3u);
+        ASSERT_GT(times.size(), 100u);
+        // The first frame is the state in which the initial conditions were solved: the ball at its start.
+        EXPECT_EQ(sweep->trajectories[n][0][0], 0) << n;
+        EXPECT_NEAR(sweep->trajectories[n][1][0], kHeight, 1e-12) << n;
+        // The run's own frames from its start.
+        EXPECT_NEAR(times[1], 0, 1e-12) << n;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            const double t = times[i];
+            EXPECT_NEAR(sweep->trajectories[n][0][i], vx * t, 1e-9) << n << " " << t;
+            EXPECT_NEAR(sweep->trajectories[n][1][i], kHeight + vz * t - kGravity * t * t / 2, 1e-9) << n << " " << t;
+            EXPECT_NEAR(sweep->trajectories[n][2][i], t, 1e-12) << n << " " << t;
+        }
+        EXPECT_EQ(times.back(), sweep->finalOutputs[n][2]) << n;
+        for (std::size_t o = 0; o < 3; ++o)
+            EXPECT_EQ(sweep->trajectories[n][o].back(), sweep->finalOutputs[n][o]) << n << " " << o;
+    }
+    EXPECT_DOUBLE_EQ(ScalarValue("v"), 8.0);
 }
 
 }  // namespace
