@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,6 +309,76 @@ TEST_F(TimedEventStudies, TheHypercubeSpreadsOfTheQuarterPeriodAreThoseOfTheClos
     ASSERT_TRUE(h->results[0] && h->results[1]);
     EXPECT_NEAR((*h->results[0])[0], QuarterOscillation(500, 2) - QuarterOscillation(2000, 2), 2 * kEndTolerance);
     EXPECT_NEAR((*h->results[1])[0], QuarterOscillation(500, 2) - QuarterOscillation(500, 0.5), 2 * kEndTolerance);
+}
+
+// Both scalars at once over three base points: which level of k meets which level of m is drawn by the sampler,
+// written out here from its description (the 32-bit Mersenne Twister seeded with 10011999, ranks by Lemire's
+// method among the levels still free, mapped to the free levels in order). Every effect is then the closed form's
+// difference over Δ = 0.458333… of the range from its base point, up or down as the range allows.
+TEST_F(TimedEventStudies, MorrisOverStiffnessAndMassPairsTheLevelsTheSamplerDraws)
+{
+    ASSERT_TRUE(
+        LoadText(std::string(kSlider) +
+                 "scalar kLo = 500 [N/m];\nscalar kHi = 2000 [N/m];\nscalar mLo = 0.5 [kg];\n"
+                 "scalar mHi = 2 [kg];\nscalar n = 3;\n"
+                 "command S = sensitivity(list(k, mass), list(kLo, mLo), list(kHi, mHi), list(time), n, dyn);\n"));
+    auto* s = dynamic_cast<dmsComSensitivity*>(Find("S"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Verify()) << Last();
+    ASSERT_TRUE(s->Execute()) << Last();
+    EXPECT_EQ(services.asked, 9);
+    const double d = 0.5 - 0.125 / 3;
+    ASSERT_DOUBLE_EQ(s->delta, d);
+
+    std::mt19937 engine(10011999);
+    auto rank = [&](std::uint32_t a) {
+        std::uint64_t t = static_cast<std::uint64_t>(engine()) * a;
+        auto l = static_cast<std::uint32_t>(t);
+        if (l < a) {
+            const std::uint32_t threshold = (0u - a) % a;
+            while (l < threshold) {
+                t = static_cast<std::uint64_t>(engine()) * a;
+                l = static_cast<std::uint32_t>(t);
+            }
+        }
+        return static_cast<std::uint32_t>(t >> 32U);
+    };
+    std::vector<int> freeK{0, 1, 2}, freeM{0, 1, 2};
+    const double lo[2] = {500, 0.5}, hi[2] = {2000, 2};
+    std::vector<double> effects[2];
+    for (int b = 0; b < 3; ++b) {
+        const auto a = static_cast<std::uint32_t>(freeK.size());
+        const std::uint32_t rk = rank(a), rm = rank(a);
+        const int levels[2] = {freeK[rk], freeM[rm]};
+        freeK.erase(freeK.begin() + rk);
+        freeM.erase(freeM.begin() + rm);
+        double x[2];
+        for (int j = 0; j < 2; ++j)
+            x[j] = lo[j] + (hi[j] - lo[j]) * (levels[j] + 0.5) / 3;
+        const double base = QuarterOscillation(x[0], x[1]);
+        for (int j = 0; j < 2; ++j) {
+            const double r = hi[j] - lo[j];
+            const double sgn = x[j] + d * r > hi[j] ? -1 : 1;
+            double y[2] = {x[0], x[1]};
+            y[j] += sgn * d * r;
+            effects[j].push_back((QuarterOscillation(y[0], y[1]) - base) * sgn / d);
+        }
+    }
+    const double tol = 2 * kEndTolerance / d;
+    ASSERT_EQ(s->muStar.size(), 1u);
+    ASSERT_EQ(s->muStar[0].size(), 2u);
+    for (int j = 0; j < 2; ++j) {
+        double mu = 0, muStar = 0, var = 0;
+        for (double e : effects[j]) {
+            mu += e / 3;
+            muStar += std::fabs(e) / 3;
+        }
+        for (double e : effects[j])
+            var += (e - mu) * (e - mu) / 3;
+        EXPECT_NEAR(s->mu[0][j], mu, tol) << j;
+        EXPECT_NEAR(s->muStar[0][j], muStar, tol) << j;
+        EXPECT_NEAR(s->sigma[0][j], std::sqrt(var), tol) << j;
+    }
 }
 
 }  // namespace
