@@ -15,6 +15,7 @@
 #include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "model/functions/dmsFunction.h"
 #include "base/VisualSettings.h"
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
@@ -141,6 +142,25 @@ TEST_F(LaunchStudies, TheBoundaryProblemFindsTheLaunchSpeedOfTheTarget)
                          "Невязка []\r\n// НомерИтерации v range МаксимальнаяПогрешность Невязка\r\n1\t5.000000\t"),
               std::string::npos)
         << table;
+    // Read back as the model reads a table (the first row's step norm "+inf" included): the speed and the range
+    // of every iteration over its number.
+    const std::string file = (tmp.path() / "project" / "Aim.tbl").string();
+    ASSERT_EQ(Read("function speeds = tablePieceLine(\"" + file +
+                   "\", nArgument = 1, nFunction = 2);\n"
+                   "function ranges = tablePieceLine(\"" +
+                   file + "\", nArgument = 1, nFunction = 3);\n"),
+              0)
+        << Last();
+    auto* speeds = dynamic_cast<dmsFunction*>(store->FindByName("speeds"));
+    auto* ranges = dynamic_cast<dmsFunction*>(store->FindByName("ranges"));
+    ASSERT_TRUE(speeds && ranges);
+    for (std::size_t i = 0; i < aim->points.size(); ++i) {
+        double v = 0, x = 0;
+        ASSERT_TRUE(speeds->Calc(&v, static_cast<double>(i + 1), 0, 0, 0, 0)) << i;
+        ASSERT_TRUE(ranges->Calc(&x, static_cast<double>(i + 1), 0, 0, 0, 0)) << i;
+        EXPECT_NEAR(v, aim->points[i][0], 5e-7) << i;
+        EXPECT_NEAR(x, aim->outputHistory[i][0], 5e-7) << i;
+    }
 }
 
 // The longest shot at 8 m/s over the elevation, by the searches that use no slopes: the pattern search and the

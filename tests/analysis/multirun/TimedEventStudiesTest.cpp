@@ -18,6 +18,7 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "model/functions/dmsFunction.h"
 #include "model/core/RealTimePacing.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
@@ -379,6 +380,33 @@ TEST_F(TimedEventStudies, MorrisOverStiffnessAndMassPairsTheLevelsTheSamplerDraw
         EXPECT_NEAR(s->muStar[0][j], muStar, tol) << j;
         EXPECT_NEAR(s->sigma[0][j], std::sqrt(var), tol) << j;
     }
+}
+
+// The sweep's table read back as the model reads a table: a piecewise-linear function of the end time over the
+// length (columns 2 and 3: the row number is column 1) gives the written values at the swept lengths and the
+// line between them halfway, in SI as the headers' units say.
+TEST_F(TimedEventStudies, TheSweepsTableReadsBackAsATableFunction)
+{
+    ASSERT_TRUE(LoadText(std::string(kPendulum) +
+                         "command Sw = parametricSweep(list(L), list(50 [cm]), list(1.5 [m]), list(4), "
+                         "list(time, hinge.gamma), dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    const std::string file = (tmp.path() / "project" / "Sw.tbl").string();
+    ASSERT_EQ(Read("function back = tablePieceLine(\"" + file + "\", nArgument = 2, nFunction = 3);\n"), 0) << Last();
+    auto* back = dynamic_cast<dmsFunction*>(Find("back"));
+    ASSERT_NE(back, nullptr);
+    const double lengths[4] = {0.5, 1, 1.5, 2};
+    for (int i = 0; i < 4; ++i) {
+        double t = 0;
+        ASSERT_TRUE(back->Calc(&t, lengths[i], 0, 0, 0, 0)) << i;
+        EXPECT_NEAR(t, sweep->finalOutputs[static_cast<std::size_t>(i)][0], 5e-7) << i;
+    }
+    double half = 0;
+    ASSERT_TRUE(back->Calc(&half, 1.25, 0, 0, 0, 0));
+    EXPECT_NEAR(half, (sweep->finalOutputs[1][0] + sweep->finalOutputs[2][0]) / 2, 1e-6);
 }
 
 }  // namespace
