@@ -298,4 +298,57 @@ TEST_F(LaunchStudies, ASweepOfTheSpeedKeepsEveryFlightToItsLanding)
     EXPECT_DOUBLE_EQ(ScalarValue("v"), 8.0);
 }
 
+// Speed and elevation together for a shot that lands 9 m away after 1.2 s: the horizontal speed is D / T and the
+// vertical one (g T² / 2 - H) / T, so v = sqrt(vx² + vz²) and α = atan(vz / vx). The boundary problem in two
+// unknowns over the dynamics run from 6 m/s and 0.4 rad.
+TEST_F(LaunchStudies, SpeedAndElevationOfAGivenRangeAndFlightTime)
+{
+    ASSERT_TRUE(LoadShot("scalar v0 = 6 [m/s];\nscalar one = 1;\nscalar vlo = 1 [m/s];\nscalar vhi = 20 [m/s];\n"
+                         "scalar a0 = 0.4 [rad];\nscalar alo = 0.05 [rad];\nscalar ahi = 1.5 [rad];\n"
+                         "variable dv = designVariable(v, v0, one, lowerBound = vlo, upperBound = vhi);\n"
+                         "variable da = designVariable(alpha, a0, one, lowerBound = alo, upperBound = ahi);\n"
+                         "scalar D = 9 [m];\nscalar T = 1.2 [s];\nscalar tolD = 1e-4 [m];\nscalar tolT = 1e-4 [s];\n"
+                         "scalar rel = 1e-7;\nscalar iters = 50;\n"
+                         "command Aim = boundaryProblem(list(dv, da), list(range, time), list(D, T), list(tolD, tolT), "
+                         "rel, iters, dyn);\n"));
+    auto* aim = Named<dmsComBoundaryProblem>("Aim");
+    ASSERT_NE(aim, nullptr);
+    ASSERT_TRUE(aim->Verify()) << Last();
+    EXPECT_TRUE(aim->Execute()) << aim->resultText;
+    const double D = 9, T = 1.2;
+    const double vx = D / T, vz = (kGravity * T * T / 2 - kHeight) / T;
+    ASSERT_FALSE(aim->points.empty());
+    EXPECT_NEAR(aim->points.back()[0], std::hypot(vx, vz), 5e-4);
+    EXPECT_NEAR(aim->points.back()[1], std::atan2(vz, vx), 5e-4);
+    EXPECT_NEAR(aim->outputHistory.back()[0], D, 2e-4);
+    EXPECT_NEAR(aim->outputHistory.back()[1], T, 2e-4);
+    EXPECT_LE(aim->residualNorms.back(), std::hypot(1e-4, 1e-4) + 1e-8);
+    EXPECT_DOUBLE_EQ(ScalarValue("v"), 8.0);
+    EXPECT_DOUBLE_EQ(ScalarValue("alpha"), 0.5);
+}
+
+// The longest shot at 8 m/s that is in the air no longer than 1 s: unconstrained the best elevation flies 1.24 s,
+// so the constraint holds the flight at 1 s, where 1 + 8 sin α - g / 2 = 0 and the range is 8 cos α. The simplex
+// of the complex optimisation over the dynamics run, with the flight time as a sensor constraint.
+TEST_F(LaunchStudies, TheLongestShotWithinAFlightTimeEndsOnTheConstraint)
+{
+    ASSERT_TRUE(LoadShot("scalar a0 = 0.3 [rad];\nscalar one = 1;\nscalar alo = 0.05 [rad];\nscalar ahi = 1.5 [rad];\n"
+                         "variable da = designVariable(alpha, a0, one, lowerBound = alo, upperBound = ahi);\n"
+                         "scalar rel = 1e-6;\nscalar iters = 300;\nscalar w = 1;\n"
+                         "scalar tmax = 1 [s];\nconstraint brief = constraint(time, upperBound = tmax);\n"
+                         "command Opt = optimizeComplex(NelderMead:, list(da), list(range), list(w), list(maximum:), "
+                         "rel, iters, dyn, constraint = list(brief));\n"));
+    auto* opt = Named<dmsComOptimizeComplex>("Opt");
+    ASSERT_NE(opt, nullptr);
+    ASSERT_TRUE(opt->Verify()) << Last();
+    opt->Execute();
+    EXPECT_TRUE(opt->success) << opt->resultText;
+    const double held = std::asin((kGravity / 2 - kHeight) / 8);
+    ASSERT_FALSE(opt->points.empty());
+    EXPECT_NEAR(opt->points.back()[0], held, 1e-4);
+    ASSERT_FALSE(opt->sensorHistory.empty());
+    EXPECT_NEAR(opt->sensorHistory.back()[0], 8 * std::cos(held), 1e-4);
+    EXPECT_DOUBLE_EQ(ScalarValue("alpha"), 0.5);
+}
+
 }  // namespace
