@@ -228,6 +228,14 @@ TEST_F(TimedEventStudies, MonteCarloOfANormalLengthGivesTheQuarterPeriodOfEveryD
     EXPECT_NEAR(mean, lawMean, 4 * lawDeviation / std::sqrt(40.0));
     EXPECT_NEAR(deviation / lawDeviation, 1, 4 / std::sqrt(2 * 39.0));
     EXPECT_DOUBLE_EQ(ScalarNamed("L")->CurrentScalarValue(), 1.0);
+    // The dynamics by itself afterwards swings its own length down to the bottom again.
+    auto* dyn = dynamic_cast<dmsCommand*>(Find("dyn"));
+    ASSERT_NE(dyn, nullptr);
+    if (!store->IsFixed()) {
+        ASSERT_TRUE(store->FixModel()) << Last();
+    }
+    ASSERT_TRUE(dyn->Execute()) << Last();
+    EXPECT_NEAR(currentModelTime, QuarterSwing(1), kEndTolerance);
 }
 
 // Elementary effects of the stiffness and of the mass on the slider's quarter period (π/2) sqrt(m/k), one varied
