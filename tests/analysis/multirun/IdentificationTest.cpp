@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -737,6 +738,114 @@ TEST_F(Identification, AnExactFitAwayFromTheStartIsReachedBySlopeMethods)
             EXPECT_NEAR(ValueOf("k"), kK, 1e-7 * 1000) << method << " " << start;
         }
     }
+}
+
+// The spring and the damper together from k = 800 N/m and c = 1 N s/m, by the simplex, the covariance
+// adaptation and conjugate gradients: each comes back to k = 1000 N/m and c = 2 N s/m within 1e-3, its
+// criterion there is no worse than that of the true values (3.2e-7: the model's own difference from the closed
+// form at the frames), and the last row of the result file holds the point and the criterion the command
+// recorded, the stiffness in N/m and the damping in N s/m as the scalars are entered, the criterion unconverted.
+// (Levenberg-Marquardt stops on the slope's norm, 1e-7 here; the criterion is a root mean square, a cone about
+// its minimum, and the method creeps down it to k = 999.99992 N/m, c = 1.999989 N s/m, a criterion of 6.6e-6,
+// and its iteration limit.)
+TEST_F(Identification, EveryMethodRecoversSpringAndDamperAndWritesWhatItFound)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:"}) {
+        TearDown();
+        SetUp();
+        dmsComIdentification* command = Load(std::string("command ident = identification(") + method +
+                                             ", list(ik, ic), list(decay), list(), tol, iters, dyn);\n");
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        EXPECT_TRUE(command->Execute()) << method << " " << command->resultText;
+        ASSERT_EQ(command->parameterRecords.size(), 2u);
+        ASSERT_FALSE(command->parameterRecords[0].history.empty()) << method;
+        const double k = command->parameterRecords[0].history.back();
+        const double c = command->parameterRecords[1].history.back();
+        EXPECT_NEAR(k / kK, 1, 1e-3) << method;
+        EXPECT_NEAR(c / kC, 1, 1e-3) << method;
+        ASSERT_FALSE(command->objectiveHistory.empty());
+        const double criterion = command->objectiveHistory.back();
+        EXPECT_EQ(ValueOf("k"), 1000);
+        EXPECT_EQ(ValueOf("cd"), 2);
+
+        const std::string table = toUtf8(mekvora::test::readFile(dir.path() / "ident.tbl"));
+        EXPECT_NE(table.find("\r\n6\r\nНомерИтерации []\r\nk [N/m]\r\ncd [N s/m]\r\nЦелеваяФункция []\r\n"),
+                  std::string::npos)
+            << table;
+        const auto lastLine = table.rfind("\r\n", table.size() - 3);
+        ASSERT_NE(lastLine, std::string::npos);
+        double row = 0, kWritten = 0, cWritten = 0, jWritten = 0;
+        ASSERT_EQ(
+            std::sscanf(table.c_str() + lastLine + 2, "%lf\t%lf\t%lf\t%lf", &row, &kWritten, &cWritten, &jWritten), 4)
+            << table.substr(lastLine);
+        EXPECT_EQ(row, static_cast<double>(command->objectiveHistory.size())) << method;
+        EXPECT_NEAR(kWritten, k, 1e-6) << method;
+        EXPECT_NEAR(cWritten, c, 1e-6) << method;
+        EXPECT_NEAR(jWritten, criterion, 1e-6) << method;
+
+        // The criterion of the true values, evaluated as the command evaluates it.
+        Eigen::VectorXd truth(2);
+        truth << kK, kC;
+        const double atTruth = std::get<0>(command->MakeObjectiveData()(truth));
+        EXPECT_LT(atTruth, 1e-3) << method;
+        // The covariance adaptation reports the mean value of its last population, a little above its best.
+        EXPECT_LE(criterion, atTruth * (std::string(method) == "CMAES:" ? 1.05 : 1.0) + 1e-9) << method;
+    }
+}
+
+// The velocity of the free decay where it passes x on its first half swing: the time of the pass by bisection of
+// the closed form (x falls monotonically from A until the half period π / ω_d), then the closed form's velocity
+// v(t) = -A (ω0² / ω_d) e^(-αt) sin ω_d t there.
+double PassVelocity(double x, double k, double c)
+{
+    const double alpha = c / (2 * kM), w0 = std::sqrt(k / kM), wd = std::sqrt(w0 * w0 - alpha * alpha);
+    double lo = 0, hi = std::numbers::pi / wd;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (Decay(mid, k, c) > x ? lo : hi) = mid;
+    }
+    return -kA * w0 * w0 / wd * std::exp(-alpha * lo) * std::sin(wd * lo);
+}
+
+// The stiffness and the damping from the slider's phase portrait: its velocity as a function of its position
+// over the first half swing down from x = 0.01 m. The reference is that curve of k = 1000 N/m and c = 2 N s/m at
+// the comparison points of a falling interval, from 9 mm down to -9 mm, which the argument (the position, not
+// the time) runs through on the way down. From 800 N/m and 1 N s/m the simplex comes back to both, and every
+// comparison ran down the argument in the interval's direction over the stretch from the first point to the last.
+TEST_F(Identification, SpringAndDamperFromThePhasePortraitOverAFallingInterval)
+{
+    constexpr int kPoints = 12;
+    const double lo = 0.009, hi = -0.009;
+    std::string table = "function vref = pieceLine(list(";
+    for (int j = 0; j < kPoints; ++j) {
+        const double x = lo + (hi - lo) * (2 * j + 1) / (2.0 * kPoints);
+        char pair[96];
+        std::snprintf(pair, sizeof pair, "%s(%.17g [m], %.17g [m/s])", j ? ", " : "", x, PassVelocity(x, kK, kC));
+        table += pair;
+    }
+    table += "));\n";
+    calcSettings().setOptimalValues = true;
+    dmsComIdentification* command =
+        Load(table + "sensor xv = transVelocity(base, ex, slider, centre);\n"
+                     "scalar vequiv = 0.01 [m/s];\nscalar xlo = 9 [mm];\nscalar xhi = -9 [mm];\nscalar nx = 12;\n"
+                     "ident_func portrait = identificationFunction(vref, xv, x, vequiv, xlo, xhi, nx);\n"
+                     "command ident = identification(NelderMead:, list(ik, ic), list(portrait), list(), tol, iters, "
+                     "dyn);\n");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    EXPECT_TRUE(command->Execute()) << command->resultText;
+    EXPECT_TRUE(command->ResultApplied());
+    EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3);
+    EXPECT_NEAR(ValueOf("cd") / kC, 1, 2e-2);
+    ASSERT_EQ(command->functionRecords.size(), 1u);
+    ASSERT_FALSE(command->functionRecords[0].argument.empty());
+    const std::vector<double>& compared = command->functionRecords[0].argument.back();
+    ASSERT_GE(compared.size(), 2u);
+    for (std::size_t i = 1; i < compared.size(); ++i)
+        EXPECT_LT(compared[i], compared[i - 1]) << i;
+    EXPECT_GE(compared.front(), lo + (hi - lo) / (2 * kPoints) - 1e-12);
+    EXPECT_LE(compared.back(), hi - (hi - lo) / (2 * kPoints) + 1e-12);
 }
 
 }  // namespace

@@ -376,4 +376,36 @@ TEST_F(KnownOptima, HookeJeevesPutsTheStiffnessOfTheSmallestAndLargestPeakOnItsB
     }
 }
 
+// The bowl under the constraint x + y >= 3, which no bound can say: its optimum is the projection of the
+// bowl's centre (3, -1) on the line, (3.5, -0.5), where q = 0.5. Every method of the complex optimisation from
+// the feasible start (2, 2); the end holds the constraint (the penalty's subproblems pass through points
+// that do not).
+TEST_F(KnownOptima, EveryComplexMethodEndsOnALineConstraint)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:", "IPOPT:"}) {
+        Fresh();
+        auto* opt = Command<dmsComOptimizeComplex>(
+            std::string(kBowl) +
+                "sensor sum = x + y;\nscalar smin = 3;\nconstraint line = constraint(sum, lowerBound = smin);\n"
+                "variable fx = designVariable(x, two, one, lowerBound = lo, upperBound = hi);\n"
+                "variable fy = designVariable(y, two, one, lowerBound = lo, upperBound = hi);\n"
+                "command Opt = optimizeComplex(" +
+                method +
+                ", list(fx, fy), list(q), list(one), list(minimum:), rel6, iters, comStaticEquilibrium, "
+                "constraint = list(line));\n",
+            "Opt");
+        ASSERT_NE(opt, nullptr) << method;
+        ASSERT_TRUE(opt->Verify()) << Last();
+        EXPECT_TRUE(Run(*opt)) << method << ": " << toUtf8(opt->resultText);
+        ASSERT_FALSE(opt->points.empty()) << method;
+        EXPECT_NEAR(opt->points.back()[0], 3.5, 1e-3) << method;
+        EXPECT_NEAR(opt->points.back()[1], -0.5, 1e-3) << method;
+        EXPECT_GE(opt->points.back()[0] + opt->points.back()[1], 3 - 1e-6) << method;
+        // The reported objective: the optimum's value (for the covariance adaptation, its last population's mean).
+        ASSERT_FALSE(opt->objectiveHistory.empty()) << method;
+        EXPECT_NEAR(opt->objectiveHistory.back(), 0.5, 1e-3) << method;
+        EXPECT_DOUBLE_EQ(ScalarValue("x"), 0.0);
+    }
+}
+
 }  // namespace
