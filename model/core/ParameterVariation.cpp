@@ -2,6 +2,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -36,6 +37,10 @@ bool SetAndPrepare(const std::vector<dmsPassport*>& varied, const std::vector<do
         else
             store->ReleaseModel();
     }
+    // The model prepared for the point starts afresh, as the run on it does: its initial conditions are solved at
+    // time zero, not where the last run ended (a motion or a condition that follows the time would otherwise give
+    // the points another start than their runs).
+    currentModelTime = 0.0;
     std::vector<double> previous;
     for (std::size_t i = 0; i < varied.size(); ++i) {
         auto* scalar = AsVaried(varied[i]);

@@ -280,7 +280,9 @@ TEST_F(LaunchStudies, ASweepOfTheSpeedKeepsEveryFlightToItsLanding)
         const std::vector<double>& times = sweep->frameTimes[n];
         ASSERT_EQ(sweep->trajectories[n].size(), 3u);
         ASSERT_GT(times.size(), 100u);
-        // The first frame is the state in which the initial conditions were solved: the ball at its start.
+        // The first frame is the state in which the initial conditions were solved: the ball at its start, at
+        // time zero for every point (not at the time the last point's run ended).
+        EXPECT_EQ(times[0], 0) << n;
         EXPECT_EQ(sweep->trajectories[n][0][0], 0) << n;
         EXPECT_NEAR(sweep->trajectories[n][1][0], kHeight, 1e-12) << n;
         // The run's own frames from its start.
@@ -296,6 +298,44 @@ TEST_F(LaunchStudies, ASweepOfTheSpeedKeepsEveryFlightToItsLanding)
             EXPECT_EQ(sweep->trajectories[n][o].back(), sweep->finalOutputs[n][o]) << n << " " << o;
     }
     EXPECT_DOUBLE_EQ(ScalarValue("v"), 8.0);
+}
+
+// A point of a study is prepared at time zero, as its run starts there: a ball's velocity set by a condition
+// relative to an arm that a motion turns by 0.5 rad sin(2 t) (no gravity) is solved where the arm turns at 1 rad/s,
+// so that each of three equal points carries the ball 3 m from the hinge to x = 3 + 2 * 0.5 m and z = -(1 * 3) *
+// 0.5 m in 0.5 s. Prepared at the end of the last point's run, the arm turned more slowly there and the points
+// after the first ended elsewhere.
+TEST_F(LaunchStudies, EveryPointSolvesItsInitialConditionsAtTimeZero)
+{
+    ASSERT_EQ(Read("scalar dummy = 1;\nbody base = body();\nbody arm = body();\n"
+                   "point pivot = point(0 [m], 0 [m], 0 [m]);\nvector axis = vector(0, 1, 0);\n"
+                   "body base < (pivot, axis);\npoint centre = point(0 [m], 0 [m], -1 [m]);\n"
+                   "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                   "MIP bob = massNode(cm, 1 [kg], inertia);\nbody arm < (centre, cm, bob);\n"
+                   "joint hinge = rotational(base, arm, pivot, axis);\nset ground = base;\n"
+                   "function turn(t[s]) = 0.5 [rad] * sin(2 [rad/s] * #t);\n"
+                   "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                   "body ball = body();\npoint bp = point(3 [m], 0 [m], 0 [m]);\n"
+                   "node bn = node(bp, 0 [rad], 0 [rad], 0 [rad]);\nMIP bm = massNode(bn, 1 [kg], inertia);\n"
+                   "body ball < (bp, bn, bm);\nvector ex = vector(1, 0, 0);\n"
+                   "condition c = transVelocity(arm, ex, ball, bp, 2 [m/s]);\n"
+                   "sensor bx = bodyDisplacement(base, pivot, ex, ball, bp);\nvector ez = vector(0, 0, 1);\n"
+                   "sensor bz = bodyDisplacement(base, pivot, ez, ball, bp);\n"
+                   "command dyn = constRK4(0.5 [s], 0.001 [s]);\n"
+                   "command Sw = parametricSweep(list(dummy), list(1), list(1), list(3), list(bx, bz), dyn);\n"),
+              0)
+        << Last();
+    auto* sweep = Named<dmsComParametricSweep>("Sw");
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        ASSERT_EQ(sweep->finalOutputs[n].size(), 2u);
+        EXPECT_NEAR(sweep->finalOutputs[n][0], 4.0, 1e-9) << n;
+        EXPECT_NEAR(sweep->finalOutputs[n][1], -1.5, 1e-9) << n;
+    }
 }
 
 // Speed and elevation together for a shot that lands 9 m away after 1.2 s: the horizontal speed is D / T and the
