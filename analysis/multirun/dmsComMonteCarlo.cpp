@@ -129,6 +129,11 @@ bool dmsComMonteCarlo::Verify()
         auto* varied = scalar ? dynamic_cast<VariedScalar*>(scalar) : nullptr;
         if (!varied || !varied->CanBeVaried())
             return logErrorArgs2(37, 40, self, multirun::ShownName(scalar ? scalar : item)), false;
+        // A law whose parameters were changed since it was checked (bounds the wrong way round, a deviation
+        // below zero) is checked again, and refuses the series with its own message: its draws would
+        // otherwise follow the law it had before.
+        if (!value->Verify())
+            return false;
         for (dmsPassport* earlier : met)
             if (earlier == scalar)
                 return logErrorArgs2(37, 155, self, multirun::ShownName(scalar)), false;

@@ -212,6 +212,32 @@ TEST_F(MonteCarlo, AChosenRunEndsTheSeriesAfterIt)
     }
 }
 
+// A law whose bound is changed after it was read to one it refuses (the upper bound below the lower) refuses the
+// series with the law's own message: the series drew from the bounds the law had before (500 to 1500 N/m).
+TEST_F(MonteCarlo, ALawChangedToOneItRefusesRefusesTheSeries)
+{
+    ASSERT_TRUE(Load("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+                     "scalar runs = 3;\n"
+                     "command S = MonteCarlo(runs, list(rk), list(z), \"s.mcr\", comStaticEquilibrium);\n"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("S"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ScalarNamed("kHi")->SetValue(100);
+    EXPECT_FALSE(dmsPassport::VerifyDependents(Find("kHi")));
+    truncateMessages(0);
+    EXPECT_FALSE(mc->Verify());
+    EXPECT_NE(Last().find("должно быть больше нижнего"), std::string::npos) << Last();
+    // Set right again, the law draws within its new bounds.
+    ScalarNamed("kHi")->SetValue(600);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->inputRows.size(), 3u);
+    for (const std::vector<double>& row : mc->inputRows) {
+        EXPECT_GE(row[0], 500);
+        EXPECT_LT(row[0], 600);
+    }
+}
+
 // A stop asked for while run 4 of 10 runs: three lines, the scalars restored.
 // The normal distribution draws its values in pairs: a chosen run of a normal random value still gets the
 // value it has in a full series, whichever runs before it are skipped.
