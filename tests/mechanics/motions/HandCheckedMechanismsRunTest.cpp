@@ -1,0 +1,522 @@
+// Small mechanisms an engineer checks by hand, read from model text and run as a user runs them, against
+// closed forms: a slider-crank turned at a constant crank rate over a whole turn (the driving torque and
+// every pin's load by Newton-Euler, the joints' coordinates by the loop's kinematics); a four-bar at rest
+// under a spring and a load (its pose where the potential is stationary, the spring's force there); a
+// double pendulum (its energy kept by RK4 with an error falling at the fourth power of the step, and each
+// small-oscillation mode swinging at its frequency); a slider on a spring rubbing on its guide (the
+// amplitude lost by Coulomb friction, 2 F / k a half swing); and a conical pendulum on a ball joint (its
+// circle and its period).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string Point(const char* name, double x, double z)
+{
+    return std::string("point ") + name + " = point(" + Number(x) + " [m], 0 [m], " + Number(z) + " [m]);\n";
+}
+
+class HandChecked : public sensorrun::SensorRunTest {
+protected:
+    // Reads the text and runs "run" with the model's initial conditions solved after fixing, as the program
+    // does before a run, recording the named sensors at every frame.
+    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        return RunRecordedWithConditions(frames);
+    }
+    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
+};
+
+// Planar vectors in the x-z plane; the cross product is the moment about -y, the axis about which an angle
+// from x towards z turns positively.
+struct Planar {
+    double x, z;
+};
+Planar operator+(Planar a, Planar b) { return {a.x + b.x, a.z + b.z}; }
+Planar operator-(Planar a, Planar b) { return {a.x - b.x, a.z - b.z}; }
+Planar operator*(double k, Planar a) { return {k * a.x, k * a.z}; }
+double Cross(Planar a, Planar b) { return a.x * b.z - a.z * b.x; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// A slider-crank in the x-z plane: the crank r = 0.1 m about A at the origin, the rod l = 0.4 m from the
+// crank pin B to the wrist pin C on a 3 kg slider guided along x through A. The crank (1 kg, its centre
+// halfway along it) starts upright, θ0 = 90°, and a motion turns it at ω = 10 rad/s; the 2 kg rod has its
+// centre halfway and J = 0.03 kg m² about it; gravity along -z. All pins turn about n = -y, so that θ
+// grows from x towards z; three rows of the loop repeat others across the plane, and only the loads in the
+// plane are settled.
+constexpr double kR = 0.1, kL = 0.4, kW = 10, kTheta0 = std::numbers::pi / 2;
+constexpr double kM1 = 1, kM2 = 2, kJ2 = 0.03, kM3 = 3;
+
+// The loop's kinematics at crank angle θ and the loads of Newton-Euler on each body: F_A of the ground on
+// the crank, F_B of the crank on the rod, F_C of the slider on the rod, N of the guide on the slider and
+// the torque T of the motion on the crank about n.
+struct SliderCrank {
+    double phi, beta, x;  // rod angle from x, its rate, the slider's place along x
+    Planar FA, FB, FC;
+    double N, T;
+};
+
+SliderCrank SolveSliderCrank(double theta)
+{
+    SliderCrank s{};
+    const double w = kW;
+    const double sphi = -kR * std::sin(theta) / kL, cphi = std::sqrt(1 - sphi * sphi);
+    s.phi = std::atan2(sphi, cphi);
+    const double dphi = -kR * w * std::cos(theta) / (kL * cphi);
+    const double ddphi = (kR * w * w * std::sin(theta) + kL * sphi * dphi * dphi) / (kL * cphi);
+    s.beta = dphi;
+    s.x = kR * std::cos(theta) + kL * cphi;
+    const double ddx = -kR * w * w * std::cos(theta) - kL * (cphi * dphi * dphi + sphi * ddphi);
+    const Planar e{cphi, sphi}, across{-sphi, cphi};
+    const Planar G1 = 0.5 * kR * Planar{std::cos(theta), std::sin(theta)};
+    const Planar aB = -kR * w * w * Planar{std::cos(theta), std::sin(theta)};
+    const Planar a1 = 0.5 * aB;
+    const Planar a2 = aB + 0.5 * kL * (ddphi * across - dphi * dphi * e);
+    // Slider: m3 x'' = -F_Cx; 0 = -F_Cz + N - m3 g.
+    s.FC.x = -kM3 * ddx;
+    // Rod: m2 a2 = F_B + F_C - m2 g ez; J2 φ'' = (B - G2) x F_B + (C - G2) x F_C with B - G2 = -(l/2) e.
+    s.FB.x = kM2 * a2.x - s.FC.x;
+    const double sumZ = kM2 * (a2.z + kG);
+    s.FC.z = (kJ2 * ddphi + 0.5 * kL * (cphi * sumZ - sphi * s.FB.x + sphi * s.FC.x)) / (kL * cphi);
+    s.FB.z = sumZ - s.FC.z;
+    s.N = s.FC.z + kM3 * kG;
+    // Crank: m1 a1 = F_A - F_B - m1 g ez; about its centre 0 = T + (A - G1) x F_A - (B - G1) x F_B.
+    s.FA = kM1 * a1 + s.FB + Planar{0, kM1 * kG};
+    s.T = Cross(G1, s.FA) + Cross(G1, s.FB);
+    return s;
+}
+
+TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfNewtonEuler)
+{
+    const SliderCrank start = SolveSliderCrank(kTheta0);
+    const Planar B0{0, kR}, C0{start.x, 0};
+    const std::string text = "body base = body();\n"
+                             "body crank = body();\n"
+                             "body rod = body();\n"
+                             "body slider = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector n = vector(0, -1, 0);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (A, n, ex, ez);\n" +
+                             Point("B", B0.x, B0.z) + Point("G1", 0, kR / 2) +
+                             "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body crank < (B, G1, n1, m1);\n" +
+                             Point("C", C0.x, C0.z) + Point("G2", C0.x / 2, kR / 2) +
+                             "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t2 = mainTensor(1e-3 [kg m2], 0.03 [kg m2], 0.03 [kg m2]);\n"
+                             "MIP m2 = massNode(n2, 2 [kg], t2);\n"
+                             "body rod < (C, G2, n2, m2);\n"
+                             "node n3 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t3 = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m3 = massNode(n3, 3 [kg], t3);\n"
+                             "body slider < (n3, m3);\n"
+                             "joint crankPin = rotational(base, crank, A, n);\n"
+                             "joint rodPin = rotational(crank, rod, B, n);\n"
+                             "joint wristPin = rotational(rod, slider, C, n);\n"
+                             "joint guide = translational(base, slider, C, ex);\n"
+                             "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, crankPin.gamma, time);\n"
+                             "sensor th = crankPin.gamma;\n"
+                             "sensor rel = rodPin.gamma;\n"
+                             "sensor wrist = wristPin.gamma;\n"
+                             "sensor s = guide.s;\n"
+                             "sensor T = projectionM(drive, crank, A, n);\n"
+                             "sensor FAx = projectionF(crankPin, crank, ex, fixingVector = unlockVector:);\n"
+                             "sensor FAz = projectionF(crankPin, crank, ez, fixingVector = unlockVector:);\n"
+                             "sensor FBx = projectionF(rodPin, rod, ex, fixingVector = unlockVector:);\n"
+                             "sensor FBz = projectionF(rodPin, rod, ez, fixingVector = unlockVector:);\n"
+                             "sensor FBcx = projectionF(rodPin, crank, ex, fixingVector = unlockVector:);\n"
+                             "sensor FCx = projectionF(wristPin, rod, ex, fixingVector = unlockVector:);\n"
+                             "sensor FCz = projectionF(wristPin, rod, ez, fixingVector = unlockVector:);\n"
+                             "sensor N = projectionF(guide, slider, ez, fixingVector = unlockVector:);\n"
+                             "sensor Nx = projectionF(guide, slider, ex, fixingVector = unlockVector:);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.64 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(
+        text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx", "FCz", "N", "Nx"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 641u);
+    double largest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 8) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const SliderCrank e = SolveSliderCrank(kTheta0 + kW * t);
+        EXPECT_NEAR(At(i, 0), kW * t, 1e-9);
+        EXPECT_NEAR(At(i, 1), e.phi - start.phi - kW * t, 1e-8);
+        EXPECT_NEAR(At(i, 2), -(e.phi - start.phi), 1e-8);
+        EXPECT_NEAR(At(i, 3), e.x - start.x, 1e-9);
+        EXPECT_NEAR(At(i, 4), e.T, 1e-6);
+        EXPECT_NEAR(At(i, 5), e.FA.x, 1e-6);
+        EXPECT_NEAR(At(i, 6), e.FA.z, 1e-6);
+        EXPECT_NEAR(At(i, 7), e.FB.x, 1e-6);
+        EXPECT_NEAR(At(i, 8), e.FB.z, 1e-6);
+        EXPECT_NEAR(At(i, 9), -e.FB.x, 1e-6);
+        EXPECT_NEAR(At(i, 10), e.FC.x, 1e-6);
+        EXPECT_NEAR(At(i, 11), e.FC.z, 1e-6);
+        EXPECT_NEAR(At(i, 12), e.N, 1e-6);
+        EXPECT_NEAR(At(i, 13), 0, 1e-6);
+        largest = std::max(largest, std::abs(e.T));
+    }
+    EXPECT_GT(largest, 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A four-bar in the x-z plane on four pins about n = -y: crank AB (A at the origin, B = (0, 0, 1) m), coupler
+// BC to C = (1.5, 0, 1.2) m, rocker DC from D = (2, 0, 0); each link 1 kg at its middle. A spring of 200 N/m
+// from the ground's E = (0.5, 0, 2.5) m to the coupler's middle, free at 0.8 m, and a load of 30 N along x
+// at that middle hold it against gravity along -z. At rest the potential V(θ) = Σ m g z + k (s - s0)² / 2 -
+// P x of the one-coordinate loop is stationary (virtual work); the crank's angle found by the statics is
+// that of dV/dθ = 0 near the design pose, found here by bisection on the closed-form loop.
+struct FourBarPose {
+    Planar B, C;
+    bool closed;
+};
+
+constexpr double kA = 1.0;
+const Planar kD{2, 0};
+const double kBC = std::hypot(1.5, 0.2), kDC = std::hypot(0.5, 1.2);
+
+FourBarPose FourBarAt(double theta)
+{
+    FourBarPose p{};
+    p.B = kA * Planar{std::cos(theta), std::sin(theta)};
+    const Planar d = kD - p.B;
+    const double dist = std::hypot(d.x, d.z);
+    const double along = (kBC * kBC - kDC * kDC + dist * dist) / (2 * dist);
+    const double h2 = kBC * kBC - along * along;
+    p.closed = h2 >= 0;
+    const double h = std::sqrt(std::max(h2, 0.0));
+    const Planar u = (1 / dist) * d, left{-u.z, u.x};
+    // The branch of the design pose: C on the left of B → D.
+    p.C = p.B + along * u + h * left;
+    return p;
+}
+
+constexpr double kSpringK = 200, kSpringFree = 0.8, kLoad = 30;
+const Planar kE{0.5, 2.5};
+
+double FourBarPotential(double theta)
+{
+    const FourBarPose p = FourBarAt(theta);
+    const Planar mid = 0.5 * (p.B + p.C);
+    const double s = std::hypot(mid.x - kE.x, mid.z - kE.z);
+    const double heights = 0.5 * p.B.z + mid.z + 0.5 * (p.C.z + kD.z);
+    return kG * heights + 0.5 * kSpringK * (s - kSpringFree) * (s - kSpringFree) - kLoad * mid.x;
+}
+
+TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVanishes)
+{
+    const std::string text = "body base = body();\n"
+                             "body crank = body();\n"
+                             "body coupler = body();\n"
+                             "body rocker = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point B = point(0 [m], 0 [m], 1 [m]);\n"
+                             "point C = point(1.5 [m], 0 [m], 1.2 [m]);\n"
+                             "point D = point(2 [m], 0 [m], 0 [m]);\n"
+                             "point E = point(0.5 [m], 0 [m], 2.5 [m]);\n"
+                             "vector n = vector(0, -1, 0);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (A, D, E, n, ex);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+                             "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mc = massNode(nc, 1 [kg], t);\n"
+                             "body crank < (B, Gc, nc, mc);\n"
+                             "point Gk = point(0.75 [m], 0 [m], 1.1 [m]);\n"
+                             "node nk = node(Gk, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mk = massNode(nk, 1 [kg], t);\n"
+                             "body coupler < (C, Gk, nk, mk);\n"
+                             "point Gr = point(1.75 [m], 0 [m], 0.6 [m]);\n"
+                             "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mr = massNode(nr, 1 [kg], t);\n"
+                             "body rocker < (Gr, nr, mr);\n"
+                             "joint hA = rotational(base, crank, A, n);\n"
+                             "joint hB = rotational(crank, coupler, B, n);\n"
+                             "joint hC = rotational(coupler, rocker, C, n);\n"
+                             "joint hD = rotational(base, rocker, D, n);\n"
+                             "force holder = spring(base, E, coupler, Gk, 200 [N/m], s0 = 0.8 [m]);\n"
+                             "force push = force(coupler, Gk, ex, 30 [N], list(), fixing = unlock:);\n"
+                             "sensor th = hA.gamma;\n"
+                             "sensor len = distance(E, Gk);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n";
+    const std::vector<double> rest = Statics(text, {"th", "len"});
+    ASSERT_EQ(rest.size(), 2u) << Messages();
+    // dV/dθ by central differences of the closed-form loop, its root bracketed around the design pose.
+    const double theta0 = std::numbers::pi / 2;
+    const auto slope = [](double th) {
+        const double h = 1e-6;
+        return (FourBarPotential(th + h) - FourBarPotential(th - h)) / (2 * h);
+    };
+    double lo = theta0 - 0.6, hi = theta0 + 0.6;
+    ASSERT_TRUE(FourBarAt(lo).closed && FourBarAt(hi).closed);
+    ASSERT_LT(slope(lo) * slope(hi), 0);
+    for (int k = 0; k < 80; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(lo) * slope(mid) <= 0 ? hi : lo) = mid;
+    }
+    const double theta = 0.5 * (lo + hi);
+    const double curvature = (slope(theta + 1e-4) - slope(theta - 1e-4)) / 2e-4;
+    EXPECT_GT(curvature, 0);
+    const FourBarPose p = FourBarAt(theta);
+    const Planar mid = 0.5 * (p.B + p.C);
+    EXPECT_NEAR(rest[0], theta - theta0, 1e-6);
+    EXPECT_NEAR(rest[1], std::hypot(mid.x - kE.x, mid.z - kE.z), 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A double pendulum in the x-z plane on two pins about n = -y: a 1 kg bob (1e-3 kg m² about its centre)
+// L1 = 1 m below the pivot, a 0.5 kg bob (5e-4 kg m²) L2 = 0.7 m below the first; θ1, θ2 their absolute
+// angles from the downward vertical towards x. Its linear modes come from M q'' + K q = 0 with
+// M = [(m1 + m2) L1² + J1, m2 L1 L2; m2 L1 L2, m2 L2² + J2] and K = diag((m1 + m2) g L1, m2 g L2).
+struct Pendulum2 {
+    double m1 = 1, J1 = 1e-3, L1 = 1, m2 = 0.5, J2 = 5e-4, L2 = 0.7;
+};
+
+std::string DoublePendulumText(double theta1, double theta2, const std::string& command)
+{
+    const Pendulum2 p;
+    const double x1 = p.L1 * std::sin(theta1), z1 = -p.L1 * std::cos(theta1);
+    const double x2 = x1 + p.L2 * std::sin(theta2), z2 = z1 - p.L2 * std::cos(theta2);
+    return "body base = body();\n"
+           "body b1 = body();\n"
+           "body b2 = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector n = vector(0, -1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, n, ez);\n" +
+           Point("P1", x1, z1) +
+           "node c1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t1 = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP m1 = massNode(c1, 1 [kg], t1);\n"
+           "body b1 < (P1, c1, m1);\n" +
+           Point("P2", x2, z2) +
+           "node c2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t2 = mainTensor(5e-4 [kg m2], 5e-4 [kg m2], 5e-4 [kg m2]);\n"
+           "MIP m2 = massNode(c2, 0.5 [kg], t2);\n"
+           "body b2 < (P2, c2, m2);\n"
+           "joint h1 = rotational(base, b1, O, n);\n"
+           "joint h2 = rotational(b1, b2, P1, n);\n"
+           "sensor g1 = h1.gamma;\n"
+           "sensor g2 = h2.gamma;\n"
+           "sensor ke = kEnergy();\n"
+           "sensor z1 = bodyDisplacement(base, O, ez, b1, P1);\n"
+           "sensor z2 = bodyDisplacement(base, O, ez, b2, P2);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
+// Let go from θ1 = 60°, θ2 = 0, the pendulum's energy stays ke + g (m1 z1 + m2 z2) = that at the start;
+// RK4's error of it falls about sixteen times as the step halves.
+TEST_F(HandChecked, DoublePendulumKeepsItsEnergyWithAnErrorOfTheFourthOrderUnderRK4)
+{
+    const Pendulum2 p;
+    const double theta1 = std::numbers::pi / 3;
+    const double start = -kG * (p.m1 * p.L1 * std::cos(theta1) + p.m2 * (p.L1 * std::cos(theta1) + p.L2));
+    std::vector<double> errors;
+    for (const char* step : {"0.008 [s]", "0.004 [s]", "0.002 [s]"}) {
+        SCOPED_TRACE(step);
+        Fresh();
+        ASSERT_TRUE(RunWithConditions(DoublePendulumText(theta1, 0, std::string("constRK4(2 [s], ") + step + ")"),
+                                      {"g1", "g2", "ke", "z1", "z2"}))
+            << Messages();
+        ExpectAllValid();
+        double worst = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double energy = At(i, 2) + kG * (p.m1 * At(i, 3) + p.m2 * At(i, 4));
+            worst = std::max(worst, std::abs(energy - start));
+        }
+        errors.push_back(worst);
+    }
+    std::printf("energy errors: %.3e %.3e %.3e\n", errors[0], errors[1], errors[2]);
+    ASSERT_GT(errors[2], 0);
+    EXPECT_LT(errors[0], 1e-3);
+    for (std::size_t k = 0; k + 1 < errors.size(); ++k) {
+        const double ratio = errors[k] / errors[k + 1];
+        EXPECT_GT(ratio, 11) << k;
+        EXPECT_LT(ratio, 22) << k;
+    }
+}
+
+// Set in one of its mode shapes at a = 1e-4 rad from rest, the pendulum swings in that shape at that mode's
+// frequency: θ1 = a cos ω t, θ2 = a r cos ω t, the nonlinear terms shifting the frequency by about a². Over three
+// periods a frequency off by 1e-6 of itself would move the swing by 2e-5 a.
+TEST_F(HandChecked, DoublePendulumSwingsInEachModeAtItsSmallOscillationFrequency)
+{
+    const Pendulum2 p;
+    const double M11 = (p.m1 + p.m2) * p.L1 * p.L1 + p.J1, M12 = p.m2 * p.L1 * p.L2, M22 = p.m2 * p.L2 * p.L2 + p.J2;
+    const double K1 = (p.m1 + p.m2) * kG * p.L1, K2 = p.m2 * kG * p.L2;
+    // det(K - λ M) = 0: (M11 M22 - M12²) λ² - (K1 M22 + K2 M11) λ + K1 K2 = 0.
+    const double a = M11 * M22 - M12 * M12, b = -(K1 * M22 + K2 * M11), c = K1 * K2;
+    const double root = std::sqrt(b * b - 4 * a * c);
+    for (const double lambda : {(-b - root) / (2 * a), (-b + root) / (2 * a)}) {
+        SCOPED_TRACE(lambda);
+        Fresh();
+        const double w = std::sqrt(lambda), r = (K1 - lambda * M11) / (lambda * M12), amp = 1e-4;
+        const double period = 2 * std::numbers::pi / w;
+        const std::string command = "constRK4(" + Number(3 * period) + " [s], " + Number(period / 400) + " [s])";
+        ASSERT_TRUE(RunWithConditions(DoublePendulumText(amp, amp * r, command), {"g1", "g2"})) << Messages();
+        ExpectAllValid();
+        ASSERT_GE(frames.times.size(), 1200u);
+        for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+            const double t = frames.times[i], q1 = amp * std::cos(w * t), q2 = amp * r * std::cos(w * t);
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(amp + At(i, 0), q1, 2e-6 * amp);
+            EXPECT_NEAR(amp * r + At(i, 0) + At(i, 1), q2, 2e-6 * amp * std::abs(r));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A 1 kg slider on a guide along x, on a spring of k = 100 N/m from the ground's anchor (free at 0.5 m), let
+// go X0 = 0.105 m out, rubs on the guide with a Coulomb friction of F = 1 N (a stiff pre-sliding spring of
+// 1e6 N/m, no static excess). Each half swing lasts π √(m / k) and loses 2 F / k = 0.02 m of amplitude; the
+// slider stops for good when the spring can no longer pass the friction, at 0.005 m on the far side after
+// five half swings.
+TEST_F(HandChecked, SliderOnASpringRubbingOnItsGuideLosesFourFOverKEachCycle)
+{
+    const std::string text = "body base = body();\n"
+                             "body sl = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (anchor, ex);\n"
+                             "point C = point(0.605 [m], 0 [m], 0 [m]);\n"
+                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP m = massNode(n, 1 [kg], t);\n"
+                             "body sl < (C, n, m);\n"
+                             "joint guide = translational(base, sl, C, ex);\n"
+                             "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                             "sensor rub = 1 [N];\n"
+                             "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                             "sensor s = guide.s;\n"
+                             "sensor v = transVelocity(base, ex, sl, C);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(2 [s], 0.0002 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"s", "v"})) << Messages();
+    ExpectAllValid();
+    const double X0 = 0.105, loss = 0.02, half = std::numbers::pi / 10;
+    // The turning points: the frames farthest out on either side (after the last, the slider rests, trembling by
+    // less than a micrometre on the friction's pre-sliding spring).
+    std::vector<double> turns, times;
+    for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+        const double x = X0 + At(i, 0);
+        const bool extreme =
+            (x > X0 + At(i - 1, 0) && x >= X0 + At(i + 1, 0)) || (x < X0 + At(i - 1, 0) && x <= X0 + At(i + 1, 0));
+        if (extreme) {
+            turns.push_back(x);
+            times.push_back(frames.times[i]);
+        }
+    }
+    ASSERT_GE(turns.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const double expected = (k % 2 ? 1 : -1) * (X0 - (k + 1) * loss);
+        EXPECT_NEAR(turns[k], expected, 1e-4);
+        EXPECT_NEAR(times[k], (k + 1) * half, 2e-3);
+    }
+    // After the fifth half swing it stays where it stopped.
+    const double rest = -(X0 - 5 * loss);
+    for (std::size_t i = 0; i < frames.times.size(); ++i)
+        if (frames.times[i] > 5 * half + 0.01) {
+            EXPECT_NEAR(X0 + At(i, 0), rest, 1e-4) << frames.times[i];
+        }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A 1.5 kg bob (I = 1e-4 kg m² about its centre) L = 1 m from a ball joint, leaning α = 40° out along x, set
+// moving along y at v = Ω L sin α: its spin along the rod stays 0, and it goes round the vertical at
+// Ω² = m g L / ((I + m L²) cos α), keeping its height: x + i y = L sin α e^(iΩt), z = -L cos α; one turn
+// takes 2π / Ω.
+TEST_F(HandChecked, ConicalPendulumOnABallJointGoesRoundAtThePeriodOfItsCone)
+{
+    const double m = 1.5, I = 1e-4, L = 1, al = 40 * std::numbers::pi / 180;
+    const double W = std::sqrt(m * kG * L / ((I + m * L * L) * std::cos(al))), v = W * L * std::sin(al);
+    const double period = 2 * std::numbers::pi / W;
+    const std::string text = "body base = body();\n"
+                             "body bob = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n" +
+                             Point("P", L * std::sin(al), -L * std::cos(al)) +
+                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                             "MIP mass = massNode(cm, 1.5 [kg], inertia);\n"
+                             "body bob < (P, cm, mass);\n"
+                             "joint ball = spherical(base, bob, O);\n"
+                             "condition push = transVelocity(base, ey, bob, P, " +
+                             Number(v) +
+                             " [m/s], velComponents = oneComponent:);\n"
+                             "sensor x = bodyDisplacement(base, O, ex, bob, P);\n"
+                             "sensor y = bodyDisplacement(base, O, ey, bob, P);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, bob, P);\n"
+                             "sensor F = magnitudeF(ball, bob);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(" +
+                             Number(2 * period) + " [s], " + Number(period / 1000) + " [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "F"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GE(frames.times.size(), 2000u);
+    const double rho = L * std::sin(al);
+    // The rod holds the bob with the weight and the centripetal force of its circle: m √(g² + (Ω² ρ)²).
+    const double pull = m * std::hypot(kG, W * W * rho);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), rho * std::cos(W * t), 1e-7);
+        EXPECT_NEAR(At(i, 1), rho * std::sin(W * t), 1e-7);
+        EXPECT_NEAR(At(i, 2), -L * std::cos(al), 1e-7);
+        EXPECT_NEAR(At(i, 3), pull, 1e-5);
+    }
+}
+
+}  // namespace
