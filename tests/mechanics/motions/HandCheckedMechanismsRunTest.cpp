@@ -73,9 +73,9 @@ double Cross(Planar a, Planar b) { return a.x * b.z - a.z * b.x; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // A slider-crank in the x-z plane: the crank r = 0.1 m about A at the origin, the rod l = 0.4 m from the
-// crank pin B to the wrist pin C on a 3 kg slider guided along x through A. The crank (1 kg, its centre
-// halfway along it) starts upright, θ0 = 90°, and a motion turns it at ω = 10 rad/s; the 2 kg rod has its
-// centre halfway and J = 0.03 kg m² about it; gravity along -z. All pins turn about n = -y, so that θ
+// crank pin B to the wrist pin C on a 3 kg slider guided along x through A, its centre 5 cm below C. The crank
+// (1 kg, its centre halfway along it) starts upright, θ0 = 90°, and a motion turns it at ω = 10 rad/s; the
+// 2 kg rod has its centre halfway and J = 0.03 kg m² about it; gravity along -z. All pins turn about n = -y, so that θ
 // grows from x towards z; three rows of the loop repeat others across the plane, and only the loads in the
 // plane are settled.
 constexpr double kR = 0.1, kL = 0.4, kW = 10, kTheta0 = std::numbers::pi / 2;
@@ -83,11 +83,12 @@ constexpr double kM1 = 1, kM2 = 2, kJ2 = 0.03, kM3 = 3;
 
 // The loop's kinematics at crank angle θ and the loads of Newton-Euler on each body: F_A of the ground on
 // the crank, F_B of the crank on the rod, F_C of the slider on the rod, N of the guide on the slider and
-// the torque T of the motion on the crank about n.
+// the torque T of the motion on the crank about n; the guide's moment on the slider about C, M, keeps the
+// slider from turning under the inertia and weight of its centre below the pin.
 struct SliderCrank {
-    double phi, beta, x;  // rod angle from x, its rate, the slider's place along x
+    double phi, dphi, x, dx, ddx;  // the rod's angle from x and its rate, the slider's place along x and its rates
     Planar FA, FB, FC;
-    double N, T;
+    double N, T, M;
 };
 
 SliderCrank SolveSliderCrank(double theta)
@@ -98,8 +99,9 @@ SliderCrank SolveSliderCrank(double theta)
     s.phi = std::atan2(sphi, cphi);
     const double dphi = -kR * w * std::cos(theta) / (kL * cphi);
     const double ddphi = (kR * w * w * std::sin(theta) + kL * sphi * dphi * dphi) / (kL * cphi);
-    s.beta = dphi;
+    s.dphi = dphi;
     s.x = kR * std::cos(theta) + kL * cphi;
+    s.dx = -kR * w * std::sin(theta) - kL * sphi * dphi;
     const double ddx = -kR * w * w * std::cos(theta) - kL * (cphi * dphi * dphi + sphi * ddphi);
     const Planar e{cphi, sphi}, across{-sphi, cphi};
     const Planar G1 = 0.5 * kR * Planar{std::cos(theta), std::sin(theta)};
@@ -114,6 +116,10 @@ SliderCrank SolveSliderCrank(double theta)
     s.FC.z = (kJ2 * ddphi + 0.5 * kL * (cphi * sumZ - sphi * s.FB.x + sphi * s.FC.x)) / (kL * cphi);
     s.FB.z = sumZ - s.FC.z;
     s.N = s.FC.z + kM3 * kG;
+    // About C the slider's loads are the guide's moment and its weight at d = (0, -0.05) from C; they turn
+    // its momentum as (G3 - C) x m3 a3 does: M = d x m3 (x'', g).
+    s.ddx = ddx;
+    s.M = Cross(Planar{0, -0.05}, kM3 * Planar{ddx, kG});
     // Crank: m1 a1 = F_A - F_B - m1 g ez; about its centre 0 = T + (A - G1) x F_A - (B - G1) x F_B.
     s.FA = kM1 * a1 + s.FB + Planar{0, kM1 * kG};
     s.T = Cross(G1, s.FA) + Cross(G1, s.FB);
@@ -142,8 +148,9 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
                              "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor t2 = mainTensor(1e-3 [kg m2], 0.03 [kg m2], 0.03 [kg m2]);\n"
                              "MIP m2 = massNode(n2, 2 [kg], t2);\n"
-                             "body rod < (C, G2, n2, m2);\n"
-                             "node n3 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body rod < (C, G2, n2, m2);\n" +
+                             Point("G3", C0.x, -0.05) +
+                             "node n3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor t3 = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
                              "MIP m3 = massNode(n3, 3 [kg], t3);\n"
                              "body slider < (n3, m3);\n"
@@ -167,12 +174,16 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
                              "sensor FCz = projectionF(wristPin, rod, ez, fixingVector = unlockVector:);\n"
                              "sensor N = projectionF(guide, slider, ez, fixingVector = unlockVector:);\n"
                              "sensor Nx = projectionF(guide, slider, ex, fixingVector = unlockVector:);\n"
+                             "sensor M = projectionM(guide, slider, C, n);\n"
+                             "sensor v = derivative(s);\n"
+                             "sensor a = derivative(v);\n"
+                             "sensor wrel = derivative(rel);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.64 [s], 0.001 [s]);\n";
     ASSERT_TRUE(RunWithConditions(
-        text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx", "FCz", "N", "Nx"}))
+        text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx", "FCz", "N", "Nx", "M", "v", "a", "wrel"}))
         << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 641u);
@@ -195,6 +206,10 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
         EXPECT_NEAR(At(i, 11), e.FC.z, 1e-6);
         EXPECT_NEAR(At(i, 12), e.N, 1e-6);
         EXPECT_NEAR(At(i, 13), 0, 1e-6);
+        EXPECT_NEAR(At(i, 14), e.M, 1e-6);
+        EXPECT_NEAR(At(i, 15), e.dx, 1e-8);
+        EXPECT_NEAR(At(i, 16), e.ddx, 1e-6);
+        EXPECT_NEAR(At(i, 17), e.dphi - kW, 1e-8);
         largest = std::max(largest, std::abs(e.T));
     }
     EXPECT_GT(largest, 1.0);
@@ -413,38 +428,42 @@ TEST_F(HandChecked, DoublePendulumSwingsInEachModeAtItsSmallOscillationFrequency
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// A 1 kg slider on a guide along x, on a spring of k = 100 N/m from the ground's anchor (free at 0.5 m), let
-// go X0 = 0.105 m out, rubs on the guide with a Coulomb friction of F = 1 N (a stiff pre-sliding spring of
-// 1e6 N/m, no static excess). Each half swing lasts π √(m / k) and loses 2 F / k = 0.02 m of amplitude; the
-// slider stops for good when the spring can no longer pass the friction, at 0.005 m on the far side after
-// five half swings.
-TEST_F(HandChecked, SliderOnASpringRubbingOnItsGuideLosesFourFOverKEachCycle)
+// A body on a spring rubbing on its joint with a Coulomb friction F (a stiff pre-sliding spring, no static
+// excess), let go X0 from the spring's free place: each half swing lasts π √(m / k) and ends 2 F / k nearer the
+// free place, 4 F / k a cycle, and the body stops for good at the first turning point where the spring can no
+// longer pass the friction, here after five half swings. A 1 kg slider on a guide along x on 100 N/m, F = 1 N,
+// X0 = 0.105 m; a disc of 0.1 kg m² on a hinge about z on 10 N m/rad, F = 0.2 N m, X0 = 0.21 rad.
+struct CoulombCase {
+    const char* name;
+    const char* lines;  // the joint, the spring, the friction "R" and the joint's coordinate "s"
+    double X0, loss, half;
+};
+
+class CoulombDecay : public HandChecked, public ::testing::WithParamInterface<CoulombCase> {};
+
+TEST_P(CoulombDecay, LosesFourFOverKOfAmplitudeEachCycle)
 {
-    const std::string text = "body base = body();\n"
-                             "body sl = body();\n"
-                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "body base < (anchor, ex);\n"
-                             "point C = point(0.605 [m], 0 [m], 0 [m]);\n"
-                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                             "MIP m = massNode(n, 1 [kg], t);\n"
-                             "body sl < (C, n, m);\n"
-                             "joint guide = translational(base, sl, C, ex);\n"
-                             "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
-                             "sensor rub = 1 [N];\n"
-                             "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
-                             "sensor s = guide.s;\n"
-                             "sensor v = transVelocity(base, ex, sl, C);\n"
+    const std::string text = std::string("body base = body();\n"
+                                         "body sl = body();\n"
+                                         "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "vector ez = vector(0, 0, 1);\n"
+                                         "body base < (anchor, ex, ez);\n"
+                                         "point C = point(0.605 [m], 0 [m], 0 [m]);\n"
+                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.1 [kg m2]);\n"
+                                         "MIP m = massNode(n, 1 [kg], t);\n"
+                                         "body sl < (C, n, m);\n") +
+                             GetParam().lines +
                              "set ground = base;\n"
                              "command run = constRK4(2 [s], 0.0002 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(text, {"s", "v"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(text, {"s"})) << Messages();
     ExpectAllValid();
-    const double X0 = 0.105, loss = 0.02, half = std::numbers::pi / 10;
-    // The turning points: the frames farthest out on either side (after the last, the slider rests, trembling by
-    // less than a micrometre on the friction's pre-sliding spring).
+    const double X0 = GetParam().X0, loss = GetParam().loss, half = GetParam().half;
+    // The turning points: the frames farthest out on either side (after the last, the body rests, trembling by
+    // far less than the friction's pre-sliding deformation F / k_f).
     std::vector<double> turns, times;
-    for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < frames.times.size() && turns.size() < 5; ++i) {
         const double x = X0 + At(i, 0);
         const bool extreme =
             (x > X0 + At(i - 1, 0) && x >= X0 + At(i + 1, 0)) || (x < X0 + At(i - 1, 0) && x <= X0 + At(i + 1, 0));
@@ -453,20 +472,41 @@ TEST_F(HandChecked, SliderOnASpringRubbingOnItsGuideLosesFourFOverKEachCycle)
             times.push_back(frames.times[i]);
         }
     }
-    ASSERT_GE(turns.size(), 5u);
+    ASSERT_EQ(turns.size(), 5u);
     for (std::size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         const double expected = (k % 2 ? 1 : -1) * (X0 - (k + 1) * loss);
-        EXPECT_NEAR(turns[k], expected, 1e-4);
+        EXPECT_NEAR(turns[k], expected, 1e-3 * loss);
+        // The pre-sliding spring (√(k_f / m) = 1000 rad/s) shifts each turn's reversal by about a millisecond;
+        // with k_f = 1e8 the turns fall within 0.5 ms of the closed form.
         EXPECT_NEAR(times[k], (k + 1) * half, 2e-3);
     }
     // After the fifth half swing it stays where it stopped.
     const double rest = -(X0 - 5 * loss);
     for (std::size_t i = 0; i < frames.times.size(); ++i)
         if (frames.times[i] > 5 * half + 0.01) {
-            EXPECT_NEAR(X0 + At(i, 0), rest, 1e-4) << frames.times[i];
+            EXPECT_NEAR(X0 + At(i, 0), rest, 1e-3 * loss) << frames.times[i];
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, CoulombDecay,
+    ::testing::Values(
+        CoulombCase{"SliderOnAGuide",
+                    "joint guide = translational(base, sl, C, ex);\n"
+                    "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                    "sensor rub = 1 [N];\n"
+                    "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                    "sensor s = guide.s;\n",
+                    0.105, 0.02, std::numbers::pi / 10},
+        CoulombCase{"DiscOnAHinge",
+                    "joint hinge = rotational(base, sl, C, ez);\n"
+                    "force K = springRotary(base, C, ez, sl, C, 10 [N m/rad], fi01 = -0.21 [rad]);\n"
+                    "sensor rub = 0.2 [N m];\n"
+                    "force R = rotFrict(sl, C, base, ez, rub, 1e5 [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+                    "sensor s = hinge.gamma;\n",
+                    0.21, 0.04, std::numbers::pi / 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
 // A 1.5 kg bob (I = 1e-4 kg m² about its centre) L = 1 m from a ball joint, leaning α = 40° out along x, set
