@@ -182,8 +182,8 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.64 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(
-        text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx", "FCz", "N", "Nx", "M", "v", "a", "wrel"}))
+    ASSERT_TRUE(RunWithConditions(text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx",
+                                         "FCz", "N", "Nx", "M", "v", "a", "wrel"}))
         << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 641u);
@@ -294,11 +294,20 @@ TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVa
                              "force push = force(coupler, Gk, ex, 30 [N], list(), fixing = unlock:);\n"
                              "sensor th = hA.gamma;\n"
                              "sensor len = distance(E, Gk);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "sensor Bx = projectionF(hB, coupler, ex, fixingVector = unlockVector:);\n"
+                             "sensor Bz = projectionF(hB, coupler, ez, fixingVector = unlockVector:);\n"
+                             "sensor Cx = projectionF(hC, coupler, ex, fixingVector = unlockVector:);\n"
+                             "sensor Cz = projectionF(hC, coupler, ez, fixingVector = unlockVector:);\n"
+                             "sensor Ax = projectionF(hA, crank, ex, fixingVector = unlockVector:);\n"
+                             "sensor Az = projectionF(hA, crank, ez, fixingVector = unlockVector:);\n"
+                             "sensor Dx = projectionF(hD, rocker, ex, fixingVector = unlockVector:);\n"
+                             "sensor Dz = projectionF(hD, rocker, ez, fixingVector = unlockVector:);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n";
-    const std::vector<double> rest = Statics(text, {"th", "len"});
-    ASSERT_EQ(rest.size(), 2u) << Messages();
+    const std::vector<double> rest = Statics(text, {"th", "len", "Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz"});
+    ASSERT_EQ(rest.size(), 10u) << Messages();
     // dV/dθ by central differences of the closed-form loop, its root bracketed around the design pose.
     const double theta0 = std::numbers::pi / 2;
     const auto slope = [](double th) {
@@ -318,7 +327,25 @@ TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVa
     const FourBarPose p = FourBarAt(theta);
     const Planar mid = 0.5 * (p.B + p.C);
     EXPECT_NEAR(rest[0], theta - theta0, 1e-6);
-    EXPECT_NEAR(rest[1], std::hypot(mid.x - kE.x, mid.z - kE.z), 1e-6);
+    const double s = std::hypot(mid.x - kE.x, mid.z - kE.z);
+    EXPECT_NEAR(rest[1], s, 1e-6);
+    // The pins by hand statics at that pose: F_B and F_C of the crank and the rocker on the coupler balance the
+    // spring, the load and the coupler's weight, R = -(F_s + P ex - m g ez); the crank and the rocker, each
+    // loaded at its middle by its weight, turn about A and D under the pins' loads: B x F_B = (B / 2) x (-m g ez),
+    // (C - D) x F_C = ((C - D) / 2) x (-m g ez); the ground pins carry F_A = F_B + m g ez, F_D = F_C + m g ez.
+    const Planar weight{0, -kG}, spring = (-kSpringK * (s - kSpringFree) / s) * (mid - kE);
+    const Planar R = -1.0 * (spring + Planar{kLoad, 0} + weight);
+    const Planar DC = p.C - kD;
+    const double wB = Cross(0.5 * p.B, weight), wD = Cross(0.5 * DC, weight);
+    // Cross(B, R - F_C) = wB and Cross(DC, F_C) = wD, for F_C.
+    const double a11 = -p.B.z, a12 = p.B.x, r1 = Cross(p.B, R) - wB, a21 = -DC.z, a22 = DC.x, r2 = wD;
+    const double det = a11 * a22 - a12 * a21;
+    const Planar FC{(r1 * a22 - a12 * r2) / det, (a11 * r2 - a21 * r1) / det}, FB = R - FC;
+    // The coupler turns under neither: its moment about the middle vanishes at the pose of vanishing virtual work.
+    EXPECT_NEAR(Cross(p.B - mid, FB) + Cross(p.C - mid, FC), 0, 1e-6);
+    const std::vector<double> pins{FB.x, FB.z, FC.x, FC.z, FB.x, FB.z + kG, FC.x, FC.z + kG};
+    for (std::size_t k = 0; k < pins.size(); ++k)
+        EXPECT_NEAR(rest[2 + k], pins[k], 1e-5) << k;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -491,21 +518,20 @@ TEST_P(CoulombDecay, LosesFourFOverKOfAmplitudeEachCycle)
 
 INSTANTIATE_TEST_SUITE_P(
     Joints, CoulombDecay,
-    ::testing::Values(
-        CoulombCase{"SliderOnAGuide",
-                    "joint guide = translational(base, sl, C, ex);\n"
-                    "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
-                    "sensor rub = 1 [N];\n"
-                    "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
-                    "sensor s = guide.s;\n",
-                    0.105, 0.02, std::numbers::pi / 10},
-        CoulombCase{"DiscOnAHinge",
-                    "joint hinge = rotational(base, sl, C, ez);\n"
-                    "force K = springRotary(base, C, ez, sl, C, 10 [N m/rad], fi01 = -0.21 [rad]);\n"
-                    "sensor rub = 0.2 [N m];\n"
-                    "force R = rotFrict(sl, C, base, ez, rub, 1e5 [N m/rad], 0 [N m s/rad], k_r = 1);\n"
-                    "sensor s = hinge.gamma;\n",
-                    0.21, 0.04, std::numbers::pi / 10}),
+    ::testing::Values(CoulombCase{"SliderOnAGuide",
+                                  "joint guide = translational(base, sl, C, ex);\n"
+                                  "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                                  "sensor rub = 1 [N];\n"
+                                  "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                                  "sensor s = guide.s;\n",
+                                  0.105, 0.02, std::numbers::pi / 10},
+                      CoulombCase{"DiscOnAHinge",
+                                  "joint hinge = rotational(base, sl, C, ez);\n"
+                                  "force K = springRotary(base, C, ez, sl, C, 10 [N m/rad], fi01 = -0.21 [rad]);\n"
+                                  "sensor rub = 0.2 [N m];\n"
+                                  "force R = rotFrict(sl, C, base, ez, rub, 1e5 [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+                                  "sensor s = hinge.gamma;\n",
+                                  0.21, 0.04, std::numbers::pi / 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
