@@ -87,6 +87,7 @@ constexpr double kM1 = 1, kM2 = 2, kJ2 = 0.03, kM3 = 3;
 // slider from turning under the inertia and weight of its centre below the pin.
 struct SliderCrank {
     double phi, dphi, x, dx, ddx;  // the rod's angle from x and its rate, the slider's place along x and its rates
+    Planar B, G2;                  // the crank pin and the rod's centre
     Planar FA, FB, FC;
     double N, T, M;
 };
@@ -107,6 +108,8 @@ SliderCrank SolveSliderCrank(double theta)
     const Planar G1 = 0.5 * kR * Planar{std::cos(theta), std::sin(theta)};
     const Planar aB = -kR * w * w * Planar{std::cos(theta), std::sin(theta)};
     const Planar a1 = 0.5 * aB;
+    s.B = kR * Planar{std::cos(theta), std::sin(theta)};
+    s.G2 = s.B + 0.5 * kL * e;
     const Planar a2 = aB + 0.5 * kL * (ddphi * across - dphi * dphi * e);
     // Slider: m3 x'' = -F_Cx; 0 = -F_Cz + N - m3 g.
     s.FC.x = -kM3 * ddx;
@@ -178,12 +181,16 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
                              "sensor v = derivative(s);\n"
                              "sensor a = derivative(v);\n"
                              "sensor wrel = derivative(rel);\n"
+                             "sensor MB = projectionM(rodPin, rod, A, n);\n"
+                             "sensor MBfixed = projectionM(rodPin, rod, A, n, fixing = unlock:);\n"
+                             "sensor Tavg = projectionM(drive, crank, A, n, valueAveraging = 10);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(0.64 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(text, {"th", "rel", "wrist", "s", "T", "FAx", "FAz", "FBx", "FBz", "FBcx", "FCx",
-                                         "FCz", "N", "Nx", "M", "v", "a", "wrel"}))
+    ASSERT_TRUE(
+        RunWithConditions(text, {"th",  "rel", "wrist", "s", "T", "FAx", "FAz",  "FBx", "FBz",     "FBcx", "FCx",
+                                 "FCz", "N",   "Nx",    "M", "v", "a",   "wrel", "MB",  "MBfixed", "Tavg"}))
         << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 641u);
@@ -210,6 +217,24 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
         EXPECT_NEAR(At(i, 15), e.dx, 1e-8);
         EXPECT_NEAR(At(i, 16), e.ddx, 1e-6);
         EXPECT_NEAR(At(i, 17), e.dphi - kW, 1e-8);
+        // The crank pin's load on the rod about the ground's A, carried with the rod from where it stood at the
+        // start (turned by φ - φ0 about the rod's centre) or left where it stands.
+        const double turn = e.phi - start.phi;
+        const Planar fromCentre = -1.0 * start.G2;
+        const Planar carried = e.G2 + Planar{std::cos(turn) * fromCentre.x - std::sin(turn) * fromCentre.z,
+                                             std::sin(turn) * fromCentre.x + std::cos(turn) * fromCentre.z};
+        EXPECT_NEAR(At(i, 18), Cross(e.B - carried, e.FB), 1e-6);
+        EXPECT_NEAR(At(i, 19), Cross(e.B, e.FB), 1e-6);
+        // Averaged over the last ten steps (0.01 s), the torque is its mean over that span, by Simpson's rule.
+        if (t >= 0.01 - 1e-12) {
+            double sum = 0;
+            const int parts = 40;
+            for (int k = 0; k <= parts; ++k) {
+                const double weight = k == 0 || k == parts ? 1 : (k % 2 ? 4 : 2);
+                sum += weight * SolveSliderCrank(kTheta0 + kW * (t - 0.01 + 0.01 * k / parts)).T;
+            }
+            EXPECT_NEAR(At(i, 20), sum / (3 * parts), 1e-6);
+        }
         largest = std::max(largest, std::abs(e.T));
     }
     EXPECT_GT(largest, 1.0);
