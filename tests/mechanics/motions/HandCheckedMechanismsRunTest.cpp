@@ -3,9 +3,10 @@
 // every pin's load by Newton-Euler, the joints' coordinates by the loop's kinematics); a four-bar at rest
 // under a spring and a load (its pose where the potential is stationary, the spring's force there); a
 // double pendulum (its energy kept by RK4 with an error falling at the fourth power of the step, and each
-// small-oscillation mode swinging at its frequency); a slider on a spring rubbing on its guide (the
-// amplitude lost by Coulomb friction, 2 F / k a half swing); and a conical pendulum on a ball joint (its
-// circle and its period).
+// small-oscillation mode swinging at its frequency); a slider on a spring rubbing on its guide and a disc on a
+// torsion spring rubbing in its hinge (the amplitude lost by Coulomb friction, 2 F / k a half swing); a gear
+// pair lifting an unbalanced output at constant rates (the torque of the power of its weight); and a conical
+// pendulum on a ball joint (its circle, its period and the load on the ball).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -558,6 +559,59 @@ INSTANTIATE_TEST_SUITE_P(
                                   "sensor s = hinge.gamma;\n",
                                   0.21, 0.04, std::numbers::pi / 10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// A gear pair of ratio 2 on horizontal shafts along y, 0.15 m apart: the input a, balanced, turned at 10 rad/s
+// about y by a motion; the output b, turning the other way at 5 rad/s (about n = -y), carries 2 kg at e = 0.1 m
+// from its axis, level with it at the start. At constant rates the gear holds the output against the weight's
+// moment, m g e cos ψ about n with ψ = 5 t, and the input passes that power on: the motion turns it with
+// T = m g e cos ψ · 5 / 10 about y, which is what the mesh holds it back with.
+TEST_F(HandChecked, GearPairTurnedAtAConstantRateLiftsAnUnbalancedOutputWithThePowerOfItsWeight)
+{
+    const std::string text = "body base = body();\n"
+                             "body a = body();\n"
+                             "body b = body();\n"
+                             "point PA = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector n = vector(0, -1, 0);\n"
+                             "body base < (PA, PB, ey, n);\n"
+                             "node na = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.005 [kg m2], 0.01 [kg m2], 0.005 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body a < (na, ma);\n"
+                             "point GB = point(0.25 [m], 0 [m], 0 [m]);\n"
+                             "node nb = node(GB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 2 [kg], tb);\n"
+                             "body b < (GB, nb, mb);\n"
+                             "joint ha = rotational(base, a, PA, ey);\n"
+                             "joint hb = rotational(base, b, PB, n);\n"
+                             "scalar two = 2;\n"
+                             "joint mesh = wheelGear(a, PA, ey, b, PB, n, two);\n"
+                             "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, ha.gamma, time);\n"
+                             "sensor psi = hb.gamma;\n"
+                             "sensor T = projectionM(drive, a, PA, ey);\n"
+                             "sensor Ma = projectionM(mesh, a, PA, ey);\n"
+                             "sensor Mb = projectionM(mesh, b, PB, n);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1.3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"psi", "T", "Ma", "Mb"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 1301u);
+    const double weight = 2 * kG * 0.1;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i], psi = 5 * t;
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), psi, 1e-9);
+        EXPECT_NEAR(At(i, 1), weight * std::cos(psi) / 2, 1e-7);
+        EXPECT_NEAR(At(i, 2), -weight * std::cos(psi) / 2, 1e-7);
+        EXPECT_NEAR(At(i, 3), weight * std::cos(psi), 1e-7);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // A 1.5 kg bob (I = 1e-4 kg m² about its centre) L = 1 m from a ball joint, leaning α = 40° out along x, set
