@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComNormalModes.h"
+#include "project/ActiveProjectFile.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -34,6 +37,13 @@ std::string Number(double v)
 std::string Point(const char* name, double x, double z)
 {
     return std::string("point ") + name + " = point(" + Number(x) + " [m], 0 [m], " + Number(z) + " [m]);\n";
+}
+
+// The project file of the commands that write their tables beside it.
+std::string& ModesProject()
+{
+    static std::string file;
+    return file;
 }
 
 class HandChecked : public sensorrun::SensorRunTest {
@@ -285,70 +295,81 @@ double FourBarPotential(double theta)
     return kG * heights + 0.5 * kSpringK * (s - kSpringFree) * (s - kSpringFree) - kLoad * mid.x;
 }
 
-TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVanishes)
+// The crank angle of rest: the root of dV/dθ (by central differences of the closed-form loop) bracketed around
+// the design pose, by bisection.
+double FourBarRest()
 {
-    const std::string text = "body base = body();\n"
-                             "body crank = body();\n"
-                             "body coupler = body();\n"
-                             "body rocker = body();\n"
-                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point B = point(0 [m], 0 [m], 1 [m]);\n"
-                             "point C = point(1.5 [m], 0 [m], 1.2 [m]);\n"
-                             "point D = point(2 [m], 0 [m], 0 [m]);\n"
-                             "point E = point(0.5 [m], 0 [m], 2.5 [m]);\n"
-                             "vector n = vector(0, -1, 0);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "body base < (A, D, E, n, ex);\n"
-                             "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-                             "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
-                             "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mc = massNode(nc, 1 [kg], t);\n"
-                             "body crank < (B, Gc, nc, mc);\n"
-                             "point Gk = point(0.75 [m], 0 [m], 1.1 [m]);\n"
-                             "node nk = node(Gk, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mk = massNode(nk, 1 [kg], t);\n"
-                             "body coupler < (C, Gk, nk, mk);\n"
-                             "point Gr = point(1.75 [m], 0 [m], 0.6 [m]);\n"
-                             "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP mr = massNode(nr, 1 [kg], t);\n"
-                             "body rocker < (Gr, nr, mr);\n"
-                             "joint hA = rotational(base, crank, A, n);\n"
-                             "joint hB = rotational(crank, coupler, B, n);\n"
-                             "joint hC = rotational(coupler, rocker, C, n);\n"
-                             "joint hD = rotational(base, rocker, D, n);\n"
-                             "force holder = spring(base, E, coupler, Gk, 200 [N/m], s0 = 0.8 [m]);\n"
-                             "force push = force(coupler, Gk, ex, 30 [N], list(), fixing = unlock:);\n"
-                             "sensor th = hA.gamma;\n"
-                             "sensor len = distance(E, Gk);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "sensor Bx = projectionF(hB, coupler, ex, fixingVector = unlockVector:);\n"
-                             "sensor Bz = projectionF(hB, coupler, ez, fixingVector = unlockVector:);\n"
-                             "sensor Cx = projectionF(hC, coupler, ex, fixingVector = unlockVector:);\n"
-                             "sensor Cz = projectionF(hC, coupler, ez, fixingVector = unlockVector:);\n"
-                             "sensor Ax = projectionF(hA, crank, ex, fixingVector = unlockVector:);\n"
-                             "sensor Az = projectionF(hA, crank, ez, fixingVector = unlockVector:);\n"
-                             "sensor Dx = projectionF(hD, rocker, ex, fixingVector = unlockVector:);\n"
-                             "sensor Dz = projectionF(hD, rocker, ez, fixingVector = unlockVector:);\n"
-                             "vector down = vector(0, 0, -1);\n"
-                             "gravity earth = parallel(down);\n"
-                             "set ground = base;\n";
-    const std::vector<double> rest = Statics(text, {"th", "len", "Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz"});
-    ASSERT_EQ(rest.size(), 10u) << Messages();
-    // dV/dθ by central differences of the closed-form loop, its root bracketed around the design pose.
-    const double theta0 = std::numbers::pi / 2;
     const auto slope = [](double th) {
         const double h = 1e-6;
         return (FourBarPotential(th + h) - FourBarPotential(th - h)) / (2 * h);
     };
-    double lo = theta0 - 0.6, hi = theta0 + 0.6;
-    ASSERT_TRUE(FourBarAt(lo).closed && FourBarAt(hi).closed);
-    ASSERT_LT(slope(lo) * slope(hi), 0);
+    double lo = std::numbers::pi / 2 - 0.6, hi = std::numbers::pi / 2 + 0.6;
+    if (!FourBarAt(lo).closed || !FourBarAt(hi).closed || slope(lo) * slope(hi) >= 0)
+        return std::nan("");
     for (int k = 0; k < 80; ++k) {
         const double mid = 0.5 * (lo + hi);
         (slope(lo) * slope(mid) <= 0 ? hi : lo) = mid;
     }
-    const double theta = 0.5 * (lo + hi);
-    const double curvature = (slope(theta + 1e-4) - slope(theta - 1e-4)) / 2e-4;
+    return 0.5 * (lo + hi);
+}
+
+std::string FourBarText()
+{
+    return "body base = body();\n"
+           "body crank = body();\n"
+           "body coupler = body();\n"
+           "body rocker = body();\n"
+           "point A = point(0 [m], 0 [m], 0 [m]);\n"
+           "point B = point(0 [m], 0 [m], 1 [m]);\n"
+           "point C = point(1.5 [m], 0 [m], 1.2 [m]);\n"
+           "point D = point(2 [m], 0 [m], 0 [m]);\n"
+           "point E = point(0.5 [m], 0 [m], 2.5 [m]);\n"
+           "vector n = vector(0, -1, 0);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "body base < (A, D, E, n, ex);\n"
+           "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+           "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
+           "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mc = massNode(nc, 1 [kg], t);\n"
+           "body crank < (B, Gc, nc, mc);\n"
+           "point Gk = point(0.75 [m], 0 [m], 1.1 [m]);\n"
+           "node nk = node(Gk, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mk = massNode(nk, 1 [kg], t);\n"
+           "body coupler < (C, Gk, nk, mk);\n"
+           "point Gr = point(1.75 [m], 0 [m], 0.6 [m]);\n"
+           "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mr = massNode(nr, 1 [kg], t);\n"
+           "body rocker < (Gr, nr, mr);\n"
+           "joint hA = rotational(base, crank, A, n);\n"
+           "joint hB = rotational(crank, coupler, B, n);\n"
+           "joint hC = rotational(coupler, rocker, C, n);\n"
+           "joint hD = rotational(base, rocker, D, n);\n"
+           "force holder = spring(base, E, coupler, Gk, 200 [N/m], s0 = 0.8 [m]);\n"
+           "force push = force(coupler, Gk, ex, 30 [N], list(), fixing = unlock:);\n"
+           "sensor th = hA.gamma;\n"
+           "sensor len = distance(E, Gk);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "sensor Bx = projectionF(hB, coupler, ex, fixingVector = unlockVector:);\n"
+           "sensor Bz = projectionF(hB, coupler, ez, fixingVector = unlockVector:);\n"
+           "sensor Cx = projectionF(hC, coupler, ex, fixingVector = unlockVector:);\n"
+           "sensor Cz = projectionF(hC, coupler, ez, fixingVector = unlockVector:);\n"
+           "sensor Ax = projectionF(hA, crank, ex, fixingVector = unlockVector:);\n"
+           "sensor Az = projectionF(hA, crank, ez, fixingVector = unlockVector:);\n"
+           "sensor Dx = projectionF(hD, rocker, ex, fixingVector = unlockVector:);\n"
+           "sensor Dz = projectionF(hD, rocker, ez, fixingVector = unlockVector:);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n";
+}
+
+TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVanishes)
+{
+    const std::string text = FourBarText();
+    const std::vector<double> rest = Statics(text, {"th", "len", "Bx", "Bz", "Cx", "Cz", "Ax", "Az", "Dx", "Dz"});
+    ASSERT_EQ(rest.size(), 10u) << Messages();
+    const double theta0 = std::numbers::pi / 2, theta = FourBarRest();
+    const double curvature =
+        (FourBarPotential(theta + 1e-4) - 2 * FourBarPotential(theta) + FourBarPotential(theta - 1e-4)) / 1e-8;
     EXPECT_GT(curvature, 0);
     const FourBarPose p = FourBarAt(theta);
     const Planar mid = 0.5 * (p.B + p.C);
@@ -372,6 +393,49 @@ TEST_F(HandChecked, FourBarAtRestUnderASpringAndALoadStandsWhereItsVirtualWorkVa
     const std::vector<double> pins{FB.x, FB.z, FC.x, FC.z, FB.x, FB.z + kG, FC.x, FC.z + kG};
     for (std::size_t k = 0; k < pins.size(); ++k)
         EXPECT_NEAR(rest[2 + k], pins[k], 1e-5) << k;
+}
+
+// Left at rest by the statics, the four-bar swings about that pose at ω² = V''(θ) / J(θ), J the inertia of the
+// loop reduced to the crank, Σ m |dG/dθ|² + I (dψ/dθ)² over the links, by differences of the closed-form loop.
+TEST_F(HandChecked, FourBarSwingsAboutItsRestAtTheFrequencyOfItsReducedStiffnessAndInertia)
+{
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(FourBarText() + "command modes = normalModes();\n"), 0) << Messages();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(statics && modes);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = statics->Execute() && modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done) << Messages();
+    const double theta = FourBarRest();
+    const auto centres = [](double th) {
+        const FourBarPose p = FourBarAt(th);
+        return std::array<Planar, 3>{0.5 * p.B, 0.5 * (p.B + p.C), 0.5 * (p.C + kD)};
+    };
+    const auto angles = [](double th) {
+        const FourBarPose p = FourBarAt(th);
+        return std::array<double, 3>{th, std::atan2(p.C.z - p.B.z, p.C.x - p.B.x),
+                                     std::atan2(p.C.z - kD.z, p.C.x - kD.x)};
+    };
+    const double h = 1e-5;
+    const auto up = centres(theta + h), down = centres(theta - h);
+    const auto turnUp = angles(theta + h), turnDown = angles(theta - h);
+    double inertia = 0;
+    for (int k = 0; k < 3; ++k) {
+        const Planar v = (1 / (2 * h)) * (up[k] - down[k]);
+        const double w = (turnUp[k] - turnDown[k]) / (2 * h);
+        inertia += 1 * (v.x * v.x + v.z * v.z) + 0.05 * w * w;
+    }
+    const double hh = 1e-4;
+    const double stiffness =
+        (FourBarPotential(theta + hh) - 2 * FourBarPotential(theta) + FourBarPotential(theta - hh)) / (hh * hh);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(stiffness / inertia) / (2 * std::numbers::pi), 1e-6);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -478,6 +542,35 @@ TEST_F(HandChecked, DoublePendulumSwingsInEachModeAtItsSmallOscillationFrequency
             EXPECT_NEAR(amp * r + At(i, 0) + At(i, 1), q2, 2e-6 * amp * std::abs(r));
         }
     }
+}
+
+// The normal-modes command on the pendulum hanging at rest gives the same two frequencies, ω / 2π.
+TEST_F(HandChecked, DoublePendulumsNormalModesAreItsSmallOscillationFrequencies)
+{
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    const Pendulum2 p;
+    const double M11 = (p.m1 + p.m2) * p.L1 * p.L1 + p.J1, M12 = p.m2 * p.L1 * p.L2, M22 = p.m2 * p.L2 * p.L2 + p.J2;
+    const double K1 = (p.m1 + p.m2) * kG * p.L1, K2 = p.m2 * kG * p.L2;
+    const double a = M11 * M22 - M12 * M12, b = -(K1 * M22 + K2 * M11), c = K1 * K2;
+    const double root = std::sqrt(b * b - 4 * a * c);
+    const double expected[2] = {std::sqrt((-b - root) / (2 * a)) / (2 * std::numbers::pi),
+                                std::sqrt((-b + root) / (2 * a)) / (2 * std::numbers::pi)};
+    ASSERT_EQ(Read(DoublePendulumText(0, 0, "constRK4(1 [s], 0.01 [s])") + "command modes = normalModes();\n"), 0)
+        << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(modes);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Verify()) << Messages();
+    const bool done = modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done) << Messages();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_NEAR(modes->undampedFrequencies[k], expected[k], 1e-7) << k;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
