@@ -140,7 +140,21 @@ SliderCrank SolveSliderCrank(double theta)
     return s;
 }
 
-TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfNewtonEuler)
+// The crank's motion fixes the whole state, so every integrator records the same states, and the loads of
+// Newton-Euler at each; a multistep corrector settles the loads only to its tolerance. The torque averaged over
+// the last ten steps is its integral over them, which each method integrates at its own order, over their span:
+// implicit Euler at the first, off by about h T' / 2 (T' up to some 70 N m/s), the implicit multistep methods at
+// the second, off by a few times h² T'' / 12 (T'' up to some 1400 N m/s²).
+struct DriveCase {
+    const char* name;
+    const char* command;
+    double bound;         // N, N m
+    double averageBound;  // N m; 0: the frames are not the steps, the average is not checked
+};
+
+class DrivenSliderCrank : public HandChecked, public ::testing::WithParamInterface<DriveCase> {};
+
+TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
 {
     const SliderCrank start = SolveSliderCrank(kTheta0);
     const Planar B0{0, kR}, C0{start.x, 0};
@@ -198,15 +212,18 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
-                             "command run = constRK4(0.64 [s], 0.001 [s]);\n";
+                             "command run = " +
+                             std::string(GetParam().command) + ";\n";
     ASSERT_TRUE(
         RunWithConditions(text, {"th",  "rel", "wrist", "s", "T", "FAx", "FAz",  "FBx", "FBz",     "FBcx", "FCx",
                                  "FCz", "N",   "Nx",    "M", "v", "a",   "wrel", "MB",  "MBfixed", "Tavg"}))
         << Messages();
     ExpectAllValid();
-    ASSERT_EQ(frames.times.size(), 641u);
+    ASSERT_GE(frames.times.size(), 60u);
+    ASSERT_NEAR(frames.times.back(), 0.64, 1e-9);
+    const double bound = GetParam().bound;
     double largest = 0;
-    for (std::size_t i = 0; i < frames.times.size(); i += 8) {
+    for (std::size_t i = 0; i < frames.times.size(); i += std::max<std::size_t>(1, frames.times.size() / 80)) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);
         const SliderCrank e = SolveSliderCrank(kTheta0 + kW * t);
@@ -214,19 +231,19 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
         EXPECT_NEAR(At(i, 1), e.phi - start.phi - kW * t, 1e-8);
         EXPECT_NEAR(At(i, 2), -(e.phi - start.phi), 1e-8);
         EXPECT_NEAR(At(i, 3), e.x - start.x, 1e-9);
-        EXPECT_NEAR(At(i, 4), e.T, 1e-6);
-        EXPECT_NEAR(At(i, 5), e.FA.x, 1e-6);
-        EXPECT_NEAR(At(i, 6), e.FA.z, 1e-6);
-        EXPECT_NEAR(At(i, 7), e.FB.x, 1e-6);
-        EXPECT_NEAR(At(i, 8), e.FB.z, 1e-6);
-        EXPECT_NEAR(At(i, 9), -e.FB.x, 1e-6);
-        EXPECT_NEAR(At(i, 10), e.FC.x, 1e-6);
-        EXPECT_NEAR(At(i, 11), e.FC.z, 1e-6);
-        EXPECT_NEAR(At(i, 12), e.N, 1e-6);
-        EXPECT_NEAR(At(i, 13), 0, 1e-6);
-        EXPECT_NEAR(At(i, 14), e.M, 1e-6);
+        EXPECT_NEAR(At(i, 4), e.T, bound);
+        EXPECT_NEAR(At(i, 5), e.FA.x, bound);
+        EXPECT_NEAR(At(i, 6), e.FA.z, bound);
+        EXPECT_NEAR(At(i, 7), e.FB.x, bound);
+        EXPECT_NEAR(At(i, 8), e.FB.z, bound);
+        EXPECT_NEAR(At(i, 9), -e.FB.x, bound);
+        EXPECT_NEAR(At(i, 10), e.FC.x, bound);
+        EXPECT_NEAR(At(i, 11), e.FC.z, bound);
+        EXPECT_NEAR(At(i, 12), e.N, bound);
+        EXPECT_NEAR(At(i, 13), 0, bound);
+        EXPECT_NEAR(At(i, 14), e.M, bound);
         EXPECT_NEAR(At(i, 15), e.dx, 1e-8);
-        EXPECT_NEAR(At(i, 16), e.ddx, 1e-6);
+        EXPECT_NEAR(At(i, 16), e.ddx, bound);
         EXPECT_NEAR(At(i, 17), e.dphi - kW, 1e-8);
         // The crank pin's load on the rod about the ground's A, carried with the rod from where it stood at the
         // start (turned by φ - φ0 about the rod's centre) or left where it stands.
@@ -234,22 +251,34 @@ TEST_F(HandChecked, SliderCrankTurnedAtAConstantRateTakesTheTorqueAndPinLoadsOfN
         const Planar fromCentre = -1.0 * start.G2;
         const Planar carried = e.G2 + Planar{std::cos(turn) * fromCentre.x - std::sin(turn) * fromCentre.z,
                                              std::sin(turn) * fromCentre.x + std::cos(turn) * fromCentre.z};
-        EXPECT_NEAR(At(i, 18), Cross(e.B - carried, e.FB), 1e-6);
-        EXPECT_NEAR(At(i, 19), Cross(e.B, e.FB), 1e-6);
-        // Averaged over the last ten steps (0.01 s), the torque is its mean over that span, by Simpson's rule.
-        if (t >= 0.01 - 1e-12) {
+        EXPECT_NEAR(At(i, 18), Cross(e.B - carried, e.FB), bound);
+        EXPECT_NEAR(At(i, 19), Cross(e.B, e.FB), bound);
+        // Averaged over the last ten steps (0.01 s once the steps are 1 ms), the torque is its mean over that span,
+        // by Simpson's rule.
+        if (GetParam().averageBound > 0 && i >= 10) {
+            const double from = frames.times[i - 10];
             double sum = 0;
             const int parts = 40;
             for (int k = 0; k <= parts; ++k) {
                 const double weight = k == 0 || k == parts ? 1 : (k % 2 ? 4 : 2);
-                sum += weight * SolveSliderCrank(kTheta0 + kW * (t - 0.01 + 0.01 * k / parts)).T;
+                sum += weight * SolveSliderCrank(kTheta0 + kW * (from + (t - from) * k / parts)).T;
             }
-            EXPECT_NEAR(At(i, 20), sum / (3 * parts), 1e-6);
+            EXPECT_NEAR(At(i, 20), sum / (3 * parts), GetParam().averageBound);
         }
         largest = std::max(largest, std::abs(e.T));
     }
     EXPECT_GT(largest, 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Integrators, DrivenSliderCrank,
+    ::testing::Values(DriveCase{"constRK4", "constRK4(0.64 [s], 0.001 [s])", 1e-6, 1e-6},
+                      DriveCase{"autoRKF5", "autoRKF5(0.64 [s], 0.01 [s], 1e-6 [s], 0.01 [s], 1e-9, 1e-9)", 1e-6, 0},
+                      DriveCase{"constGear", "constGear(0.64 [s], 0.001 [s], 4)", 3e-5, 1e-3},
+                      DriveCase{"explicitEULER", "explicitEULER(0.64 [s], 0.0001 [s], stepOut = 10)", 1e-6, 0},
+                      DriveCase{"implicitEULER", "implicitEULER(0.64 [s], 0.001 [s])", 1e-6, 0.05},
+                      DriveCase{"constPARK", "constPARK(0.64 [s], 0.001 [s], 2)", 1e-6, 1e-3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
 // A four-bar in the x-z plane on four pins about n = -y: crank AB (A at the origin, B = (0, 0, 1) m), coupler
