@@ -148,14 +148,17 @@ SliderCrank SolveSliderCrank(double theta)
 struct DriveCase {
     const char* name;
     const char* command;
-    double bound;         // N, N m
-    double averageBound;  // N m; 0: the frames are not the steps, the average is not checked
+    double bound;           // N, N m
+    double averageBound;    // N m; 0: the frames are not the steps, the average is not checked
+    bool reversed = false;  // every joint names its bodies the other way round: its coordinates change sign
 };
 
 class DrivenSliderCrank : public HandChecked, public ::testing::WithParamInterface<DriveCase> {};
 
 TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
 {
+    const bool reversed = GetParam().reversed;
+    const double sign = reversed ? -1 : 1;
     const SliderCrank start = SolveSliderCrank(kTheta0);
     const Planar B0{0, kR}, C0{start.x, 0};
     const std::string text = "body base = body();\n"
@@ -181,12 +184,17 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
                              "node n3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor t3 = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
                              "MIP m3 = massNode(n3, 3 [kg], t3);\n"
-                             "body slider < (n3, m3);\n"
-                             "joint crankPin = rotational(base, crank, A, n);\n"
-                             "joint rodPin = rotational(crank, rod, B, n);\n"
-                             "joint wristPin = rotational(rod, slider, C, n);\n"
-                             "joint guide = translational(base, slider, C, ex);\n"
-                             "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                             "body slider < (n3, m3);\n" +
+                             std::string(reversed ? "joint crankPin = rotational(crank, base, A, n);\n"
+                                                    "joint rodPin = rotational(rod, crank, B, n);\n"
+                                                    "joint wristPin = rotational(slider, rod, C, n);\n"
+                                                    "joint guide = translational(slider, base, C, ex);\n"
+                                                    "function turn(t[s]) = -10 [rad/s] * #t;\n"
+                                                  : "joint crankPin = rotational(base, crank, A, n);\n"
+                                                    "joint rodPin = rotational(crank, rod, B, n);\n"
+                                                    "joint wristPin = rotational(rod, slider, C, n);\n"
+                                                    "joint guide = translational(base, slider, C, ex);\n"
+                                                    "function turn(t[s]) = 10 [rad/s] * #t;\n") +
                              "motion drive = ideal2(turn, crankPin.gamma, time);\n"
                              "sensor th = crankPin.gamma;\n"
                              "sensor rel = rodPin.gamma;\n"
@@ -227,10 +235,10 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
         const double t = frames.times[i];
         SCOPED_TRACE(t);
         const SliderCrank e = SolveSliderCrank(kTheta0 + kW * t);
-        EXPECT_NEAR(At(i, 0), kW * t, 1e-9);
-        EXPECT_NEAR(At(i, 1), e.phi - start.phi - kW * t, 1e-8);
-        EXPECT_NEAR(At(i, 2), -(e.phi - start.phi), 1e-8);
-        EXPECT_NEAR(At(i, 3), e.x - start.x, 1e-9);
+        EXPECT_NEAR(At(i, 0), sign * kW * t, 1e-9);
+        EXPECT_NEAR(At(i, 1), sign * (e.phi - start.phi - kW * t), 1e-8);
+        EXPECT_NEAR(At(i, 2), -sign * (e.phi - start.phi), 1e-8);
+        EXPECT_NEAR(At(i, 3), sign * (e.x - start.x), 1e-9);
         EXPECT_NEAR(At(i, 4), e.T, bound);
         EXPECT_NEAR(At(i, 5), e.FA.x, bound);
         EXPECT_NEAR(At(i, 6), e.FA.z, bound);
@@ -242,9 +250,9 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
         EXPECT_NEAR(At(i, 12), e.N, bound);
         EXPECT_NEAR(At(i, 13), 0, bound);
         EXPECT_NEAR(At(i, 14), e.M, bound);
-        EXPECT_NEAR(At(i, 15), e.dx, 1e-8);
-        EXPECT_NEAR(At(i, 16), e.ddx, bound);
-        EXPECT_NEAR(At(i, 17), e.dphi - kW, 1e-8);
+        EXPECT_NEAR(At(i, 15), sign * e.dx, 1e-8);
+        EXPECT_NEAR(At(i, 16), sign * e.ddx, bound);
+        EXPECT_NEAR(At(i, 17), sign * (e.dphi - kW), 1e-8);
         // The crank pin's load on the rod about the ground's A, carried with the rod from where it stood at the
         // start (turned by φ - φ0 about the rod's centre) or left where it stands.
         const double turn = e.phi - start.phi;
@@ -277,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"constGear", "constGear(0.64 [s], 0.001 [s], 4)", 3e-5, 1e-3},
                       DriveCase{"explicitEULER", "explicitEULER(0.64 [s], 0.0001 [s], stepOut = 10)", 1e-6, 0},
                       DriveCase{"implicitEULER", "implicitEULER(0.64 [s], 0.001 [s])", 1e-6, 0.05},
-                      DriveCase{"constPARK", "constPARK(0.64 [s], 0.001 [s], 2)", 1e-6, 1e-3}),
+                      DriveCase{"constPARK", "constPARK(0.64 [s], 0.001 [s], 2)", 1e-6, 1e-3},
+                      DriveCase{"constRK4JointsReversed", "constRK4(0.64 [s], 0.001 [s])", 1e-6, 1e-6, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
