@@ -97,8 +97,9 @@ constexpr double kM1 = 1, kM2 = 2, kJ2 = 0.03, kM3 = 3;
 // the torque T of the motion on the crank about n; the guide's moment on the slider about C, M, keeps the
 // slider from turning under the inertia and weight of its centre below the pin.
 struct SliderCrank {
-    double phi, dphi, x, dx, ddx;  // the rod's angle from x and its rate, the slider's place along x and its rates
-    Planar B, G2;                  // the crank pin and the rod's centre
+    double phi, dphi, ddphi, x, dx, ddx;  // the rod's angle from x and its rates, the slider's place and its rates
+    Planar B, G2, a2;                     // the crank pin, the rod's centre and its acceleration
+    double energy;                        // the kinetic energy of the three links
     Planar FA, FB, FC;
     double N, T, M;
 };
@@ -122,6 +123,12 @@ SliderCrank SolveSliderCrank(double theta)
     s.B = kR * Planar{std::cos(theta), std::sin(theta)};
     s.G2 = s.B + 0.5 * kL * e;
     const Planar a2 = aB + 0.5 * kL * (ddphi * across - dphi * dphi * e);
+    s.ddphi = ddphi;
+    s.a2 = a2;
+    const Planar vB = kR * w * Planar{-std::sin(theta), std::cos(theta)}, v1 = 0.5 * vB;
+    const Planar v2 = vB + 0.5 * kL * dphi * across;
+    s.energy = 0.5 * (2e-3 * w * w + kM1 * (v1.x * v1.x + v1.z * v1.z) + kM2 * (v2.x * v2.x + v2.z * v2.z) +
+                      kJ2 * dphi * dphi + kM3 * s.dx * s.dx);
     // Slider: m3 x'' = -F_Cx; 0 = -F_Cz + N - m3 g.
     s.FC.x = -kM3 * ddx;
     // Rod: m2 a2 = F_B + F_C - m2 g ez; J2 φ'' = (B - G2) x F_B + (C - G2) x F_C with B - G2 = -(l/2) e.
@@ -217,14 +224,19 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
                              "sensor MB = projectionM(rodPin, rod, A, n);\n"
                              "sensor MBfixed = projectionM(rodPin, rod, A, n, fixing = unlock:);\n"
                              "sensor Tavg = projectionM(drive, crank, A, n, valueAveraging = 10);\n"
+                             "sensor wr = rotVelocity(base, n, rod);\n"
+                             "sensor ar = rotAcceleration(base, n, rod);\n"
+                             "sensor a2x = transAcceleration(base, ex, rod, G2);\n"
+                             "sensor a2z = transAcceleration(base, ez, rod, G2);\n"
+                             "sensor ke = kEnergy();\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = " +
                              std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(
-        RunWithConditions(text, {"th",  "rel", "wrist", "s", "T", "FAx", "FAz",  "FBx", "FBz",     "FBcx", "FCx",
-                                 "FCz", "N",   "Nx",    "M", "v", "a",   "wrel", "MB",  "MBfixed", "Tavg"}))
+    ASSERT_TRUE(RunWithConditions(text, {"th",   "rel",     "wrist", "s",  "T",  "FAx", "FAz", "FBx", "FBz",
+                                         "FBcx", "FCx",     "FCz",   "N",  "Nx", "M",   "v",   "a",   "wrel",
+                                         "MB",   "MBfixed", "Tavg",  "wr", "ar", "a2x", "a2z", "ke"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GE(frames.times.size(), 60u);
@@ -273,6 +285,12 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
             }
             EXPECT_NEAR(At(i, 20), sum / (3 * parts), GetParam().averageBound);
         }
+        // The rod's rates, its centre's acceleration and the links' kinetic energy, by the same kinematics.
+        EXPECT_NEAR(At(i, 21), e.dphi, 1e-8);
+        EXPECT_NEAR(At(i, 22), e.ddphi, bound);
+        EXPECT_NEAR(At(i, 23), e.a2.x, bound);
+        EXPECT_NEAR(At(i, 24), e.a2.z, bound);
+        EXPECT_NEAR(At(i, 25), e.energy, 1e-8);
         largest = std::max(largest, std::abs(e.T));
     }
     EXPECT_GT(largest, 1.0);
