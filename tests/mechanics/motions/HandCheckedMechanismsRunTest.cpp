@@ -495,6 +495,89 @@ TEST_F(HandChecked, FourBarSwingsAboutItsRestAtTheFrequencyOfItsReducedStiffness
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// The example four-bar let go from its design pose: crank A = (0, 0, 0) to B = (0.3, 0, 0.4) m on a pin about y,
+// coupler B to C = (2, 0, 1) m, rocker from C down to D = (2, 0, 0) on a cylindrical pin about y (the coupler meets
+// it in a ball, so the loop has no repeated row); each link 1 kg at its middle, 0.05 kg m² about every axis; a
+// spring of 50 N/m, free at 0.5 m, from the ground's (1, 0, 1.5) m to the coupler's middle; gravity along -z.
+// Nothing pushes the rocker along its pin, so it stays where it is on it; the rocker's angle is the loop's for
+// the crank's; and the energy ke + g Σ m z + k (s - s0)² / 2 stays that of the start under RK4.
+Planar LoopPoint(Planar B, Planar D, double toB, double toD)
+{
+    const Planar d = D - B;
+    const double dist = std::hypot(d.x, d.z);
+    const double along = (toB * toB - toD * toD + dist * dist) / (2 * dist);
+    const double h = std::sqrt(std::max(toB * toB - along * along, 0.0));
+    const Planar u = (1 / dist) * d, left{-u.z, u.x};
+    return B + along * u + h * left;
+}
+
+TEST_F(HandChecked, ExampleFourBarSwingsOnItsLoopKeepingItsEnergy)
+{
+    const std::string text = "body base = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point D = point(2 [m], 0 [m], 0 [m]);\n"
+                             "vector axis = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "point anchor = point(1 [m], 0 [m], 1.5 [m]);\n"
+                             "body base < (A, D, axis, ez, anchor);\n"
+                             "point B = point(0.3 [m], 0 [m], 0.4 [m]);\n"
+                             "point C = point(2 [m], 0 [m], 1 [m]);\n"
+                             "tensor rod = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+                             "body crank = body();\n"
+                             "point crankCentre = point(0.15 [m], 0 [m], 0.2 [m]);\n"
+                             "node crankCm = node(crankCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP crankMass = massNode(crankCm, 1 [kg], rod);\n"
+                             "body crank < (B, crankCentre, crankCm, crankMass);\n"
+                             "body coupler = body();\n"
+                             "point couplerCentre = point(1.15 [m], 0 [m], 0.7 [m]);\n"
+                             "node couplerCm = node(couplerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP couplerMass = massNode(couplerCm, 1 [kg], rod);\n"
+                             "body coupler < (C, couplerCentre, couplerCm, couplerMass);\n"
+                             "body rocker = body();\n"
+                             "point rockerCentre = point(2 [m], 0 [m], 0.5 [m]);\n"
+                             "node rockerCm = node(rockerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP rockerMass = massNode(rockerCm, 1 [kg], rod);\n"
+                             "body rocker < (rockerCentre, rockerCm, rockerMass);\n"
+                             "joint crankPin = rotational(base, crank, A, axis);\n"
+                             "joint couplerPin = rotational(crank, coupler, B, axis);\n"
+                             "joint ball = spherical(coupler, rocker, C);\n"
+                             "joint rockerPin = cylindrical(base, rocker, D, axis);\n"
+                             "force holder = spring(base, anchor, coupler, couplerCentre, 50 [N/m], s0 = 0.5 [m]);\n"
+                             "sensor th = crankPin.gamma;\n"
+                             "sensor ga = rockerPin.gamma;\n"
+                             "sensor sl = rockerPin.s;\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor z1 = bodyDisplacement(base, A, ez, crank, crankCentre);\n"
+                             "sensor z2 = bodyDisplacement(base, A, ez, coupler, couplerCentre);\n"
+                             "sensor z3 = bodyDisplacement(base, A, ez, rocker, rockerCentre);\n"
+                             "sensor len = distance(anchor, couplerCentre);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"th", "ga", "sl", "ke", "z1", "z2", "z3", "len"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    const double spring0 = std::hypot(0.15, 0.8) - 0.5;
+    const double start = kG * (0.2 + 0.7 + 0.5) + 0.5 * 50 * spring0 * spring0;
+    const double theta0 = std::atan2(0.4, 0.3), lBC = std::hypot(1.7, 0.6);
+    double swing = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        // Turning about +y is turning from z towards x, against the planar angles from x towards z.
+        const double theta = theta0 - At(i, 0);
+        const Planar Bt = 0.5 * Planar{std::cos(theta), std::sin(theta)}, Ct = LoopPoint(Bt, {2, 0}, lBC, 1);
+        const double rocker = std::atan2(Ct.z, Ct.x - 2);
+        EXPECT_NEAR(At(i, 1), -(rocker - std::numbers::pi / 2), 1e-8);
+        EXPECT_NEAR(At(i, 2), 0, 1e-9);
+        const double energy = At(i, 3) + kG * (At(i, 4) + At(i, 5) + At(i, 6)) + 0.5 * 50 * std::pow(At(i, 7) - 0.5, 2);
+        EXPECT_NEAR(energy, start, 1e-6);
+        swing = std::max(swing, std::abs(At(i, 0)));
+    }
+    EXPECT_GT(swing, 0.3);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // A double pendulum in the x-z plane on two pins about n = -y: a 1 kg bob (1e-3 kg m² about its centre)
 // L1 = 1 m below the pivot, a 0.5 kg bob (5e-4 kg m²) L2 = 0.7 m below the first; θ1, θ2 their absolute
 // angles from the downward vertical towards x. Its linear modes come from M q'' + K q = 0 with
