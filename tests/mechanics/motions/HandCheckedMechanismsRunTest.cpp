@@ -713,30 +713,36 @@ TEST_F(HandChecked, DoublePendulumsNormalModesAreItsSmallOscillationFrequencies)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// A compound pendulum on a ball joint at the origin made of two masses on one body: a 2 kg point 0.5 m below the
-// joint and a 1 kg node 1.2 m below it whose axes are turned (its X along y, its Y along x), with 0.01, 0.03 and
-// 0.02 kg m² about its own axes. About the joint J_y = 2 · 0.25 + 1.44 + 0.01 = 1.95 and J_x = 0.5 + 1.44 + 0.03
-// = 1.97 kg m², and gravity gives both swings the stiffness (2 · 0.5 + 1.2) g: the normal modes are
-// √(2.2 g / J) / 2π, the swing about x the slower.
-TEST_F(HandChecked, PendulumOfTwoMassesOnOneBodySwingsAtTheFrequenciesOfItsSummedInertia)
+// A compound pendulum on a ball joint at the origin made of two masses: a 2 kg point 0.5 m below the joint and a
+// 1 kg node 1.2 m below it whose axes are turned (its X along y, its Y along x), with 0.01, 0.03 and 0.02 kg m²
+// about its own axes, both on one body or each on a body of its own, the two welded by a rigid joint. About the
+// joint J_y = 2 · 0.25 + 1.44 + 0.01 = 1.95 and J_x = 0.5 + 1.44 + 0.03 = 1.97 kg m², and gravity gives both swings
+// the stiffness (2 · 0.5 + 1.2) g: the normal modes are √(2.2 g / J) / 2π, the swing about x the slower.
+struct TwoMassCase {
+    const char* name;
+    const char* bodies;  // the bodies carrying m1 at Q1 and m2 at N2, the one on the ball named "arm"
+};
+
+class TwoMassPendulum : public HandChecked, public ::testing::WithParamInterface<TwoMassCase> {};
+
+TEST_P(TwoMassPendulum, SwingsAtTheFrequenciesOfItsSummedInertia)
 {
     mekvora::test::TempDir folder;
     ModesProject() = (folder / "model.mlr").string();
     mekvora::test::writeFile(ModesProject(), "");
     SetActiveProjectFileSource(+[] { return ModesProject(); });
-    const std::string text = "body base = body();\n"
-                             "body arm = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "body base < (O);\n"
-                             "point Q1 = point(0 [m], 0 [m], -0.5 [m]);\n"
-                             "point Q2 = point(0 [m], 0 [m], -1.2 [m]);\n"
-                             "vector vx = vector(0, 1, 0);\n"
-                             "vector vy = vector(1, 0, 0);\n"
-                             "node N2 = nodeXY(Q2, vx, vy);\n"
-                             "tensor t2 = mainTensor(0.01 [kg m2], 0.03 [kg m2], 0.02 [kg m2]);\n"
-                             "MIP m1 = massPoint(Q1, 2 [kg]);\n"
-                             "MIP m2 = massNode(N2, 1 [kg], t2);\n"
-                             "body arm < (Q1, Q2, N2, m1, m2);\n"
+    const std::string text = std::string("body base = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "body base < (O);\n"
+                                         "point Q1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+                                         "point Q2 = point(0 [m], 0 [m], -1.2 [m]);\n"
+                                         "vector vx = vector(0, 1, 0);\n"
+                                         "vector vy = vector(1, 0, 0);\n"
+                                         "node N2 = nodeXY(Q2, vx, vy);\n"
+                                         "tensor t2 = mainTensor(0.01 [kg m2], 0.03 [kg m2], 0.02 [kg m2]);\n"
+                                         "MIP m1 = massPoint(Q1, 2 [kg]);\n"
+                                         "MIP m2 = massNode(N2, 1 [kg], t2);\n") +
+                             GetParam().bodies +
                              "joint ball = spherical(base, arm, O);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
@@ -754,6 +760,16 @@ TEST_F(HandChecked, PendulumOfTwoMassesOnOneBodySwingsAtTheFrequenciesOfItsSumme
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(2.2 * kG / 1.97) / (2 * std::numbers::pi), 1e-7);
     EXPECT_NEAR(modes->undampedFrequencies[1], std::sqrt(2.2 * kG / 1.95) / (2 * std::numbers::pi), 1e-7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bodies, TwoMassPendulum,
+                         ::testing::Values(TwoMassCase{"OneBody", "body arm = body();\n"
+                                                                  "body arm < (Q1, Q2, N2, m1, m2);\n"},
+                                           TwoMassCase{"TwoWeldedBodies", "body arm = body();\n"
+                                                                          "body tip = body();\n"
+                                                                          "body arm < (Q1, m1);\n"
+                                                                          "body tip < (Q2, N2, m2);\n"
+                                                                          "joint weld = rigid(list(arm, tip));\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
 // A body on a spring rubbing on its joint with a Coulomb friction F (a stiff pre-sliding spring, no static
