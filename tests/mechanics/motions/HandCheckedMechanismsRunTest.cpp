@@ -511,50 +511,56 @@ Planar LoopPoint(Planar B, Planar D, double toB, double toD)
     return B + along * u + h * left;
 }
 
+std::string ExampleFourBarText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "point A = point(0 [m], 0 [m], 0 [m]);\n"
+           "point D = point(2 [m], 0 [m], 0 [m]);\n"
+           "vector axis = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "point anchor = point(1 [m], 0 [m], 1.5 [m]);\n"
+           "body base < (A, D, axis, ez, anchor);\n"
+           "point B = point(0.3 [m], 0 [m], 0.4 [m]);\n"
+           "point C = point(2 [m], 0 [m], 1 [m]);\n"
+           "tensor rod = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+           "body crank = body();\n"
+           "point crankCentre = point(0.15 [m], 0 [m], 0.2 [m]);\n"
+           "node crankCm = node(crankCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP crankMass = massNode(crankCm, 1 [kg], rod);\n"
+           "body crank < (B, crankCentre, crankCm, crankMass);\n"
+           "body coupler = body();\n"
+           "point couplerCentre = point(1.15 [m], 0 [m], 0.7 [m]);\n"
+           "node couplerCm = node(couplerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP couplerMass = massNode(couplerCm, 1 [kg], rod);\n"
+           "body coupler < (C, couplerCentre, couplerCm, couplerMass);\n"
+           "body rocker = body();\n"
+           "point rockerCentre = point(2 [m], 0 [m], 0.5 [m]);\n"
+           "node rockerCm = node(rockerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP rockerMass = massNode(rockerCm, 1 [kg], rod);\n"
+           "body rocker < (rockerCentre, rockerCm, rockerMass);\n"
+           "joint crankPin = rotational(base, crank, A, axis);\n"
+           "joint couplerPin = rotational(crank, coupler, B, axis);\n"
+           "joint ball = spherical(coupler, rocker, C);\n"
+           "joint rockerPin = cylindrical(base, rocker, D, axis);\n"
+           "force holder = spring(base, anchor, coupler, couplerCentre, 50 [N/m], s0 = 0.5 [m]);\n"
+           "sensor th = crankPin.gamma;\n"
+           "sensor ga = rockerPin.gamma;\n"
+           "sensor sl = rockerPin.s;\n"
+           "sensor ke = kEnergy();\n"
+           "sensor z1 = bodyDisplacement(base, A, ez, crank, crankCentre);\n"
+           "sensor z2 = bodyDisplacement(base, A, ez, coupler, couplerCentre);\n"
+           "sensor z3 = bodyDisplacement(base, A, ez, rocker, rockerCentre);\n"
+           "sensor len = distance(anchor, couplerCentre);\n" +
+           extra +
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "set ground = base;\n"
+           "command run = constRK4(3 [s], 0.001 [s]);\n";
+}
+
 TEST_F(HandChecked, ExampleFourBarSwingsOnItsLoopKeepingItsEnergy)
 {
-    const std::string text = "body base = body();\n"
-                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point D = point(2 [m], 0 [m], 0 [m]);\n"
-                             "vector axis = vector(0, 1, 0);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "point anchor = point(1 [m], 0 [m], 1.5 [m]);\n"
-                             "body base < (A, D, axis, ez, anchor);\n"
-                             "point B = point(0.3 [m], 0 [m], 0.4 [m]);\n"
-                             "point C = point(2 [m], 0 [m], 1 [m]);\n"
-                             "tensor rod = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-                             "body crank = body();\n"
-                             "point crankCentre = point(0.15 [m], 0 [m], 0.2 [m]);\n"
-                             "node crankCm = node(crankCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP crankMass = massNode(crankCm, 1 [kg], rod);\n"
-                             "body crank < (B, crankCentre, crankCm, crankMass);\n"
-                             "body coupler = body();\n"
-                             "point couplerCentre = point(1.15 [m], 0 [m], 0.7 [m]);\n"
-                             "node couplerCm = node(couplerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP couplerMass = massNode(couplerCm, 1 [kg], rod);\n"
-                             "body coupler < (C, couplerCentre, couplerCm, couplerMass);\n"
-                             "body rocker = body();\n"
-                             "point rockerCentre = point(2 [m], 0 [m], 0.5 [m]);\n"
-                             "node rockerCm = node(rockerCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP rockerMass = massNode(rockerCm, 1 [kg], rod);\n"
-                             "body rocker < (rockerCentre, rockerCm, rockerMass);\n"
-                             "joint crankPin = rotational(base, crank, A, axis);\n"
-                             "joint couplerPin = rotational(crank, coupler, B, axis);\n"
-                             "joint ball = spherical(coupler, rocker, C);\n"
-                             "joint rockerPin = cylindrical(base, rocker, D, axis);\n"
-                             "force holder = spring(base, anchor, coupler, couplerCentre, 50 [N/m], s0 = 0.5 [m]);\n"
-                             "sensor th = crankPin.gamma;\n"
-                             "sensor ga = rockerPin.gamma;\n"
-                             "sensor sl = rockerPin.s;\n"
-                             "sensor ke = kEnergy();\n"
-                             "sensor z1 = bodyDisplacement(base, A, ez, crank, crankCentre);\n"
-                             "sensor z2 = bodyDisplacement(base, A, ez, coupler, couplerCentre);\n"
-                             "sensor z3 = bodyDisplacement(base, A, ez, rocker, rockerCentre);\n"
-                             "sensor len = distance(anchor, couplerCentre);\n"
-                             "vector down = vector(0, 0, -1);\n"
-                             "gravity earth = parallel(down);\n"
-                             "set ground = base;\n"
-                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    const std::string text = ExampleFourBarText("");
     ASSERT_TRUE(RunWithConditions(text, {"th", "ga", "sl", "ke", "z1", "z2", "z3", "len"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 3001u);
@@ -575,6 +581,31 @@ TEST_F(HandChecked, ExampleFourBarSwingsOnItsLoopKeepingItsEnergy)
         swing = std::max(swing, std::abs(At(i, 0)));
     }
     EXPECT_GT(swing, 0.3);
+}
+
+// The same four-bar started by its initial conditions at another crank angle, 0.4 rad further from z towards x
+// about y, turning at 2 rad/s: the conditions close the loop there, the rocker at the loop's angle and rate for
+// the crank's (the rate by differences of the closed-form loop), still at its place on its pin.
+TEST_F(HandChecked, ExampleFourBarStartsFromItsConditionsOnItsLoop)
+{
+    const std::string text = ExampleFourBarText("condition at = sensorValue(th, 0.4 [rad]);\n"
+                                                "condition spin = rotVelocity(base, axis, crank, 2 [rad/s]);\n"
+                                                "sensor wr = rotVelocity(base, axis, rocker);\n"
+                                                "sensor wc = rotVelocity(base, axis, crank);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"th", "ga", "sl", "wc", "wr"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 1u);
+    const double theta0 = std::atan2(0.4, 0.3), lBC = std::hypot(1.7, 0.6);
+    const auto rockerAt = [&](double turn) {
+        const double theta = theta0 - turn;
+        const Planar Bt = 0.5 * Planar{std::cos(theta), std::sin(theta)}, Ct = LoopPoint(Bt, {2, 0}, lBC, 1);
+        return -(std::atan2(Ct.z, Ct.x - 2) - std::numbers::pi / 2);
+    };
+    EXPECT_NEAR(At(0, 0), 0.4, 1e-9);
+    EXPECT_NEAR(At(0, 1), rockerAt(0.4), 1e-8);
+    EXPECT_NEAR(At(0, 2), 0, 1e-9);
+    EXPECT_NEAR(At(0, 3), 2, 1e-9);
+    EXPECT_NEAR(At(0, 4), 2 * (rockerAt(0.4 + 1e-6) - rockerAt(0.4 - 1e-6)) / 2e-6, 1e-6);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
