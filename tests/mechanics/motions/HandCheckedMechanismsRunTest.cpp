@@ -883,6 +883,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
+// A 1 kg bead on a guide along x fixed in an arm that a motion turns about z at ω = 3 rad/s, let go r0 = 0.5 m from
+// the axis, rubbing on the guide with F = 2 N (its direction carried by the arm; no gravity): the centrifugal pull
+// m ω² r0 = 4.5 N passes the friction, and the bead runs out by m r'' = m ω² r - F, r = a + (r0 - a) cosh ωt with
+// a = F / (m ω²); the friction holds it back by F along the arm.
+TEST_F(HandChecked, BeadRubbingOnATurningGuideRunsOutAgainstItsFriction)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "body bead = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (O, ez);\n"
+                             "node na = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], ta);\n"
+                             "body arm < (na, ma, ex);\n"
+                             "point P0 = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "node nb = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tb = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                             "MIP mb = massNode(nb, 1 [kg], tb);\n"
+                             "body bead < (P0, nb, mb);\n"
+                             "joint hinge = rotational(base, arm, O, ez);\n"
+                             "joint guide = translational(arm, bead, P0, ex);\n"
+                             "function turn(t[s]) = 3 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "sensor rub = 2 [N];\n"
+                             "force R = transFrict(bead, P0, arm, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                             "sensor r = guide.s;\n"
+                             "sensor Fr = projectionF(R, bead, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.6 [s], 0.0002 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"r", "Fr"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    const double w = 3, r0 = 0.5, a = 2.0 / (w * w);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        // On the pre-sliding spring (F / k_f = 2 µm) the bead starts by the net pull m ω² r0 - k_f x, faster than
+        // by m ω² r0 - F, and leaves it some 1.2 mm/s ahead, which the run out grows as sinh ωt / ω (a
+        // simulation of that law by small steps gives the same lead to 1e-7 m).
+        EXPECT_NEAR(r0 + At(i, 0), a + (r0 - a) * std::cosh(w * t), 1e-5 + 1.5e-3 * std::sinh(w * t) / w);
+        if (t > 0.01) {
+            EXPECT_NEAR(At(i, 1), -2, 1e-9);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // A gear pair of ratio 2 on horizontal shafts along y, 0.15 m apart: the input a, balanced, turned at 10 rad/s
 // about y by a motion; the output b, turning the other way at 5 rad/s (about n = -y), carries 2 kg at e = 0.1 m
 // from its axis, level with it at the start. At constant rates the gear holds the output against the weight's
