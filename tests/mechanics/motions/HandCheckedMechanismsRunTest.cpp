@@ -229,6 +229,7 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
                              "sensor a2x = transAcceleration(base, ex, rod, G2);\n"
                              "sensor a2z = transAcceleration(base, ez, rod, G2);\n"
                              "sensor ke = kEnergy();\n"
+                             "sensor MG1 = projectionM(rodPin, rod, G1, n, fixing = unlock:);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
@@ -236,7 +237,7 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
                              std::string(GetParam().command) + ";\n";
     ASSERT_TRUE(RunWithConditions(text, {"th",   "rel",     "wrist", "s",  "T",  "FAx", "FAz", "FBx", "FBz",
                                          "FBcx", "FCx",     "FCz",   "N",  "Nx", "M",   "v",   "a",   "wrel",
-                                         "MB",   "MBfixed", "Tavg",  "wr", "ar", "a2x", "a2z", "ke"}))
+                                         "MB",   "MBfixed", "Tavg",  "wr", "ar", "a2x", "a2z", "ke",  "MG1"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GE(frames.times.size(), 60u);
@@ -291,6 +292,8 @@ TEST_P(DrivenSliderCrank, TakesTheTorqueAndPinLoadsOfNewtonEulerOverAWholeTurn)
         EXPECT_NEAR(At(i, 23), e.a2.x, bound);
         EXPECT_NEAR(At(i, 24), e.a2.z, bound);
         EXPECT_NEAR(At(i, 25), e.energy, 1e-8);
+        // About the crank's centre, a point of another moving body, where it now is.
+        EXPECT_NEAR(At(i, 26), Cross(0.5 * e.B, e.FB), bound);
         largest = std::max(largest, std::abs(e.T));
     }
     EXPECT_GT(largest, 1.0);
