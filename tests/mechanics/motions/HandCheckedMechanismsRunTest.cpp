@@ -310,6 +310,64 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"constRK4JointsReversed", "constRK4(0.64 [s], 0.001 [s])", 1e-6, 1e-6, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same slider-crank at rest at θ = 60°, its crank held there by a motion, pushed back along -x by P = 100 N on
+// the slider, under gravity: the motion holds it with the torque of virtual work, T = -(Σ Q · dq/dθ) over the
+// loads, -P dx/dθ - g (m1 dz1/dθ + m2 dz2/dθ) with x, z1 = (r/2) sin θ, z2 = r sin θ + (l/2) sin φ of the loop.
+// (The static equilibrium refuses a mechanism its motions leave without a degree of freedom, so the user holds
+// it in a run, where it stays at rest.)
+TEST_F(HandChecked, SliderCrankHeldAtRestTakesTheTorqueOfVirtualWork)
+{
+    const double theta = std::numbers::pi / 3;
+    const double sphi = -kR * std::sin(theta) / kL, cphi = std::sqrt(1 - sphi * sphi);
+    const Planar B{kR * std::cos(theta), kR * std::sin(theta)}, C{B.x + kL * cphi, 0};
+    const std::string text = "body base = body();\n"
+                             "body crank = body();\n"
+                             "body rod = body();\n"
+                             "body slider = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector n = vector(0, -1, 0);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (A, n, ex);\n" +
+                             Point("B", B.x, B.z) + Point("G1", B.x / 2, B.z / 2) +
+                             "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body crank < (B, G1, n1, m1);\n" +
+                             Point("C", C.x, C.z) + Point("G2", (B.x + C.x) / 2, B.z / 2) +
+                             "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t2 = mainTensor(1e-3 [kg m2], 0.03 [kg m2], 0.03 [kg m2]);\n"
+                             "MIP m2 = massNode(n2, 2 [kg], t2);\n"
+                             "body rod < (C, G2, n2, m2);\n"
+                             "node n3 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t3 = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m3 = massNode(n3, 3 [kg], t3);\n"
+                             "body slider < (n3, m3);\n"
+                             "joint crankPin = rotational(base, crank, A, n);\n"
+                             "joint rodPin = rotational(crank, rod, B, n);\n"
+                             "joint wristPin = rotational(rod, slider, C, n);\n"
+                             "joint guide = translational(base, slider, C, ex);\n"
+                             "function hold(t[s]) = 0 [rad];\n"
+                             "motion drive = ideal2(hold, crankPin.gamma, time);\n"
+                             "force push = force(slider, C, ex, -100 [N], list(), fixing = unlock:);\n"
+                             "sensor T = projectionM(drive, crank, A, n);\n"
+                             "sensor th = crankPin.gamma;\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"T", "th"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 101u);
+    const double dphi = -kR * std::cos(theta) / (kL * cphi);
+    const double dx = -kR * std::sin(theta) - kL * sphi * dphi;
+    const double dz1 = 0.5 * kR * std::cos(theta), dz2 = kR * std::cos(theta) + 0.5 * kL * cphi * dphi;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 1), 0, 1e-12);
+        EXPECT_NEAR(At(i, 0), 100 * dx + kG * (kM1 * dz1 + kM2 * dz2), 1e-8);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A four-bar in the x-z plane on four pins about n = -y: crank AB (A at the origin, B = (0, 0, 1) m), coupler
 // BC to C = (1.5, 0, 1.2) m, rocker DC from D = (2, 0, 0); each link 1 kg at its middle. A spring of 200 N/m
