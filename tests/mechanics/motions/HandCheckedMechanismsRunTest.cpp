@@ -689,7 +689,8 @@ std::string DoublePendulumText(double theta1, double theta2, const std::string& 
            "point O = point(0 [m], 0 [m], 0 [m]);\n"
            "vector n = vector(0, -1, 0);\n"
            "vector ez = vector(0, 0, 1);\n"
-           "body base < (O, n, ez);\n" +
+           "vector ex = vector(1, 0, 0);\n"
+           "body base < (O, n, ez, ex);\n" +
            Point("P1", x1, z1) +
            "node c1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
            "tensor t1 = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
@@ -707,6 +708,12 @@ std::string DoublePendulumText(double theta1, double theta2, const std::string& 
            "sensor ke = kEnergy();\n"
            "sensor z1 = bodyDisplacement(base, O, ez, b1, P1);\n"
            "sensor z2 = bodyDisplacement(base, O, ez, b2, P2);\n"
+           "sensor w1 = rotVelocity(base, n, b1);\n"
+           "sensor w2 = rotVelocity(base, n, b2);\n"
+           "sensor F1x = projectionF(h1, b1, ex, fixingVector = unlockVector:);\n"
+           "sensor F1z = projectionF(h1, b1, ez, fixingVector = unlockVector:);\n"
+           "sensor F2x = projectionF(h2, b2, ex, fixingVector = unlockVector:);\n"
+           "sensor F2z = projectionF(h2, b2, ez, fixingVector = unlockVector:);\n"
            "vector down = vector(0, 0, -1);\n"
            "gravity earth = parallel(down);\n"
            "set ground = base;\n"
@@ -744,6 +751,44 @@ TEST_F(HandChecked, DoublePendulumKeepsItsEnergyWithAnErrorOfTheFourthOrderUnder
         EXPECT_GT(ratio, 11) << k;
         EXPECT_LT(ratio, 22) << k;
     }
+}
+
+// Swinging freely from θ1 = 60°, θ2 = 0, the pins carry at every frame the loads of Newton-Euler for the state the
+// frame records: the accelerations from Lagrange's equations, M(θ) θ'' = -m2 L1 L2 sin(θ1 - θ2) (θ2'², -θ1'²) -
+// g ((m1 + m2) L1 sin θ1, m2 L2 sin θ2), M = [M11, m2 L1 L2 cos(θ1 - θ2); ., M22]; then the second pin holds the
+// second bob with F2 = m2 (a2 + g ez) and the first the first with F1 = m1 (a1 + g ez) + F2.
+TEST_F(HandChecked, DoublePendulumsPinsCarryTheLoadsOfNewtonEulerAtEveryFrame)
+{
+    const Pendulum2 p;
+    const double theta10 = std::numbers::pi / 3;
+    ASSERT_TRUE(RunWithConditions(DoublePendulumText(theta10, 0, "constRK4(2 [s], 0.002 [s])"),
+                                  {"g1", "g2", "w1", "w2", "F1x", "F1z", "F2x", "F2z"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    double largest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 5) {
+        SCOPED_TRACE(frames.times[i]);
+        const double t1 = theta10 + At(i, 0), t2 = At(i, 0) + At(i, 1), w1 = At(i, 2), w2 = At(i, 3);
+        const double c = std::cos(t1 - t2), sn = std::sin(t1 - t2);
+        const double M11 = (p.m1 + p.m2) * p.L1 * p.L1 + p.J1, M12 = p.m2 * p.L1 * p.L2 * c;
+        const double M22 = p.m2 * p.L2 * p.L2 + p.J2;
+        const double r1 = -p.m2 * p.L1 * p.L2 * sn * w2 * w2 - (p.m1 + p.m2) * kG * p.L1 * std::sin(t1);
+        const double r2 = p.m2 * p.L1 * p.L2 * sn * w1 * w1 - p.m2 * kG * p.L2 * std::sin(t2);
+        const double det = M11 * M22 - M12 * M12;
+        const double e1 = (r1 * M22 - M12 * r2) / det, e2 = (M11 * r2 - M12 * r1) / det;
+        const Planar a1 =
+            p.L1 * Planar{std::cos(t1) * e1 - std::sin(t1) * w1 * w1, std::sin(t1) * e1 + std::cos(t1) * w1 * w1};
+        const Planar a2 =
+            a1 + p.L2 * Planar{std::cos(t2) * e2 - std::sin(t2) * w2 * w2, std::sin(t2) * e2 + std::cos(t2) * w2 * w2};
+        const Planar F2 = p.m2 * (a2 + Planar{0, kG}), F1 = p.m1 * (a1 + Planar{0, kG}) + F2;
+        EXPECT_NEAR(At(i, 4), F1.x, 1e-7);
+        EXPECT_NEAR(At(i, 5), F1.z, 1e-7);
+        EXPECT_NEAR(At(i, 6), F2.x, 1e-7);
+        EXPECT_NEAR(At(i, 7), F2.z, 1e-7);
+        largest = std::max(largest, std::abs(At(i, 1)));
+    }
+    EXPECT_GT(largest, 0.5);
 }
 
 // Set in one of its mode shapes at a = 1e-4 rad from rest, the pendulum swings in that shape at that mode's
