@@ -310,6 +310,65 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"constRK4JointsReversed", "constRK4(0.64 [s], 0.001 [s])", 1e-6, 1e-6, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same slider-crank driven by a motion of the rod pin's relative angle, the one the constant crank rate gives,
+// β(t) = φ(θ0 + ω t) - φ0 - ω t with sin φ = -(r / l) sin θ: β falls steadily with θ, so the crank turns at ω
+// again, and the motion between the crank and the rod passes the same power, T_B β' = T ω, so it turns the rod
+// with T_B = T ω / (φ' - ω) and holds the crank back with as much.
+TEST_F(HandChecked, SliderCrankDrivenAtItsRodPinTakesThePowerOfTheCrankDrive)
+{
+    const SliderCrank start = SolveSliderCrank(kTheta0);
+    const std::string text = "body base = body();\n"
+                             "body crank = body();\n"
+                             "body rod = body();\n"
+                             "body slider = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector n = vector(0, -1, 0);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (A, n, ex);\n" +
+                             Point("B", 0, kR) + Point("G1", 0, kR / 2) +
+                             "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body crank < (B, G1, n1, m1);\n" +
+                             Point("C", start.x, 0) + Point("G2", start.x / 2, kR / 2) +
+                             "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t2 = mainTensor(1e-3 [kg m2], 0.03 [kg m2], 0.03 [kg m2]);\n"
+                             "MIP m2 = massNode(n2, 2 [kg], t2);\n"
+                             "body rod < (C, G2, n2, m2);\n" +
+                             Point("G3", start.x, -0.05) +
+                             "node n3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t3 = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m3 = massNode(n3, 3 [kg], t3);\n"
+                             "body slider < (n3, m3);\n"
+                             "joint crankPin = rotational(base, crank, A, n);\n"
+                             "joint rodPin = rotational(crank, rod, B, n);\n"
+                             "joint wristPin = rotational(rod, slider, C, n);\n"
+                             "joint guide = translational(base, slider, C, ex);\n"
+                             "function rel(t[s]) = (arcsin(-0.25 * sin(1.5707963267948966 [rad] + 10 [rad/s] * #t)) - "
+                             "arcsin(-0.25)) * 1 [rad] - 10 [rad/s] * #t;\n"
+                             "motion drive = ideal2(rel, rodPin.gamma, time);\n"
+                             "sensor th = crankPin.gamma;\n"
+                             "sensor s = guide.s;\n"
+                             "sensor TB = projectionM(drive, rod, B, n);\n"
+                             "sensor TA = projectionM(drive, crank, B, n);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.64 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"th", "s", "TB", "TA"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 641u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 8) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const SliderCrank e = SolveSliderCrank(kTheta0 + kW * t);
+        EXPECT_NEAR(At(i, 0), kW * t, 1e-8);
+        EXPECT_NEAR(At(i, 1), e.x - start.x, 1e-9);
+        EXPECT_NEAR(At(i, 2), e.T * kW / (e.dphi - kW), 1e-6);
+        EXPECT_NEAR(At(i, 3), -e.T * kW / (e.dphi - kW), 1e-6);
+    }
+}
+
 // The same slider-crank at rest at θ = 60°, its crank held there by a motion, pushed back along -x by P = 100 N on
 // the slider, under gravity: the motion holds it with the torque of virtual work, T = -(Σ Q · dq/dθ) over the
 // loads, -P dx/dθ - g (m1 dz1/dθ + m2 dz2/dθ) with x, z1 = (r/2) sin θ, z2 = r sin θ + (l/2) sin φ of the loop.
