@@ -1180,12 +1180,14 @@ TEST_F(HandChecked, ConicalPendulumOnABallJointGoesRoundAtThePeriodOfItsCone)
                              "sensor y = bodyDisplacement(base, O, ey, bob, P);\n"
                              "sensor z = bodyDisplacement(base, O, ez, bob, P);\n"
                              "sensor F = magnitudeF(ball, bob);\n"
+                             "sensor MO = magnitudeM(ball, bob, O, fixingPoint = unlockPoint:);\n"
+                             "sensor MP = magnitudeM(ball, bob, P);\n"
                              "vector down = vector(0, 0, -1);\n"
                              "gravity earth = parallel(down);\n"
                              "set ground = base;\n"
                              "command run = constRK4(" +
                              Number(2 * period) + " [s], " + Number(period / 1000) + " [s]);\n";
-    ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "F"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "F", "MO", "MP"})) << Messages();
     ExpectAllValid();
     ASSERT_GE(frames.times.size(), 2000u);
     const double rho = L * std::sin(al);
@@ -1198,6 +1200,10 @@ TEST_F(HandChecked, ConicalPendulumOnABallJointGoesRoundAtThePeriodOfItsCone)
         EXPECT_NEAR(At(i, 1), rho * std::sin(W * t), 1e-7);
         EXPECT_NEAR(At(i, 2), -L * std::cos(al), 1e-7);
         EXPECT_NEAR(At(i, 3), pull, 1e-5);
+        // The ball's force acts at the pivot, so it has no moment there; about the bob's centre it turns the bob's
+        // own spin, ω = Ω sin α (cos α e_r + sin α ez), round with the cone: I |ω'| = I Ω² sin α cos α.
+        EXPECT_NEAR(At(i, 4), 0, 1e-9);
+        EXPECT_NEAR(At(i, 5), I * W * W * std::sin(al) * std::cos(al), 1e-8);
     }
 }
 
