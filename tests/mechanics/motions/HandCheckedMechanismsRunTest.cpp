@@ -850,6 +850,30 @@ TEST_F(HandChecked, DoublePendulumsPinsCarryTheLoadsOfNewtonEulerAtEveryFrame)
     EXPECT_GT(largest, 0.5);
 }
 
+// Hanging at rest under gravity and a force of P = 2 N on the second bob, first along x, the statics find the
+// angles where each link lines up with the load it passes on: a force fixed along x gives tan θ2 = P / (m2 g)
+// and tan θ1 = P / ((m1 + m2) g); a force carried round by the second bob (a follower, along its own x) turns with
+// it, P (cos θ2, sin θ2), so that its moment about the second pin, L2 (P - m2 g sin θ2), vanishes at
+// sin θ2 = P / (m2 g), and the first link lines up with P (cos θ2, sin θ2) - (m1 + m2) g ez.
+TEST_F(HandChecked, DoublePendulumAtRestUnderASideForceHangsAlongTheLoadsItPassesOn)
+{
+    const Pendulum2 p;
+    const double P = 2, W2 = p.m2 * kG, W = (p.m1 + p.m2) * kG;
+    for (const bool follower : {false, true}) {
+        SCOPED_TRACE(follower);
+        Fresh();
+        const std::string text = DoublePendulumText(0, 0, "constRK4(1 [s], 0.01 [s])") +
+                                 "force side = force(b2, P2, ex, 2 [N], list()" +
+                                 (follower ? "" : ", fixing = unlock:") + ");\n";
+        const std::vector<double> rest = Statics(text, {"g1", "g2"});
+        ASSERT_EQ(rest.size(), 2u) << Messages();
+        const double t2 = follower ? std::asin(P / W2) : std::atan(P / W2);
+        const double t1 = follower ? std::atan(P * std::cos(t2) / (W - P * std::sin(t2))) : std::atan(P / W);
+        EXPECT_NEAR(rest[0], t1, 1e-7);
+        EXPECT_NEAR(rest[0] + rest[1], t2, 1e-7);
+    }
+}
+
 // Set in one of its mode shapes at a = 1e-4 rad from rest, the pendulum swings in that shape at that mode's
 // frequency: θ1 = a cos ω t, θ2 = a r cos ω t, the nonlinear terms shifting the frequency by about a². Over three
 // periods a frequency off by 1e-6 of itself would move the swing by 2e-5 a.
