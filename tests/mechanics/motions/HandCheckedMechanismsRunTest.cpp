@@ -1,19 +1,23 @@
-// Small mechanisms an engineer checks by hand, read from model text and run as a user runs them, against
-// closed forms: a slider-crank turned at a constant crank rate over a whole turn (the driving torque and
-// every pin's load by Newton-Euler, the joints' coordinates by the loop's kinematics); a four-bar at rest
-// under a spring and a load (its pose where the potential is stationary, the spring's force there); a
-// double pendulum (its energy kept by RK4 with an error falling at the fourth power of the step, and each
-// small-oscillation mode swinging at its frequency); a slider on a spring rubbing on its guide and a disc on a
-// torsion spring rubbing in its hinge (the amplitude lost by Coulomb friction, 2 F / k a half swing); a gear
-// pair lifting an unbalanced output at constant rates (the torque of the power of its weight); and a conical
-// pendulum on a ball joint (its circle, its period and the load on the ball).
+// Small mechanisms an engineer checks by hand, read from model text and run under the commands a user applies to
+// them, against closed forms: a slider-crank turned at a constant crank rate over a whole turn under every
+// integrator, also with its joints naming their bodies the other way round (the driving torque and every pin's
+// load by Newton-Euler, the joints' coordinates and rates by the loop's kinematics), driven at its rod pin instead
+// (the same power) and held at rest under a load (the torque of virtual work); a four-bar at rest under a spring
+// and a load (its pose where the virtual work vanishes, its pins by hand statics, its normal mode there) and the
+// example four-bar let go and started from its initial conditions (its loop and its energy); a double pendulum
+// (its energy kept by RK4 with an error falling at the fourth power of the step, its pins' loads, its rest under
+// a side force, each small-oscillation mode at its frequency in a run and by the normal modes); a pendulum of two
+// masses on one body or on two welded ones (the frequencies of their summed inertia); a slider on a spring rubbing
+// on its guide and a disc on a torsion spring rubbing in its hinge (the amplitude lost by Coulomb friction, 2 F / k
+// a half swing) and a bead rubbing on a turning guide; a gear pair lifting an unbalanced output at constant rates
+// (the torque of the power of its weight); and a conical pendulum on a ball joint (its circle, its period and the
+// load on the ball).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
