@@ -1005,6 +1005,8 @@ struct CoulombCase {
     const char* name;
     const char* lines;  // the joint, the spring, the friction "R" and the joint's coordinate "s"
     double X0, loss, half;
+    const char* command = "constRK4(2 [s], 0.0002 [s])";  // a frame every step, or every few steps
+    std::size_t frames = 10001;
 };
 
 class CoulombDecay : public HandChecked, public ::testing::WithParamInterface<CoulombCase> {};
@@ -1024,9 +1026,11 @@ TEST_P(CoulombDecay, LosesFourFOverKOfAmplitudeEachCycle)
                                          "body sl < (C, n, m);\n") +
                              GetParam().lines +
                              "set ground = base;\n"
-                             "command run = constRK4(2 [s], 0.0002 [s]);\n";
+                             "command run = " +
+                             GetParam().command + ";\n";
     ASSERT_TRUE(RunWithConditions(text, {"s"})) << Messages();
     ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), GetParam().frames);
     const double X0 = GetParam().X0, loss = GetParam().loss, half = GetParam().half;
     // The turning points: the frames farthest out on either side (after the last, the body rests, trembling by
     // far less than the friction's pre-sliding deformation F / k_f).
@@ -1072,7 +1076,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "sensor rub = 0.2 [N m];\n"
                                   "force R = rotFrict(sl, C, base, ez, rub, 1e5 [N m/rad], 0 [N m s/rad], k_r = 1);\n"
                                   "sensor s = hinge.gamma;\n",
-                                  0.21, 0.04, std::numbers::pi / 10}),
+                                  0.21, 0.04, std::numbers::pi / 10},
+                      // The friction follows every step, also those between the frames.
+                      CoulombCase{"SliderOnAGuideInFramesOfFiveSteps",
+                                  "joint guide = translational(base, sl, C, ex);\n"
+                                  "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                                  "sensor rub = 1 [N];\n"
+                                  "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                                  "sensor s = guide.s;\n",
+                                  0.105, 0.02, std::numbers::pi / 10, "constRK4(2 [s], 0.0002 [s], stepOut = 5)",
+                                  2001}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
