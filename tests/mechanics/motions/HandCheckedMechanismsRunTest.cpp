@@ -1006,7 +1006,7 @@ struct CoulombCase {
     const char* lines;  // the joint, the spring, the friction "R" and the joint's coordinate "s"
     double X0, loss, half;
     const char* command = "constRK4(2 [s], 0.0002 [s])";  // a frame every step, or every few steps
-    std::size_t frames = 10001;
+    std::size_t frames = 10001;                           // 0: as many as the adaptive steps make
 };
 
 class CoulombDecay : public HandChecked, public ::testing::WithParamInterface<CoulombCase> {};
@@ -1030,7 +1030,9 @@ TEST_P(CoulombDecay, LosesFourFOverKOfAmplitudeEachCycle)
                              GetParam().command + ";\n";
     ASSERT_TRUE(RunWithConditions(text, {"s"})) << Messages();
     ExpectAllValid();
-    ASSERT_EQ(frames.times.size(), GetParam().frames);
+    if (GetParam().frames > 0) {
+        ASSERT_EQ(frames.times.size(), GetParam().frames);
+    }
     const double X0 = GetParam().X0, loss = GetParam().loss, half = GetParam().half;
     // The turning points: the frames farthest out on either side (after the last, the body rests, trembling by
     // far less than the friction's pre-sliding deformation F / k_f).
@@ -1084,8 +1086,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "sensor rub = 1 [N];\n"
                                   "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
                                   "sensor s = guide.s;\n",
-                                  0.105, 0.02, std::numbers::pi / 10, "constRK4(2 [s], 0.0002 [s], stepOut = 5)",
-                                  2001}),
+                                  0.105, 0.02, std::numbers::pi / 10, "constRK4(2 [s], 0.0002 [s], stepOut = 5)", 2001},
+                      // Steps the integrator refuses leave the friction's state as it was.
+                      CoulombCase{"SliderOnAGuideInAdaptiveSteps",
+                                  "joint guide = translational(base, sl, C, ex);\n"
+                                  "force K = springTrans(base, anchor, ex, sl, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                                  "sensor rub = 1 [N];\n"
+                                  "force R = transFrict(sl, C, base, ex, rub, 1e6 [N/m], 0 [N s/m], k_r = 1);\n"
+                                  "sensor s = guide.s;\n",
+                                  0.105, 0.02, std::numbers::pi / 10,
+                                  "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-8, 1e-8)", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
