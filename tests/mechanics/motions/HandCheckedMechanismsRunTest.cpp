@@ -4,14 +4,14 @@
 // load by Newton-Euler, the joints' coordinates and rates by the loop's kinematics), driven at its rod pin instead
 // (the same power) and held at rest under a load (the torque of virtual work); a four-bar at rest under a spring
 // and a load (its pose where the virtual work vanishes, its pins by hand statics, its normal mode there) and the
-// example four-bar let go and started from its initial conditions (its loop and its energy); a double pendulum
-// (its energy kept by RK4 with an error falling at the fourth power of the step, its pins' loads, its rest under
-// a side force, each small-oscillation mode at its frequency in a run and by the normal modes); a pendulum of two
-// masses on one body or on two welded ones (the frequencies of their summed inertia); a slider on a spring rubbing
-// on its guide and a disc on a torsion spring rubbing in its hinge (the amplitude lost by Coulomb friction, 2 F / k
-// a half swing) and a bead rubbing on a turning guide; a gear pair lifting an unbalanced output at constant rates
-// (the torque of the power of its weight); and a conical pendulum on a ball joint (its circle, its period and the
-// load on the ball).
+// example four-bar let go, started from its initial conditions and left to the statics (its loop, its energy, its
+// rest); a double pendulum (its energy kept by RK4 with an error falling at the fourth power of the step, its
+// pins' loads, its rest under a side force, each small-oscillation mode at its frequency in a run and by the
+// normal modes); a pendulum of two masses on one body or on two welded ones (the frequencies of their summed
+// inertia); a slider on a spring rubbing on its guide and a disc on a torsion spring rubbing in its hinge (the
+// amplitude lost by Coulomb friction, 2 F / k a half swing) and a bead rubbing on a turning guide; a gear pair
+// lifting an unbalanced output at constant rates (the torque of the power of its weight); and a conical pendulum
+// on a ball joint (its circle, its period and the load on the ball).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -705,6 +705,44 @@ TEST_F(HandChecked, ExampleFourBarSwingsOnItsLoopKeepingItsEnergy)
         swing = std::max(swing, std::abs(At(i, 0)));
     }
     EXPECT_GT(swing, 0.3);
+}
+
+// The same four-bar left to the statics comes to rest where its potential V(θ) = g Σ z + k (s - s0)² / 2 is
+// stationary on the loop (by bisection on the closed form), its rocker still where it was on its pin: nothing
+// pushes it along the pin, whose slide the statics leave alone.
+TEST_F(HandChecked, ExampleFourBarComesToRestWhereItsPotentialIsStationary)
+{
+    const std::vector<double> rest = Statics(ExampleFourBarText(""), {"th", "ga", "sl", "len"});
+    ASSERT_EQ(rest.size(), 4u) << Messages();
+    const double theta0 = std::atan2(0.4, 0.3), lBC = std::hypot(1.7, 0.6);
+    const auto pose = [&](double turn) {
+        const double theta = theta0 - turn;
+        const Planar Bt = 0.5 * Planar{std::cos(theta), std::sin(theta)};
+        return std::array<Planar, 2>{Bt, LoopPoint(Bt, {2, 0}, lBC, 1)};
+    };
+    const auto potential = [&](double turn) {
+        const auto [Bt, Ct] = pose(turn);
+        const Planar mid = 0.5 * (Bt + Ct);
+        const double s = std::hypot(mid.x - 1, mid.z - 1.5);
+        return kG * (0.5 * Bt.z + mid.z + 0.5 * Ct.z) + 0.5 * 50 * (s - 0.5) * (s - 0.5);
+    };
+    const auto slope = [&](double turn) { return (potential(turn + 1e-6) - potential(turn - 1e-6)) / 2e-6; };
+    // The rest the statics found, bracketed and refined by bisection.
+    double lo = rest[0] - 0.05, hi = rest[0] + 0.05;
+    ASSERT_LT(slope(lo) * slope(hi), 0);
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(lo) * slope(mid) <= 0 ? hi : lo) = mid;
+    }
+    const double turn = 0.5 * (lo + hi);
+    EXPECT_GT(std::abs(turn), 0.05);
+    EXPECT_GT(potential(turn + 1e-3) + potential(turn - 1e-3) - 2 * potential(turn), 0);
+    EXPECT_NEAR(rest[0], turn, 1e-6);
+    const auto [Bt, Ct] = pose(turn);
+    EXPECT_NEAR(rest[1], -(std::atan2(Ct.z, Ct.x - 2) - std::numbers::pi / 2), 1e-6);
+    EXPECT_NEAR(rest[2], 0, 1e-9);
+    const Planar mid = 0.5 * (Bt + Ct);
+    EXPECT_NEAR(rest[3], std::hypot(mid.x - 1, mid.z - 1.5), 1e-6);
 }
 
 // The same four-bar started by its initial conditions at another crank angle, 0.4 rad further from z towards x
