@@ -8,10 +8,11 @@
 // rest); a double pendulum (its energy kept by RK4 with an error falling at the fourth power of the step, its
 // pins' loads, its rest under a side force, each small-oscillation mode at its frequency in a run and by the
 // normal modes); a pendulum of two masses on one body or on two welded ones (the frequencies of their summed
-// inertia); a slider on a spring rubbing on its guide and a disc on a torsion spring rubbing in its hinge (the
-// amplitude lost by Coulomb friction, 2 F / k a half swing) and a bead rubbing on a turning guide; a gear pair
-// lifting an unbalanced output at constant rates (the torque of the power of its weight); and a conical pendulum
-// on a ball joint (its circle, its period and the load on the ball).
+// inertia); a body sliding and turning on a cylindrical joint (its two coordinates apart); a slider on a spring rubbing
+// on its guide and a disc on a torsion spring rubbing in its hinge (the amplitude lost by Coulomb friction, 2 F / k a
+// half swing) and a bead rubbing on a turning guide; a gear pair lifting an unbalanced output at constant rates (the
+// torque of the power of its weight); and a conical pendulum on a ball joint (its circle, its period and the load on
+// the ball).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1032,6 +1033,45 @@ INSTANTIATE_TEST_SUITE_P(Bodies, TwoMassPendulum,
                                                                           "body tip < (Q2, N2, m2);\n"
                                                                           "joint weld = rigid(list(arm, tip));\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// A 1 kg body (0.1 kg m² about z) on a cylindrical joint along z, on a spring of 100 N/m along the axis let go 0.1 m
+// out, and turned by 0.5 N m about the axis: it slides and turns independently, s = 0.1 (cos 10 t - 1) and
+// γ = 2.5 t², past several turns; the joint carries no load along or about its axis.
+TEST_F(HandChecked, BodyOnACylindricalJointSlidesAndTurnsIndependently)
+{
+    const std::string text = "body base = body();\n"
+                             "body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "point C = point(0 [m], 0 [m], 0.6 [m]);\n"
+                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(n, 1 [kg], t);\n"
+                             "body b < (C, n, m);\n"
+                             "joint shaft = cylindrical(base, b, C, ez);\n"
+                             "force K = springTrans(base, O, ez, b, C, 100 [N/m], s01 = 0.5 [m]);\n"
+                             "force M = moment(b, C, ez, 0.5 [N m], list(), fixing = unlock:);\n"
+                             "sensor g = shaft.gamma;\n"
+                             "sensor s = shaft.s;\n"
+                             "sensor Fz = projectionF(shaft, b, ez, fixingVector = unlockVector:);\n"
+                             "sensor Mz = projectionM(shaft, b, C, ez, fixing = unlock:);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"g", "s", "Fz", "Mz"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), 2.5 * t * t, 1e-8);
+        EXPECT_NEAR(At(i, 1), 0.1 * (std::cos(10 * t) - 1), 1e-8);
+        EXPECT_NEAR(At(i, 2), 0, 1e-8);
+        EXPECT_NEAR(At(i, 3), 0, 1e-8);
+    }
+    EXPECT_GT(At(3000, 0), 6 * std::numbers::pi);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // A body on a spring rubbing on its joint with a Coulomb friction F (a stiff pre-sliding spring, no static
