@@ -2344,3 +2344,196 @@ TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
 {
     ExpectPinnedPinned("joint R = spherical(G, B.ID_21, tip);\n", false);
 }
+
+// A rigid body of 0.5 kg (inertia 1e-3 kg·m²) welded to the tip node with its centre e = 0.1 m beyond the
+// tip, held there by a spring of 500 N/m and a damper of 2 N·s/m from the ground along z. The node turns by
+// −ψ about y, so the centre moves along z by a·q with a_k = w_k,tip + e ψ_k,tip and the body turns by
+// −ψ_tip·q: M = I + m a aᵀ + J ψ ψᵀ, K = Ω² + k a aᵀ, C = c a aᵀ (not proportional). The damped modes are the
+// eigenvalues λ of the first-order form (undamped |λ|/2π, damped Im λ/2π, ratio −Re λ/|λ|); under gravity
+// along −z the body's and the beam's weight rest on K q = −g (m a + Σ_j m_j w_j), the body's centre at a·q.
+TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystemsModes)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-3, e = 0.1, spring = 500, damper = 2, g = 9.80665;
+    Eigen::VectorXd a(kModes), psi(kModes), weight = Eigen::VectorXd::Zero(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        a(c) = beam.w(kElements, c) + e * beam.psi(kElements, c);
+        psi(c) = beam.psi(kElements, c);
+        for (int j = 0; j <= kElements; ++j)
+            weight(c) += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, c);
+    }
+    const Eigen::MatrixXd m =
+        Eigen::MatrixXd::Identity(kModes, kModes) + tipMass * a * a.transpose() + tipInertia * psi * psi.transpose();
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * a * a.transpose();
+    const Eigen::MatrixXd c = damper * a * a.transpose();
+    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * kModes, 2 * kModes);
+    first.topRightCorner(kModes, kModes).setIdentity();
+    first.bottomLeftCorner(kModes, kModes) = -m.inverse() * k;
+    first.bottomRightCorner(kModes, kModes) = -m.inverse() * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
+    std::vector<std::complex<double>> lambda;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        if (solver.eigenvalues()(i).imag() > 1e-6)
+            lambda.push_back(solver.eigenvalues()(i));
+    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
+
+    const std::string lines = std::string(kWelded) +
+                              "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (cm, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, cm, ez, tipBody, cm, 500 [N/m]);\n"
+                              "force D = damperTrans(G, cm, ez, tipBody, cm, 2 [N s/m]);\n"
+                              "command damped = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("damped"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->dampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->relativeDamping.size(), lambda.size());
+    for (std::size_t i = 0; i < lambda.size(); ++i) {
+        EXPECT_NEAR(modes->dampedFrequencies[i] / (lambda[i].imag() / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->undampedFrequencies[i] / (std::abs(lambda[i]) / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->relativeDamping[i] / (-lambda[i].real() / std::abs(lambda[i])), 1.0, 1e-6) << i;
+    }
+
+    NextCase();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         lines + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"))
+        << Last();
+    const Eigen::VectorXd rest = k.ldlt().solve(-g * (tipMass * a + weight));
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    const auto* tipBody = dynamic_cast<const dmsBody*>(store->FindByName("tipBody"));
+    ASSERT_NE(tipBody, nullptr);
+    // The force goal of 1e-4 on each modal force.
+    // The body's frame lies at the global origin, its centre at 1.1 m along its x axis.
+    const CoordinateFrame& f = tipBody->globalFrame();
+    EXPECT_NEAR((f.origin + f.axes * Vector3{1.1, 0, 0}).z, a.dot(rest), kModes * 1e-4 * a.norm() / k(0, 0));
+    for (int c = 0; c < kModes; ++c)
+        EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(0, 0) * 4) << c;
+    store->ReleaseModel();
+}
+
+// Hinged about y at its root and let go 60° from hanging (gravity turned by α = 60° from the beam in the x-z
+// plane), every mode damped at ζ = 0.05: the beam swings as the compound pendulum of its nodes,
+// J = Σ m (x² + ρ²) and S = Σ m x, with the large swing's period 4 √(J/gS) K(sin(α/2)). In the frame turning
+// with it, at a turn of the swing (θ̇ = 0, θ̈ = −g S sin φ / J, φ from hanging) each node carries g sin φ of
+// its weight across the beam and the Euler force −θ̈ x, its rotary inertia −m ρ² θ̈ on the mode's turn
+// −ψ: the modes rest at Ω² q_k = g sin φ (Σ m w_k − S/J Σ m (x w_k + ρ² ψ_k)), the tip at Σ w_tip q
+// (the swing is slow beside the first mode: the modes' own inertia adds (f_swing/f_1)² cos φ ≈ 0.2 %). The
+// step is below the stability limit of the hinged body's stiffest coupled mode (near 670 Hz, overdamped
+// at ζ = 0.05), which a step of 5e-4 s is not.
+TEST_F(CantileverModesTest, ASwingingBeamBendsInItsTurningFrameAsTheEulerForceAndWeightSay)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, alpha = std::numbers::pi / 3;
+    double j = 0, s = 0;
+    Eigen::VectorXd weight = Eigen::VectorXd::Zero(kModes), euler = Eigen::VectorXd::Zero(kModes);
+    for (int n = 0; n <= kElements; ++n) {
+        const double x = kLength * n / kElements, mn = beam.masses[static_cast<std::size_t>(n)];
+        j += mn * (x * x + kRho * kRho);
+        s += mn * x;
+        for (int c = 0; c < kModes; ++c) {
+            weight(c) += mn * beam.w(n, c);
+            euler(c) += mn * (x * beam.w(n, c) + kRho * kRho * beam.psi(n, c));
+        }
+    }
+    const double period = 4 * std::sqrt(j / (g * s)) * std::comp_ellint_1(std::sin(alpha / 2));
+    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                              "gravity earth = parallel(hanging);\n"
+                              "command run = constRK4(4 [s], 0.00025 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
+    const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+    ASSERT_NE(root, nullptr);
+    std::vector<double> tipDeflection;
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        double u = 0;
+        for (int c = 0; c < kModes && c < body->q.count(); ++c)
+            u += beam.w(kElements, c) * body->q[c];
+        tipDeflection.push_back(u);
+        const Matrix3& r = root->globalFrame().axes;
+        return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
+    }));
+    ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
+    const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
+    ASSERT_GE(crossings.size(), 4u);
+    EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period, 1.0,
+                5e-4);
+    // The turns after 1.5 s, where the modes' start at the release has died away (e^(−ζ ω_1 t) < 2e-2).
+    int turns = 0;
+    for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+        const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
+        if (frames.times[i] < 1.5 || (w < 0) == (next < 0))
+            continue;
+        const double phi = frames.probes[i];
+        EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
+        double expected = 0;
+        for (int c = 0; c < kModes; ++c)
+            expected += beam.w(kElements, c) * g * std::sin(phi) * (weight(c) - s / j * euler(c)) /
+                        (beam.omega(c) * beam.omega(c));
+        EXPECT_NEAR(tipDeflection[i] / expected, 1.0, 0.005) << frames.times[i];
+        ++turns;
+    }
+    EXPECT_GE(turns, 2);
+}
+
+// The beam with its modal strain ε_xx = σ_xx / E besides its stress, written to an MFB file and read back, at
+// rest under a 1 N tip load: at the root's top fibre the strain field reads the reduced system's
+// Σ_k q_k ε_k,root, within the four modes' truncation M c / (E I) = P L c / (E I) (the stress's 10 %); the
+// strain of a uniaxial state is its only component, so the equivalent strain, with the shears taken as
+// engineering strains, is (2/3)|ε|. The strain fields follow the stress fields in the list.
+TEST_F(CantileverModesTest, RootStrainUnderATipLoadIsMcOverEI)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 1.0, youngs = kEI / kI;
+    AtomFlexData d = beam.Record(0);
+    d.hasModalStrain = true;
+    d.strainNodeIds = d.nodeIds;
+    d.strainNodeCount = kElements + 1;
+    for (int c = 0; c < kModes; ++c)
+        for (int i = 0; i <= kElements; ++i)
+            d.modalStrainStorage.push_back(Vector6{{beam.ModalStress(c, i) / youngs, 0, 0, 0, 0, 0}});
+    d.UseOwnedModalStrain();
+    d.blocks[fb::mfbBlockNames.at(22)].present = true;
+    double strain = 0;
+    for (int c = 0; c < kModes; ++c)
+        strain += beam.ModalStress(c, 0) / youngs * beam.w(kElements, c) * -p / (beam.omega(c) * beam.omega(c));
+    EXPECT_NEAR(strain / (p * kLength * kC / kEI), 1.0, 0.1);
+    const std::string lines = std::string(kWelded) +
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor load = 1 [N];\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n";
+    ASSERT_TRUE(ReadBeam(d, "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    fb::FlexResultFields& r = body->ResultFields();
+    fb::Field* xx = r.FieldOf(fb::kStrainXX);
+    fb::Field* mises = r.FieldOf(fb::kStrainMises);
+    fb::Field* stress = r.FieldOf(fb::kStressXX);
+    ASSERT_TRUE(xx && mises && stress);
+    double tolerance = 0;
+    for (int k = 0; k < kModes; ++k)
+        tolerance += 1e-4 / (beam.omega(k) * beam.omega(k)) * std::abs(beam.ModalStress(k, 0)) / youngs;
+    for (int frame : {0, 1, 2, 3}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        xx->Compute();
+        mises->Compute();
+        stress->Compute();
+        ASSERT_EQ(xx->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(xx->values[0], strain, tolerance);
+        EXPECT_NEAR(mises->values[0], 2 * std::abs(strain) / 3, tolerance);
+        EXPECT_NEAR(stress->values[0], youngs * strain, youngs * tolerance);
+    }
+    store->ReleaseModel();
+}
