@@ -63,9 +63,9 @@ double ClosedFormFrequency(double betaL)
 // kModes elastic modes normalised to unit modal mass. Clamped: the root's two freedoms removed. Free: the
 // two rigid modes (zero frequency) passed over.
 struct FeBeam {
-    explicit FeBeam(bool clamped) : clamped(clamped)
+    explicit FeBeam(bool clamped, int elements = kElements) : clamped(clamped), elements(elements)
     {
-        const int n = kElements;
+        const int n = elements;
         const double h = kLength / n;
         const int all = 2 * (n + 1);
         Eigen::MatrixXd k = Eigen::MatrixXd::Zero(all, all);
@@ -100,8 +100,8 @@ struct FeBeam {
     // d²w/dx² of mode c at node i, from the element to its right (the last node: to its left).
     double Curvature(int c, int i) const
     {
-        const double h = kLength / kElements;
-        if (i < kElements)
+        const double h = kLength / elements;
+        if (i < elements)
             return (-6 * w(i, c) - 4 * h * psi(i, c) + 6 * w(i + 1, c) - 2 * h * psi(i + 1, c)) / (h * h);
         return (6 * w(i - 1, c) + 2 * h * psi(i - 1, c) - 6 * w(i, c) + 4 * h * psi(i, c)) / (h * h);
     }
@@ -112,7 +112,7 @@ struct FeBeam {
     // damping ratio ζ for every mode when given.
     AtomFlexData Record(double zeta) const
     {
-        const int n = kElements;
+        const int n = elements;
         AtomFlexData d;
         d.nodeCount = n + 1;
         for (int i = 0; i <= n; ++i) {
@@ -152,6 +152,7 @@ struct FeBeam {
     }
 
     bool clamped;
+    int elements;
     Eigen::VectorXd omega;   // rad/s
     Eigen::MatrixXd w, psi;  // node 0 … N (rows), mode (columns)
     std::vector<double> masses;
@@ -2536,4 +2537,101 @@ TEST_F(CantileverModesTest, RootStrainUnderATipLoadIsMcOverEI)
         EXPECT_NEAR(stress->values[0], youngs * strain, youngs * tolerance);
     }
     store->ReleaseModel();
+}
+
+// The mode shapes of the beam with the offset tip body on its spring (the test above, undamped): the
+// beam's modal coordinates in mode i are the eigenvector x_i of K x = ω² M x of the reduced system, and
+// the tip body, welded to the tip node, moves with it: its centre along z by a·x_i and its axes about y by
+// −ψ_tip·x_i, the rigid motion of the body that the display shows.
+TEST_F(CantileverModesTest, ModeShapesOfTheBeamAndItsTipBodyAreTheReducedSystemsEigenvectors)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-3, e = 0.1, spring = 500;
+    Eigen::VectorXd a(kModes), psi(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        a(c) = beam.w(kElements, c) + e * beam.psi(kElements, c);
+        psi(c) = beam.psi(kElements, c);
+    }
+    const Eigen::MatrixXd m =
+        Eigen::MatrixXd::Identity(kModes, kModes) + tipMass * a * a.transpose() + tipInertia * psi * psi.transpose();
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * a * a.transpose();
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
+    const std::string lines = std::string(kWelded) +
+                              "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (cm, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, cm, ez, tipBody, cm, 500 [N/m]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->undampedFrequencies.size(), static_cast<std::size_t>(kModes));
+    const std::size_t records = modes->realShapes.size() / kModes;
+    ASSERT_EQ(records * kModes, modes->realShapes.size());
+    ASSERT_EQ(modes->imaginaryShapes.size(), modes->realShapes.size());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kModes); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(modes->undampedFrequencies[i] /
+                        (std::sqrt(reduced.eigenvalues()(static_cast<Eigen::Index>(i))) / kTwoPi),
+                    1.0, 1e-6);
+        const ModeShapeRecord* flex = nullptr;
+        const ModeShapeRecord* rigid = nullptr;
+        for (std::size_t r = 0; r < records; ++r) {
+            const ModeShapeRecord& shape = modes->realShapes[i * records + r];
+            (shape.modes.count() > 0 ? flex : rigid) = &shape;
+        }
+        ASSERT_TRUE(flex && rigid);
+        ASSERT_EQ(flex->modes.count(), kModes);
+        Eigen::VectorXd v(kModes);
+        for (int c = 0; c < kModes; ++c)
+            v(c) = flex->modes[c];
+        const Eigen::VectorXd x = reduced.eigenvectors().col(static_cast<Eigen::Index>(i));
+        EXPECT_NEAR(std::abs(v.dot(x)) / (v.norm() * x.norm()), 1.0, 1e-9);
+        EXPECT_NEAR(rigid->translation[2], a.dot(v), 1e-6 * std::abs(a.dot(v)) + 1e-12);
+        EXPECT_NEAR(rigid->rotation[1], -psi.dot(v), 1e-6 * std::abs(psi.dot(v)) + 1e-12);
+        EXPECT_NEAR(rigid->translation[0], 0.0, 1e-9);
+        EXPECT_NEAR(rigid->translation[1], 0.0, 1e-9);
+    }
+}
+
+// The beam of 5, 10, 20 and 40 elements, welded at its root or free in space with its free-free modes (the
+// six rigid motions are left out as modes of zero frequency): its first three natural frequencies are those
+// of its modes, and they close on the Euler-Bernoulli beam's (β_n L)² √(EI/ρA) / (2π L²), β_n L = 1.8751,
+// 4.6941, 7.8548 clamped and 4.7300, 7.8532, 10.9956 free, as the lumped masses' O(h²) error: at least
+// 2.8 times closer at each halving of the element (4 in the limit, less where the nodes' own rotary
+// inertia takes its ½ (β_n ρ)², 5e-4 for the third clamped mode), within 1 % at 40 elements. The
+// closed forms are met as well as the discrete beam allows: what the modes carry, the body keeps.
+TEST_F(CantileverModesTest, TheFirstThreeFrequenciesCloseOnTheBeamsAsTheElementsShrink)
+{
+    for (const bool clamped : {true, false}) {
+        std::vector<double> previous;
+        for (const int elements : {5, 10, 20, 40}) {
+            SCOPED_TRACE(std::string(clamped ? "clamped, " : "free, ") + std::to_string(elements));
+            const FeBeam beam(clamped, elements);
+            ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", clamped ? kWelded : "command modes = normalModes();\n"))
+                << Last();
+            const std::vector<double> f = NormalModes();
+            ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+            std::vector<double> errors;
+            for (int c = 0; c < 3; ++c) {
+                const auto at = static_cast<std::size_t>(c);
+                EXPECT_NEAR(f[at] / (beam.omega(c) / kTwoPi), 1.0, 1e-6) << c;
+                const double exact = ClosedFormFrequency((clamped ? kClampedBetaL : kFreeBetaL)[c]);
+                errors.push_back(std::abs(f[at] / exact - 1));
+                if (!previous.empty())
+                    EXPECT_LT(errors[at], previous[at] / 2.8) << c;
+                if (elements == 40)
+                    EXPECT_LT(errors[at], 0.01) << c;
+            }
+            previous = errors;
+            NextCase();
+        }
+    }
 }
