@@ -2625,10 +2625,12 @@ TEST_F(CantileverModesTest, TheFirstThreeFrequenciesCloseOnTheBeamsAsTheElements
                 EXPECT_NEAR(f[at] / (beam.omega(c) / kTwoPi), 1.0, 1e-6) << c;
                 const double exact = ClosedFormFrequency((clamped ? kClampedBetaL : kFreeBetaL)[c]);
                 errors.push_back(std::abs(f[at] / exact - 1));
-                if (!previous.empty())
+                if (!previous.empty()) {
                     EXPECT_LT(errors[at], previous[at] / 2.8) << c;
-                if (elements == 40)
+                }
+                if (elements == 40) {
                     EXPECT_LT(errors[at], 0.01) << c;
+                }
             }
             previous = errors;
             NextCase();
