@@ -2637,3 +2637,79 @@ TEST_F(CantileverModesTest, TheFirstThreeFrequenciesCloseOnTheBeamsAsTheElements
         }
     }
 }
+
+// Loads at the tip node through a lever and a rotary spring, at rest: a 1 N force down at a point e = 0.1 m
+// beyond the tip, on the tip node, bends the beam as the force and its moment e F about y at the node,
+// the modal force −F (w_k + e ψ_k) (the node turns by −ψ about y); a rotary spring of 20 N·m/rad about y from
+// the ground to the tip node adds κ ψ ψᵀ to the modal stiffness. The tip then rests at the reduced
+// system's Σ w_k q_k with (Ω² + κ ψ ψᵀ) q = −F (w + e ψ).
+TEST_F(CantileverModesTest, ALeverAndARotarySpringAtTheTipLoadItsTurn)
+{
+    const FeBeam& beam = Clamped();
+    const double e = 0.1, p = 1.0, kappa = 20;
+    const Eigen::VectorXd w = TipDeflections(beam);
+    Eigen::VectorXd psi(kModes);
+    for (int c = 0; c < kModes; ++c)
+        psi(c) = beam.psi(kElements, c);
+    for (const bool spring : {false, true}) {
+        SCOPED_TRACE(spring);
+        const Eigen::MatrixXd k = ModalStiffness(beam) + (spring ? kappa : 0.0) * psi * psi.transpose();
+        const Eigen::VectorXd rest = k.ldlt().solve(-p * (w + e * psi));
+        std::string lines = std::string(kWelded) +
+                            "point lever = point(1.1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                            "sensor load = 1 [N];\n"
+                            "force F = force(B.ID_21, lever, down, load, list());\n";
+        if (spring)
+            lines += "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ey = vector(0, 1, 0);\n"
+                     "force R = springRotary(G, tip, ey, B.ID_21, tip, 20 [N m/rad]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveStatics());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        // The force goal of 1e-4 on each modal force.
+        EXPECT_NEAR(tip->globalFrame().origin.z, w.dot(rest), kModes * 1e-4 / k(0, 0));
+        for (int c = 0; c < kModes; ++c)
+            EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(c, c) * kModes) << c;
+        store->ReleaseModel();
+        NextCase();
+    }
+}
+
+// Undamped, hinged at its root and let go 60° from hanging with the mass matrix following the deformation,
+// the beam keeps its energy: the kinetic energy Ek and strain energy Eu of its sensors and the potential
+// −m g·c of its weight at its centre of mass c, which CS0 follows as the beam swings and bends, sum to the
+// energy at the release (−m g·c₀, Ek and Eu zero) while Ek rises to m g of the fall (1.9 J).
+TEST_F(CantileverModesTest, ASwingingBeamKeepsItsEnergyWithItsCentreOfMassInCs0)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                              "gravity earth = parallel(hanging);\n"
+                              "command run = constRK4(1.2 [s], 0.00025 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, ", massModel = linearMass:")) << Last();
+    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+    auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+    dmsNodeFlexCS0* cs0 = body->CS0();
+    ASSERT_TRUE(ek && eu && cs0);
+    const double g = 9.80665, m = kRhoA * kLength;
+    const Vector3 gv{0.5 * g, 0, -0.86602540378443865 * g};
+    std::vector<double> energy, kinetic;
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        double k = std::nan(""), u = std::nan("");
+        ek->Value(k);
+        eu->Value(u);
+        cs0->BringUpToDate();
+        energy.push_back(k + u - m * dot(gv, cs0->get_LSK_in_SKP().origin));
+        kinetic.push_back(k);
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 1.2, 1e-9);
+    // The centre of mass starts at L/2 along the beam: the weight's potential −m g (L/2) cos 60°.
+    const double start = -m * g * kLength / 2 * 0.5;
+    EXPECT_NEAR(energy.front(), start, 1e-9);
+    EXPECT_NEAR(*std::max_element(kinetic.begin(), kinetic.end()) / (m * g * kLength / 2 * 0.5), 1.0, 2e-3);
+    for (std::size_t i = 0; i < energy.size(); ++i)
+        ASSERT_NEAR(energy[i], start, 1e-7) << frames.times[i];
+}
