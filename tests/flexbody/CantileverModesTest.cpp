@@ -218,23 +218,25 @@ protected:
         SetUp();
     }
 
-    // The beam of the record placed by the node N0 (turned by `turn` about z), the ground G, and the
-    // further lines; the body B.
+    // The beam of the record placed by the node N0 at P0 = `origin` (turned by `turn` about z), the ground
+    // G, and the further lines; the body B.
     bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines,
-                  const std::string& templateKeys = "")
+                  const std::string& templateKeys = "", const std::string& origin = "0 [m], 0 [m], 0 [m]")
     {
         if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
             return false;
-        return ReadBeamFile(dir / "beam.mfb", turn, lines, templateKeys);
+        return ReadBeamFile(dir / "beam.mfb", turn, lines, templateKeys, origin);
     }
 
     // The same with the body's MFB file as given.
     bool ReadBeamFile(const std::filesystem::path& file, const std::string& turn, const std::string& lines,
-                      const std::string& templateKeys = "")
+                      const std::string& templateKeys = "", const std::string& origin = "0 [m], 0 [m], 0 [m]")
     {
         const std::string text = "template T = FEModel(\"" + file.string() + "\"" + templateKeys +
                                  ");\n"
-                                 "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "point P0 = point(" +
+                                 origin +
+                                 ");\n"
                                  "node N0 = node(P0, 0 [rad], 0 [rad], " +
                                  turn +
                                  ");\n"
@@ -2712,4 +2714,111 @@ TEST_F(CantileverModesTest, ASwingingBeamKeepsItsEnergyWithItsCentreOfMassInCs0)
     EXPECT_NEAR(*std::max_element(kinetic.begin(), kinetic.end()) / (m * g * kLength / 2 * 0.5), 1.0, 2e-3);
     for (std::size_t i = 0; i < energy.size(); ++i)
         ASSERT_NEAR(energy[i], start, 1e-7) << frames.times[i];
+}
+
+// The beam placed away from the global origin, at o = (1, 2, 3) m and turned 90° about z, so that it runs
+// along y from o. Free and rigid, pushed down by 1 N from a load file at its middle node, through its centre
+// of mass: it falls as one mass, z = 3 − F t²/2m, without turning (the load's moment is taken about the
+// body's origin, where the lever from o is zero). Welded at its root and elastic, a load file's 1 N at the
+// tip: the tip node, its mesh sensor and the result fields in the body's, the global and the root's frames
+// read the reduced system's Σ w_k q_k, q_k = −w_k F / ω_k², from the tip's design place (1, 3, 3).
+TEST_F(CantileverModesTest, ABeamAwayFromTheOriginTakesItsLoadFilesAtItsNodes)
+{
+    const FeBeam& beam = Clamped();
+    const std::string origin = "1 [m], 2 [m], 3 [m]";
+    mekvora::test::writeFile((dir / "middle.txt").string(), "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n");
+    mekvora::test::writeFile((dir / "tip.txt").string(), "<LoadFB Nodal>\n21 0 0 -1\n</LoadFB>\n");
+    const double m = kRhoA * kLength;
+    {
+        const std::string lines = "load L = loadFB2(B, \"" + (dir / "middle.txt").string() +
+                                  "\");\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+        AtomFlexData d = beam.Record(0);
+        ASSERT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1));
+        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() + "\");\npoint P0 = point(" +
+                                 origin +
+                                 ");\nnode N0 = node(P0, 0 [rad], 0 [rad], 90 [deg]);\n"
+                                 "flexBody B = flexBody(T, N0, flexibility = rigid:);\n"
+                                 "body G = body();\nset ground = G;\n" +
+                                 lines;
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        body = dynamic_cast<dmsFlexBody*>(store->FindByName("B"));
+        ASSERT_NE(body, nullptr);
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [tip] { return tip->globalFrame().origin.z; }));
+        const double t = frames.times.back();
+        ASSERT_NEAR(t, 0.5, 1e-9);
+        EXPECT_NEAR(frames.probes.back() - 3, -t * t / (2 * m), 1e-6 * t * t / (2 * m));
+        EXPECT_NEAR(tip->globalFrame().origin.x, 1.0, 1e-9);
+        EXPECT_NEAR(tip->globalFrame().origin.y, 3.0, 1e-9);
+        EXPECT_NEAR(length(frames.angularVelocities.back()), 0.0, 1e-9);
+        NextCase();
+    }
+    double w = 0;
+    for (int c = 0; c < kModes; ++c)
+        w += beam.w(kElements, c) * -beam.w(kElements, c) / (beam.omega(c) * beam.omega(c));
+    const std::string lines = std::string(kWelded) + "load L = loadFB2(B, \"" + (dir / "tip.txt").string() +
+                              "\");\nsensor_array tipMesh = sensorFLEX(B, 21);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "90 [deg]", lines, "", origin)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+    EXPECT_NEAR(tip->globalFrame().origin.z, 3 + w, goal);
+    EXPECT_NEAR(tip->globalFrame().origin.x, 1.0, 1e-9);
+    EXPECT_NEAR(tip->globalFrame().origin.y, 3.0, 1e-6);
+    EXPECT_NEAR(Output("tipMesh", "posX"), 1.0, 1e-9);
+    EXPECT_NEAR(Output("tipMesh", "posY"), 3.0, 1e-6);
+    EXPECT_NEAR(Output("tipMesh", "posZ"), 3 + w, goal);
+    fb::FlexResultFields& r = body->ResultFields();
+    fb::Field* z = r.FieldOf(fb::kDisplacementZ);
+    fb::Field* norm = r.FieldOf(fb::kDisplacementNorm);
+    ASSERT_TRUE(z && norm);
+    for (int frame : {0, 1, 2}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        r.UpdateDeformation();
+        z->Compute();
+        norm->Compute();
+        ASSERT_EQ(z->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(z->values[kElements], w, goal);
+        EXPECT_NEAR(norm->values[kElements], std::abs(w), goal);
+        EXPECT_NEAR(norm->values[0], 0.0, 1e-12);
+    }
+    store->ReleaseModel();
+    NextCase();
+
+    // Free and elastic, struck at the tip by a smooth pulse from a load file scaled by a sensor: the same
+    // motion as the beam placed at the origin, shifted by o.
+    mekvora::test::writeFile((dir / "tipUp.txt").string(), "<LoadFB Nodal>\n21 0.3 0 1\n</LoadFB>\n");
+    const std::string struck = "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor pulse = exp(0 - s * s);\n"
+                               "load L = loadFB2(B, \"" +
+                               (dir / "tipUp.txt").string() +
+                               "\", scaleLoad = pulse);\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
+    std::vector<Vector3> paths[2];
+    std::vector<double> modes[2];
+    const char* origins[2] = {"0 [m], 0 [m], 0 [m]", "1 [m], 2 [m], 3 [m]"};
+    for (int placed = 0; placed < 2; ++placed) {
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "90 [deg]", struck, "", origins[placed])) << Last();
+        const auto* moved = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(moved, nullptr);
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            paths[placed].push_back(moved->globalFrame().origin);
+            modes[placed].push_back(body->q[0]);
+            return 0.0;
+        }));
+        NextCase();
+    }
+    ASSERT_EQ(paths[0].size(), paths[1].size());
+    ASSERT_GT(paths[0].size(), 100u);
+    EXPECT_GT(std::abs(modes[0].back()), 1e-6);
+    for (std::size_t i = 0; i < paths[0].size(); ++i) {
+        const Vector3 d = paths[1][i] - paths[0][i] - Vector3{1, 2, 3};
+        ASSERT_LT(length(d), 1e-9) << i;
+        ASSERT_NEAR(modes[1][i], modes[0][i], 1e-9 * std::abs(modes[0].back()) + 1e-12) << i;
+    }
 }
