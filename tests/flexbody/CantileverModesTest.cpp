@@ -2721,7 +2721,8 @@ TEST_F(CantileverModesTest, ASwingingBeamKeepsItsEnergyWithItsCentreOfMassInCs0)
 // of mass: it falls as one mass, z = 3 − F t²/2m, without turning (the load's moment is taken about the
 // body's origin, where the lever from o is zero). Welded at its root and elastic, a load file's 1 N at the
 // tip: the tip node, its mesh sensor and the result fields in the body's, the global and the root's frames
-// read the reduced system's Σ w_k q_k, q_k = −w_k F / ω_k², from the tip's design place (1, 3, 3).
+// read the reduced system's Σ w_k q_k, q_k = −w_k F / ω_k², from the tip's design place (1, 3, 3), and the
+// drawing at ten times the deformation puts the tip ten times as far below it in every frame.
 TEST_F(CantileverModesTest, ABeamAwayFromTheOriginTakesItsLoadFilesAtItsNodes)
 {
     const FeBeam& beam = Clamped();
@@ -2787,6 +2788,14 @@ TEST_F(CantileverModesTest, ABeamAwayFromTheOriginTakesItsLoadFilesAtItsNodes)
         EXPECT_NEAR(z->values[kElements], w, goal);
         EXPECT_NEAR(norm->values[kElements], std::abs(w), goal);
         EXPECT_NEAR(norm->values[0], 0.0, 1e-12);
+        // Drawn ten times deformed: the tip at its design place (1, 3, 3) and ten times its sag below it.
+        r.deformationScale = 10;
+        r.UpdateDeformation();
+        const std::vector<Vector3>& drawn = r.DisplayedPositions();
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(length(drawn[kElements] - Vector3{1, 3, 3 + 10 * w}), 0.0, 10 * goal);
+        EXPECT_NEAR(length(drawn[0] - Vector3{1, 2, 3}), 0.0, 1e-9);
+        r.deformationScale = 1;
     }
     store->ReleaseModel();
     NextCase();
