@@ -2431,9 +2431,10 @@ TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystem
 // with it, at a turn of the swing (θ̇ = 0, θ̈ = −g S sin φ / J, φ from hanging) each node carries g sin φ of
 // its weight across the beam and the Euler force −θ̈ x, its rotary inertia −m ρ² θ̈ on the mode's turn
 // −ψ: the modes rest at Ω² q_k = g sin φ (Σ m w_k − S/J Σ m (x w_k + ρ² ψ_k)), the tip at Σ w_tip q
-// (the swing is slow beside the first mode: the modes' own inertia adds (f_swing/f_1)² cos φ ≈ 0.2 %). The
-// step is below the stability limit of the hinged body's stiffest coupled mode (near 670 Hz, overdamped
-// at ζ = 0.05), which a step of 5e-4 s is not.
+// (the swing is slow beside the first mode: the modes' own inertia adds (f_swing/f_1)² cos φ ≈ 0.2 %).
+// Under the explicit method and the second-order implicit ones; the explicit step is below the stability
+// limit of the hinged body's stiffest coupled mode (near 670 Hz, overdamped at ζ = 0.05), which a step of
+// 5e-4 s is not.
 TEST_F(CantileverModesTest, ASwingingBeamBendsInItsTurningFrameAsTheEulerForceAndWeightSay)
 {
     const FeBeam& beam = Clamped();
@@ -2450,44 +2451,50 @@ TEST_F(CantileverModesTest, ASwingingBeamBendsInItsTurningFrameAsTheEulerForceAn
         }
     }
     const double period = 4 * std::sqrt(j / (g * s)) * std::comp_ellint_1(std::sin(alpha / 2));
-    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
-                              "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
-                              "gravity earth = parallel(hanging);\n"
-                              "command run = constRK4(4 [s], 0.00025 [s]);\n";
-    ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
-    const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
-    ASSERT_NE(root, nullptr);
-    std::vector<double> tipDeflection;
-    BodyFrames frames;
-    ASSERT_TRUE(RunAtTip(frames, [&] {
-        double u = 0;
-        for (int c = 0; c < kModes && c < body->q.count(); ++c)
-            u += beam.w(kElements, c) * body->q[c];
-        tipDeflection.push_back(u);
-        const Matrix3& r = root->globalFrame().axes;
-        return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
-    }));
-    ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
-    const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
-    ASSERT_GE(crossings.size(), 4u);
-    EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period, 1.0,
-                5e-4);
-    // The turns after 1.5 s, where the modes' start at the release has died away (e^(−ζ ω_1 t) < 2e-2).
-    int turns = 0;
-    for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
-        const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
-        if (frames.times[i] < 1.5 || (w < 0) == (next < 0))
-            continue;
-        const double phi = frames.probes[i];
-        EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
-        double expected = 0;
-        for (int c = 0; c < kModes; ++c)
-            expected += beam.w(kElements, c) * g * std::sin(phi) * (weight(c) - s / j * euler(c)) /
-                        (beam.omega(c) * beam.omega(c));
-        EXPECT_NEAR(tipDeflection[i] / expected, 1.0, 0.005) << frames.times[i];
-        ++turns;
+    for (const char* run :
+         {"constRK4(4 [s], 0.00025 [s])", "constGear(4 [s], 0.002 [s], 2)", "constPARK(4 [s], 0.002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                                  "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                                  "gravity earth = parallel(hanging);\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
+        const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        ASSERT_NE(root, nullptr);
+        std::vector<double> tipDeflection;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            double u = 0;
+            for (int c = 0; c < kModes && c < body->q.count(); ++c)
+                u += beam.w(kElements, c) * body->q[c];
+            tipDeflection.push_back(u);
+            const Matrix3& r = root->globalFrame().axes;
+            return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
+        }));
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
+        const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
+        ASSERT_GE(crossings.size(), 4u);
+        EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period,
+                    1.0, 5e-4);
+        // The turns after 1.5 s, where the modes' start at the release has died away (e^(−ζ ω_1 t) < 2e-2).
+        int turns = 0;
+        for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+            const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
+            if (frames.times[i] < 1.5 || (w < 0) == (next < 0))
+                continue;
+            const double phi = frames.probes[i];
+            EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
+            double expected = 0;
+            for (int c = 0; c < kModes; ++c)
+                expected += beam.w(kElements, c) * g * std::sin(phi) * (weight(c) - s / j * euler(c)) /
+                            (beam.omega(c) * beam.omega(c));
+            EXPECT_NEAR(tipDeflection[i] / expected, 1.0, 0.005) << frames.times[i];
+            ++turns;
+        }
+        EXPECT_GE(turns, 2);
+        NextCase();
     }
-    EXPECT_GE(turns, 2);
 }
 
 // The beam with its modal strain ε_xx = σ_xx / E besides its stress, written to an MFB file and read back, at
