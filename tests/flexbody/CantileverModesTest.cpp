@@ -2838,3 +2838,84 @@ TEST_F(CantileverModesTest, ABeamAwayFromTheOriginTakesItsLoadFilesAtItsNodes)
         ASSERT_NEAR(modes[1][i], modes[0][i], 1e-9 * std::abs(modes[0].back()) + 1e-12) << i;
     }
 }
+
+// The swinging beam of the test above with a rigid body of 0.5 kg (inertia 1e-3 kg·m²) welded to its tip
+// node, its centre e = 0.1 m beyond the tip: the compound pendulum now has J = Σ m (x² + ρ²) + m_t x_t² + J_t
+// and S = Σ m x + m_t x_t (x_t = L + e), and at the turns the body adds its weight and Euler force on its
+// centre, which moves by a_k = w_k + e ψ_k per mode, and its rotary inertia on its turn −ψ:
+// Ω² q_k = g sin φ (Σ m w_k + m_t a_k − S/J (Σ m (x w_k + ρ² ψ_k) + m_t x_t a_k + J_t ψ_k)) of the reduced
+// system (the modes' inertia adds up to (f_swing/f_1)² cos φ ≈ 0.8 %, the swing at 0.48 Hz and the first
+// mode with the body near 4 Hz; 0.4 % is seen). Under Gear and Park at 2 ms.
+TEST_F(CantileverModesTest, ASwingingBeamWithATipBodyBendsAsTheReducedSystemSays)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, alpha = std::numbers::pi / 3, tipMass = 0.5, tipInertia = 1e-3, e = 0.1;
+    const double xt = kLength + e;
+    double j = tipMass * xt * xt + tipInertia, s = tipMass * xt;
+    Eigen::VectorXd weight = Eigen::VectorXd::Zero(kModes), euler = Eigen::VectorXd::Zero(kModes), a(kModes),
+                    psi(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        psi(c) = beam.psi(kElements, c);
+        a(c) = beam.w(kElements, c) + e * psi(c);
+        weight(c) = tipMass * a(c);
+        euler(c) = tipMass * xt * a(c) + tipInertia * psi(c);
+    }
+    for (int n = 0; n <= kElements; ++n) {
+        const double x = kLength * n / kElements, mn = beam.masses[static_cast<std::size_t>(n)];
+        j += mn * (x * x + kRho * kRho);
+        s += mn * x;
+        for (int c = 0; c < kModes; ++c) {
+            weight(c) += mn * beam.w(n, c);
+            euler(c) += mn * (x * beam.w(n, c) + kRho * kRho * beam.psi(n, c));
+        }
+    }
+    // The quasi-static rest of the modes is Ω⁻² f, f the loads above.
+    const Eigen::MatrixXd k = ModalStiffness(beam);
+    const double period = 4 * std::sqrt(j / (g * s)) * std::comp_ellint_1(std::sin(alpha / 2));
+    for (const char* run : {"constGear(4 [s], 0.002 [s], 2)", "constPARK(4 [s], 0.002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                                  "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                                  "gravity earth = parallel(hanging);\n"
+                                  "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                                  "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                  "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                                  "body tipBody = body();\n"
+                                  "body tipBody < (cm, tipCm, tipMass);\n"
+                                  "joint W = rigid(list(B.ID_21, tipBody));\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
+        const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        ASSERT_NE(root, nullptr);
+        std::vector<Eigen::VectorXd> q;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            Eigen::VectorXd now = Eigen::VectorXd::Zero(kModes);
+            for (int c = 0; c < kModes && c < body->q.count(); ++c)
+                now(c) = body->q[c];
+            q.push_back(now);
+            const Matrix3& r = root->globalFrame().axes;
+            return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
+        }));
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
+        const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
+        ASSERT_GE(crossings.size(), 4u);
+        EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period,
+                    1.0, 5e-4);
+        int turns = 0;
+        for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+            const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
+            if (frames.times[i] < 2.0 || (w < 0) == (next < 0))
+                continue;
+            const double phi = frames.probes[i];
+            EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
+            const Eigen::VectorXd rest = k.ldlt().solve(g * std::sin(phi) * (weight - s / j * euler));
+            EXPECT_NEAR(a.dot(q[i]) / a.dot(rest), 1.0, 0.01) << frames.times[i];
+            ++turns;
+        }
+        EXPECT_GE(turns, 2);
+        NextCase();
+    }
+}
