@@ -2919,3 +2919,71 @@ TEST_F(CantileverModesTest, ASwingingBeamWithATipBodyBendsAsTheReducedSystemSays
         NextCase();
     }
 }
+
+// Free in space with its clamped-root modes, the beam's modes couple with its heave Z and pitch θ through
+// its invariants: node j at z = Z − x_j θ + w_j q, turned by θ − ψ_j q, so M = Σ m (dz dzᵀ + ρ² ds dsᵀ) and
+// K = diag(0, 0, Ω²) give its frequencies. Read from its modal neutral file in SI and in tonnes and
+// millimetres, with the invariants formed from the nodal data, the body has those frequencies. With the
+// invariants stored in the file, the pitch's coupling with mode k is the file's Σ m x × φ_k alone (the
+// nodes' own Σ m ρ² θ_k is not part of a stored invariant and is not added): the frequencies are those of
+// M with that coupling, 0.14 % to 16 % below for these modes. Either way the file's units turn into the
+// frame's couplings as they do into the modes.
+TEST_F(CantileverModesTest, FreeFromItsModalNeutralFileInAnyUnitsTheBeamCouplesAsItsInvariantsSay)
+{
+    const FeBeam& beam = Clamped();
+    const int n = 2 + kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = 1;
+        dz(1) = -x;
+        ds(1) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(2 + a) = beam.w(j, a);
+            ds(2 + a) = -beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a)
+        k(2 + a, 2 + a) = beam.omega(a) * beam.omega(a);
+    // The stored invariants' coupling: without the rotary part ρ² ds(θ) ds(q) = −ρ² ψ.
+    Eigen::MatrixXd stored = m;
+    for (int j = 0; j <= kElements; ++j)
+        for (int a = 0; a < kModes; ++a) {
+            const double rotary = beam.masses[static_cast<std::size_t>(j)] * kRho * kRho * -beam.psi(j, a);
+            stored(1, 2 + a) -= rotary;
+            stored(2 + a, 1) -= rotary;
+        }
+    const std::vector<double> fromNodes = ReducedFrequencies(k, m), fromFile = ReducedFrequencies(k, stored);
+    EXPECT_NEAR(fromFile[2] / fromNodes[2], 1.0, 2e-3);
+    struct Case {
+        const char* mass;
+        double massUnit;
+        const char* length;
+        double lengthUnit;
+        bool invariants;
+    } cases[] = {
+        {"KILOGRAM", 1, "METER", 1, false},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, false},
+        {"KILOGRAM", 1, "METER", 1, true},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << (c.invariants ? " with invariants" : ""));
+        mekvora::test::writeFile(dir / "beam.mnf",
+                                 BeamInUnits(beam, c.mass, c.massUnit, c.length, c.lengthUnit, c.invariants).Write());
+        AtomFlexData d;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]", "command modes = normalModes();\n")) << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+        const std::vector<double>& expected = c.invariants ? fromFile : fromNodes;
+        for (int a = 0; a < kModes; ++a) {
+            const auto at = static_cast<std::size_t>(a);
+            EXPECT_NEAR(f[at] / expected[at + 2], 1.0, 1e-6) << a;
+        }
+        NextCase();
+    }
+}
