@@ -2353,7 +2353,8 @@ TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
 // −ψ about y, so the centre moves along z by a·q with a_k = w_k,tip + e ψ_k,tip and the body turns by
 // −ψ_tip·q: M = I + m a aᵀ + J ψ ψᵀ, K = Ω² + k a aᵀ, C = c a aᵀ (not proportional). The damped modes are the
 // eigenvalues λ of the first-order form (undamped |λ|/2π, damped Im λ/2π, ratio −Re λ/|λ|); under gravity
-// along −z the body's and the beam's weight rest on K q = −g (m a + Σ_j m_j w_j), the body's centre at a·q.
+// along −z the body's and the beam's weight rest on K q = −g (m a + Σ_j m_j w_j), the body's centre at a·q; and
+// a run swings and decays as the first damped mode.
 TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystemsModes)
 {
     const FeBeam& beam = Clamped();
@@ -2423,6 +2424,38 @@ TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystem
     for (int c = 0; c < kModes; ++c)
         EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(0, 0) * 4) << c;
     store->ReleaseModel();
+    NextCase();
+
+    // Pushed down at the body's centre by a pulse slow beside the second mode (e^(−(ω τ)²/4) = 6e-5 of it at
+    // 33 Hz, 0.7 at the first mode's 5.9 Hz) and let go, the body swings on the first damped mode: it crosses
+    // its rest every half damped period π / Im λ₁ and its peaks fall as e^(Re λ₁ t).
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         lines + "vector down = vector(0, 0, -1);\n"
+                                 "sensor s = (time - 0.1 [s]) / 0.03 [s];\nsensor push = 1 [N] * exp(0 - s * s);\n"
+                                 "force P = force(tipBody, cm, down, push, list());\n"
+                                 "command run = constRK4(1.2 [s], 0.00025 [s]);\n"))
+        << Last();
+    const auto* moving = dynamic_cast<const dmsBody*>(store->FindByName("tipBody"));
+    ASSERT_NE(moving, nullptr);
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [moving] {
+        const CoordinateFrame& g = moving->globalFrame();
+        return (g.origin + g.axes * Vector3{1.1, 0, 0}).z;
+    }));
+    ASSERT_NEAR(frames.times.back(), 1.2, 1e-9);
+    std::vector<double> peakTimes, peaks;
+    const std::vector<double>& z = frames.probes;
+    for (std::size_t i = 1; i + 1 < z.size(); ++i)
+        if (frames.times[i] > 0.25 && std::abs(z[i]) > std::abs(z[i - 1]) && std::abs(z[i]) >= std::abs(z[i + 1])) {
+            peakTimes.push_back(frames.times[i]);
+            peaks.push_back(std::abs(z[i]));
+        }
+    ASSERT_GE(peaks.size(), 6u);
+    const std::vector<double> crossings = Crossings(frames.times, z, 0.25);
+    ASSERT_GE(crossings.size(), 6u);
+    EXPECT_NEAR(CrossingFrequency(crossings) / (lambda[0].imag() / kTwoPi), 1.0, 2e-3);
+    const double decay = std::log(peaks.back() / peaks.front()) / (peakTimes.back() - peakTimes.front());
+    EXPECT_NEAR(decay / lambda[0].real(), 1.0, 0.01);
 }
 
 // Hinged about y at its root and let go 60° from hanging (gravity turned by α = 60° from the beam in the x-z
