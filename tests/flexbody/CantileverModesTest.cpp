@@ -2453,9 +2453,9 @@ TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystem
     ASSERT_GE(peaks.size(), 6u);
     const std::vector<double> crossings = Crossings(frames.times, z, 0.25);
     ASSERT_GE(crossings.size(), 6u);
-    EXPECT_NEAR(CrossingFrequency(crossings) / (lambda[0].imag() / kTwoPi), 1.0, 2e-3);
+    EXPECT_NEAR(CrossingFrequency(crossings) / (lambda[0].imag() / kTwoPi), 1.0, 5e-4);
     const double decay = std::log(peaks.back() / peaks.front()) / (peakTimes.back() - peakTimes.front());
-    EXPECT_NEAR(decay / lambda[0].real(), 1.0, 0.01);
+    EXPECT_NEAR(decay / lambda[0].real(), 1.0, 3e-3);
 }
 
 // Hinged about y at its root and let go 60° from hanging (gravity turned by α = 60° from the beam in the x-z
