@@ -63,9 +63,9 @@ double ClosedFormFrequency(double betaL)
 // kModes elastic modes normalised to unit modal mass. Clamped: the root's two freedoms removed. Free: the
 // two rigid modes (zero frequency) passed over.
 struct FeBeam {
-    explicit FeBeam(bool clamped) : clamped(clamped)
+    explicit FeBeam(bool clamped, int elements = kElements) : clamped(clamped), elements(elements)
     {
-        const int n = kElements;
+        const int n = elements;
         const double h = kLength / n;
         const int all = 2 * (n + 1);
         Eigen::MatrixXd k = Eigen::MatrixXd::Zero(all, all);
@@ -100,8 +100,8 @@ struct FeBeam {
     // d²w/dx² of mode c at node i, from the element to its right (the last node: to its left).
     double Curvature(int c, int i) const
     {
-        const double h = kLength / kElements;
-        if (i < kElements)
+        const double h = kLength / elements;
+        if (i < elements)
             return (-6 * w(i, c) - 4 * h * psi(i, c) + 6 * w(i + 1, c) - 2 * h * psi(i + 1, c)) / (h * h);
         return (6 * w(i - 1, c) + 2 * h * psi(i - 1, c) - 6 * w(i, c) + 4 * h * psi(i, c)) / (h * h);
     }
@@ -112,7 +112,7 @@ struct FeBeam {
     // damping ratio ζ for every mode when given.
     AtomFlexData Record(double zeta) const
     {
-        const int n = kElements;
+        const int n = elements;
         AtomFlexData d;
         d.nodeCount = n + 1;
         for (int i = 0; i <= n; ++i) {
@@ -152,6 +152,7 @@ struct FeBeam {
     }
 
     bool clamped;
+    int elements;
     Eigen::VectorXd omega;   // rad/s
     Eigen::MatrixXd w, psi;  // node 0 … N (rows), mode (columns)
     std::vector<double> masses;
@@ -217,23 +218,25 @@ protected:
         SetUp();
     }
 
-    // The beam of the record placed by the node N0 (turned by `turn` about z), the ground G, and the
-    // further lines; the body B.
+    // The beam of the record placed by the node N0 at P0 = `origin` (turned by `turn` about z), the ground
+    // G, and the further lines; the body B.
     bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines,
-                  const std::string& templateKeys = "")
+                  const std::string& templateKeys = "", const std::string& origin = "0 [m], 0 [m], 0 [m]")
     {
         if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
             return false;
-        return ReadBeamFile(dir / "beam.mfb", turn, lines, templateKeys);
+        return ReadBeamFile(dir / "beam.mfb", turn, lines, templateKeys, origin);
     }
 
     // The same with the body's MFB file as given.
     bool ReadBeamFile(const std::filesystem::path& file, const std::string& turn, const std::string& lines,
-                      const std::string& templateKeys = "")
+                      const std::string& templateKeys = "", const std::string& origin = "0 [m], 0 [m], 0 [m]")
     {
         const std::string text = "template T = FEModel(\"" + file.string() + "\"" + templateKeys +
                                  ");\n"
-                                 "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "point P0 = point(" +
+                                 origin +
+                                 ");\n"
                                  "node N0 = node(P0, 0 [rad], 0 [rad], " +
                                  turn +
                                  ");\n"
@@ -2343,4 +2346,677 @@ TEST_F(CantileverModesTest, HingedAndHeldByARodTheBeamIsThePinnedPinnedBeam)
 TEST_F(CantileverModesTest, HingedAndHeldByABallTheBeamIsThePinnedPinnedBeam)
 {
     ExpectPinnedPinned("joint R = spherical(G, B.ID_21, tip);\n", false);
+}
+
+// A rigid body of 0.5 kg (inertia 1e-3 kg·m²) welded to the tip node with its centre e = 0.1 m beyond the
+// tip, held there by a spring of 500 N/m and a damper of 2 N·s/m from the ground along z. The node turns by
+// −ψ about y, so the centre moves along z by a·q with a_k = w_k,tip + e ψ_k,tip and the body turns by
+// −ψ_tip·q: M = I + m a aᵀ + J ψ ψᵀ, K = Ω² + k a aᵀ, C = c a aᵀ (not proportional). The damped modes are the
+// eigenvalues λ of the first-order form (undamped |λ|/2π, damped Im λ/2π, ratio −Re λ/|λ|); under gravity
+// along −z the body's and the beam's weight rest on K q = −g (m a + Σ_j m_j w_j), the body's centre at a·q; and
+// a run swings and decays as the first damped mode.
+TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystemsModes)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-3, e = 0.1, spring = 500, damper = 2, g = 9.80665;
+    Eigen::VectorXd a(kModes), psi(kModes), weight = Eigen::VectorXd::Zero(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        a(c) = beam.w(kElements, c) + e * beam.psi(kElements, c);
+        psi(c) = beam.psi(kElements, c);
+        for (int j = 0; j <= kElements; ++j)
+            weight(c) += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, c);
+    }
+    const Eigen::MatrixXd m =
+        Eigen::MatrixXd::Identity(kModes, kModes) + tipMass * a * a.transpose() + tipInertia * psi * psi.transpose();
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * a * a.transpose();
+    const Eigen::MatrixXd c = damper * a * a.transpose();
+    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * kModes, 2 * kModes);
+    first.topRightCorner(kModes, kModes).setIdentity();
+    first.bottomLeftCorner(kModes, kModes) = -m.inverse() * k;
+    first.bottomRightCorner(kModes, kModes) = -m.inverse() * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
+    std::vector<std::complex<double>> lambda;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        if (solver.eigenvalues()(i).imag() > 1e-6)
+            lambda.push_back(solver.eigenvalues()(i));
+    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
+
+    const std::string lines = std::string(kWelded) +
+                              "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (cm, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, cm, ez, tipBody, cm, 500 [N/m]);\n"
+                              "force D = damperTrans(G, cm, ez, tipBody, cm, 2 [N s/m]);\n"
+                              "command damped = normalModes(freqDamping = yesDamping:);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("damped"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->dampedFrequencies.size(), lambda.size());
+    ASSERT_EQ(modes->relativeDamping.size(), lambda.size());
+    for (std::size_t i = 0; i < lambda.size(); ++i) {
+        EXPECT_NEAR(modes->dampedFrequencies[i] / (lambda[i].imag() / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->undampedFrequencies[i] / (std::abs(lambda[i]) / kTwoPi), 1.0, 1e-6) << i;
+        EXPECT_NEAR(modes->relativeDamping[i] / (-lambda[i].real() / std::abs(lambda[i])), 1.0, 1e-6) << i;
+    }
+
+    NextCase();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         lines + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"))
+        << Last();
+    const Eigen::VectorXd rest = k.ldlt().solve(-g * (tipMass * a + weight));
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    const auto* tipBody = dynamic_cast<const dmsBody*>(store->FindByName("tipBody"));
+    ASSERT_NE(tipBody, nullptr);
+    // The force goal of 1e-4 on each modal force.
+    // The body's frame lies at the global origin, its centre at 1.1 m along its x axis.
+    const CoordinateFrame& f = tipBody->globalFrame();
+    EXPECT_NEAR((f.origin + f.axes * Vector3{1.1, 0, 0}).z, a.dot(rest), kModes * 1e-4 * a.norm() / k(0, 0));
+    for (int c = 0; c < kModes; ++c)
+        EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(0, 0) * 4) << c;
+    store->ReleaseModel();
+    NextCase();
+
+    // Pushed down at the body's centre by a pulse slow beside the second mode (e^(−(ω τ)²/4) = 6e-5 of it at
+    // 33 Hz, 0.7 at the first mode's 5.9 Hz) and let go, the body swings on the first damped mode: it crosses
+    // its rest every half damped period π / Im λ₁ and its peaks fall as e^(Re λ₁ t).
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         lines + "vector down = vector(0, 0, -1);\n"
+                                 "sensor s = (time - 0.1 [s]) / 0.03 [s];\nsensor push = 1 [N] * exp(0 - s * s);\n"
+                                 "force P = force(tipBody, cm, down, push, list());\n"
+                                 "command run = constRK4(1.2 [s], 0.00025 [s]);\n"))
+        << Last();
+    const auto* moving = dynamic_cast<const dmsBody*>(store->FindByName("tipBody"));
+    ASSERT_NE(moving, nullptr);
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [moving] {
+        const CoordinateFrame& g = moving->globalFrame();
+        return (g.origin + g.axes * Vector3{1.1, 0, 0}).z;
+    }));
+    ASSERT_NEAR(frames.times.back(), 1.2, 1e-9);
+    std::vector<double> peakTimes, peaks;
+    const std::vector<double>& z = frames.probes;
+    for (std::size_t i = 1; i + 1 < z.size(); ++i)
+        if (frames.times[i] > 0.25 && std::abs(z[i]) > std::abs(z[i - 1]) && std::abs(z[i]) >= std::abs(z[i + 1])) {
+            peakTimes.push_back(frames.times[i]);
+            peaks.push_back(std::abs(z[i]));
+        }
+    ASSERT_GE(peaks.size(), 6u);
+    const std::vector<double> crossings = Crossings(frames.times, z, 0.25);
+    ASSERT_GE(crossings.size(), 6u);
+    EXPECT_NEAR(CrossingFrequency(crossings) / (lambda[0].imag() / kTwoPi), 1.0, 5e-4);
+    const double decay = std::log(peaks.back() / peaks.front()) / (peakTimes.back() - peakTimes.front());
+    EXPECT_NEAR(decay / lambda[0].real(), 1.0, 3e-3);
+}
+
+// Hinged about y at its root and let go 60° from hanging (gravity turned by α = 60° from the beam in the x-z
+// plane), every mode damped at ζ = 0.05: the beam swings as the compound pendulum of its nodes,
+// J = Σ m (x² + ρ²) and S = Σ m x, with the large swing's period 4 √(J/gS) K(sin(α/2)). In the frame turning
+// with it, at a turn of the swing (θ̇ = 0, θ̈ = −g S sin φ / J, φ from hanging) each node carries g sin φ of
+// its weight across the beam and the Euler force −θ̈ x, its rotary inertia −m ρ² θ̈ on the mode's turn
+// −ψ: the modes rest at Ω² q_k = g sin φ (Σ m w_k − S/J Σ m (x w_k + ρ² ψ_k)), the tip at Σ w_tip q
+// (the swing is slow beside the first mode: the modes' own inertia adds (f_swing/f_1)² cos φ ≈ 0.2 %).
+// Under the explicit method and the second-order implicit ones; the explicit step is below the stability
+// limit of the hinged body's stiffest coupled mode (near 670 Hz, overdamped at ζ = 0.05), which a step of
+// 5e-4 s is not.
+TEST_F(CantileverModesTest, ASwingingBeamBendsInItsTurningFrameAsTheEulerForceAndWeightSay)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, alpha = std::numbers::pi / 3;
+    double j = 0, s = 0;
+    Eigen::VectorXd weight = Eigen::VectorXd::Zero(kModes), euler = Eigen::VectorXd::Zero(kModes);
+    for (int n = 0; n <= kElements; ++n) {
+        const double x = kLength * n / kElements, mn = beam.masses[static_cast<std::size_t>(n)];
+        j += mn * (x * x + kRho * kRho);
+        s += mn * x;
+        for (int c = 0; c < kModes; ++c) {
+            weight(c) += mn * beam.w(n, c);
+            euler(c) += mn * (x * beam.w(n, c) + kRho * kRho * beam.psi(n, c));
+        }
+    }
+    const double period = 4 * std::sqrt(j / (g * s)) * std::comp_ellint_1(std::sin(alpha / 2));
+    for (const char* run :
+         {"constRK4(4 [s], 0.00025 [s])", "constGear(4 [s], 0.002 [s], 2)", "constPARK(4 [s], 0.002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                                  "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                                  "gravity earth = parallel(hanging);\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
+        const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        ASSERT_NE(root, nullptr);
+        std::vector<double> tipDeflection;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            double u = 0;
+            for (int c = 0; c < kModes && c < body->q.count(); ++c)
+                u += beam.w(kElements, c) * body->q[c];
+            tipDeflection.push_back(u);
+            const Matrix3& r = root->globalFrame().axes;
+            return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
+        }));
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
+        const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
+        ASSERT_GE(crossings.size(), 4u);
+        EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period,
+                    1.0, 5e-4);
+        // The turns after 1.5 s, where the modes' start at the release has died away (e^(−ζ ω_1 t) < 2e-2).
+        int turns = 0;
+        for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+            const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
+            if (frames.times[i] < 1.5 || (w < 0) == (next < 0))
+                continue;
+            const double phi = frames.probes[i];
+            EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
+            double expected = 0;
+            for (int c = 0; c < kModes; ++c)
+                expected += beam.w(kElements, c) * g * std::sin(phi) * (weight(c) - s / j * euler(c)) /
+                            (beam.omega(c) * beam.omega(c));
+            EXPECT_NEAR(tipDeflection[i] / expected, 1.0, 0.005) << frames.times[i];
+            ++turns;
+        }
+        EXPECT_GE(turns, 2);
+        NextCase();
+    }
+}
+
+// The beam with its modal strain ε_xx = σ_xx / E besides its stress, written to an MFB file and read back, at
+// rest under a 1 N tip load: at the root's top fibre the strain field reads the reduced system's
+// Σ_k q_k ε_k,root, within the four modes' truncation M c / (E I) = P L c / (E I) (the stress's 10 %); the
+// strain of a uniaxial state is its only component, so the equivalent strain, with the shears taken as
+// engineering strains, is (2/3)|ε|. The strain fields follow the stress fields in the list.
+TEST_F(CantileverModesTest, RootStrainUnderATipLoadIsMcOverEI)
+{
+    const FeBeam& beam = Clamped();
+    const double p = 1.0, youngs = kEI / kI;
+    AtomFlexData d = beam.Record(0);
+    d.hasModalStrain = true;
+    d.strainNodeIds = d.nodeIds;
+    d.strainNodeCount = kElements + 1;
+    for (int c = 0; c < kModes; ++c)
+        for (int i = 0; i <= kElements; ++i)
+            d.modalStrainStorage.push_back(Vector6{{beam.ModalStress(c, i) / youngs, 0, 0, 0, 0, 0}});
+    d.UseOwnedModalStrain();
+    d.blocks[fb::mfbBlockNames.at(22)].present = true;
+    double strain = 0;
+    for (int c = 0; c < kModes; ++c)
+        strain += beam.ModalStress(c, 0) / youngs * beam.w(kElements, c) * -p / (beam.omega(c) * beam.omega(c));
+    EXPECT_NEAR(strain / (p * kLength * kC / kEI), 1.0, 0.1);
+    const std::string lines = std::string(kWelded) +
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor load = 1 [N];\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n";
+    ASSERT_TRUE(ReadBeam(d, "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    fb::FlexResultFields& r = body->ResultFields();
+    fb::Field* xx = r.FieldOf(fb::kStrainXX);
+    fb::Field* mises = r.FieldOf(fb::kStrainMises);
+    fb::Field* stress = r.FieldOf(fb::kStressXX);
+    ASSERT_TRUE(xx && mises && stress);
+    double tolerance = 0;
+    for (int k = 0; k < kModes; ++k)
+        tolerance += 1e-4 / (beam.omega(k) * beam.omega(k)) * std::abs(beam.ModalStress(k, 0)) / youngs;
+    for (int frame : {0, 1, 2, 3}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        xx->Compute();
+        mises->Compute();
+        stress->Compute();
+        ASSERT_EQ(xx->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(xx->values[0], strain, tolerance);
+        EXPECT_NEAR(mises->values[0], 2 * std::abs(strain) / 3, tolerance);
+        EXPECT_NEAR(stress->values[0], youngs * strain, youngs * tolerance);
+    }
+    store->ReleaseModel();
+}
+
+// The mode shapes of the beam with the offset tip body on its spring (the test above, undamped): the
+// beam's modal coordinates in mode i are the eigenvector x_i of K x = ω² M x of the reduced system, and
+// the tip body, welded to the tip node, moves with it: its centre along z by a·x_i and its axes about y by
+// −ψ_tip·x_i, the rigid motion of the body that the display shows.
+TEST_F(CantileverModesTest, ModeShapesOfTheBeamAndItsTipBodyAreTheReducedSystemsEigenvectors)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-3, e = 0.1, spring = 500;
+    Eigen::VectorXd a(kModes), psi(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        a(c) = beam.w(kElements, c) + e * beam.psi(kElements, c);
+        psi(c) = beam.psi(kElements, c);
+    }
+    const Eigen::MatrixXd m =
+        Eigen::MatrixXd::Identity(kModes, kModes) + tipMass * a * a.transpose() + tipInertia * psi * psi.transpose();
+    const Eigen::MatrixXd k = ModalStiffness(beam) + spring * a * a.transpose();
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
+    const std::string lines = std::string(kWelded) +
+                              "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (cm, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "force K = springTrans(G, cm, ez, tipBody, cm, 500 [N/m]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    ASSERT_EQ(modes->undampedFrequencies.size(), static_cast<std::size_t>(kModes));
+    const std::size_t records = modes->realShapes.size() / kModes;
+    ASSERT_EQ(records * kModes, modes->realShapes.size());
+    ASSERT_EQ(modes->imaginaryShapes.size(), modes->realShapes.size());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kModes); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(modes->undampedFrequencies[i] /
+                        (std::sqrt(reduced.eigenvalues()(static_cast<Eigen::Index>(i))) / kTwoPi),
+                    1.0, 1e-6);
+        const ModeShapeRecord* flex = nullptr;
+        const ModeShapeRecord* rigid = nullptr;
+        for (std::size_t r = 0; r < records; ++r) {
+            const ModeShapeRecord& shape = modes->realShapes[i * records + r];
+            (shape.modes.count() > 0 ? flex : rigid) = &shape;
+        }
+        ASSERT_TRUE(flex && rigid);
+        ASSERT_EQ(flex->modes.count(), kModes);
+        Eigen::VectorXd v(kModes);
+        for (int c = 0; c < kModes; ++c)
+            v(c) = flex->modes[c];
+        const Eigen::VectorXd x = reduced.eigenvectors().col(static_cast<Eigen::Index>(i));
+        EXPECT_NEAR(std::abs(v.dot(x)) / (v.norm() * x.norm()), 1.0, 1e-9);
+        EXPECT_NEAR(rigid->translation[2], a.dot(v), 1e-6 * std::abs(a.dot(v)) + 1e-12);
+        EXPECT_NEAR(rigid->rotation[1], -psi.dot(v), 1e-6 * std::abs(psi.dot(v)) + 1e-12);
+        EXPECT_NEAR(rigid->translation[0], 0.0, 1e-9);
+        EXPECT_NEAR(rigid->translation[1], 0.0, 1e-9);
+    }
+}
+
+// The beam of 5, 10, 20 and 40 elements, welded at its root or free in space with its free-free modes (the
+// six rigid motions are left out as modes of zero frequency): its first three natural frequencies are those
+// of its modes, and they close on the Euler-Bernoulli beam's (β_n L)² √(EI/ρA) / (2π L²), β_n L = 1.8751,
+// 4.6941, 7.8548 clamped and 4.7300, 7.8532, 10.9956 free, as the lumped masses' O(h²) error: at least
+// 2.8 times closer at each halving of the element (4 in the limit, less where the nodes' own rotary
+// inertia takes its ½ (β_n ρ)², 5e-4 for the third clamped mode), within 1 % at 40 elements. The
+// closed forms are met as well as the discrete beam allows: what the modes carry, the body keeps.
+TEST_F(CantileverModesTest, TheFirstThreeFrequenciesCloseOnTheBeamsAsTheElementsShrink)
+{
+    for (const bool clamped : {true, false}) {
+        std::vector<double> previous;
+        for (const int elements : {5, 10, 20, 40}) {
+            SCOPED_TRACE(std::string(clamped ? "clamped, " : "free, ") + std::to_string(elements));
+            const FeBeam beam(clamped, elements);
+            ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", clamped ? kWelded : "command modes = normalModes();\n"))
+                << Last();
+            const std::vector<double> f = NormalModes();
+            ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+            std::vector<double> errors;
+            for (int c = 0; c < 3; ++c) {
+                const auto at = static_cast<std::size_t>(c);
+                EXPECT_NEAR(f[at] / (beam.omega(c) / kTwoPi), 1.0, 1e-6) << c;
+                const double exact = ClosedFormFrequency((clamped ? kClampedBetaL : kFreeBetaL)[c]);
+                errors.push_back(std::abs(f[at] / exact - 1));
+                if (!previous.empty()) {
+                    EXPECT_LT(errors[at], previous[at] / 2.8) << c;
+                }
+                if (elements == 40) {
+                    EXPECT_LT(errors[at], 0.01) << c;
+                }
+            }
+            previous = errors;
+            NextCase();
+        }
+    }
+}
+
+// Loads at the tip node through a lever and a rotary spring, at rest: a 1 N force down at a point e = 0.1 m
+// beyond the tip, on the tip node, bends the beam as the force and its moment e F about y at the node,
+// the modal force −F (w_k + e ψ_k) (the node turns by −ψ about y); a rotary spring of 20 N·m/rad about y from
+// the ground to the tip node adds κ ψ ψᵀ to the modal stiffness. The tip then rests at the reduced
+// system's Σ w_k q_k with (Ω² + κ ψ ψᵀ) q = −F (w + e ψ).
+TEST_F(CantileverModesTest, ALeverAndARotarySpringAtTheTipLoadItsTurn)
+{
+    const FeBeam& beam = Clamped();
+    const double e = 0.1, p = 1.0, kappa = 20;
+    const Eigen::VectorXd w = TipDeflections(beam);
+    Eigen::VectorXd psi(kModes);
+    for (int c = 0; c < kModes; ++c)
+        psi(c) = beam.psi(kElements, c);
+    for (const bool spring : {false, true}) {
+        SCOPED_TRACE(spring);
+        const Eigen::MatrixXd k = ModalStiffness(beam) + (spring ? kappa : 0.0) * psi * psi.transpose();
+        const Eigen::VectorXd rest = k.ldlt().solve(-p * (w + e * psi));
+        std::string lines = std::string(kWelded) +
+                            "point lever = point(1.1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                            "sensor load = 1 [N];\n"
+                            "force F = force(B.ID_21, lever, down, load, list());\n";
+        if (spring)
+            lines += "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ey = vector(0, 1, 0);\n"
+                     "force R = springRotary(G, tip, ey, B.ID_21, tip, 20 [N m/rad]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveStatics());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        // The force goal of 1e-4 on each modal force.
+        EXPECT_NEAR(tip->globalFrame().origin.z, w.dot(rest), kModes * 1e-4 / k(0, 0));
+        for (int c = 0; c < kModes; ++c)
+            EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(c, c) * kModes) << c;
+        store->ReleaseModel();
+        NextCase();
+    }
+}
+
+// Undamped, hinged at its root and let go 60° from hanging with the mass matrix following the deformation,
+// the beam keeps its energy: the kinetic energy Ek and strain energy Eu of its sensors and the potential
+// −m g·c of its weight at its centre of mass c, which CS0 follows as the beam swings and bends, sum to the
+// energy at the release (−m g·c₀, Ek and Eu zero) while Ek rises to m g of the fall (1.9 J).
+TEST_F(CantileverModesTest, ASwingingBeamKeepsItsEnergyWithItsCentreOfMassInCs0)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                              "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                              "gravity earth = parallel(hanging);\n"
+                              "command run = constRK4(1.2 [s], 0.00025 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, ", massModel = linearMass:")) << Last();
+    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+    auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+    dmsNodeFlexCS0* cs0 = body->CS0();
+    ASSERT_TRUE(ek && eu && cs0);
+    const double g = 9.80665, m = kRhoA * kLength;
+    const Vector3 gv{0.5 * g, 0, -0.86602540378443865 * g};
+    std::vector<double> energy, kinetic;
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        double k = std::nan(""), u = std::nan("");
+        ek->Value(k);
+        eu->Value(u);
+        cs0->BringUpToDate();
+        energy.push_back(k + u - m * dot(gv, cs0->get_LSK_in_SKP().origin));
+        kinetic.push_back(k);
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 1.2, 1e-9);
+    // The centre of mass starts at L/2 along the beam: the weight's potential −m g (L/2) cos 60°.
+    const double start = -m * g * kLength / 2 * 0.5;
+    EXPECT_NEAR(energy.front(), start, 1e-9);
+    EXPECT_NEAR(*std::max_element(kinetic.begin(), kinetic.end()) / (m * g * kLength / 2 * 0.5), 1.0, 2e-3);
+    for (std::size_t i = 0; i < energy.size(); ++i)
+        ASSERT_NEAR(energy[i], start, 1e-7) << frames.times[i];
+}
+
+// The beam placed away from the global origin, at o = (1, 2, 3) m and turned 90° about z, so that it runs
+// along y from o. Free and rigid, pushed down by 1 N from a load file at its middle node, through its centre
+// of mass: it falls as one mass, z = 3 − F t²/2m, without turning (the load's moment is taken about the
+// body's origin, where the lever from o is zero). Welded at its root and elastic, a load file's 1 N at the
+// tip: the tip node, its mesh sensor and the result fields in the body's, the global and the root's frames
+// read the reduced system's Σ w_k q_k, q_k = −w_k F / ω_k², from the tip's design place (1, 3, 3), and the
+// drawing at ten times the deformation puts the tip ten times as far below it in every frame.
+TEST_F(CantileverModesTest, ABeamAwayFromTheOriginTakesItsLoadFilesAtItsNodes)
+{
+    const FeBeam& beam = Clamped();
+    const std::string origin = "1 [m], 2 [m], 3 [m]";
+    mekvora::test::writeFile((dir / "middle.txt").string(), "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n");
+    mekvora::test::writeFile((dir / "tip.txt").string(), "<LoadFB Nodal>\n21 0 0 -1\n</LoadFB>\n");
+    const double m = kRhoA * kLength;
+    {
+        const std::string lines = "load L = loadFB2(B, \"" + (dir / "middle.txt").string() +
+                                  "\");\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+        AtomFlexData d = beam.Record(0);
+        ASSERT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1));
+        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() + "\");\npoint P0 = point(" +
+                                 origin +
+                                 ");\nnode N0 = node(P0, 0 [rad], 0 [rad], 90 [deg]);\n"
+                                 "flexBody B = flexBody(T, N0, flexibility = rigid:);\n"
+                                 "body G = body();\nset ground = G;\n" +
+                                 lines;
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        body = dynamic_cast<dmsFlexBody*>(store->FindByName("B"));
+        ASSERT_NE(body, nullptr);
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [tip] { return tip->globalFrame().origin.z; }));
+        const double t = frames.times.back();
+        ASSERT_NEAR(t, 0.5, 1e-9);
+        EXPECT_NEAR(frames.probes.back() - 3, -t * t / (2 * m), 1e-6 * t * t / (2 * m));
+        EXPECT_NEAR(tip->globalFrame().origin.x, 1.0, 1e-9);
+        EXPECT_NEAR(tip->globalFrame().origin.y, 3.0, 1e-9);
+        EXPECT_NEAR(length(frames.angularVelocities.back()), 0.0, 1e-9);
+        NextCase();
+    }
+    double w = 0;
+    for (int c = 0; c < kModes; ++c)
+        w += beam.w(kElements, c) * -beam.w(kElements, c) / (beam.omega(c) * beam.omega(c));
+    const std::string lines = std::string(kWelded) + "load L = loadFB2(B, \"" + (dir / "tip.txt").string() +
+                              "\");\nsensor_array tipMesh = sensorFLEX(B, 21);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "90 [deg]", lines, "", origin)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+    EXPECT_NEAR(tip->globalFrame().origin.z, 3 + w, goal);
+    EXPECT_NEAR(tip->globalFrame().origin.x, 1.0, 1e-9);
+    EXPECT_NEAR(tip->globalFrame().origin.y, 3.0, 1e-6);
+    EXPECT_NEAR(Output("tipMesh", "posX"), 1.0, 1e-9);
+    EXPECT_NEAR(Output("tipMesh", "posY"), 3.0, 1e-6);
+    EXPECT_NEAR(Output("tipMesh", "posZ"), 3 + w, goal);
+    fb::FlexResultFields& r = body->ResultFields();
+    fb::Field* z = r.FieldOf(fb::kDisplacementZ);
+    fb::Field* norm = r.FieldOf(fb::kDisplacementNorm);
+    ASSERT_TRUE(z && norm);
+    for (int frame : {0, 1, 2}) {
+        SCOPED_TRACE(frame);
+        r.resultFrameIndex = frame;
+        r.UpdateDeformation();
+        z->Compute();
+        norm->Compute();
+        ASSERT_EQ(z->values.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(z->values[kElements], w, goal);
+        EXPECT_NEAR(norm->values[kElements], std::abs(w), goal);
+        EXPECT_NEAR(norm->values[0], 0.0, 1e-12);
+        // Drawn ten times deformed: the tip at its design place (1, 3, 3) and ten times its sag below it.
+        r.deformationScale = 10;
+        r.UpdateDeformation();
+        const std::vector<Vector3>& drawn = r.DisplayedPositions();
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kElements + 1));
+        EXPECT_NEAR(length(drawn[kElements] - Vector3{1, 3, 3 + 10 * w}), 0.0, 10 * goal);
+        EXPECT_NEAR(length(drawn[0] - Vector3{1, 2, 3}), 0.0, 1e-9);
+        r.deformationScale = 1;
+    }
+    store->ReleaseModel();
+    NextCase();
+
+    // Free and elastic, struck at the tip by a smooth pulse from a load file scaled by a sensor: the same
+    // motion as the beam placed at the origin, shifted by o.
+    mekvora::test::writeFile((dir / "tipUp.txt").string(), "<LoadFB Nodal>\n21 0.3 0 1\n</LoadFB>\n");
+    const std::string struck = "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor pulse = exp(0 - s * s);\n"
+                               "load L = loadFB2(B, \"" +
+                               (dir / "tipUp.txt").string() +
+                               "\", scaleLoad = pulse);\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
+    std::vector<Vector3> paths[2];
+    std::vector<double> modes[2];
+    const char* origins[2] = {"0 [m], 0 [m], 0 [m]", "1 [m], 2 [m], 3 [m]"};
+    for (int placed = 0; placed < 2; ++placed) {
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "90 [deg]", struck, "", origins[placed])) << Last();
+        const auto* moved = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(moved, nullptr);
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            paths[placed].push_back(moved->globalFrame().origin);
+            modes[placed].push_back(body->q[0]);
+            return 0.0;
+        }));
+        NextCase();
+    }
+    ASSERT_EQ(paths[0].size(), paths[1].size());
+    ASSERT_GT(paths[0].size(), 100u);
+    EXPECT_GT(std::abs(modes[0].back()), 1e-6);
+    for (std::size_t i = 0; i < paths[0].size(); ++i) {
+        const Vector3 d = paths[1][i] - paths[0][i] - Vector3{1, 2, 3};
+        ASSERT_LT(length(d), 1e-9) << i;
+        ASSERT_NEAR(modes[1][i], modes[0][i], 1e-9 * std::abs(modes[0].back()) + 1e-12) << i;
+    }
+}
+
+// The swinging beam of the test above with a rigid body of 0.5 kg (inertia 1e-3 kg·m²) welded to its tip
+// node, its centre e = 0.1 m beyond the tip: the compound pendulum now has J = Σ m (x² + ρ²) + m_t x_t² + J_t
+// and S = Σ m x + m_t x_t (x_t = L + e), and at the turns the body adds its weight and Euler force on its
+// centre, which moves by a_k = w_k + e ψ_k per mode, and its rotary inertia on its turn −ψ:
+// Ω² q_k = g sin φ (Σ m w_k + m_t a_k − S/J (Σ m (x w_k + ρ² ψ_k) + m_t x_t a_k + J_t ψ_k)) of the reduced
+// system (the modes' inertia adds up to (f_swing/f_1)² cos φ ≈ 0.8 %, the swing at 0.48 Hz and the first
+// mode with the body near 4 Hz; 0.4 % is seen). Under Gear and Park at 2 ms.
+TEST_F(CantileverModesTest, ASwingingBeamWithATipBodyBendsAsTheReducedSystemSays)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, alpha = std::numbers::pi / 3, tipMass = 0.5, tipInertia = 1e-3, e = 0.1;
+    const double xt = kLength + e;
+    double j = tipMass * xt * xt + tipInertia, s = tipMass * xt;
+    Eigen::VectorXd weight = Eigen::VectorXd::Zero(kModes), euler = Eigen::VectorXd::Zero(kModes), a(kModes),
+                    psi(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        psi(c) = beam.psi(kElements, c);
+        a(c) = beam.w(kElements, c) + e * psi(c);
+        weight(c) = tipMass * a(c);
+        euler(c) = tipMass * xt * a(c) + tipInertia * psi(c);
+    }
+    for (int n = 0; n <= kElements; ++n) {
+        const double x = kLength * n / kElements, mn = beam.masses[static_cast<std::size_t>(n)];
+        j += mn * (x * x + kRho * kRho);
+        s += mn * x;
+        for (int c = 0; c < kModes; ++c) {
+            weight(c) += mn * beam.w(n, c);
+            euler(c) += mn * (x * beam.w(n, c) + kRho * kRho * beam.psi(n, c));
+        }
+    }
+    // The quasi-static rest of the modes is Ω⁻² f, f the loads above.
+    const Eigen::MatrixXd k = ModalStiffness(beam);
+    const double period = 4 * std::sqrt(j / (g * s)) * std::comp_ellint_1(std::sin(alpha / 2));
+    for (const char* run : {"constGear(4 [s], 0.002 [s], 2)", "constPARK(4 [s], 0.002 [s], 2)"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                                  "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                                  "gravity earth = parallel(hanging);\n"
+                                  "point cm = point(1.1 [m], 0 [m], 0 [m]);\n"
+                                  "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "tensor tipInertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                  "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                                  "body tipBody = body();\n"
+                                  "body tipBody < (cm, tipCm, tipMass);\n"
+                                  "joint W = rigid(list(B.ID_21, tipBody));\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0.05), "0 [rad]", lines)) << Last();
+        const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        ASSERT_NE(root, nullptr);
+        std::vector<Eigen::VectorXd> q;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            Eigen::VectorXd now = Eigen::VectorXd::Zero(kModes);
+            for (int c = 0; c < kModes && c < body->q.count(); ++c)
+                now(c) = body->q[c];
+            q.push_back(now);
+            const Matrix3& r = root->globalFrame().axes;
+            return std::atan2(-r.element(2, 0), r.element(0, 0)) - alpha;
+        }));
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-9);
+        const std::vector<double> crossings = Crossings(frames.times, frames.probes, 0.0);
+        ASSERT_GE(crossings.size(), 4u);
+        EXPECT_NEAR(2 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / period,
+                    1.0, 5e-4);
+        int turns = 0;
+        for (std::size_t i = 1; i + 1 < frames.times.size(); ++i) {
+            const double w = frames.angularVelocities[i].y, next = frames.angularVelocities[i + 1].y;
+            if (frames.times[i] < 2.0 || (w < 0) == (next < 0))
+                continue;
+            const double phi = frames.probes[i];
+            EXPECT_NEAR(std::abs(phi), alpha, 2e-3) << frames.times[i];
+            const Eigen::VectorXd rest = k.ldlt().solve(g * std::sin(phi) * (weight - s / j * euler));
+            EXPECT_NEAR(a.dot(q[i]) / a.dot(rest), 1.0, 0.01) << frames.times[i];
+            ++turns;
+        }
+        EXPECT_GE(turns, 2);
+        NextCase();
+    }
+}
+
+// Free in space with its clamped-root modes, the beam's modes couple with its heave Z and pitch θ through
+// its invariants: node j at z = Z − x_j θ + w_j q, turned by θ − ψ_j q, so M = Σ m (dz dzᵀ + ρ² ds dsᵀ) and
+// K = diag(0, 0, Ω²) give its frequencies. Read from its modal neutral file in SI and in tonnes and
+// millimetres, with the invariants formed from the nodal data, the body has those frequencies. With the
+// invariants stored in the file, the pitch's coupling with mode k is the file's Σ m x × φ_k alone (the
+// nodes' own Σ m ρ² θ_k is not part of a stored invariant and is not added): the frequencies are those of
+// M with that coupling, 0.14 % to 16 % below for these modes. Either way the file's units turn into the
+// frame's couplings as they do into the modes.
+TEST_F(CantileverModesTest, FreeFromItsModalNeutralFileInAnyUnitsTheBeamCouplesAsItsInvariantsSay)
+{
+    const FeBeam& beam = Clamped();
+    const int n = 2 + kModes;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(n, n), k = Eigen::MatrixXd::Zero(n, n);
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements, mj = beam.masses[static_cast<std::size_t>(j)];
+        Eigen::VectorXd dz = Eigen::VectorXd::Zero(n), ds = Eigen::VectorXd::Zero(n);
+        dz(0) = 1;
+        dz(1) = -x;
+        ds(1) = 1;
+        for (int a = 0; a < kModes; ++a) {
+            dz(2 + a) = beam.w(j, a);
+            ds(2 + a) = -beam.psi(j, a);
+        }
+        m += mj * (dz * dz.transpose() + kRho * kRho * ds * ds.transpose());
+    }
+    for (int a = 0; a < kModes; ++a)
+        k(2 + a, 2 + a) = beam.omega(a) * beam.omega(a);
+    // The stored invariants' coupling: without the rotary part ρ² ds(θ) ds(q) = −ρ² ψ.
+    Eigen::MatrixXd stored = m;
+    for (int j = 0; j <= kElements; ++j)
+        for (int a = 0; a < kModes; ++a) {
+            const double rotary = beam.masses[static_cast<std::size_t>(j)] * kRho * kRho * -beam.psi(j, a);
+            stored(1, 2 + a) -= rotary;
+            stored(2 + a, 1) -= rotary;
+        }
+    const std::vector<double> fromNodes = ReducedFrequencies(k, m), fromFile = ReducedFrequencies(k, stored);
+    EXPECT_NEAR(fromFile[2] / fromNodes[2], 1.0, 2e-3);
+    struct Case {
+        const char* mass;
+        double massUnit;
+        const char* length;
+        double lengthUnit;
+        bool invariants;
+    } cases[] = {
+        {"KILOGRAM", 1, "METER", 1, false},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, false},
+        {"KILOGRAM", 1, "METER", 1, true},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << (c.invariants ? " with invariants" : ""));
+        mekvora::test::writeFile(dir / "beam.mnf",
+                                 BeamInUnits(beam, c.mass, c.massUnit, c.length, c.lengthUnit, c.invariants).Write());
+        AtomFlexData d;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]", "command modes = normalModes();\n")) << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+        const std::vector<double>& expected = c.invariants ? fromFile : fromNodes;
+        for (int a = 0; a < kModes; ++a) {
+            const auto at = static_cast<std::size_t>(a);
+            EXPECT_NEAR(f[at] / expected[at + 2], 1.0, 1e-6) << a;
+        }
+        NextCase();
+    }
 }
