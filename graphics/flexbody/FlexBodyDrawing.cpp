@@ -313,20 +313,18 @@ void ShapeVisualization::prepareScales()
     modeScales.assign(M, 0.0);
     modeMaxDisplacements.assign(M, 0.0);
     for (std::size_t i = 0; i < M; ++i) {
-        const double force = i < d->modeForceScales.size() ? d->modeForceScales[i] : 0.0;
-        double scale = 0.0;
-        if (force != 0.0 && std::isfinite(force)) {
-            scale = 0.02 * d->axesSize / force;
-        } else {
-            // No force scale: the mode's own largest translation component stands for it, so nothing
-            // becomes infinite; a mode that does not move stays at rest.
-            double largest = 0.0;
-            for (std::size_t j = 0; j < N; ++j) {
-                const Vector3 t = d->ModeTranslation(i, j);
-                largest = std::max({largest, std::fabs(t.x), std::fabs(t.y), std::fabs(t.z)});
-            }
-            scale = largest > 0.0 ? 0.02 * d->axesSize / largest : 0.0;
+        const double force = i < d->modeForceScales.size() ? std::fabs(d->modeForceScales[i]) : 0.0;
+        // The mode's own largest translation component: it stands for a missing force scale, so nothing becomes
+        // infinite (a mode that does not move stays at rest), and bounds a stored one from below: files written
+        // when the scale was the largest signed component hold 1e-12 or so for a mode that moves the negative
+        // way, which would draw it some 1e12 times too large.
+        double largest = 0.0;
+        for (std::size_t j = 0; j < N; ++j) {
+            const Vector3 t = d->ModeTranslation(i, j);
+            largest = std::max({largest, std::fabs(t.x), std::fabs(t.y), std::fabs(t.z)});
         }
+        const double size = std::isfinite(force) ? std::max(force, largest) : largest;
+        const double scale = size > 0.0 ? 0.02 * d->axesSize / size : 0.0;
         modeScales[i] = std::isfinite(scale) ? scale : 0.0;
         double top = 0.0;
         for (std::size_t j = 0; j < N; ++j)

@@ -225,6 +225,38 @@ TEST_F(FlexDisplay, AnInterfaceNodeShowsALargerGlyphAndSelectingItsBodyLightsIt)
         SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
 
+// A file written when the force scale was the largest signed component holds a scale far below the mode's largest
+// translation for a mode that moves the negative way (1e-12 here, or one of the other sign): the mode is shown with
+// its largest translation component at 2 % of the axes size, as a file with a missing scale shows it, not some 1e12
+// times larger.
+TEST_F(FlexDisplay, AStoredForceScaleBelowTheModesLargestTranslationIsBoundedByIt)
+{
+    AtomFlexData d = Masses();
+    d.modeForceScales = {1e-12, -0.3};
+    for (int id : {3, 5, 6, 7, 8, 9, 10, 11, 13})
+        d.blocks[Mekvora::FlexBody::mfbBlockNames.at(id)].present = true;
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(d, dir / "old.mfb", 1));
+    ASSERT_EQ(Read("template T = FEModel(\"" + (dir / "old.mfb").string() +
+                   "\");\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0, 0, 0);\n"
+                   "flexBody B = flexBody(T, N0);\n"),
+              0);
+    auto* body = dynamic_cast<dmsFlexBody*>(Find("B"));
+    ASSERT_NE(body, nullptr);
+    DrawStoreObjects();
+    const AtomFlexData& read = *body->ModalData();
+    auto view = std::make_unique<ShapeVisualization>(body);
+    ASSERT_EQ(view->modeScales.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        double largest = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const Vector3 t = read.ModeTranslation(i, j);
+            largest = std::max({largest, std::fabs(t.x), std::fabs(t.y), std::fabs(t.z)});
+        }
+        ASSERT_GT(largest, 0.3) << i;
+        EXPECT_NEAR(view->modeScales[i] * largest, 0.02 * read.axesSize, 1e-15) << i;
+    }
+}
+
 TEST_F(FlexDisplay, TheModeShapeIsShownFullStillAndUndeformedAtRest)
 {
     dmsFlexBody* body = Body();
