@@ -197,9 +197,8 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
 // p = q, else entry (p, q) above it), so that only one equation's weight rows are held in lanes at a time. Both:
 // the rows in lanes serve as J·W·Jᵀ's weight rows too. Free as for OneBlockEntries, on both blocks.
 template <int N, bool Both, int Free, typename Equations, typename Put, typename PutUnit>
-[[gnu::always_inline]] inline void TwoBlockEntries(const double* const* rows, const double* const* weights,
-                                                   Equations eq, std::int64_t& slot, std::int64_t& within, Put& put,
-                                                   PutUnit& putUnit)
+inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
+                            std::int64_t& within, Put& put, PutUnit& putUnit)
 {
     // The rows in lanes once, in memory; then row after row of the triangle its weight rows in lanes, held while
     // they meet the rows of its entries (the weight rows of every equation held at once would not stay in
