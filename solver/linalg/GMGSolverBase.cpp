@@ -453,7 +453,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
         puts.value(k, value(std::bool_constant<Unit>{}));
     };
     // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
-    auto pairEntries = [&](const Pair& pair, std::int64_t slot) {
+    auto pairEntries = [&](const Pair& pair, std::int64_t slot) __attribute__((always_inline))
+    {
         const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
         const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
         const int fi = firsts_[static_cast<std::size_t>(pair.first)];

@@ -996,6 +996,21 @@ struct PairedRowSums {
     }
 };
 
+// Where rows k .. k + G − 1 of the envelope, which start in the same column fk, stand as arrays indexed by
+// column (row[g][fk] is row k + g's first value): the rows lie one after another, row k + g being k + g − fk + 1
+// long, so only row k's place is read.
+template <int G, typename T>
+[[gnu::always_inline]] inline void RowsOfBlock(int k, int fk, const int* starts, T* values, T* (&row)[G])
+{
+    T* at = values + (starts[k] - fk);
+    const int width = k - fk + 1;
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g) {
+        row[g] = at;
+        at += width + g;
+    }
+}
+
 // The rows k .. k + G − 1 of L, which start in the same column fk, by the bordered (up-looking)
 // elimination on the envelope, together: with t_j = L(r, j)·D(j), t_j = A(r, j) − Σ_m t_m·L(j, m) over the
 // columns m of both rows before j, then L(r, j) = t_j / D(j) and D(r) = A(r, r) − Σ_j L(r, j)·t_j. Each row
@@ -1004,18 +1019,18 @@ struct PairedRowSums {
 // row k + i is tested before any later row of the block takes its column. A dropped row has D = ∞, so its
 // column of L is zero.
 template <int G, typename Pivot>
-void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
-                         const double* diag, double* t, Pivot& pivot)
+void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* factor, const double* diag, double* t,
+                         Pivot& pivot)
 {
     using Mekvora::DoublePair;
     const int fk = firsts[k];
-    const double* a[G];
+    // A's values and L's share the rows (L is written over A, each value of A read before L takes its place).
     double* l[G];
     double d[G], diagonal[G];
+    RowsOfBlock<G>(k, fk, starts, factor, l);
+    double* const* a = l;
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g) {
-        a[g] = values + starts[k + g] - fk;
-        l[g] = factor + starts[k + g] - fk;
         diagonal[g] = a[g][k + g];
         d[g] = diagonal[g];
     }
@@ -1114,12 +1129,11 @@ void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const dou
 {
     const int fk = firsts[k];
     const double* l[G];
+    RowsOfBlock<G>(k, fk, starts, factor, l);
     double s[G];
 #pragma GCC unroll 6
-    for (int g = 0; g < G; ++g) {
-        l[g] = factor + starts[k + g] - fk;
+    for (int g = 0; g < G; ++g)
         s[g] = b[Permuted ? back[k + g] : k + g];
-    }
     for (int j = fk; j < k; ++j) {
         const double yj = y[j];
 #pragma GCC unroll 6
@@ -1147,13 +1161,12 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
 {
     const int fk = firsts[k];
     const double* l[G];
+    RowsOfBlock<G>(k, fk, starts, factor, l);
     double v[G];
     // The block's own z in locals while its rows take their shares off each other.
 #pragma GCC unroll 6
-    for (int g = 0; g < G; ++g) {
-        l[g] = factor + starts[k + g] - fk;
+    for (int g = 0; g < G; ++g)
         v[g] = z[k + g];
-    }
 #pragma GCC unroll 6
     for (int i = G - 1; i >= 0; --i) {
 #pragma GCC unroll 6
@@ -1212,7 +1225,6 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* factor = envelopeL_.data();
     for (const int slot : envelopeZeros_)
         factor[slot] = 0.0;
-    const double* values = factor;
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
     double* t = blockT_.data();
@@ -1229,7 +1241,7 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     for (int b = 0; b < blocks; ++b) {
         const int k = blockStarts_[static_cast<std::size_t>(b)];
         ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
-            EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
+            EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, factor, diag, t, pivot);
         });
     }
     // The reciprocals two at a time once the pivots are known: divisions taken between the pivots would hold up
