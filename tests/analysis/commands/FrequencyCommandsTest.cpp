@@ -18,7 +18,9 @@
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "project/ActiveProjectFile.h"
+#include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/HungBodyText.h"
@@ -1323,4 +1325,364 @@ TEST_F(FrequencyCommands, AParallelogramSwingingThroughItsLowestPointIsUndamped)
         EXPECT_EQ(modes->relativeDamping[0], 0.0);
         TearDown();
     }
+}
+
+namespace {
+
+// The three sliders of a chain along z from the ground: s1 (1 kg), s2 (2 kg) and s3 (1.5 kg) at 0.5, 1 and 1.5 m,
+// ground–(k1, c1)–s1–(k2, c2)–s2–(k3, c3)–s3 with k = 1000, 2000, 1500 N/m and c = 2, 5, 1 N·s/m, the springs
+// unstressed at the design pose; the sensors x1, x2 and x3 of their heights.
+std::string ThreeMassChain(const std::string& tail)
+{
+    std::string text = "body base = body();\n"
+                       "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector ez = vector(0, 0, 1);\n"
+                       "body base < (anchor, ez);\n"
+                       "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n";
+    const char* masses[] = {"1", "2", "1.5"};
+    for (int i = 1; i <= 3; ++i) {
+        const std::string s = std::to_string(i), z = Num(0.5 * i);
+        text += "body s" + s + " = body();\npoint p" + s + " = point(0 [m], 0 [m], " + z + " [m]);\nnode n" + s +
+                " = node(p" + s + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + s + " = massNode(n" + s + ", " +
+                masses[i - 1] + " [kg], inertia);\nbody s" + s + " < (p" + s + ", n" + s + ", m" + s + ");\njoint j" +
+                s + " = translational(base, s" + s + ", p" + s + ", ez);\nsensor x" + s +
+                " = bodyDisplacement(base, anchor, ez, s" + s + ", p" + s + ");\n";
+    }
+    text += "force K1 = springTrans(base, anchor, ez, s1, p1, 1000 [N/m], s01 = 0.5 [m]);\n"
+            "force K2 = springTrans(s1, p1, ez, s2, p2, 2000 [N/m], s01 = 0.5 [m]);\n"
+            "force K3 = springTrans(s2, p2, ez, s3, p3, 1500 [N/m], s01 = 0.5 [m]);\n"
+            "force C1 = damperTrans(base, anchor, ez, s1, p1, 2 [N s/m]);\n"
+            "force C2 = damperTrans(s1, p1, ez, s2, p2, 5 [N s/m]);\n"
+            "force C3 = damperTrans(s2, p2, ez, s3, p3, 1 [N s/m]);\n"
+            "set ground = base;\n";
+    return text + tail;
+}
+
+// The index, in the atoms of the frequency model the driver builds for the model as it stands, of the atom that
+// carries each named body.
+std::vector<std::size_t> AtomsOf(dmsObjectStore& store, const std::vector<std::string>& bodies)
+{
+    std::vector<std::size_t> out(bodies.size(), static_cast<std::size_t>(-1));
+    RunDriver& driver = *store.runDriver;
+    if (!driver.RebuildFrequencyModel())
+        return out;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        const auto* part = dynamic_cast<const Part*>(store.FindByName(bodies[b].c_str()));
+        for (std::size_t a = 0; a < driver.atoms.size(); ++a)
+            for (const Part* p : driver.atoms[a]->parts)
+                if (p == part)
+                    out[b] = a;
+    }
+    driver.ReleaseFrequencyModel();
+    return out;
+}
+
+}  // namespace
+
+// The chain of three masses on springs and dampers: M = diag(1, 2, 1.5) kg, K and C the tridiagonal matrices of the
+// chain. Without damping, K·φ = ω²·M·φ (numpy.linalg.eig of M⁻¹K): 1.993759, 6.35239663 and 10.06584242 Hz, each
+// shape normalised to φᵀ·M·φ = 1 (as the generalised symmetric solver gives it), up to its sign. With damping, the
+// eigenvalues λ = −σ ± i·ω of [0 I; −M⁻¹K −M⁻¹C] (numpy.linalg.eig): the frequency ω/2π, the ratio σ/|λ| and the
+// undamped frequency |λ|/2π; their damped shapes, the displacement part x of the unit state eigenvector [x; λ·x]
+// turned so that its largest entry is real and positive.
+TEST_F(FrequencyCommands, AThreeMassChainHasTheEigenvaluesAndShapesOfItsMassStiffnessAndDampingMatrices)
+{
+    const std::string text = ThreeMassChain("command modes = normalModes();\n"
+                                            "command damped = normalModes(freqDamping = yesDamping:);\n");
+    const double masses[] = {1, 2, 1.5};
+    const double undamped[] = {1.993759, 6.35239663, 10.06584242};
+    const double shapes[3][3] = {{0.3278049, 0.4659862, 0.55272517},
+                                 {-0.49385757, -0.34741143, 0.58578454},
+                                 {0.80538727, -0.40269363, 0.13423121}};
+    struct Damped {
+        double f, zeta, fn;
+        std::complex<double> x[3];
+    };
+    using C = std::complex<double>;
+    const Damped damped[] = {
+        {1.9936299702008,
+         0.0126886603698524,
+         1.99379047889062,
+         {C(0.03286136, -4.25449717e-05), C(0.04671175, -1.48050784e-04), C(0.05540627, 0)}},
+        {6.35310055364159,
+         0.0183329194733583,
+         6.35416844847533,
+         {C(-0.01465345, 4.35838575e-04), C(-0.01036701, -2.79555057e-04), C(0.01745018, 0)}},
+        {10.0380071033841,
+         0.0702619531276241,
+         10.0628767485465,
+         {C(0.01400635, 0), C(-0.00696305, 2.68342923e-04), C(0.00227996, -3.90573762e-04)}},
+    };
+    for (const char* name : {"modes", "damped"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        const std::vector<std::size_t> atom = AtomsOf(*store, {"s1", "s2", "s3"});
+        ASSERT_EQ(modes->dampedFrequencies.size(), 3u);
+        ASSERT_EQ(modes->realShapes.size() % 3, 0u);
+        const std::size_t atoms = modes->realShapes.size() / 3;
+        ASSERT_GE(atoms, 3u);
+        // The modes in ascending frequency.
+        std::vector<std::size_t> order{0, 1, 2};
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
+        });
+        const bool isDamped = std::string(name) == "damped";
+        for (std::size_t j = 0; j < 3; ++j) {
+            SCOPED_TRACE(j);
+            const std::size_t i = order[j];
+            auto shape = [&](std::size_t k) {
+                EXPECT_LT(atom[k], atoms);
+                const std::size_t r = i * atoms + atom[k];
+                return C(modes->realShapes[r].translation[2], modes->imaginaryShapes[r].translation[2]);
+            };
+            if (!isDamped) {
+                EXPECT_NEAR(modes->dampedFrequencies[i], undamped[j], 1e-7);
+                EXPECT_NEAR(modes->undampedFrequencies[i], undamped[j], 1e-7);
+                EXPECT_EQ(modes->relativeDamping[i], 0.0);
+                const double sign = shape(0).real() * shapes[j][0] < 0 ? -1 : 1;
+                double norm = 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(sign * shape(k).real(), shapes[j][k], 1e-7) << k;
+                    EXPECT_EQ(shape(k).imag(), 0.0) << k;
+                    norm += masses[k] * std::norm(shape(k));
+                }
+                EXPECT_NEAR(norm, 1, 1e-12);
+            } else {
+                EXPECT_NEAR(modes->dampedFrequencies[i], damped[j].f, 1e-9);
+                EXPECT_NEAR(modes->relativeDamping[i], damped[j].zeta, 1e-11);
+                EXPECT_NEAR(modes->undampedFrequencies[i], damped[j].fn, 1e-9);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(shape(k).real(), damped[j].x[k].real(), 1e-8) << k;
+                    EXPECT_NEAR(shape(k).imag(), damped[j].x[k].imag(), 1e-8) << k;
+                }
+            }
+            // The rotations of the sliders and the other axes of translation stay still.
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::size_t r = i * atoms + atom[k];
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_NEAR(modes->realShapes[r].rotation[a], 0, 1e-12);
+                    EXPECT_NEAR(modes->imaginaryShapes[r].rotation[a], 0, 1e-12);
+                }
+                for (int a = 0; a < 2; ++a)
+                    EXPECT_NEAR(modes->realShapes[r].translation[a], 0, 1e-12);
+            }
+        }
+        TearDown();
+    }
+}
+
+// A pendulum on a cart: the 3 kg cart slides along x, the 1 kg link hangs from it on a hinge about y, its centre
+// L = 0.8 m below the hinge, of central inertia Ic = 0.02 kg·m² about y; the cart's place x and the link's angle θ
+// have M = [[M + m, m·L], [m·L, m·L² + Ic]] and K = diag(k, m·g·L). On a free cart (k = 0) the cart's drift is a rigid
+// mode and the swing ω² = m·g·L·(M + m) / ((M + m)·(m·L² + Ic) − m²·L²) = 15.69064 s⁻²; with the cart on k = 50 N/m
+// numpy.linalg.eig of M⁻¹K gives ω = 2.85704541 and 4.90182941 rad/s. Without damping the damped modes are the same.
+TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoordinates)
+{
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                             "body base < (O, ex, ey);\n"
+                             "body cart = body();\n"
+                             "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mc = massNode(nc, 3 [kg], tc);\n"
+                             "point H = point(0 [m], 0 [m], 0 [m]);\n"
+                             "body cart < (H, nc, mc);\n"
+                             "joint rail = translational(base, cart, O, ex);\n"
+                             "body link = body();\n"
+                             "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+                             "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP ml = massNode(nl, 1 [kg], tl);\n"
+                             "body link < (C, nl, ml);\n"
+                             "joint hinge = rotational(cart, link, H, ey);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes();\n"
+                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    struct Case {
+        std::string spring;
+        std::vector<double> omega;
+    };
+    const Case cases[] = {
+        {"", {std::sqrt(15.690639999999997)}},
+        {"force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n", {2.85704541, 4.90182941}},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(c.spring + name);
+            SetUp();
+            auto* modes = Fixed<dmsComNormalModesUser>(text + c.spring, name);
+            ASSERT_TRUE(modes && modes->Verify()) << Last();
+            ASSERT_TRUE(modes->Execute()) << Last();
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), c.omega.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], c.omega[i] / (2 * std::numbers::pi), 1e-8) << i;
+            for (double z : modes->relativeDamping)
+                EXPECT_EQ(z, 0.0);
+            TearDown();
+        }
+}
+
+// A symmetric rotor of 5 kg (It = 0.1 kg·m² across, Ip = 0.06 kg·m² about its axis z) free in space on two bearings,
+// point springs of k = 1e4 N/m in every direction at z = ±a = ±0.2 m, spinning at Ω about z. Its centre moves at
+// √(2k/m) along each axis whatever the spin; its axis tilts against Kt = 2·k·a² and the spin couples the two tilts
+// through Ip·Ω: It·ω² ∓ Ip·Ω·ω − Kt = 0, forward whirl (Ip·Ω + √((Ip·Ω)² + 4·It·Kt)) / (2·It) and backward whirl
+// (−Ip·Ω + √(…)) / (2·It). The spin itself is free. Without velocity terms the tilts keep √(Kt/It) twice.
+TEST_F(FrequencyCommands, ASpinningRotorOnBearingsWhirlsForwardAndBackwardAtItsGyroscopicFrequencies)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, Kt = 2 * k * a * a;
+    for (const double spin : {100.0, 400.0}) {
+        SCOPED_TRACE(spin);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "body base < (O, ez, Ga, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(0 [m], 0 [m], 0 [m]);\n"
+            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Ra, Rb, nr, mr);\n"
+            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const double root = std::sqrt(Ip * spin * Ip * spin + 4 * It * Kt);
+        const double lateral = std::sqrt(2 * k / m);
+        std::vector<double> whirls{(root - Ip * spin) / (2 * It), lateral, lateral, lateral,
+                                   (root + Ip * spin) / (2 * It)};
+        std::sort(whirls.begin(), whirls.end());
+        std::vector<double> still{lateral, lateral, lateral, std::sqrt(Kt / It), std::sqrt(Kt / It)};
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(name);
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
+            const bool isDamped = std::string(name) == "damped";
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            const std::vector<double>& expected = isDamped ? whirls : still;
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const double f = expected[i] / (2 * std::numbers::pi);
+                EXPECT_NEAR(got[i], f, 1e-7 * f) << i;
+            }
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            TearDown();
+        }
+    }
+}
+
+// A 2 kg body hung from the ground's O by a point spring of 200 N/m and free length L0 = 0.5 m at its centre, the
+// spring unstressed at the design pose with the centre 0.5 m below O, under gravity. Linearised where it was built,
+// the spring carries nothing and only its stretch is stiff: one mode at √(k/m) = 10 rad/s. At rest under its weight
+// (the static equilibrium) the spring is L = L0 + m·g/k long and carries m·g: across its line it is a spring of
+// m·g/L, and the body swings as a pendulum of length L at √(g/L) both ways, besides √(k/m) along the spring.
+TEST_F(FrequencyCommands, ABodyHungOnASpringSwingsAboutItsRestUnderItsWeightNotAboutItsDesignPose)
+{
+    const double g = 9.80665, m = 2, k = 200, L = 0.5 + m * g / k;
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "body base < (O);\n"
+                             "body bob = body();\n"
+                             "point C = point(0 [m], 0 [m], -0.5 [m]);\n"
+                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mass = massNode(n, 2 [kg], t);\n"
+                             "body bob < (C, n, mass);\n"
+                             "force K = spring(base, O, bob, C, 200 [N/m], s0 = 0.5 [m]);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes();\n"
+                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    for (const char* name : {"modes", "damped"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        EXPECT_NEAR(modes->dampedFrequencies[0], 10 / (2 * std::numbers::pi), 1e-8);
+        QuietServices services;
+        SetRunServices(&services);
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_TRUE(statics);
+        const bool rested = statics->Execute();
+        SetRunServices(nullptr);
+        ASSERT_TRUE(rested) << Last();
+        const auto* bob = dynamic_cast<const Part*>(store->FindByName("bob"));
+        ASSERT_TRUE(bob);
+        // The body's frame starts at the ground's origin, above its centre: it has come down by the stretch m·g/k.
+        ASSERT_NEAR(bob->globalFrame().origin.z, -(L - 0.5), 1e-8);
+        ASSERT_TRUE(modes->Execute()) << Last();
+        std::vector<double> got = modes->dampedFrequencies;
+        std::sort(got.begin(), got.end());
+        const std::vector<double> expected{std::sqrt(g / L), std::sqrt(g / L), std::sqrt(k / m)};
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i] / (2 * std::numbers::pi), 1e-7) << i;
+        TearDown();
+    }
+}
+
+// The damped oscillator m·x'' + c·x' + k·x = F·cos ωt (m = 1 kg, k = 1000 N/m, c = 2 N·s/m; F = −1 N, the spring's
+// tension of 1 N at the design pose pulling the slider down): x = Re(H·F·e^(iωt)) with H = 1 / (k − m·ω² + i·c·ω),
+// |H| = 1/√((k − m·ω²)² + (c·ω)²) and the phase of H −atan2(c·ω, k − m·ω²): 1/k in phase far below the resonance,
+// 1/(c·ω) a quarter period behind at ω = √(k/m), and about 1/(m·ω²) half a period behind far above it. The command
+// gives |H·F|; the response the driver keeps is H·F.
+TEST_F(FrequencyCommands, TheDampedOscillatorRespondsWithTheMagnitudeAndPhaseOfItsTransferFunction)
+{
+    const double m = 1, k = 1000, c = 2, wn = std::sqrt(k / m);
+    const double hz[] = {0.01 * wn / (2 * std::numbers::pi), wn / (2 * std::numbers::pi),
+                         100 * wn / (2 * std::numbers::pi)};
+    std::string list;
+    for (double f : hz)
+        list += (list.empty() ? "" : ", ") + Num(f) + " [Hz]";
+    auto* vib = Fixed<dmsComVibration>(Slider(std::string(kDamper) +
+                                                  "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                                  "command vib = vibrationResponse(list(x), list(" +
+                                                  list + "), freqDamping = yesDamping:);\n",
+                                              "F01 = 1 [N]"),
+                                       "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    const std::vector<std::size_t> atom = AtomsOf(*store, {"slider"});
+    ASSERT_EQ(vib->response.size(), 3u);
+    const RunDriver& driver = *store->runDriver;
+    ASSERT_EQ(driver.realShapes.size() % 3, 0u);
+    const std::size_t atoms = driver.realShapes.size() / 3;
+    ASSERT_LT(atom[0], atoms);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const std::complex<double> H = 1.0 / std::complex<double>(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 1u);
+        EXPECT_NEAR(vib->response[i][0], std::abs(H), 1e-7 * std::abs(H));
+        const std::size_t r = i * atoms + atom[0];
+        const std::complex<double> x(driver.realShapes[r].translation[2], driver.imaginaryShapes[r].translation[2]);
+        EXPECT_NEAR(std::abs(x), std::abs(H), 1e-9 * std::abs(H));
+        EXPECT_NEAR(std::arg(-x), std::arg(H), 1e-9);
+    }
+    EXPECT_NEAR(vib->response[0][0], 1 / k, 1e-4 / k);
+    EXPECT_NEAR(vib->response[1][0], 1 / (c * wn), 1e-9);
+    EXPECT_NEAR(vib->response[2][0], 1 / (m * 1e4 * wn * wn), 1e-3 / (1e4 * wn * wn));
+    EXPECT_NEAR(std::arg(std::complex<double>(-driver.realShapes[atom[0]].translation[2],
+                                              -driver.imaginaryShapes[atom[0]].translation[2])),
+                0, 1e-3);
 }
