@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
@@ -1506,10 +1507,13 @@ TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoor
     struct Case {
         std::string spring;
         std::vector<double> omega;
+        std::vector<std::pair<double, double>> shapes;  // (x, θ) of each mode, normalised to unit modal mass
     };
     const Case cases[] = {
-        {"", {std::sqrt(15.690639999999997)}},
-        {"force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n", {2.85704541, 4.90182941}},
+        {"", {std::sqrt(15.690639999999997)}, {{0.28284271, 1.41421356}}},
+        {"force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n",
+         {2.85704541, 4.90182941},
+         {{-0.27832158, 0.73943706}, {0.50253069, 1.20550107}}},
     };
     for (const Case& c : cases)
         for (const char* name : {"modes", "damped"}) {
@@ -1525,6 +1529,22 @@ TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoor
                 EXPECT_NEAR(got[i], c.omega[i] / (2 * std::numbers::pi), 1e-8) << i;
             for (double z : modes->relativeDamping)
                 EXPECT_EQ(z, 0.0);
+            // The undamped shapes: the cart's shift along x and the link's turn about y (a turn θ moves the link's
+            // centre by −L·θ along x, hence −m·L in M), φᵀ·M·φ = 1, up to their sign.
+            if (std::string(name) == "modes") {
+                const std::vector<std::size_t> atom = AtomsOf(*store, {"cart", "link"});
+                const std::size_t atoms = modes->realShapes.size() / got.size();
+                ASSERT_LT(std::max(atom[0], atom[1]), atoms);
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const std::size_t j = static_cast<std::size_t>(
+                        std::find(got.begin(), got.end(), modes->dampedFrequencies[i]) - got.begin());
+                    const double x = modes->realShapes[i * atoms + atom[0]].translation[0];
+                    const double theta = modes->realShapes[i * atoms + atom[1]].rotation[1];
+                    const double sign = theta < 0 ? -1 : 1;
+                    EXPECT_NEAR(sign * x, c.shapes[j].first, 1e-7) << i;
+                    EXPECT_NEAR(sign * theta, c.shapes[j].second, 1e-7) << i;
+                }
+            }
             TearDown();
         }
 }
@@ -1685,4 +1705,92 @@ TEST_F(FrequencyCommands, TheDampedOscillatorRespondsWithTheMagnitudeAndPhaseOfI
     EXPECT_NEAR(std::arg(std::complex<double>(-driver.realShapes[atom[0]].translation[2],
                                               -driver.imaginaryShapes[atom[0]].translation[2])),
                 0, 1e-3);
+}
+
+// The rotor of the case above turned to spin about x (its bearings at x = ±0.2 m, Ip about x), each bearing with a
+// damper of c = 20 N·s/m across the axis in both directions (along y and along z, fixed to the ground): the centre
+// moves across the axis as m·ẍ + 2c·ẋ + 2k·x = 0 and along it undamped at √(2k/m); the tilts take Ct = 2·c·a² and
+// It·θ̈ + (Ct·I + Ip·Ω·J)·θ̇ + Kt·θ = 0 (J the quarter turn). The frequencies and damping ratios of the eigenvalues
+// of [0 I; −M⁻¹K −M⁻¹(C + G)] by numpy.linalg.eig, at Ω = 100 and 400 rad/s. The dampers act on points of the axis,
+// whose velocities the spin does not change: they damp every whirl and drive none. The undamped problem leaves the
+// dampers out and takes √(2k/m) three times and √(Kt/It) twice.
+TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsGyroscopicSystem)
+{
+    struct Mode {
+        double f, zeta;
+    };
+    struct Case {
+        double spin;
+        std::vector<Mode> modes;  // ascending frequency
+    };
+    const Case cases[] = {
+        {100,
+         {{10.0456905640065, 0.0632455532033676},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0658424208974, 0},
+          {10.1914298783481, 0.0847688145716551},
+          {19.7407264638619, 0.0847688145716549}}},
+        {400,
+         {{4.7094036528298, 0.0534031771899231},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0658424208974, 0},
+          {42.9065899948846, 0.0534031771899231}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spin);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+            "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+            "body base < (O, ex, ey, ez, Ga, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(0 [m], 0 [m], 0 [m]);\n"
+            "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Ra, Rb, nr, mr);\n"
+            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+            "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+            "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+            "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+            "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(c.spin) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "modes", modes));
+        std::vector<double> still = modes->dampedFrequencies;
+        std::sort(still.begin(), still.end());
+        const double lateral = std::sqrt(2e4 / 5) / (2 * std::numbers::pi),
+                     tilt = std::sqrt(800 / 0.1) / (2 * std::numbers::pi);
+        const std::vector<double> undamped{lateral, lateral, lateral, tilt, tilt};
+        ASSERT_EQ(still.size(), undamped.size());
+        for (std::size_t j = 0; j < still.size(); ++j)
+            EXPECT_NEAR(still[j], undamped[j], 1e-7 * undamped[j]) << j;
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+        std::vector<std::size_t> order(modes->dampedFrequencies.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
+        });
+        ASSERT_EQ(order.size(), c.modes.size());
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            EXPECT_NEAR(modes->dampedFrequencies[order[j]], c.modes[j].f, 1e-7 * c.modes[j].f) << j;
+            EXPECT_NEAR(modes->relativeDamping[order[j]], c.modes[j].zeta, 1e-8) << j;
+        }
+        TearDown();
+    }
 }
