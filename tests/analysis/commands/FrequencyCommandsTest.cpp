@@ -1713,7 +1713,8 @@ TEST_F(FrequencyCommands, TheDampedOscillatorRespondsWithTheMagnitudeAndPhaseOfI
 // It·θ̈ + (Ct·I + Ip·Ω·J)·θ̇ + Kt·θ = 0 (J the quarter turn). The frequencies and damping ratios of the eigenvalues
 // of [0 I; −M⁻¹K −M⁻¹(C + G)] by numpy.linalg.eig, at Ω = 100 and 400 rad/s. The dampers act on points of the axis,
 // whose velocities the spin does not change: they damp every whirl and drive none. The undamped problem leaves the
-// dampers out and takes √(2k/m) three times and √(Kt/It) twice.
+// dampers out and takes √(2k/m) three times and √(Kt/It) twice. Bearings whose springs damp with a time of 2 ms
+// (c = 20 N·s/m in every direction, the springs' ends meeting) damp the axial motion as the lateral one as well.
 TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsGyroscopicSystem)
 {
     struct Mode {
@@ -1737,60 +1738,70 @@ TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsG
           {10.0658424208974, 0},
           {42.9065899948846, 0.0534031771899231}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.spin);
-        const std::string text =
-            "body base = body();\n"
-            "point O = point(0 [m], 0 [m], 0 [m]);\n"
-            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
-            "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
-            "body base < (O, ex, ey, ez, Ga, Gb);\n"
-            "body rotor = body();\n"
-            "point C = point(0 [m], 0 [m], 0 [m]);\n"
-            "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
-            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-            "MIP mr = massNode(nr, 5 [kg], tr);\n"
-            "body rotor < (C, Ra, Rb, nr, mr);\n"
-            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
-            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-            "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
-            "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
-            "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
-            "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
-            "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
-            "scalar speed = " +
-            Num(c.spin) +
-            " [rad/s];\n"
-            "command change = condChange(list(condValue(spin, speed)));\n"
-            "set ground = base;\n"
-            "command modes = normalModes();\n"
-            "command damped = normalModes(freqDamping = yesDamping:);\n";
-        SetUp();
-        dmsComNormalModesUser* modes = nullptr;
-        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "modes", modes));
-        std::vector<double> still = modes->dampedFrequencies;
-        std::sort(still.begin(), still.end());
-        const double lateral = std::sqrt(2e4 / 5) / (2 * std::numbers::pi),
-                     tilt = std::sqrt(800 / 0.1) / (2 * std::numbers::pi);
-        const std::vector<double> undamped{lateral, lateral, lateral, tilt, tilt};
-        ASSERT_EQ(still.size(), undamped.size());
-        for (std::size_t j = 0; j < still.size(); ++j)
-            EXPECT_NEAR(still[j], undamped[j], 1e-7 * undamped[j]) << j;
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
-        std::vector<std::size_t> order(modes->dampedFrequencies.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
-        });
-        ASSERT_EQ(order.size(), c.modes.size());
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            EXPECT_NEAR(modes->dampedFrequencies[order[j]], c.modes[j].f, 1e-7 * c.modes[j].f) << j;
-            EXPECT_NEAR(modes->relativeDamping[order[j]], c.modes[j].zeta, 1e-8) << j;
+    const std::string dampers = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+                                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+                                "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+                                "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+                                "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+                                "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n";
+    const std::string damped = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n"
+                               "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n";
+    for (const bool ownDamping : {false, true})
+        for (Case c : cases) {
+            SCOPED_TRACE(testing::Message() << c.spin << (ownDamping ? " damped springs" : " dampers"));
+            if (ownDamping)
+                for (Mode& mode : c.modes)
+                    if (mode.zeta == 0)
+                        mode = c.modes[1];
+            std::sort(c.modes.begin(), c.modes.end(), [](const Mode& a, const Mode& b) { return a.f < b.f; });
+            const std::string text =
+                "body base = body();\n"
+                "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+                "body base < (O, ex, ey, ez, Ga, Gb);\n"
+                "body rotor = body();\n"
+                "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+                "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                "MIP mr = massNode(nr, 5 [kg], tr);\n"
+                "body rotor < (C, Ra, Rb, nr, mr);\n" +
+                (ownDamping ? damped : dampers) +
+                "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = "
+                "off:);\n"
+                "scalar speed = " +
+                Num(c.spin) +
+                " [rad/s];\n"
+                "command change = condChange(list(condValue(spin, speed)));\n"
+                "set ground = base;\n"
+                "command modes = normalModes();\n"
+                "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "modes", modes));
+            std::vector<double> still = modes->dampedFrequencies;
+            std::sort(still.begin(), still.end());
+            const double lateral = std::sqrt(2e4 / 5) / (2 * std::numbers::pi),
+                         tilt = std::sqrt(800 / 0.1) / (2 * std::numbers::pi);
+            const std::vector<double> undamped{lateral, lateral, lateral, tilt, tilt};
+            ASSERT_EQ(still.size(), undamped.size());
+            for (std::size_t j = 0; j < still.size(); ++j)
+                EXPECT_NEAR(still[j], undamped[j], 1e-7 * undamped[j]) << j;
+            TearDown();
+            SetUp();
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+            std::vector<std::size_t> order(modes->dampedFrequencies.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
+            });
+            ASSERT_EQ(order.size(), c.modes.size());
+            for (std::size_t j = 0; j < order.size(); ++j) {
+                EXPECT_NEAR(modes->dampedFrequencies[order[j]], c.modes[j].f, 1e-7 * c.modes[j].f) << j;
+                EXPECT_NEAR(modes->relativeDamping[order[j]], c.modes[j].zeta, 1e-8) << j;
+            }
+            TearDown();
         }
-        TearDown();
-    }
 }
