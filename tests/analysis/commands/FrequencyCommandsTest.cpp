@@ -1805,3 +1805,62 @@ TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsG
             TearDown();
         }
 }
+
+// The pendulum on the turntable of the case above, hanging straight down on its hinge about the table's x at
+// r = 0.3 m from the axis, with a rotary damper of c = 0.2 N·m·s/rad across the hinge. The damper resists the arm's
+// turn relative to the table, φ̇ (the table's turn carries the hinge's axis and the arm alike), so that
+// J·φ̈ + c·φ̇ + J·ω0²·φ = 0 with J = m·L² + A and ω0² = (m·g·L − Ω²·(m·L² + B − A)) / J: the damped frequency
+// √(ω0² − (c/2J)²) and the ratio c / (2·J·ω0). A damper of 0.8 N·s/m along the table's y between the arm's centre and
+// the table's point there (the centre moves along it by L·φ relative to the table, off the spin axis) is the same
+// c = 0.8·L² across the hinge.
+TEST_F(FrequencyCommands, ADamperAcrossTheHingeOfAPendulumOnATurntableDampsItsRelativeSwing)
+{
+    const double g = 9.80665, m = 2, L = 0.5, A = 0.02, B = 0.05, W = 2, c = 0.2;
+    const double J = m * L * L + A, omega2 = (m * g * L - W * W * (m * L * L + B - A)) / J;
+    const double zeta = c / (2 * J * std::sqrt(omega2));
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ex, ey, ez);\n"
+        "body table = body();\n"
+        "node nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+        "MIP mt = massNode(nt, 10 [kg], tt);\n"
+        "point P = point(0.3 [m], 0 [m], 0 [m]);\n"
+        "body table < (P, nt, mt);\n"
+        "joint spin = rotational(base, table, O, ez);\n"
+        "function turn(t[s]) = 2 [rad/s] * #t;\n"
+        "motion drive = ideal2(turn, spin.gamma, time);\n"
+        "body arm = body();\n"
+        "point C = point(0.3 [m], 0 [m], -0.5 [m]);\n"
+        "node na = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor ta = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ma = massNode(na, 2 [kg], ta);\n"
+        "body arm < (C, na, ma);\n"
+        "joint hinge = rotational(table, arm, P, ex);\n"
+        "point Q = point(0.3 [m], 0 [m], -0.5 [m]);\nbody table < (Q);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, "
+        "work = off:);\n"
+        "condition arm0 = rotVelocity(table, ex, arm, 0 [rad/s], velComponents = oneComponent:, "
+        "work = off:);\n"
+        "scalar speed = 2 [rad/s];\nscalar still = 0 [rad/s];\n"
+        "command change = condChange(list(condValue(table0, speed), condValue(arm0, still)));\n"
+        "set ground = base;\n"
+        "command damped = normalModes(freqDamping = yesDamping:);\n";
+    for (const char* damper : {"force d = damperRotary(table, P, ex, arm, P, 0.2 [N m s / rad]);\n",
+                               "force d = damperTrans(table, Q, ey, arm, C, 0.8 [N s/m]);\n"}) {
+        SCOPED_TRACE(damper);
+        currentModelTime = 0;
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text + damper, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        const double f = std::sqrt(omega2) * std::sqrt(1 - zeta * zeta) / (2 * std::numbers::pi);
+        EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-6 * f);
+        EXPECT_NEAR(modes->relativeDamping[0], zeta, 1e-7);
+        EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(omega2) / (2 * std::numbers::pi), 1e-6 * f);
+        TearDown();
+    }
+}
