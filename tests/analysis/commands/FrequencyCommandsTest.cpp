@@ -1604,6 +1604,33 @@ TEST_F(FrequencyCommands, ASpinningRotorOnBearingsWhirlsForwardAndBackwardAtItsG
             }
             for (double z : modes->relativeDamping)
                 EXPECT_NEAR(z, 0, 1e-9);
+            // The forward whirl turns the axis with the spin, its tilts θx = cos ωt and θy = sin ωt (Θy = −i·Θx), the
+            // backward one against it (Θy = +i·Θx); the centre keeps still in both.
+            if (isDamped) {
+                const std::size_t atoms = modes->realShapes.size() / modes->dampedFrequencies.size();
+                const std::size_t rotor = AtomsOf(*store, {"rotor"})[0];
+                ASSERT_LT(rotor, atoms);
+                for (const bool forward : {true, false}) {
+                    const double f = (root + (forward ? 1 : -1) * Ip * spin) / (2 * It) / (2 * std::numbers::pi);
+                    std::size_t i = 0;
+                    while (i + 1 < modes->dampedFrequencies.size() &&
+                           std::fabs(modes->dampedFrequencies[i] - f) > 1e-6 * f)
+                        ++i;
+                    ASSERT_NEAR(modes->dampedFrequencies[i], f, 1e-6 * f) << forward;
+                    const ModeShapeRecord& re = modes->realShapes[i * atoms + rotor];
+                    const ModeShapeRecord& im = modes->imaginaryShapes[i * atoms + rotor];
+                    const std::complex<double> tx(re.rotation[0], im.rotation[0]), ty(re.rotation[1], im.rotation[1]);
+                    ASSERT_GT(std::abs(tx), 0) << forward;
+                    const std::complex<double> ratio = ty / tx;
+                    EXPECT_NEAR(ratio.real(), 0, 1e-7) << forward;
+                    EXPECT_NEAR(ratio.imag(), forward ? -1 : 1, 1e-7) << forward;
+                    EXPECT_NEAR(std::abs(std::complex<double>(re.rotation[2], im.rotation[2])), 0, 1e-9 * std::abs(tx));
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_NEAR(std::abs(std::complex<double>(re.translation[a], im.translation[a])), 0,
+                                    1e-9 * std::abs(tx))
+                            << a;
+                }
+            }
             TearDown();
         }
     }
