@@ -1891,3 +1891,62 @@ TEST_F(FrequencyCommands, ADamperAcrossTheHingeOfAPendulumOnATurntableDampsItsRe
         TearDown();
     }
 }
+
+// The pendulum on its cart of the modes above (the cart on 50 N/m, and a damper of 3 N·s/m on the cart), pushed
+// along x at the cart by 1 N: with M = [[M + m, −m·L], [−m·L, m·L² + Ic]] in (x, θ), θ the link's turn about y,
+// K = diag(k, m·g·L) and C = diag(c, 0), the response is Z⁻¹·(1, 0) with Z = K − ω²·M + i·ω·C (the damper left out
+// without damping), by the explicit inverse of the 2x2 matrix; the cart moves by |x|, the hinge turns by |θ| and
+// the link's centre moves along x by |x − L·θ|.
+TEST_F(FrequencyCommands, APendulumOnACartPushedAtTheCartRespondsAsItsTwoCoupledCoordinates)
+{
+    const double M = 3, m = 1, L = 0.8, Ic = 0.02, g = 9.80665, k = 50, c = 3;
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ex, ey);\n"
+        "body cart = body();\n"
+        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mc = massNode(nc, 3 [kg], tc);\n"
+        "point H = point(0 [m], 0 [m], 0 [m]);\n"
+        "body cart < (H, nc, mc);\n"
+        "joint rail = translational(base, cart, O, ex);\n"
+        "body link = body();\n"
+        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ml = massNode(nl, 1 [kg], tl);\n"
+        "body link < (C, nl, ml);\n"
+        "joint hinge = rotational(cart, link, H, ey);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
+        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        "scalar F = 1 [N];\n"
+        "force push = force(cart, H, ex, F, list(), fixing = unlock:);\n"
+        "sensor x = bodyDisplacement(base, O, ex, cart, H);\n"
+        "sensor xl = bodyDisplacement(base, O, ex, link, C);\n"
+        "set ground = base;\n"
+        "command vib = vibrationResponse(list(x, hinge.gamma, xl), list(0.3 [Hz], 0.6 [Hz], 0.9 [Hz], 2 [Hz])";
+    using Z = std::complex<double>;
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped);
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(text + (damped ? ", freqDamping = yesDamping:);\n" : ");\n"), "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const Z a = k - w * w * (M + m) + Z(0, damped ? w * c : 0), b = w * w * m * L,
+                    d = m * g * L - w * w * (m * L * L + Ic);
+            const Z det = a * d - b * b;
+            const Z x = d / det, theta = -b / det;
+            const double expected[] = {std::abs(x), std::abs(theta), std::abs(x - L * theta)};
+            ASSERT_EQ(vib->response[i].size(), 3u);
+            for (std::size_t s = 0; s < 3; ++s)
+                EXPECT_NEAR(vib->response[i][s], expected[s], 1e-6 * expected[s]) << vib->frequencies[i] << " " << s;
+        }
+        TearDown();
+    }
+}
