@@ -1950,3 +1950,61 @@ TEST_F(FrequencyCommands, APendulumOnACartPushedAtTheCartRespondsAsItsTwoCoupled
         TearDown();
     }
 }
+
+// The damped rotor of the whirl case (dampers across the axis at both bearings, Ω = 400 rad/s about x) pushed by
+// 1 N along y, of fixed direction, at its bearing point Rb (x = a = 0.2 m): the centre responds as
+// (2k − m·ω² + 2i·c·ω)·y = F, the tilts as [[Kt − It·ω² + i·ω·Ct, i·ω·Ip·Ω], [−i·ω·Ip·Ω, Kt − It·ω² + i·ω·Ct]]·(θy, θz)
+// = (0, a·F). The point Rb moves along y by y + a·θz and along z by −a·θy: near the backward whirl the push along y
+// turns the rotor's axis about y as well, through its spin.
+TEST_F(FrequencyCommands, ADampedSpinningRotorPushedAtABearingRespondsThroughItsGyroscopicCoupling)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, c = 20, spin = 400, F = 1;
+    const double Kt = 2 * k * a * a, Ct = 2 * c * a * a;
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+        "body base < (O, ex, ey, ez, Ga, Gb);\n"
+        "body rotor = body();\n"
+        "point C = point(0 [m], 0 [m], 0 [m]);\n"
+        "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+        "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mr = massNode(nr, 5 [kg], tr);\n"
+        "body rotor < (C, Ra, Rb, nr, mr);\n"
+        "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+        "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+        "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+        "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+        "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+        "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+        "scalar F = 1 [N];\n"
+        "force push = force(rotor, Rb, ey, F, list(), fixing = unlock:);\n"
+        "sensor uy = bodyDisplacement(base, Gb, ey, rotor, Rb);\n"
+        "sensor uz = bodyDisplacement(base, Gb, ez, rotor, Rb);\n"
+        "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+        "scalar speed = 400 [rad/s];\n"
+        "command change = condChange(list(condValue(spin, speed)));\n"
+        "set ground = base;\n"
+        "command vib = vibrationResponse(list(uy, uz), list(4.7 [Hz], 10 [Hz], 43 [Hz]), freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+    ASSERT_TRUE(vib && change && change->Verify()) << Last();
+    ASSERT_TRUE(change->Execute()) << Last();
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    using Z = std::complex<double>;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const Z y = F / Z(2 * k - m * w * w, 2 * c * w);
+        const Z d = Z(Kt - It * w * w, w * Ct), g = Z(0, w * Ip * spin);
+        const Z det = d * d + g * g;  // d·d − g·(−g)
+        const Z thetaY = -g * a * F / det, thetaZ = d * a * F / det;
+        const double expected[] = {std::abs(y + a * thetaZ), std::abs(a * thetaY)};
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        for (std::size_t s = 0; s < 2; ++s)
+            EXPECT_NEAR(vib->response[i][s], expected[s], 1e-6 * expected[s]) << vib->frequencies[i] << " " << s;
+    }
+}
