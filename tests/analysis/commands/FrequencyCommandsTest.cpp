@@ -2008,3 +2008,54 @@ TEST_F(FrequencyCommands, ADampedSpinningRotorPushedAtABearingRespondsThroughIts
             EXPECT_NEAR(vib->response[i][s], expected[s], 1e-6 * expected[s]) << vib->frequencies[i] << " " << s;
     }
 }
+
+// The pendulum on its cart on 50 N/m with a damper of 3 N·s/m on the cart, at rest and rolling along its rail at
+// 2 m/s through the design pose with the link still on it (the damper slowing both down): in (x, θ) the linear model
+// about θ = 0, θ̇ = 0 is that of the cart at rest, whatever ẋ and ẍ, so that the damped modes are the eigenvalues of
+// [0 I; −M⁻¹K −M⁻¹C] with C = diag(c, 0) (numpy.linalg.eig) either way.
+TEST_F(FrequencyCommands, APendulumOnARollingCartHasTheDampedModesOfTheCartAtRest)
+{
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ex, ey);\n"
+        "body cart = body();\n"
+        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mc = massNode(nc, 3 [kg], tc);\n"
+        "point H = point(0 [m], 0 [m], 0 [m]);\n"
+        "body cart < (H, nc, mc);\n"
+        "joint rail = translational(base, cart, O, ex);\n"
+        "body link = body();\n"
+        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ml = massNode(nl, 1 [kg], tl);\n"
+        "body link < (C, nl, ml);\n"
+        "joint hinge = rotational(cart, link, H, ey);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
+        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        "condition roll = transVelocity(base, ex, cart, H, 0 [m/s], velComponents = oneComponent:, work = off:);\n"
+        "condition swing = rotVelocity(cart, ey, link, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+        "scalar still = 0 [rad/s];\n";
+    const std::string tail = "command change = condChange(list(condValue(roll, speed), condValue(swing, still)));\n"
+                             "set ground = base;\n"
+                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    const double f[] = {0.456895830061635, 0.773441309057366}, zeta[] = {0.0403583044280722, 0.0777621334207291};
+    for (const char* speed : {"0 [m/s]", "2 [m/s]"}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text + "scalar speed = " + speed + ";\n" + tail, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+        const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+        for (std::size_t j = 0; j < 2; ++j) {
+            const std::size_t i = j == 0 ? low : 1 - low;
+            EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+            EXPECT_NEAR(modes->relativeDamping[i], zeta[j], 1e-7) << j;
+        }
+        TearDown();
+    }
+}
