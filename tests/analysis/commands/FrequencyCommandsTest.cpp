@@ -1636,56 +1636,76 @@ TEST_F(FrequencyCommands, ASpinningRotorOnBearingsWhirlsForwardAndBackwardAtItsG
     }
 }
 
-// A 2 kg body hung from the ground's O by a point spring of 200 N/m and free length L0 = 0.5 m at its centre, the
-// spring unstressed at the design pose with the centre 0.5 m below O, under gravity. Linearised where it was built,
-// the spring carries nothing and only its stretch is stiff: one mode at √(k/m) = 10 rad/s. At rest under its weight
-// (the static equilibrium) the spring is L = L0 + m·g/k long and carries m·g: across its line it is a spring of
-// m·g/L, and the body swings as a pendulum of length L at √(g/L) both ways, besides √(k/m) along the spring.
+// A 2 kg body hung from the ground's O by a point spring of 200 N/m and free length L0 = 0.5 m at its point C, the
+// spring unstressed at the design pose with C 0.5 m below O, under gravity. Linearised where it was built, the spring
+// carries nothing and only its stretch is stiff: one mode at √(k/m) = 10 rad/s. At rest under its weight (the static
+// equilibrium) the spring is L = L0 + m·g/k long and carries T = m·g: across its line it is a spring of T/L, and a
+// body hung at its centre swings as a pendulum of length L at √(g/L) both ways, besides √(k/m) along the spring. Hung
+// at C, b = 0.1 m above its centre (inertia I = 0.02 kg·m² across), each sideways shift x and tilt φ of it moves C by
+// x + b·φ, and the tension acting at C turns it back by T·b·φ: K = (T/L)·[[1, b], [b, b²]] + [[0, 0], [0, T·b]],
+// M = diag(m, I), ω = 3.70515712 and 10.82279189 rad/s both ways (numpy.linalg.eig of M⁻¹K).
 TEST_F(FrequencyCommands, ABodyHungOnASpringSwingsAboutItsRestUnderItsWeightNotAboutItsDesignPose)
 {
     const double g = 9.80665, m = 2, k = 200, L = 0.5 + m * g / k;
-    const std::string text = "body base = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "body base < (O);\n"
-                             "body bob = body();\n"
-                             "point C = point(0 [m], 0 [m], -0.5 [m]);\n"
-                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                             "MIP mass = massNode(n, 2 [kg], t);\n"
-                             "body bob < (C, n, mass);\n"
-                             "force K = spring(base, O, bob, C, 200 [N/m], s0 = 0.5 [m]);\n"
-                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "set ground = base;\n"
-                             "command modes = normalModes();\n"
-                             "command damped = normalModes(freqDamping = yesDamping:);\n";
-    for (const char* name : {"modes", "damped"}) {
-        SCOPED_TRACE(name);
-        SetUp();
-        auto* modes = Fixed<dmsComNormalModesUser>(text, name);
-        ASSERT_TRUE(modes && modes->Verify()) << Last();
-        ASSERT_TRUE(modes->Execute()) << Last();
-        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
-        EXPECT_NEAR(modes->dampedFrequencies[0], 10 / (2 * std::numbers::pi), 1e-8);
-        QuietServices services;
-        SetRunServices(&services);
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        ASSERT_TRUE(statics);
-        const bool rested = statics->Execute();
-        SetRunServices(nullptr);
-        ASSERT_TRUE(rested) << Last();
-        const auto* bob = dynamic_cast<const Part*>(store->FindByName("bob"));
-        ASSERT_TRUE(bob);
-        // The body's frame starts at the ground's origin, above its centre: it has come down by the stretch m·g/k.
-        ASSERT_NEAR(bob->globalFrame().origin.z, -(L - 0.5), 1e-8);
-        ASSERT_TRUE(modes->Execute()) << Last();
-        std::vector<double> got = modes->dampedFrequencies;
-        std::sort(got.begin(), got.end());
-        const std::vector<double> expected{std::sqrt(g / L), std::sqrt(g / L), std::sqrt(k / m)};
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], expected[i] / (2 * std::numbers::pi), 1e-7) << i;
-        TearDown();
-    }
+    struct Case {
+        const char* centre;  // the body's centre, m below C
+        const char* tensor;
+        std::vector<double> omega;  // at rest under its weight, ascending
+    };
+    const Case cases[] = {
+        {"-0.5", "0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]", {std::sqrt(g / L), std::sqrt(g / L), std::sqrt(k / m)}},
+        {"-0.6",
+         "0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]",
+         {3.70515712, 3.70515712, std::sqrt(k / m), 10.82279189, 10.82279189}},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(testing::Message() << c.centre << " " << name);
+            const std::string text = "body base = body();\n"
+                                     "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "body base < (O);\n"
+                                     "body bob = body();\n"
+                                     "point C = point(0 [m], 0 [m], -0.5 [m]);\n"
+                                     "point G = point(0 [m], 0 [m], " +
+                                     std::string(c.centre) +
+                                     " [m]);\n"
+                                     "node n = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor t = mainTensor(" +
+                                     c.tensor +
+                                     ");\n"
+                                     "MIP mass = massNode(n, 2 [kg], t);\n"
+                                     "body bob < (C, n, mass);\n"
+                                     "force K = spring(base, O, bob, C, 200 [N/m], s0 = 0.5 [m]);\n"
+                                     "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                     "set ground = base;\n"
+                                     "command modes = normalModes();\n"
+                                     "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+            ASSERT_TRUE(modes && modes->Verify()) << Last();
+            ASSERT_TRUE(modes->Execute()) << Last();
+            ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->dampedFrequencies[0], 10 / (2 * std::numbers::pi), 1e-8);
+            QuietServices services;
+            SetRunServices(&services);
+            auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+            ASSERT_TRUE(statics);
+            const bool rested = statics->Execute();
+            SetRunServices(nullptr);
+            ASSERT_TRUE(rested) << Last();
+            const auto* bob = dynamic_cast<const Part*>(store->FindByName("bob"));
+            ASSERT_TRUE(bob);
+            // The body's frame starts at the ground's origin, above C: it has come down by the stretch m·g/k.
+            ASSERT_NEAR(bob->globalFrame().origin.z, -(L - 0.5), 1e-8);
+            ASSERT_NEAR(bob->globalFrame().origin.x, 0, 1e-9);
+            ASSERT_TRUE(modes->Execute()) << Last();
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), c.omega.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], c.omega[i] / (2 * std::numbers::pi), 1e-7) << i;
+            TearDown();
+        }
 }
 
 // The damped oscillator m·x'' + c·x' + k·x = F·cos ωt (m = 1 kg, k = 1000 N/m, c = 2 N·s/m; F = −1 N, the spring's
