@@ -2,6 +2,8 @@
 // spring (and damper), the compound pendulum on every kind of joint that lets it swing, and shafts coupled
 // by gears, a rack, a transfer of rotation and a screw, against their closed forms, with their result
 // tables byte for byte and the checks of the vibration command's parameters.
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -1848,6 +1850,29 @@ TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsG
             for (std::size_t j = 0; j < order.size(); ++j) {
                 EXPECT_NEAR(modes->dampedFrequencies[order[j]], c.modes[j].f, 1e-7 * c.modes[j].f) << j;
                 EXPECT_NEAR(modes->relativeDamping[order[j]], c.modes[j].zeta, 1e-8) << j;
+            }
+            // The equal modes of the centre (across the axis, and along it with the springs' own damping) are as
+            // many shapes as they are modes, none of them shown twice: their unit shifts of the centre are
+            // orthonormal, every singular value of them 1.
+            {
+                std::vector<std::size_t> equal;
+                for (std::size_t i = 0; i < modes->dampedFrequencies.size(); ++i)
+                    if (std::fabs(modes->dampedFrequencies[i] - 10.0456905640065) < 1e-6)
+                        equal.push_back(i);
+                ASSERT_EQ(equal.size(), ownDamping ? 3u : 2u);
+                const std::size_t atoms = modes->realShapes.size() / modes->dampedFrequencies.size();
+                const std::size_t rotor = AtomsOf(*store, {"rotor"})[0];
+                Eigen::MatrixXcd shifts(3, static_cast<Eigen::Index>(equal.size()));
+                for (std::size_t j = 0; j < equal.size(); ++j) {
+                    const std::size_t r = equal[j] * atoms + rotor;
+                    for (int a = 0; a < 3; ++a)
+                        shifts(a, static_cast<Eigen::Index>(j)) = {modes->realShapes[r].translation[a],
+                                                                   modes->imaginaryShapes[r].translation[a]};
+                    shifts.col(static_cast<Eigen::Index>(j)).normalize();
+                }
+                const Eigen::VectorXd sigma = Eigen::JacobiSVD<Eigen::MatrixXcd>(shifts).singularValues();
+                for (Eigen::Index j = 0; j < sigma.size(); ++j)
+                    EXPECT_NEAR(sigma[j], 1, 1e-6) << j;
             }
             TearDown();
         }
