@@ -2103,4 +2103,19 @@ TEST_F(FrequencyCommands, APendulumOnARollingCartHasTheDampedModesOfTheCartAtRes
         }
         TearDown();
     }
+    // Without the spring the cart drifts, its drift damped (λ = 0 and −0.7585 s⁻¹, no oscillation), and the swing alone
+    // oscillates: 0.626626821533523 Hz with a ratio of 0.02938773699791678.
+    std::string free = text;
+    const std::string spring = "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n";
+    free.erase(free.find(spring), spring.size());
+    for (const char* speed : {"0 [m/s]", "2 [m/s]"}) {
+        SCOPED_TRACE(testing::Message() << "free " << speed);
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(free + "scalar speed = " + speed + ";\n" + tail, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        EXPECT_NEAR(modes->dampedFrequencies[0], 0.626626821533523, 1e-7);
+        EXPECT_NEAR(modes->relativeDamping[0], 0.02938773699791678, 1e-7);
+        TearDown();
+    }
 }
