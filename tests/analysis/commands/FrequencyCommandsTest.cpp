@@ -1478,10 +1478,11 @@ TEST_F(FrequencyCommands, AThreeMassChainHasTheEigenvaluesAndShapesOfItsMassStif
 }
 
 // A pendulum on a cart: the 3 kg cart slides along x, the 1 kg link hangs from it on a hinge about y, its centre
-// L = 0.8 m below the hinge, of central inertia Ic = 0.02 kg·m² about y; the cart's place x and the link's angle θ
-// have M = [[M + m, m·L], [m·L, m·L² + Ic]] and K = diag(k, m·g·L). On a free cart (k = 0) the cart's drift is a rigid
-// mode and the swing ω² = m·g·L·(M + m) / ((M + m)·(m·L² + Ic) − m²·L²) = 15.69064 s⁻²; with the cart on k = 50 N/m
-// numpy.linalg.eig of M⁻¹K gives ω = 2.85704541 and 4.90182941 rad/s. Without damping the damped modes are the same.
+// L = 0.8 m below the hinge, of central inertia Ic = 0.02 kg·m² about y; the cart's place x and the link's turn θ
+// about y have M = [[M + m, −m·L], [−m·L, m·L² + Ic]] and K = diag(k, m·g·L). On a free cart (k = 0) the cart's drift
+// is a rigid mode and the swing ω² = m·g·L·(M + m) / ((M + m)·(m·L² + Ic) − m²·L²) = 15.69064 s⁻²; with the cart on k =
+// 50 N/m numpy.linalg.eig of M⁻¹K gives ω = 2.85704541 and 4.90182941 rad/s. Without damping the damped modes are the
+// same.
 TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoordinates)
 {
     const std::string text = "body base = body();\n"
