@@ -2161,3 +2161,62 @@ TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedAtItsTipAsItsTiltsAr
         EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-8) << j;
     }
 }
+
+// A 1 kg slider on a radial rail of a table turned at Ω = 2 rad/s about z, held at r0 = 0.5 m from the axis by a spring
+// of k = 100 N/m from the axis whose tension there, 2 N, is the centripetal force m·Ω²·r0: at this relative rest it
+// oscillates along the rail at ω² = k/m − Ω² = 96 s⁻², the spin's centrifugal stiffness taken off the spring's (100 s⁻²
+// on the table at rest).
+TEST_F(FrequencyCommands, ASliderHeldOnASpinningTableBySpringOscillatesAtItsStiffnessLessTheCentrifugalOne)
+{
+    for (const double spin : {0.0, 2.0}) {
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+            "body base < (O, ex, ez);\n"
+            "body table = body();\n"
+            "node nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+            "MIP mt = massNode(nt, 10 [kg], tt);\n"
+            "point A = point(0 [m], 0 [m], 0 [m]);\n"
+            "body table < (A, nt, mt);\n"
+            "joint spin = rotational(base, table, O, ez);\n"
+            "function turn(t[s]) = " +
+            Num(spin) +
+            " [rad/s] * #t;\n"
+            "motion drive = ideal2(turn, spin.gamma, time);\n"
+            "body slider = body();\n"
+            "point S = point(0.5 [m], 0 [m], 0 [m]);\n"
+            "node ns = node(S, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor ts = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+            "MIP ms = massNode(ns, 1 [kg], ts);\n"
+            "body slider < (S, ns, ms);\n"
+            "joint rail = translational(table, slider, S, ex);\n"
+            "force k = springTrans(table, A, ex, slider, S, 100 [N/m], F01 = " +
+            Num(spin * spin * 0.5) +
+            " [N]);\n"
+            "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "condition rest = transVelocity(table, ex, slider, S, 0 [m/s], velComponents = oneComponent:, work = "
+            "off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\nscalar still = 0 [m/s];\n"
+            "command change = condChange(list(condValue(table0, speed), condValue(rest, still)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const double f = std::sqrt(100 - spin * spin) / (2 * std::numbers::pi);
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(testing::Message() << spin << " " << name);
+            // The table's turn is prescribed in time from 0.
+            currentModelTime = 0;
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
+            ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-7 * f);
+            EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
+            TearDown();
+        }
+    }
+}
