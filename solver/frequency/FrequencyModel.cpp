@@ -495,8 +495,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         return out;
     };
     // The velocity derivatives at the points the forces act on, carried round by the turning atoms (see
-    // CarriedVelocityDerivatives): the part of ∂Q/∂θ that −D·E leaves over.
-    const Eigen::MatrixXd carried = T.transpose() * CarriedVelocityDerivatives() * T;
+    // ReducedCarriedVelocityDerivatives): the part of ∂Q/∂θ that −D·E leaves over.
+    const Eigen::MatrixXd carried = ReducedCarriedVelocityDerivatives();
     if (!damping) {
         const Eigen::MatrixXd stiffness =
             T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
@@ -528,7 +528,7 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     return true;
 }
 
-Eigen::MatrixXd FrequencyModel::CarriedVelocityDerivatives() const
+Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
 {
     // A force that reads the velocity of a point P of an atom, v_P = v + ω × r, takes its derivatives against v_P
     // with the point's pose and velocity apart; the atoms' coordinates carry v and ω, and a turn δθ of the atom at
@@ -536,8 +536,10 @@ Eigen::MatrixXd FrequencyModel::CarriedVelocityDerivatives() const
     // atom's coordinates take v_P's through their linear columns (∂v_P/∂v = I), so that this turn adds
     // D_v·(−[ω×]·[r×]) to the derivatives against the atom's rotation. With −D·E (δω = δθ̇ − ω × δθ) it makes the
     // whole: a damper on a point of a spinning rotor's axis resists δẋ + δθ̇ × r, whatever the spin, and does not
-    // drive the rotor's whirl. The same holds of the parts whose velocities the sensors of a force read.
-    Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, n);
+    // drive the rotor's whirl. The same holds of the parts whose velocities the sensors of a force read. The blocks
+    // are reduced one by one (Tᵀ·block·T), never making the n x n matrix of all the bodies.
+    const Eigen::MatrixXd& T = nullSpace;
+    Eigen::MatrixXd out = Eigen::MatrixXd::Zero(T.cols(), T.cols());
     auto atomOf = [this](const Part* part) -> const Atom* {
         const Atom* atom = part ? part->atom : nullptr;
         return atom && atom != groundAtom && !atom->ground ? atom : nullptr;
@@ -563,10 +565,11 @@ Eigen::MatrixXd FrequencyModel::CarriedVelocityDerivatives() const
                 const Vector3 lever = point - atom->position;
                 const Eigen::Matrix3d turn = -Cross(w) * Cross(Eigen::Vector3d(lever.x, lever.y, lever.z));
                 const int rows = std::min(d.rows(), 6 + rowAtom->ModeCount());
-                for (int r = 0; r < rows; ++r) {
-                    const Eigen::RowVector3d linear(d(r, 0), d(r, 1), d(r, 2));
-                    out.block<1, 3>(rowAtom->velocityIndex + r, atom->velocityIndex + 3) += linear * turn;
-                }
+                Eigen::MatrixXd block(rows, 3);
+                for (int r = 0; r < rows; ++r)
+                    block.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2)) * turn;
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * block *
+                                 T.middleRows(atom->velocityIndex + 3, 3);
             };
             // The blocks' velocities first, then the parts', as the derivatives were put into the atoms' coordinates.
             if (o->dependsOnVelocities)
