@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "base/CalcSettings.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
@@ -2126,40 +2127,62 @@ TEST_F(FrequencyCommands, APendulumOnARollingCartHasTheDampedModesOfTheCartAtRes
 // the axis in y and z: the tilts take Kt = k·a² and Ct = c·a², It·θ̈ + (Ct·I + Ip·Ω·J)·θ̇ + Kt·θ = 0, whose
 // eigenvalues (numpy.linalg.eig of the state matrix) are 2.48819443867729 and 40.6853807807322 Hz, both with the
 // ratio 0.029478360598304: the constraint leaves the rotations, and the damper at the turning tip damps both whirls.
+// The same with the numerical force derivatives, and with the whole 1 m up (the body's frame away from its centre).
 TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedAtItsTipAsItsTiltsAre)
 {
-    const std::string text =
-        "body base = body();\n"
-        "point O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
-        "point Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
-        "body base < (O, ex, ey, ez, Gb);\n"
-        "body rotor = body();\n"
-        "point C = point(0 [m], 0 [m], 0 [m]);\n"
-        "point Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
-        "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-        "MIP mr = massNode(nr, 5 [kg], tr);\n"
-        "body rotor < (C, Rb, nr, mr);\n"
-        "joint ball = spherical(base, rotor, O);\n"
-        "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-        "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
-        "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
-        "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
-        "scalar speed = 400 [rad/s];\n"
-        "command change = condChange(list(condValue(spin, speed)));\n"
-        "set ground = base;\n"
-        "command damped = normalModes(freqDamping = yesDamping:);\n";
-    dmsComNormalModesUser* modes = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
-    ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
-    const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
-    const double f[] = {2.48819443867729, 40.6853807807322};
-    for (std::size_t j = 0; j < 2; ++j) {
-        const std::size_t i = j == 0 ? low : 1 - low;
-        EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
-        EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-8) << j;
-    }
+    for (const bool numerical : {false, true})
+        for (const char* z : {"0", "1"}) {
+            SCOPED_TRACE(testing::Message()
+                         << (numerical ? "numerical derivatives" : "derivatives") << ", centre at z = " << z);
+            // The setting is the process's: it is put back whatever the case's outcome.
+            struct Derivatives {
+                explicit Derivatives(bool on) { calcSettings().flagNumCalcForceJac_ALL = on; }
+                ~Derivatives() { calcSettings().flagNumCalcForceJac_ALL = false; }
+            } derivatives(numerical);
+            const std::string text =
+                "body base = body();\n"
+                "point O = point(0 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                "point Gb = point(0.2 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "body base < (O, ex, ey, ez, Gb);\n"
+                "body rotor = body();\n"
+                "point C = point(0 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "point Rb = point(0.2 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                "MIP mr = massNode(nr, 5 [kg], tr);\n"
+                "body rotor < (C, Rb, nr, mr);\n"
+                "joint ball = spherical(base, rotor, O);\n"
+                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+                "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+                "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+                "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = "
+                "off:);\n"
+                "scalar speed = 400 [rad/s];\n"
+                "command change = condChange(list(condValue(spin, speed)));\n"
+                "set ground = base;\n"
+                "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+            ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+            const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+            const double f[] = {2.48819443867729, 40.6853807807322};
+            for (std::size_t j = 0; j < 2; ++j) {
+                const std::size_t i = j == 0 ? low : 1 - low;
+                EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+                EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-8) << j;
+            }
+            TearDown();
+        }
 }
 
 // A 1 kg slider on a radial rail of a table turned at Ω = 2 rad/s about z, held at r0 = 0.5 m from the axis by a spring
