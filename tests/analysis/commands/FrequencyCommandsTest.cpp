@@ -2243,3 +2243,62 @@ TEST_F(FrequencyCommands, ASliderHeldOnASpinningTableBySpringOscillatesAtItsStif
         }
     }
 }
+
+// The rotor on its ball joint of the case above, damped at its tip by forces given through the velocity sensors of the
+// tip along y and z (−20 N·s/m times each), on the axis at the origin and moved 1 m along its axis (the body's frame
+// then 1 m from its centre, on the axis behind it): the same whirls, 2.48819443867729 and 40.6853807807322 Hz with the
+// ratio 0.029478360598304. The sensors read the tip through the body's frame, whose velocity the turning rotor carries
+// round with its pose as it does a point's.
+TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedThroughTheVelocitySensorsOfItsTip)
+{
+    for (const char* x : {"0", "1"}) {
+        SCOPED_TRACE(testing::Message() << "centre at x = " << x);
+        const std::string X(x);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(" +
+            X +
+            " [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+            "point Gb = point(" +
+            X +
+            " [m] + 0.2 [m], 0 [m], 0 [m]);\n"
+            "body base < (O, ex, ey, ez, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(" +
+            X +
+            " [m], 0 [m], 0 [m]);\n"
+            "point Rb = point(" +
+            X +
+            " [m] + 0.2 [m], 0 [m], 0 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Rb, nr, mr);\n"
+            "joint ball = spherical(base, rotor, O);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "sensor vy = transVelocity(base, ey, rotor, Rb);\n"
+            "sensor vz = transVelocity(base, ez, rotor, Rb);\n"
+            "function dy(v[m/s]) = -20 [N s/m] * #v;\n"
+            "function dz(v[m/s]) = -20 [N s/m] * #v;\n"
+            "force Fy = force(rotor, Rb, ey, dy, list(vy), fixing = unlock:);\n"
+            "force Fz = force(rotor, Rb, ez, dz, list(vz), fixing = unlock:);\n"
+            "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = 400 [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+        const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+        const double f[] = {2.48819443867729, 40.6853807807322};
+        for (std::size_t j = 0; j < 2; ++j) {
+            const std::size_t i = j == 0 ? low : 1 - low;
+            EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+            EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-7) << j;
+        }
+        TearDown();
+    }
+}
