@@ -494,10 +494,13 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
             out.middleRows(term.index, 6) += term.byRate * x.middleRows(term.index + 3, 3);
         return out;
     };
+    // The velocity derivatives at the points the forces act on, carried round by the turning atoms (see
+    // ReducedCarriedVelocityDerivatives): the part of ∂Q/∂θ that −D·E leaves over.
+    const Eigen::MatrixXd carried = ReducedCarriedVelocityDerivatives();
     if (!damping) {
         const Eigen::MatrixXd stiffness =
             T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
-            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false));
+            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false)) - carried;
         reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
     } else {
         // The dampers' part −D·(Ṫ + E·T) is circulatory, not symmetric: a damper about a fixed axis resists the part
@@ -509,7 +512,7 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         const Eigen::MatrixXd inertia =
             T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - turning);
         const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T, false));
-        reducedStiffness += 0.5 * (inertia + inertia.transpose()) - dampers;
+        reducedStiffness += 0.5 * (inertia + inertia.transpose()) - dampers - carried;
     }
     if (damping) {
         // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
@@ -523,6 +526,62 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         reducedDamping += 0.5 * (c - c.transpose()) + symmetric;
     }
     return true;
+}
+
+Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
+{
+    // A force that reads the velocity of a point P of an atom, v_P = v + ω × r, takes its derivatives against v_P
+    // with the point's pose and velocity apart; the atoms' coordinates carry v and ω, and a turn δθ of the atom at
+    // the same v and ω moves the point's velocity by ω × (δθ × r) = −[ω×]·[r×]·δθ. Its velocity derivatives in the
+    // atom's coordinates take v_P's through their linear columns (∂v_P/∂v = I), so that this turn adds
+    // D_v·(−[ω×]·[r×]) to the derivatives against the atom's rotation. With −D·E (δω = δθ̇ − ω × δθ) it makes the
+    // whole: a damper on a point of a spinning rotor's axis resists δẋ + δθ̇ × r, whatever the spin, and does not
+    // drive the rotor's whirl. The same holds of the parts whose velocities the sensors of a force read. The blocks
+    // are reduced one by one (Tᵀ·block·T), never making the n x n matrix of all the bodies.
+    const Eigen::MatrixXd& T = nullSpace;
+    Eigen::MatrixXd out = Eigen::MatrixXd::Zero(T.cols(), T.cols());
+    auto atomOf = [this](const Part* part) -> const Atom* {
+        const Atom* atom = part ? part->atom : nullptr;
+        return atom && atom != groundAtom && !atom->ground ? atom : nullptr;
+    };
+    for (VDCBase* o : forces_) {
+        if (o->UsesForceCouples())
+            continue;
+        const std::vector<VDCBodyBlock>& blocks = o->Blocks();
+        for (const VDCBodyBlock& block : blocks) {
+            const Atom* rowAtom = atomOf(block.part);
+            if (!rowAtom)
+                continue;
+            const std::vector<DenseMatrix>& assembled = block.Derivatives().assembledVelocityBlocks;
+            std::size_t next = 0;
+            // The next assembled block, against the velocities of `atom` at the point `point`.
+            auto carry = [&](const Atom* atom, const Vector3& point) {
+                if (next >= assembled.size())
+                    return;
+                const DenseMatrix& d = assembled[next++];
+                const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+                if (w.isZero(0.0) || d.cols() < 3)
+                    return;
+                const Vector3 lever = point - atom->position;
+                const Eigen::Matrix3d turn = -Cross(w) * Cross(Eigen::Vector3d(lever.x, lever.y, lever.z));
+                const int rows = std::min(d.rows(), 6 + rowAtom->ModeCount());
+                Eigen::MatrixXd block(rows, 3);
+                for (int r = 0; r < rows; ++r)
+                    block.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2)) * turn;
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * block *
+                                 T.middleRows(atom->velocityIndex + 3, 3);
+            };
+            // The blocks' velocities first, then the parts', as the derivatives were put into the atoms' coordinates.
+            if (o->dependsOnVelocities)
+                for (const VDCBodyBlock& other : blocks)
+                    if (const Atom* atom = atomOf(other.part))
+                        carry(atom, other.globalFrame().origin);
+            for (const Part* part : o->velocityParts)
+                if (const Atom* atom = atomOf(part))
+                    carry(atom, part->globalFrame().origin);
+        }
+    }
+    return out;
 }
 
 bool FrequencyModel::AddGeometricStiffness()

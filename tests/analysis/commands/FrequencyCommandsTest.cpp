@@ -2,6 +2,8 @@
 // spring (and damper), the compound pendulum on every kind of joint that lets it swing, and shafts coupled
 // by gears, a rack, a transfer of rotation and a screw, against their closed forms, with their result
 // tables byte for byte and the checks of the vibration command's parameters.
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,16 +11,20 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "base/CalcSettings.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "project/ActiveProjectFile.h"
+#include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/HungBodyText.h"
@@ -1321,6 +1327,978 @@ TEST_F(FrequencyCommands, AParallelogramSwingingThroughItsLowestPointIsUndamped)
         const double f = std::sqrt(2 * 9.80665 * std::cos(phi) / 1.502) / (2 * std::numbers::pi);
         EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-6 * f);
         EXPECT_EQ(modes->relativeDamping[0], 0.0);
+        TearDown();
+    }
+}
+
+namespace {
+
+// The three sliders of a chain along z from the ground: s1 (1 kg), s2 (2 kg) and s3 (1.5 kg) at 0.5, 1 and 1.5 m,
+// ground–(k1, c1)–s1–(k2, c2)–s2–(k3, c3)–s3 with k = 1000, 2000, 1500 N/m and c = 2, 5, 1 N·s/m, the springs
+// unstressed at the design pose; the sensors x1, x2 and x3 of their heights.
+std::string ThreeMassChain(const std::string& tail)
+{
+    std::string text = "body base = body();\n"
+                       "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector ez = vector(0, 0, 1);\n"
+                       "body base < (anchor, ez);\n"
+                       "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n";
+    const char* masses[] = {"1", "2", "1.5"};
+    for (int i = 1; i <= 3; ++i) {
+        const std::string s = std::to_string(i), z = Num(0.5 * i);
+        text += "body s" + s + " = body();\npoint p" + s + " = point(0 [m], 0 [m], " + z + " [m]);\nnode n" + s +
+                " = node(p" + s + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + s + " = massNode(n" + s + ", " +
+                masses[i - 1] + " [kg], inertia);\nbody s" + s + " < (p" + s + ", n" + s + ", m" + s + ");\njoint j" +
+                s + " = translational(base, s" + s + ", p" + s + ", ez);\nsensor x" + s +
+                " = bodyDisplacement(base, anchor, ez, s" + s + ", p" + s + ");\n";
+    }
+    text += "force K1 = springTrans(base, anchor, ez, s1, p1, 1000 [N/m], s01 = 0.5 [m]);\n"
+            "force K2 = springTrans(s1, p1, ez, s2, p2, 2000 [N/m], s01 = 0.5 [m]);\n"
+            "force K3 = springTrans(s2, p2, ez, s3, p3, 1500 [N/m], s01 = 0.5 [m]);\n"
+            "force C1 = damperTrans(base, anchor, ez, s1, p1, 2 [N s/m]);\n"
+            "force C2 = damperTrans(s1, p1, ez, s2, p2, 5 [N s/m]);\n"
+            "force C3 = damperTrans(s2, p2, ez, s3, p3, 1 [N s/m]);\n"
+            "set ground = base;\n";
+    return text + tail;
+}
+
+// The index, in the atoms of the frequency model the driver builds for the model as it stands, of the atom that
+// carries each named body.
+std::vector<std::size_t> AtomsOf(dmsObjectStore& store, const std::vector<std::string>& bodies)
+{
+    std::vector<std::size_t> out(bodies.size(), static_cast<std::size_t>(-1));
+    RunDriver& driver = *store.runDriver;
+    if (!driver.RebuildFrequencyModel())
+        return out;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        const auto* part = dynamic_cast<const Part*>(store.FindByName(bodies[b].c_str()));
+        for (std::size_t a = 0; a < driver.atoms.size(); ++a)
+            for (const Part* p : driver.atoms[a]->parts)
+                if (p == part)
+                    out[b] = a;
+    }
+    driver.ReleaseFrequencyModel();
+    return out;
+}
+
+}  // namespace
+
+// The chain of three masses on springs and dampers: M = diag(1, 2, 1.5) kg, K and C the tridiagonal matrices of the
+// chain. Without damping, K·φ = ω²·M·φ (numpy.linalg.eig of M⁻¹K): 1.993759, 6.35239663 and 10.06584242 Hz, each
+// shape normalised to φᵀ·M·φ = 1 (as the generalised symmetric solver gives it), up to its sign. With damping, the
+// eigenvalues λ = −σ ± i·ω of [0 I; −M⁻¹K −M⁻¹C] (numpy.linalg.eig): the frequency ω/2π, the ratio σ/|λ| and the
+// undamped frequency |λ|/2π; their damped shapes, the displacement part x of the unit state eigenvector [x; λ·x]
+// turned so that its largest entry is real and positive.
+TEST_F(FrequencyCommands, AThreeMassChainHasTheEigenvaluesAndShapesOfItsMassStiffnessAndDampingMatrices)
+{
+    const std::string text = ThreeMassChain("command modes = normalModes();\n"
+                                            "command damped = normalModes(freqDamping = yesDamping:);\n");
+    const double masses[] = {1, 2, 1.5};
+    const double undamped[] = {1.993759, 6.35239663, 10.06584242};
+    const double shapes[3][3] = {{0.3278049, 0.4659862, 0.55272517},
+                                 {-0.49385757, -0.34741143, 0.58578454},
+                                 {0.80538727, -0.40269363, 0.13423121}};
+    struct Damped {
+        double f, zeta, fn;
+        std::complex<double> x[3];
+    };
+    using C = std::complex<double>;
+    const Damped damped[] = {
+        {1.9936299702008,
+         0.0126886603698524,
+         1.99379047889062,
+         {C(0.03286136, -4.25449717e-05), C(0.04671175, -1.48050784e-04), C(0.05540627, 0)}},
+        {6.35310055364159,
+         0.0183329194733583,
+         6.35416844847533,
+         {C(-0.01465345, 4.35838575e-04), C(-0.01036701, -2.79555057e-04), C(0.01745018, 0)}},
+        {10.0380071033841,
+         0.0702619531276241,
+         10.0628767485465,
+         {C(0.01400635, 0), C(-0.00696305, 2.68342923e-04), C(0.00227996, -3.90573762e-04)}},
+    };
+    for (const char* name : {"modes", "damped"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        const std::vector<std::size_t> atom = AtomsOf(*store, {"s1", "s2", "s3"});
+        ASSERT_EQ(modes->dampedFrequencies.size(), 3u);
+        ASSERT_EQ(modes->realShapes.size() % 3, 0u);
+        const std::size_t atoms = modes->realShapes.size() / 3;
+        ASSERT_GE(atoms, 3u);
+        // The modes in ascending frequency.
+        std::vector<std::size_t> order{0, 1, 2};
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
+        });
+        const bool isDamped = std::string(name) == "damped";
+        for (std::size_t j = 0; j < 3; ++j) {
+            SCOPED_TRACE(j);
+            const std::size_t i = order[j];
+            auto shape = [&](std::size_t k) {
+                EXPECT_LT(atom[k], atoms);
+                const std::size_t r = i * atoms + atom[k];
+                return C(modes->realShapes[r].translation[2], modes->imaginaryShapes[r].translation[2]);
+            };
+            if (!isDamped) {
+                EXPECT_NEAR(modes->dampedFrequencies[i], undamped[j], 1e-7);
+                EXPECT_NEAR(modes->undampedFrequencies[i], undamped[j], 1e-7);
+                EXPECT_EQ(modes->relativeDamping[i], 0.0);
+                const double sign = shape(0).real() * shapes[j][0] < 0 ? -1 : 1;
+                double norm = 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(sign * shape(k).real(), shapes[j][k], 1e-7) << k;
+                    EXPECT_EQ(shape(k).imag(), 0.0) << k;
+                    norm += masses[k] * std::norm(shape(k));
+                }
+                EXPECT_NEAR(norm, 1, 1e-12);
+            } else {
+                EXPECT_NEAR(modes->dampedFrequencies[i], damped[j].f, 1e-9);
+                EXPECT_NEAR(modes->relativeDamping[i], damped[j].zeta, 1e-11);
+                EXPECT_NEAR(modes->undampedFrequencies[i], damped[j].fn, 1e-9);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(shape(k).real(), damped[j].x[k].real(), 1e-8) << k;
+                    EXPECT_NEAR(shape(k).imag(), damped[j].x[k].imag(), 1e-8) << k;
+                }
+            }
+            // The rotations of the sliders and the other axes of translation stay still.
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::size_t r = i * atoms + atom[k];
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_NEAR(modes->realShapes[r].rotation[a], 0, 1e-12);
+                    EXPECT_NEAR(modes->imaginaryShapes[r].rotation[a], 0, 1e-12);
+                }
+                for (int a = 0; a < 2; ++a)
+                    EXPECT_NEAR(modes->realShapes[r].translation[a], 0, 1e-12);
+            }
+        }
+        TearDown();
+    }
+}
+
+// A pendulum on a cart: the 3 kg cart slides along x, the 1 kg link hangs from it on a hinge about y, its centre
+// L = 0.8 m below the hinge, of central inertia Ic = 0.02 kg·m² about y; the cart's place x and the link's turn θ
+// about y have M = [[M + m, −m·L], [−m·L, m·L² + Ic]] and K = diag(k, m·g·L). On a free cart (k = 0) the cart's drift
+// is a rigid mode and the swing ω² = m·g·L·(M + m) / ((M + m)·(m·L² + Ic) − m²·L²) = 15.69064 s⁻²; with the cart on k =
+// 50 N/m numpy.linalg.eig of M⁻¹K gives ω = 2.85704541 and 4.90182941 rad/s. Without damping the damped modes are the
+// same.
+TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoordinates)
+{
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                             "body base < (O, ex, ey);\n"
+                             "body cart = body();\n"
+                             "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP mc = massNode(nc, 3 [kg], tc);\n"
+                             "point H = point(0 [m], 0 [m], 0 [m]);\n"
+                             "body cart < (H, nc, mc);\n"
+                             "joint rail = translational(base, cart, O, ex);\n"
+                             "body link = body();\n"
+                             "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+                             "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP ml = massNode(nl, 1 [kg], tl);\n"
+                             "body link < (C, nl, ml);\n"
+                             "joint hinge = rotational(cart, link, H, ey);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command modes = normalModes();\n"
+                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    struct Case {
+        std::string spring;
+        std::vector<double> omega;
+        std::vector<std::pair<double, double>> shapes;  // (x, θ) of each mode, normalised to unit modal mass
+    };
+    const Case cases[] = {
+        {"", {std::sqrt(15.690639999999997)}, {{0.28284271, 1.41421356}}},
+        {"force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n",
+         {2.85704541, 4.90182941},
+         {{-0.27832158, 0.73943706}, {0.50253069, 1.20550107}}},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(c.spring + name);
+            SetUp();
+            auto* modes = Fixed<dmsComNormalModesUser>(text + c.spring, name);
+            ASSERT_TRUE(modes && modes->Verify()) << Last();
+            ASSERT_TRUE(modes->Execute()) << Last();
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), c.omega.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], c.omega[i] / (2 * std::numbers::pi), 1e-8) << i;
+            for (double z : modes->relativeDamping)
+                EXPECT_EQ(z, 0.0);
+            // The undamped shapes: the cart's shift along x and the link's turn about y (a turn θ moves the link's
+            // centre by −L·θ along x, hence −m·L in M), φᵀ·M·φ = 1, up to their sign.
+            if (std::string(name) == "modes") {
+                const std::vector<std::size_t> atom = AtomsOf(*store, {"cart", "link"});
+                const std::size_t atoms = modes->realShapes.size() / got.size();
+                ASSERT_LT(std::max(atom[0], atom[1]), atoms);
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const std::size_t j = static_cast<std::size_t>(
+                        std::find(got.begin(), got.end(), modes->dampedFrequencies[i]) - got.begin());
+                    const double x = modes->realShapes[i * atoms + atom[0]].translation[0];
+                    const double theta = modes->realShapes[i * atoms + atom[1]].rotation[1];
+                    const double sign = theta < 0 ? -1 : 1;
+                    EXPECT_NEAR(sign * x, c.shapes[j].first, 1e-7) << i;
+                    EXPECT_NEAR(sign * theta, c.shapes[j].second, 1e-7) << i;
+                }
+            }
+            TearDown();
+        }
+}
+
+// A symmetric rotor of 5 kg (It = 0.1 kg·m² across, Ip = 0.06 kg·m² about its axis z) free in space on two bearings,
+// point springs of k = 1e4 N/m in every direction at z = ±a = ±0.2 m, spinning at Ω about z. Its centre moves at
+// √(2k/m) along each axis whatever the spin; its axis tilts against Kt = 2·k·a² and the spin couples the two tilts
+// through Ip·Ω: It·ω² ∓ Ip·Ω·ω − Kt = 0, forward whirl (Ip·Ω + √((Ip·Ω)² + 4·It·Kt)) / (2·It) and backward whirl
+// (−Ip·Ω + √(…)) / (2·It). The spin itself is free. Without velocity terms the tilts keep √(Kt/It) twice.
+TEST_F(FrequencyCommands, ASpinningRotorOnBearingsWhirlsForwardAndBackwardAtItsGyroscopicFrequencies)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, Kt = 2 * k * a * a;
+    for (const double spin : {100.0, 400.0}) {
+        SCOPED_TRACE(spin);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "body base < (O, ez, Ga, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(0 [m], 0 [m], 0 [m]);\n"
+            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Ra, Rb, nr, mr);\n"
+            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const double root = std::sqrt(Ip * spin * Ip * spin + 4 * It * Kt);
+        const double lateral = std::sqrt(2 * k / m);
+        std::vector<double> whirls{(root - Ip * spin) / (2 * It), lateral, lateral, lateral,
+                                   (root + Ip * spin) / (2 * It)};
+        std::sort(whirls.begin(), whirls.end());
+        std::vector<double> still{lateral, lateral, lateral, std::sqrt(Kt / It), std::sqrt(Kt / It)};
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(name);
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
+            const bool isDamped = std::string(name) == "damped";
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            const std::vector<double>& expected = isDamped ? whirls : still;
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const double f = expected[i] / (2 * std::numbers::pi);
+                EXPECT_NEAR(got[i], f, 1e-7 * f) << i;
+            }
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            // The forward whirl turns the axis with the spin, its tilts θx = cos ωt and θy = sin ωt (Θy = −i·Θx), the
+            // backward one against it (Θy = +i·Θx); the centre keeps still in both.
+            if (isDamped) {
+                const std::size_t atoms = modes->realShapes.size() / modes->dampedFrequencies.size();
+                const std::size_t rotor = AtomsOf(*store, {"rotor"})[0];
+                ASSERT_LT(rotor, atoms);
+                for (const bool forward : {true, false}) {
+                    const double f = (root + (forward ? 1 : -1) * Ip * spin) / (2 * It) / (2 * std::numbers::pi);
+                    std::size_t i = 0;
+                    while (i + 1 < modes->dampedFrequencies.size() &&
+                           std::fabs(modes->dampedFrequencies[i] - f) > 1e-6 * f)
+                        ++i;
+                    ASSERT_NEAR(modes->dampedFrequencies[i], f, 1e-6 * f) << forward;
+                    const ModeShapeRecord& re = modes->realShapes[i * atoms + rotor];
+                    const ModeShapeRecord& im = modes->imaginaryShapes[i * atoms + rotor];
+                    const std::complex<double> tx(re.rotation[0], im.rotation[0]), ty(re.rotation[1], im.rotation[1]);
+                    ASSERT_GT(std::abs(tx), 0) << forward;
+                    const std::complex<double> ratio = ty / tx;
+                    EXPECT_NEAR(ratio.real(), 0, 1e-7) << forward;
+                    EXPECT_NEAR(ratio.imag(), forward ? -1 : 1, 1e-7) << forward;
+                    EXPECT_NEAR(std::abs(std::complex<double>(re.rotation[2], im.rotation[2])), 0, 1e-9 * std::abs(tx));
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_NEAR(std::abs(std::complex<double>(re.translation[a], im.translation[a])), 0,
+                                    1e-9 * std::abs(tx))
+                            << a;
+                }
+            }
+            TearDown();
+        }
+    }
+}
+
+// A 2 kg body hung from the ground's O by a point spring of 200 N/m and free length L0 = 0.5 m at its point C, the
+// spring unstressed at the design pose with C 0.5 m below O, under gravity. Linearised where it was built, the spring
+// carries nothing and only its stretch is stiff: one mode at √(k/m) = 10 rad/s. At rest under its weight (the static
+// equilibrium) the spring is L = L0 + m·g/k long and carries T = m·g: across its line it is a spring of T/L, and a
+// body hung at its centre swings as a pendulum of length L at √(g/L) both ways, besides √(k/m) along the spring. Hung
+// at C, b = 0.1 m above its centre (inertia I = 0.02 kg·m² across), each sideways shift x and tilt φ of it moves C by
+// x + b·φ, and the tension acting at C turns it back by T·b·φ: K = (T/L)·[[1, b], [b, b²]] + [[0, 0], [0, T·b]],
+// M = diag(m, I), ω = 3.70515712 and 10.82279189 rad/s both ways (numpy.linalg.eig of M⁻¹K).
+TEST_F(FrequencyCommands, ABodyHungOnASpringSwingsAboutItsRestUnderItsWeightNotAboutItsDesignPose)
+{
+    const double g = 9.80665, m = 2, k = 200, L = 0.5 + m * g / k;
+    struct Case {
+        const char* centre;  // the body's centre, m below C
+        const char* tensor;
+        std::vector<double> omega;  // at rest under its weight, ascending
+    };
+    const Case cases[] = {
+        {"-0.5", "0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]", {std::sqrt(g / L), std::sqrt(g / L), std::sqrt(k / m)}},
+        {"-0.6",
+         "0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]",
+         {3.70515712, 3.70515712, std::sqrt(k / m), 10.82279189, 10.82279189}},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(testing::Message() << c.centre << " " << name);
+            const std::string text = "body base = body();\n"
+                                     "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "body base < (O);\n"
+                                     "body bob = body();\n"
+                                     "point C = point(0 [m], 0 [m], -0.5 [m]);\n"
+                                     "point G = point(0 [m], 0 [m], " +
+                                     std::string(c.centre) +
+                                     " [m]);\n"
+                                     "node n = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor t = mainTensor(" +
+                                     c.tensor +
+                                     ");\n"
+                                     "MIP mass = massNode(n, 2 [kg], t);\n"
+                                     "body bob < (C, n, mass);\n"
+                                     "force K = spring(base, O, bob, C, 200 [N/m], s0 = 0.5 [m]);\n"
+                                     "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                     "set ground = base;\n"
+                                     "command modes = normalModes();\n"
+                                     "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            auto* modes = Fixed<dmsComNormalModesUser>(text, name);
+            ASSERT_TRUE(modes && modes->Verify()) << Last();
+            ASSERT_TRUE(modes->Execute()) << Last();
+            ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->dampedFrequencies[0], 10 / (2 * std::numbers::pi), 1e-8);
+            QuietServices services;
+            SetRunServices(&services);
+            auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+            ASSERT_TRUE(statics);
+            const bool rested = statics->Execute();
+            SetRunServices(nullptr);
+            ASSERT_TRUE(rested) << Last();
+            const auto* bob = dynamic_cast<const Part*>(store->FindByName("bob"));
+            ASSERT_TRUE(bob);
+            // The body's frame starts at the ground's origin, above C: it has come down by the stretch m·g/k.
+            ASSERT_NEAR(bob->globalFrame().origin.z, -(L - 0.5), 1e-8);
+            ASSERT_NEAR(bob->globalFrame().origin.x, 0, 1e-9);
+            ASSERT_TRUE(modes->Execute()) << Last();
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), c.omega.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], c.omega[i] / (2 * std::numbers::pi), 1e-7) << i;
+            TearDown();
+        }
+}
+
+// The damped oscillator m·x'' + c·x' + k·x = F·cos ωt (m = 1 kg, k = 1000 N/m, c = 2 N·s/m; F = −1 N, the spring's
+// tension of 1 N at the design pose pulling the slider down): x = Re(H·F·e^(iωt)) with H = 1 / (k − m·ω² + i·c·ω),
+// |H| = 1/√((k − m·ω²)² + (c·ω)²) and the phase of H −atan2(c·ω, k − m·ω²): 1/k in phase far below the resonance,
+// 1/(c·ω) a quarter period behind at ω = √(k/m), and about 1/(m·ω²) half a period behind far above it. The command
+// gives |H·F|; the response the driver keeps is H·F.
+TEST_F(FrequencyCommands, TheDampedOscillatorRespondsWithTheMagnitudeAndPhaseOfItsTransferFunction)
+{
+    const double m = 1, k = 1000, c = 2, wn = std::sqrt(k / m);
+    const double hz[] = {0.01 * wn / (2 * std::numbers::pi), wn / (2 * std::numbers::pi),
+                         100 * wn / (2 * std::numbers::pi)};
+    std::string list;
+    for (double f : hz)
+        list += (list.empty() ? "" : ", ") + Num(f) + " [Hz]";
+    auto* vib = Fixed<dmsComVibration>(Slider(std::string(kDamper) +
+                                                  "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                                  "command vib = vibrationResponse(list(x), list(" +
+                                                  list + "), freqDamping = yesDamping:);\n",
+                                              "F01 = 1 [N]"),
+                                       "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    const std::vector<std::size_t> atom = AtomsOf(*store, {"slider"});
+    ASSERT_EQ(vib->response.size(), 3u);
+    const RunDriver& driver = *store->runDriver;
+    ASSERT_EQ(driver.realShapes.size() % 3, 0u);
+    const std::size_t atoms = driver.realShapes.size() / 3;
+    ASSERT_LT(atom[0], atoms);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const std::complex<double> H = 1.0 / std::complex<double>(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 1u);
+        EXPECT_NEAR(vib->response[i][0], std::abs(H), 1e-7 * std::abs(H));
+        const std::size_t r = i * atoms + atom[0];
+        const std::complex<double> x(driver.realShapes[r].translation[2], driver.imaginaryShapes[r].translation[2]);
+        EXPECT_NEAR(std::abs(x), std::abs(H), 1e-9 * std::abs(H));
+        EXPECT_NEAR(std::arg(-x), std::arg(H), 1e-9);
+    }
+    EXPECT_NEAR(vib->response[0][0], 1 / k, 1e-4 / k);
+    EXPECT_NEAR(vib->response[1][0], 1 / (c * wn), 1e-9);
+    EXPECT_NEAR(vib->response[2][0], 1 / (m * 1e4 * wn * wn), 1e-3 / (1e4 * wn * wn));
+    EXPECT_NEAR(std::arg(std::complex<double>(-driver.realShapes[atom[0]].translation[2],
+                                              -driver.imaginaryShapes[atom[0]].translation[2])),
+                0, 1e-3);
+}
+
+// The rotor of the case above turned to spin about x (its bearings at x = ±0.2 m, Ip about x), each bearing with a
+// damper of c = 20 N·s/m across the axis in both directions (along y and along z, fixed to the ground): the centre
+// moves across the axis as m·ẍ + 2c·ẋ + 2k·x = 0 and along it undamped at √(2k/m); the tilts take Ct = 2·c·a² and
+// It·θ̈ + (Ct·I + Ip·Ω·J)·θ̇ + Kt·θ = 0 (J the quarter turn). The frequencies and damping ratios of the eigenvalues
+// of [0 I; −M⁻¹K −M⁻¹(C + G)] by numpy.linalg.eig, at Ω = 100 and 400 rad/s. The dampers act on points of the axis,
+// whose velocities the spin does not change: they damp every whirl and drive none. The undamped problem leaves the
+// dampers out and takes √(2k/m) three times and √(Kt/It) twice. Bearings whose springs damp with a time of 2 ms
+// (c = 20 N·s/m in every direction, the springs' ends meeting) damp the axial motion as the lateral one as well.
+TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsGyroscopicSystem)
+{
+    struct Mode {
+        double f, zeta;
+    };
+    struct Case {
+        double spin;
+        std::vector<Mode> modes;  // ascending frequency
+    };
+    const Case cases[] = {
+        {100,
+         {{10.0456905640065, 0.0632455532033676},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0658424208974, 0},
+          {10.1914298783481, 0.0847688145716551},
+          {19.7407264638619, 0.0847688145716549}}},
+        {400,
+         {{4.7094036528298, 0.0534031771899231},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0456905640065, 0.0632455532033676},
+          {10.0658424208974, 0},
+          {42.9065899948846, 0.0534031771899231}}},
+    };
+    const std::string dampers = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+                                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+                                "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+                                "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+                                "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+                                "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n";
+    const std::string damped = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n"
+                               "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n";
+    for (const bool ownDamping : {false, true})
+        for (Case c : cases) {
+            SCOPED_TRACE(testing::Message() << c.spin << (ownDamping ? " damped springs" : " dampers"));
+            if (ownDamping)
+                for (Mode& mode : c.modes)
+                    if (mode.zeta == 0)
+                        mode = c.modes[1];
+            std::sort(c.modes.begin(), c.modes.end(), [](const Mode& a, const Mode& b) { return a.f < b.f; });
+            const std::string text =
+                "body base = body();\n"
+                "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+                "body base < (O, ex, ey, ez, Ga, Gb);\n"
+                "body rotor = body();\n"
+                "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+                "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                "MIP mr = massNode(nr, 5 [kg], tr);\n"
+                "body rotor < (C, Ra, Rb, nr, mr);\n" +
+                (ownDamping ? damped : dampers) +
+                "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = "
+                "off:);\n"
+                "scalar speed = " +
+                Num(c.spin) +
+                " [rad/s];\n"
+                "command change = condChange(list(condValue(spin, speed)));\n"
+                "set ground = base;\n"
+                "command modes = normalModes();\n"
+                "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "modes", modes));
+            std::vector<double> still = modes->dampedFrequencies;
+            std::sort(still.begin(), still.end());
+            const double lateral = std::sqrt(2e4 / 5) / (2 * std::numbers::pi),
+                         tilt = std::sqrt(800 / 0.1) / (2 * std::numbers::pi);
+            const std::vector<double> undamped{lateral, lateral, lateral, tilt, tilt};
+            ASSERT_EQ(still.size(), undamped.size());
+            for (std::size_t j = 0; j < still.size(); ++j)
+                EXPECT_NEAR(still[j], undamped[j], 1e-7 * undamped[j]) << j;
+            TearDown();
+            SetUp();
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+            std::vector<std::size_t> order(modes->dampedFrequencies.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return modes->dampedFrequencies[a] < modes->dampedFrequencies[b];
+            });
+            ASSERT_EQ(order.size(), c.modes.size());
+            for (std::size_t j = 0; j < order.size(); ++j) {
+                EXPECT_NEAR(modes->dampedFrequencies[order[j]], c.modes[j].f, 1e-7 * c.modes[j].f) << j;
+                EXPECT_NEAR(modes->relativeDamping[order[j]], c.modes[j].zeta, 1e-8) << j;
+            }
+            // The equal modes of the centre (across the axis, and along it with the springs' own damping) are as
+            // many shapes as they are modes, none of them shown twice: their unit shifts of the centre are
+            // orthonormal, every singular value of them 1.
+            {
+                std::vector<std::size_t> equal;
+                for (std::size_t i = 0; i < modes->dampedFrequencies.size(); ++i)
+                    if (std::fabs(modes->dampedFrequencies[i] - 10.0456905640065) < 1e-6)
+                        equal.push_back(i);
+                ASSERT_EQ(equal.size(), ownDamping ? 3u : 2u);
+                const std::size_t atoms = modes->realShapes.size() / modes->dampedFrequencies.size();
+                const std::size_t rotor = AtomsOf(*store, {"rotor"})[0];
+                Eigen::MatrixXcd shifts(3, static_cast<Eigen::Index>(equal.size()));
+                for (std::size_t j = 0; j < equal.size(); ++j) {
+                    const std::size_t r = equal[j] * atoms + rotor;
+                    for (int a = 0; a < 3; ++a)
+                        shifts(a, static_cast<Eigen::Index>(j)) = {modes->realShapes[r].translation[a],
+                                                                   modes->imaginaryShapes[r].translation[a]};
+                    shifts.col(static_cast<Eigen::Index>(j)).normalize();
+                }
+                const Eigen::VectorXd sigma = Eigen::JacobiSVD<Eigen::MatrixXcd>(shifts).singularValues();
+                for (Eigen::Index j = 0; j < sigma.size(); ++j)
+                    EXPECT_NEAR(sigma[j], 1, 1e-6) << j;
+            }
+            TearDown();
+        }
+}
+
+// The pendulum on the turntable of the case above, hanging straight down on its hinge about the table's x at
+// r = 0.3 m from the axis, with a rotary damper of c = 0.2 N·m·s/rad across the hinge. The damper resists the arm's
+// turn relative to the table, φ̇ (the table's turn carries the hinge's axis and the arm alike), so that
+// J·φ̈ + c·φ̇ + J·ω0²·φ = 0 with J = m·L² + A and ω0² = (m·g·L − Ω²·(m·L² + B − A)) / J: the damped frequency
+// √(ω0² − (c/2J)²) and the ratio c / (2·J·ω0). A damper of 0.8 N·s/m along the table's y between the arm's centre and
+// the table's point there (the centre moves along it by L·φ relative to the table, off the spin axis) is the same
+// c = 0.8·L² across the hinge.
+TEST_F(FrequencyCommands, ADamperAcrossTheHingeOfAPendulumOnATurntableDampsItsRelativeSwing)
+{
+    const double g = 9.80665, m = 2, L = 0.5, A = 0.02, B = 0.05, W = 2, c = 0.2;
+    const double J = m * L * L + A, omega2 = (m * g * L - W * W * (m * L * L + B - A)) / J;
+    const double zeta = c / (2 * J * std::sqrt(omega2));
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ex, ey, ez);\n"
+        "body table = body();\n"
+        "node nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+        "MIP mt = massNode(nt, 10 [kg], tt);\n"
+        "point P = point(0.3 [m], 0 [m], 0 [m]);\n"
+        "body table < (P, nt, mt);\n"
+        "joint spin = rotational(base, table, O, ez);\n"
+        "function turn(t[s]) = 2 [rad/s] * #t;\n"
+        "motion drive = ideal2(turn, spin.gamma, time);\n"
+        "body arm = body();\n"
+        "point C = point(0.3 [m], 0 [m], -0.5 [m]);\n"
+        "node na = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor ta = mainTensor(0.02 [kg m2], 0.05 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ma = massNode(na, 2 [kg], ta);\n"
+        "body arm < (C, na, ma);\n"
+        "joint hinge = rotational(table, arm, P, ex);\n"
+        "point Q = point(0.3 [m], 0 [m], -0.5 [m]);\nbody table < (Q);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, "
+        "work = off:);\n"
+        "condition arm0 = rotVelocity(table, ex, arm, 0 [rad/s], velComponents = oneComponent:, "
+        "work = off:);\n"
+        "scalar speed = 2 [rad/s];\nscalar still = 0 [rad/s];\n"
+        "command change = condChange(list(condValue(table0, speed), condValue(arm0, still)));\n"
+        "set ground = base;\n"
+        "command damped = normalModes(freqDamping = yesDamping:);\n";
+    for (const char* damper : {"force d = damperRotary(table, P, ex, arm, P, 0.2 [N m s / rad]);\n",
+                               "force d = damperTrans(table, Q, ey, arm, C, 0.8 [N s/m]);\n"}) {
+        SCOPED_TRACE(damper);
+        currentModelTime = 0;
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text + damper, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        const double f = std::sqrt(omega2) * std::sqrt(1 - zeta * zeta) / (2 * std::numbers::pi);
+        EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-6 * f);
+        EXPECT_NEAR(modes->relativeDamping[0], zeta, 1e-7);
+        EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(omega2) / (2 * std::numbers::pi), 1e-6 * f);
+        TearDown();
+    }
+}
+
+// The pendulum on its cart of the modes above (the cart on 50 N/m, and a damper of 3 N·s/m on the cart), pushed
+// along x at the cart by 1 N: with M = [[M + m, −m·L], [−m·L, m·L² + Ic]] in (x, θ), θ the link's turn about y,
+// K = diag(k, m·g·L) and C = diag(c, 0), the response is Z⁻¹·(1, 0) with Z = K − ω²·M + i·ω·C (the damper left out
+// without damping), by the explicit inverse of the 2x2 matrix; the cart moves by |x|, the hinge turns by |θ| and
+// the link's centre moves along x by |x − L·θ|.
+TEST_F(FrequencyCommands, APendulumOnACartPushedAtTheCartRespondsAsItsTwoCoupledCoordinates)
+{
+    const double M = 3, m = 1, L = 0.8, Ic = 0.02, g = 9.80665, k = 50, c = 3;
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ex, ey);\n"
+        "body cart = body();\n"
+        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mc = massNode(nc, 3 [kg], tc);\n"
+        "point H = point(0 [m], 0 [m], 0 [m]);\n"
+        "body cart < (H, nc, mc);\n"
+        "joint rail = translational(base, cart, O, ex);\n"
+        "body link = body();\n"
+        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ml = massNode(nl, 1 [kg], tl);\n"
+        "body link < (C, nl, ml);\n"
+        "joint hinge = rotational(cart, link, H, ey);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
+        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        "scalar F = 1 [N];\n"
+        "force push = force(cart, H, ex, F, list(), fixing = unlock:);\n"
+        "sensor x = bodyDisplacement(base, O, ex, cart, H);\n"
+        "sensor xl = bodyDisplacement(base, O, ex, link, C);\n"
+        "set ground = base;\n"
+        "command vib = vibrationResponse(list(x, hinge.gamma, xl), list(0.3 [Hz], 0.6 [Hz], 0.9 [Hz], 2 [Hz])";
+    using Z = std::complex<double>;
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped);
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(text + (damped ? ", freqDamping = yesDamping:);\n" : ");\n"), "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const Z a = k - w * w * (M + m) + Z(0, damped ? w * c : 0), b = w * w * m * L,
+                    d = m * g * L - w * w * (m * L * L + Ic);
+            const Z det = a * d - b * b;
+            const Z x = d / det, theta = -b / det;
+            const double expected[] = {std::abs(x), std::abs(theta), std::abs(x - L * theta)};
+            ASSERT_EQ(vib->response[i].size(), 3u);
+            for (std::size_t s = 0; s < 3; ++s)
+                EXPECT_NEAR(vib->response[i][s], expected[s], 1e-6 * expected[s]) << vib->frequencies[i] << " " << s;
+        }
+        TearDown();
+    }
+}
+
+// The damped rotor of the whirl case (dampers across the axis at both bearings, Ω = 400 rad/s about x) pushed by
+// 1 N along y, of fixed direction, at its bearing point Rb (x = a = 0.2 m): the centre responds as
+// (2k − m·ω² + 2i·c·ω)·y = F, the tilts as [[Kt − It·ω² + i·ω·Ct, i·ω·Ip·Ω], [−i·ω·Ip·Ω, Kt − It·ω² + i·ω·Ct]]·(θy, θz)
+// = (0, a·F). The point Rb moves along y by y + a·θz and along z by −a·θy: near the backward whirl the push along y
+// turns the rotor's axis about y as well, through its spin.
+TEST_F(FrequencyCommands, ADampedSpinningRotorPushedAtABearingRespondsThroughItsGyroscopicCoupling)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, c = 20, spin = 400, F = 1;
+    const double Kt = 2 * k * a * a, Ct = 2 * c * a * a;
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+        "body base < (O, ex, ey, ez, Ga, Gb);\n"
+        "body rotor = body();\n"
+        "point C = point(0 [m], 0 [m], 0 [m]);\n"
+        "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+        "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mr = massNode(nr, 5 [kg], tr);\n"
+        "body rotor < (C, Ra, Rb, nr, mr);\n"
+        "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+        "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+        "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+        "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+        "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+        "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+        "scalar F = 1 [N];\n"
+        "force push = force(rotor, Rb, ey, F, list(), fixing = unlock:);\n"
+        "sensor uy = bodyDisplacement(base, Gb, ey, rotor, Rb);\n"
+        "sensor uz = bodyDisplacement(base, Gb, ez, rotor, Rb);\n"
+        "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+        "scalar speed = 400 [rad/s];\n"
+        "command change = condChange(list(condValue(spin, speed)));\n"
+        "set ground = base;\n"
+        "command vib = vibrationResponse(list(uy, uz), list(4.7 [Hz], 10 [Hz], 43 [Hz]), freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+    ASSERT_TRUE(vib && change && change->Verify()) << Last();
+    ASSERT_TRUE(change->Execute()) << Last();
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    using Z = std::complex<double>;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const Z y = F / Z(2 * k - m * w * w, 2 * c * w);
+        const Z d = Z(Kt - It * w * w, w * Ct), g = Z(0, w * Ip * spin);
+        const Z det = d * d + g * g;  // d·d − g·(−g)
+        const Z thetaY = -g * a * F / det, thetaZ = d * a * F / det;
+        const double expected[] = {std::abs(y + a * thetaZ), std::abs(a * thetaY)};
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        for (std::size_t s = 0; s < 2; ++s)
+            EXPECT_NEAR(vib->response[i][s], expected[s], 1e-6 * expected[s]) << vib->frequencies[i] << " " << s;
+    }
+}
+
+// The pendulum on its cart on 50 N/m with a damper of 3 N·s/m on the cart, at rest and rolling along its rail at
+// 2 m/s through the design pose with the link still on it (the damper slowing both down): in (x, θ) the linear model
+// about θ = 0, θ̇ = 0 is that of the cart at rest, whatever ẋ and ẍ, so that the damped modes are the eigenvalues of
+// [0 I; −M⁻¹K −M⁻¹C] with C = diag(c, 0) (numpy.linalg.eig) either way.
+TEST_F(FrequencyCommands, APendulumOnARollingCartHasTheDampedModesOfTheCartAtRest)
+{
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+        "body base < (O, ex, ey);\n"
+        "body cart = body();\n"
+        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "MIP mc = massNode(nc, 3 [kg], tc);\n"
+        "point H = point(0 [m], 0 [m], 0 [m]);\n"
+        "body cart < (H, nc, mc);\n"
+        "joint rail = translational(base, cart, O, ex);\n"
+        "body link = body();\n"
+        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "MIP ml = massNode(nl, 1 [kg], tl);\n"
+        "body link < (C, nl, ml);\n"
+        "joint hinge = rotational(cart, link, H, ey);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
+        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        "condition roll = transVelocity(base, ex, cart, H, 0 [m/s], velComponents = oneComponent:, work = off:);\n"
+        "condition swing = rotVelocity(cart, ey, link, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+        "scalar still = 0 [rad/s];\n";
+    const std::string tail = "command change = condChange(list(condValue(roll, speed), condValue(swing, still)));\n"
+                             "set ground = base;\n"
+                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    const double f[] = {0.456895830061635, 0.773441309057366}, zeta[] = {0.0403583044280722, 0.0777621334207291};
+    for (const char* speed : {"0 [m/s]", "2 [m/s]"}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text + "scalar speed = " + speed + ";\n" + tail, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+        const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+        for (std::size_t j = 0; j < 2; ++j) {
+            const std::size_t i = j == 0 ? low : 1 - low;
+            EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+            EXPECT_NEAR(modes->relativeDamping[i], zeta[j], 1e-7) << j;
+        }
+        TearDown();
+    }
+    // Without the spring the cart drifts, its drift damped (λ = 0 and −0.7585 s⁻¹, no oscillation), and the swing alone
+    // oscillates: 0.626626821533523 Hz with a ratio of 0.02938773699791678.
+    std::string free = text;
+    const std::string spring = "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n";
+    free.erase(free.find(spring), spring.size());
+    for (const char* speed : {"0 [m/s]", "2 [m/s]"}) {
+        SCOPED_TRACE(testing::Message() << "free " << speed);
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(free + "scalar speed = " + speed + ";\n" + tail, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        EXPECT_NEAR(modes->dampedFrequencies[0], 0.626626821533523, 1e-7);
+        EXPECT_NEAR(modes->relativeDamping[0], 0.02938773699791678, 1e-7);
+        TearDown();
+    }
+}
+
+// The rotor of the whirl cases (spinning at Ω = 400 rad/s about x) held at its centre by a ball joint, its axis
+// tilted back by a point spring of k = 1e4 N/m at its tip Rb (x = a = 0.2 m) and damped there by c = 20 N·s/m across
+// the axis in y and z: the tilts take Kt = k·a² and Ct = c·a², It·θ̈ + (Ct·I + Ip·Ω·J)·θ̇ + Kt·θ = 0, whose
+// eigenvalues (numpy.linalg.eig of the state matrix) are 2.48819443867729 and 40.6853807807322 Hz, both with the
+// ratio 0.029478360598304: the constraint leaves the rotations, and the damper at the turning tip damps both whirls.
+// The same with the numerical force derivatives, and with the whole 1 m up (the body's frame away from its centre).
+TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedAtItsTipAsItsTiltsAre)
+{
+    for (const bool numerical : {false, true})
+        for (const char* z : {"0", "1"}) {
+            SCOPED_TRACE(testing::Message()
+                         << (numerical ? "numerical derivatives" : "derivatives") << ", centre at z = " << z);
+            // The setting is the process's: it is put back whatever the case's outcome.
+            struct Derivatives {
+                explicit Derivatives(bool on) { calcSettings().flagNumCalcForceJac_ALL = on; }
+                ~Derivatives() { calcSettings().flagNumCalcForceJac_ALL = false; }
+            } derivatives(numerical);
+            const std::string text =
+                "body base = body();\n"
+                "point O = point(0 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                "point Gb = point(0.2 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "body base < (O, ex, ey, ez, Gb);\n"
+                "body rotor = body();\n"
+                "point C = point(0 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "point Rb = point(0.2 [m], 0 [m], " +
+                std::string(z) +
+                " [m]);\n"
+                "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                "MIP mr = massNode(nr, 5 [kg], tr);\n"
+                "body rotor < (C, Rb, nr, mr);\n"
+                "joint ball = spherical(base, rotor, O);\n"
+                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+                "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+                "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+                "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = "
+                "off:);\n"
+                "scalar speed = 400 [rad/s];\n"
+                "command change = condChange(list(condValue(spin, speed)));\n"
+                "set ground = base;\n"
+                "command damped = normalModes(freqDamping = yesDamping:);\n";
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+            ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+            const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+            const double f[] = {2.48819443867729, 40.6853807807322};
+            for (std::size_t j = 0; j < 2; ++j) {
+                const std::size_t i = j == 0 ? low : 1 - low;
+                EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+                EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-8) << j;
+            }
+            TearDown();
+        }
+}
+
+// A 1 kg slider on a radial rail of a table turned at Ω = 2 rad/s about z, held at r0 = 0.5 m from the axis by a spring
+// of k = 100 N/m from the axis whose tension there, 2 N, is the centripetal force m·Ω²·r0: at this relative rest it
+// oscillates along the rail at ω² = k/m − Ω² = 96 s⁻², the spin's centrifugal stiffness taken off the spring's (100 s⁻²
+// on the table at rest).
+TEST_F(FrequencyCommands, ASliderHeldOnASpinningTableBySpringOscillatesAtItsStiffnessLessTheCentrifugalOne)
+{
+    for (const double spin : {0.0, 2.0}) {
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+            "body base < (O, ex, ez);\n"
+            "body table = body();\n"
+            "node nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+            "MIP mt = massNode(nt, 10 [kg], tt);\n"
+            "point A = point(0 [m], 0 [m], 0 [m]);\n"
+            "body table < (A, nt, mt);\n"
+            "joint spin = rotational(base, table, O, ez);\n"
+            "function turn(t[s]) = " +
+            Num(spin) +
+            " [rad/s] * #t;\n"
+            "motion drive = ideal2(turn, spin.gamma, time);\n"
+            "body slider = body();\n"
+            "point S = point(0.5 [m], 0 [m], 0 [m]);\n"
+            "node ns = node(S, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor ts = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+            "MIP ms = massNode(ns, 1 [kg], ts);\n"
+            "body slider < (S, ns, ms);\n"
+            "joint rail = translational(table, slider, S, ex);\n"
+            "force k = springTrans(table, A, ex, slider, S, 100 [N/m], F01 = " +
+            Num(spin * spin * 0.5) +
+            " [N]);\n"
+            "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "condition rest = transVelocity(table, ex, slider, S, 0 [m/s], velComponents = oneComponent:, work = "
+            "off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\nscalar still = 0 [m/s];\n"
+            "command change = condChange(list(condValue(table0, speed), condValue(rest, still)));\n"
+            "set ground = base;\n"
+            "command modes = normalModes();\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const double f = std::sqrt(100 - spin * spin) / (2 * std::numbers::pi);
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(testing::Message() << spin << " " << name);
+            // The table's turn is prescribed in time from 0.
+            currentModelTime = 0;
+            SetUp();
+            dmsComNormalModesUser* modes = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, name, modes));
+            ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->dampedFrequencies[0], f, 1e-7 * f);
+            EXPECT_NEAR(modes->relativeDamping[0], 0, 1e-9);
+            TearDown();
+        }
+    }
+}
+
+// The rotor on its ball joint of the case above, damped at its tip by forces given through the velocity sensors of the
+// tip along y and z (−20 N·s/m times each), on the axis at the origin and moved 1 m along its axis (the body's frame
+// then 1 m from its centre, on the axis behind it): the same whirls, 2.48819443867729 and 40.6853807807322 Hz with the
+// ratio 0.029478360598304. The sensors read the tip through the body's frame, whose velocity the turning rotor carries
+// round with its pose as it does a point's.
+TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedThroughTheVelocitySensorsOfItsTip)
+{
+    for (const char* x : {"0", "1"}) {
+        SCOPED_TRACE(testing::Message() << "centre at x = " << x);
+        const std::string X(x);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(" +
+            X +
+            " [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+            "point Gb = point(" +
+            X +
+            " [m] + 0.2 [m], 0 [m], 0 [m]);\n"
+            "body base < (O, ex, ey, ez, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(" +
+            X +
+            " [m], 0 [m], 0 [m]);\n"
+            "point Rb = point(" +
+            X +
+            " [m] + 0.2 [m], 0 [m], 0 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Rb, nr, mr);\n"
+            "joint ball = spherical(base, rotor, O);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "sensor vy = transVelocity(base, ey, rotor, Rb);\n"
+            "sensor vz = transVelocity(base, ez, rotor, Rb);\n"
+            "function dy(v[m/s]) = -20 [N s/m] * #v;\n"
+            "function dz(v[m/s]) = -20 [N s/m] * #v;\n"
+            "force Fy = force(rotor, Rb, ey, dy, list(vy), fixing = unlock:);\n"
+            "force Fz = force(rotor, Rb, ez, dz, list(vz), fixing = unlock:);\n"
+            "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = 400 [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+        ASSERT_EQ(modes->dampedFrequencies.size(), 2u);
+        const std::size_t low = modes->dampedFrequencies[0] < modes->dampedFrequencies[1] ? 0 : 1;
+        const double f[] = {2.48819443867729, 40.6853807807322};
+        for (std::size_t j = 0; j < 2; ++j) {
+            const std::size_t i = j == 0 ? low : 1 - low;
+            EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
+            EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-7) << j;
+        }
         TearDown();
     }
 }
