@@ -105,7 +105,7 @@ void MessageLog::append(std::string text, int group, int code, std::initializer_
         fillNextArgument(entry, argument);
     std::lock_guard lock(mutex_);
     argumentNumber_ = entry.nextArgument;
-    entry.sequence = nextSequence_++;
+    entry.sequence = nextSequence_.fetch_add(1, std::memory_order_release);
     entries_.push_back(std::move(entry));
 }
 
@@ -195,17 +195,14 @@ void MessageLog::truncateMessages(std::uint64_t count)
         entries_.resize(static_cast<std::size_t>(count));
 }
 
-std::uint64_t MessageLog::messageMark() const
-{
-    std::lock_guard lock(mutex_);
-    return nextSequence_;
-}
+std::uint64_t MessageLog::messageMark() const { return nextSequence_.load(std::memory_order_acquire); }
 
 void MessageLog::dropMessagesSince(std::uint64_t mark)
 {
-    std::lock_guard lock(mutex_);
-    if (nextSequence_ <= mark)
+    // Nothing logged since the mark: nothing to drop, and no lock to take.
+    if (nextSequence_.load(std::memory_order_acquire) <= mark)
         return;
+    std::lock_guard lock(mutex_);
     // The entries stay in the order of logging: those since the mark are the last ones.
     entries_.erase(std::partition_point(entries_.begin(), entries_.end(),
                                         [mark](const LogMessage& e) { return e.sequence < mark; }),

@@ -5,6 +5,7 @@
 // call reaches a flush on any thread whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -101,7 +102,9 @@ private:
     std::vector<LogMessage> entries_;
     std::string lastFlushedText_;
     std::uint64_t argumentNumber_ = 1;
-    std::uint64_t nextSequence_ = 0;
+    // Written under mutex_; read without it where a run marks the log at every step and drops what a failed
+    // step logged (nothing, mostly), so that the run's thread takes no lock for it.
+    std::atomic<std::uint64_t> nextSequence_{0};
     MessageListener listener_;
     MessageEntryObserver observer_;
     std::uint64_t flushCount_ = 0;
