@@ -309,14 +309,19 @@ bool ConvexSurfaceConvexSurface::FindStartPoint()
     // cross, and the direction between its points says nothing about the deepest one: the direction search
     // started there can end in a false minimum far from it. Where the direction between the placements'
     // origins looks better, the direction search runs from both; that direction starts it when its search ends
-    // nearer (by more than the distance tolerance) and in overlap. Apart, the direction between the points
-    // stays the start.
+    // nearer (by more than the distance tolerance) and in overlap, or where it ends at the larger signed distance.
+    // The signed distance of two convex shapes is the largest separation along any direction, and each search
+    // ends at the separation along its normal, so the larger one is nearer the truth: on a floor box ten times as
+    // long as it is wide, the points of the search over the four parameters lay off a corner of a box above it,
+    // and the direction between them ended on the floor's side, a metre of overlap, with the box 0.1 mm apart.
+    // Otherwise the direction between the points stays the start.
     Vector3 d = between == Vector3{} ? centres : between;
     const double tolerance = calcSettings().distance_tolerance;
     if (d != centres && OpposedPointsDistance(centres) < OpposedPointsDistance(between) - tolerance) {
-        double depth = 0.0;
-        const double fromBetween = DirectionSearchFrom(between, depth);
-        if (DirectionSearchFrom(centres, depth) < fromBetween - tolerance && depth < 0.0)
+        double betweenDepth = 0.0, centresDepth = 0.0;
+        const double fromBetween = DirectionSearchFrom(between, betweenDepth);
+        if (DirectionSearchFrom(centres, centresDepth) < fromBetween - tolerance &&
+            (centresDepth < 0.0 || centresDepth > betweenDepth + tolerance))
             d = centres;
     }
     trackingFrame = Matrix3::FromAxis(0, d);
