@@ -1,8 +1,9 @@
 // Contact scenes an engineer checks by hand, read from model text and run: a ball meeting a plane with the
 // Hunt-Crossley form of the extended Hertz law, a ball resting with a Hertz exponent other than 1.5, a box creeping
 // down a slope in the stick zone of Coulomb friction, a tall box released on its edge either side of the angle at
-// which it balances, two unequal balls meeting head-on with the Hertz law, a ball rolling in a bowl given as a
-// function surface, and a box set on a floor box much longer than it is wide. The expected values are closed forms
+// which it balances, a ball striking a plane obliquely with friction, two unequal balls meeting head-on with the
+// Hertz law, a ball rolling in a bowl given as a function surface, and a box set on a floor box much longer than it
+// is wide. The expected values are closed forms
 // (or, for the restitution of the Hunt-Crossley law and the period in the bowl, integrals of them evaluated by an
 // independent script), with tolerances for the compliance and the step.
 #include <gtest/gtest.h>
@@ -261,6 +262,31 @@ TEST_F(HandCheckedScenes, ATallBoxOnItsEdgeFallsBackOrOverEitherSideOfItsBalance
             EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e6, 1e-6);
             EXPECT_LT(length(frames.velocities.back()[0]), 1e-4);
         }
+    }
+}
+
+// A ball (1 kg, radius 0.05) strikes the plane without gravity at 1 m/s down and 2 m/s along x, without spin,
+// Kelvin-Voigt 1e5 N/m with restitution 0.5 for 1 kg (clipped: it leaves at 0.550283 of the approach) and Coulomb
+// μ 0.2: it slides through the whole impact (the slip falls by μ (1 + e) (1 + m r² / I) = 1.085 of its 2 m/s), so
+// the friction's impulse is μ times the normal one and the ball leaves along x at 2 − μ (1 + e), whichever object
+// the element names first.
+TEST_F(HandCheckedScenes, ABallStrikingAPlaneObliquelyLosesMuTimesItsNormalImpulse)
+{
+    for (const char* element : {"force K = contactGG(S, P, T);\n", "force K = contactGG(P, S, T);\n"}) {
+        SCOPED_TRACE(element);
+        const std::string text = kLevel + BallOverThePlane(1e-4) +
+                                 "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                                 "template F = coulomb(0.2, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(N, frictionParameters = F);\n" +
+                                 element +
+                                 "vector dir = vector(2, 0, -1);\n"
+                                 "condition v0 = transVelocity(G, dir, B, C, 2.2360679774997898 [m/s]);\n"
+                                 "command run = constRK4(0.03 [s], 0.00001 [s], stepOut = 10);\n";
+        ASSERT_TRUE(RunScene(text, {{"B", {0, 0, 0.0501}}}, true, false)) << Last();
+        const Vector3 v = frames.velocities.back()[0];
+        EXPECT_NEAR(v.z, 0.550283, 1e-3 * 0.550283);
+        EXPECT_NEAR(v.x, 2 - 0.2 * (1 + v.z), 1e-6);
+        EXPECT_NEAR(v.y, 0.0, 1e-12);
     }
 }
 
