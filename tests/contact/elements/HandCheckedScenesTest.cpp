@@ -3,9 +3,8 @@
 // down a slope in the stick zone of Coulomb friction, a tall box released on its edge either side of the angle at
 // which it balances, a ball striking a plane obliquely with friction, two unequal balls meeting head-on with the
 // Hertz law, a ball rolling in a bowl given as a function surface, and a box set on a floor box much longer than it
-// is wide. The expected values are closed forms
-// (or, for the restitution of the Hunt-Crossley law and the period in the bowl, integrals of them evaluated by an
-// independent script), with tolerances for the compliance and the step.
+// is wide. The expected values are closed forms (or, for the restitution of the Hunt-Crossley law and the period in
+// the bowl, integrals of them evaluated by an independent script), with tolerances for the compliance and the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
