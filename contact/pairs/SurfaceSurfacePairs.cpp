@@ -541,6 +541,45 @@ bool RGKPlaneConvexSurface::LocalSearch()
     return ok;
 }
 
+bool RGKPlaneConvexSurface::OpposedPointOverFace() const
+{
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = uB, sv = vB;
+    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    const Vector3 offset = convex->PointAt(su, sv) - frame.centre;
+    const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);
+    return footU >= frame.uLo && footU <= frame.uHi && footV >= frame.vLo && footV <= frame.vHi;
+}
+
+// Over the face the opposed point is the deepest one, and its height over the face's plane the depth. Beyond the
+// face's box it may lie across the surface from the face: a floor box crossing the lower strip of a side face of a
+// box resting on it had its far side 0.6 m behind that face's plane, and that height, taken for a depth, threw the
+// box off the floor. Where the surface's point nearest to the face's point nearest the opposed one does not face
+// the face (the floor's top under that side face), the face's edges and the faces beside it carry the contact, and
+// the face is as far from the surface as the nearest of its points, which the search of the free pair finds.
+bool RGKPlaneConvexSurface::TrackNormal()
+{
+    if (geometriesSwapped || OpposedPointOverFace())
+        return RGKPlaneParameterizedSurface::TrackNormal();
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = uB, sv = vB, pu = uA, pv = vA;
+    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    Numerics::PlaneClosestParameters(frame, convex->PointAt(su, sv), pu, pv);
+    double qu = uB, qv = vB;
+    NearestParametersOrFoot(*convex, frame.PointAt(pu, pv), qu, qv);
+    static const double facing = std::cos(0.1);
+    const Vector3 n = convex->NormalAt(qu, qv);
+    if (dot(n, frame.normal) < -facing * length(n) * length(frame.normal))
+        return RGKPlaneParameterizedSurface::TrackNormal();
+    if (!LocalSearch())
+        return false;
+    UpdatePoints();
+    UpdateNormal();
+    UpdateDistance();
+    UpdateContactFlag();
+    return true;
+}
+
 bool RGKPlaneConvexSurface::EvaluateTracked()
 {
     const bool searching = trackingState == 0;

@@ -395,4 +395,29 @@ TEST_F(HandCheckedScenes, ABoxRestsOnAFloorBoxLongerThanItIsWide)
     }
 }
 
+// A kernel cube (0.2 m, 1 kg, a box solid moved so that the kernel's faces carry its contact) let go 0.1 mm over the
+// middle of a floor box of 1 x 1 x 0.2 m of the contact shapes (Kelvin-Voigt 1e5 N/m): it settles with its centre
+// m g / k below half its height and never rises above where it was let go. The floor, sinking into the lower strip
+// of the cube's side faces, was measured from its far side, 0.6 m behind their planes, and threw the cube 1.7 m up.
+TEST_F(HandCheckedScenes, AKernelCubeRestsOnAFloorBox)
+{
+    const std::string text =
+        "body G = body();\npoint GO = point(0 [m], 0 [m], -0.1 [m]);\n"
+        "node GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "solid P = box(GN, 1 [m], 1 [m], 0.2 [m], density = 1);\nbody G < (P);\nset ground = G;\n"
+        "body B = body();\npoint O = point(0 [m], 0 [m], -0.8999 [m]);\n"
+        "node NB = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "solid Bx = box(NB, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
+        "vector up = vector(0, 0, 1);\nsolid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
+        "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
+        "force K = contactGG(S, P, T);\n" +
+        kDown + "command run = constRK4(0.5 [s], 0.0001 [s], stepOut = 10);\n";
+    ASSERT_TRUE(RunScene(text, {{"B", {0, 0, 0.1001}}}, false, false)) << Last();
+    double highest = 0;
+    for (const auto& place : frames.places)
+        highest = std::max(highest, place[0].z);
+    EXPECT_LE(highest, 0.1001 + 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.1 - kG / 1e5, 1e-7);
+}
+
 }  // namespace
