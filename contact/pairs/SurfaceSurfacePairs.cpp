@@ -309,14 +309,19 @@ bool ConvexSurfaceConvexSurface::FindStartPoint()
     // cross, and the direction between its points says nothing about the deepest one: the direction search
     // started there can end in a false minimum far from it. Where the direction between the placements'
     // origins looks better, the direction search runs from both; that direction starts it when its search ends
-    // nearer (by more than the distance tolerance) and in overlap. Apart, the direction between the points
-    // stays the start.
+    // nearer (by more than the distance tolerance) and in overlap, or where it ends at the larger signed distance.
+    // The signed distance of two convex shapes is the largest separation along any direction, and each search
+    // ends at the separation along its normal, so the larger one is nearer the truth: on a floor box ten times as
+    // long as it is wide, the points of the search over the four parameters lay off a corner of a box above it,
+    // and the direction between them ended on the floor's side, a metre of overlap, with the box 0.1 mm apart.
+    // Otherwise the direction between the points stays the start.
     Vector3 d = between == Vector3{} ? centres : between;
     const double tolerance = calcSettings().distance_tolerance;
     if (d != centres && OpposedPointsDistance(centres) < OpposedPointsDistance(between) - tolerance) {
-        double depth = 0.0;
-        const double fromBetween = DirectionSearchFrom(between, depth);
-        if (DirectionSearchFrom(centres, depth) < fromBetween - tolerance && depth < 0.0)
+        double betweenDepth = 0.0, centresDepth = 0.0;
+        const double fromBetween = DirectionSearchFrom(between, betweenDepth);
+        if (DirectionSearchFrom(centres, centresDepth) < fromBetween - tolerance &&
+            (centresDepth < 0.0 || centresDepth > betweenDepth + tolerance))
             d = centres;
     }
     trackingFrame = Matrix3::FromAxis(0, d);
@@ -534,6 +539,45 @@ bool RGKPlaneConvexSurface::LocalSearch()
     vB = x[1];
     Numerics::PlaneClosestParameters(frame, convex->PointAt(uB, vB), uA, vA);
     return ok;
+}
+
+bool RGKPlaneConvexSurface::OpposedPointOverFace() const
+{
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = uB, sv = vB;
+    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    const Vector3 offset = convex->PointAt(su, sv) - frame.centre;
+    const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);
+    return footU >= frame.uLo && footU <= frame.uHi && footV >= frame.vLo && footV <= frame.vHi;
+}
+
+// Over the face the opposed point is the deepest one, and its height over the face's plane the depth. Beyond the
+// face's box it may lie across the surface from the face: a floor box crossing the lower strip of a side face of a
+// box resting on it had its far side 0.6 m behind that face's plane, and that height, taken for a depth, threw the
+// box off the floor. Where the surface's point nearest to the face's point nearest the opposed one does not face
+// the face (the floor's top under that side face), the face's edges and the faces beside it carry the contact, and
+// the face is as far from the surface as the nearest of its points, which the search of the free pair finds.
+bool RGKPlaneConvexSurface::TrackNormal()
+{
+    if (geometriesSwapped || OpposedPointOverFace())
+        return RGKPlaneParameterizedSurface::TrackNormal();
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = uB, sv = vB, pu = uA, pv = vA;
+    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    Numerics::PlaneClosestParameters(frame, convex->PointAt(su, sv), pu, pv);
+    double qu = uB, qv = vB;
+    NearestParametersOrFoot(*convex, frame.PointAt(pu, pv), qu, qv);
+    static const double facing = std::cos(0.1);
+    const Vector3 n = convex->NormalAt(qu, qv);
+    if (dot(n, frame.normal) < -facing * length(n) * length(frame.normal))
+        return RGKPlaneParameterizedSurface::TrackNormal();
+    if (!LocalSearch())
+        return false;
+    UpdatePoints();
+    UpdateNormal();
+    UpdateDistance();
+    UpdateContactFlag();
+    return true;
 }
 
 bool RGKPlaneConvexSurface::EvaluateTracked()

@@ -155,11 +155,18 @@ public:
     // reaching through it (beyond the tracking threshold) is taken into tracking with its signed depth, when
     // it lies across the plane over the face.
     bool EvaluateTracked() override;
+    // The closed form, except where the surface point opposed to the plane's normal lies beyond the face's box
+    // and the surface does not face the face there: then the distance to the face's nearest (clamped) point, never
+    // a depth.
+    bool TrackNormal() override;
 
 protected:
     bool OpposedParameters(const Vector3& planeNormal) override;
 
 private:
+    // Whether the surface point opposed to the plane's normal has its foot within the face's box.
+    bool OpposedPointOverFace() const;
+
     std::shared_ptr<Geometry::ConvexSurface> convex;
 };
 

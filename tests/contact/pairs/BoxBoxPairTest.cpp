@@ -138,6 +138,33 @@ TEST(BoxPair, TwoBoxesFollowedFaceOnFace)
     }
 }
 
+// A box of 0.4 x 0.4 x 0.1 m lowered from 0.1 mm above to 0.1 mm into a floor box ten times as long as it is wide
+// (20 m x 4 m x 1 m), centred over it: the distance is the height of the box's bottom over the floor's top, the
+// normal upright. The search over the four parameters left its points off a corner of the upper box, and the
+// direction between them ended on the floor's long side: the pair measured an overlap of 1.1 m with the box apart,
+// and a box set on such a floor fell through it.
+TEST(BoxPair, ABoxOverALongFloorMeasuresItsHeight)
+{
+    for (const Vector3& floor : {Vector3{10, 2, 0.5}, Vector3{2, 10, 0.5}, Vector3{6, 2, 0.1}}) {
+        auto frameA = std::make_shared<CoordinateFrame>();
+        auto frameB = std::make_shared<CoordinateFrame>();
+        frameA->origin = Vector3{0, 0, -floor.z};
+        const auto a = MakeShape(frameA, floor);
+        const auto b = MakeShape(frameB, {0.2, 0.2, 0.05});
+        auto pair = gp::Create(gp::GeometryPtr(a), gp::GeometryPtr(b));
+        for (int step = 0; step <= 10; ++step) {
+            const double height = 1e-4 - 2e-5 * step;
+            frameB->origin = Vector3{0, 0, 0.05 + height};
+            const std::string where =
+                "floor " + std::to_string(floor.x) + " x " + std::to_string(floor.y) + " step " + std::to_string(step);
+            ASSERT_TRUE(pair->EvaluateTracked()) << where;
+            EXPECT_NEAR(pair->distance, height, 1e-10) << where;
+            EXPECT_NEAR(pair->normal.z, 1.0, 1e-9) << where;
+            ExpectLargestSeparation(*pair, *a, *b, where);
+        }
+    }
+}
+
 // Only two boxes get the pair that follows the contact point; a box and another convex shape keep the general
 // pair of the family.
 TEST(BoxPair, OnlyTwoBoxesGetThePair)

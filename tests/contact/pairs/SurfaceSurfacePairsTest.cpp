@@ -278,6 +278,40 @@ TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
     }
 }
 
+// A rounded floor box (semi-axes 0.5, 0.5, 0.1, exponent 0.5) raised in twenty steps into a kernel cube of 0.2 m
+// standing over its middle at z = 0, until its top stands h above the cube's bottom. The floor crosses the lower
+// strip of the cube's side faces; the floor's point opposed to a side face's normal is its far side, beyond the
+// face, 0.6 m behind its plane: a side face has no depth (its bottom edge and the bottom face carry the contact),
+// and the bottom face is h deep.
+TEST_F(SurfaceSurface, ARoundedFloorBoxRaisedIntoAKernelCube)
+{
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = placement.axes;
+    const auto floor = LpBall(frame, {0.5, 0.5, 0.1}, 0.5, Kind::Box);
+    const auto cube = Box({-0.1, -0.1, 0}, {0.2, 0.2, 0.2});
+    for (const double to : {5e-5, 1e-4, 1e-3}) {
+        for (const Vector3& towards : {Vector3{-1, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, -1}}) {
+            SCOPED_TRACE("to " + std::to_string(to) + " face " + std::to_string(towards.x) + " " +
+                         std::to_string(towards.y) + " " + std::to_string(towards.z));
+            auto p = Create(GeometryPtr(floor), FaceTowards(*cube, towards));
+            ASSERT_NE(dynamic_cast<RGKPlaneConvexSurface*>(p.get()), nullptr);
+            for (int step = 0; step <= 20; ++step) {
+                const double h = -1e-4 + (to + 1e-4) * step / 20;
+                frame->origin = Global({0, 0, h - 0.1});
+                ASSERT_TRUE(p->EvaluateTracked()) << step;
+                if (towards.z == 0)
+                    EXPECT_GT(p->distance, -1e-6) << step;
+                else
+                    EXPECT_NEAR(p->distance, -h, 1e-9) << step;
+            }
+            if (towards.z != 0) {
+                EXPECT_TRUE(p->inContact);
+                ExpectNear(p->normal, placement.axes * Vector3{0, 0, -1}, 1e-9);
+            }
+        }
+    }
+}
+
 // The same shapes first met already sunk into the plane beyond the tracking distance, as after a fast step or
 // when placed so: the free search gave the unsigned length between its points and stayed free, so the shape
 // was reported apart while it sank. Beside the face, below its plane, it is apart from the face.
