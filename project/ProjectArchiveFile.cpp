@@ -345,17 +345,28 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
         return std::nullopt;
     }
     std::vector<ArchiveEntry> rows = entries;
-    for (const std::size_t i : deleteRows)
-        if (i < rows.size())
-            rows[i].deleted = 1;
+    for (const std::size_t i : deleteRows) {
+        if (i >= rows.size())
+            continue;
+        rows[i].deleted = 1;
+        // A reader files the first row of a name: the old row of a file appended again (a replaced command
+        // list) gives its name up, so that one row, the live one, carries it.
+        if (std::any_of(files.begin(), files.end(), [&](const AppendedFile& f) { return f.name == rows[i].name; }))
+            rows[i].name = kUnusedRowName;
+    }
     std::uint64_t at = std::max(tableEnd, dataEnd);
     if (at > dataEnd) {
         // The table in use stays untouched until the header names the new one; then it is space nobody uses.
+        // Its row carries the control sum of the bytes it covers, as every row does.
         ArchiveEntry unused;
         unused.name = kUnusedRowName;
         unused.offset = dataEnd;
         unused.size = at - dataEnd;
         unused.deleted = 1;
+        ByteVector covered;
+        if (!ReadAt(unused.offset, unused.size, covered))
+            return std::nullopt;
+        unused.checksum = Checksum(covered.data(), covered.size());
         rows.push_back(std::move(unused));
     }
     const std::size_t first = rows.size();

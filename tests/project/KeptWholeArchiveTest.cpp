@@ -2,10 +2,13 @@
 // as a complete archive, whatever moment the writing program is killed at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectDirectory.h"
@@ -46,6 +49,62 @@ Read ReadArchive(const std::string& path)
         out.live.emplace_back(a.entries[i].name, Text(bytes));
     }
     a.Release();
+    return out;
+}
+
+// The rows of an archive file as a reader that knows only the byte layout sees them: the header's table offset,
+// the nibble-swapped records, each file's bytes from its offset to the next one's and its CRC-32 (zlib) stored
+// most significant byte first.
+struct RawRow {
+    std::string name;
+    bool deleted = false;
+    bool crcMatches = false;
+    std::string bytes;  // unscrambled
+};
+
+std::vector<RawRow> RawRows(const std::string& file)
+{
+    const auto u64 = [](const std::string& s, std::size_t at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const auto swap = [](std::string s) {
+        for (char& c : s) {
+            const auto b = static_cast<std::uint8_t>(c);
+            c = static_cast<char>(((b << 4) | (b >> 4)) & 0xFF);
+        }
+        return s;
+    };
+    const std::uint64_t tableOffset = u64(file, 38);
+    const std::string table = swap(file.substr(tableOffset));
+    std::vector<std::pair<RawRow, std::uint64_t>> rows;
+    std::vector<std::string> crcs;
+    std::vector<bool> scrambled;
+    for (std::size_t pos = 0; pos < table.size();) {
+        const std::uint64_t n = u64(table, pos);
+        RawRow row;
+        row.name = table.substr(pos + 8, n);
+        const std::uint64_t offset = u64(table, pos + 8 + n);
+        crcs.push_back(table.substr(pos + 16 + n, 4));
+        scrambled.push_back(table[pos + 20 + n] == 1);
+        row.deleted = table[pos + 21 + n] == 1;
+        rows.emplace_back(row, offset);
+        pos += 22 + n;
+    }
+    std::vector<RawRow> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::uint64_t end = i + 1 < rows.size() ? rows[i + 1].second : tableOffset;
+        RawRow row = rows[i].first;
+        const std::string stored = file.substr(rows[i].second, end - rows[i].second);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size()));
+        const std::string crcBytes{static_cast<char>(crc >> 24), static_cast<char>(crc >> 16),
+                                   static_cast<char>(crc >> 8), static_cast<char>(crc)};
+        row.crcMatches = crcBytes == crcs[i];
+        row.bytes = scrambled[i] ? swap(stored) : stored;
+        out.push_back(std::move(row));
+    }
     return out;
 }
 
@@ -248,6 +307,56 @@ TEST_F(KeptWholeTest, ManyShortCommandsLeaveAFileOfTheSizeOfTheirFrames)
     ASSERT_TRUE(copy.Open(at("copy.mpp"), 1));
     ASSERT_NE(copy.GetFolder("m"), nullptr);
     EXPECT_EQ(copy.GetFolder("m")->results.EntryCount(), std::uint64_t(kCommands * kFrames));
+}
+
+// A cache kept whole replaces its command list at every write. A reader of the layout files the first row of a
+// name (the later ones of the same name are passed over): the old list's row must not keep the name, or such a
+// reader finds the command list deleted and loses which commands recorded the frames.
+TEST_F(KeptWholeTest, AReplacedFileLeavesOneRowOfItsName)
+{
+    const std::string path = at("vdCache_2026.01.01-00.00.02.bin");
+    ProjectDirectory directory;
+    ASSERT_TRUE(directory.Open(path, 2));
+    directory.KeepWhole();
+    ASSERT_TRUE(directory.AddFolder("car"));
+    ProjectFolder* folder = directory.GetFolder("car");
+    ASSERT_NE(folder, nullptr);
+    std::size_t frames = 0;
+    for (const std::string info : {"first", "second", "third"}) {
+        ASSERT_TRUE(folder->WriteResultsInfo(Bytes(info)));
+        ByteVector block(5, static_cast<std::uint8_t>('a' + frames));
+        ASSERT_TRUE(folder->results.SaveFrames(block, {{0, 5}}));
+        ++frames;
+
+        const std::vector<RawRow> rows = RawRows(readFile(path));
+        std::vector<std::string> names;
+        const RawRow* firstInfo = nullptr;
+        for (const RawRow& row : rows) {
+            EXPECT_TRUE(row.crcMatches) << row.name;
+            names.push_back(row.name);
+            if (row.name == "car/INFO/results.info" && !firstInfo)
+                firstInfo = &row;
+        }
+        EXPECT_EQ(std::count(names.begin(), names.end(), "car/INFO/results.info"), 1) << info;
+        ASSERT_NE(firstInfo, nullptr);
+        EXPECT_FALSE(firstInfo->deleted) << info;
+        EXPECT_EQ(firstInfo->bytes, info);
+        // The frames keep their rows and their order.
+        std::vector<std::string> frameRows;
+        for (const RawRow& row : rows)
+            if (row.name.rfind("car/RESULTS/", 0) == 0 && !row.deleted)
+                frameRows.push_back(row.bytes);
+        ASSERT_EQ(frameRows.size(), frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            EXPECT_EQ(frameRows[i], std::string(5, static_cast<char>('a' + i)));
+    }
+    // The program's own reader finds the newest list as before.
+    fs::copy_file(path, at("copy.mpp"));
+    ProjectDirectory copy;
+    ASSERT_TRUE(copy.Open(at("copy.mpp"), 1));
+    ASSERT_NE(copy.GetFolder("car"), nullptr);
+    EXPECT_EQ(Text(copy.GetFolder("car")->ReadResultsInfo().value_or(ByteVector{})), "third");
+    EXPECT_EQ(copy.GetFolder("car")->results.EntryCount(), frames);
 }
 
 }  // namespace

@@ -296,4 +296,41 @@ TEST(TableText, ExactUnitTexts)
     EXPECT_TRUE(found);
 }
 
+// A result file of an analysis command, as its layout is given (Windows-1251 texts, CR LF, a comment head,
+// the column count with the row-number column, one declaration a line with "[]" for a dimensionless column
+// and a blank before a composed unit, numbered rows of tab-ended cells, "+inf" for a step norm that is not
+// known yet), reads back column for column.
+TEST(TableText, AResultFileOfACommandReadsBack)
+{
+    const std::string text = fromUtf8("// Оптимизация методом Хука-Дживса\r\n"
+                                      "// Проект: C:/models/car.mlr\r\n"
+                                      "// Команда: Sub.opt\r\n"
+                                      "// Результат: Оптимум найден\r\n"
+                                      "5\r\n"
+                                      "НомерИтерации []\r\n"
+                                      "Sub.inner.m [kg]\r\n"
+                                      "Sub.v  [m/s]\r\n"
+                                      "ЦелеваяФункция []\r\n"
+                                      "КритерийОптимальности []\r\n"
+                                      "// НомерИтерации Sub.inner.m Sub.v ЦелеваяФункция КритерийОптимальности\r\n"
+                                      "1\t1500.000000\t-0.250000\t2.000000\t+inf\t\r\n"
+                                      "2\t1250.500000\t0.000000\t1.500000\t0.125000\t\r\n");
+    TableD table;
+    ASSERT_TRUE(ReadText(table, text)) << table.ReadError().code << " line " << table.ReadError().line << " column "
+                                       << table.ReadError().column;
+    ASSERT_EQ(table.ValueColumnCount(), 5);
+    const char* names[] = {"НомерИтерации", "Sub.inner.m", "Sub.v", "ЦелеваяФункция", "КритерийОптимальности"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(toUtf8(table.ColumnName(i)), names[i]) << i;
+    EXPECT_EQ(table.ColumnUnit(1)->exponents, Parsed("kg").exponents);
+    EXPECT_EQ(table.ColumnUnit(2)->exponents, Parsed("m/s").exponents);
+    EXPECT_EQ(table.ColumnUnit(3)->exponents, Unit{}.exponents);
+    const std::vector<std::vector<double>> rows = {{1, 1500, -0.25, 2, kInf}, {2, 1250.5, 0, 1.5, 0.125}};
+    ASSERT_EQ(table.RowCount(), 2);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(table.Cell(i, static_cast<std::int64_t>(r)), rows[r][static_cast<std::size_t>(i)])
+                << r << " " << i;
+}
+
 }  // namespace
