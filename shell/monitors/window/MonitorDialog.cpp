@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,9 +71,16 @@ public:
         AdaptFirstCurveColour();
         vdtree::ObjectImages::instance().AddUser();
         auto* layout = new QVBoxLayout(this);
+        // The title field with its caption, the one the monitor's curve list gives its title field.
+        auto* titleRow = new QHBoxLayout;
+        auto* titleCaption = new QLabel(qt(resourceText(262, "Заголовок")) + ":", this);
+        titleCaption->setObjectName("c102caption");
         title_ = new QLineEdit(this);
         title_->setObjectName("c102");
-        layout->addWidget(title_);
+        titleCaption->setBuddy(title_);
+        titleRow->addWidget(titleCaption);
+        titleRow->addWidget(title_, 1);
+        layout->addLayout(titleRow);
         auto* modes = new QHBoxLayout;
         valuesMode_ = new QRadioButton(QString::fromUtf8("Значения"), this);
         valuesMode_->setObjectName("c104");

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QApplication>
@@ -1116,7 +1117,8 @@ TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
 }
 
 // "MonitorDialog" with a title and an argument sensor: the monitor takes both; its curves stand over the
-// argument's values.
+// argument's values. The title field has its caption beside it (it stood alone at the top of the dialog, a field
+// without a word of what it is for), the caption's access key leading to it.
 TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
 {
     OpenThroughMenu(FixtureCopy());
@@ -1125,6 +1127,18 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     vdwin::setModalHook([](QDialog& dialog) {
         if (dialog.objectName() != "MonitorDialog")
             return int(QMessageBox::Ok);
+        auto* title = dialog.findChild<QLineEdit*>("c102");
+        const QLabel* caption = nullptr;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == title)
+                caption = label;
+        EXPECT_NE(caption, nullptr) << "the title field has no caption";
+        dialog.layout()->activate();
+        if (caption) {
+            EXPECT_EQ(caption->text(), QString::fromUtf8("Заголовок:"));
+            EXPECT_TRUE(caption->isVisibleTo(&dialog));
+            EXPECT_LT(caption->geometry().right(), title->geometry().left());
+        }
         PickInDialog(dialog, "c103", "angle");
         PickInDialog(dialog, "c111", "angle");
         dialog.findChild<QLineEdit*>("c102")->setText("Phase");
