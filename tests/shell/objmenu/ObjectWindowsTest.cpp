@@ -3,6 +3,7 @@
 #include <QtTest/QtTest>
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolBar>
@@ -231,6 +232,26 @@ TEST_F(ObjectWindowsTest, PictureMenusStayOnTheScreen)
                                          << screen.height();
     EXPECT_TRUE(HasContent(picture));
     picture.save(ScreensDir() + "/class-menu-at-the-right-edge.png");
+}
+
+// The object manager's object list dialog is named as the menu item that opens it, and its title field has its
+// caption: the window read "ObjectManager", the name of its template, and the field stood alone above the tree.
+TEST_F(ObjectWindowsTest, TheObjectManagersListIsNamedAsItsMenuItem)
+{
+    QString windowTitle;
+    QString caption;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        windowTitle = dialog.windowTitle();
+        if (auto* list = qobject_cast<ObjectListDialog*>(&dialog))
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                if (list->titleField() && label->buddy() == list->titleField())
+                    caption = label->text();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(OpenObjectManager(), nullptr);
+    vdwin::setModalHook([](QDialog&) { return int(QMessageBox::Ok); });
+    EXPECT_EQ(windowTitle, QString::fromUtf8("Менеджер объектов"));
+    EXPECT_EQ(caption, QString::fromUtf8("Заголовок:"));
 }
 
 TEST_F(ObjectWindowsTest, ToolbarSetFindsCommandsAcrossItsBars)
