@@ -44,6 +44,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/tree/ObjectImages.h"
+#include "shell/tree/ObjectNames.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -88,9 +89,12 @@ public:
         argumentMode_->setObjectName("c105");
         modes->addWidget(valuesMode_);
         modes->addWidget(argumentMode_);
+        // A picture of what the dialog chooses, a sensor (it has no command); a blank button said nothing.
         auto* picture = new QPushButton(this);
         picture->setObjectName("c106");
         picture->setFixedSize(75, 23);
+        picture->setIcon(vdtree::ObjectImages::instance().Icon(vdtree::TypeImageIndex(1015)));
+        picture->setFocusPolicy(Qt::NoFocus);
         modes->addWidget(picture);
         layout->addLayout(modes);
         auto* panes = new QHBoxLayout;
