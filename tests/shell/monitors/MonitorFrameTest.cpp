@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -30,6 +31,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
@@ -1139,6 +1142,20 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
             EXPECT_TRUE(caption->isVisibleTo(&dialog));
             EXPECT_LT(caption->geometry().right(), title->geometry().left());
         }
+        // A picture of the dialog as it opens, for a person to look at.
+        dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
+        dialog.layout()->activate();
+        const QImage picture = dialog.grab().toImage();
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_EQ(picture.size(), dialog.size());
+        EXPECT_GE(colours.size(), 4u);
+        const QByteArray review = qgetenv("MEKVORA_REVIEW_DIR");
+        const QString folder = review.isEmpty() ? QStringLiteral(MEKVORA_SCREENS_DIR) : QString::fromLocal8Bit(review);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(folder + "/new-monitor-dialog.png"));
         PickInDialog(dialog, "c103", "angle");
         PickInDialog(dialog, "c111", "angle");
         dialog.findChild<QLineEdit*>("c102")->setText("Phase");
