@@ -51,6 +51,7 @@
 #include "shell/journal/TableEditor.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
@@ -1778,4 +1779,29 @@ TEST_F(MonitorFrame, ClosingTheProjectClosesItsMonitors)
                     << "run " << run << ": " << part << " shows " << label->text().toStdString();
             }
     }
+}
+
+// The tool buttons of the monitor's curve list say what they do: the remove button said "Скрыть окно сообщений"
+// (the output window's item) and the two move buttons "unknown".
+TEST_F(MonitorFrame, TheCurveListsButtonsSayWhatTheyDo)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> tips;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MONRANGEANDUNIT")
+            return int(QMessageBox::Ok);
+        for (const char* button : {"c121", "c122", "c123"})
+            if (auto* b = dialog.findChild<QPushButton*>(button))
+                tips.push_back(b->toolTip().toStdString());
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    vdmon::RunMonitorRangeDialog(*window);
+    EXPECT_EQ(tips,
+              (std::vector<std::string>{"Удалить кривую", "Переместить кривую вверх", "Переместить кривую вниз"}));
 }
