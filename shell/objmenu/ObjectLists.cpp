@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -273,9 +274,16 @@ ObjectListDialog::ObjectListDialog(const QString& templateName, ObjectListDialog
     setWindowTitle(templateName);
     auto* layout = new QVBoxLayout(this);
     if (ids_.title) {
+        // The title field with its caption, as the monitor dialogs have theirs.
+        auto* row = new QHBoxLayout;
+        auto* caption = new QLabel(QString::fromUtf8("Заголовок:"), this);
+        caption->setObjectName("titleCaption");
         title_ = new QLineEdit(qt(titleText_), this);
         title_->setObjectName("title");
-        layout->addWidget(title_);
+        caption->setBuddy(title_);
+        row->addWidget(caption);
+        row->addWidget(title_, 1);
+        layout->addLayout(row);
     }
     auto* panes = new QHBoxLayout;
     tree_ = new QTreeWidget(this);

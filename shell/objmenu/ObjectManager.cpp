@@ -327,6 +327,8 @@ ObjectManager* OpenObjectManager()
     ObjectListDialogIds ids;
     ids.title = true;
     ObjectListDialog dialog("ObjectManager", ids, chosen, name, vd::window::frameWidget());
+    // The window is named as its menu item is, not by its template.
+    dialog.setWindowTitle(QString::fromUtf8("Менеджер объектов"));
     if (vdwin::runModal(dialog) != QDialog::Accepted || chosen.empty())
         return nullptr;
     vdFrameWindow* frame = vdFrameWindow::instance();

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
@@ -46,6 +48,22 @@ std::function<std::optional<QPoint>()>& Anchor()
     return anchor;
 }
 
+// The top-left corner of a popup of the size placed at the point, moved left and up as far as needed to stand
+// wholly on the screen that holds the point (a menu opened at the right or the bottom edge of the screen, as the
+// type bar's at the frame's right edge, would otherwise be cut off there).
+QPoint KeptOnScreen(QPoint at, const QSize& size)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return at;
+    const QRect area = screen->availableGeometry();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+    return at;
+}
+
 // The place of a menu of the given height: just above the anchor, else at the cursor.
 QPoint MenuPlace(int height)
 {
@@ -76,7 +94,7 @@ void BeginObjectCreation(int type, int method)
 int TrackPicturePopup(PicturePopup& popup)
 {
     popup.adjustSize();
-    const QPoint at = MenuPlace(popup.height());
+    const QPoint at = KeptOnScreen(MenuPlace(popup.height()), popup.size());
     popup.move(at);
     if (Hook())
         return Hook()(popup);
@@ -221,7 +239,7 @@ void PicturePopup::choose(int index)
 int PicturePopup::exec(const QPoint& at)
 {
     adjustSize();
-    move(at);
+    move(KeptOnScreen(at, size()));
     result_ = -1;
     running_ = true;
     show();

@@ -611,6 +611,8 @@ BoardWindow* OpenBoardDialog()
     ids.kind = kBoardObjectKind;
     objmenu::ObjectListDialog dialog(QStringLiteral("BoardDialog"), ids, chosen, SharedBoardTitle(),
                                      vd::window::frameWidget());
+    // The window is named as its menu item is, not by its template.
+    dialog.setWindowTitle(QString::fromUtf8("Табло датчиков"));
     dialog.setProperty("helpKey", QStringLiteral("!#@WINDOW_SENSOR_VALUES@#!"));
     if (vdwin::runModal(dialog) != QDialog::Accepted || chosen.empty())
         return nullptr;

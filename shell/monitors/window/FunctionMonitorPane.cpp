@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -327,8 +328,11 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
 
 bool FuncViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    // The function box is filled again whenever it takes the focus.
-    if (watched == functions_ && event->type() == QEvent::FocusIn && !validating_)
+    // The function box is filled again whenever it takes the focus, but not when the focus comes back from the
+    // box's own list as it closes: the refill came before the choice was reported and dropped it, so that a
+    // function chosen from the opened list was never taken.
+    if (watched == functions_ && event->type() == QEvent::FocusIn && !validating_ &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         FillFunctionList();
     return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/tree/ObjectImages.h"
+#include "shell/tree/ObjectNames.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -70,9 +72,16 @@ public:
         AdaptFirstCurveColour();
         vdtree::ObjectImages::instance().AddUser();
         auto* layout = new QVBoxLayout(this);
+        // The title field with its caption, the one the monitor's curve list gives its title field.
+        auto* titleRow = new QHBoxLayout;
+        auto* titleCaption = new QLabel(qt(resourceText(262, "Заголовок")) + ":", this);
+        titleCaption->setObjectName("c102caption");
         title_ = new QLineEdit(this);
         title_->setObjectName("c102");
-        layout->addWidget(title_);
+        titleCaption->setBuddy(title_);
+        titleRow->addWidget(titleCaption);
+        titleRow->addWidget(title_, 1);
+        layout->addLayout(titleRow);
         auto* modes = new QHBoxLayout;
         valuesMode_ = new QRadioButton(QString::fromUtf8("Значения"), this);
         valuesMode_->setObjectName("c104");
@@ -80,9 +89,12 @@ public:
         argumentMode_->setObjectName("c105");
         modes->addWidget(valuesMode_);
         modes->addWidget(argumentMode_);
+        // A picture of what the dialog chooses, a sensor (it has no command); a blank button said nothing.
         auto* picture = new QPushButton(this);
         picture->setObjectName("c106");
         picture->setFixedSize(75, 23);
+        picture->setIcon(vdtree::ObjectImages::instance().Icon(vdtree::TypeImageIndex(1015)));
+        picture->setFocusPolicy(Qt::NoFocus);
         modes->addWidget(picture);
         layout->addLayout(modes);
         auto* panes = new QHBoxLayout;

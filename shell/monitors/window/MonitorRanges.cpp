@@ -59,7 +59,11 @@ public:
             auto* b = new QPushButton(QString::fromUtf8(tools[k][1]), this);
             b->setObjectName(tools[k][0]);
             std::string tip;
-            if (vdShell_0E* shell = vdShell_0E::Instance())
+            if (k == 0)
+                // Text 47 of the program's string table is the output window's "hide" item: the remove button
+                // said "Скрыть окно сообщений". It says what it does.
+                tip = fromUtf8("Удалить кривую");
+            else if (vdShell_0E* shell = vdShell_0E::Instance())
                 shell->LoadMessage(tips[k], tip);
             b->setToolTip(tip.empty() ? QStringLiteral("unknown") : qt(tip));
             bar->addWidget(b);

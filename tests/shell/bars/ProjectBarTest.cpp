@@ -5,6 +5,7 @@
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
+#include "shell/bars/FramePanels.h"
 #include "shell/bars/ProjectBar.h"
 #include "tests/shell/tree/TreeFixture.h"
 
@@ -162,4 +163,46 @@ TEST_F(ProjectBarTest, InitialStepFieldRefusesNonNumbersWithItsOwnMessage)
     QTest::keyClick(bar.field(105), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(bar.settings().initialStep, 1.5e-3);
     EXPECT_EQ(bar.field(105)->text(), QStringLiteral("0.0015"));
+}
+
+// Every button and field of the frame's project bar, in editing, research and results, names what it is in its
+// tooltip. The run fields of the research bar carry no caption beside them, and their tooltips and those of the
+// bar's own buttons (the continued run, the step-by-step display, the journal's first and last point) showed
+// bare numbers ("123", "304").
+TEST_F(ProjectBarTest, EveryButtonAndFieldSaysWhatItIs)
+{
+    OpenFourbar();
+    InstallFramePanels(*frame);
+    ProjectBar* bar = InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    const auto saysSomething = [](const QString& tip) {
+        const QString text = tip.trimmed();
+        bool number = false;
+        text.toInt(&number);
+        return !text.isEmpty() && !number;
+    };
+    for (int type : {1, 2, 4}) {
+        bar->Rebuild(type, true);
+        ASSERT_EQ(bar->barType(), type);
+        int buttons = 0;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || !bar->widgetForAction(action) ||
+                qobject_cast<QLineEdit*>(bar->widgetForAction(action)) ||
+                qobject_cast<QSpinBox*>(bar->widgetForAction(action)))
+                continue;
+            ++buttons;
+            EXPECT_TRUE(saysSomething(action->toolTip())) << "bar " << type << ", button " << action->data().toInt()
+                                                          << ": \"" << action->toolTip().toStdString() << "\"";
+        }
+        EXPECT_GE(buttons, 18) << type;
+        for (int id : {101, 102, 103, 105})
+            if (QLineEdit* field = bar->field(id)) {
+                EXPECT_TRUE(saysSomething(field->toolTip()))
+                    << "bar " << type << ", field " << id << ": \"" << field->toolTip().toStdString() << "\"";
+            }
+    }
+    // The research bar has all four fields; the results bar its step field.
+    bar->Rebuild(2, true);
+    for (int id : {101, 102, 103, 105})
+        EXPECT_NE(bar->field(id), nullptr) << id;
 }

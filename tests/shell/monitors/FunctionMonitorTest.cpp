@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QtTest/QtTest>
 #include <QtWidgets>
 
@@ -642,4 +644,48 @@ TEST_F(FunctionMonitors, TheRangeFieldsShowTheirWholeText)
         EXPECT_TRUE(FieldOf(*m, id)->text().endsWith("[mm]")) << FieldOf(*m, id)->text().toStdString();
         EXPECT_TRUE(whole(FieldOf(*m, id))) << id << " " << FieldOf(*m, id)->text().toStdString();
     }
+}
+
+// The function chosen in the function box as a user chooses it: the box takes the focus, its list opens, an entry
+// is clicked and the list closes (giving the focus back to the box). The function stays chosen and its argument
+// can be picked.
+TEST_F(FunctionMonitors, AFunctionChosenFromTheOpenedListStaysChosen)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    auto* box = m->Pane()->findChild<QComboBox*>("c220");
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    box->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const int index = box->findText(QStringLiteral("f"));
+    ASSERT_GE(index, 0);
+    const QRect item = list->visualRect(box->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(box->currentText(), QStringLiteral("f"));
+    ASSERT_TRUE(m->Pane()->findChild<QRadioButton*>("c102")->isEnabled());
+    // Its curve over 0 .. 2 m, added from there; the monitor on the frame of a 1366 x 768 screen, pictured.
+    Click(*m, 102);
+    Type(*m, 110, "0");
+    Type(*m, 111, "2");
+    Click(*m, 334);
+    ASSERT_EQ(m->Curves().size(), 1u) << OutputText();
+    QApplication::processEvents();
+    const QImage picture = frame->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GE(colours.size(), 8u);
+    const QByteArray review = qgetenv("MEKVORA_REVIEW_DIR");
+    const QString folder = review.isEmpty() ? QStringLiteral(MEKVORA_SCREENS_DIR) : QString::fromLocal8Bit(review);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + "/function-monitor-chosen-from-the-list.png"));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -30,7 +31,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QApplication>
@@ -47,6 +51,7 @@
 #include "shell/journal/TableEditor.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
@@ -1116,7 +1121,8 @@ TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
 }
 
 // "MonitorDialog" with a title and an argument sensor: the monitor takes both; its curves stand over the
-// argument's values.
+// argument's values. The title field has its caption beside it (it stood alone at the top of the dialog, a field
+// without a word of what it is for), the caption's access key leading to it.
 TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
 {
     OpenThroughMenu(FixtureCopy());
@@ -1125,6 +1131,32 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     vdwin::setModalHook([](QDialog& dialog) {
         if (dialog.objectName() != "MonitorDialog")
             return int(QMessageBox::Ok);
+        auto* title = dialog.findChild<QLineEdit*>("c102");
+        const QLabel* caption = nullptr;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == title)
+                caption = label;
+        EXPECT_NE(caption, nullptr) << "the title field has no caption";
+        dialog.layout()->activate();
+        if (caption) {
+            EXPECT_EQ(caption->text(), QString::fromUtf8("Заголовок:"));
+            EXPECT_TRUE(caption->isVisibleTo(&dialog));
+            EXPECT_LT(caption->geometry().right(), title->geometry().left());
+        }
+        // A picture of the dialog as it opens, for a person to look at.
+        dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
+        dialog.layout()->activate();
+        const QImage picture = dialog.grab().toImage();
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_EQ(picture.size(), dialog.size());
+        EXPECT_GE(colours.size(), 4u);
+        const QByteArray review = qgetenv("MEKVORA_REVIEW_DIR");
+        const QString folder = review.isEmpty() ? QStringLiteral(MEKVORA_SCREENS_DIR) : QString::fromLocal8Bit(review);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(folder + "/new-monitor-dialog.png"));
         PickInDialog(dialog, "c103", "angle");
         PickInDialog(dialog, "c111", "angle");
         dialog.findChild<QLineEdit*>("c102")->setText("Phase");
@@ -1747,4 +1779,29 @@ TEST_F(MonitorFrame, ClosingTheProjectClosesItsMonitors)
                     << "run " << run << ": " << part << " shows " << label->text().toStdString();
             }
     }
+}
+
+// The tool buttons of the monitor's curve list say what they do: the remove button said "Скрыть окно сообщений"
+// (the output window's item) and the two move buttons "unknown".
+TEST_F(MonitorFrame, TheCurveListsButtonsSayWhatTheyDo)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> tips;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MONRANGEANDUNIT")
+            return int(QMessageBox::Ok);
+        for (const char* button : {"c121", "c122", "c123"})
+            if (auto* b = dialog.findChild<QPushButton*>(button))
+                tips.push_back(b->toolTip().toStdString());
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    vdmon::RunMonitorRangeDialog(*window);
+    EXPECT_EQ(tips,
+              (std::vector<std::string>{"Удалить кривую", "Переместить кривую вверх", "Переместить кривую вниз"}));
 }

@@ -3,12 +3,15 @@
 #include <QtTest/QtTest>
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
 
 #include "model/core/CoreServices.h"
 #include "model/values/ModelValues.h"
@@ -149,6 +152,106 @@ TEST_F(ObjectWindowsTest, ClassMenusCreateOrAnnounce)
     EXPECT_TRUE(created.empty());
     ASSERT_EQ(listener.Count(6054), 1);
     EXPECT_EQ(std::get<1>(listener.messages.back()), several);
+}
+
+// A picture menu opened at a point near an edge of the screen (the type bar's new-object button stands at the
+// frame's right edge) is moved left and up until all of it is on the screen, as a menu of the system is; one
+// with room stays at its point. Both the menu's own run and the class menu placed at its anchor keep to it.
+TEST_F(ObjectWindowsTest, PictureMenusStayOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::vector<PictureEntry> thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen.push_back(PictureEntry{i, QStringLiteral("class %1").arg(i), false, {}});
+    // Where the menu is opened, and whether it must come back from the right or the bottom edge: moved back, it
+    // ends at that edge (no further), and keeps its place along the other.
+    struct Case {
+        const char* where;
+        QPoint at;
+        bool fromRight;
+        bool fromBottom;
+    };
+    const Case cases[] = {
+        {"the bottom right corner", screen.bottomRight() - QPoint(5, 5), true, true},
+        {"the right edge", QPoint(screen.right() - 20, screen.top() + 40), true, false},
+        {"the bottom edge", QPoint(screen.left() + 40, screen.bottom() - 10), false, true},
+        {"room all round", screen.topLeft() + QPoint(30, 30), false, false},
+    };
+    for (const Case& c : cases) {
+        PicturePopup popup(thirteen, 13);
+        QRect shown;
+        QTimer::singleShot(50, &popup, [&] {
+            // Where the menu was put: the test platform sets a shown window off by frame margins it draws none of.
+            const QMargins margins = popup.windowHandle() ? popup.windowHandle()->frameMargins() : QMargins();
+            shown = QRect(popup.pos() - QPoint(margins.left(), margins.top()), popup.size());
+            popup.choose(-1);
+        });
+        popup.exec(c.at);
+        ASSERT_FALSE(shown.isNull()) << c.where;
+        EXPECT_TRUE(screen.contains(shown))
+            << c.where << ": " << shown.x() << "," << shown.y() << " " << shown.width() << " x " << shown.height();
+        if (c.fromRight)
+            EXPECT_EQ(shown.right(), screen.right()) << c.where;
+        else
+            EXPECT_EQ(shown.left(), c.at.x()) << c.where;
+        if (c.fromBottom)
+            EXPECT_EQ(shown.bottom(), screen.bottom()) << c.where;
+        else
+            EXPECT_EQ(shown.top(), c.at.y()) << c.where;
+    }
+
+    // The class menu of a type with several classes, anchored at the screen's right edge.
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    int several = 0;
+    for (int type = 1000; type <= 1054 && !several; ++type) {
+        dmsClassList classes;
+        dictionary->CollectClasses(type, classes, false);
+        int offered = 0;
+        for (const auto& info : classes)
+            if (info->inClassMenu && info->methodCode != 7)
+                ++offered;
+        if (offered >= 2)
+            several = type;
+    }
+    ASSERT_NE(several, 0);
+    SetObjectCreator([](int, int) {});
+    SetMenuAnchor([&] { return std::optional<QPoint>(QPoint(screen.right() - 2, screen.top() + 300)); });
+    QRect placed;
+    QImage picture;
+    SetPicturePopupHook([&](PicturePopup& popup) {
+        placed = QRect(popup.pos(), popup.size());
+        popup.show();
+        picture = popup.grab().toImage();
+        return -1;
+    });
+    ShowObjectClassMenu(several, 0);
+    SetMenuAnchor({});
+    ASSERT_FALSE(placed.isNull());
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << " x "
+                                         << placed.height() << " on a screen " << screen.width() << " x "
+                                         << screen.height();
+    EXPECT_TRUE(HasContent(picture));
+    picture.save(ScreensDir() + "/class-menu-at-the-right-edge.png");
+}
+
+// The object manager's object list dialog is named as the menu item that opens it, and its title field has its
+// caption: the window read "ObjectManager", the name of its template, and the field stood alone above the tree.
+TEST_F(ObjectWindowsTest, TheObjectManagersListIsNamedAsItsMenuItem)
+{
+    QString windowTitle;
+    QString caption;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        windowTitle = dialog.windowTitle();
+        if (auto* list = qobject_cast<ObjectListDialog*>(&dialog))
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                if (list->titleField() && label->buddy() == list->titleField())
+                    caption = label->text();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(OpenObjectManager(), nullptr);
+    vdwin::setModalHook([](QDialog&) { return int(QMessageBox::Ok); });
+    EXPECT_EQ(windowTitle, QString::fromUtf8("Менеджер объектов"));
+    EXPECT_EQ(caption, QString::fromUtf8("Заголовок:"));
 }
 
 TEST_F(ObjectWindowsTest, ToolbarSetFindsCommandsAcrossItsBars)

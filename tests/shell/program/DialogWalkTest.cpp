@@ -5,7 +5,8 @@
 // the walk opens it, lists its push and tool buttons, cancels it; then opens it again once for each button
 // (those that may keep a change last), presses that button, answers whatever it opens by Cancel or escape, and
 // cancels the dialog if it stays; a dialog with tables is opened once more and the first cells of each opened
-// by a double click. Each dialog fits the 1366 x 768 screen the walk runs on. After each press: no crash, no
+// by a double click. Each dialog fits the 1366 x 768 screen the walk runs on, has a title that is not its template's
+// name and no button that shows neither a word nor a picture. After each press: no crash, no
 // hang, the dialog still whole, no "not available" answer, no error in place of a command's dialog; after a
 // cancel: no editing lock or open-edit flag, the model's text and its modified mark as before. Every dialog and button
 // walked is printed, and the presses that changed nothing to be seen are listed at the end.
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
@@ -65,6 +67,7 @@
 #include "shell/ProgramSetup.h"
 #include "shell/ShellRunServices.h"
 #include "shell/desktop/Desktop.h"
+#include "shell/objmenu/PaletteSwatches.h"
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
@@ -359,6 +362,7 @@ public:
             return;
         }
         if (opening.press < 0) {
+            CheckTexts(opening, dialog);
             Cancel(opening, dialog);
             return;
         }
@@ -497,6 +501,25 @@ public:
         qDebug().noquote() << "  cells opened" << opened;
         if (!dialog)
             opening.faults.push_back("the dialog closed while its cells were opened");
+    }
+
+    // What a user reads of a dialog: a title that is not the name of its template ("BoardDialog", "ObjectManager"),
+    // and every button saying what it does by its text, its picture or its tooltip (a colour swatch shows its
+    // colour, a table's corner button is the table's own).
+    static void CheckTexts(Opening& opening, QWidget* dialog)
+    {
+        const QString title = dialog->windowTitle().trimmed();
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_]+[A-Z_0-9][A-Za-z0-9_]*$"));
+        if (identifier.match(title).hasMatch())
+            opening.faults.push_back("its title reads \"" + title.toStdString() + "\"");
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            const bool swatch = dynamic_cast<objmenu::ColourSwatch*>(button) != nullptr;
+            const bool tableCorner = qstrcmp(button->metaObject()->className(), "QTableCornerButton") == 0;
+            if (button->isVisibleTo(dialog) && !swatch && !tableCorner && button->text().trimmed().isEmpty() &&
+                button->icon().isNull() && button->toolTip().trimmed().isEmpty())
+                opening.faults.push_back("the button " + button->objectName().toStdString() + " (" +
+                                         button->metaObject()->className() + ") shows no word and no picture");
+        }
     }
 
     // The dialog after a press: still shown, its buttons still there.

@@ -3,6 +3,7 @@
 // typed title; Cancel or an empty choice opens nothing.
 #include "tests/shell/platform/FrameFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -49,6 +50,8 @@ TEST_F(BoardDialog, TheChosenSensorsOpenABoardUnderTheTypedTitle)
     vdboard::SharedBoardTitle() = "old title";
     struct Seen {
         bool opened = false;
+        QString windowTitle;
+        QString titleCaption;
         QString helpKey;
         QString titleAtStart;
         int listedAtStart = -1;
@@ -59,6 +62,10 @@ TEST_F(BoardDialog, TheChosenSensorsOpenABoardUnderTheTypedTitle)
         if (!list || dialog.objectName() != "BoardDialog")
             return int(QDialog::Rejected);
         seen.opened = true;
+        seen.windowTitle = dialog.windowTitle();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (list->titleField() && label->buddy() == list->titleField())
+                seen.titleCaption = label->text();
         seen.helpKey = dialog.property("helpKey").toString();
         seen.titleAtStart = list->titleField() ? list->titleField()->text() : QStringLiteral("<none>");
         seen.listedAtStart = list->list()->count();
@@ -81,6 +88,10 @@ TEST_F(BoardDialog, TheChosenSensorsOpenABoardUnderTheTypedTitle)
     });
     frame->OnFrameCommand(1312);
     ASSERT_TRUE(seen.opened);
+    // Named as the menu item that opened it, and its title field captioned: the window read "BoardDialog", the
+    // name of its template, and the field stood alone above the tree.
+    EXPECT_EQ(seen.windowTitle, QString::fromUtf8("Табло датчиков"));
+    EXPECT_EQ(seen.titleCaption, QString::fromUtf8("Заголовок:"));
     EXPECT_EQ(seen.helpKey, QStringLiteral("!#@WINDOW_SENSOR_VALUES@#!"));
     // A new choice: no title and no objects carried over.
     EXPECT_EQ(seen.titleAtStart, QString());

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "base/Unit.h"
@@ -21,6 +22,7 @@
 #include "graphics/SceneView.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/tree/ReferenceBook.h"
 #include "tests/shell/tree/TreeFixture.h"
 #include "tests/support/LineEditRoom.h"
@@ -180,6 +182,61 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("frame-view-" + size + ".png")).string())));
 }
 
+// The class menu of the type bar's new-object button, which stands at the frame's right edge, opens wholly on the
+// screen, at 1920x1080 and at 1366x768 (its child run): it opened at the cursor and ran some 65 pixels past the
+// right edge of the smaller screen, its second class cut off.
+TEST_F(FrameScreensGl, TheTypeBarsClassMenuOpensOnTheScreen)
+{
+    MakeFrame();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    vdbars::InstallFramePanels(*frame);
+    frame->setGeometry(screen.adjusted(0, kTitle, 0, 0));
+    QApplication::processEvents();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QTest::qWait(100);
+    vdbars::TypeBar* bar = vdbars::InstalledTypeBar();
+    ASSERT_NE(bar, nullptr);
+    QToolButton* bodies = bar->button(1012);
+    QToolButton* create = bar->button(419);
+    ASSERT_NE(bodies, nullptr);
+    ASSERT_NE(create, nullptr);
+    if (!bodies->isChecked())
+        bodies->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(create->isEnabled()) << size;
+    // The user's pointer is on the button when it is clicked.
+    QCursor::setPos(create->mapToGlobal(create->rect().center()));
+    QApplication::processEvents();
+    QRect placed;
+    QImage picture;
+    objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+        placed = QRect(popup.pos(), popup.size());
+        popup.show();
+        QTest::qWait(50);
+        picture = popup.grab().toImage();
+        return -1;
+    });
+    // The button opens the menu of the type's classes, as the program's object editor has it do.
+    vdbars::SetNewObjectHandler([](int type) { objmenu::ShowObjectClassMenu(type, 0); });
+    create->click();
+    QApplication::processEvents();
+    vdbars::SetNewObjectHandler({});
+    objmenu::SetPicturePopupHook({});
+    ASSERT_FALSE(placed.isNull()) << size << ": no class menu";
+    EXPECT_TRUE(screen.contains(placed)) << size << ": the menu stands at " << placed.x() << "," << placed.y() << ", "
+                                         << placed.width() << " x " << placed.height();
+    // A picture of the menu with its class pictures in it.
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GE(colours.size(), 4u) << size;
+    const std::filesystem::path folder = reviewFolder();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("type-bar-class-menu-" + size + ".png")).string())));
+}
+
 // When a modal dialog of the frame closes, the frame is the active window again and its keys reach it, also where
 // no window manager gives the focus back (a bare X server): a key after the dialog reaches the frame's shortcut.
 // The view's coordinates follow the unit system: chosen anew (6042), and when the project becomes active (6024)
@@ -235,7 +292,8 @@ TEST_F(FrameScreensGl, TheFrameTakesTheKeysBackAfterAModalDialog)
     EXPECT_EQ(heard, 1);
 }
 
-// The same on a screen of 1366x768: a virtual screen of that size of its own runs the test above.
+// The same on a screen of 1366x768: a virtual screen of that size of its own runs the tests above (the frame and
+// the type bar's class menu).
 TEST(FrameScreensGlSmall, TheFrameFitsA1366x768Screen)
 {
     if (std::getenv("MEKVORA_FRAME_SCREEN_CHILD"))
@@ -249,13 +307,14 @@ TEST(FrameScreensGlSmall, TheFrameFitsA1366x768Screen)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("xvfb-run"),
                 {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24"), selfPath(),
-                 QStringLiteral("--gtest_filter=FrameScreensGl.TheFrameFitsItsScreenAndItsViewIsFittedToTheModel")});
+                 QStringLiteral("--gtest_filter=FrameScreensGl.TheFrameFitsItsScreenAndItsViewIsFittedToTheModel:"
+                                "FrameScreensGl.TheTypeBarsClassMenuOpensOnTheScreen")});
     ASSERT_TRUE(child.waitForStarted(10000)) << "xvfb-run did not start";
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
 }
 
 // Where OpenGL widgets get no surface (the offscreen platform on a machine that has a display), the frame opens a
