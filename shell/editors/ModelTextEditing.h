@@ -42,11 +42,12 @@ std::optional<std::pair<qsizetype, qsizetype>> LocateObject(const QString& text,
                                                             const QString& name, const QString& fullName);
 
 // How a text file stores its text, so that an edited text goes back into the file as it came: code page
-// 1251 or UTF-8 (with or without the byte-order mark), line ends of a line feed or of CR LF.
+// 1251 or UTF-8 (with or without the byte-order mark), line ends of a line feed or of CR LF. A file of no
+// known form is written as text files are: code page 1251 with CR LF.
 struct TextFileForm {
     bool utf8 = false;
     bool byteOrderMark = false;
-    bool crlf = false;
+    bool crlf = true;
 };
 
 // The text of a file as the model reader takes it, for an editor: a UTF-8 file (as the reader tells UTF-8
@@ -58,7 +59,7 @@ std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form = nu
 // The bytes of an editor's text (line feeds) in the given form.
 QByteArray EncodeText(const QString& text, const TextFileForm& form);
 
-// Writes the text to the file in the given form (by default code page 1251 with line feeds), replacing it.
+// Writes the text to the file in the given form (by default code page 1251 with CR LF), replacing it.
 // False when the file could not be opened, written or closed.
 bool WriteTextFile(const QString& path, const QString& text, const TextFileForm& form = {});
 

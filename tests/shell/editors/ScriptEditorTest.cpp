@@ -562,6 +562,33 @@ TEST(ModelTextEditing, FailedWriteKeepsTheEdits)
     QFile::remove(path);
 }
 
+// A text file of no known form is written as text files are, in code page 1251 with CR LF between the lines; a
+// file read with line feeds or as UTF-8 goes back as it came.
+TEST(ModelTextEditing, AFileOfNoKnownFormIsWrittenWithCarriageReturnsAndLineFeeds)
+{
+    const QString text = QStringLiteral("scalar a = 1;\n// угол\nscalar b = 2;\n");
+    EXPECT_EQ(model_text::EncodeText(text, {}),
+              QByteArray("scalar a = 1;\r\n// \xf3\xe3\xee\xeb\r\nscalar b = 2;\r\n"));
+    model_text::TextFileForm lineFeeds;
+    lineFeeds.crlf = false;
+    EXPECT_EQ(model_text::EncodeText(text, lineFeeds),
+              QByteArray("scalar a = 1;\n// \xf3\xe3\xee\xeb\nscalar b = 2;\n"));
+
+    const QString path = QDir::temp().filePath("mekvora-editor-form.txt");
+    for (const QByteArray& stored :
+         {QByteArray("a\nb\n"), QByteArray("a\r\nb\r\n"), QByteArray("\xef\xbb\xbf\xd1\x8f\nb\n")}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(stored);
+        out.close();
+        model_text::TextFileForm form;
+        const std::optional<QString> read = model_text::ReadTextFile(path, &form);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(model_text::EncodeText(*read, form), stored);
+    }
+    QFile::remove(path);
+}
+
 TEST(ScriptEditor, ToolBarHasTwelveActionsWithIcons)
 {
     Window w;
