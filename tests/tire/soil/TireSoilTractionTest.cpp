@@ -1,0 +1,227 @@
+// A rigid wheel rolled over a plane soil at a constant height, turned faster or slower than it advances: the shear
+// of the soil under its tread pulls it forward (driven) or holds it back (braked, or towed and rolling freely).
+// Soil: the loam of the other soil tests with little cohesion (c 100 Pa, phi 30 degrees, K 0.025 m) and a body-soil
+// friction far above its strength, so that every point under the tread follows the shear law, and a bearing ratio
+// far above any pressure (no slip sinkage). Expected values are plan integrals over the footprint (fine midpoint
+// sums) of the pressure and shear laws, evaluated here apart from the program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/core/dmsObjectStore.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
+#include "tire/soil/SurfaceSoilPairs.h"
+#include "tire/soil/TireSoil.h"
+#include "tire/soil/dmsSoil.h"
+#include "tire/soil/dmsSoilMechanicalProperties.h"
+#include "tire/tire/dmsTireGeometry.h"
+
+namespace {
+
+constexpr double kC = 5300, kPhi = 1515000, kN = 0.7, kK0 = 5e6, kK1 = 1e8;
+constexpr double kCohesion = 100, kFriction = 0.5235987755982988, kShearModulus = 0.025;
+
+const char* const kSandyLoam = "<SoilMechProps>\n"
+                               "typeShear = Janosi_Hanamoto\n"
+                               "rho = 1500\nkBc = 5300\nkBphi = 1515000\nmu = 0.7\n"
+                               "k0 = 5e6\nk1 = 1e8\nK = 0.025\nct = 0\nc0 = 100\nphi0 = 30\n"
+                               "bn = 100\nbt = 50\n"
+                               "</SoilMechProps>\n";
+
+double Bekker(double z) { return (kC / 0.5 + kPhi) * std::pow(z, kN); }
+
+// z*: where the pressure-sinkage law meets the unloading line of its own sinkage (200 halvings).
+double TransitionSinkage()
+{
+    double lo = 1e-4, hi = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (Bekker(mid) - (kK0 + kK1 * mid) * mid > 0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// The exponential shear law on its first loading: the secant up to j_e = K ln 2, tau_max (1 - e^(-j/K)) beyond.
+double ShearLaw(double p, double j)
+{
+    const double tauMax = kCohesion + p * std::tan(kFriction);
+    const double je = kShearModulus * std::log(2.0);
+    return j < je ? j * tauMax * (1 - std::exp(-je / kShearModulus)) / je : tauMax * (1 - std::exp(-j / kShearModulus));
+}
+
+// The tread of the wheel (R 0.3, rho 0.15, width 0.2): the circle of the profile across the width at the eleven
+// segment centres, straight between them.
+struct Tread {
+    static constexpr double R = 0.3, rho = 0.15, B = 0.2;
+    static constexpr int n = 11;
+    std::vector<double> ys = std::vector<double>(n), rs = std::vector<double>(n);
+    Tread()
+    {
+        for (int i = 0; i < n; ++i) {
+            ys[i] = (B / n - B) / 2 + i * B / n;
+            rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+        }
+    }
+    double RadiusAt(double y) const
+    {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    }
+};
+
+struct Loads {
+    double forward = 0, normal = 0, pitch = 0;  // force along X and Z on the wheel, moment about its axis
+};
+
+// The steady loads on a wheel whose centre runs at the height h and turns at omegaPerMetre radians per metre
+// travelled. A strip of the tread at y, of radius r, sunk by z0 = r - h at its lowest, meets untouched soil ahead:
+// a point at x = r sin(theta) ahead of the centre carries the first-loading pressure of its sinkage
+// s = sqrt(r^2 - x^2) - h; behind the lowest line it springs back along the unloading line of z0 until the tread
+// leaves it at the residual sinkage. The tread point above a soil point moves forward at v - omega r cos(theta), so
+// the soil point entered at theta0 = acos(h / r) has been sheared by
+// j = r (sin theta0 - sin theta) - (omega / v) r^2 ((theta0 - theta) / 2 + (sin 2 theta0 - sin 2 theta) / 4)
+// along X; its shear stress, by the shear law at its pressure, acts on the wheel against that displacement. The
+// soil's forces are vertical (the normals of the soil's triangles stay those of the flat soil while it is
+// pressed) and the shear acts along X at the point's depth: the moment about the wheel's axis is
+// -x p - (h + s) tau per area.
+Loads Expected(double h, double omegaPerMetre)
+{
+    const double zStar = TransitionSinkage();
+    const Tread tread;
+    const int stripCount = 400, cells = 2000;
+    const double y0 = tread.ys.front(), y1 = tread.ys.back(), dy = (y1 - y0) / stripCount;
+    Loads loads;
+    for (int a = 0; a < stripCount; ++a) {
+        const double r = tread.RadiusAt(y0 + (a + 0.5) * dy), z0 = r - h;
+        if (z0 <= 0)
+            continue;
+        const double ku = kK0 + kK1 * std::max(z0, zStar), zr = z0 < zStar ? 0.0 : z0 - Bekker(z0) / (kK0 + kK1 * z0);
+        const double theta0 = std::acos(h / r), dx = 2 * r / cells;
+        for (int b = 0; b < cells; ++b) {
+            const double x = -r + (b + 0.5) * dx, s = std::sqrt(r * r - x * x) - h;
+            double p = 0;
+            if (x > 0 && s > 0)
+                p = s < zStar ? s * (kK0 + kK1 * zStar) : Bekker(s);
+            else if (x <= 0 && s > zr)
+                p = ku * (s - zr);
+            else
+                continue;
+            const double theta = std::asin(x / r);
+            const double j =
+                r * (std::sin(theta0) - std::sin(theta)) -
+                omegaPerMetre * r * r * ((theta0 - theta) / 2 + (std::sin(2 * theta0) - std::sin(2 * theta)) / 4);
+            const double tau = -std::copysign(ShearLaw(p, std::abs(j)), j);
+            loads.forward += tau * dx * dy;
+            loads.normal += p * dx * dy;
+            loads.pitch += (-x * p - (h + s) * tau) * dx * dy;
+        }
+    }
+    return loads;
+}
+
+class TireSoilTractionTest : public RunFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        ru::install_kernel_session_factory();
+        RegisterSoilTemplates();
+        RegisterSoilClassConstructors();
+        Mekvora::Soil::RegisterSoilContactPairs();
+        RegisterTireTemplates();
+        RegisterTireSoilElement();
+        RunFixture::SetUpTestSuite();
+    }
+
+    // The wheel W with its centre at (0.35, 0.0025, h) over the soil S (1.2 m x 0.4 m, 5 mm step).
+    dmsMekvoraTireSoil* Wheel(double h)
+    {
+        const std::string loam = (dir.path() / "loam.txt").string();
+        mekvora::test::writeFile(loam, kSandyLoam);
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], 0.0025 [m], %.17g [m]);\n", h);
+        const std::string text = "body base = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0, 0, 0);\n"
+                                 "body base < (N);\n"
+                                 "template T = soilMechProps(\"" +
+                                 loam +
+                                 "\");\n"
+                                 "soil S = plane(N, 1.2 [m], 0.4 [m], T, step = 0.005 [m], soil_mu_s = 5);\n"
+                                 "set ground = base;\n"
+                                 "body wheel = body();\n" +
+                                 std::string(centre) +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                                 "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
+        EXPECT_EQ(Read(text), 0) << Last();
+        auto* tire = dynamic_cast<dmsMekvoraTireSoil*>(store->FindByName("W"));
+        EXPECT_NE(tire, nullptr);
+        if (!tire)
+            return nullptr;
+        EXPECT_TRUE(store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation())
+            << Last();
+        return tire;
+    }
+
+    mekvora::test::TempDir dir;
+};
+
+}  // namespace
+
+// Rolled 0.4 m in accepted steps of 1 mm at the height 0.28 m and turned by omegaPerMetre per metre: slip 0.2 and
+// -0.05 on the nominal radius 0.3 m (driven and braked), and the turn at which the soil's moment about the axis
+// vanishes (a towed wheel rolling freely, found by bisection on the expected moment), where the soil holds the
+// wheel back with its rolling resistance. The loads are averaged over the last 5 cm (ten grid steps), past the
+// first footprint.
+TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheShearLawOverItsFootprint)
+{
+    const double h = 0.28;
+    double lo = 1 / 0.3, hi = 1 / (0.9 * 0.3);  // slip 0 and 0.1: the free wheel lies between
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (Expected(h, mid).pitch > 0 ? lo : hi) = mid;
+    }
+    const double freeTurn = 0.5 * (lo + hi);
+    for (const double omegaPerMetre : {1 / (0.8 * 0.3), 1 / (1.05 * 0.3), freeTurn}) {
+        SCOPED_TRACE(omegaPerMetre);
+        TearDown();
+        SetUp();
+        dmsMekvoraTireSoil* tire = Wheel(h);
+        ASSERT_NE(tire, nullptr);
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        const Matrix3 axes = wheel.axes;
+        const int steps = 400, averaged = 50;
+        Loads measured;
+        for (int i = 1; i <= steps; ++i) {
+            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
+            wheel.origin.x = start + travelled;
+            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
+            wheel.axes = turn * axes;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            if (i > steps - averaged) {
+                measured.forward += tire->OutputValue(0) / averaged;
+                measured.normal += tire->OutputValue(2) / averaged;
+                measured.pitch += tire->OutputValue(4) / averaged;
+            }
+        }
+        const Loads expected = Expected(h, omegaPerMetre);
+        ASSERT_GT(expected.normal, 1000.0);
+        EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
+        // The shear's scale: the strength of the soil over the footprint, about 0.58 of the normal load.
+        const double scale = std::tan(kFriction) * expected.normal;
+        EXPECT_NEAR(measured.forward, expected.forward, 0.02 * std::abs(expected.forward) + 0.002 * scale);
+        EXPECT_NEAR(measured.pitch, expected.pitch, 0.02 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+    }
+}
