@@ -264,7 +264,34 @@ namespace {
 // other text is no unit and is ignored.
 enum class ModulusUnit { none, converted, refused };
 
-ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
+// A power written with the sinkage exponent, as the property table writes the moduli's units: "n", "(n)",
+// "(n+1)", "(n - 1)". Gives the whole number added to n; false for any other text.
+bool SinkageExponentPower(std::string_view power, int& offset)
+{
+    power = trimmed(power);
+    if (power.size() >= 2 && power.front() == '(' && power.back() == ')')
+        power = trimmed(power.substr(1, power.size() - 2));
+    if (power.empty() || power.front() != 'n')
+        return false;
+    power = trimmed(power.substr(1));
+    offset = 0;
+    if (power.empty())
+        return true;
+    const char sign = power.front();
+    if (sign != '+' && sign != '-')
+        return false;
+    power = trimmed(power.substr(1));
+    const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), offset);
+    if (error != std::errc{} || end != power.data() + power.size())
+        return false;
+    if (sign == '-')
+        offset = -offset;
+    return true;
+}
+
+// forcePower: the power of the length under a force in the modulus's unit beyond n (1 for k_c, N/m^(n+1); 2 for
+// k_phi, N/m^(n+2)); under a pressure it is two less.
+ModulusUnit ModulusUnitFactor(std::string_view text, int forcePower, double& factor)
 {
     auto isStress = [](const Unit& u) {
         const auto& e = u.exponents;
@@ -287,6 +314,20 @@ ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
     std::string_view power = denominator.substr(letters);
     if (!power.empty() && power.front() == '^')
         power.remove_prefix(1);
+    // The power written with n: the factor over metres is that of the force or pressure whatever n is; over
+    // another length it would need n, which the file may give later, so such a unit is refused, as is a power
+    // that does not fit the modulus.
+    if (int offset = 0; numerator.ok && length.ok && SinkageExponentPower(power, offset)) {
+        const int lengthOfNumerator = numerator.unit.exponents[kLength];
+        const auto& e = length.unit.exponents;
+        const bool isMetre = e[kMass] == 0 && e[kLength] == 1 && e[kTime] == 0 && e[kAngle] == 0 &&
+                             e[kTemperature] == 0 && e[kCurrent] == 0 && length.unit.factor == 1.0;
+        if (!isStress(numerator.unit) || std::abs(lengthOfNumerator) != 1 || !isMetre ||
+            offset != forcePower - (lengthOfNumerator == 1 ? 0 : 2))
+            return ModulusUnit::refused;
+        factor = numerator.unit.factor;
+        return ModulusUnit::converted;
+    }
     double exponent = 0.0;
     const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), exponent);
     if (!numerator.ok || !length.ok || error != std::errc{} || end != power.data() + power.size())
@@ -363,7 +404,8 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         // 0.025 m), and a unit of another quantity refuses the line.
         if (!rest.empty() && !field.takesUnit) {
             double factor = 1.0;
-            const ModulusUnit unit = ModulusUnitFactor(rest, factor);
+            const ModulusUnit unit =
+                ModulusUnitFactor(rest, field.place == &SoilMechanicalParameters::kBc ? 1 : 2, factor);
             if (unit == ModulusUnit::refused)
                 return false;
             if (unit == ModulusUnit::converted)

@@ -405,3 +405,38 @@ TEST(SoilPropertyFile, TheModuliOfThePressureSinkageLawConvertFromTheirUnits)
         EXPECT_EQ(line, 2) << text;
     }
 }
+
+// The moduli's units written as the property table writes them, with the sinkage exponent n in the power
+// (N/m^(n+1) for k_c, N/m^(n+2) for k_phi, or a pressure over m^(n-1) and m^n): over metres the factor is that of
+// the force or pressure (kN/m^(n+1) is 1000 N/m^(n+1)), whatever n is. A power that does not fit the modulus, or a
+// length other than the metre (whose factor needs n), refuses the line. (Read as no unit, 5.3 kN/m^(n+1) gave
+// k_c 5.3 for 5300.)
+TEST(SoilPropertyFile, TheModuliUnitsWithTheSinkageExponentInThePowerConvert)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double kBc, kBphi;
+    };
+    for (const Case& c : {Case{"kBc = 5.3 kN/m^(n+1)", 5300.0, 0.0}, Case{"kBc = 5.3 kN/m^(n + 1)", 5300.0, 0.0},
+                          Case{"kBc = 5300 N/m^(n+1)", 5300.0, 0.0}, Case{"kBc = 5.3 kPa/m^(n-1)", 5300.0, 0.0},
+                          Case{"kBphi = 1515 kN/m^(n+2)", 0.0, 1.515e6}, Case{"kBphi = 1.515 MPa/m^n", 0.0, 1.515e6},
+                          Case{"kBphi = 1515 kPa/m^(n)", 0.0, 1.515e6}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(
+            PropertiesRead(std::string("<SoilMechProps>\nmu = 0.7\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.kBc, c.kBc, 1e-12 * c.kBc) << c.line;
+        EXPECT_NEAR(p.kBphi, c.kBphi, 1e-12 * c.kBphi) << c.line;
+    }
+    for (const char* text : {"<SoilMechProps>\nkBc = 5.3 kN/m^(n+2)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBphi = 1515 kN/m^(n+1)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBc = 0.53 kN/cm^(n+1)\n</SoilMechProps>\n"}) {
+        SoilMechanicalParameters q;
+        int line = 0;
+        EXPECT_FALSE(PropertiesRead(text, q, line)) << text;
+        EXPECT_EQ(line, 2) << text;
+    }
+}
