@@ -395,13 +395,17 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (error != std::errc{})
             return false;
-        const std::string_view rest = trimmed(value.substr(static_cast<std::size_t>(end - value.data())));
+        std::string_view afterNumber = trimmed(value.substr(static_cast<std::size_t>(end - value.data())));
         // A decimal comma (0,7) would read as 0 with the rest ignored: the line is refused instead.
-        if (end != value.data() + value.size() && *end == ',' && rest.size() > 1 &&
-            std::isdigit(static_cast<unsigned char>(rest[1])))
+        if (end != value.data() + value.size() && *end == ',' && afterNumber.size() > 1 &&
+            std::isdigit(static_cast<unsigned char>(afterNumber[1])))
             return false;
+        if (const std::size_t slashes = afterNumber.find("//"); slashes != std::string_view::npos)
+            afterNumber = afterNumber.substr(0, slashes);
         // Text after the number is ignored, unless it is a unit: then the value is converted from it (25 mm is
-        // 0.025 m), and a unit of another quantity refuses the line.
+        // 0.025 m), and a unit of another quantity refuses the line. A comment after the unit (from ';', '#' or
+        // "//" on) is no part of it.
+        const std::string_view rest = trimmed(afterNumber.substr(0, afterNumber.find_first_of(";#")));
         if (!rest.empty() && !field.takesUnit) {
             double factor = 1.0;
             const ModulusUnit unit =

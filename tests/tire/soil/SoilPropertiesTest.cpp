@@ -440,3 +440,36 @@ TEST(SoilPropertyFile, TheModuliUnitsWithTheSinkageExponentInThePowerConvert)
         EXPECT_EQ(line, 2) << text;
     }
 }
+
+// A unit followed by a comment, as files written by hand carry them ("K = 25 mm ; shear deformation modulus"): the
+// comment, from a ';', a '#' or a "//" on, is no part of the unit, and the value is converted from the unit before it.
+// (The whole rest was taken for no unit, so K read 25 m and c0 = 1 kPa 1 Pa.)
+TEST(SoilPropertyFile, AUnitFollowedByACommentConvertsTheValue)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double SoilMechanicalParameters::*field;
+        double value;
+    };
+    for (const Case& c : {Case{"K = 25 mm ; shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                          Case{"K = 25 mm # shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                          Case{"K = 25mm;x", &SoilMechanicalParameters::K, 0.025},
+                          Case{"c0 = 1 kPa // cohesion", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"c0 = 1000 ; cohesion, Pa", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"bn = 0.1 kN s/m\t; normal damping", &SoilMechanicalParameters::bn, 100.0},
+                          Case{"kBc = 5.3 kN/m^1.7 ; cohesive modulus", &SoilMechanicalParameters::kBc, 5300.0},
+                          Case{"kBphi = 1515 kPa/m^n # frictional", &SoilMechanicalParameters::kBphi, 1.515e6},
+                          Case{"mu = 0.7 ; the sinkage exponent", &SoilMechanicalParameters::mu, 0.7}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
+    }
+    SoilMechanicalParameters q;
+    int line = 0;
+    EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nrho = 1\nK = 25 kg ; shear\n</SoilMechProps>\n", q, line));
+    EXPECT_EQ(line, 3);
+}
