@@ -140,10 +140,11 @@ protected:
     }
 
     // The wheel W with its centre at (0.35, 0.0025, h) over the soil S (1.2 m x 0.4 m, 5 mm step).
-    dmsMekvoraTireSoil* Wheel(double h)
+    dmsMekvoraTireSoil* Wheel(double h, const std::string& properties = kSandyLoam,
+                              const std::string& keys = "kPcr = 1e9")
     {
         const std::string loam = (dir.path() / "loam.txt").string();
-        mekvora::test::writeFile(loam, kSandyLoam);
+        mekvora::test::writeFile(loam, properties);
         char centre[96];
         std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], 0.0025 [m], %.17g [m]);\n", h);
         const std::string text = "body base = body();\n"
@@ -160,7 +161,8 @@ protected:
                                  "vector ey = vector(0, 1, 0);\n"
                                  "body wheel < (C);\n"
                                  "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
-                                 "force W = tireSoil(S, wheel, C, ey, G, kPcr = 1e9);\n";
+                                 "force W = tireSoil(S, wheel, C, ey, G, " +
+                                 keys + ");\n";
         EXPECT_EQ(Read(text), 0) << Last();
         auto* tire = dynamic_cast<dmsMekvoraTireSoil*>(store->FindByName("W"));
         EXPECT_NE(tire, nullptr);
@@ -171,6 +173,8 @@ protected:
             << Last();
         return tire;
     }
+
+    Mekvora::Soil::Soil& Soil() { return dynamic_cast<dmsSimpleSoil*>(store->FindByName("S"))->Computational(); }
 
     mekvora::test::TempDir dir;
 };
@@ -223,5 +227,52 @@ TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheSh
         const double scale = std::tan(kFriction) * expected.normal;
         EXPECT_NEAR(measured.forward, expected.forward, 0.02 * std::abs(expected.forward) + 0.002 * scale);
         EXPECT_NEAR(measured.pitch, expected.pitch, 0.02 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+    }
+}
+
+// Slip sinkage: a point pressed beyond the share r_b of the soil's bearing pressure sinks further by
+// (p - r_b q_ult) k_ss / (c + p tan(phi)) per metre it is sheared. On a cohesionless soil with r_b all but zero
+// (kPcr 1e-6) that rate is k_ss / tan(phi) at any pressure, so a wheel turned on the spot at the height 0.28 m by
+// 0.05 rad lowers every point under its tread by k_ss / tan(phi) times its shear displacement, r cos(theta) 0.05 for
+// the point at x = r sin(theta) from the centre under the tread's radius r there (the tread above it moves along X
+// at omega r cos(theta)), whether the turn takes one accepted step or twenty.
+TEST_F(TireSoilTractionTest, AWheelTurnedOnTheSpotDigsInByTheSlipSinkageOfTheShearDisplacement)
+{
+    std::string cohesionless = kSandyLoam;
+    cohesionless.replace(cohesionless.find("c0 = 100"), 8, "c0 = 0");
+    const double h = 0.28, turnAngle = 0.05, kss = 0.01, rate = kss / std::tan(kFriction);
+    const Tread tread;
+    for (const int steps : {1, 20}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        dmsMekvoraTireSoil* tire = Wheel(h, cohesionless, "kHj = 0.01, kPcr = 1e-6");
+        ASSERT_NE(tire, nullptr);
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const Vector3 centre = wheel.origin;
+        const Matrix3 axes = wheel.axes;
+        for (int i = 0; i <= steps; ++i) {
+            const double phi = turnAngle * i / steps;
+            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
+            wheel.axes = turn * axes;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+        }
+        int count = 0;
+        double deepest = 0;
+        for (const auto& p : Soil().geometry->points) {
+            if (!p->inContact)
+                continue;
+            const Vector3& q = p->initialPosition;
+            const double r = tread.RadiusAt(q.y - centre.y), x = q.x - centre.x;
+            ASSERT_GT(r, h) << q.x << " " << q.y;
+            const double expected = rate * r * std::cos(std::asin(x / r)) * turnAngle;
+            EXPECT_NEAR(p->committedSlipSinkage, expected, 0.01 * expected) << q.x << " " << q.y;
+            deepest = std::max(deepest, p->committedSlipSinkage);
+            ++count;
+        }
+        EXPECT_GT(count, 500);
+        EXPECT_GT(deepest, 0.9 * rate * 0.3 * turnAngle);
     }
 }
