@@ -141,7 +141,7 @@ protected:
 
     // The wheel W with its centre at (0.35, 0.0025, h) over the soil S (1.2 m x 0.4 m, 5 mm step).
     dmsMekvoraTireSoil* Wheel(double h, const std::string& properties = kSandyLoam,
-                              const std::string& keys = "kPcr = 1e9")
+                              const std::string& keys = "kPcr = 1e9", int sectors = 500)
     {
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, properties);
@@ -160,7 +160,9 @@ protected:
                                  std::string(centre) +
                                  "vector ey = vector(0, 1, 0);\n"
                                  "body wheel < (C);\n"
-                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireSect = " +
+                                 std::to_string(sectors) +
+                                 ");\n"
                                  "force W = tireSoil(S, wheel, C, ey, G, " +
                                  keys + ");\n";
         EXPECT_EQ(Read(text), 0) << Last();
@@ -184,8 +186,12 @@ protected:
 // Rolled 0.4 m in accepted steps of 1 mm at the height 0.28 m and turned by omegaPerMetre per metre: slip 0.2 and
 // -0.05 on the nominal radius 0.3 m (driven and braked), and the turn at which the soil's moment about the axis
 // vanishes (a towed wheel rolling freely, found by bisection on the expected moment), where the soil holds the
-// wheel back with its rolling resistance. The loads are averaged over the last 5 cm (ten grid steps), past the
-// first footprint.
+// wheel back with its rolling resistance, and not at all (a locked wheel dragged, every point sheared by the way
+// the wheel went since it entered the footprint). The loads are averaged over the last 5 cm (ten grid steps), past the
+// first footprint. A tread of 5000 sectors (0.4 mm, under which a soil point passes to another element at every step)
+// gives the same loads as one of 500: the slip a point carries to another element is the one left from its anchor.
+// (It carried the step's plastic shear again at every change, so the finer tread pulled 4 % harder, locked 713 N
+// for 680 N.)
 TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheShearLawOverItsFootprint)
 {
     const double h = 0.28;
@@ -195,11 +201,17 @@ TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheSh
         (Expected(h, mid).pitch > 0 ? lo : hi) = mid;
     }
     const double freeTurn = 0.5 * (lo + hi);
-    for (const double omegaPerMetre : {1 / (0.8 * 0.3), 1 / (1.05 * 0.3), freeTurn}) {
-        SCOPED_TRACE(omegaPerMetre);
+    struct Case {
+        double omegaPerMetre;
+        int sectors;
+    };
+    for (const auto& [omegaPerMetre, sectors] :
+         {Case{1 / (0.8 * 0.3), 500}, Case{1 / (1.05 * 0.3), 500}, Case{freeTurn, 500}, Case{0.0, 500},
+          Case{1 / (0.8 * 0.3), 5000}, Case{0.0, 5000}}) {
+        SCOPED_TRACE(testing::Message() << omegaPerMetre << " rad/m, " << sectors << " sectors");
         TearDown();
         SetUp();
-        dmsMekvoraTireSoil* tire = Wheel(h);
+        dmsMekvoraTireSoil* tire = Wheel(h, kSandyLoam, "kPcr = 1e9", sectors);
         ASSERT_NE(tire, nullptr);
         CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
         const double start = wheel.origin.x;
@@ -225,8 +237,8 @@ TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheSh
         EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
         // The shear's scale: the strength of the soil over the footprint, about 0.58 of the normal load.
         const double scale = std::tan(kFriction) * expected.normal;
-        EXPECT_NEAR(measured.forward, expected.forward, 0.02 * std::abs(expected.forward) + 0.002 * scale);
-        EXPECT_NEAR(measured.pitch, expected.pitch, 0.02 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+        EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
+        EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
     }
 }
 
@@ -268,7 +280,9 @@ TEST_F(TireSoilTractionTest, AWheelTurnedOnTheSpotDigsInByTheSlipSinkageOfTheShe
             const double r = tread.RadiusAt(q.y - centre.y), x = q.x - centre.x;
             ASSERT_GT(r, h) << q.x << " " << q.y;
             const double expected = rate * r * std::cos(std::asin(x / r)) * turnAngle;
-            EXPECT_NEAR(p->committedSlipSinkage, expected, 0.01 * expected) << q.x << " " << q.y;
+            // Turned in one step, the tread point moves along its chord, r (sin(theta) - sin(theta - 0.05)), which
+            // differs from the arc's r cos(theta) 0.05 by up to tan(theta) 0.05 / 2 (0.9 % at the footprint's ends).
+            EXPECT_NEAR(p->committedSlipSinkage, expected, 0.015 * expected) << q.x << " " << q.y;
             deepest = std::max(deepest, p->committedSlipSinkage);
             ++count;
         }
