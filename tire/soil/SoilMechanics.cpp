@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "base/Unit.h"
@@ -343,6 +344,31 @@ ModulusUnit ModulusUnitFactor(std::string_view text, int forcePower, double& fac
 
 }  // namespace
 
+// A unit as tables of soil constants write it, in the spelling the unit parser reads: a product sign (the middle
+// dot, the dot operator, '*', or '.' between letters: kN·s/m) is a blank, a superscript power (m², m³) a digit.
+std::string UnitSpelling(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("\u00b7") || rest.starts_with("\u22c5")) {
+            out += ' ';
+            i += rest.starts_with("\u00b7") ? 1 : 2;
+        } else if (rest.starts_with("\u00b2") || rest.starts_with("\u00b3")) {
+            out += rest.starts_with("\u00b2") ? '2' : '3';
+            i += 1;
+        } else if (text[i] == '*' || (text[i] == '.' && i > 0 && i + 1 < text.size() &&
+                                      std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
+                                      std::isalpha(static_cast<unsigned char>(text[i + 1])))) {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& parameters)
 {
     const std::size_t equals = line.find('=');
@@ -405,7 +431,8 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         // Text after the number is ignored, unless it is a unit: then the value is converted from it (25 mm is
         // 0.025 m), and a unit of another quantity refuses the line. A comment after the unit (from ';', '#' or
         // "//" on) is no part of it.
-        const std::string_view rest = trimmed(afterNumber.substr(0, afterNumber.find_first_of(";#")));
+        const std::string unitText = UnitSpelling(trimmed(afterNumber.substr(0, afterNumber.find_first_of(";#"))));
+        const std::string_view rest = unitText;
         if (!rest.empty() && !field.takesUnit) {
             double factor = 1.0;
             const ModulusUnit unit =

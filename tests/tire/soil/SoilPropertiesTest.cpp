@@ -473,3 +473,36 @@ TEST(SoilPropertyFile, AUnitFollowedByACommentConvertsTheValue)
     EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nrho = 1\nK = 25 kg ; shear\n</SoilMechProps>\n", q, line));
     EXPECT_EQ(line, 3);
 }
+
+// A unit written with a product sign (kN·s/m, kN*s/m, kN.s/m) or a superscript power (kN/m², kN/m³), as the
+// tables of soil constants write them, is the same unit as kN s/m, kN/m2 and kN/m3. (They were taken for no unit
+// and the number kept: bn = 0.05 kN·s/m read 0.05 for 50, c0 = 1 kN/m² 1 for 1000.)
+TEST(SoilPropertyFile, AUnitWithAProductSignOrASuperscriptPowerConvertsTheValue)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double SoilMechanicalParameters::*field;
+        double value;
+    };
+    for (const Case& c : {Case{"bn = 0.05 kN\u00b7s/m", &SoilMechanicalParameters::bn, 50.0},
+                          Case{"bn = 0.05 kN\u22c5s/m", &SoilMechanicalParameters::bn, 50.0},
+                          Case{"bt = 0.05 kN*s/m", &SoilMechanicalParameters::bt, 50.0},
+                          Case{"bt = 0.05 kN.s/m", &SoilMechanicalParameters::bt, 50.0},
+                          Case{"c0 = 1 kN/m\u00b2", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"rho = 1500 kg/m\u00b3", &SoilMechanicalParameters::rho, 1500.0},
+                          Case{"k1 = 100 MPa/m\u00b2", &SoilMechanicalParameters::k1, 1e8},
+                          Case{"kBphi = 1515 kN/m\u00b3", &SoilMechanicalParameters::kBphi, 1.515e6},
+                          Case{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
+    }
+    SoilMechanicalParameters q;
+    int line = 0;
+    EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nbn = 0.05 kN\u00b7m\n</SoilMechProps>\n", q, line));
+    EXPECT_EQ(line, 2);
+}
