@@ -54,6 +54,32 @@ double ShearLaw(double p, double j)
     return j < je ? j * tauMax * (1 - std::exp(-je / kShearModulus)) / je : tauMax * (1 - std::exp(-j / kShearModulus));
 }
 
+// The Wong law of the same soil (K_r 0.6, K_w 0.02 m) on its first loading: the secant from zero to the point j_e
+// where the law's slope has fallen to half its value at zero (200 halvings), the law
+// tau(j) = K_r tau_max (1 + f e^(1 - j / K_w)) (1 - e^(-j / K_w)), f = 1 / ((1 - 1/e) K_r) - 1, beyond.
+constexpr double kWongRatio = 0.6, kWongPeak = 0.02;
+double WongLaw(double p, double j)
+{
+    const double tauMax = kCohesion + p * std::tan(kFriction);
+    const double f = 1 / ((1 - std::exp(-1.0)) * kWongRatio) - 1;
+    auto law = [&](double u) {
+        return kWongRatio * tauMax * (1 + f * std::exp(1 - u / kWongPeak)) * (1 - std::exp(-u / kWongPeak));
+    };
+    auto slope = [&](double u) {
+        return kWongRatio / kWongPeak *
+               (2 * f * std::exp(1 - 2 * u / kWongPeak) + (1 - f * std::exp(1.0)) * std::exp(-u / kWongPeak));
+    };
+    static const double je = [&] {
+        double lo = 0, hi = kWongPeak;
+        for (int k = 0; k < 200; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (slope(mid) > slope(0) / 2 ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    }();
+    return j < je ? j * law(je) / je : law(j);
+}
+
 // The tread of the wheel (R 0.3, rho 0.15, width 0.2): the circle of the profile across the width at the eleven
 // segment centres, straight between them.
 struct Tread {
@@ -91,7 +117,7 @@ struct Loads {
 // soil's forces are vertical (the normals of the soil's triangles stay those of the flat soil while it is
 // pressed) and the shear acts along X at the point's depth: the moment about the wheel's axis is
 // -x p - (h + s) tau per area.
-Loads Expected(double h, double omegaPerMetre)
+Loads Expected(double h, double omegaPerMetre, double (*shearLaw)(double, double) = ShearLaw)
 {
     const double zStar = TransitionSinkage();
     const Tread tread;
@@ -117,7 +143,7 @@ Loads Expected(double h, double omegaPerMetre)
             const double j =
                 r * (std::sin(theta0) - std::sin(theta)) -
                 omegaPerMetre * r * r * ((theta0 - theta) / 2 + (std::sin(2 * theta0) - std::sin(2 * theta)) / 4);
-            const double tau = -std::copysign(ShearLaw(p, std::abs(j)), j);
+            const double tau = -std::copysign(shearLaw(p, std::abs(j)), j);
             loads.forward += tau * dx * dy;
             loads.normal += p * dx * dy;
             loads.pitch += (-x * p - (h + s) * tau) * dx * dy;
@@ -288,5 +314,45 @@ TEST_F(TireSoilTractionTest, AWheelTurnedOnTheSpotDigsInByTheSlipSinkageOfTheShe
         }
         EXPECT_GT(count, 500);
         EXPECT_GT(deepest, 0.9 * rate * 0.3 * turnAngle);
+    }
+}
+
+// The driven (slip 0.2) and the locked wheel of the test above on the same soil sheared by the Wong law, whose
+// stress peaks at K_w = 0.02 m and falls towards K_r tau_max beyond: the points behind the front of the footprint,
+// sheared further, carry less.
+TEST_F(TireSoilTractionTest, AWheelOnASoilShearedByTheWongLawPullsWithThatLaw)
+{
+    std::string wong = kSandyLoam;
+    const std::string janosi = "typeShear = Janosi_Hanamoto\n";
+    wong.replace(wong.find(janosi), janosi.size(), "typeShear = Wong\nk_lim = 0.6\nj_max = 0.02\n");
+    const double h = 0.28;
+    for (const double omegaPerMetre : {1 / (0.8 * 0.3), 0.0}) {
+        SCOPED_TRACE(omegaPerMetre);
+        TearDown();
+        SetUp();
+        dmsMekvoraTireSoil* tire = Wheel(h, wong);
+        ASSERT_NE(tire, nullptr);
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        const Matrix3 axes = wheel.axes;
+        const int steps = 400, averaged = 50;
+        Loads measured;
+        for (int i = 1; i <= steps; ++i) {
+            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
+            wheel.origin.x = start + travelled;
+            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
+            wheel.axes = turn * axes;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            if (i > steps - averaged) {
+                measured.forward += tire->OutputValue(0) / averaged;
+                measured.pitch += tire->OutputValue(4) / averaged;
+            }
+        }
+        const Loads expected = Expected(h, omegaPerMetre, WongLaw);
+        const double scale = std::tan(kFriction) * expected.normal;
+        EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
+        EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
     }
 }
