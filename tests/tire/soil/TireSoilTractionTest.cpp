@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -354,5 +355,117 @@ TEST_F(TireSoilTractionTest, AWheelOnASoilShearedByTheWongLawPullsWithThatLaw)
         const double scale = std::tan(kFriction) * expected.normal;
         EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
         EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+    }
+}
+
+namespace {
+
+struct SteeredLoads {
+    double forward = 0, lateral = 0, normal = 0, pitch = 0, aligning = 0;
+};
+
+// The steady loads on the wheel of the tests above steered by alpha about the vertical while its centre runs along
+// X at the height h, turning at omegaPerMetre radians per metre travelled. In the wheel's axes (forward d, lateral
+// l) a soil point drifts back along (-cos(alpha), sin(alpha)): every point on one such line has the same history, so
+// each line is followed once from ahead of the wheel, in steps of 0.25 mm. A point is pressed when the tread at its
+// lateral place w (radius r(w)) reaches below its surface: on the first-loading curve while it sinks deeper than
+// ever, on the unloading line of its deepest sinkage z_m behind (k_u = k0 + k1 max(z_m, z*), down to the residual
+// z_m - p(z_m) / k_u). The tread point above it moves against it by (cos(alpha) - omega r cos(theta), -sin(alpha))
+// per metre travelled (theta where u = r sin(theta)): that displacement, summed from the point's first contact, is
+// its shear displacement, and its stress, by the shear law at its pressure, opposes it. The moments are taken about
+// the wheel's centre: about the axis -u p - (h + s) tau_d, about the vertical u tau_l - w tau_d.
+SteeredLoads ExpectedSteered(double h, double alpha, double omegaPerMetre)
+{
+    const double zStar = TransitionSinkage();
+    const Tread tread;
+    const double R = Tread::R, ca = std::cos(alpha), sa = std::sin(alpha);
+    const double dSigma = 0.00025, dw = 0.00025;
+    const double w0 = tread.ys.front() - 2 * R * sa - dw, w1 = tread.ys.back() + dw;
+    SteeredLoads loads;
+    for (double wStart = w0 + 0.5 * dw; wStart < w1; wStart += dw) {
+        const double dA = dSigma * dw * ca;
+        double deepest = 0, ju = 0, jw = 0;
+        bool pressed = false;
+        for (double sigma = 0.5 * dSigma; sigma < 2 * R / ca; sigma += dSigma) {
+            const double u = R - sigma * ca, w = wStart + sigma * sa, r = tread.RadiusAt(w);
+            const double s = r > std::abs(u) ? std::sqrt(r * r - u * u) - h : -1.0;
+            double p = 0;
+            if (s > 0 && s >= deepest) {
+                deepest = s;
+                p = s < zStar ? s * (kK0 + kK1 * zStar) : Bekker(s);
+            } else if (deepest > 0) {
+                const double ku = kK0 + kK1 * std::max(deepest, zStar);
+                const double zr = deepest < zStar ? 0.0 : deepest - Bekker(deepest) / (kK0 + kK1 * deepest);
+                if (s > zr)
+                    p = ku * (s - zr);
+            }
+            if (p <= 0) {
+                if (pressed)
+                    ju = jw = 0;  // released behind the wheel
+                pressed = false;
+                continue;
+            }
+            // The displacement of this step, from where the point stood half a step before.
+            const double theta = std::asin(u / r);
+            ju += pressed ? (ca - omegaPerMetre * r * std::cos(theta)) * dSigma : 0.0;
+            jw += pressed ? -sa * dSigma : 0.0;
+            pressed = true;
+            const double j = std::hypot(ju, jw);
+            const double tau = j > 0 ? ShearLaw(p, j) : 0.0;
+            const double tu = j > 0 ? -tau * ju / j : 0.0, tw = j > 0 ? -tau * jw / j : 0.0;
+            loads.forward += tu * dA;
+            loads.lateral += tw * dA;
+            loads.normal += p * dA;
+            loads.pitch += (-u * p - (h + s) * tu) * dA;
+            loads.aligning += (u * tw - w * tu) * dA;
+        }
+    }
+    return loads;
+}
+
+}  // namespace
+
+// The wheel steered by 3 degrees while its centre runs along X (a slip angle of 3 degrees), rolled at the nominal
+// rate of its forward speed and driven at a slip of 0.2: the side force, the drive and the moments about the axis
+// and about the vertical as the plan integral of the shear law over the footprint gives, each point sheared along
+// its own path.
+TEST_F(TireSoilTractionTest, AWheelRollingAtASlipAngleIsPushedSidewaysByTheShearLaw)
+{
+    const double h = 0.28, alpha = 3 * std::numbers::pi / 180;
+    for (const double omegaPerMetre : {std::cos(alpha) / 0.3, std::cos(alpha) / (0.8 * 0.3)}) {
+        SCOPED_TRACE(omegaPerMetre);
+        TearDown();
+        SetUp();
+        dmsMekvoraTireSoil* tire = Wheel(h);
+        ASSERT_NE(tire, nullptr);
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        const Matrix3 axes = wheel.axes;
+        const Matrix3 steer{{std::cos(alpha), -std::sin(alpha), 0, std::sin(alpha), std::cos(alpha), 0, 0, 0, 1}};
+        const int steps = 400, averaged = 50;
+        SteeredLoads measured;
+        for (int i = 1; i <= steps; ++i) {
+            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
+            wheel.origin.x = start + travelled;
+            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
+            wheel.axes = steer * turn * axes;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            if (i > steps - averaged) {
+                measured.forward += tire->OutputValue(0) / averaged;
+                measured.lateral += tire->OutputValue(1) / averaged;
+                measured.normal += tire->OutputValue(2) / averaged;
+                measured.pitch += tire->OutputValue(4) / averaged;
+                measured.aligning += tire->OutputValue(5) / averaged;
+            }
+        }
+        const SteeredLoads expected = ExpectedSteered(h, alpha, omegaPerMetre);
+        const double scale = std::tan(kFriction) * expected.normal;
+        EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
+        EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
+        EXPECT_NEAR(measured.lateral, expected.lateral, 0.01 * std::abs(expected.lateral) + 0.002 * scale);
+        EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+        EXPECT_NEAR(measured.aligning, expected.aligning, 0.02 * std::abs(expected.aligning) + 0.002 * 0.1 * scale);
     }
 }
