@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "base/Unit.h"
@@ -264,7 +265,34 @@ namespace {
 // other text is no unit and is ignored.
 enum class ModulusUnit { none, converted, refused };
 
-ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
+// A power written with the sinkage exponent, as the property table writes the moduli's units: "n", "(n)",
+// "(n+1)", "(n - 1)". Gives the whole number added to n; false for any other text.
+bool SinkageExponentPower(std::string_view power, int& offset)
+{
+    power = trimmed(power);
+    if (power.size() >= 2 && power.front() == '(' && power.back() == ')')
+        power = trimmed(power.substr(1, power.size() - 2));
+    if (power.empty() || power.front() != 'n')
+        return false;
+    power = trimmed(power.substr(1));
+    offset = 0;
+    if (power.empty())
+        return true;
+    const char sign = power.front();
+    if (sign != '+' && sign != '-')
+        return false;
+    power = trimmed(power.substr(1));
+    const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), offset);
+    if (error != std::errc{} || end != power.data() + power.size())
+        return false;
+    if (sign == '-')
+        offset = -offset;
+    return true;
+}
+
+// forcePower: the power of the length under a force in the modulus's unit beyond n (1 for k_c, N/m^(n+1); 2 for
+// k_phi, N/m^(n+2)); under a pressure it is two less.
+ModulusUnit ModulusUnitFactor(std::string_view text, int forcePower, double& factor)
 {
     auto isStress = [](const Unit& u) {
         const auto& e = u.exponents;
@@ -287,6 +315,20 @@ ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
     std::string_view power = denominator.substr(letters);
     if (!power.empty() && power.front() == '^')
         power.remove_prefix(1);
+    // The power written with n: the factor over metres is that of the force or pressure whatever n is; over
+    // another length it would need n, which the file may give later, so such a unit is refused, as is a power
+    // that does not fit the modulus.
+    if (int offset = 0; numerator.ok && length.ok && SinkageExponentPower(power, offset)) {
+        const int lengthOfNumerator = numerator.unit.exponents[kLength];
+        const auto& e = length.unit.exponents;
+        const bool isMetre = e[kMass] == 0 && e[kLength] == 1 && e[kTime] == 0 && e[kAngle] == 0 &&
+                             e[kTemperature] == 0 && e[kCurrent] == 0 && length.unit.factor == 1.0;
+        if (!isStress(numerator.unit) || std::abs(lengthOfNumerator) != 1 || !isMetre ||
+            offset != forcePower - (lengthOfNumerator == 1 ? 0 : 2))
+            return ModulusUnit::refused;
+        factor = numerator.unit.factor;
+        return ModulusUnit::converted;
+    }
     double exponent = 0.0;
     const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), exponent);
     if (!numerator.ok || !length.ok || error != std::errc{} || end != power.data() + power.size())
@@ -301,6 +343,31 @@ ModulusUnit ModulusUnitFactor(std::string_view text, double& factor)
 }
 
 }  // namespace
+
+// A unit as tables of soil constants write it, in the spelling the unit parser reads: a product sign (the middle
+// dot, the dot operator, '*', or '.' between letters: kN·s/m) is a blank, a superscript power (m², m³) a digit.
+std::string UnitSpelling(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("\u00b7") || rest.starts_with("\u22c5")) {
+            out += ' ';
+            i += rest.starts_with("\u00b7") ? 1 : 2;
+        } else if (rest.starts_with("\u00b2") || rest.starts_with("\u00b3")) {
+            out += rest.starts_with("\u00b2") ? '2' : '3';
+            i += 1;
+        } else if (text[i] == '*' || (text[i] == '.' && i > 0 && i + 1 < text.size() &&
+                                      std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
+                                      std::isalpha(static_cast<unsigned char>(text[i + 1])))) {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& parameters)
 {
@@ -354,16 +421,22 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (error != std::errc{})
             return false;
-        const std::string_view rest = trimmed(value.substr(static_cast<std::size_t>(end - value.data())));
+        std::string_view afterNumber = trimmed(value.substr(static_cast<std::size_t>(end - value.data())));
         // A decimal comma (0,7) would read as 0 with the rest ignored: the line is refused instead.
-        if (end != value.data() + value.size() && *end == ',' && rest.size() > 1 &&
-            std::isdigit(static_cast<unsigned char>(rest[1])))
+        if (end != value.data() + value.size() && *end == ',' && afterNumber.size() > 1 &&
+            std::isdigit(static_cast<unsigned char>(afterNumber[1])))
             return false;
+        if (const std::size_t slashes = afterNumber.find("//"); slashes != std::string_view::npos)
+            afterNumber = afterNumber.substr(0, slashes);
         // Text after the number is ignored, unless it is a unit: then the value is converted from it (25 mm is
-        // 0.025 m), and a unit of another quantity refuses the line.
+        // 0.025 m), and a unit of another quantity refuses the line. A comment after the unit (from ';', '#' or
+        // "//" on) is no part of it.
+        const std::string unitText = UnitSpelling(trimmed(afterNumber.substr(0, afterNumber.find_first_of(";#"))));
+        const std::string_view rest = unitText;
         if (!rest.empty() && !field.takesUnit) {
             double factor = 1.0;
-            const ModulusUnit unit = ModulusUnitFactor(rest, factor);
+            const ModulusUnit unit =
+                ModulusUnitFactor(rest, field.place == &SoilMechanicalParameters::kBc ? 1 : 2, factor);
             if (unit == ModulusUnit::refused)
                 return false;
             if (unit == ModulusUnit::converted)

@@ -247,10 +247,14 @@ void SurfaceSoilPairCommon<J>::AcceptAnchors(const PairKinematics& k)
     for (const PointPtr& p : contactPoints) {
         p->anchored = true;
         if (p->contactElement != p->anchorElement) {
+            // The slip carried over is the one left from the anchor as the commit moved it on by the step's
+            // plastic shear, not the slip of the evaluation: that counted the plastic part again, once more at
+            // every change of element, so a finer tread sheared the soil further.
+            const double elastic = dot(p->anchorTarget - p->anchorPosition, p->shearDirection);
             p->anchorElement = p->contactElement;
             p->anchorLocal = p->contactLocal;
             const Vector3 x = ElementPoint(p->anchorElement, p->anchorLocal);
-            p->anchorPosition = k.Q * x + k.c - p->shearDirection * p->shearSlip;
+            p->anchorPosition = k.Q * x + k.c - p->shearDirection * elastic;
         }
     }
 }

@@ -405,3 +405,104 @@ TEST(SoilPropertyFile, TheModuliOfThePressureSinkageLawConvertFromTheirUnits)
         EXPECT_EQ(line, 2) << text;
     }
 }
+
+// The moduli's units written as the property table writes them, with the sinkage exponent n in the power
+// (N/m^(n+1) for k_c, N/m^(n+2) for k_phi, or a pressure over m^(n-1) and m^n): over metres the factor is that of
+// the force or pressure (kN/m^(n+1) is 1000 N/m^(n+1)), whatever n is. A power that does not fit the modulus, or a
+// length other than the metre (whose factor needs n), refuses the line. (Read as no unit, 5.3 kN/m^(n+1) gave
+// k_c 5.3 for 5300.)
+TEST(SoilPropertyFile, TheModuliUnitsWithTheSinkageExponentInThePowerConvert)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double kBc, kBphi;
+    };
+    for (const Case& c : {Case{"kBc = 5.3 kN/m^(n+1)", 5300.0, 0.0}, Case{"kBc = 5.3 kN/m^(n + 1)", 5300.0, 0.0},
+                          Case{"kBc = 5300 N/m^(n+1)", 5300.0, 0.0}, Case{"kBc = 5.3 kPa/m^(n-1)", 5300.0, 0.0},
+                          Case{"kBphi = 1515 kN/m^(n+2)", 0.0, 1.515e6}, Case{"kBphi = 1.515 MPa/m^n", 0.0, 1.515e6},
+                          Case{"kBphi = 1515 kPa/m^(n)", 0.0, 1.515e6}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(
+            PropertiesRead(std::string("<SoilMechProps>\nmu = 0.7\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.kBc, c.kBc, 1e-12 * c.kBc) << c.line;
+        EXPECT_NEAR(p.kBphi, c.kBphi, 1e-12 * c.kBphi) << c.line;
+    }
+    for (const char* text : {"<SoilMechProps>\nkBc = 5.3 kN/m^(n+2)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBphi = 1515 kN/m^(n+1)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBc = 0.53 kN/cm^(n+1)\n</SoilMechProps>\n"}) {
+        SoilMechanicalParameters q;
+        int line = 0;
+        EXPECT_FALSE(PropertiesRead(text, q, line)) << text;
+        EXPECT_EQ(line, 2) << text;
+    }
+}
+
+// A unit followed by a comment, as files written by hand carry them ("K = 25 mm ; shear deformation modulus"): the
+// comment, from a ';', a '#' or a "//" on, is no part of the unit, and the value is converted from the unit before it.
+// (The whole rest was taken for no unit, so K read 25 m and c0 = 1 kPa 1 Pa.)
+TEST(SoilPropertyFile, AUnitFollowedByACommentConvertsTheValue)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double SoilMechanicalParameters::*field;
+        double value;
+    };
+    for (const Case& c : {Case{"K = 25 mm ; shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                          Case{"K = 25 mm # shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                          Case{"K = 25mm;x", &SoilMechanicalParameters::K, 0.025},
+                          Case{"c0 = 1 kPa // cohesion", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"c0 = 1000 ; cohesion, Pa", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"bn = 0.1 kN s/m\t; normal damping", &SoilMechanicalParameters::bn, 100.0},
+                          Case{"kBc = 5.3 kN/m^1.7 ; cohesive modulus", &SoilMechanicalParameters::kBc, 5300.0},
+                          Case{"kBphi = 1515 kPa/m^n # frictional", &SoilMechanicalParameters::kBphi, 1.515e6},
+                          Case{"mu = 0.7 ; the sinkage exponent", &SoilMechanicalParameters::mu, 0.7}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
+    }
+    SoilMechanicalParameters q;
+    int line = 0;
+    EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nrho = 1\nK = 25 kg ; shear\n</SoilMechProps>\n", q, line));
+    EXPECT_EQ(line, 3);
+}
+
+// A unit written with a product sign (kN·s/m, kN*s/m, kN.s/m) or a superscript power (kN/m², kN/m³), as the
+// tables of soil constants write them, is the same unit as kN s/m, kN/m2 and kN/m3. (They were taken for no unit
+// and the number kept: bn = 0.05 kN·s/m read 0.05 for 50, c0 = 1 kN/m² 1 for 1000.)
+TEST(SoilPropertyFile, AUnitWithAProductSignOrASuperscriptPowerConvertsTheValue)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    struct Case {
+        const char* line;
+        double SoilMechanicalParameters::*field;
+        double value;
+    };
+    for (const Case& c : {Case{"bn = 0.05 kN\u00b7s/m", &SoilMechanicalParameters::bn, 50.0},
+                          Case{"bn = 0.05 kN\u22c5s/m", &SoilMechanicalParameters::bn, 50.0},
+                          Case{"bt = 0.05 kN*s/m", &SoilMechanicalParameters::bt, 50.0},
+                          Case{"bt = 0.05 kN.s/m", &SoilMechanicalParameters::bt, 50.0},
+                          Case{"c0 = 1 kN/m\u00b2", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"rho = 1500 kg/m\u00b3", &SoilMechanicalParameters::rho, 1500.0},
+                          Case{"k1 = 100 MPa/m\u00b2", &SoilMechanicalParameters::k1, 1e8},
+                          Case{"kBphi = 1515 kN/m\u00b3", &SoilMechanicalParameters::kBphi, 1.515e6},
+                          Case{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025}}) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
+    }
+    SoilMechanicalParameters q;
+    int line = 0;
+    EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nbn = 0.05 kN\u00b7m\n</SoilMechProps>\n", q, line));
+    EXPECT_EQ(line, 2);
+}

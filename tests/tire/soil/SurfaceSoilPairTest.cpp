@@ -93,16 +93,25 @@ TEST(SurfaceSoilPair, AnAnchorCarriedToAnotherTriangleKeepsTheSlip)
     p->anchorElement = other;
     p->shearSlip = 0.004;
     p->shearDirection = {0, 1, 0};
+    p->anchorTarget = {0.3, 0.204, -0.02};
     Mekvora::Soil::PairKinematics k;
     k.c = {1.0, 0.0, -0.02};
-    pair.AcceptAnchors(k);
-    EXPECT_EQ(p->anchorElement, p->contactElement);
-    // The new anchor is the body point over the soil point, moved back by the slip: Q x + c - 0.004 e_y.
-    const auto* triangle = static_cast<const Mekvora::Soil::Contact::Triangle*>(p->contactElement);
-    const Vector3 x = triangle->PointAt(p->contactLocal) + k.c;
-    EXPECT_NEAR(p->anchorPosition.x, x.x, 1e-12);
-    EXPECT_NEAR(p->anchorPosition.y, x.y - 0.004, 1e-12);
-    EXPECT_NEAR(p->anchorPosition.x, p->position.x, 1e-12);
+    // Once as the evaluation left it, once with the anchor moved on by 1 mm of plastic shear at the commit: 3 mm of
+    // the evaluation's 4 mm are left from it, and only those are carried (the plastic millimetre is counted in the
+    // committed plastic shear already).
+    for (const double plastic : {0.0, 0.001}) {
+        SCOPED_TRACE(plastic);
+        p->anchorElement = other;
+        p->anchorPosition = Vector3{0.3, 0.2 + plastic, -0.02};
+        pair.AcceptAnchors(k);
+        EXPECT_EQ(p->anchorElement, p->contactElement);
+        // The new anchor is the body point over the soil point, moved back by the slip left from the anchor.
+        const auto* triangle = static_cast<const Mekvora::Soil::Contact::Triangle*>(p->contactElement);
+        const Vector3 x = triangle->PointAt(p->contactLocal) + k.c;
+        EXPECT_NEAR(p->anchorPosition.x, x.x, 1e-12);
+        EXPECT_NEAR(p->anchorPosition.y, x.y - (0.004 - plastic), 1e-12);
+        EXPECT_NEAR(p->anchorPosition.x, p->position.x, 1e-12);
+    }
 }
 
 // A soil of one grid cell (0.2 m x 0.2 m at a step of 0.2 m: four points, two triangles) under the 0.3 m square:
