@@ -15,6 +15,7 @@
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/reforms/ReformBodies.h"
 #include "model/core/CoreServices.h"
+#include "model/values/dmsSensorConst.h"
 #include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -1379,3 +1380,190 @@ TEST_F(EventReformRun, FramesBeforeAndAfterAnEventAreWrittenAsTheCommandSays)
 }
 
 }  // namespace
+
+namespace {
+
+// A ball dropped from 1 m as the two variables of its height and speed, h' = v and v' = -g, bounced by an event on
+// h = 0 that sets v to -0.8 v. With v1 = sqrt(2 g) the n-th bounce (n from 0) comes at
+// t_n = sqrt(2 / g) + 2 v1 (e + ... + e^n) / g, the ball leaves it at e^(n+1) v1 and rises to e^(2n+2) m at
+// t_n + e^(n+1) v1 / g.
+struct Bounce {
+    double e = 0.8;
+    double v1 = std::sqrt(2 * kG);
+    double Hit(int n) const
+    {
+        double t = v1 / kG;
+        for (int k = 1; k <= n; ++k)
+            t += 2 * std::pow(e, k) * v1 / kG;
+        return t;
+    }
+    double Top(int n) const { return Hit(n) + std::pow(e, n + 1) * v1 / kG; }
+    double Height(double t) const
+    {
+        if (t < Hit(0))
+            return 1 - kG * t * t / 2;
+        int n = 0;
+        while (Hit(n + 1) <= t)
+            ++n;
+        const double s = t - Hit(n), u = std::pow(e, n + 1) * v1;
+        return u * s - kG * s * s / 2;
+    }
+};
+
+const char* kBounceText = "sensor h = var(1 [m]);\n"
+                          "sensor v = var(0 [m/s]);\n"
+                          "sensor dh = diff(h, v);\n"
+                          "sensor fall = -9.80665 [m/s2] + time * 0 [m/s3];\n"
+                          "sensor dv = diff(v, fall);\n"
+                          "sensor rebound = -0.8 * v;\n"
+                          "reform bounce = updateSensor(v, rebound);\n"
+                          "event floor = reformsBySensor(list(bounce), h, 0 [m], ratio = multiply:);\n"
+                          "reform noop = eventsOff(list());\n"
+                          "event top = extremum(list(noop), h, maximum:, ratio = multiply:, gauge = list(h));\n";
+
+}  // namespace
+
+// The bounces come at t_n and the tops between them at t_n + e^(n+1) v1 / g, each within the event's band (h within
+// 1e-6 m of the floor, 4.5e-7 s at the first bounce's speed; the tops leave a band of 1e-6 m 0.45 ms after them,
+// within the step that passes them) and the event time tolerance; the height at every frame follows the closed
+// form. The Runge-Kutta methods integrate the parabolas exactly, implicit Euler's steps leave their own error
+// (g h t / 2, 1e-4 m at 1e-5 s over 2 s). The steps are those at which every located bounce lies on the near side
+// of the floor: one located past it (the bisection's 1e-6 s is 4.4e-6 m at the first bounce's speed, wider than
+// the band) makes the ball, sent back up, cross the floor again at once and bounce a second time there (explicit
+// Euler at 1 ms locates the first bounce at h = -2.8e-6 m; RK4 at 1 ms, Gear's and Park's methods at 2.5 ms and
+// 1 ms meet the same).
+TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
+{
+    const Bounce b;
+    for (const char* m : {"constRK4(2 [s], 0.01 [s])", "implicitEULER(2 [s], 0.00001 [s])",
+                          "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop(kBounceText, m), {"h", "v"})) << All();
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        std::vector<double> want;
+        for (int n = 0; b.Hit(n) < 2; ++n) {
+            want.push_back(b.Hit(n));
+            if (b.Top(n) < 2)
+                want.push_back(b.Top(n));
+        }
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], euler ? 1e-4 : 5e-6) << i;
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            err = std::max(err, std::fabs(frames.values[i][0] - b.Height(frames.times[i])));
+        EXPECT_LT(err, euler ? 2e-4 : 1e-5);
+        // The last top, after the third bounce, kept by the gauge: e^6 m.
+        dmsPassport* top = store->FindByName("top");
+        auto* memory = top ? dynamic_cast<dmsSensorConst*>(top->FindChild("h")) : nullptr;
+        ASSERT_NE(memory, nullptr);
+        double kept = 0;
+        ASSERT_TRUE(memory->Value(kept));
+        EXPECT_NEAR(kept, std::pow(b.e, 6), euler ? 2e-4 : 1e-5);
+        TearDown();
+    }
+}
+
+// A spring of 100 N/m on 2 kg with a damper of 4 N s/m, let go at rest 0.01 m out: with sigma = c / (2 m) = 1/s and
+// wd = sqrt(k / m - sigma^2) = 7/s, x = 0.5 + 0.01 e^(-t) (cos 7t + sin(7t) / 7), whose rate
+// -0.01 e^(-t) (50 / 7) sin 7t is 0 at k pi / 7: minima at odd k, maxima at even k, at 0.5 -+ 0.01 e^(-k pi / 7).
+// The extremum events fire there and keep the value as their gauge says.
+TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
+{
+    const double pi = std::acos(-1.0);
+    for (const char* m :
+         {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)",
+          "autoPARK(2 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-10, 1e-10)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("scalar cd = 4 [N s/m];\n"
+                               "force D = damperTrans(base, anchor, ex, mass, end, cd);\n"
+                               "reform noop = eventsOff(list());\n"
+                               "event low = extremum(list(noop), x, minimum:, ratio = multiply:, gauge = list(x));\n"
+                               "event high = extremum(list(noop), x, maximum:, ratio = multiply:);\n",
+                               m),
+                        {"x"}))
+            << All();
+        const auto times = FiringTimes();
+        std::vector<double> want;
+        for (int k = 1; k * pi / 7 < 2; ++k)
+            want.push_back(k * pi / 7);
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], 5e-5) << i;
+        dmsPassport* low = store->FindByName("low");
+        auto* memory = low ? dynamic_cast<dmsSensorConst*>(low->FindChild("x")) : nullptr;
+        ASSERT_NE(memory, nullptr);
+        double kept = 0;
+        ASSERT_TRUE(memory->Value(kept));
+        // The methods' own error in the swing: RK4's and RKF5's below 1e-8 m, the multistep methods' of some 1e-7 m
+        // at 1 ms (their phase lags the closed form by a part in h^2 w^2).
+        const bool multistep =
+            std::string(m).find("Gear") != std::string::npos || std::string(m).find("PARK") != std::string::npos;
+        EXPECT_NEAR(kept, 0.5 - 0.01 * std::exp(-3 * pi / 7), multistep ? 1e-6 : 1e-8);
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            err = std::max(err, std::fabs(frames.values[i][0] -
+                                          (0.5 + 0.01 * std::exp(-t) * (std::cos(7 * t) + std::sin(7 * t) / 7))));
+        }
+        EXPECT_LT(err, multistep ? 1e-6 : 1e-8);
+        TearDown();
+    }
+}
+
+// A condition on the mass's place, 0.52 m, moved to by a condition change before the run: the mass is let go at
+// rest there and swings as x = 0.5 + 0.02 cos(w t).
+TEST_F(EventReformRun, AConditionChangeMovesTheMassToItsPlaceAndItSwingsFromThere)
+{
+    ASSERT_EQ(Read(Spring("condition c = sensorValue(x, 0.51 [m], work = off:);\n"
+                          "scalar goal = 0.52 [m];\n"
+                          "com_condition set = condValue(c, goal);\n"
+                          "command place = condChange(list(set));\n")),
+              0)
+        << All();
+    for (const char* name : {"x", "vx"})
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(store->FixModel()) << All();
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("place"));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->Execute()) << All();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+    ASSERT_FALSE(frames.times.empty());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], 0.5 + 0.02 * std::cos(kW1 * t), 1e-9);
+        EXPECT_NEAR(frames.values[i][1], -0.02 * kW1 * std::sin(kW1 * t), 1e-8);
+    }
+}
+
+// A check of the runs on the falling ball's height, zA > 1 m, reports after every output frame at which the ball
+// is lower, from sqrt(2 / g) = 0.4516 s on, each with its height: the frames 0.46 s to 0.99 s, 54 of them. The
+// run's last frame, at 1 s, is not followed by the notification after the output, so it is not checked.
+TEST_F(EventReformRun, ARunCheckReportsAtEveryFrameWhereItsConditionFails)
+{
+    ASSERT_TRUE(
+        Run(Drop("check low = onResearch(\"zA > 1 [m]\", info_message = \"zA = #zA\", check_result = warning:);\n",
+                 "constRK4(1 [s], 0.01 [s])"),
+            {"zA"}))
+        << All();
+    ASSERT_EQ(frames.times.size(), 101u);
+    const auto reports = Messages(43, 0);
+    int failing = 0;
+    for (double t : frames.times)
+        failing += 2 - kG * t * t / 2 <= 1;
+    EXPECT_EQ(failing, 55);
+    ASSERT_EQ(static_cast<int>(reports.size()), failing - 1) << All();
+    ASSERT_GE(reports[0].args.size(), 4u);
+    EXPECT_EQ(reports[0].args[0], "W:");
+    // The first report is that of the frame at 0.46 s.
+    const double z = 2 - kG * 0.46 * 0.46 / 2;
+    EXPECT_NE(reports[0].args[3].find("zA = " + std::to_string(z).substr(0, 5)), std::string::npos)
+        << reports[0].args[3];
+}
