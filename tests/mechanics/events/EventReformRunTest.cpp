@@ -1567,3 +1567,45 @@ TEST_F(EventReformRun, ARunCheckReportsAtEveryFrameWhereItsConditionFails)
     EXPECT_NE(reports[0].args[3].find("zA = " + std::to_string(z).substr(0, 5)), std::string::npos)
         << reports[0].args[3];
 }
+
+// The mass's stiffness goes from 100 to 400 N/m as it passes the middle on its way in, at pi / (2 w1): by a
+// complex reform that switches the spring off and a stiffer one on, and by an update of the variable stiffness of
+// a force -k (x - 0.5 m) that stands for the spring. The speed there, 0.01 w1, stays, and the swing goes on with
+// w2 = sqrt(400 / 2) and the amplitude 0.01 w1 / w2: x = 0.5 - (0.01 w1 / w2) sin(w2 (t - t1)).
+TEST_F(EventReformRun, AStiffnessChangedAtTheMiddleSwingsOnWithTheNewFrequency)
+{
+    const char* cases[] = {
+        "force S2 = spring(base, anchor, mass, end, 400 [N/m], s0 = 0.5 [m], work = off:);\n"
+        "reform soft = forcesOff(list(S));\nreform hard = forcesOn(list(S2));\n"
+        "reform harder = complex(list(soft, hard));\n",
+        "reform soft = forcesOff(list(S));\nevent start = reformsBySensor(list(soft), time, 0 [s]);\n"
+        "sensor k = var(100 [N/m]);\nsensor pull = k * (0.5 [m] - x);\n"
+        "force F = force(mass, end, ex, pull, list());\n"
+        "sensor stiff = 4 * k;\nreform harder = updateSensor(k, stiff);\n"};
+    const double pi = std::acos(-1.0), w2 = std::sqrt(200.0), t1 = pi / (2 * kW1);
+    for (const char* extra : cases) {
+        SCOPED_TRACE(extra);
+        SetUp();
+        ASSERT_TRUE(Run(Spring(std::string(extra) + "event mid = reformsBySensor(list(harder), x, 0.5 [m]);\n"), {"x"}))
+            << All() << Last();
+        const auto times = FiringTimes();
+        ASSERT_FALSE(times.empty()) << All();
+        // The crossing is taken where x enters the band, (0.5 + 1) 1e-6 m before the middle at the speed 0.01 w1;
+        // the swing goes on from the place and speed there.
+        const double te = t1 - 1.5e-6 / (0.01 * kW1), xe = 0.01 * std::cos(kW1 * te),
+                     ve = -0.01 * kW1 * std::sin(kW1 * te);
+        EXPECT_NEAR(times.back(), te, 2e-6);
+        double before = 0, after = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t < t1 - 1e-4)
+                before = std::max(before, std::fabs(frames.values[i][0] - (0.5 + 0.01 * std::cos(kW1 * t))));
+            else if (t > t1 + 1e-4)
+                after = std::max(after, std::fabs(frames.values[i][0] - (0.5 + xe * std::cos(w2 * (t - te)) +
+                                                                         ve / w2 * std::sin(w2 * (t - te)))));
+        }
+        EXPECT_LT(before, 1e-8);
+        EXPECT_LT(after, 1e-8);
+        TearDown();
+    }
+}
