@@ -1466,6 +1466,25 @@ TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
     }
 }
 
+namespace {
+
+// The root of Gear's (gear) or Park's recurrence on y' = l y that follows exp(z), z = l h: Gear's
+// 1.5 r^2 - 2 r + 0.5 = z r^2, Park's 10 r^3 - 15 r^2 + 6 r - 1 = 6 z r^3 (Newton's method from exp(z)).
+std::complex<double> DampedRoot(bool gear, std::complex<double> z)
+{
+    std::complex<double> r = std::exp(z);
+    for (int i = 0; i < 50; ++i) {
+        if (gear)
+            r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
+        else
+            r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
+                 (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
+    }
+    return r;
+}
+
+}  // namespace
+
 // A spring of 100 N/m on 2 kg with a damper of 4 N s/m, let go at rest 0.01 m out: with sigma = c / (2 m) = 1/s and
 // wd = sqrt(k / m - sigma^2) = 7/s, x = 0.5 + 0.01 e^(-t) (cos 7t + sin(7t) / 7), whose rate
 // -0.01 e^(-t) (50 / 7) sin 7t is 0 at k pi / 7: minima at odd k, maxima at even k, at 0.5 -+ 0.01 e^(-k pi / 7).
@@ -1488,12 +1507,23 @@ TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
                         {"x"}))
             << All();
         const auto times = FiringTimes();
+        const bool gear = std::string(m).find("constGear") != std::string::npos;
+        const bool park = std::string(m).find("constPARK") != std::string::npos;
+        // The constant-step multistep methods turn at k pi / w', w' = arg(r) / h with r the principal root of their
+        // recurrence on y' = (-1 + 7 i) y (Gear's at 1 ms lags by 6.9e-6 s a half period, Park's by 3.4e-6 s), to
+        // the offset their start-up by short steps leaves; the others at k pi / 7, to the event time tolerance and
+        // the rounding of the logged time (RK4's and RKF5's phase error is below 1e-9 s), the adaptive multistep
+        // method to its tolerance.
+        const double w = gear || park ? std::arg(DampedRoot(gear, std::complex<double>(-1, 7) * 1e-3)) / 1e-3 : 7;
+        const double tolerance = gear || park                                           ? 5e-6
+                                 : std::string(m).find("autoPARK") != std::string::npos ? 3e-6
+                                                                                        : 1.5e-6;
         std::vector<double> want;
         for (int k = 1; k * pi / 7 < 2; ++k)
-            want.push_back(k * pi / 7);
+            want.push_back(k * pi / w);
         ASSERT_EQ(times.size(), want.size()) << All();
         for (std::size_t i = 0; i < want.size(); ++i)
-            EXPECT_NEAR(times[i], want[i], 5e-5) << i;
+            EXPECT_NEAR(times[i], want[i], tolerance) << i;
         dmsPassport* low = store->FindByName("low");
         auto* memory = low ? dynamic_cast<dmsSensorConst*>(low->FindChild("x")) : nullptr;
         ASSERT_NE(memory, nullptr);
