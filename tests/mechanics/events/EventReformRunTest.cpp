@@ -1639,3 +1639,77 @@ TEST_F(EventReformRun, AStiffnessChangedAtTheMiddleSwingsOnWithTheNewFrequency)
         TearDown();
     }
 }
+
+namespace {
+
+// The bounces of the ball from 1 m under Euler's method with step h, from its discrete solution: the explicit
+// method's steps put the height on z0 + u s - g s (s - h) / 2, the implicit one's on z0 + u s - g s (s + h) / 2, so
+// the first fall lasts (sqrt(h^2 + 8 / g) -+ h) / 2 and ends at the speed g times that; a flight launched at u lasts
+// 2 u / g +- h and ends at u +- g h, and the bounce sends the ball up again at e times that.
+std::vector<double> EulerHits(bool implicit, double h, double e, std::size_t count)
+{
+    const double sign = implicit ? -1 : 1;
+    double t = (std::sqrt(h * h + 8 / kG) + sign * h) / 2;
+    std::vector<double> hits{t};
+    double u = e * kG * t;
+    while (hits.size() < count) {
+        t += 2 * u / kG + sign * h;
+        hits.push_back(t);
+        u = e * (u + sign * kG * h);
+    }
+    return hits;
+}
+
+}  // namespace
+
+// The same ball bounced by a point switch whose second reform, on the downward crossing of the floor, sets v to
+// -0.8 v: a bounce located past the floor only makes the first reform (none here) fire as the ball comes back up
+// through it, so it bounces at every t_n under every method. The firings of one instant (the downward one and the
+// upward one after it) are taken once. Each bounce is located within the event time tolerance, 1e-6 s or 4.4e-6 m
+// at the first bounce's speed, by which the next parabola may start off; Euler's bounces lie where its discrete
+// solution puts them (EulerHits: 5.5e-3 s late at the third bounce at 1 ms), and its heights off the closed form
+// by its error (g h t / 2 on each parabola, grown by the faster bounces: 2e-2 m at 1 ms and 2e-4 m at 1e-5 s).
+TEST_F(EventReformRun, ABallBouncedByAPointSwitchComesBackAtItsTimesUnderEveryMethod)
+{
+    const Bounce b;
+    for (const char* m :
+         {"constRK4(2 [s], 0.001 [s])", "explicitEULER(2 [s], 0.001 [s])", "implicitEULER(2 [s], 0.00001 [s])",
+          "constGear(2 [s], 0.001 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)",
+          "autoPARK(2 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-10, 1e-10)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor h = var(1 [m]);\n"
+                             "sensor v = var(0 [m/s]);\n"
+                             "sensor dh = diff(h, v);\n"
+                             "sensor fall = -9.80665 [m/s2] + time * 0 [m/s3];\n"
+                             "sensor dv = diff(v, fall);\n"
+                             "sensor rebound = -0.8 * v;\n"
+                             "reform bounce = updateSensor(v, rebound);\n"
+                             "reform noop = eventsOff(list());\n"
+                             "event floor = pointSwitchM(noop, bounce, h, 0 [m]);\n",
+                             m),
+                        {"h"}))
+            << All();
+        const std::string method(m);
+        const bool explicitEuler = method.find("explicitEULER") != std::string::npos;
+        const bool implicitEuler = method.find("implicitEULER") != std::string::npos;
+        std::vector<double> hits;
+        for (double t : FiringTimes())
+            if (hits.empty() || t > hits.back() + 1e-5)
+                hits.push_back(t);
+        std::vector<double> want;
+        for (int n = 0; b.Hit(n) < 2; ++n)
+            want.push_back(b.Hit(n));
+        if (explicitEuler || implicitEuler)
+            want = EulerHits(implicitEuler, explicitEuler ? 1e-3 : 1e-5, b.e, want.size());
+        ASSERT_EQ(hits.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(hits[i], want[i], 5e-6) << i;
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            err = std::max(err, std::fabs(frames.values[i][0] - b.Height(frames.times[i])));
+        EXPECT_LT(err, explicitEuler ? 2e-2 : implicitEuler ? 2e-4 : 2e-5);
+        TearDown();
+    }
+}
