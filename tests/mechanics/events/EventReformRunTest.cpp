@@ -15,6 +15,7 @@
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/reforms/ReformBodies.h"
 #include "model/core/CoreServices.h"
+#include "model/values/dmsSensorConst.h"
 #include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -1379,3 +1380,336 @@ TEST_F(EventReformRun, FramesBeforeAndAfterAnEventAreWrittenAsTheCommandSays)
 }
 
 }  // namespace
+
+namespace {
+
+// A ball dropped from 1 m as the two variables of its height and speed, h' = v and v' = -g, bounced by an event on
+// h = 0 that sets v to -0.8 v. With v1 = sqrt(2 g) the n-th bounce (n from 0) comes at
+// t_n = sqrt(2 / g) + 2 v1 (e + ... + e^n) / g, the ball leaves it at e^(n+1) v1 and rises to e^(2n+2) m at
+// t_n + e^(n+1) v1 / g.
+struct Bounce {
+    double e = 0.8;
+    double v1 = std::sqrt(2 * kG);
+    double Hit(int n) const
+    {
+        double t = v1 / kG;
+        for (int k = 1; k <= n; ++k)
+            t += 2 * std::pow(e, k) * v1 / kG;
+        return t;
+    }
+    double Top(int n) const { return Hit(n) + std::pow(e, n + 1) * v1 / kG; }
+    double Height(double t) const
+    {
+        if (t < Hit(0))
+            return 1 - kG * t * t / 2;
+        int n = 0;
+        while (Hit(n + 1) <= t)
+            ++n;
+        const double s = t - Hit(n), u = std::pow(e, n + 1) * v1;
+        return u * s - kG * s * s / 2;
+    }
+};
+
+const char* kBounceText = "sensor h = var(1 [m]);\n"
+                          "sensor v = var(0 [m/s]);\n"
+                          "sensor dh = diff(h, v);\n"
+                          "sensor fall = -9.80665 [m/s2] + time * 0 [m/s3];\n"
+                          "sensor dv = diff(v, fall);\n"
+                          "sensor rebound = -0.8 * v;\n"
+                          "reform bounce = updateSensor(v, rebound);\n"
+                          "event floor = reformsBySensor(list(bounce), h, 0 [m], ratio = multiply:);\n"
+                          "reform noop = eventsOff(list());\n"
+                          "event top = extremum(list(noop), h, maximum:, ratio = multiply:, gauge = list(h));\n";
+
+}  // namespace
+
+// The bounces come at t_n and the tops between them at t_n + e^(n+1) v1 / g, each within the event's band (h within
+// 1e-6 m of the floor, 4.5e-7 s at the first bounce's speed; the tops leave a band of 1e-6 m 0.45 ms after them,
+// within the step that passes them) and the event time tolerance; the height at every frame follows the closed
+// form. The Runge-Kutta methods integrate the parabolas exactly, implicit Euler's steps leave their own error
+// (g h t / 2, 1e-4 m at 1e-5 s over 2 s). The steps are those at which every located bounce lies on the near side
+// of the floor: one located past it (the bisection's 1e-6 s is 4.4e-6 m at the first bounce's speed, wider than
+// the band) makes the ball, sent back up, cross the floor again at once and bounce a second time there (explicit
+// Euler at 1 ms locates the first bounce at h = -2.8e-6 m; RK4 at 1 ms, Gear's and Park's methods at 2.5 ms and
+// 1 ms meet the same).
+TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
+{
+    const Bounce b;
+    for (const char* m : {"constRK4(2 [s], 0.01 [s])", "implicitEULER(2 [s], 0.00001 [s])",
+                          "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop(kBounceText, m), {"h", "v"})) << All();
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        std::vector<double> want;
+        for (int n = 0; b.Hit(n) < 2; ++n) {
+            want.push_back(b.Hit(n));
+            if (b.Top(n) < 2)
+                want.push_back(b.Top(n));
+        }
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], euler ? 1e-4 : 5e-6) << i;
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            err = std::max(err, std::fabs(frames.values[i][0] - b.Height(frames.times[i])));
+        EXPECT_LT(err, euler ? 2e-4 : 1e-5);
+        // The last top, after the third bounce, kept by the gauge: e^6 m.
+        dmsPassport* top = store->FindByName("top");
+        auto* memory = top ? dynamic_cast<dmsSensorConst*>(top->FindChild("h")) : nullptr;
+        ASSERT_NE(memory, nullptr);
+        double kept = 0;
+        ASSERT_TRUE(memory->Value(kept));
+        EXPECT_NEAR(kept, std::pow(b.e, 6), euler ? 2e-4 : 1e-5);
+        TearDown();
+    }
+}
+
+namespace {
+
+// The root of Gear's (gear) or Park's recurrence on y' = l y that follows exp(z), z = l h: Gear's
+// 1.5 r^2 - 2 r + 0.5 = z r^2, Park's 10 r^3 - 15 r^2 + 6 r - 1 = 6 z r^3 (Newton's method from exp(z)).
+std::complex<double> DampedRoot(bool gear, std::complex<double> z)
+{
+    std::complex<double> r = std::exp(z);
+    for (int i = 0; i < 50; ++i) {
+        if (gear)
+            r -= ((1.5 - z) * r * r - 2.0 * r + 0.5) / (2.0 * (1.5 - z) * r - 2.0);
+        else
+            r -= ((10.0 - 6.0 * z) * r * r * r - 15.0 * r * r + 6.0 * r - 1.0) /
+                 (3.0 * (10.0 - 6.0 * z) * r * r - 30.0 * r + 6.0);
+    }
+    return r;
+}
+
+}  // namespace
+
+// A spring of 100 N/m on 2 kg with a damper of 4 N s/m, let go at rest 0.01 m out: with sigma = c / (2 m) = 1/s and
+// wd = sqrt(k / m - sigma^2) = 7/s, x = 0.5 + 0.01 e^(-t) (cos 7t + sin(7t) / 7), whose rate
+// -0.01 e^(-t) (50 / 7) sin 7t is 0 at k pi / 7: minima at odd k, maxima at even k, at 0.5 -+ 0.01 e^(-k pi / 7).
+// The extremum events fire there and keep the value as their gauge says.
+TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
+{
+    const double pi = std::acos(-1.0);
+    for (const char* m :
+         {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)",
+          "autoPARK(2 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-10, 1e-10)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("scalar cd = 4 [N s/m];\n"
+                               "force D = damperTrans(base, anchor, ex, mass, end, cd);\n"
+                               "reform noop = eventsOff(list());\n"
+                               "event low = extremum(list(noop), x, minimum:, ratio = multiply:, gauge = list(x));\n"
+                               "event high = extremum(list(noop), x, maximum:, ratio = multiply:);\n",
+                               m),
+                        {"x"}))
+            << All();
+        const auto times = FiringTimes();
+        const bool gear = std::string(m).find("constGear") != std::string::npos;
+        const bool park = std::string(m).find("constPARK") != std::string::npos;
+        // The constant-step multistep methods turn at k pi / w', w' = arg(r) / h with r the principal root of their
+        // recurrence on y' = (-1 + 7 i) y (Gear's at 1 ms lags by 6.9e-6 s a half period, Park's by 3.4e-6 s), to
+        // the offset their start-up by short steps leaves; the others at k pi / 7, to the event time tolerance and
+        // the rounding of the logged time (RK4's and RKF5's phase error is below 1e-9 s), the adaptive multistep
+        // method to its tolerance.
+        const double w = gear || park ? std::arg(DampedRoot(gear, std::complex<double>(-1, 7) * 1e-3)) / 1e-3 : 7;
+        const double tolerance = gear || park                                           ? 5e-6
+                                 : std::string(m).find("autoPARK") != std::string::npos ? 3e-6
+                                                                                        : 1.5e-6;
+        std::vector<double> want;
+        for (int k = 1; k * pi / 7 < 2; ++k)
+            want.push_back(k * pi / w);
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], tolerance) << i;
+        dmsPassport* low = store->FindByName("low");
+        auto* memory = low ? dynamic_cast<dmsSensorConst*>(low->FindChild("x")) : nullptr;
+        ASSERT_NE(memory, nullptr);
+        double kept = 0;
+        ASSERT_TRUE(memory->Value(kept));
+        // The methods' own error in the swing: RK4's and RKF5's below 1e-8 m, the multistep methods' of some 1e-7 m
+        // at 1 ms (their phase lags the closed form by a part in h^2 w^2).
+        const bool multistep =
+            std::string(m).find("Gear") != std::string::npos || std::string(m).find("PARK") != std::string::npos;
+        EXPECT_NEAR(kept, 0.5 - 0.01 * std::exp(-3 * pi / 7), multistep ? 1e-6 : 1e-8);
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            err = std::max(err, std::fabs(frames.values[i][0] -
+                                          (0.5 + 0.01 * std::exp(-t) * (std::cos(7 * t) + std::sin(7 * t) / 7))));
+        }
+        EXPECT_LT(err, multistep ? 1e-6 : 1e-8);
+        TearDown();
+    }
+}
+
+// A condition on the mass's place, 0.52 m, moved to by a condition change before the run: the mass is let go at
+// rest there and swings as x = 0.5 + 0.02 cos(w t).
+TEST_F(EventReformRun, AConditionChangeMovesTheMassToItsPlaceAndItSwingsFromThere)
+{
+    ASSERT_EQ(Read(Spring("condition c = sensorValue(x, 0.51 [m], work = off:);\n"
+                          "scalar goal = 0.52 [m];\n"
+                          "com_condition set = condValue(c, goal);\n"
+                          "command place = condChange(list(set));\n")),
+              0)
+        << All();
+    for (const char* name : {"x", "vx"})
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(store->FixModel()) << All();
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("place"));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->Execute()) << All();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+    ASSERT_FALSE(frames.times.empty());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], 0.5 + 0.02 * std::cos(kW1 * t), 1e-9);
+        EXPECT_NEAR(frames.values[i][1], -0.02 * kW1 * std::sin(kW1 * t), 1e-8);
+    }
+}
+
+// A check of the runs on the falling ball's height, zA > 1 m, reports after every output frame at which the ball
+// is lower, from sqrt(2 / g) = 0.4516 s on, each with its height: the frames 0.46 s to 0.99 s, 54 of them. The
+// run's last frame, at 1 s, is not followed by the notification after the output, so it is not checked.
+TEST_F(EventReformRun, ARunCheckReportsAtEveryFrameWhereItsConditionFails)
+{
+    ASSERT_TRUE(
+        Run(Drop("check low = onResearch(\"zA > 1 [m]\", info_message = \"zA = #zA\", check_result = warning:);\n",
+                 "constRK4(1 [s], 0.01 [s])"),
+            {"zA"}))
+        << All();
+    ASSERT_EQ(frames.times.size(), 101u);
+    const auto reports = Messages(43, 0);
+    int failing = 0;
+    for (double t : frames.times)
+        failing += 2 - kG * t * t / 2 <= 1;
+    EXPECT_EQ(failing, 55);
+    ASSERT_EQ(static_cast<int>(reports.size()), failing - 1) << All();
+    ASSERT_GE(reports[0].args.size(), 4u);
+    EXPECT_EQ(reports[0].args[0], "W:");
+    // The first report is that of the frame at 0.46 s.
+    const double z = 2 - kG * 0.46 * 0.46 / 2;
+    EXPECT_NE(reports[0].args[3].find("zA = " + std::to_string(z).substr(0, 5)), std::string::npos)
+        << reports[0].args[3];
+}
+
+// The mass's stiffness goes from 100 to 400 N/m as it passes the middle on its way in, at pi / (2 w1): by a
+// complex reform that switches the spring off and a stiffer one on, and by an update of the variable stiffness of
+// a force -k (x - 0.5 m) that stands for the spring. The speed there, 0.01 w1, stays, and the swing goes on with
+// w2 = sqrt(400 / 2) and the amplitude 0.01 w1 / w2: x = 0.5 - (0.01 w1 / w2) sin(w2 (t - t1)).
+TEST_F(EventReformRun, AStiffnessChangedAtTheMiddleSwingsOnWithTheNewFrequency)
+{
+    const char* cases[] = {
+        "force S2 = spring(base, anchor, mass, end, 400 [N/m], s0 = 0.5 [m], work = off:);\n"
+        "reform soft = forcesOff(list(S));\nreform hard = forcesOn(list(S2));\n"
+        "reform harder = complex(list(soft, hard));\n",
+        "reform soft = forcesOff(list(S));\nevent start = reformsBySensor(list(soft), time, 0 [s]);\n"
+        "sensor k = var(100 [N/m]);\nsensor pull = k * (0.5 [m] - x);\n"
+        "force F = force(mass, end, ex, pull, list());\n"
+        "sensor stiff = 4 * k;\nreform harder = updateSensor(k, stiff);\n"};
+    const double pi = std::acos(-1.0), w2 = std::sqrt(200.0), t1 = pi / (2 * kW1);
+    for (const char* extra : cases) {
+        SCOPED_TRACE(extra);
+        SetUp();
+        ASSERT_TRUE(Run(Spring(std::string(extra) + "event mid = reformsBySensor(list(harder), x, 0.5 [m]);\n"), {"x"}))
+            << All() << Last();
+        const auto times = FiringTimes();
+        ASSERT_FALSE(times.empty()) << All();
+        // The crossing is taken where x enters the band, (0.5 + 1) 1e-6 m before the middle at the speed 0.01 w1;
+        // the swing goes on from the place and speed there.
+        const double te = t1 - 1.5e-6 / (0.01 * kW1), xe = 0.01 * std::cos(kW1 * te),
+                     ve = -0.01 * kW1 * std::sin(kW1 * te);
+        EXPECT_NEAR(times.back(), te, 2e-6);
+        double before = 0, after = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t < t1 - 1e-4)
+                before = std::max(before, std::fabs(frames.values[i][0] - (0.5 + 0.01 * std::cos(kW1 * t))));
+            else if (t > t1 + 1e-4)
+                after = std::max(after, std::fabs(frames.values[i][0] - (0.5 + xe * std::cos(w2 * (t - te)) +
+                                                                         ve / w2 * std::sin(w2 * (t - te)))));
+        }
+        EXPECT_LT(before, 1e-8);
+        EXPECT_LT(after, 1e-8);
+        TearDown();
+    }
+}
+
+namespace {
+
+// The bounces of the ball from 1 m under Euler's method with step h, from its discrete solution: the explicit
+// method's steps put the height on z0 + u s - g s (s - h) / 2, the implicit one's on z0 + u s - g s (s + h) / 2, so
+// the first fall lasts (sqrt(h^2 + 8 / g) -+ h) / 2 and ends at the speed g times that; a flight launched at u lasts
+// 2 u / g +- h and ends at u +- g h, and the bounce sends the ball up again at e times that.
+std::vector<double> EulerHits(bool implicit, double h, double e, std::size_t count)
+{
+    const double sign = implicit ? -1 : 1;
+    double t = (std::sqrt(h * h + 8 / kG) + sign * h) / 2;
+    std::vector<double> hits{t};
+    double u = e * kG * t;
+    while (hits.size() < count) {
+        t += 2 * u / kG + sign * h;
+        hits.push_back(t);
+        u = e * (u + sign * kG * h);
+    }
+    return hits;
+}
+
+}  // namespace
+
+// The same ball bounced by a point switch whose second reform, on the downward crossing of the floor, sets v to
+// -0.8 v: a bounce located past the floor only makes the first reform (none here) fire as the ball comes back up
+// through it, so it bounces at every t_n under every method. The firings of one instant (the downward one and the
+// upward one after it) are taken once. Each bounce is located within the event time tolerance, 1e-6 s or 4.4e-6 m
+// at the first bounce's speed, by which the next parabola may start off; Euler's bounces lie where its discrete
+// solution puts them (EulerHits: 5.5e-3 s late at the third bounce at 1 ms), and its heights off the closed form
+// by its error (g h t / 2 on each parabola, grown by the faster bounces: 2e-2 m at 1 ms and 2e-4 m at 1e-5 s).
+TEST_F(EventReformRun, ABallBouncedByAPointSwitchComesBackAtItsTimesUnderEveryMethod)
+{
+    const Bounce b;
+    for (const char* m :
+         {"constRK4(2 [s], 0.001 [s])", "explicitEULER(2 [s], 0.001 [s])", "implicitEULER(2 [s], 0.00001 [s])",
+          "constGear(2 [s], 0.001 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)",
+          "autoPARK(2 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)",
+          "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-10, 1e-10)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor h = var(1 [m]);\n"
+                             "sensor v = var(0 [m/s]);\n"
+                             "sensor dh = diff(h, v);\n"
+                             "sensor fall = -9.80665 [m/s2] + time * 0 [m/s3];\n"
+                             "sensor dv = diff(v, fall);\n"
+                             "sensor rebound = -0.8 * v;\n"
+                             "reform bounce = updateSensor(v, rebound);\n"
+                             "reform noop = eventsOff(list());\n"
+                             "event floor = pointSwitchM(noop, bounce, h, 0 [m]);\n",
+                             m),
+                        {"h"}))
+            << All();
+        const std::string method(m);
+        const bool explicitEuler = method.find("explicitEULER") != std::string::npos;
+        const bool implicitEuler = method.find("implicitEULER") != std::string::npos;
+        std::vector<double> hits;
+        for (double t : FiringTimes())
+            if (hits.empty() || t > hits.back() + 1e-5)
+                hits.push_back(t);
+        std::vector<double> want;
+        for (int n = 0; b.Hit(n) < 2; ++n)
+            want.push_back(b.Hit(n));
+        if (explicitEuler || implicitEuler)
+            want = EulerHits(implicitEuler, explicitEuler ? 1e-3 : 1e-5, b.e, want.size());
+        ASSERT_EQ(hits.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(hits[i], want[i], 5e-6) << i;
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            err = std::max(err, std::fabs(frames.values[i][0] - b.Height(frames.times[i])));
+        EXPECT_LT(err, explicitEuler ? 2e-2 : implicitEuler ? 2e-4 : 2e-5);
+        TearDown();
+    }
+}
