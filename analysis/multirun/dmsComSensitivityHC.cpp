@@ -15,6 +15,7 @@
 #include "model/core/ParameterVariation.h"
 #include "model/core/TypeCodes.h"
 #include "model/tables/ResultHeadWriters.h"
+#include "model/tables/TableText.h"
 #include "model/variables/dmsBaseVariable.h"
 
 namespace {
@@ -234,7 +235,7 @@ void dmsComSensitivityHC::WriteResults()
         names.push_back("max_diff_" + outputNames[o]);
     }
     table.NamesLine(names);
-    const std::string failed = fromUtf8("Ошибка расчета критерия");
+    const std::string& failed = FailedValueCellText();
     for (std::size_t k = 0; k < inputNames.size(); ++k) {
         std::vector<std::string> cells;
         for (std::size_t o = 0; o < outputNames.size(); ++o) {

@@ -11,6 +11,7 @@
 
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
+#include "base/TextCodec.h"
 #include "model/language/dmsErrorTF.h"
 #include "model/language/dmsLexer.h"
 #include "model/language/dmsSymbolTF.h"
@@ -62,6 +63,58 @@ std::string HeaderLabel(std::string_view raw)
     return "[" + std::string(raw) + " ]";
 }
 
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Where the last word of a column name made of several words starts, for a header at start: plain words
+// split by spaces or tabs on one line, the last one followed by a blank and the bracket of its unit, as
+// the result files declare such a column ("Критерий оптимальности []"); -1 for any other text.
+std::int64_t LastWordOfSpacedName(std::string_view all, std::int64_t start)
+{
+    const auto size = static_cast<std::int64_t>(all.size());
+    auto at = [&](std::int64_t p) { return static_cast<unsigned char>(all[static_cast<std::size_t>(p)]); };
+    std::int64_t p = start;
+    for (int words = 1;; ++words) {
+        if (p >= size || !dmsLexer::IsNameStart(at(p)))
+            return -1;
+        const std::int64_t word = p;
+        while (p < size && dmsLexer::IsNameChar(at(p)))
+            ++p;
+        const std::int64_t end = p;
+        while (p < size && IsSpaceOrTab(static_cast<char>(at(p))))
+            ++p;
+        if (p == end || p >= size)
+            return -1;
+        if (at(p) == '[')
+            return words > 1 ? word : -1;
+    }
+}
+
+// Whether the header token at start, a number that the lexer has read with its bracketed unit up to end,
+// is the name Table::ColumnName gives a column without a name: decimal digits and a point ("0.", "12.").
+bool IsIndexName(std::string_view all, std::int64_t start, std::int64_t end, std::string& name)
+{
+    if (end <= start || all[static_cast<std::size_t>(end - 1)] != ']')
+        return false;
+    std::size_t p = static_cast<std::size_t>(start);
+    while (p < all.size() && all[p] >= '0' && all[p] <= '9')
+        ++p;
+    if (p == static_cast<std::size_t>(start) || p + 1 >= all.size() || all[p] != '.' ||
+        !dmsLexer::IsBlank(static_cast<unsigned char>(all[p + 1])))
+        return false;
+    name.assign(all.substr(static_cast<std::size_t>(start), p + 1 - static_cast<std::size_t>(start)));
+    return true;
+}
+
+// Sets the lexer's reader to the offset to of the text, on the line the reader stands on.
+void MoveReaderOnLine(dmsLexer& lexer, saFile& source, std::int64_t to)
+{
+    const std::string_view all = source.Text();
+    lexer.reader.column += static_cast<std::int32_t>(to - source.Tell());
+    lexer.reader.previousColumn = lexer.reader.column - 1;
+    lexer.reader.lastChar = to > 0 ? static_cast<unsigned char>(all[static_cast<std::size_t>(to - 1)]) : 0;
+    source.SetPosition(to);
+}
+
 // The header text after a column's name.
 std::string HeaderUnitPart(const Table& table, std::int32_t column)
 {
@@ -105,6 +158,12 @@ TextPosition PositionInText(std::string_view text, std::int64_t offset)
         }
     }
     return at;
+}
+
+const std::string& FailedValueCellText()
+{
+    static const std::string text = fromUtf8("Ошибка расчета критерия");
+    return text;
 }
 
 bool IsReadingTableText() { return g_readingTableText; }
@@ -194,9 +253,32 @@ void Table::ReadText(saFile& source)
             throw fail(rc);
         return lexer.kind;
     };
+    // The text a result file writes where a value could not be computed stands for a value that is not a
+    // number: after the lexer refused it as a name, the reader passes over it.
+    const std::string& failed = FailedValueCellText();
+    auto passFailedCell = [&](std::int64_t from) {
+        const std::string_view all = source.Text();
+        const auto start = static_cast<std::size_t>(lexer.tokenStart);
+        const std::size_t end = start + failed.size();
+        if (lexer.kind != TK_NAME || lexer.tokenStart < from || all.compare(start, failed.size(), failed) != 0 ||
+            (end < all.size() && !dmsLexer::IsBlank(static_cast<unsigned char>(all[end]))))
+            return false;
+        MoveReaderOnLine(lexer, source, static_cast<std::int64_t>(end));
+        lexer.kind = TK_NUMBER;
+        lexer.number = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    };
     auto number = [&](bool insideRow, bool& ended) {
         ended = false;
-        auto kind = next();
+        std::uint32_t kind = TK_NONE;
+        const std::int64_t from = source.Tell();
+        try {
+            kind = next();
+        } catch (const TableReadError&) {
+            if (!passFailedCell(from))
+                throw;
+            return lexer.number;
+        }
         if (kind == TK_END) {
             if (insideRow)
                 throw fail(TF_UNEXPECTED_END);
@@ -217,6 +299,35 @@ void Table::ReadText(saFile& source)
         if (kind != TK_NUMBER)
             throw fail(39);
         return minus ? -lexer.number : lexer.number;
+    };
+    // A column header: a name or a dotted name with its unit; also a name of several words, and the name a
+    // column without a name is written with ("0.").
+    auto header = [&](std::string& name) {
+        std::uint32_t kind = TK_NONE;
+        const std::int64_t from = source.Tell();
+        try {
+            kind = next();
+        } catch (const TableReadError& failure) {
+            const std::int64_t first = lexer.tokenStart;
+            const bool named = failure.code == TF_BAD_UNIT && lexer.kind == TK_NAME && first >= from;
+            const std::int64_t last = named ? LastWordOfSpacedName(source.Text(), first) : -1;
+            if (last < 0)
+                throw;
+            MoveReaderOnLine(lexer, source, last);
+            kind = next();
+            if (kind != TK_NAME)
+                throw fail(39);
+            name = std::string(
+                       source.Text().substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first))) +
+                   lexer.text;
+            return first;
+        }
+        if (kind == TK_NUMBER && IsIndexName(source.Text(), lexer.tokenStart, source.Tell(), name))
+            return lexer.tokenStart;
+        if (kind != TK_NAME && kind != TK_DOTTED)
+            throw fail(39);
+        name = lexer.text;
+        return lexer.tokenStart;
     };
     // The first "nan" of a column is remembered where it stands (the reader has already passed the
     // blank after it), for the owners that need numbers.
@@ -245,15 +356,12 @@ void Table::ReadText(saFile& source)
     labels_.emplace(static_cast<std::size_t>(columns));
     units_.emplace(static_cast<std::size_t>(columns));
     for (std::int32_t i = 0; i < columns; ++i) {
-        const auto kind = next();
-        if (kind != TK_NAME && kind != TK_DOTTED)
-            throw fail(39);
         const auto k = static_cast<std::size_t>(i);
+        const std::int64_t tokenStart = header((*names_)[k]);
         (*units_)[k] = lexer.unit;
-        (*names_)[k] = lexer.text;
         const std::int64_t close = source.Tell() - 1;
         const std::string_view all = source.Text();
-        const std::int64_t start = std::min<std::int64_t>(lexer.tokenStart, close);
+        const std::int64_t start = std::min<std::int64_t>(tokenStart, close);
         (*labels_)[k] =
             HeaderLabel(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(close - start)));
     }
@@ -338,8 +446,9 @@ bool Table::Write(const std::string& fileName, const std::vector<std::string>& c
     for (std::int32_t i = 0; i < values; ++i) {
         const std::string name = ColumnName(i);
         std::string unitPart = HeaderUnitPart(*this, i);
-        // A dotted name directly before a bracket would read as an element index.
-        if (name.find('.') != std::string::npos && !unitPart.empty() && unitPart.front() == '[')
+        // A dotted name directly before a bracket would read as an element index, and a name of several
+        // words reads as one only with a blank before its bracket.
+        if (name.find_first_of(". \t") != std::string::npos && !unitPart.empty() && unitPart.front() == '[')
             unitPart.insert(unitPart.begin(), ' ');
         out << name << unitPart << "\t";
     }

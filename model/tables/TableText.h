@@ -8,6 +8,10 @@
 
 #include "base/Unit.h"
 
+// The text a result table writes in a cell whose value could not be computed; Table::Read takes it as a
+// value that is not a number.
+const std::string& FailedValueCellText();
+
 // Set while Table::Read is at work: a text editor showing a reader error then opens the table file.
 bool IsReadingTableText();
 // Raises the same mark for the time of one read of another table text form (the two-argument table).

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "base/TextCodec.h"
+#include "model/language/saFile.h"
+#include "model/tables/Table.h"
 #include "tests/analysis/multirun/VectorCommandFixture.h"
 
 namespace {
@@ -110,6 +113,29 @@ TEST_F(HookeJeeves, ALargeToleranceEndsAfterTheStart)
     EXPECT_TRUE(hj->Execute()) << Last();
     EXPECT_TRUE(LoggedCode(37, 162));
     EXPECT_EQ(hj->points.size(), 1u);
+}
+
+// The result table reads back with the program's table reader, its column "Критерий оптимальности" included:
+// one row for the start k = 1500 N/m, where |z + 0.01 m| = 0.01 - g / 1500 and the scaled step is 0.1.
+TEST_F(HookeJeeves, TheResultTableReadsBackAsATable)
+{
+    ASSERT_TRUE(Load(std::string(kSearch) + "flag lo = minimum:;\nscalar coarse = 0.1;\n"));
+    dmsComOptimizeHookeJeeves* hj = MakeSearch("dev", "lo", {{3, "coarse"}});
+    ASSERT_TRUE(hj->Verify()) << Last();
+    EXPECT_TRUE(hj->Execute()) << Last();
+    saMapFile source((tmp.path() / "project" / "Hj.tbl").string());
+    TableD table;
+    ASSERT_TRUE(table.Read(source)) << table.ReadError().code << " line " << table.ReadError().line << "\n"
+                                    << Table("Hj");
+    ASSERT_EQ(table.ValueColumnCount(), 5);
+    const char* names[] = {"НомерИтерации", "k", "dev", "ЦелеваяФункция", "Критерий оптимальности"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(toUtf8(table.ColumnName(i)), names[i]) << i;
+    ASSERT_EQ(table.RowCount(), 1);
+    const double deviation = 0.01 - kGravity / 1500.0;
+    const double row[] = {1, 1500, deviation, deviation, 0.1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(table.Value(i, 0), row[i], 5e-7) << i;
 }
 
 TEST_F(HookeJeeves, ADirectionSwitchedBackToMinimumMinimisesAgain)

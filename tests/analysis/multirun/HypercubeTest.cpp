@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "base/TextCodec.h"
+#include "model/language/saFile.h"
+#include "model/tables/Table.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
@@ -125,6 +128,32 @@ TEST_F(Hypercube, AStopAfterTheFirstLineKeepsItsSpread)
     EXPECT_FALSE(h->results[1].has_value());
     const std::string table = Written("H1.tbl");
     EXPECT_NE(table.find("2\tОшибка расчета критерия\t\r\n"), std::string::npos) << table;
+}
+
+// The result table of a run where the second scalar got no result reads back with the program's table
+// reader: the first row holds the spread along the mass, 2 g / 1000 (to the six written digits), the
+// second the failure text, which reads as not-a-number.
+TEST_F(Hypercube, AResultTableWithAFailedCellReadsBack)
+{
+    ASSERT_TRUE(Load(kBounds));
+    dmsComSensitivityHC* h = Command({Find("mass"), Find("k")}, {Find("mLo"), Find("kLo")}, {Find("mHi"), Find("kHi")},
+                                     {Find("three"), Find("two")}, {Find("z")});
+    ASSERT_TRUE(h->Verify()) << Last();
+    services.remaining = 3;
+    ASSERT_TRUE(h->Execute()) << Last();
+    saMapFile source((tmp.path() / "project" / "H1.tbl").string());
+    TableD table;
+    ASSERT_TRUE(table.Read(source)) << table.ReadError().code << " line " << table.ReadError().line << "\n"
+                                    << Written("H1.tbl");
+    ASSERT_EQ(table.ValueColumnCount(), 2);
+    EXPECT_EQ(toUtf8(table.ColumnName(0)), "Номер_входного_параметра");
+    EXPECT_EQ(table.ColumnName(1), "max_diff_z");
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.Cell(0, 0), 1);
+    EXPECT_NEAR(table.Value(1, 0), 2 * kG / 1000, 5e-7);
+    EXPECT_EQ(table.Cell(0, 1), 2);
+    EXPECT_TRUE(std::isnan(table.Cell(1, 1)));
+    EXPECT_NE(table.NotANumberAt(1), nullptr);
 }
 
 TEST_F(Hypercube, CheckRefusesBadParametersAndGridsPastTheLimit)

@@ -333,4 +333,114 @@ TEST(TableText, AResultFileOfACommandReadsBack)
                 << r << " " << i;
 }
 
+// A column declaration whose name is several words, as the result files of the optimisation commands write
+// "Критерий оптимальности []", reads back with the words of its name; the table writer writes such a name so
+// that it reads back again. Words without a blank before the bracket, or split by a line end, stay refused.
+TEST(TableText, ANameOfSeveralWordsReadsBack)
+{
+    TableD table;
+    ASSERT_TRUE(ReadText(table, fromUtf8("3\r\nНомерИтерации []\r\nЦелеваяФункция []\r\nКритерий оптимальности "
+                                         "[]\r\n1\t2.500000\t0.100000\r\n")))
+        << table.ReadError().code << " line " << table.ReadError().line;
+    ASSERT_EQ(table.ValueColumnCount(), 3);
+    EXPECT_EQ(toUtf8(table.ColumnName(0)), "НомерИтерации");
+    EXPECT_EQ(toUtf8(table.ColumnName(1)), "ЦелеваяФункция");
+    EXPECT_EQ(toUtf8(table.ColumnName(2)), "Критерий оптимальности");
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.Cell(0, 0), 1);
+    EXPECT_EQ(table.Cell(1, 0), 2.5);
+    EXPECT_EQ(table.Cell(2, 0), 0.1);
+
+    ASSERT_TRUE(ReadText(table, "2 first half [m] b [s] 1 2")) << table.ReadError().code;
+    EXPECT_EQ(table.ColumnName(0), "first half");
+    EXPECT_EQ(table.ColumnUnit(0)->exponents, Parsed("m").exponents);
+    EXPECT_EQ(table.ColumnName(1), "b");
+
+    TempDir dir;
+    Table named(2, 0, false);
+    named.SetColumnName(0, "Sub.v");
+    named.SetColumnName(1, "step size");
+    named.SetColumnUnit(1, Parsed("mm"));
+    const double row[2] = {1.5, -2};
+    named.AddRow(row);
+    const auto file = (dir / "named.tbl").string();
+    ASSERT_TRUE(named.Write(file, {}));
+    saMapFile source(file);
+    TableD back;
+    ASSERT_TRUE(back.Read(source)) << back.ReadError().code << " " << readFile(file);
+    EXPECT_EQ(back.ColumnName(1), "step size");
+    EXPECT_DOUBLE_EQ(back.Factor(1), 1e-3);
+    EXPECT_EQ(back.Cell(1, 0), -2);
+
+    for (const char* text : {"2 a b[s] 1 2", "1 a b\n[s] 1", "1 a\tb.c [s] 1", "2 a[m] b 1 2"}) {
+        EXPECT_FALSE(ReadText(table, text)) << text;
+        EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT) << text;
+    }
+}
+
+// The cell text the result files write where a value could not be computed reads as not-a-number, kept with
+// its place like a "nan"; the rows after it read on.
+TEST(TableText, ACellWhoseValueCouldNotBeComputedReadsAsNotANumber)
+{
+    Table table;
+    const std::string text = fromUtf8("2\r\nНомер_входного_параметра []\r\nmax_diff_z [m]\r\n1\t0.019613\t\r\n"
+                                      "2\tОшибка расчета критерия\t\r\n3\t0.5\t\r\n");
+    ASSERT_TRUE(ReadText(table, text)) << table.ReadError().code << " line " << table.ReadError().line;
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.Cell(1, 0), 0.019613);
+    EXPECT_TRUE(std::isnan(table.Cell(1, 1)));
+    EXPECT_EQ(table.Cell(0, 2), 3);
+    EXPECT_EQ(table.Cell(1, 2), 0.5);
+    const dmsErrorTF* at = table.NotANumberAt(1);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->line, 5);
+    EXPECT_EQ(at->column, 3);
+    EXPECT_EQ(table.NotANumberAt(0), nullptr);
+
+    // Only the whole text, after no sign, is such a cell.
+    for (const char* cell : {"Ошибка расчета", "Ошибка расчета критерия2", "-Ошибка расчета критерия"}) {
+        EXPECT_FALSE(ReadText(table, fromUtf8(std::string("1 x[m] 1 ") + cell + " 2"))) << cell;
+        EXPECT_NE(table.ReadError().code, 0) << cell;
+    }
+}
+
+// A table whose columns have no names writes them as "0.", "1.", ... and reads back with those names, its
+// units and its values.
+TEST(TableText, ColumnsWithoutNamesReadBackWithTheirNames)
+{
+    TempDir dir;
+    Table table(3, 0, false);
+    table.SetColumnUnit(0, Parsed("m"));
+    table.SetColumnUnit(1, Parsed("kg m / s2"));
+    const double rows[2][3] = {{0.25, -3, 7}, {1, 2e-3, -kInf}};
+    for (const auto& row : rows)
+        table.AddRow(row);
+    ASSERT_EQ(table.ColumnName(1), "1.");
+    const auto first = (dir / "first.tbl").string();
+    ASSERT_TRUE(table.Write(first, {}));
+    saMapFile source(first);
+    TableD back;
+    ASSERT_TRUE(back.Read(source)) << back.ReadError().code << " " << readFile(first);
+    ASSERT_EQ(back.ValueColumnCount(), 3);
+    ASSERT_EQ(back.RowCount(), 2);
+    const char* units[] = {"m", "kg m / s2", ""};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.ColumnName(i), std::to_string(i) + ".");
+        const Unit expected = *units[i] ? Parsed(units[i]) : Unit{};
+        EXPECT_EQ(back.ColumnUnit(i)->exponents, expected.exponents) << i;
+        EXPECT_DOUBLE_EQ(back.Factor(i), expected.factor) << i;
+        for (std::int64_t r = 0; r < 2; ++r)
+            EXPECT_EQ(back.Cell(i, r), rows[r][i]) << i << " " << r;
+    }
+    const auto second = (dir / "second.tbl").string();
+    ASSERT_TRUE(back.Write(second, {}));
+    EXPECT_EQ(readFile(second), readFile(first));
+
+    // A number of another form is no name.
+    for (const char* text : {"1 1.5 [m] 2", "1 0 [m] 2", "1 0.e1 [m] 2", "1 0. 2"}) {
+        EXPECT_FALSE(ReadText(back, text)) << text;
+        EXPECT_EQ(back.ReadError().code, 39) << text;
+    }
+}
+
 }  // namespace
