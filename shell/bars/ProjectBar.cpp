@@ -1,11 +1,14 @@
 #include "shell/bars/ProjectBar.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QLayout>
 #include <QPixmap>
 #include <QDoubleValidator>
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -333,6 +336,12 @@ void ProjectBar::Rebuild(int type, bool force)
             action->setToolTip(QStringLiteral("%1").arg(b.command));
         actions_[b.command] = action;
     }
+    // The bar places its items in rows itself (PlaceRows): the toolbar's own single row must never run out of
+    // room, or it would hide the last items behind its extension button.
+    for (QAction* item : actions())
+        if (QWidget* widget = widgetForAction(item))
+            widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    updateGeometry();
     ShowSettings();
     // The frame's menus show the pictures of the commands they share with the buttons now on the bar.
     if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && parentWidget() == frame)
@@ -341,6 +350,122 @@ void ProjectBar::Rebuild(int type, bool force)
         stepHooks().reset();
     if (type == 2 && counter_ && stepHooks().attach)
         stepHooks().attach(counter_, stepLimit);
+}
+
+namespace {
+
+// The size an item of the bar takes in its row.
+QSize ItemSize(const QWidget* widget)
+{
+    return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+}
+
+}  // namespace
+
+int ProjectBar::RowHeight() const
+{
+    int height = kButtonImageSize;
+    for (QAction* item : actions())
+        if (const QWidget* widget = widgetForAction(item); widget && item->isVisible())
+            height = std::max(height, ItemSize(widget).height());
+    return height;
+}
+
+int ProjectBar::PlaceRows(int width, bool move) const
+{
+    const QLayout* own = layout();
+    const QMargins margins = own ? own->contentsMargins() : QMargins();
+    const int spacing = own ? std::max(own->spacing(), 0) : 0;
+    const int room = std::max(width - margins.left() - margins.right(), 1);
+    const int rowHeight = RowHeight();
+    struct Item {
+        QWidget* widget;
+        QSize size;
+        bool separator;
+    };
+    std::vector<Item> items;
+    for (QAction* action : actions())
+        if (QWidget* widget = widgetForAction(action); widget && action->isVisible())
+            items.push_back({widget, ItemSize(widget), action->isSeparator()});
+    int rows = 0;
+    std::size_t start = 0;
+    while (start < items.size()) {
+        // A separator at the start of a row is not shown.
+        while (start < items.size() && items[start].separator) {
+            if (move)
+                items[start].widget->setGeometry(0, 0, 0, 0);
+            ++start;
+        }
+        if (start == items.size())
+            break;
+        // The items that fit into the row; the row ends at its last separator when the next item does not fit.
+        std::size_t end = start;
+        int x = 0;
+        std::size_t lastSeparator = 0;
+        while (end < items.size()) {
+            const int next = x + (end == start ? 0 : spacing) + items[end].size.width();
+            if (next > room && end > start)
+                break;
+            if (items[end].separator)
+                lastSeparator = end;
+            x = next;
+            ++end;
+        }
+        if (end < items.size() && lastSeparator > start)
+            end = lastSeparator;
+        if (move) {
+            const int y = margins.top() + rows * (rowHeight + spacing);
+            int left = margins.left();
+            for (std::size_t i = start; i < end; ++i) {
+                const QSize size = items[i].size;
+                items[i].widget->setGeometry(left, y + (rowHeight - size.height()) / 2, size.width(), size.height());
+                left += size.width() + spacing;
+            }
+        }
+        ++rows;
+        start = end;
+    }
+    return std::max(rows, 1);
+}
+
+QSize ProjectBar::sizeHint() const
+{
+    const QLayout* own = layout();
+    const QMargins margins = own ? own->contentsMargins() : QMargins();
+    const int spacing = own ? std::max(own->spacing(), 0) : 0;
+    int single = margins.left() + margins.right();
+    for (QAction* item : actions())
+        if (const QWidget* widget = widgetForAction(item); widget && item->isVisible())
+            single += ItemSize(widget).width() + spacing;
+    const int rows = std::min(width() > 0 ? PlaceRows(width(), false) : 1, 2);
+    return {single, margins.top() + margins.bottom() + rows * RowHeight() + (rows - 1) * spacing};
+}
+
+QSize ProjectBar::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), kButtonImageSize * 2), hint.height()};
+}
+
+bool ProjectBar::event(QEvent* event)
+{
+    const bool done = QToolBar::event(event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+    case QEvent::StyleChange: {
+        // After the toolbar's own layout has placed the items in one row, they go into rows of the bar's width.
+        const int rows = PlaceRows(width(), true);
+        if (rows != rows_) {
+            rows_ = rows;
+            updateGeometry();
+        }
+        break;
+    }
+    default: break;
+    }
+    return done;
 }
 
 void ProjectBar::ShowSettings()

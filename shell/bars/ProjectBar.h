@@ -103,7 +103,21 @@ public:
     // keeps it with the current project; false (old value back, message logged) for a value they refuse.
     bool ApplyField(int id);
 
+    // The rows the buttons and fields take at the bar's width: a set wider than the bar wraps to the next row at
+    // the last separator that still fits (at the last button that fits when its row has no separator). The bar
+    // is as high as its rows, but never higher than two; a third row lies below its foot.
+    int rows() const { return rows_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Places the bar's items in rows for the width; returns the number of rows.
+    int PlaceRows(int width, bool move) const;
+    int RowHeight() const;
+
     QLineEdit* MakeField(int id, int tip, bool numberOnly, bool readOnly);
     void ShowSettings();
 
@@ -112,6 +126,7 @@ private:
     std::map<int, QLineEdit*> fields_;
     QSpinBox* counter_ = nullptr;
     std::map<int, QAction*> actions_;
+    int rows_ = 1;
 };
 
 }  // namespace vdbars

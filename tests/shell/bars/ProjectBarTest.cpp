@@ -1,7 +1,14 @@
 // The project bar: its button sets per project state, its run fields, and the broadcasts it follows.
+#include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -205,4 +212,87 @@ TEST_F(ProjectBarTest, EveryButtonAndFieldSaysWhatItIs)
     bar->Rebuild(2, true);
     for (int id : {101, 102, 103, 105})
         EXPECT_NE(bar->field(id), nullptr) << id;
+}
+
+// The research bar at 1366 x 768 and 1920 x 1080: every button and field of the set stands on the bar, in one row
+// or wrapped to a second row at the last separator that fits, and none is hidden behind the toolbar's extension
+// button. At 1366 pixels the set is wider than the frame, and its last three buttons (forces and accelerations,
+// the step display, the position trace) went behind the extension.
+TEST_F(ProjectBarTest, TheResearchBarWrapsToTwoRowsWhereOneIsTooNarrow)
+{
+    OpenFourbar();
+    InstallFramePanels(*frame);
+    ProjectBar* bar = InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->projectState = [] { return 2; };
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const std::filesystem::path folder = review && *review ? review : MEKVORA_SCREENS_DIR;
+    std::filesystem::create_directories(folder);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        frame->showNormal();
+        frame->resize(size);
+        bar->Update(true);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(bar->barType(), 2);
+        ASSERT_EQ(frame->size(), size);
+        // The whole set in one row (separators and the spacing between items included) would need this width.
+        const QMargins margins = bar->layout()->contentsMargins();
+        int single = margins.left() + margins.right() - bar->layout()->spacing();
+        int buttons = 0;
+        for (QAction* action : bar->actions())
+            if (QWidget* widget = bar->widgetForAction(action))
+                single +=
+                    widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize()).width() +
+                    bar->layout()->spacing();
+        const int expectedRows = single > bar->width() ? 2 : 1;
+        EXPECT_EQ(bar->rows(), expectedRows) << name;
+        if (size.width() == 1366)
+            EXPECT_EQ(bar->rows(), 2);
+        const QToolButton* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!extension || !extension->isVisible()) << name;
+        // Every command button and field is shown inside the bar, and no two overlap.
+        std::vector<QRect> taken;
+        for (QAction* action : bar->actions()) {
+            QWidget* widget = bar->widgetForAction(action);
+            if (!widget || action->isSeparator())
+                continue;
+            ++buttons;
+            const QRect place = widget->geometry();
+            EXPECT_TRUE(widget->isVisible()) << name << ", item " << action->data().toInt();
+            EXPECT_TRUE(bar->rect().contains(place))
+                << name << ", item " << action->data().toInt() << " at " << place.x() << "," << place.y() << " "
+                << place.width() << "x" << place.height() << " in " << bar->width() << "x" << bar->height();
+            EXPECT_GE(place.width(), 16) << name << ", item " << action->data().toInt();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(other.intersects(place)) << name << ", item " << action->data().toInt();
+            taken.push_back(place);
+        }
+        EXPECT_EQ(buttons, 26 + 5) << name;
+        // The bar is as high as its rows; the windows below it start below its foot.
+        const int rowHeight = bar->widgetForAction(bar->buttonAction(1211))->height();
+        EXPECT_GE(bar->height(), expectedRows * rowHeight) << name;
+        EXPECT_LT(bar->height(), (expectedRows + 1) * rowHeight) << name;
+        const QWidget* below = frame->centralWidget();
+        ASSERT_NE(below, nullptr);
+        EXPECT_GE(below->mapTo(frame, QPoint(0, 0)).y(), bar->mapTo(frame, QPoint(0, bar->height())).y()) << name;
+
+        // The picture of the frame for review; the last three buttons are drawn in it, each with its picture.
+        const QImage picture = frame->grab().toImage();
+        ASSERT_FALSE(picture.isNull());
+        const std::filesystem::path file = folder / ("research-bar-" + name + ".png");
+        EXPECT_TRUE(picture.save(QString::fromStdString(file.string())));
+        for (int command : {1203, 201, 1211}) {
+            const QWidget* button = bar->widgetForAction(bar->buttonAction(command));
+            ASSERT_NE(button, nullptr) << command;
+            const QRect place(button->mapTo(frame, QPoint(0, 0)), button->size());
+            ASSERT_TRUE(picture.rect().contains(place)) << name << ", button " << command;
+            std::set<QRgb> colours;
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x)
+                    colours.insert(picture.pixel(x, y));
+            EXPECT_GT(colours.size(), 4u) << name << ", button " << command;
+        }
+    }
 }

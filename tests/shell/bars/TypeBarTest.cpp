@@ -10,6 +10,8 @@
 
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
+#include "model/core/TypeCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/bars/TypeBar.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
@@ -266,4 +268,47 @@ TEST_F(TypeBarTest, TheBookOpensOnTheBarsTypeOrOnTheCommandsWhileTheModelIsFixed
         if (c.fixed)
             store->ReleaseModel();
     }
+}
+
+// A parameter's caption is the string of the class caption's number + 1 + the parameter's index; the table held
+// none, so the object editor's cells read "#1", "#2" for a scalar's value or a point's coordinates. The captions
+// are the parameters' descriptions of the vocabulary.
+TEST_F(TypeBarTest, ParametersAreCaptionedWithTheirDescriptions)
+{
+    OpenFourbar();
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    ASSERT_NE(dictionary, nullptr);
+    // The texts come from the frame's string table, as the program installs it.
+    const dmsFrameHooks kept = dmsDictionary::FrameHooks();
+    dmsFrameHooks hooks = kept;
+    hooks.loadResourceString = [](int32_t id) { return vdShell_0E::Instance()->LoadResourceString(id); };
+    dmsDictionary::SetFrameHooks(hooks);
+    struct Case {
+        int type;
+        int method;
+        int index;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {1021, dmsMethod::DEFINE, 0, "Значение скаляра"},
+        {1011, dmsMethod::DEFINE, 0, "Координата X точки в СК текущего агрегата"},
+        {1011, dmsMethod::DEFINE, 2, "Координата Z точки в СК текущего агрегата"},
+        {1011, dmsMethod::POINT_CYL, 1, "Радиус точки в цилиндрической СК текущего агрегата"},
+        {1011, dmsMethod::POINT_PVR, 1, "Вектор направления сдвига"},
+        {1021, dmsMethod::INTEGRAL, 2, "Верхний предел интеграла"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toUtf8(dictionary->GetParamCaption(c.type, c.method, c.index)), c.caption)
+            << c.type << " " << c.method << " " << c.index;
+    // No parameter caption stands at the number of a class's own caption: the class menus keep their texts.
+    for (int i = 0; i < dictionary->ClassCount(); ++i) {
+        const dmsClassInfo& info = dictionary->Classes()[i];
+        if (info.captionId < 9000 || info.methodCode == dmsMethod::REFERENCE)
+            continue;
+        const std::string own = toUtf8(dictionary->GetClassCaption(info.typeCode, info.methodCode));
+        for (const auto& [index, description] : info.paramDescriptions)
+            if (index < info.declaredParamCount && !description.empty())
+                EXPECT_NE(own, description) << info.keyword << " " << index;
+    }
+    dmsDictionary::SetFrameHooks(kept);
 }

@@ -11,6 +11,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/IFixable.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/desktop/BodyWorker.h"
 #include "shell/desktop/UnitSelector.h"
 #include "shell/vdShell_0E.h"
@@ -90,11 +91,23 @@ TEST_F(WindowsTest, ScreenshotsOfTheDesktopWithRussianNames)
     OpenThroughMenu(fromUtf8(path.string()));
     store = dmsObjectStore::Current();
     ASSERT_NE(store, nullptr) << OutputText();
+    // The captions come from the frame's string table, as the program installs it.
+    const dmsFrameHooks kept = dmsDictionary::FrameHooks();
+    dmsFrameHooks hooks = kept;
+    hooks.loadResourceString = [](int32_t id) { return vdShell_0E::Instance()->LoadResourceString(id); };
+    dmsDictionary::SetFrameHooks(hooks);
     vddesk::EditInDesktop(store->FindByName(fromUtf8("центр")));
     ASSERT_NE(Desk(), nullptr);
     Desk()->SelectParameter(0);
+    // The point's coordinate cells are named by their parameters' captions; they read "#1" to "#3".
+    ASSERT_GE(Desk()->cells()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Desk()->cells()->item(i)->toolTip(),
+                  QStringLiteral("Координата %1 точки в СК текущего агрегата").arg(QChar(u"XYZ"[i])))
+            << i;
     Screenshot(Desk(), "desktop-russian");
     Desk()->CancelCommand();
+    dmsDictionary::SetFrameHooks(kept);
 }
 
 TEST_F(WindowsTest, TheUnitDialogSetsTheUnitOfATypedValueAndRefusesANonUnit)
