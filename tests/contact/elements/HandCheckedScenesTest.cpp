@@ -486,4 +486,20 @@ TEST_F(HandCheckedScenes, AKernelBoxRestsOnTheMiddleOfAFloorBox)
     }
 }
 
+// The kernel box set 20 µm into a kernel plane (less than its static depth m g / k) is found pressed in and stays
+// out of contact until it has been apart: it falls freely through the plane, z = z0 − g t² / 2, never rising. Its
+// top corners and edges crossed the plane last, from above, while the box lay below it: taken into contact, they
+// marked the bottom face fresh, 0.1 m deep, and the box was thrown 3 m up.
+TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
+{
+    const double start = 0.05 - 2e-5;
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, 0, 0, 0, -2e-5}, 0.3), {{"B", {0, 0, start}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        ASSERT_NEAR(frames.places[i][0].z, start - kG * t * t / 2, 1e-9) << t;
+    }
+}
+
 }  // namespace
