@@ -486,6 +486,24 @@ TEST_F(HandCheckedScenes, AKernelBoxRestsOnTheMiddleOfAFloorBox)
     }
 }
 
+// The kernel box let go 0.1 mm over the floor box 3 m from its middle, where the floor's top (a rounded box,
+// z = c ((1 − (x / a)^4)^(1/4) − 1) with a = 10, c = 0.5) has dropped 1.0156 mm: it never rises above where it was
+// let go and stays on the floor, its centre within 0.1 mm of that drop less m g / k below half its height (the
+// tolerance holds the box's tilt on the top's slope of 1.36e-3). It was thrown 3.8 m up.
+TEST_F(HandCheckedScenes, AKernelBoxOffTheMiddleOfAFloorBoxStaysOnIt)
+{
+    const double drop = 0.5 * (std::pow(1 - std::pow(0.3, 4), 0.25) - 1);
+    EXPECT_NEAR(drop, -1.01559e-3, 1e-8);
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 3, 0, 0, 0, 1e-4}, 0.3), {{"B", {3, 0, 0.0501}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    double highest = 0;
+    for (const auto& place : frames.places)
+        highest = std::max(highest, place[0].z);
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 + drop - kG / 1e5, 1e-4);
+}
+
 // The kernel box set 20 µm into a kernel plane (less than its static depth m g / k) is found pressed in and stays
 // out of contact until it has been apart: it falls freely through the plane, z = z0 − g t² / 2, never rising. Its
 // top corners and edges crossed the plane last, from above, while the box lay below it: taken into contact, they
