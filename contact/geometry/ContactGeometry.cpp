@@ -1,7 +1,11 @@
 #include "contact/geometry/ContactGeometry.h"
 
+#include <cmath>
+
 #include "base/CalcSettings.h"
 #include "contact/geometry/KernelAccess.h"
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 #include "contact/topology/ContactTopology.h"
 
 namespace Mekvora::Contact::Geometry {
@@ -101,9 +105,28 @@ void ParameterizedSurface::UnitTangentsAt(double u, double v, Vector3& tu, Vecto
     tv = ToGlobalDirection(*placement, lv * (1.0 / length(lv)));
 }
 
+// The foot equations hold at the farthest point of a convex surface as at its nearest: from a point of a rounded
+// floor box near the pole of its angles, 0.1 mm under a box's bottom edge, the solve ended on the floor's far end,
+// 9.8 m away, and that end, taken for the nearest point, threw the box off. A foot farther than the start is no
+// answer: a super-ellipsoid's foot on its implicit form is taken when it is nearer, else the start stays.
 void ConvexSurface::LocalNearestParameters(const Vector3& target, const Vector3&, double& u, double& v) const
 {
+    const double startU = u, startV = v;
+    const double startGap = length(LocalPointAt(u, v) - target);
     SolveFootParameters(target, u, v);
+    if (!std::isfinite(startGap) || length(LocalPointAt(u, v) - target) <= startGap)
+        return;
+    double footU = startU, footV = startV;
+    const auto* shape = dynamic_cast<const SuperEllipsoid*>(this);
+    if (shape &&
+        Numerics::SuperEllipsoidFootParameters(*shape, ToGlobalPoint(Placement(), target), true, footU, footV) &&
+        length(LocalPointAt(footU, footV) - target) < startGap) {
+        u = footU;
+        v = footV;
+    } else {
+        u = startU;
+        v = startV;
+    }
 }
 
 bool ParameterizedCurve::ParameterInRange(double t) const { return CurveParameterInRange(range, t, UnitPrecision()); }

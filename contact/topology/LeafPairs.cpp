@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "contact/geometry/RGKSurface.h"
 #include "contact/numerics/SphereLinePlane.h"
@@ -188,6 +189,35 @@ double VertexReach(const ContactFace& face)
     return any ? length(high - low) : 0.0;
 }
 
+// Whether a flat face meeting at the vertex or edge `feature` turns its outside within 45° of `normal`, the normal
+// of the other body's face that the feature meets: the feature's body then lies beyond it, on the face's side, and
+// the feature crossing the face is not a touch from outside. A box sunk through a plane crossed it with its top
+// corners last; taken into contact 0.1 m deep (with the faces they marked), they threw the box 3 m up.
+bool BodyBeyondFeature(const ContactTopology& feature, const Vector3& normal)
+{
+    static const double facing = std::cos(std::numbers::pi / 4.0);
+    const auto awayFrom = [&](const ContactTopology* face) {
+        if (!face || face->Kind() != Face)
+            return false;
+        const auto* plane =
+            dynamic_cast<const Geometry::RGKPlane*>(static_cast<const ContactFace*>(face)->geometry.get());
+        if (!plane)
+            return false;
+        const Vector3 m = Numerics::MakePlaneFaceFrame(*plane).normal;
+        return dot(m, normal) > facing * length(m) * length(normal);
+    };
+    if (feature.Kind() == Topology::TopologyKind::Vertex) {
+        for (const auto& weak : static_cast<const ContactVertex&>(feature).faces)
+            if (awayFrom(weak.lock().get()))
+                return true;
+    } else if (feature.Kind() == Edge) {
+        for (const auto& weak : static_cast<const ContactEdge&>(feature).adjacentFaces)
+            if (awayFrom(weak.lock().get()))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -229,11 +259,19 @@ bool LeafTopologyPair::Run(bool tracked)
         return true;
     }
     RegisterContactPair(*this, geometryPair);
+    const bool inContactBefore = geometryPair->inContact;
     if (tracked && RecordsContactHistory()) {
-        wasInContact = geometryPair->inContact;
+        wasInContact = inContactBefore;
     }
     if (!(tracked ? geometryPair->EvaluateTracked() : geometryPair->Evaluate())) {
         return false;
+    }
+    // A vertex or an edge entering contact with a face while its own body lies beyond it stays out (see
+    // BodyBeyondFeature); pressed in, it enters again only once it has been apart.
+    if (!inContactBefore && geometryPair->inContact && first->Kind() == Face &&
+        (second->Kind() == Topology::TopologyKind::Vertex || second->Kind() == Edge) &&
+        BodyBeyondFeature(*second, geometryPair->normal)) {
+        geometryPair->inContact = false;
     }
 
     // By address: the topologies are shared with other pairs evaluated on other threads (see SideOf).

@@ -420,4 +420,104 @@ TEST_F(HandCheckedScenes, AKernelCubeRestsOnAFloorBox)
     EXPECT_NEAR(frames.places.back()[0].z, 0.1 - kG / 1e5, 1e-7);
 }
 
+// A kernel box (0.4 x 0.4 x 0.1 m, 1 kg, moved so that the kernel's faces carry its contact) on a floor of the
+// contact shapes ("box": 20 x 4 x 1 m, its top at z = 0; "cylinder": radius 0.5 along x, its top at z = 0) or on a
+// kernel plane, Kelvin-Voigt 1e5 N/m with restitution 0.5 for 1 kg and, with mu, Coulomb friction with breakaway
+// 1 mm/s. The box's centre stands at x0 along the floor and lift + 0.05 over it, moving along it at v0; the floor
+// and the box are turned by `degrees` about y, gravity down.
+struct KernelBoxScene {
+    const char* floor;
+    double x0, mu, v0, degrees, lift;
+};
+
+std::string KernelBoxOnFloor(const KernelBoxScene& c, double span)
+{
+    const double theta = c.degrees * kPi / 180, s = std::sin(theta), co = std::cos(theta);
+    auto at = [&](double a, double b, double z) {
+        return Number(a * co - z * s) + " [m], " + Number(b) + " [m], " + Number(a * s + z * co) + " [m]";
+    };
+    std::string t = "body G = body();\n";
+    const std::string floor = c.floor;
+    if (floor == "box")
+        t += "point GO = point(" + at(0, 0, -0.5) + ");\nnode GN = node(GO, 0 [rad], " + Number(-theta) +
+             " [rad], 0 [rad]);\nsolid P = box(GN, 20 [m], 4 [m], 1 [m], density = 1);\n";
+    else if (floor == "cylinder")
+        t += "point E1 = point(" + at(-2, 0, -0.5) + ");\npoint E2 = point(" + at(2, 0, -0.5) +
+             ");\nsolid P = cylinder(E1, E2, 0.5 [m], density = 1);\n";
+    else
+        t += "vector nP = vector(" + Number(-s) + ", 0, " + Number(co) +
+             ");\nplane P = plane(nP, 0, l1 = 20 [m], l2 = 20 [m]);\n";
+    t += "body G < (P);\nset ground = G;\nbody B = body();\npoint O = point(" + at(c.x0, 0, 0.05 + c.lift) +
+         ");\npoint OL = point(" + at(c.x0, 0, 0.05 + c.lift - 1) + ");\nnode NB = node(OL, 0 [rad], " +
+         Number(-theta) +
+         " [rad], 0 [rad]);\nsolid Bx = box(NB, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+         "vector upz = vector(0, 0, 1);\nsolid S = move(Bx, upz, 1 [m]);\nbody B < (O, S);\n"
+         "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n";
+    if (c.mu > 0)
+        t += "template F = coulomb(" + Number(c.mu) +
+             ", 0.001 [m/s], 0.002 [m/s], k_r = 1);\ntemplate T = contactParameters(N, frictionParameters = F);\n";
+    else
+        t += "template T = contactParameters(N);\n";
+    t += "force K = contactGG(S, P, T);\n" + kDown;
+    if (c.v0 != 0)
+        t += "vector along = vector(" + Number(co) + ", 0, " + Number(s) +
+             ");\ncondition v0 = transVelocity(G, along, B, O, " + Number(c.v0) + " [m/s]);\n";
+    t += "command run = constRK4(" + Number(span) + " [s], 0.0001 [s], stepOut = 10);\n";
+    return t;
+}
+
+// The kernel box let go 0.1 mm over the middle of the floor box rests with its centre m g / k below half its
+// height, with Coulomb friction or without. The floor's nearest point to the box's bottom edges, near the pole of
+// its angles, was solved onto its far end 9.8 m away: without friction that depth threw the box up, with friction
+// the run stopped at its first step on the acceleration limit.
+TEST_F(HandCheckedScenes, AKernelBoxRestsOnTheMiddleOfAFloorBox)
+{
+    for (const double mu : {0.0, 0.5}) {
+        SCOPED_TRACE(mu);
+        ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 0, mu, 0, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, false, false))
+            << Last();
+        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+        double highest = 0;
+        for (const auto& place : frames.places)
+            highest = std::max(highest, place[0].z);
+        EXPECT_LE(highest, 0.0501 + 1e-9);
+        EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
+        EXPECT_NEAR(frames.places.back()[0].x, 0.0, 1e-9);
+    }
+}
+
+// The kernel box let go 0.1 mm over the floor box 3 m from its middle, where the floor's top (a rounded box,
+// z = c ((1 − (x / a)^4)^(1/4) − 1) with a = 10, c = 0.5) has dropped 1.0156 mm: it never rises above where it was
+// let go and stays on the floor, its centre within 0.1 mm of that drop less m g / k below half its height (the
+// tolerance holds the box's tilt on the top's slope of 1.36e-3). It was thrown 3.8 m up.
+TEST_F(HandCheckedScenes, AKernelBoxOffTheMiddleOfAFloorBoxStaysOnIt)
+{
+    const double drop = 0.5 * (std::pow(1 - std::pow(0.3, 4), 0.25) - 1);
+    EXPECT_NEAR(drop, -1.01559e-3, 1e-8);
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 3, 0, 0, 0, 1e-4}, 0.3), {{"B", {3, 0, 0.0501}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    double highest = 0;
+    for (const auto& place : frames.places)
+        highest = std::max(highest, place[0].z);
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 + drop - kG / 1e5, 1e-4);
+}
+
+// The kernel box set 20 µm into a kernel plane (less than its static depth m g / k) is found pressed in and stays
+// out of contact until it has been apart: it falls freely through the plane, z = z0 − g t² / 2, never rising. Its
+// top corners and edges crossed the plane last, from above, while the box lay below it: taken into contact, they
+// marked the bottom face fresh, 0.1 m deep, and the box was thrown 3 m up.
+TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
+{
+    const double start = 0.05 - 2e-5;
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, 0, 0, 0, -2e-5}, 0.3), {{"B", {0, 0, start}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        ASSERT_NEAR(frames.places[i][0].z, start - kG * t * t / 2, 1e-9) << t;
+    }
+}
+
 }  // namespace
