@@ -284,6 +284,7 @@ bool Integrator::Integrate()
                 if (fired[static_cast<std::size_t>(i)] && switchKinds[static_cast<std::size_t>(i)] != 0)
                     timePointsOnly = false;
             const SwitchTracking kept = timePointsOnly ? KeepTracking() : SwitchTracking();
+            const std::vector<std::int32_t> signsAtFiring = switchSigns;
             bool modelKept = true;
             bool stop = false;
             if (callbacks.handleEvents && !callbacks.handleEvents(fired, modelKept, stop))
@@ -309,6 +310,7 @@ bool Integrator::Integrate()
             TrackExtrema();
             if (restored)
                 RestoreUnfiredTracking(kept);
+            CountFiredCrossingsInBand(signsAtFiring);
             NotifyStep(true);
             if (OutputFrame(outputEnabled && outputAfterEvent))
                 return true;
@@ -824,6 +826,18 @@ void Integrator::RestoreUnfiredTracking(const SwitchTracking& kept)
         directions[k] = kept.directions[k];
         previousSigns[k] = kept.previousSigns[k];
         previousSignSet[k] = kept.previousSignSet[k];
+    }
+}
+
+void Integrator::CountFiredCrossingsInBand(const std::vector<std::int32_t>& signsAtFiring)
+{
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::int32_t kind = switchKinds[k];
+        if (!fired[k] || (kind != 0 && kind != 1) || !switchValid[k] || !(targets[i] == previousTargets[i]))
+            continue;
+        if (signsAtFiring[k] != 0 && switchSigns[k] == signsAtFiring[k])
+            previousSigns[k] = 0;
     }
 }
 

@@ -321,6 +321,12 @@ private:
     // After events that only met time points and left the model as it was: the switches that did not fire
     // and kept their targets are watched on against what they had before the events.
     void RestoreUnfiredTracking(const SwitchTracking& kept);
+    // After events: a crossing switch (kinds 0 and 1) that fired at a state past its band (the bisection stops at
+    // the event time tolerance, which at the value's speed may be wider than the band) and whose value is still
+    // there after the events, with its target unchanged, counts that state as inside the band. A reform that
+    // reverses the value (a bounce) sends it back through the band at once, which is the same crossing and must
+    // not fire again; a later crossing, after the value has left the band, fires as ever.
+    void CountFiredCrossingsInBand(const std::vector<std::int32_t>& signsAtFiring);
     void StartImplicitEuler();
     void StartMultistep();
     // Gear and Park with constant step after a rebuilt model or a failed step left the state off the output grid:

@@ -1427,16 +1427,16 @@ const char* kBounceText = "sensor h = var(1 [m]);\n"
 // 1e-6 m of the floor, 4.5e-7 s at the first bounce's speed; the tops leave a band of 1e-6 m 0.45 ms after them,
 // within the step that passes them) and the event time tolerance; the height at every frame follows the closed
 // form. The Runge-Kutta methods integrate the parabolas exactly, implicit Euler's steps leave their own error
-// (g h t / 2, 1e-4 m at 1e-5 s over 2 s). The steps are those at which every located bounce lies on the near side
-// of the floor: one located past it (the bisection's 1e-6 s is 4.4e-6 m at the first bounce's speed, wider than
-// the band) makes the ball, sent back up, cross the floor again at once and bounce a second time there (explicit
-// Euler at 1 ms locates the first bounce at h = -2.8e-6 m; RK4 at 1 ms, Gear's and Park's methods at 2.5 ms and
-// 1 ms meet the same).
+// (g h t / 2, 1e-4 m at 1e-5 s over 2 s). RK4 at 1 ms and Gear's and Park's methods at 2.5 ms and 1 ms place bounces
+// past the floor (the bisection's 1e-6 s is 4.4e-6 m at the first bounce's speed, wider than the band): the ball,
+// sent back up from there, comes back through the band at once, which is the same bounce and fires no second time.
 TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
 {
     const Bounce b;
     for (const char* m : {"constRK4(2 [s], 0.01 [s])", "implicitEULER(2 [s], 0.00001 [s])",
-                          "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
+                          "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)", "constRK4(2 [s], 0.001 [s])",
+                          "constGear(2 [s], 0.0025 [s], 4)", "constGear(2 [s], 0.001 [s], 4)",
+                          "constPARK(2 [s], 0.0025 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)"}) {
         SCOPED_TRACE(m);
         SetUp();
         ASSERT_TRUE(Run(Drop(kBounceText, m), {"h", "v"})) << All();
@@ -1710,6 +1710,51 @@ TEST_F(EventReformRun, ABallBouncedByAPointSwitchComesBackAtItsTimesUnderEveryMe
         for (std::size_t i = 0; i < frames.times.size(); ++i)
             err = std::max(err, std::fabs(frames.values[i][0] - b.Height(frames.times[i])));
         EXPECT_LT(err, explicitEuler ? 2e-2 : implicitEuler ? 2e-4 : 2e-5);
+        TearDown();
+    }
+}
+
+// The ball bounced by the crossing event alone, under the steps at which the bisection (stopped at 1e-6 s, 4.4e-6 m
+// at the first bounce's speed, against a band of 1e-6 m) leaves a bounce past the floor: sent back up from below the
+// band, the ball comes back through it at once, which is no new crossing. The event fires once at every bounce, at
+// t_n (Euler's at its discrete solution's EulerHits), and the ball never goes below the floor by more than the band
+// and what the bisection's bracket leaves at the first bounce's speed.
+TEST_F(EventReformRun, ABounceLocatedPastTheFloorFiresOnceAndTheBallStaysAboveIt)
+{
+    const Bounce b;
+    const double below = 1e-6 + 1e-6 * b.v1;
+    for (const char* m : {"explicitEULER(2 [s], 0.001 [s])", "constRK4(2 [s], 0.001 [s])",
+                          "constGear(2 [s], 0.0025 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor h = var(1 [m]);\n"
+                             "sensor v = var(0 [m/s]);\n"
+                             "sensor dh = diff(h, v);\n"
+                             "sensor fall = -9.80665 [m/s2] + time * 0 [m/s3];\n"
+                             "sensor dv = diff(v, fall);\n"
+                             "sensor rebound = -0.8 * v;\n"
+                             "reform bounce = updateSensor(v, rebound);\n"
+                             "event floor = reformsBySensor(list(bounce), h, 0 [m], ratio = multiply:);\n",
+                             m),
+                        {"h"}))
+            << All();
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        std::vector<double> want;
+        for (int n = 0; b.Hit(n) < 2; ++n)
+            want.push_back(b.Hit(n));
+        if (euler)
+            want = EulerHits(false, 1e-3, b.e, want.size());
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], 5e-6) << i;
+        ASSERT_FALSE(frames.times.empty());
+        double lowest = HUGE_VAL;
+        for (const auto& v : frames.values)
+            lowest = std::min(lowest, v[0]);
+        EXPECT_GE(lowest, -below);
+        if (!euler)
+            EXPECT_NEAR(frames.values.back()[0], b.Height(frames.times.back()), 2e-5);
         TearDown();
     }
 }

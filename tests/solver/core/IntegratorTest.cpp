@@ -3,6 +3,7 @@
 // switch band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -227,6 +228,61 @@ TEST(IntegratorTest, CrossingIsLocalisedWithinTheEventToleranceAndTheRunGoesOn)
     EXPECT_LE(s.eventTime, 0.333 - band + 1e-6);
     EXPECT_NEAR(s.committedTimes.back(), 0.6, 1e-12);
     EXPECT_NEAR(s.state[0], 0.6, 1e-12);
+}
+
+// A ball let go at rest 0.05 m over the floor, h' = v, v' = -g, watched by a crossing switch on h against 0 whose
+// event sends it back up at its speed (v := -v): it hits at sqrt(2 h / g) = 0.10096 s and, risen to 0.05 m again,
+// three times that later (a run of 0.45 s). The bisection stops at 1e-6 s, 1e-6 m at the hit's speed, against a band of
+// 1e-9 m: the hit is placed past the floor, from where the ball comes back through the band at once, the same crossing.
+// Each hit fires once, and the next one fires as ever; RK4 integrates the parabolas exactly.
+TEST(IntegratorTest, ACrossingPlacedPastTheBandAndReversedThereFiresOnce)
+{
+    for (const std::int32_t method : {Integrator::ConstRK4, Integrator::ExplicitEuler}) {
+        SCOPED_TRACE(method);
+        PlainSystem s(2, {1}, 1e-9, 1e-6);
+        s.state[0] = 0.05;
+        s.f = [](double, const DoubleArray& y, DoubleArray& dy) {
+            dy[0] = y[1];
+            dy[1] = -g;
+        };
+        auto& c = s.integrator.callbacks;
+        c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled[0] = 1;
+            targets[0] = 0;
+            return true;
+        };
+        c.evaluateSwitches = [&s](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid[0] = 1;
+            values[0] = s.state[0];
+            return true;
+        };
+        std::vector<double> times, heights;
+        c.handleEvents = [&](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+            EXPECT_TRUE(fired.at(0));
+            times.push_back(s.time);
+            heights.push_back(s.state[0]);
+            s.state[1] = -s.state[1];
+            return true;
+        };
+        double lowest = HUGE_VAL;
+        c.notifyStep = [&](bool committed) {
+            if (committed)
+                lowest = std::min(lowest, s.integrator.y[0]);
+        };
+        s.integrator.Configure(method, 0.001, 1e-6, 0.001, 1e-6, 1e-6, 0);
+        s.integrator.runDuration = 0.45;
+        ASSERT_TRUE(s.integrator.Integrate());
+        const double hit = std::sqrt(2 * 0.05 / g);
+        ASSERT_EQ(times.size(), 2u);
+        if (method == Integrator::ConstRK4) {
+            EXPECT_NEAR(times[0], hit, 1e-6);
+            EXPECT_NEAR(times[1], 3 * hit, 3e-6);
+        }
+        // Within the bisection's reach of the floor: 1e-6 s at the hit's speed g · hit, and the band.
+        for (const double h : heights)
+            EXPECT_LE(std::fabs(h), 1e-6 * g * hit + 1e-9);
+        EXPECT_GE(lowest, -(1e-6 * g * hit + 1e-9));
+    }
 }
 
 // y = t in steps of 0.1 from 0, watched against 0.05 (or -y against -0.05 for the downward kind): the
