@@ -103,9 +103,9 @@ void StopCurrentTask();
 bool BackgroundThreadsEnabled();
 // Tests switch threads on or off without the settings file; the next call of BackgroundThreadsEnabled sees it.
 void SetBackgroundThreadsEnabledForTesting(bool enabled);
-// Tests make every worker started from now on park at its first pause point until HoldAtPausePoint and
-// ReleaseHold (or until switched off), so that what a worker does before a test can hold it does not depend on
-// how fast the threads run.
+// Tests make every worker started while this is on park at its first pause point until ReleaseHold (a worker
+// parked stays parked when it is switched off), so that what a worker does before a test can hold it does not
+// depend on how fast the threads run.
 void SetWorkersHeldAtStartForTesting(bool held);
 // Whether the caller runs on the frame's thread (every caller counts as such while threads are off).
 bool IsOnFrameThread();

@@ -127,7 +127,8 @@ std::optional<QString> ReadTextFile(const QString& path, TextFileForm* form)
         return std::nullopt;
     QByteArray bytes = file.readAll();
     TextFileForm read;
-    read.crlf = bytes.contains("\r\n");
+    // A file of one line, or empty, says nothing of its line ends: it takes those of text files, CR LF.
+    read.crlf = bytes.contains("\r\n") || !bytes.contains('\n');
     bytes.replace("\r\n", "\n");
     bytes.replace('\r', '\n');
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));

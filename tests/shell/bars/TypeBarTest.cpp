@@ -300,15 +300,20 @@ TEST_F(TypeBarTest, ParametersAreCaptionedWithTheirDescriptions)
     for (const Case& c : cases)
         EXPECT_EQ(toUtf8(dictionary->GetParamCaption(c.type, c.method, c.index)), c.caption)
             << c.type << " " << c.method << " " << c.index;
-    // No parameter caption stands at the number of a class's own caption: the class menus keep their texts.
+    // Every parameter caption shown is its own parameter's description, or none ("#n" in the cells): a caption
+    // number two classes share with other descriptions, or one past a class's series, shows no other class's text.
     for (int i = 0; i < dictionary->ClassCount(); ++i) {
         const dmsClassInfo& info = dictionary->Classes()[i];
-        if (info.captionId < 9000 || info.methodCode == dmsMethod::REFERENCE)
+        if (info.methodCode == dmsMethod::REFERENCE || info.keyword.empty())
             continue;
-        const std::string own = toUtf8(dictionary->GetClassCaption(info.typeCode, info.methodCode));
-        for (const auto& [index, description] : info.paramDescriptions)
-            if (index < info.declaredParamCount && !description.empty())
-                EXPECT_NE(own, description) << info.keyword << " " << index;
+        for (const auto& [index, description] : info.paramDescriptions) {
+            if (index >= info.declaredParamCount)
+                continue;
+            const std::string shown = toUtf8(dictionary->GetParamCaption(info.typeCode, info.methodCode, index));
+            if (!shown.empty())
+                EXPECT_EQ(shown, description.substr(0, shown.size()))
+                    << info.keyword << " " << index << " at " << info.captionId + index + 1;
+        }
     }
     dmsDictionary::SetFrameHooks(kept);
 }

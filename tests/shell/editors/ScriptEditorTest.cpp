@@ -586,6 +586,16 @@ TEST(ModelTextEditing, AFileOfNoKnownFormIsWrittenWithCarriageReturnsAndLineFeed
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(model_text::EncodeText(*read, form), stored);
     }
+    // A file of one line or none says nothing of its line ends: an edit that adds lines writes CR LF.
+    for (const QByteArray& stored : {QByteArray(), QByteArray("scalar a = 1;")}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(stored);
+        out.close();
+        model_text::TextFileForm form;
+        ASSERT_TRUE(model_text::ReadTextFile(path, &form).has_value());
+        EXPECT_EQ(model_text::EncodeText(QStringLiteral("a\nb\n"), form), QByteArray("a\r\nb\r\n")) << stored.size();
+    }
     QFile::remove(path);
 }
 

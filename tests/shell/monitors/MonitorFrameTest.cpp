@@ -1122,7 +1122,7 @@ TEST_F(MonitorFrame, TheSelectedCurveOpensInAMonitorOfItsOwn)
 
 // "MonitorDialog" with a title and an argument sensor: the monitor takes both; its curves stand over the
 // argument's values. The title field has its caption beside it (it stood alone at the top of the dialog, a field
-// without a word of what it is for), the caption's access key leading to it.
+// without a word of what it is for), the caption naming the field as its buddy.
 TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
 {
     OpenThroughMenu(FixtureCopy());
