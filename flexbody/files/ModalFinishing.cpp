@@ -145,17 +145,13 @@ void ComputeDisplaySizes(AtomFlexData& r)
     }
     const auto m = static_cast<std::size_t>(std::max(r.modeCount, 0));
     const auto n = static_cast<std::size_t>(std::max(r.nodeCount, 0));
-    // A mode's sizes are its largest translation and rotation component whichever way they point: the
-    // mode-shape display draws the largest translation at 2 % of the body's size by dividing by it, and a
-    // mode moving the negative way would otherwise be sized by a tiny positive component, or by none.
     r.modeForceScales.assign(m, -std::numeric_limits<double>::infinity());
     r.modeMomentScales.assign(m, -std::numeric_limits<double>::infinity());
     for (std::size_t i = 0; i < m; ++i)
         for (std::size_t j = 0; j < n && i * n + j < r.modeShapes.size(); ++j) {
             const Vector6 e = r.modeShapes[i * n + j];
-            r.modeForceScales[i] = std::max({r.modeForceScales[i], std::fabs(e[0]), std::fabs(e[1]), std::fabs(e[2])});
-            r.modeMomentScales[i] =
-                std::max({r.modeMomentScales[i], std::fabs(e[3]), std::fabs(e[4]), std::fabs(e[5])});
+            r.modeForceScales[i] = std::max({r.modeForceScales[i], e[0], e[1], e[2]});
+            r.modeMomentScales[i] = std::max({r.modeMomentScales[i], e[3], e[4], e[5]});
         }
 }
 

@@ -63,11 +63,10 @@ std::string HeaderLabel(std::string_view raw)
     return "[" + std::string(raw) + " ]";
 }
 
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // Where the last word of a column name made of several words starts, for a header at start: plain words
-// split by spaces or tabs on one line, the last one followed by a blank and the bracket of its unit, as
-// the result files declare such a column ("Критерий оптимальности []"); -1 for any other text.
+// split by spaces on one line, the last one followed by a space and the bracket of its unit, as the result
+// files declare such a column ("Критерий оптимальности []"); -1 for any other text. A tab is no part of a
+// name: the writer puts tabs between the columns.
 std::int64_t LastWordOfSpacedName(std::string_view all, std::int64_t start)
 {
     const auto size = static_cast<std::int64_t>(all.size());
@@ -80,7 +79,7 @@ std::int64_t LastWordOfSpacedName(std::string_view all, std::int64_t start)
         while (p < size && dmsLexer::IsNameChar(at(p)))
             ++p;
         const std::int64_t end = p;
-        while (p < size && IsSpaceOrTab(static_cast<char>(at(p))))
+        while (p < size && at(p) == ' ')
             ++p;
         if (p == end || p >= size)
             return -1;

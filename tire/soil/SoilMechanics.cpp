@@ -329,6 +329,10 @@ ModulusUnit ModulusUnitFactor(std::string_view text, int forcePower, double& fac
         factor = numerator.unit.factor;
         return ModulusUnit::converted;
     }
+    // Any other power written with n ("(1+n)", "(n+1.0)") is not read: the value is refused rather than kept as
+    // a number of another unit.
+    if (numerator.ok && length.ok && power.find('n') != std::string_view::npos)
+        return ModulusUnit::refused;
     double exponent = 0.0;
     const auto [end, error] = std::from_chars(power.data(), power.data() + power.size(), exponent);
     if (!numerator.ok || !length.ok || error != std::errc{} || end != power.data() + power.size())
@@ -342,22 +346,28 @@ ModulusUnit ModulusUnitFactor(std::string_view text, int forcePower, double& fac
     return ModulusUnit::converted;
 }
 
-}  // namespace
-
 // A unit as tables of soil constants write it, in the spelling the unit parser reads: a product sign (the middle
 // dot, the dot operator, '*', or '.' between letters: kN·s/m) is a blank, a superscript power (m², m³) a digit.
+// The file is read as bytes: the middle dot and the superscripts are taken in UTF-8 and in code page 1251 (one
+// byte each, 0xB7, 0xB2, 0xB3, never after a byte of a UTF-8 sequence).
 std::string UnitSpelling(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::string_view rest = text.substr(i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool singleByte = i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
         if (rest.starts_with("\u00b7") || rest.starts_with("\u22c5")) {
             out += ' ';
             i += rest.starts_with("\u00b7") ? 1 : 2;
         } else if (rest.starts_with("\u00b2") || rest.starts_with("\u00b3")) {
             out += rest.starts_with("\u00b2") ? '2' : '3';
             i += 1;
+        } else if (singleByte && byte == 0xB7) {
+            out += ' ';
+        } else if (singleByte && (byte == 0xB2 || byte == 0xB3)) {
+            out += byte == 0xB2 ? '2' : '3';
         } else if (text[i] == '*' || (text[i] == '.' && i > 0 && i + 1 < text.size() &&
                                       std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
                                       std::isalpha(static_cast<unsigned char>(text[i + 1])))) {
@@ -368,6 +378,8 @@ std::string UnitSpelling(std::string_view text)
     }
     return out;
 }
+
+}  // namespace
 
 bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& parameters)
 {

@@ -372,7 +372,7 @@ TEST(TableText, ANameOfSeveralWordsReadsBack)
     EXPECT_DOUBLE_EQ(back.Factor(1), 1e-3);
     EXPECT_EQ(back.Cell(1, 0), -2);
 
-    for (const char* text : {"2 a b[s] 1 2", "1 a b\n[s] 1", "1 a\tb.c [s] 1", "2 a[m] b 1 2"}) {
+    for (const char* text : {"2 a b[s] 1 2", "1 a b\n[s] 1", "1 a\tb.c [s] 1", "2 a[m] b 1 2", "1 x\ty [s] 1"}) {
         EXPECT_FALSE(ReadText(table, text)) << text;
         EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT) << text;
     }

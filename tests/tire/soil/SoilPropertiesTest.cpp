@@ -433,7 +433,9 @@ TEST(SoilPropertyFile, TheModuliUnitsWithTheSinkageExponentInThePowerConvert)
     }
     for (const char* text : {"<SoilMechProps>\nkBc = 5.3 kN/m^(n+2)\n</SoilMechProps>\n",
                              "<SoilMechProps>\nkBphi = 1515 kN/m^(n+1)\n</SoilMechProps>\n",
-                             "<SoilMechProps>\nkBc = 0.53 kN/cm^(n+1)\n</SoilMechProps>\n"}) {
+                             "<SoilMechProps>\nkBc = 0.53 kN/cm^(n+1)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBc = 5.3 kN/m^(1+n)\n</SoilMechProps>\n",
+                             "<SoilMechProps>\nkBc = 5.3 kN/m^(n+1.0)\n</SoilMechProps>\n"}) {
         SoilMechanicalParameters q;
         int line = 0;
         EXPECT_FALSE(PropertiesRead(text, q, line)) << text;
@@ -494,7 +496,11 @@ TEST(SoilPropertyFile, AUnitWithAProductSignOrASuperscriptPowerConvertsTheValue)
                           Case{"rho = 1500 kg/m\u00b3", &SoilMechanicalParameters::rho, 1500.0},
                           Case{"k1 = 100 MPa/m\u00b2", &SoilMechanicalParameters::k1, 1e8},
                           Case{"kBphi = 1515 kN/m\u00b3", &SoilMechanicalParameters::kBphi, 1.515e6},
-                          Case{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025}}) {
+                          Case{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025},
+                          // The same signs in code page 1251, one byte each.
+                          Case{"bn = 0.05 kN\xb7s/m", &SoilMechanicalParameters::bn, 50.0},
+                          Case{"c0 = 1 kN/m\xb2", &SoilMechanicalParameters::c0, 1000.0},
+                          Case{"rho = 1500 kg/m\xb3", &SoilMechanicalParameters::rho, 1500.0}}) {
         SoilMechanicalParameters p;
         int line = 0;
         ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
