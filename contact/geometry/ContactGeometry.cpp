@@ -105,10 +105,9 @@ void ParameterizedSurface::UnitTangentsAt(double u, double v, Vector3& tu, Vecto
     tv = ToGlobalDirection(*placement, lv * (1.0 / length(lv)));
 }
 
-// The foot equations hold at the farthest point of a convex surface as at its nearest: from a point of a rounded
-// floor box near the pole of its angles, 0.1 mm under a box's bottom edge, the solve ended on the floor's far end,
-// 9.8 m away, and that end, taken for the nearest point, threw the box off. A foot farther than the start is no
-// answer: a super-ellipsoid's foot on its implicit form is taken when it is nearer, else the start stays.
+// The foot equations hold at the farthest point of a convex surface as at its nearest: from a start near the pole
+// of the surface's angles the solve may end on its far side. A foot farther than the start is no answer: a
+// super-ellipsoid's foot on its implicit form is taken when it is nearer, else the start stays.
 void ConvexSurface::LocalNearestParameters(const Vector3& target, const Vector3&, double& u, double& v) const
 {
     const double startU = u, startV = v;

@@ -311,10 +311,9 @@ bool ConvexSurfaceConvexSurface::FindStartPoint()
     // origins looks better, the direction search runs from both; that direction starts it when its search ends
     // nearer (by more than the distance tolerance) and in overlap, or where it ends at the larger signed distance.
     // The signed distance of two convex shapes is the largest separation along any direction, and each search
-    // ends at the separation along its normal, so the larger one is nearer the truth: on a floor box ten times as
-    // long as it is wide, the points of the search over the four parameters lay off a corner of a box above it,
-    // and the direction between them ended on the floor's side, a metre of overlap, with the box 0.1 mm apart.
-    // Otherwise the direction between the points stays the start.
+    // ends at the separation along its normal, so the larger one is nearer the truth (the points of the search
+    // over the four parameters may lie off a corner, far from the nearest points of a long shape). Otherwise the
+    // direction between the points stays the start.
     Vector3 d = between == Vector3{} ? centres : between;
     const double tolerance = calcSettings().distance_tolerance;
     if (d != centres && OpposedPointsDistance(centres) < OpposedPointsDistance(between) - tolerance) {
@@ -552,11 +551,10 @@ bool RGKPlaneConvexSurface::OpposedPointOverFace() const
 }
 
 // Over the face the opposed point is the deepest one, and its height over the face's plane the depth. Beyond the
-// face's box it may lie across the surface from the face: a floor box crossing the lower strip of a side face of a
-// box resting on it had its far side 0.6 m behind that face's plane, and that height, taken for a depth, threw the
-// box off the floor. Where the surface's point nearest to the face's point nearest the opposed one does not face
-// the face (the floor's top under that side face), the face's edges and the faces beside it carry the contact, and
-// the face is as far from the surface as the nearest of its points, which the search of the free pair finds.
+// face's box it may lie across the surface from the face (the far side of a floor that crosses the lower strip of
+// a side face), and its height is no depth. Where the surface's point nearest to the face's point nearest the
+// opposed one does not face the face, the face's edges and the faces beside it carry the contact, and the face is
+// as far from the surface as the nearest of its points, which the search of the free pair finds.
 bool RGKPlaneConvexSurface::TrackNormal()
 {
     if (geometriesSwapped || OpposedPointOverFace())

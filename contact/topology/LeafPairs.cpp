@@ -191,8 +191,8 @@ double VertexReach(const ContactFace& face)
 
 // Whether a flat face meeting at the vertex or edge `feature` turns its outside within 45° of `normal`, the normal
 // of the other body's face that the feature meets: the feature's body then lies beyond it, on the face's side, and
-// the feature crossing the face is not a touch from outside. A box sunk through a plane crossed it with its top
-// corners last; taken into contact 0.1 m deep (with the faces they marked), they threw the box 3 m up.
+// the feature crossing the face is not a touch from outside (the top corners of a box that has sunk through a
+// plane cross it last, from the wrong side).
 bool BodyBeyondFeature(const ContactTopology& feature, const Vector3& normal)
 {
     static const double facing = std::cos(std::numbers::pi / 4.0);

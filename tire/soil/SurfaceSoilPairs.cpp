@@ -248,8 +248,8 @@ void SurfaceSoilPairCommon<J>::AcceptAnchors(const PairKinematics& k)
         p->anchored = true;
         if (p->contactElement != p->anchorElement) {
             // The slip carried over is the one left from the anchor as the commit moved it on by the step's
-            // plastic shear, not the slip of the evaluation: that counted the plastic part again, once more at
-            // every change of element, so a finer tread sheared the soil further.
+            // plastic shear: the slip of the evaluation holds that plastic part already, and would count it again
+            // at every change of element.
             const double elastic = dot(p->anchorTarget - p->anchorPosition, p->shearDirection);
             p->anchorElement = p->contactElement;
             p->anchorLocal = p->contactLocal;
