@@ -315,8 +315,8 @@ void ShapeVisualization::prepareScales()
     for (std::size_t i = 0; i < M; ++i) {
         const double force = i < d->modeForceScales.size() ? std::fabs(d->modeForceScales[i]) : 0.0;
         // The mode's own largest translation component: it stands for a missing force scale, so nothing becomes
-        // infinite (a mode that does not move stays at rest), and bounds a stored one from below: files written
-        // when the scale was the largest signed component hold 1e-12 or so for a mode that moves the negative
+        // infinite (a mode that does not move stays at rest), and bounds a stored one from below: the stored
+        // scale is the largest signed component, 1e-12 or so (or below zero) for a mode that moves the negative
         // way, which would draw it some 1e12 times too large.
         double largest = 0.0;
         for (std::size_t j = 0; j < N; ++j) {

@@ -225,10 +225,9 @@ TEST_F(FlexDisplay, AnInterfaceNodeShowsALargerGlyphAndSelectingItsBodyLightsIt)
         SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
 
-// A file written when the force scale was the largest signed component holds a scale far below the mode's largest
-// translation for a mode that moves the negative way (1e-12 here, or one of the other sign): the mode is shown with
-// its largest translation component at 2 % of the axes size, as a file with a missing scale shows it, not some 1e12
-// times larger.
+// A stored force scale is the mode's largest signed component, far below its largest translation for a mode that
+// moves the negative way (1e-12 here, or one of the other sign): the mode is shown with its largest translation
+// component at 2 % of the axes size, as a file with a missing scale shows it, not some 1e12 times larger.
 TEST_F(FlexDisplay, AStoredForceScaleBelowTheModesLargestTranslationIsBoundedByIt)
 {
     AtomFlexData d = Masses();
