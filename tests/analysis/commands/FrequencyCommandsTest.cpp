@@ -77,6 +77,61 @@ const char* const kDamper = "scalar cd = 2 [N s/m];\n"
 // direction "down" is there, gravity is added by the cases that want it.
 const std::string kPendulum = testmodels::Pendulum().Field("vector down = vector(0, 0, -1);\n").Text();
 
+// A 3 kg cart on a rail along x with a 1 kg link (central inertia 0.02) hinged about y at the cart, its centre
+// 0.8 m below the hinge, under gravity along -z.
+std::string CartPendulum()
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+           "body base < (O, ex, ey);\n"
+           "body cart = body();\n"
+           "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "MIP mc = massNode(nc, 3 [kg], tc);\n"
+           "point H = point(0 [m], 0 [m], 0 [m]);\n"
+           "body cart < (H, nc, mc);\n"
+           "joint rail = translational(base, cart, O, ex);\n"
+           "body link = body();\n"
+           "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
+           "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+           "MIP ml = massNode(nl, 1 [kg], tl);\n"
+           "body link < (C, nl, ml);\n"
+           "joint hinge = rotational(cart, link, H, ey);\n"
+           "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+}
+
+// The cart's spring of 50 N/m to the ground and its damper of 3 N·s/m along the rail.
+const char* const kCartSpringAndDamper = "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
+                                         "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n";
+
+// A 5 kg rotor with its axis along x (Ip = 0.06, It = 0.1) and its bearing points Ra and Rb at x = ∓0.2 m, over the
+// ground points Ga and Gb.
+std::string RotorAboutX()
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+           "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
+           "body base < (O, ex, ey, ez, Ga, Gb);\n"
+           "body rotor = body();\n"
+           "point C = point(0 [m], 0 [m], 0 [m]);\n"
+           "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
+           "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "MIP mr = massNode(nr, 5 [kg], tr);\n"
+           "body rotor < (C, Ra, Rb, nr, mr);\n";
+}
+
+// Springs of 1e4 N/m from the ground to both bearing points, with dampers of 20 N·s/m across the axis at each.
+const char* const kRotorBearingsWithDampers = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+                                              "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+                                              "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
+                                              "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
+                                              "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
+                                              "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n";
+
 std::string ModesHead(const std::string& project, const std::string& command)
 {
     return "// Команда модального анализа\r\n"
@@ -1486,28 +1541,9 @@ TEST_F(FrequencyCommands, AThreeMassChainHasTheEigenvaluesAndShapesOfItsMassStif
 // same.
 TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoordinates)
 {
-    const std::string text = "body base = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-                             "body base < (O, ex, ey);\n"
-                             "body cart = body();\n"
-                             "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-                             "MIP mc = massNode(nc, 3 [kg], tc);\n"
-                             "point H = point(0 [m], 0 [m], 0 [m]);\n"
-                             "body cart < (H, nc, mc);\n"
-                             "joint rail = translational(base, cart, O, ex);\n"
-                             "body link = body();\n"
-                             "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
-                             "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-                             "MIP ml = massNode(nl, 1 [kg], tl);\n"
-                             "body link < (C, nl, ml);\n"
-                             "joint hinge = rotational(cart, link, H, ey);\n"
-                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "set ground = base;\n"
-                             "command modes = normalModes();\n"
-                             "command damped = normalModes(freqDamping = yesDamping:);\n";
+    const std::string text = CartPendulum() + "set ground = base;\n"
+                                              "command modes = normalModes();\n"
+                                              "command damped = normalModes(freqDamping = yesDamping:);\n";
     struct Case {
         std::string spring;
         std::vector<double> omega;
@@ -1789,12 +1825,7 @@ TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsG
           {10.0658424208974, 0},
           {42.9065899948846, 0.0534031771899231}}},
     };
-    const std::string dampers = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
-                                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-                                "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
-                                "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
-                                "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
-                                "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n";
+    const std::string dampers = kRotorBearingsWithDampers;
     const std::string damped = "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n"
                                "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m], damp = 0.002 [s]);\n";
     for (const bool ownDamping : {false, true})
@@ -1806,19 +1837,7 @@ TEST_F(FrequencyCommands, ADampedRotorSpinningAboutXWhirlsAtTheEigenvaluesOfItsG
                         mode = c.modes[1];
             std::sort(c.modes.begin(), c.modes.end(), [](const Mode& a, const Mode& b) { return a.f < b.f; });
             const std::string text =
-                "body base = body();\n"
-                "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
-                "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
-                "body base < (O, ex, ey, ez, Ga, Gb);\n"
-                "body rotor = body();\n"
-                "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
-                "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-                "MIP mr = massNode(nr, 5 [kg], tr);\n"
-                "body rotor < (C, Ra, Rb, nr, mr);\n" +
-                (ownDamping ? damped : dampers) +
+                RotorAboutX() + (ownDamping ? damped : dampers) +
                 "condition spin = rotVelocity(base, ex, rotor, 0 [rad/s], velComponents = oneComponent:, work = "
                 "off:);\n"
                 "scalar speed = " +
@@ -1948,27 +1967,7 @@ TEST_F(FrequencyCommands, APendulumOnACartPushedAtTheCartRespondsAsItsTwoCoupled
 {
     const double M = 3, m = 1, L = 0.8, Ic = 0.02, g = 9.80665, k = 50, c = 3;
     const std::string text =
-        "body base = body();\n"
-        "point O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-        "body base < (O, ex, ey);\n"
-        "body cart = body();\n"
-        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-        "MIP mc = massNode(nc, 3 [kg], tc);\n"
-        "point H = point(0 [m], 0 [m], 0 [m]);\n"
-        "body cart < (H, nc, mc);\n"
-        "joint rail = translational(base, cart, O, ex);\n"
-        "body link = body();\n"
-        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
-        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-        "MIP ml = massNode(nl, 1 [kg], tl);\n"
-        "body link < (C, nl, ml);\n"
-        "joint hinge = rotational(cart, link, H, ey);\n"
-        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
-        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        CartPendulum() + kCartSpringAndDamper +
         "scalar F = 1 [N];\n"
         "force push = force(cart, H, ex, F, list(), fixing = unlock:);\n"
         "sensor x = bodyDisplacement(base, O, ex, cart, H);\n"
@@ -2008,24 +2007,7 @@ TEST_F(FrequencyCommands, ADampedSpinningRotorPushedAtABearingRespondsThroughIts
     const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, c = 20, spin = 400, F = 1;
     const double Kt = 2 * k * a * a, Ct = 2 * c * a * a;
     const std::string text =
-        "body base = body();\n"
-        "point O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
-        "point Ga = point(-0.2 [m], 0 [m], 0 [m]);\npoint Gb = point(0.2 [m], 0 [m], 0 [m]);\n"
-        "body base < (O, ex, ey, ez, Ga, Gb);\n"
-        "body rotor = body();\n"
-        "point C = point(0 [m], 0 [m], 0 [m]);\n"
-        "point Ra = point(-0.2 [m], 0 [m], 0 [m]);\npoint Rb = point(0.2 [m], 0 [m], 0 [m]);\n"
-        "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tr = mainTensor(0.06 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-        "MIP mr = massNode(nr, 5 [kg], tr);\n"
-        "body rotor < (C, Ra, Rb, nr, mr);\n"
-        "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
-        "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-        "force Ay = damperTrans(base, Ga, ey, rotor, Ra, 20 [N s/m]);\n"
-        "force Az = damperTrans(base, Ga, ez, rotor, Ra, 20 [N s/m]);\n"
-        "force By = damperTrans(base, Gb, ey, rotor, Rb, 20 [N s/m]);\n"
-        "force Bz = damperTrans(base, Gb, ez, rotor, Rb, 20 [N s/m]);\n"
+        RotorAboutX() + kRotorBearingsWithDampers +
         "scalar F = 1 [N];\n"
         "force push = force(rotor, Rb, ey, F, list(), fixing = unlock:);\n"
         "sensor uy = bodyDisplacement(base, Gb, ey, rotor, Rb);\n"
@@ -2063,27 +2045,7 @@ TEST_F(FrequencyCommands, ADampedSpinningRotorPushedAtABearingRespondsThroughIts
 TEST_F(FrequencyCommands, APendulumOnARollingCartHasTheDampedModesOfTheCartAtRest)
 {
     const std::string text =
-        "body base = body();\n"
-        "point O = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
-        "body base < (O, ex, ey);\n"
-        "body cart = body();\n"
-        "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-        "MIP mc = massNode(nc, 3 [kg], tc);\n"
-        "point H = point(0 [m], 0 [m], 0 [m]);\n"
-        "body cart < (H, nc, mc);\n"
-        "joint rail = translational(base, cart, O, ex);\n"
-        "body link = body();\n"
-        "point C = point(0 [m], 0 [m], -0.8 [m]);\n"
-        "node nl = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tl = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-        "MIP ml = massNode(nl, 1 [kg], tl);\n"
-        "body link < (C, nl, ml);\n"
-        "joint hinge = rotational(cart, link, H, ey);\n"
-        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-        "force k = springTrans(base, O, ex, cart, H, 50 [N/m], s01 = 0 [m]);\n"
-        "force d = damperTrans(base, O, ex, cart, H, 3 [N s/m]);\n"
+        CartPendulum() + kCartSpringAndDamper +
         "condition roll = transVelocity(base, ex, cart, H, 0 [m/s], velComponents = oneComponent:, work = off:);\n"
         "condition swing = rotVelocity(cart, ey, link, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
         "scalar still = 0 [rad/s];\n";

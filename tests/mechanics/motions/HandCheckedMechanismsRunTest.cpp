@@ -51,6 +51,15 @@ std::string& ModesProject()
     return file;
 }
 
+// The name of a parameterised case: the name its table gives it.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
 class HandChecked : public sensorrun::SensorRunTest {
 protected:
     // Reads the text and runs "run" with the model's initial conditions solved after fixing, as the program
@@ -313,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"implicitEULER", "implicitEULER(0.64 [s], 0.001 [s])", 1e-6, 0.05},
                       DriveCase{"constPARK", "constPARK(0.64 [s], 0.001 [s], 2)", 1e-6, 1e-3},
                       DriveCase{"constRK4JointsReversed", "constRK4(0.64 [s], 0.001 [s])", 1e-6, 1e-6, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The same slider-crank driven by a motion of the rod pin's relative angle, the one the constant crank rate gives,
 // β(t) = φ(θ0 + ω t) - φ0 - ω t with sin φ = -(r / l) sin θ: β falls steadily with θ, so the crank turns at ω
@@ -1032,7 +1041,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, TwoMassPendulum,
                                                                           "body arm < (Q1, m1);\n"
                                                                           "body tip < (Q2, N2, m2);\n"
                                                                           "joint weld = rigid(list(arm, tip));\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------------------------------------------
 // A 1 kg body (0.1 kg m² about z) on a cylindrical joint along z, on a spring of 100 N/m along the axis let go 0.1 m
@@ -1174,7 +1183,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "sensor s = guide.s;\n",
                                   0.105, 0.02, std::numbers::pi / 10,
                                   "autoRKF5(2 [s], 0.001 [s], 1e-7 [s], 0.001 [s], 1e-8, 1e-8)", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---------------------------------------------------------------------------------------------------------------
 // A 1 kg bead on a guide along x fixed in an arm that a motion turns about z at ω = 3 rad/s, let go r0 = 0.5 m from

@@ -18,6 +18,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/tire/soil/SoilTread.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/TireSoil.h"
 #include "tire/tire/dmsTireGeometry.h"
@@ -50,27 +51,7 @@ double TransitionSinkage()
 // The first-loading pressure: the straight line z (k0 + k1 z*) below z*, the pressure-sinkage law above it.
 double FirstLoading(double z, double zStar) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); }
 
-// The rigid tread of the wheel tests (R 0.3, rho 0.15, width 0.2): the circle of the profile across the width,
-// r(y) = sqrt(rho^2 - y^2) + R - rho, at the eleven segment centres y_i and straight between them.
-struct Tread {
-    static constexpr double R = 0.3, rho = 0.15, B = 0.2;
-    static constexpr int n = 11;
-    std::vector<double> ys = std::vector<double>(n), rs = std::vector<double>(n);
-    Tread()
-    {
-        for (int i = 0; i < n; ++i) {
-            ys[i] = (B / n - B) / 2 + i * B / n;
-            rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
-        }
-    }
-    double RadiusAt(double y) const
-    {
-        for (int i = 0; i + 1 < n; ++i)
-            if (y >= ys[i] && y <= ys[i + 1])
-                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
-        return 0.0;
-    }
-};
+using soiltread::Tread;
 
 // The wheel body with its centre on the given line "point C = ...", the axis ey and the tread's geometry G.
 std::string WheelText(const std::string& centre)

@@ -6,6 +6,7 @@
 // sums) of the pressure and shear laws, evaluated here apart from the program.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -16,6 +17,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/tire/soil/SoilTread.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/TireSoil.h"
 #include "tire/soil/dmsSoil.h"
@@ -81,27 +83,7 @@ double WongLaw(double p, double j)
     return j < je ? j * law(je) / je : law(j);
 }
 
-// The tread of the wheel (R 0.3, rho 0.15, width 0.2): the circle of the profile across the width at the eleven
-// segment centres, straight between them.
-struct Tread {
-    static constexpr double R = 0.3, rho = 0.15, B = 0.2;
-    static constexpr int n = 11;
-    std::vector<double> ys = std::vector<double>(n), rs = std::vector<double>(n);
-    Tread()
-    {
-        for (int i = 0; i < n; ++i) {
-            ys[i] = (B / n - B) / 2 + i * B / n;
-            rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
-        }
-    }
-    double RadiusAt(double y) const
-    {
-        for (int i = 0; i + 1 < n; ++i)
-            if (y >= ys[i] && y <= ys[i + 1])
-                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
-        return 0.0;
-    }
-};
+using soiltread::Tread;
 
 struct Loads {
     double forward = 0, normal = 0, pitch = 0;  // force along X and Z on the wheel, moment about its axis
@@ -205,6 +187,30 @@ protected:
 
     Mekvora::Soil::Soil& Soil() { return dynamic_cast<dmsSimpleSoil*>(store->FindByName("S"))->Computational(); }
 
+    // Rolls the wheel 0.4 m along X in accepted steps of 1 mm, steered by alpha about the vertical and turned by
+    // omegaPerMetre radians per metre travelled, and gives its six outputs averaged over the last 50 steps.
+    void Roll(dmsMekvoraTireSoil* tire, double omegaPerMetre, double alpha, std::array<double, 6>& averagedOutputs)
+    {
+        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
+        const double start = wheel.origin.x;
+        const Matrix3 axes = wheel.axes;
+        const Matrix3 steer{{std::cos(alpha), -std::sin(alpha), 0, std::sin(alpha), std::cos(alpha), 0, 0, 0, 1}};
+        const int steps = 400, averaged = 50;
+        averagedOutputs.fill(0);
+        for (int i = 1; i <= steps; ++i) {
+            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
+            wheel.origin.x = start + travelled;
+            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
+            wheel.axes = steer * turn * axes;
+            ASSERT_TRUE(tire->ComputeForces());
+            tire->StepNotification(true);
+            tire->StepNotification(false);
+            if (i > steps - averaged)
+                for (std::size_t k = 0; k < averagedOutputs.size(); ++k)
+                    averagedOutputs[k] += tire->OutputValue(static_cast<int>(k)) / averaged;
+        }
+    }
+
     mekvora::test::TempDir dir;
 };
 
@@ -240,25 +246,9 @@ TEST_F(TireSoilTractionTest, AWheelTurnedFasterOrSlowerThanItRollsPullsWithTheSh
         SetUp();
         dmsMekvoraTireSoil* tire = Wheel(h, kSandyLoam, "kPcr = 1e9", sectors);
         ASSERT_NE(tire, nullptr);
-        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
-        const double start = wheel.origin.x;
-        const Matrix3 axes = wheel.axes;
-        const int steps = 400, averaged = 50;
-        Loads measured;
-        for (int i = 1; i <= steps; ++i) {
-            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
-            wheel.origin.x = start + travelled;
-            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
-            wheel.axes = turn * axes;
-            ASSERT_TRUE(tire->ComputeForces());
-            tire->StepNotification(true);
-            tire->StepNotification(false);
-            if (i > steps - averaged) {
-                measured.forward += tire->OutputValue(0) / averaged;
-                measured.normal += tire->OutputValue(2) / averaged;
-                measured.pitch += tire->OutputValue(4) / averaged;
-            }
-        }
+        std::array<double, 6> out{};
+        ASSERT_NO_FATAL_FAILURE(Roll(tire, omegaPerMetre, 0, out));
+        const Loads measured{out[0], out[2], out[4]};
         const Loads expected = Expected(h, omegaPerMetre);
         ASSERT_GT(expected.normal, 1000.0);
         EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
@@ -333,24 +323,9 @@ TEST_F(TireSoilTractionTest, AWheelOnASoilShearedByTheWongLawPullsWithThatLaw)
         SetUp();
         dmsMekvoraTireSoil* tire = Wheel(h, wong);
         ASSERT_NE(tire, nullptr);
-        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
-        const double start = wheel.origin.x;
-        const Matrix3 axes = wheel.axes;
-        const int steps = 400, averaged = 50;
-        Loads measured;
-        for (int i = 1; i <= steps; ++i) {
-            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
-            wheel.origin.x = start + travelled;
-            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
-            wheel.axes = turn * axes;
-            ASSERT_TRUE(tire->ComputeForces());
-            tire->StepNotification(true);
-            tire->StepNotification(false);
-            if (i > steps - averaged) {
-                measured.forward += tire->OutputValue(0) / averaged;
-                measured.pitch += tire->OutputValue(4) / averaged;
-            }
-        }
+        std::array<double, 6> out{};
+        ASSERT_NO_FATAL_FAILURE(Roll(tire, omegaPerMetre, 0, out));
+        const Loads measured{out[0], out[2], out[4]};
         const Loads expected = Expected(h, omegaPerMetre, WongLaw);
         const double scale = std::tan(kFriction) * expected.normal;
         EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
@@ -438,28 +413,9 @@ TEST_F(TireSoilTractionTest, AWheelRollingAtASlipAngleIsPushedSidewaysByTheShear
         SetUp();
         dmsMekvoraTireSoil* tire = Wheel(h);
         ASSERT_NE(tire, nullptr);
-        CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
-        const double start = wheel.origin.x;
-        const Matrix3 axes = wheel.axes;
-        const Matrix3 steer{{std::cos(alpha), -std::sin(alpha), 0, std::sin(alpha), std::cos(alpha), 0, 0, 0, 1}};
-        const int steps = 400, averaged = 50;
-        SteeredLoads measured;
-        for (int i = 1; i <= steps; ++i) {
-            const double travelled = 0.001 * i, phi = omegaPerMetre * travelled;
-            wheel.origin.x = start + travelled;
-            const Matrix3 turn{{std::cos(phi), 0, std::sin(phi), 0, 1, 0, -std::sin(phi), 0, std::cos(phi)}};
-            wheel.axes = steer * turn * axes;
-            ASSERT_TRUE(tire->ComputeForces());
-            tire->StepNotification(true);
-            tire->StepNotification(false);
-            if (i > steps - averaged) {
-                measured.forward += tire->OutputValue(0) / averaged;
-                measured.lateral += tire->OutputValue(1) / averaged;
-                measured.normal += tire->OutputValue(2) / averaged;
-                measured.pitch += tire->OutputValue(4) / averaged;
-                measured.aligning += tire->OutputValue(5) / averaged;
-            }
-        }
+        std::array<double, 6> out{};
+        ASSERT_NO_FATAL_FAILURE(Roll(tire, omegaPerMetre, alpha, out));
+        const SteeredLoads measured{out[0], out[1], out[2], out[4], out[5]};
         const SteeredLoads expected = ExpectedSteered(h, alpha, omegaPerMetre);
         const double scale = std::tan(kFriction) * expected.normal;
         EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
