@@ -107,14 +107,58 @@ std::function<double(double)> DampCalculator<kExtendedHertz>::make_residual_func
     };
 }
 
+namespace {
+
+// The damping where the residual falls through zero, for a law whose Newton iteration from the Kelvin-Voigt start
+// does not reach it (a viscous part that grows with a power of the deformation wants a damping some 1e4 times that
+// start at a low restitution). More damping rebounds more slowly, so r falls with c: the root is bracketed by
+// decades from the start and halved until r is within the Newton solve's tolerance. None when the residual cannot
+// be evaluated or no bracket is found.
+std::optional<double> BracketedDamping(const std::function<double(double)>& residual, double start)
+{
+    constexpr double kTolerance = 1e-4;
+    constexpr int kDecades = 40, kHalvings = 200;
+    try {
+        double low = 0.0, high = start > 0.0 && std::isfinite(start) ? start : 1.0;
+        double r = residual(high);
+        for (int i = 0; r > 0.0 && i < kDecades; ++i) {
+            low = high;
+            high *= 10.0;
+            r = residual(high);
+        }
+        if (r > 0.0)
+            return std::nullopt;
+        if (std::abs(r) <= kTolerance)
+            return high;
+        if (low == 0.0)
+            for (int i = 0; i < kDecades && residual(low = high / 10.0) < 0.0; ++i)
+                high = low;
+        for (int i = 0; i < kHalvings; ++i) {
+            const double middle = low > 0.0 ? std::sqrt(low * high) : 0.5 * high;
+            const double value = residual(middle);
+            if (std::abs(value) <= kTolerance)
+                return middle;
+            (value > 0.0 ? low : high) = middle;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 DerivedCoefficient DampCalculator<kExtendedHertz>::Calculate(double mass, double restitution)
 {
     if (!(mass > 0.0) || !(working.stiffness > 0.0) || !(restitution > 0.0) || !(restitution <= 1.0))
         return DerivedCoefficient::Refused(30, 4);
-    solver.reset(NLSolver::CreateNLEqSolver(2, make_residual_function(mass, restitution), {}, 1e-4));
+    const std::function<double(double)> residual = make_residual_function(mass, restitution);
+    solver.reset(NLSolver::CreateNLEqSolver(2, residual, {}, 1e-4));
     solver->lower = 0.0;
     solver->upper = std::numeric_limits<double>::infinity();
-    const std::optional<double> root = solver->SolveFrom(KelvinVoigtFormula(working.stiffness, mass, restitution));
+    const double start = KelvinVoigtFormula(working.stiffness, mass, restitution);
+    std::optional<double> root = solver->SolveFrom(start);
+    if (!root)
+        root = BracketedDamping(residual, start);
     if (!root)
         return DerivedCoefficient::Refused(30, 4);
     working.damping = *root;

@@ -163,6 +163,23 @@ TEST(ContactCoefficientsTest, HertzDampingFromRestitutionMatchesAnIndependentImp
         EXPECT_NEAR(ReboundRatio({1e7, *c.value, 1.0}, v0), 0.8, 1e-3) << "impact at " << v0 << " m/s";
 }
 
+// A damping far from the Kelvin-Voigt start (a viscous part growing with the deformation to the power 1.5, a low
+// restitution): the Newton iteration from that start does not reach it, and the root is bracketed and halved
+// instead. The damping found rebounds at the restitution by an independent impact.
+TEST(ContactCoefficientsTest, ADampingFarFromTheStartIsFoundByBracketing)
+{
+    for (const double e : {0.3, 0.1}) {
+        ExtendedHertz::Data record;
+        record.stiffness = *StiffnessFromForce(1e-4, 10, 1.5).value;
+        record.nDP = 1.5;
+        DampCalculator<kExtendedHertz> calculator(record, true);
+        const DerivedCoefficient c = calculator.Calculate(1.0, e);
+        ASSERT_TRUE(c.value.has_value()) << e;
+        EXPECT_EQ(calculator.working.damping, *c.value);
+        EXPECT_NEAR(ReboundRatio({record.stiffness, *c.value, 1.0, 1.5, 1.0, 1.5}, 1.0), e, 2e-3) << e;
+    }
+}
+
 TEST(ContactCoefficientsTest, SoftContactIsIntegratedUntilSeparation)
 {
     // ω = 1 rad/s: the impact lasts seconds, well beyond a one-second window.
