@@ -278,9 +278,13 @@ TEST_F(TypeBarTest, ParametersAreCaptionedWithTheirDescriptions)
     OpenFourbar();
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     ASSERT_NE(dictionary, nullptr);
-    // The texts come from the frame's string table, as the program installs it.
-    const dmsFrameHooks kept = dmsDictionary::FrameHooks();
-    dmsFrameHooks hooks = kept;
+    // The texts come from the frame's string table, as the program installs it (the hooks go back however the test
+    // ends).
+    const struct KeptHooks {
+        dmsFrameHooks hooks = dmsDictionary::FrameHooks();
+        ~KeptHooks() { dmsDictionary::SetFrameHooks(hooks); }
+    } kept;
+    dmsFrameHooks hooks = kept.hooks;
     hooks.loadResourceString = [](int32_t id) { return vdShell_0E::Instance()->LoadResourceString(id); };
     dmsDictionary::SetFrameHooks(hooks);
     struct Case {
@@ -315,5 +319,4 @@ TEST_F(TypeBarTest, ParametersAreCaptionedWithTheirDescriptions)
                     << info.keyword << " " << index << " at " << info.captionId + index + 1;
         }
     }
-    dmsDictionary::SetFrameHooks(kept);
 }

@@ -91,9 +91,13 @@ TEST_F(WindowsTest, ScreenshotsOfTheDesktopWithRussianNames)
     OpenThroughMenu(fromUtf8(path.string()));
     store = dmsObjectStore::Current();
     ASSERT_NE(store, nullptr) << OutputText();
-    // The captions come from the frame's string table, as the program installs it.
-    const dmsFrameHooks kept = dmsDictionary::FrameHooks();
-    dmsFrameHooks hooks = kept;
+    // The captions come from the frame's string table, as the program installs it (the hooks go back however the
+    // test ends).
+    const struct KeptHooks {
+        dmsFrameHooks hooks = dmsDictionary::FrameHooks();
+        ~KeptHooks() { dmsDictionary::SetFrameHooks(hooks); }
+    } kept;
+    dmsFrameHooks hooks = kept.hooks;
     hooks.loadResourceString = [](int32_t id) { return vdShell_0E::Instance()->LoadResourceString(id); };
     dmsDictionary::SetFrameHooks(hooks);
     vddesk::EditInDesktop(store->FindByName(fromUtf8("центр")));
@@ -107,7 +111,6 @@ TEST_F(WindowsTest, ScreenshotsOfTheDesktopWithRussianNames)
             << i;
     Screenshot(Desk(), "desktop-russian");
     Desk()->CancelCommand();
-    dmsDictionary::SetFrameHooks(kept);
 }
 
 TEST_F(WindowsTest, TheUnitDialogSetsTheUnitOfATypedValueAndRefusesANonUnit)
