@@ -48,12 +48,17 @@ std::function<std::optional<QPoint>()>& Anchor()
     return anchor;
 }
 
-// The top-left corner of a popup of the size placed at the point, moved left and up as far as needed to stand
-// wholly on the screen that holds the point (a menu opened at the right or the bottom edge of the screen, as the
-// type bar's at the frame's right edge, would otherwise be cut off there).
+// The top-left corner of a popup of the size placed at the point, moved left and up (or down) as far as needed to
+// stand wholly on the screen that holds the point (a menu opened at the right or the bottom edge of the screen, as
+// the type bar's at the frame's right edge, would otherwise be cut off there). A corner on no screen (a menu placed
+// above its anchor at the top of a screen) takes the screen of the popup's lower left corner, then the cursor's.
 QPoint KeptOnScreen(QPoint at, const QSize& size)
 {
     QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::screenAt(at + QPoint(0, size.height()));
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)

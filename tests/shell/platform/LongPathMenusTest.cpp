@@ -11,10 +11,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 
 #include "shell/MekvoraDoc.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/vdManager_5s.h"
@@ -160,4 +163,33 @@ TEST_F(FrameFixture, LongPathsInTheOpenProjectsAndTheWindowListFitTheScreen)
         QApplication::processEvents();
         ASSERT_EQ(vdManager_5s::Current(), fourbar);
     }
+}
+
+// A picture menu placed above its anchor near the top of the second screen (its corner above that screen, on no
+// screen at all) stays on the second screen, moved down just onto it; it came up on the first.
+TEST_F(FrameFixture, APictureMenuAboveItsAnchorAtTheTopOfTheSecondScreenStaysOnIt)
+{
+    ASSERT_TRUE(kScreensConfigured);
+    MakeFrame();
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect second = QGuiApplication::screens()[1]->availableGeometry();
+    std::vector<objmenu::PictureEntry> entries;
+    for (int i = 0; i < 13; ++i)
+        entries.push_back(objmenu::PictureEntry{i, QStringLiteral("class %1").arg(i), false, {}});
+    objmenu::PicturePopup popup(entries, 13);
+    popup.adjustSize();
+    ASSERT_GT(popup.height(), 60);
+    const QPoint at(second.left() + 400, second.top() - 60);
+    QRect shown;
+    QTimer::singleShot(50, &popup, [&] {
+        const QMargins margins = popup.windowHandle() ? popup.windowHandle()->frameMargins() : QMargins();
+        shown = QRect(popup.pos() - QPoint(margins.left(), margins.top()), popup.size());
+        popup.choose(-1);
+    });
+    popup.exec(at);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(second.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << " x "
+                                        << shown.height();
+    EXPECT_EQ(shown.left(), at.x());
+    EXPECT_EQ(shown.top(), second.top());
 }
