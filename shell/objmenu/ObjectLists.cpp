@@ -21,6 +21,7 @@
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ReferenceTree.h"
 #include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace objmenu {
 namespace {
@@ -274,9 +275,10 @@ ObjectListDialog::ObjectListDialog(const QString& templateName, ObjectListDialog
     setWindowTitle(templateName);
     auto* layout = new QVBoxLayout(this);
     if (ids_.title) {
-        // The title field with its caption, as the monitor dialogs have theirs.
+        // The title field with its caption, the program's text 262 as the monitor dialogs have theirs.
         auto* row = new QHBoxLayout;
-        auto* caption = new QLabel(QString::fromUtf8("Заголовок:"), this);
+        const std::string text = vdShell_0E::Instance() ? vdShell_0E::Instance()->LoadResourceString(262) : "";
+        auto* caption = new QLabel((text.empty() ? QString::fromUtf8("Заголовок") : qt(text)) + ":", this);
         caption->setObjectName("titleCaption");
         title_ = new QLineEdit(qt(titleText_), this);
         title_->setObjectName("title");

@@ -53,19 +53,14 @@ public:
         title_ = new QLineEdit(qt(m_.title), this);
         title_->setObjectName("title");
         bar->addWidget(title_);
-        const char* tools[3][2] = {{"c121", "✕"}, {"c122", "↑"}, {"c123", "↓"}};
-        const int tips[3] = {47, 355, 356};
-        for (int k = 0; k < 3; ++k) {
-            auto* b = new QPushButton(QString::fromUtf8(tools[k][1]), this);
-            b->setObjectName(tools[k][0]);
-            std::string tip;
-            if (k == 0)
-                // Text 47 of the program's string table is the output window's "hide" item: the remove button
-                // said "Скрыть окно сообщений". It says what it does.
-                tip = fromUtf8("Удалить кривую");
-            else if (vdShell_0E* shell = vdShell_0E::Instance())
-                shell->LoadMessage(tips[k], tip);
-            b->setToolTip(tip.empty() ? QStringLiteral("unknown") : qt(tip));
+        // Each button with its sign and what it does.
+        const char* tools[3][3] = {{"c121", "✕", "Удалить кривую"},
+                                   {"c122", "↑", "Переместить кривую вверх"},
+                                   {"c123", "↓", "Переместить кривую вниз"}};
+        for (const auto& tool : tools) {
+            auto* b = new QPushButton(QString::fromUtf8(tool[1]), this);
+            b->setObjectName(tool[0]);
+            b->setToolTip(QString::fromUtf8(tool[2]));
             bar->addWidget(b);
         }
         layout->addLayout(bar);

@@ -1809,7 +1809,7 @@ TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
     objmenu::SetPopupHook({});
     EXPECT_EQ(afterTime, 0);
     EXPECT_EQ(menus, 1);
-    // The tool buttons' tips are resource texts 47, 355 and 356 (none empty).
+    // The tool buttons' tips say what they do (none empty).
     ASSERT_EQ(tips.size(), 3u);
     for (const std::string& tip : tips)
         EXPECT_FALSE(tip.empty());
