@@ -503,12 +503,9 @@ bool RGKPlaneConvexSurface::LocalSearch()
 {
     RestoreOrder();
     const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
-    double su = uB, sv = vB, pu = uA, pv = vA;
-    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    double su = 0.0, sv = 0.0, footU = 0.0, footV = 0.0, pu = uA, pv = vA;
+    const bool footInside = OpposedFoot(frame, su, sv, footU, footV);
     const Vector3 deepest = convex->PointAt(su, sv);
-    const Vector3 offset = deepest - frame.centre;
-    const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);
-    const bool footInside = footU >= frame.uLo && footU <= frame.uHi && footV >= frame.vLo && footV <= frame.vHi;
     // The surface point facing against the plane's normal is the nearest one while apart and the deepest one in
     // penetration (or touching): over the plane it is the answer either way. A free search over the four
     // parameters in penetration would stop anywhere on the curve where the surfaces cross.
@@ -540,13 +537,15 @@ bool RGKPlaneConvexSurface::LocalSearch()
     return ok;
 }
 
-bool RGKPlaneConvexSurface::OpposedPointOverFace() const
+bool RGKPlaneConvexSurface::OpposedFoot(const Numerics::PlaneFaceFrame& frame, double& su, double& sv, double& footU,
+                                        double& footV) const
 {
-    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
-    double su = uB, sv = vB;
+    su = uB;
+    sv = vB;
     convex->ParametersFacingPlane(-frame.normal, su, sv);
     const Vector3 offset = convex->PointAt(su, sv) - frame.centre;
-    const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);
+    footU = dot(offset, frame.tangentU);
+    footV = dot(offset, frame.tangentV);
     return footU >= frame.uLo && footU <= frame.uHi && footV >= frame.vLo && footV <= frame.vHi;
 }
 
@@ -557,11 +556,12 @@ bool RGKPlaneConvexSurface::OpposedPointOverFace() const
 // as far from the surface as the nearest of its points, which the search of the free pair finds.
 bool RGKPlaneConvexSurface::TrackNormal()
 {
-    if (geometriesSwapped || OpposedPointOverFace())
+    if (geometriesSwapped)
         return RGKPlaneParameterizedSurface::TrackNormal();
     const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
-    double su = uB, sv = vB, pu = uA, pv = vA;
-    convex->ParametersFacingPlane(-frame.normal, su, sv);
+    double su = 0.0, sv = 0.0, footU = 0.0, footV = 0.0, pu = uA, pv = vA;
+    if (OpposedFoot(frame, su, sv, footU, footV))
+        return RGKPlaneParameterizedSurface::TrackNormal();
     Numerics::PlaneClosestParameters(frame, convex->PointAt(su, sv), pu, pv);
     double qu = uB, qv = vB;
     NearestParametersOrFoot(*convex, frame.PointAt(pu, pv), qu, qv);

@@ -164,8 +164,9 @@ protected:
     bool OpposedParameters(const Vector3& planeNormal) override;
 
 private:
-    // Whether the surface point opposed to the plane's normal has its foot within the face's box.
-    bool OpposedPointOverFace() const;
+    // The surface point opposed to the face's normal (from the pair's parameters, into su, sv) and its foot on the
+    // face's plane (footU, footV); whether the foot lies within the face's box.
+    bool OpposedFoot(const Numerics::PlaneFaceFrame& frame, double& su, double& sv, double& footU, double& footV) const;
 
     std::shared_ptr<Geometry::ConvexSurface> convex;
 };
