@@ -443,6 +443,28 @@ TEST(SoilPropertyFile, TheModuliUnitsWithTheSinkageExponentInThePowerConvert)
     }
 }
 
+namespace {
+
+// A property file's line of one value, each read into its field as the value in SI.
+struct LineCase {
+    const char* line;
+    double SoilMechanicalParameters::*field;
+    double value;
+};
+
+void ExpectLinesRead(std::initializer_list<LineCase> cases)
+{
+    for (const LineCase& c : cases) {
+        SoilMechanicalParameters p;
+        int line = 0;
+        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
+            << c.line;
+        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
+    }
+}
+
+}  // namespace
+
 // A unit followed by a comment, as files written by hand carry them ("K = 25 mm ; shear deformation modulus"): the
 // comment, from a ';', a '#' or a "//" on, is no part of the unit, and the value is converted from the unit before it.
 // (The whole rest was taken for no unit, so K read 25 m and c0 = 1 kPa 1 Pa.)
@@ -450,26 +472,15 @@ TEST(SoilPropertyFile, AUnitFollowedByACommentConvertsTheValue)
 {
     if (unitSystemList().empty())
         buildUnitSystems();
-    struct Case {
-        const char* line;
-        double SoilMechanicalParameters::*field;
-        double value;
-    };
-    for (const Case& c : {Case{"K = 25 mm ; shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
-                          Case{"K = 25 mm # shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
-                          Case{"K = 25mm;x", &SoilMechanicalParameters::K, 0.025},
-                          Case{"c0 = 1 kPa // cohesion", &SoilMechanicalParameters::c0, 1000.0},
-                          Case{"c0 = 1000 ; cohesion, Pa", &SoilMechanicalParameters::c0, 1000.0},
-                          Case{"bn = 0.1 kN s/m\t; normal damping", &SoilMechanicalParameters::bn, 100.0},
-                          Case{"kBc = 5.3 kN/m^1.7 ; cohesive modulus", &SoilMechanicalParameters::kBc, 5300.0},
-                          Case{"kBphi = 1515 kPa/m^n # frictional", &SoilMechanicalParameters::kBphi, 1.515e6},
-                          Case{"mu = 0.7 ; the sinkage exponent", &SoilMechanicalParameters::mu, 0.7}}) {
-        SoilMechanicalParameters p;
-        int line = 0;
-        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
-            << c.line;
-        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
-    }
+    ExpectLinesRead({LineCase{"K = 25 mm ; shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                     LineCase{"K = 25 mm # shear deformation modulus", &SoilMechanicalParameters::K, 0.025},
+                     LineCase{"K = 25mm;x", &SoilMechanicalParameters::K, 0.025},
+                     LineCase{"c0 = 1 kPa // cohesion", &SoilMechanicalParameters::c0, 1000.0},
+                     LineCase{"c0 = 1000 ; cohesion, Pa", &SoilMechanicalParameters::c0, 1000.0},
+                     LineCase{"bn = 0.1 kN s/m\t; normal damping", &SoilMechanicalParameters::bn, 100.0},
+                     LineCase{"kBc = 5.3 kN/m^1.7 ; cohesive modulus", &SoilMechanicalParameters::kBc, 5300.0},
+                     LineCase{"kBphi = 1515 kPa/m^n # frictional", &SoilMechanicalParameters::kBphi, 1.515e6},
+                     LineCase{"mu = 0.7 ; the sinkage exponent", &SoilMechanicalParameters::mu, 0.7}});
     SoilMechanicalParameters q;
     int line = 0;
     EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nrho = 1\nK = 25 kg ; shear\n</SoilMechProps>\n", q, line));
@@ -483,30 +494,19 @@ TEST(SoilPropertyFile, AUnitWithAProductSignOrASuperscriptPowerConvertsTheValue)
 {
     if (unitSystemList().empty())
         buildUnitSystems();
-    struct Case {
-        const char* line;
-        double SoilMechanicalParameters::*field;
-        double value;
-    };
-    for (const Case& c : {Case{"bn = 0.05 kN\u00b7s/m", &SoilMechanicalParameters::bn, 50.0},
-                          Case{"bn = 0.05 kN\u22c5s/m", &SoilMechanicalParameters::bn, 50.0},
-                          Case{"bt = 0.05 kN*s/m", &SoilMechanicalParameters::bt, 50.0},
-                          Case{"bt = 0.05 kN.s/m", &SoilMechanicalParameters::bt, 50.0},
-                          Case{"c0 = 1 kN/m\u00b2", &SoilMechanicalParameters::c0, 1000.0},
-                          Case{"rho = 1500 kg/m\u00b3", &SoilMechanicalParameters::rho, 1500.0},
-                          Case{"k1 = 100 MPa/m\u00b2", &SoilMechanicalParameters::k1, 1e8},
-                          Case{"kBphi = 1515 kN/m\u00b3", &SoilMechanicalParameters::kBphi, 1.515e6},
-                          Case{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025},
-                          // The same signs in code page 1251, one byte each.
-                          Case{"bn = 0.05 kN\xb7s/m", &SoilMechanicalParameters::bn, 50.0},
-                          Case{"c0 = 1 kN/m\xb2", &SoilMechanicalParameters::c0, 1000.0},
-                          Case{"rho = 1500 kg/m\xb3", &SoilMechanicalParameters::rho, 1500.0}}) {
-        SoilMechanicalParameters p;
-        int line = 0;
-        ASSERT_TRUE(PropertiesRead(std::string("<SoilMechProps>\n") + c.line + "\n</SoilMechProps>\n", p, line))
-            << c.line;
-        EXPECT_NEAR(p.*c.field, c.value, 1e-12 * c.value) << c.line;
-    }
+    ExpectLinesRead({LineCase{"bn = 0.05 kN\u00b7s/m", &SoilMechanicalParameters::bn, 50.0},
+                     LineCase{"bn = 0.05 kN\u22c5s/m", &SoilMechanicalParameters::bn, 50.0},
+                     LineCase{"bt = 0.05 kN*s/m", &SoilMechanicalParameters::bt, 50.0},
+                     LineCase{"bt = 0.05 kN.s/m", &SoilMechanicalParameters::bt, 50.0},
+                     LineCase{"c0 = 1 kN/m\u00b2", &SoilMechanicalParameters::c0, 1000.0},
+                     LineCase{"rho = 1500 kg/m\u00b3", &SoilMechanicalParameters::rho, 1500.0},
+                     LineCase{"k1 = 100 MPa/m\u00b2", &SoilMechanicalParameters::k1, 1e8},
+                     LineCase{"kBphi = 1515 kN/m\u00b3", &SoilMechanicalParameters::kBphi, 1.515e6},
+                     LineCase{"K = 2.5 cm", &SoilMechanicalParameters::K, 0.025},
+                     // The same signs in code page 1251, one byte each.
+                     LineCase{"bn = 0.05 kN\xb7s/m", &SoilMechanicalParameters::bn, 50.0},
+                     LineCase{"c0 = 1 kN/m\xb2", &SoilMechanicalParameters::c0, 1000.0},
+                     LineCase{"rho = 1500 kg/m\xb3", &SoilMechanicalParameters::rho, 1500.0}});
     SoilMechanicalParameters q;
     int line = 0;
     EXPECT_FALSE(PropertiesRead("<SoilMechProps>\nbn = 0.05 kN\u00b7m\n</SoilMechProps>\n", q, line));
