@@ -11,6 +11,7 @@
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/numerics/ContactMinimizers.h"
+#include "contact/numerics/SphereLinePlane.h"
 #include "contact/pairs/GeneralizedPairs.h"
 
 namespace Mekvora::Contact::GeometryPair {
