@@ -182,8 +182,10 @@ protected:
                "set ground = base;\n";
     }
 
-    // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it.
-    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam)
+    // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it (or on the
+    // soil of the given step, with the plate's corner at the given x and y).
+    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam,
+                           const std::string& step = "0.02 [m]", const std::string& corner = "1.01 [m], 0.01 [m]")
     {
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, properties);
@@ -194,11 +196,13 @@ protected:
                                  "template T = soilMechProps(\"" +
                                  loam +
                                  "\");\n"
-                                 "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]" +
-                                 soilKeys +
+                                 "soil S = plane(N, 2 [m], 1 [m], T, step = " +
+                                 step + soilKeys +
                                  ");\n"
                                  "body plate = body();\n"
-                                 "point Q = point(1.01 [m], 0.01 [m], 0 [m]);\n"
+                                 "point Q = point(" +
+                                 corner +
+                                 ", 0 [m]);\n"
                                  "vector ez = vector(0, 0, 1);\n"
                                  "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
                                  "body plate < (Q, P);\n"
@@ -264,6 +268,39 @@ TEST_F(SoilContactTest, APlateHeldInTheSoilCarriesTheFirstLoadingPressure)
     EXPECT_EQ(length(e->Block(1).appliedWrench().force), 0.0);
     for (const auto& p : Soil().geometry->points)
         ASSERT_EQ(p->position.z, p->initialPosition.z);
+}
+
+// The soil's damping coefficients (bn 100, bt 50 N s/m) are those of the whole contact, whatever the number of soil
+// triangles under it. A plate held 50 mm deep on a grid of 4, 2 or 1 cm, its corner half a centimetre off the grid
+// lines, covers 10 x 10, 20 x 20 or 40 x 40 points; the triangles around a point of the alternating grid hold
+// 4/3 or 2/3 of a cell, half the points each, so the pressure integral is exactly A p(z) on every grid. Moving into
+// the soil at 0.1 m/s the plate takes bn 0.1 = 10 N more, sliding along X at 0.2 m/s bt 0.2 = 10 N against the
+// motion. (Damping each triangle with the whole coefficient gave 2400, 8800 and 33600 N on the three grids.)
+TEST_F(SoilContactTest, ThePressureAndTheDampingOfAPlateDoNotGrowWithTheSoilsGrid)
+{
+    for (const char* step : {"0.04 [m]", "0.02 [m]", "0.01 [m]"}) {
+        SCOPED_TRACE(step);
+        TearDown();
+        SetUp();
+        dmsContactSSoil* e = Plate("", kLoam, step, "1.005 [m], 0.005 [m]");
+        const double z = 0.05, A = 0.4 * 0.4;
+        PlateFrame(*e).origin.z -= z;
+        Vector3& velocity = e->Block(1).Motion().globalVelocity;
+        const auto force = [&] {
+            EXPECT_TRUE(e->ComputeForces());
+            return e->Block(1).appliedWrench().force;
+        };
+        const Vector3 still = force();
+        EXPECT_NEAR(still.z, A * Bekker(z), 1e-3 * A * Bekker(z));
+        velocity = {0, 0, -0.1};
+        const Vector3 sinking = force();
+        EXPECT_NEAR(sinking.z - still.z, 100 * 0.1, 1e-6);
+        EXPECT_NEAR(sinking.x - still.x, 0.0, 1e-6);
+        velocity = {0.2, 0, 0};
+        const Vector3 sliding = force();
+        EXPECT_NEAR(sliding.x - still.x, -50 * 0.2, 1e-6);
+        EXPECT_NEAR(sliding.z - still.z, 0.0, 1e-6);
+    }
 }
 
 TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
@@ -665,10 +702,11 @@ TEST_F(SoilContactTest, AFlexiblePlatePressesWithItsDeformedSurface)
 TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 {
     // The plate of the first test, 50 mm deep over 20 x 20 points, evaluated in one state with different velocities
-    // of its surface. The soil's damping (bn = 100, bt = 50 N s/m) acts at every point: -bn (n.v) n along the mean
-    // normal n of the soil triangles around it, -bt times the tangential velocity across it. The 18 x 18 inner points
-    // lie among pressed triangles only (n vertical), so sinking at 0.1 m/s adds between 324 and 400 times bn 0.1
-    // upwards, and sliding at 0.2 m/s along x between 324 and 400 times bt 0.2 against the motion.
+    // of its surface. The soil's damping (bn = 100, bt = 50 N s/m) is that of the whole contact, shared out over the
+    // points by their shares of the triangles' area: -bn (n.v) n along the mean normal n of the soil triangles
+    // around a point, -bt times the tangential velocity across it. In one state the triangles keep their level
+    // normals, so sinking at 0.1 m/s adds bn 0.1 = 10 N upwards and sliding at 0.2 m/s along x bt 0.2 = 10 N
+    // against the motion.
     ASSERT_EQ(Read(SoilText()), 0) << Last();
     auto* plate = new FlexPlate();
     root->AddChild(plate, true, true);
@@ -693,8 +731,7 @@ TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 
     plate->velocity = {0, 0, -0.1};
     const Vector3 sinking = force();
-    EXPECT_GE(sinking.z - still.z, 324 * 100 * 0.1 - 1e-6);
-    EXPECT_LE(sinking.z - still.z, 400 * 100 * 0.1 + 1e-6);
+    EXPECT_NEAR(sinking.z - still.z, 100 * 0.1, 1e-6);
     // The heave mode's rate moves every node alike: the same damping.
     plate->velocity = {};
     plate->heaveRate = -0.1;
@@ -716,16 +753,16 @@ TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 
     plate->velocity = {0.2, 0, 0};
     const Vector3 sliding = force();
-    EXPECT_LE(sliding.x - still.x, -(324 * 50 * 0.2) + 1e-6);
-    EXPECT_GE(sliding.x - still.x, -(400 * 50 * 0.2) - 1e-6);
+    EXPECT_NEAR(sliding.x - still.x, -50 * 0.2, 1e-6);
 }
 
 TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
 {
     // A soil 0.2 m x 0.2 m at a 1 cm step (21 x 21 points) wholly under the 0.4 m plate, 50 mm deep: every point is
     // pressed alike, so every soil triangle stays level and each point's mean normal is (0, 0, 1). The soil's damping
-    // at a point is -bn (n.v) n - bt times the tangential velocity (bn = 100, bt = 50 N s/m): sinking at 0.1 m/s
-    // adds 441 bn 0.1 = 4410 N upwards, sliding at 0.2 m/s along x 441 bt 0.2 = 4410 N against the motion.
+    // at a point is -bn (n.v) n - bt times the tangential velocity, times the point's share of the contact's area
+    // (bn = 100, bt = 50 N s/m of the whole contact): sinking at 0.1 m/s adds bn 0.1 = 10 N upwards, sliding at
+    // 0.2 m/s along x bt 0.2 = 10 N against the motion, as a coarser or finer soil would.
     ASSERT_EQ(Read(SoilText("0.2 [m], 0.2 [m]", "0.01 [m]")), 0) << Last();
     auto* plate = new FlexPlate();
     root->AddChild(plate, true, true);
@@ -750,17 +787,17 @@ TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
     EXPECT_NEAR(still.z, 0.04 * Bekker(0.05), 0.01 * 0.04 * Bekker(0.05)) << "the soil's own area carries p";
 
     plate->velocity = {0, 0, -0.1};
-    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(force().z - still.z, 10.0, 1e-6);
     // The heave mode's rate moves every node alike: the same damping, in the body's modal force too.
     plate->velocity = {};
     plate->heaveRate = -0.1;
-    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
-    EXPECT_NEAR(element->GeneralizedForces()[0], still.z + 4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(force().z - still.z, 10.0, 1e-6);
+    EXPECT_NEAR(element->GeneralizedForces()[0], still.z + 10.0, 1e-6);
 
     plate->heaveRate = 0;
     plate->velocity = {0.2, 0, 0};
     const Vector3 sliding = force();
-    EXPECT_NEAR(sliding.x - still.x, -4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(sliding.x - still.x, -10.0, 1e-6);
     EXPECT_NEAR(sliding.z, still.z, 1e-9 * still.z) << "sliding level adds no normal damping";
 }
 
@@ -1035,14 +1072,16 @@ TEST_F(SoilContactTest, TheStaticsOfAWheelOnTheSoilCarryItsWeightOnTheFootprintP
 }
 
 // A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
-// starts on the surface, and the soil's normal damping (heavy enough that the plate never overshoots) brings it to
-// rest where the first-loading pressure carries its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
+// starts on the surface, and the soil's normal damping brings it to rest where the first-loading pressure carries
+// its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
 // z = (m g / (A (k_c / 0.5 + k_phi)))^(1/n) = 27.3 mm, beyond z* (about 0.01 m). The same model with its soil,
-// its grid step and its plate given in centimetres and millimetres rests at the same depth.
+// its grid step and its plate given in centimetres and millimetres rests at the same depth. The damping, 150 kN s/m
+// for the whole plate, lies above the critical 2 sqrt(k m) = 63 kN s/m of the plate on the loading curve's slope
+// there (k = n m g / z = 503 kN/m), so that the plate never overshoots.
 TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
 {
     std::string damped = kLoam;
-    damped.replace(damped.find("bn = 100"), 8, "bn = 150");
+    damped.replace(damped.find("bn = 100"), 8, "bn = 150000");
     struct Lengths {
         const char *soil, *corner, *sides;
     };
