@@ -822,9 +822,17 @@ TEST_F(SoilContactTest, APlatePressedAgainIntoItsRutReloadsAndMeetsTheLoadingCur
         return e->Block(1).appliedWrench().force.z;
     };
     EXPECT_NEAR(press(0.0, 0.05, 200), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
-    EXPECT_EQ(press(0.05, -0.1, 50), 0.0);
+    // The sinkage outputs h, he, hp: on the loading curve the elastic part is what unloading would give back,
+    // p / k_u, the plastic part the residual sinkage z_r; in the rut the plastic part stays z_r.
     const double ku = kK0 + kK1 * 0.05, zr = 0.05 - Bekker(0.05) / ku;
+    EXPECT_NEAR(e->SensorValue(6), 0.05, 1e-9);
+    EXPECT_NEAR(e->SensorValue(7), 0.05 - zr, 0.01 * (0.05 - zr));
+    EXPECT_NEAR(e->SensorValue(8), zr, 0.01 * zr);
+    EXPECT_EQ(press(0.05, -0.1, 50), 0.0);
     EXPECT_NEAR(press(-0.1, 0.04, 200), A * (0.04 - zr) * ku, 0.015 * A * (0.04 - zr) * ku);
+    EXPECT_NEAR(e->SensorValue(6), 0.04, 1e-9);
+    EXPECT_NEAR(e->SensorValue(7), 0.04 - zr, 0.01 * (0.04 - zr));
+    EXPECT_NEAR(e->SensorValue(8), zr, 0.01 * zr);
     EXPECT_NEAR(press(0.04, 0.05, 50), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
     EXPECT_NEAR(press(0.05, 0.06, 50), A * Bekker(0.06), 0.01 * A * Bekker(0.06));
     // Lifted out and released, the soil is level again: its points and its triangles.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -148,14 +149,14 @@ protected:
         RunFixture::SetUpTestSuite();
     }
 
-    // The wheel W with its centre at (0.35, 0.0025, h) over the soil S (1.2 m x 0.4 m, 5 mm step).
+    // The wheel W with its centre at (0.35, y, h) over the soil S (1.2 m x 0.4 m, |y| <= 0.2 m, 5 mm step).
     dmsMekvoraTireSoil* Wheel(double h, const std::string& properties = kSandyLoam,
-                              const std::string& keys = "kPcr = 1e9", int sectors = 500)
+                              const std::string& keys = "kPcr = 1e9", int sectors = 500, double y = 0.0025)
     {
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, properties);
         char centre[96];
-        std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], 0.0025 [m], %.17g [m]);\n", h);
+        std::snprintf(centre, sizeof centre, "point C = point(0.35 [m], %.17g [m], %.17g [m]);\n", y, h);
         const std::string text = "body base = body();\n"
                                  "point O = point(0 [m], 0 [m], 0 [m]);\n"
                                  "node N = node(O, 0, 0, 0);\n"
@@ -336,7 +337,7 @@ TEST_F(TireSoilTractionTest, AWheelOnASoilShearedByTheWongLawPullsWithThatLaw)
 namespace {
 
 struct SteeredLoads {
-    double forward = 0, lateral = 0, normal = 0, pitch = 0, aligning = 0;
+    double forward = 0, lateral = 0, normal = 0, pitch = 0, aligning = 0, roll = 0;
 };
 
 // The steady loads on the wheel of the tests above steered by alpha about the vertical while its centre runs along
@@ -348,8 +349,11 @@ struct SteeredLoads {
 // z_m - p(z_m) / k_u). The tread point above it moves against it by (cos(alpha) - omega r cos(theta), -sin(alpha))
 // per metre travelled (theta where u = r sin(theta)): that displacement, summed from the point's first contact, is
 // its shear displacement, and its stress, by the shear law at its pressure, opposes it. The moments are taken about
-// the wheel's centre: about the axis -u p - (h + s) tau_d, about the vertical u tau_l - w tau_d.
-SteeredLoads ExpectedSteered(double h, double alpha, double omegaPerMetre)
+// the wheel's centre: about the axis -u p - (h + s) tau_d, about the vertical u tau_l - w tau_d, about the forward
+// axis w p + (h + s) tau_l. A line lies at the soil's lateral place y = y_c + R sin(alpha) + w cos(alpha) (the wheel's
+// centre at y_c when the line enters the footprint); lines beyond the soil's side edge y_e carry nothing.
+SteeredLoads ExpectedSteered(double h, double alpha, double omegaPerMetre, double centreY = 0.0,
+                             double edgeY = std::numeric_limits<double>::infinity())
 {
     const double zStar = TransitionSinkage();
     const Tread tread;
@@ -358,6 +362,8 @@ SteeredLoads ExpectedSteered(double h, double alpha, double omegaPerMetre)
     const double w0 = tread.ys.front() - 2 * R * sa - dw, w1 = tread.ys.back() + dw;
     SteeredLoads loads;
     for (double wStart = w0 + 0.5 * dw; wStart < w1; wStart += dw) {
+        if (centreY + R * sa + wStart * ca > edgeY)
+            continue;
         const double dA = dSigma * dw * ca;
         double deepest = 0, ju = 0, jw = 0;
         bool pressed = false;
@@ -393,6 +399,7 @@ SteeredLoads ExpectedSteered(double h, double alpha, double omegaPerMetre)
             loads.normal += p * dA;
             loads.pitch += (-u * p - (h + s) * tu) * dA;
             loads.aligning += (u * tw - w * tu) * dA;
+            loads.roll += (w * p + (h + s) * tw) * dA;
         }
     }
     return loads;
@@ -424,4 +431,30 @@ TEST_F(TireSoilTractionTest, AWheelRollingAtASlipAngleIsPushedSidewaysByTheShear
         EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
         EXPECT_NEAR(measured.aligning, expected.aligning, 0.02 * std::abs(expected.aligning) + 0.002 * 0.1 * scale);
     }
+}
+
+// The driven wheel of the test above with its centre 2.5 mm beyond the soil's side edge (y = 0.2025 m, the edge at
+// 0.2 m): only the part of the tread over the soil, a little less than half, is held up and sheared, the lines of
+// soil points beyond the edge carry nothing, and the load off the centre plane turns the wheel about its forward
+// axis.
+TEST_F(TireSoilTractionTest, AWheelAtASlipAngleOverTheSoilsSideEdgeIsCarriedByThePartOverTheSoil)
+{
+    const double h = 0.28, alpha = 3 * std::numbers::pi / 180, y = 0.2025;
+    const double omegaPerMetre = std::cos(alpha) / (0.8 * 0.3);
+    dmsMekvoraTireSoil* tire = Wheel(h, kSandyLoam, "kPcr = 1e9", 500, y);
+    ASSERT_NE(tire, nullptr);
+    std::array<double, 6> out{};
+    ASSERT_NO_FATAL_FAILURE(Roll(tire, omegaPerMetre, alpha, out));
+    const SteeredLoads measured{out[0], out[1], out[2], out[4], out[5], out[3]};
+    const SteeredLoads expected = ExpectedSteered(h, alpha, omegaPerMetre, y, 0.2);
+    const SteeredLoads whole = ExpectedSteered(h, alpha, omegaPerMetre);
+    ASSERT_LT(expected.normal, 0.5 * whole.normal);
+    ASSERT_GT(expected.normal, 0.35 * whole.normal);
+    const double scale = std::tan(kFriction) * expected.normal;
+    EXPECT_NEAR(measured.normal, expected.normal, 0.005 * expected.normal);
+    EXPECT_NEAR(measured.forward, expected.forward, 0.01 * std::abs(expected.forward) + 0.002 * scale);
+    EXPECT_NEAR(measured.lateral, expected.lateral, 0.01 * std::abs(expected.lateral) + 0.002 * scale);
+    EXPECT_NEAR(measured.pitch, expected.pitch, 0.01 * std::abs(expected.pitch) + 0.002 * 0.3 * scale);
+    EXPECT_NEAR(measured.aligning, expected.aligning, 0.02 * std::abs(expected.aligning) + 0.002 * 0.1 * scale);
+    EXPECT_NEAR(measured.roll, expected.roll, 0.02 * std::abs(expected.roll) + 0.002 * 0.1 * expected.normal);
 }
