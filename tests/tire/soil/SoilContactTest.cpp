@@ -303,6 +303,62 @@ TEST_F(SoilContactTest, ThePressureAndTheDampingOfAPlateDoNotGrowWithTheSoilsGri
     }
 }
 
+// A plate across the seam of two soils of one composite soil, the first damping with bn 100, bt 50 N s/m, the second
+// with three times as much: the contact damps with the mean of the coefficients weighed by the parts of the plate
+// over each soil, (100 x 0.195 + 300 x 0.205) / 0.4 = 202.5 N s/m along the normal (half of it across), within the
+// discretisation of the triangles about the plate's outline (the triangles around the pressed points give 204.8).
+// Each soil adding its whole coefficient would give 400 N s/m.
+TEST_F(SoilContactTest, APlateAcrossTwoSoilsIsDampedByTheirCoefficientsWeighedByItsAreaOverEach)
+{
+    const std::string loam = (dir.path() / "loam.txt").string(), stiff = (dir.path() / "stiff.txt").string();
+    mekvora::test::writeFile(loam, kLoam);
+    std::string damped = kLoam;
+    const std::string coefficients = "bn = 100\nbt = 50";
+    damped.replace(damped.find(coefficients), coefficients.size(), "bn = 300\nbt = 150");
+    mekvora::test::writeFile(stiff, damped);
+    const std::string text = "body base = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
+                             "point O2 = point(1 [m], 0 [m], 0 [m]);\nnode N2 = node(O2, 0, 0, 0);\n"
+                             "body base < (N, N2);\n"
+                             "template T = soilMechProps(\"" +
+                             loam + "\");\ntemplate T2 = soilMechProps(\"" + stiff +
+                             "\");\n"
+                             "soil S1 = plane(N, 1 [m], 1 [m], T, step = 0.02 [m]);\n"
+                             "soil S2 = plane(N2, 1 [m], 1 [m], T2, step = 0.02 [m]);\n"
+                             "soil S = complex(list(S1, S2));\n"
+                             "body plate = body();\n"
+                             "point Q = point(1.005 [m], 0.005 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
+                             "body plate < (Q, P);\n"
+                             "set ground = base;\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* e = new dmsContactSSoil();
+    e->SetName("E");
+    root->AddChild(e, true, true);
+    store->objectList.Append(e);
+    e->SetParam(0, store->FindByName("S"));
+    e->SetParam(1, store->FindByName("P"));
+    ASSERT_TRUE(e->Update()) << Last();
+    for (const char* name : {"T", "T2", "S1", "S2", "S"})
+        ASSERT_TRUE(store->FindByName(name)->Fixation()) << name << ": " << Last();
+    ASSERT_TRUE(e->Fixation()) << Last();
+    const int plate = static_cast<int>(e->Blocks().size()) - 1;
+    e->Block(plate).Motion().globalFrame.origin.z -= 0.05;
+    Vector3& velocity = e->Block(plate).Motion().globalVelocity;
+    const auto force = [&] {
+        EXPECT_TRUE(e->ComputeForces());
+        return e->Block(plate).appliedWrench().force;
+    };
+    const double A = 0.4 * 0.4, mean = (100 * 0.195 + 300 * 0.205) / 0.4;
+    const Vector3 still = force();
+    EXPECT_NEAR(still.z, A * Bekker(0.05), 0.01 * A * Bekker(0.05));
+    velocity = {0, 0, -0.1};
+    EXPECT_NEAR(force().z - still.z, mean * 0.1, 0.02 * mean * 0.1);
+    velocity = {0.2, 0, 0};
+    EXPECT_NEAR(force().x - still.x, -mean / 2 * 0.2, 0.02 * mean / 2 * 0.2);
+}
+
 TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
 {
     // With soil_mu_s = 1 the friction limit (p) stays above the soil's strength tau_max = c + p tan(phi), and the
