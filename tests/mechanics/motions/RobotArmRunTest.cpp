@@ -1,0 +1,714 @@
+// Robot arms driven by motions on their joints, read from model text and run as a user runs them, against what a
+// robotics engineer works out by hand: a planar two-link arm whose joints follow laws of time (the torques of the
+// closed-form inverse dynamics τ = M(q) q̈ + C(q, q̇) q̇ + G(q), the pins' loads by Newton-Euler), also with a torsion
+// spring on its elbow and with its elbow's motion switched off halfway; a yaw-shoulder-elbow arm (its tool point's
+// place and velocity by the forward kinematics, the tool's orientation angles of every sequence, both ways round,
+// through a pose near gimbal lock, against the rotation composed by hand, and their rates against the tool's angular
+// velocity); the planar arm on a lifting axis, held still in statics on a spring and lifted by a motion (holding
+// torques of m g lever arms, the axis's force and moment); and laws with a corner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kPi = std::numbers::pi;
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string Point(const char* name, double x, double y, double z)
+{
+    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
+           " [m]);\n";
+}
+
+class RobotArm : public sensorrun::SensorRunTest {
+protected:
+    // Reads the text and runs "run" with the initial conditions solved after fixing, as the program does before a
+    // run, recording the named sensors at every frame.
+    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        return RunRecordedWithConditions(frames);
+    }
+    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
+    bool Valid(std::size_t frame, std::size_t sensor) const { return frames.valid[frame][sensor] != 0; }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The planar arm in the x-z plane, gravity along -z, both pins about n = -y so that an angle grows from x towards
+// z: link 1 (m1, centre c1 from the shoulder A at the origin, I1 about its centre) of length L1 to the elbow B,
+// link 2 (m2, centre c2 from B, I2). θ1 = q1 and θ2 = q1 + q2 are the links' angles from x; a pose (a1, a2) of
+// absolute angles is where the text draws the links, at which both joints read 0.
+constexpr double kL1 = 1.0, kC1 = 0.45, kM1 = 2.0, kI1 = 0.2;
+constexpr double kC2 = 0.35, kM2 = 1.5, kI2 = 0.1;
+
+struct Planar {
+    double x, z;
+};
+Planar operator+(Planar a, Planar b) { return {a.x + b.x, a.z + b.z}; }
+Planar operator-(Planar a, Planar b) { return {a.x - b.x, a.z - b.z}; }
+Planar operator*(double k, Planar a) { return {k * a.x, k * a.z}; }
+Planar Along(double theta) { return {std::cos(theta), std::sin(theta)}; }
+Planar Across(double theta) { return {-std::sin(theta), std::cos(theta)}; }
+
+// The links, pins, joints of the planar arm drawn at the absolute angles (a1, a2); the shoulder pin's first
+// body is `holder` ("base" unless the arm rides on something).
+std::string PlanarArm(double a1, double a2, const char* holder = "base")
+{
+    const Planar B = kL1 * Along(a1), G1 = kC1 * Along(a1), G2 = B + kC2 * Along(a2);
+    return Point("B", B.x, 0, B.z) + Point("G1", G1.x, 0, G1.z) +
+           "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t1 = mainTensor(0.05 [kg m2], " +
+           Number(kI1) + " [kg m2], 0.05 [kg m2]);\n" + "MIP m1 = massNode(n1, " + Number(kM1) +
+           " [kg], t1);\n"
+           "body link1 < (B, G1, n1, m1);\n" +
+           Point("G2", G2.x, 0, G2.z) +
+           "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t2 = mainTensor(0.03 [kg m2], " +
+           Number(kI2) + " [kg m2], 0.03 [kg m2]);\n" + "MIP m2 = massNode(n2, " + Number(kM2) +
+           " [kg], t2);\n"
+           "body link2 < (G2, n2, m2);\n"
+           "joint j1 = rotational(" +
+           holder +
+           ", link1, A, n);\n"
+           "joint j2 = rotational(link1, link2, B, n);\n";
+}
+
+const std::string kPlanarHead = "body base = body();\n"
+                                "body link1 = body();\n"
+                                "body link2 = body();\n"
+                                "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                                "vector n = vector(0, -1, 0);\n"
+                                "vector ex = vector(1, 0, 0);\n"
+                                "vector ez = vector(0, 0, 1);\n"
+                                "body base < (A, n, ex, ez);\n";
+const std::string kGravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+
+// The closed-form inverse dynamics of the two-link arm at (q, q̇, q̈), with the base accelerating upwards at `lift`:
+// M11 = m1 c1² + I1 + m2 (L1² + c2² + 2 L1 c2 cos q2) + I2, M12 = m2 (c2² + L1 c2 cos q2) + I2, M22 = m2 c2² + I2,
+// h = m2 L1 c2 sin q2, C q̇ = (-h (2 q̇1 q̇2 + q̇2²), h q̇1²), G = (g + lift) ((m1 c1 + m2 L1) cos q1 + m2 c2 cos θ2,
+// m2 c2 cos θ2); and the pins' loads by Newton-Euler on each link: F_B of link 1 on link 2 = m2 (a2 + (g + lift) ez),
+// F_A of the holder on link 1 = m1 (a1 + (g + lift) ez) + F_B.
+struct ArmLoads {
+    double tau1, tau2;
+    Planar FA, FB;
+};
+
+ArmLoads InverseDynamics(double q1, double q2, double dq1, double dq2, double ddq1, double ddq2, double lift = 0)
+{
+    const double g = kG + lift;
+    const double m11 = kM1 * kC1 * kC1 + kI1 + kM2 * (kL1 * kL1 + kC2 * kC2 + 2 * kL1 * kC2 * std::cos(q2)) + kI2;
+    const double m12 = kM2 * (kC2 * kC2 + kL1 * kC2 * std::cos(q2)) + kI2;
+    const double m22 = kM2 * kC2 * kC2 + kI2;
+    const double h = kM2 * kL1 * kC2 * std::sin(q2);
+    const double th2 = q1 + q2;
+    ArmLoads loads{};
+    loads.tau1 = m11 * ddq1 + m12 * ddq2 - h * (2 * dq1 * dq2 + dq2 * dq2) +
+                 g * ((kM1 * kC1 + kM2 * kL1) * std::cos(q1) + kM2 * kC2 * std::cos(th2));
+    loads.tau2 = m12 * ddq1 + m22 * ddq2 + h * dq1 * dq1 + g * kM2 * kC2 * std::cos(th2);
+    const double dth2 = dq1 + dq2, ddth2 = ddq1 + ddq2;
+    const Planar a1 = kC1 * (ddq1 * Across(q1) - dq1 * dq1 * Along(q1));
+    const Planar aB = kL1 * (ddq1 * Across(q1) - dq1 * dq1 * Along(q1));
+    const Planar a2 = aB + kC2 * (ddth2 * Across(th2) - dth2 * dth2 * Along(th2));
+    loads.FB = kM2 * (a2 + Planar{0, g});
+    loads.FA = kM1 * (a1 + Planar{0, g}) + loads.FB;
+    return loads;
+}
+
+// The laws q1 = 0.5 sin t, q2 = 0.3 t from the design pose along x, and the sensors that read the torques of the
+// motions on the links about their pins and the pins' loads in global axes.
+const std::string kPlanarLaws = "function f1(t[s]) = 0.5 [rad] * sin(1 [rad/s] * #t);\n"
+                                "function f2(t[s]) = 0.3 [rad/s] * #t;\n"
+                                "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                                "motion d2 = ideal2(f2, j2.gamma, time);\n"
+                                "sensor q1 = j1.gamma;\n"
+                                "sensor q2 = j2.gamma;\n"
+                                "sensor T1 = projectionM(d1, link1, A, n);\n"
+                                "sensor T2 = projectionM(d2, link2, B, n);\n"
+                                "sensor FAx = projectionF(j1, link1, ex, fixingVector = unlockVector:);\n"
+                                "sensor FAz = projectionF(j1, link1, ez, fixingVector = unlockVector:);\n"
+                                "sensor FBx = projectionF(j2, link2, ex, fixingVector = unlockVector:);\n"
+                                "sensor FBz = projectionF(j2, link2, ez, fixingVector = unlockVector:);\n"
+                                "sensor FBonLink1 = projectionF(j2, link1, ez, fixingVector = unlockVector:);\n"
+                                "sensor T2onLink1 = projectionM(d2, link1, B, n);\n";
+const std::vector<std::string> kPlanarSensors = {"q1",  "q2",  "T1",  "T2",        "FAx",
+                                                 "FAz", "FBx", "FBz", "FBonLink1", "T2onLink1"};
+
+struct IntegratorCase {
+    const char* name;
+    const char* command;
+    double bound;  // N, N m
+};
+
+class DrivenPlanarArm : public RobotArm, public ::testing::WithParamInterface<IntegratorCase> {};
+
+TEST_P(DrivenPlanarArm, TakesTheTorquesOfTheInverseDynamicsAndThePinLoadsOfNewtonEuler)
+{
+    const std::string text =
+        kPlanarHead + PlanarArm(0, 0) + kPlanarLaws + kGravity + "command run = " + GetParam().command + ";\n";
+    ASSERT_TRUE(RunWithConditions(text, kPlanarSensors)) << Messages();
+    ASSERT_GE(frames.times.size(), 31u);
+    ASSERT_NEAR(frames.times.back(), 3, 1e-9);
+    const double bound = GetParam().bound;
+    double largest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += std::max<std::size_t>(1, frames.times.size() / 60)) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        for (std::size_t k = 0; k < kPlanarSensors.size(); ++k)
+            ASSERT_TRUE(Valid(i, k)) << kPlanarSensors[k];
+        const double q1 = 0.5 * std::sin(t), q2 = 0.3 * t;
+        const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), 0.3, -0.5 * std::sin(t), 0);
+        EXPECT_NEAR(At(i, 0), q1, 1e-9);
+        EXPECT_NEAR(At(i, 1), q2, 1e-9);
+        EXPECT_NEAR(At(i, 2), e.tau1, bound);
+        EXPECT_NEAR(At(i, 3), e.tau2, bound);
+        EXPECT_NEAR(At(i, 4), e.FA.x, bound);
+        EXPECT_NEAR(At(i, 5), e.FA.z, bound);
+        EXPECT_NEAR(At(i, 6), e.FB.x, bound);
+        EXPECT_NEAR(At(i, 7), e.FB.z, bound);
+        // The elbow pushes link 1 back as hard, and its motion turns link 1 back as hard.
+        EXPECT_NEAR(At(i, 8), -e.FB.z, bound);
+        EXPECT_NEAR(At(i, 9), -e.tau2, bound);
+        largest = std::max({largest, std::abs(e.tau1), std::abs(e.tau2)});
+    }
+    EXPECT_GT(largest, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Integrators, DrivenPlanarArm,
+    ::testing::Values(IntegratorCase{"constRK4", "constRK4(3 [s], 0.001 [s])", 1e-6},
+                      IntegratorCase{"autoRKF5", "autoRKF5(3 [s], 0.01 [s], 1e-6 [s], 0.01 [s], 1e-9, 1e-9)", 1e-6},
+                      // The joints and motions act as stiff force links here; their loads come within a few
+                      // micronewtons, an error that falls as h² (8.3e-6 N at 1 ms, 2.1e-6 N at 0.5 ms).
+                      IntegratorCase{"implicitEULER", "implicitEULER(3 [s], 0.001 [s])", 1e-5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same arm with a torsion spring of k = 4 N m/rad across its elbow: the motion still prescribes the elbow, so
+// the spring's moment -k q2 on link 2 (and k q2 on link 1) is made up by the motion: τ2 = τ2(ID) + k q2, and the
+// shoulder's torque is unchanged, the spring's pair being internal to the arm.
+TEST_F(RobotArm, AnElbowPrescribedAndSprungTakesTheSpringsMomentOnTopOfTheInverseDynamics)
+{
+    constexpr double kSpring = 4;
+    const std::string text = kPlanarHead + PlanarArm(0, 0) + kPlanarLaws +
+                             "force K = springRotary(link1, B, n, link2, B, " + Number(kSpring) + " [N m/rad]);\n" +
+                             "sensor TK = projectionM(K, link2, B, n);\n" + kGravity +
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    std::vector<std::string> names = kPlanarSensors;
+    names.push_back("TK");
+    ASSERT_TRUE(RunWithConditions(text, names)) << Messages();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double q1 = 0.5 * std::sin(t), q2 = 0.3 * t;
+        const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), 0.3, -0.5 * std::sin(t), 0);
+        EXPECT_NEAR(At(i, 1), q2, 1e-9);
+        EXPECT_NEAR(At(i, 10), -kSpring * q2, 1e-9);
+        EXPECT_NEAR(At(i, 2), e.tau1, 1e-6);
+        EXPECT_NEAR(At(i, 3), e.tau2 + kSpring * q2, 1e-6);
+        EXPECT_NEAR(At(i, 6), e.FB.x, 1e-6);
+        EXPECT_NEAR(At(i, 7), e.FB.z, 1e-6);
+    }
+}
+
+// The shoulder held still at q1 = 0 and the elbow turned at 0.3 rad/s until a reform switches its motion off at
+// 1 s: from then on link 2 swings freely about the elbow under gravity, from the angle and rate the motion left it
+// with, keeping its energy ½ J_B θ̇² + m2 g c2 sin θ (J_B = I2 + m2 c2²); the switched-off motion carries nothing.
+TEST_F(RobotArm, AnElbowWhoseMotionIsSwitchedOffSwingsOnFromWhereItWasLeft)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                             "function f1(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+                             "function f2(t[s]) = 0.3 [rad/s] * #t;\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "motion d2 = ideal2(f2, j2.gamma, time);\n"
+                             "reform release = motionsOff(list(d2));\n"
+                             "event at = reformsBySensor(list(release), time, 1 [s]);\n"
+                             "sensor q2 = j2.gamma;\n"
+                             "sensor w2 = derivative(q2);\n"
+                             "sensor T2 = projectionM(d2, link2, B, n);\n"
+                             "sensor T1 = projectionM(d1, link1, A, n);\n" +
+                             kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"q2", "w2", "T2", "T1"})) << Messages();
+    ASSERT_GT(frames.times.size(), 2000u);
+    ASSERT_NEAR(frames.times.back(), 2, 1e-9);
+    const double JB = kI2 + kM2 * kC2 * kC2;
+    const double energy = 0.5 * JB * 0.3 * 0.3 + kM2 * kG * kC2 * std::sin(0.3);
+    bool swung = false;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double q = At(i, 0), w = At(i, 1);
+        if (t < 1 - 1e-9) {
+            EXPECT_NEAR(q, 0.3 * t, 1e-9);
+            EXPECT_NEAR(w, 0.3, 1e-8);
+            // J_B θ̈ = 0 = τ2 - m2 g c2 cos θ, and the shoulder holds both links' weight about A.
+            EXPECT_NEAR(At(i, 2), kM2 * kG * kC2 * std::cos(q), 1e-6);
+            continue;
+        }
+        if (t < 1 + 1e-9)
+            continue;
+        EXPECT_NEAR(0.5 * JB * w * w + kM2 * kG * kC2 * std::sin(q), energy, 1e-7);
+        EXPECT_NEAR(At(i, 2), 0, 1e-12);
+        // The shoulder now carries link 2's reaction too: τ1 = m1 g c1 + m2 g L1 + the elbow's pull, by hand from the
+        // free link's centre acceleration (θ̈ = -m2 g c2 cos θ / J_B).
+        const double ddq = -kM2 * kG * kC2 * std::cos(q) / JB;
+        const Planar a2 = kC2 * (ddq * Across(q) - w * w * Along(q));
+        const Planar FB = kM2 * (a2 + Planar{0, kG});
+        // Link 1 at rest: 0 = τ1 - m1 g c1 - L1 FB.z (the elbow's load -FB at B = (L1, 0)).
+        EXPECT_NEAR(At(i, 3), kM1 * kG * kC1 + kL1 * FB.z, 1e-6);
+        swung = swung || w < 0;
+    }
+    EXPECT_TRUE(swung);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The spatial arm: a column turning about z (yaw) at the origin O, an upper arm on a shoulder pin about y at
+// S = (0, 0, h) to the elbow pin about y at E = (L2, 0, h), a forearm to the tool point T = (L2 + L3, 0, h). A
+// positive turn about y tips x down towards -z. The ground carries the node nb (rotation vector rb), the forearm
+// the tool node nt at T (rotation vector rt). So the tool's axes are At = Rz(q1) Ry(q2 + q3) Rot(rt), its point
+// T = S + Rz(q1) (Ry(q2) L2 ex + Ry(q2 + q3) L3 ex), its angular velocity q̇1 ez + (q̇2 + q̇3) Rz(q1) ey.
+constexpr double kH = 0.5, kL2 = 0.6, kL3 = 0.4;
+
+using Mat = std::array<std::array<double, 3>, 3>;
+using Vec = std::array<double, 3>;
+
+Mat Mul(const Mat& a, const Mat& b)
+{
+    Mat c{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            for (int s = 0; s < 3; ++s)
+                c[r][k] += a[r][s] * b[s][k];
+    return c;
+}
+Vec Mul(const Mat& a, const Vec& v)
+{
+    Vec w{};
+    for (int r = 0; r < 3; ++r)
+        for (int s = 0; s < 3; ++s)
+            w[r] += a[r][s] * v[s];
+    return w;
+}
+Mat Transposed(const Mat& a)
+{
+    Mat t{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            t[r][k] = a[k][r];
+    return t;
+}
+// The right-handed turn by t about axis 0 x, 1 y, 2 z.
+Mat Elementary(int axis, double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    switch (axis) {
+    case 0: return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    case 1: return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    default: return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+    }
+}
+// The turn of the rotation vector r (Rodrigues).
+Mat RotationOf(const Vec& r)
+{
+    const double t = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    if (t == 0)
+        return Elementary(0, 0);
+    const Vec u{r[0] / t, r[1] / t, r[2] / t};
+    const double c = std::cos(t), s = std::sin(t), v = 1 - c;
+    return {{{c + u[0] * u[0] * v, u[0] * u[1] * v - u[2] * s, u[0] * u[2] * v + u[1] * s},
+             {u[1] * u[0] * v + u[2] * s, c + u[1] * u[1] * v, u[1] * u[2] * v - u[0] * s},
+             {u[2] * u[0] * v - u[1] * s, u[2] * u[1] * v + u[0] * s, c + u[2] * u[2] * v}}};
+}
+
+const Vec kRb{0.1, -0.2, 0.3}, kRt{0.4, 0.2, -0.5};
+
+// The joints' laws: q1 = 0.8 t, q2 = 0.5 sin 1.2 t, q3 = P(t) - q2 with the pitch P = q2 + q3 = c (1 - cos π t),
+// 2c = π/2 - 1e-3: at t = 1 s the tool's x axis (with rt = 0) stands 1 mrad from straight down.
+constexpr double kPitchTop = kPi / 2 - 1e-3;
+struct ArmState {
+    double q1, q2, q3, dq1, dq2, dq3;
+};
+ArmState SpatialLaws(double t)
+{
+    const double c = kPitchTop / 2;
+    const double P = c * (1 - std::cos(kPi * t)), dP = c * kPi * std::sin(kPi * t);
+    const double q2 = 0.5 * std::sin(1.2 * t), dq2 = 0.6 * std::cos(1.2 * t);
+    return {0.8 * t, q2, P - q2, 0.8, dq2, dP - dq2};
+}
+
+std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extra)
+{
+    auto node = [](const char* name, const char* at, const Vec& r) {
+        return std::string("node ") + name + " = node(" + at + ", " + Number(r[0]) + " [rad], " + Number(r[1]) +
+               " [rad], " + Number(r[2]) + " [rad]);\n";
+    };
+    const double c = kPitchTop / 2;
+    return "body base = body();\nbody column = body();\nbody upper = body();\nbody fore = body();\n" +
+           Point("O", 0, 0, 0) + Point("S", 0, 0, kH) + Point("E", kL2, 0, kH) + Point("T", kL2 + kL3, 0, kH) +
+           "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n" +
+           node("nb", "O", rb) + "body base < (O, ex, ey, ez, nb);\n" + Point("G1", 0, 0, kH / 2) +
+           "node c1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t1 = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.05 [kg m2]);\n"
+           "MIP m1 = massNode(c1, 3 [kg], t1);\nbody column < (S, G1, c1, m1);\n" +
+           Point("G2", kL2 / 2, 0, kH) +
+           "node c2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t2 = mainTensor(0.01 [kg m2], 0.06 [kg m2], 0.06 [kg m2]);\n"
+           "MIP m2 = massNode(c2, 2 [kg], t2);\nbody upper < (E, G2, c2, m2);\n" +
+           Point("G3", kL2 + kL3 / 2, 0, kH) + node("nt", "T", rt) +
+           "node c3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t3 = mainTensor(0.005 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+           "MIP m3 = massNode(c3, 1 [kg], t3);\nbody fore < (T, G3, c3, nt, m3);\n"
+           "joint yaw = rotational(base, column, O, ez);\n"
+           "joint shoulder = rotational(column, upper, S, ey);\n"
+           "joint elbow = rotational(upper, fore, E, ey);\n"
+           "function f1(t[s]) = 0.8 [rad/s] * #t;\n"
+           "function f2(t[s]) = 0.5 [rad] * sin(1.2 [rad/s] * #t);\n"
+           "function f3(t[s]) = " +
+           Number(c) + " [rad] * (1 - cos(" + Number(kPi) +
+           " [rad/s] * #t)) - 0.5 [rad] * sin(1.2 [rad/s] * #t);\n"
+           "motion d1 = ideal2(f1, yaw.gamma, time);\n"
+           "motion d2 = ideal2(f2, shoulder.gamma, time);\n"
+           "motion d3 = ideal2(f3, elbow.gamma, time);\n" +
+           extra + kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+}
+
+// The tool's axes and the ground node's, and the tool's angular velocity, in global axes, by hand.
+struct ToolPose {
+    Mat Ab, At;
+    Vec point, velocity, omega;
+};
+ToolPose ToolAt(double t, const Vec& rb, const Vec& rt)
+{
+    const ArmState s = SpatialLaws(t);
+    ToolPose p{};
+    const Mat yaw = Elementary(2, s.q1);
+    p.Ab = RotationOf(rb);
+    p.At = Mul(Mul(yaw, Elementary(1, s.q2 + s.q3)), RotationOf(rt));
+    const double a = s.q2, b = s.q2 + s.q3, da = s.dq2, db = s.dq2 + s.dq3;
+    // In the turning column's plane: the reach r and height z of T, and their rates.
+    const double r = kL2 * std::cos(a) + kL3 * std::cos(b), z = kH - kL2 * std::sin(a) - kL3 * std::sin(b);
+    const double dr = -kL2 * std::sin(a) * da - kL3 * std::sin(b) * db;
+    const double dz = -kL2 * std::cos(a) * da - kL3 * std::cos(b) * db;
+    const double c = std::cos(s.q1), sn = std::sin(s.q1);
+    p.point = {r * c, r * sn, z};
+    p.velocity = {dr * c - r * sn * s.dq1, dr * sn + r * c * s.dq1, dz};
+    p.omega = {-sn * db, c * db, s.dq1};
+    return p;
+}
+
+struct Sequence {
+    int j, k, l;
+};
+constexpr Sequence kSequences[] = {{0, 1, 0}, {0, 2, 0}, {1, 0, 1}, {1, 2, 1}, {2, 0, 2}, {2, 1, 2},
+                                   {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+constexpr const char* kAxisFlags[] = {"axisX:", "axisY:", "axisZ:"};
+constexpr const char* kAxisNames = "xyz";
+
+std::string SequenceName(const Sequence& s) { return std::string{kAxisNames[s.j], kAxisNames[s.k], kAxisNames[s.l]}; }
+
+// An orientation object per sequence and direction ("o_xyz" from the ground node to the tool's, "r_xyz" back),
+// with the rates of its angles.
+std::string Orientations(std::vector<std::string>& names)
+{
+    std::string text;
+    for (const Sequence& s : kSequences)
+        for (const char* way : {"o", "r"}) {
+            const std::string name = std::string(way) + "_" + SequenceName(s);
+            const bool forth = way[0] == 'o';
+            text += "sensor_array " + name + " = orientation(" + (forth ? "nb, nt, " : "nt, nb, ") + kAxisFlags[s.j] +
+                    ", " + kAxisFlags[s.k] + ", " + kAxisFlags[s.l] + ");\n";
+            for (const char* angle : {"fiI", "fiJ", "fiK"}) {
+                const std::string rate = name + "_" + angle;
+                text += "sensor " + rate + " = derivative(" + name + "." + angle + ");\n";
+                names.push_back(name + "." + angle);
+                names.push_back(rate);
+            }
+        }
+    return text;
+}
+
+class SpatialArm : public RobotArm {
+protected:
+    // Runs the arm with the tool point's place and velocity and every orientation, and checks each frame against
+    // the hand pose; `near` counts the frames whose key entry came within 1e-4 of magnitude 1 and were checked.
+    void RunAndCheck(const Vec& rb, const Vec& rt, int& near)
+    {
+        std::vector<std::string> names = {"px", "py", "pz", "vx", "vy", "vz"};
+        const std::string sensors = "sensor px = bodyDisplacement(base, O, ex, fore, T);\n"
+                                    "sensor py = bodyDisplacement(base, O, ey, fore, T);\n"
+                                    "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n"
+                                    "sensor vx = transVelocity(base, ex, fore, T);\n"
+                                    "sensor vy = transVelocity(base, ey, fore, T);\n"
+                                    "sensor vz = transVelocity(base, ez, fore, T);\n" +
+                                    Orientations(names);
+        ASSERT_TRUE(RunWithConditions(SpatialArmText(rb, rt, sensors), names)) << Messages();
+        ASSERT_EQ(frames.times.size(), 2001u);
+        near = 0;
+        for (std::size_t i = 0; i < frames.times.size(); i += 5) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            const ToolPose p = ToolAt(t, rb, rt);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(At(i, c), p.point[c], 1e-9);
+                EXPECT_NEAR(At(i, 3 + c), p.velocity[c], 1e-8);
+            }
+            std::size_t column = 6;
+            for (const Sequence& s : kSequences)
+                for (bool forth : {true, false}) {
+                    SCOPED_TRACE(std::string(forth ? "forth " : "back ") + SequenceName(s));
+                    const Mat R = forth ? Mul(Transposed(p.Ab), p.At) : Mul(Transposed(p.At), p.Ab);
+                    // The relative angular velocity in the first node's axes.
+                    Vec omega = Mul(Transposed(forth ? p.Ab : p.At), p.omega);
+                    if (!forth)
+                        omega = {-omega[0], -omega[1], -omega[2]};
+                    CheckAngles(i, column, s, R, omega, near);
+                    column += 6;
+                }
+        }
+    }
+
+    // The angles read compose R = Rot_j(θ0) Rot_k(θ1) Rot_l(θ2), within their ranges, and their rates give the
+    // relative angular velocity Ω = θ̇0 e_j + θ̇1 Rot_j(θ0) e_k + θ̇2 Rot_j(θ0) Rot_k(θ1) e_l; within 1e-8 of the
+    // gimbal lock the angles have no value.
+    void CheckAngles(std::size_t i, std::size_t column, const Sequence& s, const Mat& R, const Vec& omega, int& near)
+    {
+        const bool proper = s.j == s.l;
+        const double key = R[s.j][s.l];
+        if (std::abs(std::abs(key) - 1) <= 1e-8) {
+            for (int a = 0; a < 3; ++a)
+                EXPECT_FALSE(Valid(i, column + 2 * a));
+            return;
+        }
+        if (std::abs(std::abs(key) - 1) < 1e-4)
+            ++near;
+        double theta[3], rate[3];
+        for (int a = 0; a < 3; ++a) {
+            ASSERT_TRUE(Valid(i, column + 2 * a));
+            ASSERT_TRUE(Valid(i, column + 2 * a + 1));
+            theta[a] = At(i, column + 2 * a);
+            rate[a] = At(i, column + 2 * a + 1);
+        }
+        EXPECT_LE(std::abs(theta[0]), kPi + 1e-12);
+        EXPECT_LE(std::abs(theta[2]), kPi + 1e-12);
+        if (proper) {
+            EXPECT_GE(theta[1], 0);
+            EXPECT_LE(theta[1], kPi);
+        } else {
+            EXPECT_LE(std::abs(theta[1]), kPi / 2);
+        }
+        const Mat first = Elementary(s.j, theta[0]), second = Mul(first, Elementary(s.k, theta[1]));
+        const Mat composed = Mul(second, Elementary(s.l, theta[2]));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(composed[r][c], R[r][c], 1e-9) << "R(" << r << "," << c << ")";
+        Vec e[3]{};
+        e[0][s.j] = 1;
+        Vec ek{}, el{};
+        ek[s.k] = 1;
+        el[s.l] = 1;
+        e[1] = Mul(first, ek);
+        e[2] = Mul(second, el);
+        // Near the lock the rates grow as 1 / sin of the middle angle's distance from it, and so may their error.
+        const double scale = 1 + std::abs(rate[0]) + std::abs(rate[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rate[0] * e[0][c] + rate[1] * e[1][c] + rate[2] * e[2][c], omega[c], 1e-8 * scale) << "Ω" << c;
+    }
+};
+
+// The tool node turned by rt in the forearm, measured from the ground node turned by rb: general orientations.
+TEST_F(SpatialArm, ToolPointFollowsTheForwardKinematicsAndItsAnglesComposeItsRotation)
+{
+    int near = 0;
+    RunAndCheck(kRb, kRt, near);
+}
+
+// Both nodes square with their bodies: the z-y-x (yaw, pitch, roll) angles of the tool are q1, q2 + q3 and 0, and
+// at t = 1 s the pitch stands 1 mrad short of the lock (the x-y-x and z-y-z sequences pass near theirs too).
+TEST_F(SpatialArm, AnglesStayRightThroughAPoseNearGimbalLock)
+{
+    int near = 0;
+    RunAndCheck({0, 0, 0}, {0, 0, 0}, near);
+    EXPECT_GT(near, 0);
+    // The yaw-pitch-roll angles themselves at the frame of t = 1 s, column of "o_zyx" (the last sequence, first way).
+    const std::size_t column = 6 + 6 * 2 * 11;
+    const std::size_t i = 1000;
+    ASSERT_NEAR(frames.times[i], 1, 1e-9);
+    EXPECT_NEAR(At(i, column), 0.8, 1e-6);
+    EXPECT_NEAR(At(i, column + 2), kPitchTop, 1e-8);
+    EXPECT_NEAR(At(i, column + 4), 0, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The planar arm on a carriage that slides along z on a lifting axis "lift" through A, drawn at q1 = 0.6 and
+// θ2 = -0.5, its joints held by motions at those angles. The carriage (mc) and the arm weigh M g in all.
+constexpr double kMc = 4, kA1 = 0.6, kA2 = -0.5;
+
+std::string LiftedArm(const std::string& axis)
+{
+    return "body base = body();\nbody carriage = body();\nbody link1 = body();\nbody link2 = body();\n"
+           "point A = point(0 [m], 0 [m], 0 [m]);\n"
+           "point D = point(0 [m], 0 [m], -1 [m]);\n"
+           "vector n = vector(0, -1, 0);\nvector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\n"
+           "body base < (D, n, ex, ez);\n"
+           "node nc = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "MIP mc = massNode(nc, " +
+           Number(kMc) +
+           " [kg], tc);\n"
+           "body carriage < (A, nc, mc);\n" +
+           PlanarArm(kA1, kA2, "carriage") +
+           "joint lift = translational(base, carriage, A, ez);\n"
+           "function hold(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+           "motion h1 = ideal2(hold, j1.gamma, time);\n"
+           "motion h2 = ideal2(hold, j2.gamma, time);\n"
+           "sensor q1 = j1.gamma;\nsensor q2 = j2.gamma;\nsensor s = lift.s;\n"
+           "sensor T1 = projectionM(h1, link1, A, n);\n"
+           "sensor T2 = projectionM(h2, link2, B, n);\n"
+           "sensor Mlift = projectionM(lift, carriage, A, n);\n"
+           "sensor Flift = projectionF(lift, carriage, ex);\n" +
+           axis + kGravity;
+}
+
+// The holding torques against the weights' lever arms at (g + lift): τ2 = m2 c2 cos θ2, τ1 = (m1 c1 + m2 L1) cos q1
+// + m2 c2 cos θ2, times (g + lift); the axis keeps the carriage from tipping under the arm's weight with
+// (g + lift) (m1 x1 + m2 x2) about A and pushes it sideways with nothing.
+void ExpectHeld(const std::vector<double>& v, double lift)
+{
+    const double g = kG + lift;
+    const double x1 = kC1 * std::cos(kA1), x2 = kL1 * std::cos(kA1) + kC2 * std::cos(kA2);
+    EXPECT_NEAR(v[0], 0, 1e-9);
+    EXPECT_NEAR(v[1], 0, 1e-9);
+    EXPECT_NEAR(v[3], g * ((kM1 * kC1 + kM2 * kL1) * std::cos(kA1) + kM2 * kC2 * std::cos(kA2)), 1e-6);
+    EXPECT_NEAR(v[4], g * kM2 * kC2 * std::cos(kA2), 1e-6);
+    EXPECT_NEAR(v[5], g * (kM1 * x1 + kM2 * x2), 1e-6);
+    EXPECT_NEAR(v[6], 0, 1e-6);
+}
+
+const std::vector<std::string> kLiftSensors = {"q1", "q2", "s", "T1", "T2", "Mlift", "Flift"};
+
+// In statics the carriage rests on a spring of k = 2000 N/m along the axis, free at the design place: it sinks by
+// M g / k, the spring carrying the whole weight and the axis nothing along it.
+TEST_F(RobotArm, HeldStillInStaticsOnASpringItTakesTheHoldingTorquesOfItsWeights)
+{
+    constexpr double kSpring = 2000;
+    std::vector<std::string> names = kLiftSensors;
+    names.push_back("Fs");
+    names.push_back("Fz");
+    const std::vector<double> rest =
+        Statics(LiftedArm("force K = spring(base, D, carriage, A, " + Number(kSpring) +
+                          " [N/m], s0 = 1 [m]);\nsensor Fs = projectionF(K, carriage, ez);\n"
+                          "sensor Fz = projectionF(lift, carriage, ez);\n"),
+                names);
+    ASSERT_EQ(rest.size(), names.size()) << Messages();
+    const double weight = (kMc + kM1 + kM2) * kG;
+    EXPECT_NEAR(rest[2], -weight / kSpring, 1e-9);
+    ExpectHeld(rest, 0);
+    EXPECT_NEAR(rest[7], weight, 1e-6);
+    EXPECT_NEAR(rest[8], 0, 1e-6);
+}
+
+// Lifted by a motion of the axis, s = 0.2 t² (0.4 m/s² upwards), the held arm's torques and the axis's moment grow
+// to those of g + 0.4, and the axis's motion lifts M (g + 0.4).
+TEST_F(RobotArm, LiftedByAPrescribedAxisItTakesTheTorquesOfItsWeightsUnderTheLift)
+{
+    std::vector<std::string> names = kLiftSensors;
+    names.push_back("Fup");
+    ASSERT_TRUE(RunWithConditions(LiftedArm("function up(t[s]) = 0.2 [m/s2] * #t * #t;\n"
+                                            "motion raise = ideal2(up, lift.s, time);\n"
+                                            "sensor Fup = projectionF(raise, carriage, ez);\n"
+                                            "command run = constRK4(1 [s], 0.001 [s]);\n"),
+                                  names))
+        << Messages();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 2), 0.2 * t * t, 1e-9);
+        ExpectHeld(frames.values[i], 0.4);
+        EXPECT_NEAR(At(i, 7), (kMc + kM1 + kM2) * (kG + 0.4), 1e-6);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Laws with a corner. A position motion needs a law with two continuous derivatives: a ramp of the angle (its rate
+// jumps) is refused with (21,4), and so is a ramp of the rate on a rate sensor. A jump of the acceleration on an
+// acceleration sensor is accepted: its rate then has the corner, ω = a (t - 0.5) after 0.5 s.
+struct CornerCase {
+    const char* name;
+    const char* law;
+    std::pair<int, int> refused;  // (0, 0): accepted
+};
+
+class CorneredLaw : public RobotArm, public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(CorneredLaw, IsRefusedOrFollowedAsItsSmoothnessAllows)
+{
+    const std::string text =
+        kPlanarHead + PlanarArm(0, 0) +
+        "function still(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+        "motion d1 = ideal2(still, j1.gamma, time);\n"
+        "sensor q2 = j2.gamma;\n"
+        "sensor w2 = rotVelocity(link1, n, link2);\n"
+        "sensor e2 = rotAcceleration(link1, n, link2);\n" +
+        GetParam().law +
+        "set ground = base;\ncommand run = autoRKF5(1 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-10, 1e-10);\n";
+    const auto refused = GetParam().refused;
+    if (refused.first != 0) {
+        currentModelTime = 0;
+        EXPECT_NE(Read(text), 0);
+        bool found = false;
+        for (const auto& entry : MessageLog::instance().entries())
+            found = found || (entry.group == refused.first && entry.code == refused.second);
+        EXPECT_TRUE(found) << Messages();
+        return;
+    }
+    ASSERT_TRUE(RunWithConditions(text, {"q2", "w2", "e2"})) << Messages();
+    ASSERT_GT(frames.times.size(), 10u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i], after = std::max(0.0, t - 0.5);
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 1), 2 * after, 1e-6);
+        EXPECT_NEAR(At(i, 0), after * after, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laws, CorneredLaw,
+    ::testing::Values(CornerCase{"rampOfTheAngle",
+                                 "function ramp(t[s]) = #t > 0.5 [s] -> 0.4 [rad/s] * (#t - 0.5 [s]), 0 [rad];\n"
+                                 "motion d2 = ideal2(ramp, j2.gamma, time);\n",
+                                 {21, 4}},
+                      CornerCase{"rampOfTheRate",
+                                 "function ramp(t[s]) = #t > 0.5 [s] -> 0.4 [rad/s2] * (#t - 0.5 [s]), 0 [rad/s];\n"
+                                 "motion d2 = ideal2(ramp, w2, time);\n",
+                                 {21, 4}},
+                      CornerCase{"jumpOfTheAcceleration",
+                                 "function kick(t[s]) = #t > 0.5 [s] -> 2 [rad/s2], 0 [rad/s2];\n"
+                                 "motion d2 = ideal2(kick, e2, time);\n",
+                                 {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
