@@ -16,25 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/mechanics/motions/PlanarArm.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
 
-constexpr double kG = 9.80665;
+using namespace robotarm;
+
 constexpr double kPi = std::numbers::pi;
-
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-std::string Point(const char* name, double x, double y, double z)
-{
-    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
-           " [m]);\n";
-}
 
 class RobotArm : public sensorrun::SensorRunTest {
 protected:
@@ -56,106 +45,6 @@ protected:
     double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     bool Valid(std::size_t frame, std::size_t sensor) const { return frames.valid[frame][sensor] != 0; }
 };
-
-// ---------------------------------------------------------------------------------------------------------------
-// The planar arm in the x-z plane, gravity along -z, both pins about n = -y so that an angle grows from x towards
-// z: link 1 (m1, centre c1 from the shoulder A at the origin, I1 about its centre) of length L1 to the elbow B,
-// link 2 (m2, centre c2 from B, I2). θ1 = q1 and θ2 = q1 + q2 are the links' angles from x; a pose (a1, a2) of
-// absolute angles is where the text draws the links, at which both joints read 0.
-constexpr double kL1 = 1.0, kC1 = 0.45, kM1 = 2.0, kI1 = 0.2;
-constexpr double kC2 = 0.35, kM2 = 1.5, kI2 = 0.1;
-
-struct Planar {
-    double x, z;
-};
-Planar operator+(Planar a, Planar b) { return {a.x + b.x, a.z + b.z}; }
-Planar operator-(Planar a, Planar b) { return {a.x - b.x, a.z - b.z}; }
-Planar operator*(double k, Planar a) { return {k * a.x, k * a.z}; }
-Planar Along(double theta) { return {std::cos(theta), std::sin(theta)}; }
-Planar Across(double theta) { return {-std::sin(theta), std::cos(theta)}; }
-
-// The links, pins, joints of the planar arm drawn at the absolute angles (a1, a2); the shoulder pin's first
-// body is `holder` ("base" unless the arm rides on something).
-std::string PlanarArm(double a1, double a2, const char* holder = "base")
-{
-    const Planar B = kL1 * Along(a1), G1 = kC1 * Along(a1), G2 = B + kC2 * Along(a2);
-    return Point("B", B.x, 0, B.z) + Point("G1", G1.x, 0, G1.z) +
-           "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor t1 = mainTensor(0.05 [kg m2], " +
-           Number(kI1) + " [kg m2], 0.05 [kg m2]);\n" + "MIP m1 = massNode(n1, " + Number(kM1) +
-           " [kg], t1);\n"
-           "body link1 < (B, G1, n1, m1);\n" +
-           Point("G2", G2.x, 0, G2.z) +
-           "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor t2 = mainTensor(0.03 [kg m2], " +
-           Number(kI2) + " [kg m2], 0.03 [kg m2]);\n" + "MIP m2 = massNode(n2, " + Number(kM2) +
-           " [kg], t2);\n"
-           "body link2 < (G2, n2, m2);\n"
-           "joint j1 = rotational(" +
-           holder +
-           ", link1, A, n);\n"
-           "joint j2 = rotational(link1, link2, B, n);\n";
-}
-
-const std::string kPlanarHead = "body base = body();\n"
-                                "body link1 = body();\n"
-                                "body link2 = body();\n"
-                                "point A = point(0 [m], 0 [m], 0 [m]);\n"
-                                "vector n = vector(0, -1, 0);\n"
-                                "vector ex = vector(1, 0, 0);\n"
-                                "vector ez = vector(0, 0, 1);\n"
-                                "body base < (A, n, ex, ez);\n";
-const std::string kGravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
-
-// The closed-form inverse dynamics of the two-link arm at (q, q̇, q̈), with the base accelerating upwards at `lift`:
-// M11 = m1 c1² + I1 + m2 (L1² + c2² + 2 L1 c2 cos q2) + I2, M12 = m2 (c2² + L1 c2 cos q2) + I2, M22 = m2 c2² + I2,
-// h = m2 L1 c2 sin q2, C q̇ = (-h (2 q̇1 q̇2 + q̇2²), h q̇1²), G = (g + lift) ((m1 c1 + m2 L1) cos q1 + m2 c2 cos θ2,
-// m2 c2 cos θ2); and the pins' loads by Newton-Euler on each link: F_B of link 1 on link 2 = m2 (a2 + (g + lift) ez),
-// F_A of the holder on link 1 = m1 (a1 + (g + lift) ez) + F_B.
-struct ArmLoads {
-    double tau1, tau2;
-    Planar FA, FB;
-};
-
-ArmLoads InverseDynamics(double q1, double q2, double dq1, double dq2, double ddq1, double ddq2, double lift = 0)
-{
-    const double g = kG + lift;
-    const double m11 = kM1 * kC1 * kC1 + kI1 + kM2 * (kL1 * kL1 + kC2 * kC2 + 2 * kL1 * kC2 * std::cos(q2)) + kI2;
-    const double m12 = kM2 * (kC2 * kC2 + kL1 * kC2 * std::cos(q2)) + kI2;
-    const double m22 = kM2 * kC2 * kC2 + kI2;
-    const double h = kM2 * kL1 * kC2 * std::sin(q2);
-    const double th2 = q1 + q2;
-    ArmLoads loads{};
-    loads.tau1 = m11 * ddq1 + m12 * ddq2 - h * (2 * dq1 * dq2 + dq2 * dq2) +
-                 g * ((kM1 * kC1 + kM2 * kL1) * std::cos(q1) + kM2 * kC2 * std::cos(th2));
-    loads.tau2 = m12 * ddq1 + m22 * ddq2 + h * dq1 * dq1 + g * kM2 * kC2 * std::cos(th2);
-    const double dth2 = dq1 + dq2, ddth2 = ddq1 + ddq2;
-    const Planar a1 = kC1 * (ddq1 * Across(q1) - dq1 * dq1 * Along(q1));
-    const Planar aB = kL1 * (ddq1 * Across(q1) - dq1 * dq1 * Along(q1));
-    const Planar a2 = aB + kC2 * (ddth2 * Across(th2) - dth2 * dth2 * Along(th2));
-    loads.FB = kM2 * (a2 + Planar{0, g});
-    loads.FA = kM1 * (a1 + Planar{0, g}) + loads.FB;
-    return loads;
-}
-
-// The laws q1 = 0.5 sin t, q2 = 0.3 t from the design pose along x, and the sensors that read the torques of the
-// motions on the links about their pins and the pins' loads in global axes.
-const std::string kPlanarLaws = "function f1(t[s]) = 0.5 [rad] * sin(1 [rad/s] * #t);\n"
-                                "function f2(t[s]) = 0.3 [rad/s] * #t;\n"
-                                "motion d1 = ideal2(f1, j1.gamma, time);\n"
-                                "motion d2 = ideal2(f2, j2.gamma, time);\n"
-                                "sensor q1 = j1.gamma;\n"
-                                "sensor q2 = j2.gamma;\n"
-                                "sensor T1 = projectionM(d1, link1, A, n);\n"
-                                "sensor T2 = projectionM(d2, link2, B, n);\n"
-                                "sensor FAx = projectionF(j1, link1, ex, fixingVector = unlockVector:);\n"
-                                "sensor FAz = projectionF(j1, link1, ez, fixingVector = unlockVector:);\n"
-                                "sensor FBx = projectionF(j2, link2, ex, fixingVector = unlockVector:);\n"
-                                "sensor FBz = projectionF(j2, link2, ez, fixingVector = unlockVector:);\n"
-                                "sensor FBonLink1 = projectionF(j2, link1, ez, fixingVector = unlockVector:);\n"
-                                "sensor T2onLink1 = projectionM(d2, link1, B, n);\n";
-const std::vector<std::string> kPlanarSensors = {"q1",  "q2",  "T1",  "T2",        "FAx",
-                                                 "FAz", "FBx", "FBz", "FBonLink1", "T2onLink1"};
 
 struct IntegratorCase {
     const char* name;
@@ -312,6 +201,10 @@ Vec Mul(const Mat& a, const Vec& v)
             w[r] += a[r][s] * v[s];
     return w;
 }
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
 Mat Transposed(const Mat& a)
 {
     Mat t{};
@@ -398,7 +291,7 @@ std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extr
 // The tool's axes and the ground node's, and the tool's angular velocity, in global axes, by hand.
 struct ToolPose {
     Mat Ab, At;
-    Vec point, velocity, omega;
+    Vec point, velocity, omega, alpha;
 };
 ToolPose ToolAt(double t, const Vec& rb, const Vec& rt)
 {
@@ -416,6 +309,9 @@ ToolPose ToolAt(double t, const Vec& rb, const Vec& rt)
     p.point = {r * c, r * sn, z};
     p.velocity = {dr * c - r * sn * s.dq1, dr * sn + r * c * s.dq1, dz};
     p.omega = {-sn * db, c * db, s.dq1};
+    // q̈1 = 0: α = P̈ Rz(q1) ey + Ṗ q̇1 ez × Rz(q1) ey, with P̈ = c π² cos π t.
+    const double ddb = kPitchTop / 2 * kPi * kPi * std::cos(kPi * t);
+    p.alpha = {-sn * ddb - c * db * s.dq1, c * ddb - sn * db * s.dq1, 0};
     return p;
 }
 
@@ -430,7 +326,7 @@ constexpr const char* kAxisNames = "xyz";
 std::string SequenceName(const Sequence& s) { return std::string{kAxisNames[s.j], kAxisNames[s.k], kAxisNames[s.l]}; }
 
 // An orientation object per sequence and direction ("o_xyz" from the ground node to the tool's, "r_xyz" back),
-// with the rates of its angles.
+// with the rates of its angles and theirs.
 std::string Orientations(std::vector<std::string>& names)
 {
     std::string text;
@@ -441,10 +337,12 @@ std::string Orientations(std::vector<std::string>& names)
             text += "sensor_array " + name + " = orientation(" + (forth ? "nb, nt, " : "nt, nb, ") + kAxisFlags[s.j] +
                     ", " + kAxisFlags[s.k] + ", " + kAxisFlags[s.l] + ");\n";
             for (const char* angle : {"fiI", "fiJ", "fiK"}) {
-                const std::string rate = name + "_" + angle;
+                const std::string rate = name + "_" + angle, acceleration = rate + "_acc";
                 text += "sensor " + rate + " = derivative(" + name + "." + angle + ");\n";
+                text += "sensor " + acceleration + " = derivative(" + rate + ");\n";
                 names.push_back(name + "." + angle);
                 names.push_back(rate);
+                names.push_back(acceleration);
             }
         }
     return text;
@@ -480,36 +378,43 @@ protected:
                 for (bool forth : {true, false}) {
                     SCOPED_TRACE(std::string(forth ? "forth " : "back ") + SequenceName(s));
                     const Mat R = forth ? Mul(Transposed(p.Ab), p.At) : Mul(Transposed(p.At), p.Ab);
-                    // The relative angular velocity in the first node's axes.
-                    Vec omega = Mul(Transposed(forth ? p.Ab : p.At), p.omega);
+                    // The relative angular velocity in the first node's axes and its rate in those axes: the ground
+                    // at rest, the tool turning with ω and α; seen from the tool the ground turns with -ω, and
+                    // d/dt (-Atᵀ ω) = -Atᵀ α, the term of the tool's own turning being ω × ω = 0.
+                    const Mat first = Transposed(forth ? p.Ab : p.At);
+                    Vec omega = Mul(first, p.omega), alpha = Mul(first, p.alpha);
                     if (!forth)
-                        omega = {-omega[0], -omega[1], -omega[2]};
-                    CheckAngles(i, column, s, R, omega, near);
-                    column += 6;
+                        for (int c = 0; c < 3; ++c)
+                            omega[c] = -omega[c], alpha[c] = -alpha[c];
+                    CheckAngles(i, column, s, R, omega, alpha, near);
+                    column += 9;
                 }
         }
     }
 
-    // The angles read compose R = Rot_j(θ0) Rot_k(θ1) Rot_l(θ2), within their ranges, and their rates give the
-    // relative angular velocity Ω = θ̇0 e_j + θ̇1 Rot_j(θ0) e_k + θ̇2 Rot_j(θ0) Rot_k(θ1) e_l; within 1e-8 of the
-    // gimbal lock the angles have no value.
-    void CheckAngles(std::size_t i, std::size_t column, const Sequence& s, const Mat& R, const Vec& omega, int& near)
+    // The angles read compose R = Rot_j(θ0) Rot_k(θ1) Rot_l(θ2), within their ranges; their rates give the
+    // relative angular velocity Ω = Σ θ̇a e_a with e_0 = e_j, e_1 = Rot_j(θ0) e_k, e_2 = Rot_j(θ0) Rot_k(θ1) e_l, and
+    // their second rates its rate Ω̇ = Σ θ̈a e_a + θ̇0 θ̇1 e_0 × e_1 + θ̇2 (θ̇0 e_0 + θ̇1 e_1) × e_2; within 1e-8 of
+    // the gimbal lock the angles have no value.
+    void CheckAngles(std::size_t i, std::size_t column, const Sequence& s, const Mat& R, const Vec& omega,
+                     const Vec& alpha, int& near)
     {
         const bool proper = s.j == s.l;
         const double key = R[s.j][s.l];
         if (std::abs(std::abs(key) - 1) <= 1e-8) {
             for (int a = 0; a < 3; ++a)
-                EXPECT_FALSE(Valid(i, column + 2 * a));
+                EXPECT_FALSE(Valid(i, column + 3 * a));
             return;
         }
         if (std::abs(std::abs(key) - 1) < 1e-4)
             ++near;
-        double theta[3], rate[3];
+        double theta[3], rate[3], second[3];
         for (int a = 0; a < 3; ++a) {
-            ASSERT_TRUE(Valid(i, column + 2 * a));
-            ASSERT_TRUE(Valid(i, column + 2 * a + 1));
-            theta[a] = At(i, column + 2 * a);
-            rate[a] = At(i, column + 2 * a + 1);
+            for (int d = 0; d < 3; ++d)
+                ASSERT_TRUE(Valid(i, column + 3 * a + d));
+            theta[a] = At(i, column + 3 * a);
+            rate[a] = At(i, column + 3 * a + 1);
+            second[a] = At(i, column + 3 * a + 2);
         }
         EXPECT_LE(std::abs(theta[0]), kPi + 1e-12);
         EXPECT_LE(std::abs(theta[2]), kPi + 1e-12);
@@ -519,8 +424,8 @@ protected:
         } else {
             EXPECT_LE(std::abs(theta[1]), kPi / 2);
         }
-        const Mat first = Elementary(s.j, theta[0]), second = Mul(first, Elementary(s.k, theta[1]));
-        const Mat composed = Mul(second, Elementary(s.l, theta[2]));
+        const Mat first = Elementary(s.j, theta[0]), both = Mul(first, Elementary(s.k, theta[1]));
+        const Mat composed = Mul(both, Elementary(s.l, theta[2]));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(composed[r][c], R[r][c], 1e-9) << "R(" << r << "," << c << ")";
@@ -530,11 +435,21 @@ protected:
         ek[s.k] = 1;
         el[s.l] = 1;
         e[1] = Mul(first, ek);
-        e[2] = Mul(second, el);
+        e[2] = Mul(both, el);
         // Near the lock the rates grow as 1 / sin of the middle angle's distance from it, and so may their error.
         const double scale = 1 + std::abs(rate[0]) + std::abs(rate[2]);
+        const double secondScale = scale + std::abs(second[0]) + std::abs(second[2]);
+        const Vec turn01 = Cross(e[0], e[1]);
+        Vec inner{};
         for (int c = 0; c < 3; ++c)
+            inner[c] = rate[0] * e[0][c] + rate[1] * e[1][c];
+        const Vec turn2 = Cross(inner, e[2]);
+        for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(rate[0] * e[0][c] + rate[1] * e[1][c] + rate[2] * e[2][c], omega[c], 1e-8 * scale) << "Ω" << c;
+            const double spun = second[0] * e[0][c] + second[1] * e[1][c] + second[2] * e[2][c] +
+                                rate[0] * rate[1] * turn01[c] + rate[2] * turn2[c];
+            EXPECT_NEAR(spun, alpha[c], 1e-7 * secondScale) << "Ω̇" << c;
+        }
     }
 };
 
@@ -553,12 +468,12 @@ TEST_F(SpatialArm, AnglesStayRightThroughAPoseNearGimbalLock)
     RunAndCheck({0, 0, 0}, {0, 0, 0}, near);
     EXPECT_GT(near, 0);
     // The yaw-pitch-roll angles themselves at the frame of t = 1 s, column of "o_zyx" (the last sequence, first way).
-    const std::size_t column = 6 + 6 * 2 * 11;
+    const std::size_t column = 6 + 9 * 2 * 11;
     const std::size_t i = 1000;
     ASSERT_NEAR(frames.times[i], 1, 1e-9);
     EXPECT_NEAR(At(i, column), 0.8, 1e-6);
-    EXPECT_NEAR(At(i, column + 2), kPitchTop, 1e-8);
-    EXPECT_NEAR(At(i, column + 4), 0, 1e-6);
+    EXPECT_NEAR(At(i, column + 3), kPitchTop, 1e-8);
+    EXPECT_NEAR(At(i, column + 6), 0, 1e-6);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

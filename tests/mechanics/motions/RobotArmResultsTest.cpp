@@ -1,0 +1,144 @@
+// The planar two-link arm run in the batch form as the command line starts it, its sensors then read back from the
+// recorded results frame by frame, as the result views read them: the torques the motions take and the pins' loads
+// against the closed-form inverse dynamics, and, once a reform has switched the elbow's motion off, that motion
+// carrying nothing while the frames before the switch still show what it carried.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/VisualSettings.h"
+#include "model/core/RealTimePacing.h"
+#include "project/ResultsHistory.h"
+#include "shell/BatchRun.h"
+#include "shell/ShellRunServices.h"
+#include "shell/vdManager_5s.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/mechanics/motions/PlanarArm.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using mekvora::test::TempDir;
+using namespace robotarm;
+
+namespace {
+
+class RobotArmResults : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        currentModelTime = 0;
+        if (const char* old = std::getenv("TMPDIR"))
+            savedTmp = old;
+        fs::create_directories(dir / "tmp");
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        VisualSettings::instance().write_cache = true;
+        manager.SetStore(store.get());
+        manager.SetProjectFileName((dir / "arm.mlr").string());
+        manager.MakeCurrent();
+        manager.batchMode = true;
+        SetRunServices(&services);
+    }
+    void TearDown() override
+    {
+        KeepResultsAndClose(manager);
+        SetRunServices(nullptr);
+        if (savedTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        CommandTest::TearDown();
+    }
+
+    // Reads the text, runs "run" in the batch form and reads the named sensors back from every recorded frame.
+    bool RunAndReadBack(const std::string& text, const std::vector<std::string>& names)
+    {
+        if (Read(text) != 0 || RunProjectCommand(manager, "run") != BatchResult::Done || !manager.History())
+            return false;
+        manager.History()->CollectSensorHistories(names, values, times);
+        return !times.empty();
+    }
+
+    TempDir dir;
+    std::string savedTmp;
+    vdManager_5s manager;
+    ShellRunServices services{[](const dmsCommand&) { return -1; }};
+    std::vector<std::vector<double>> values;
+    std::vector<double> times;
+};
+
+TEST_F(RobotArmResults, TheRecordedFramesHoldTheTorquesAndPinLoadsOfTheInverseDynamics)
+{
+    const std::string text =
+        kPlanarHead + PlanarArm(0, 0) + kPlanarLaws + kGravity + "command run = constRK4(3 [s], 0.001 [s]);\n";
+    // The results list a reference by the sensor it stands for: the joints' angles by their own names.
+    std::vector<std::string> names = kPlanarSensors;
+    names[0] = "j1.gamma";
+    names[1] = "j2.gamma";
+    ASSERT_TRUE(RunAndReadBack(text, names)) << Last();
+    ASSERT_EQ(times.size(), 3001u);
+    for (std::size_t i = 0; i < times.size(); i += 50) {
+        const double t = times[i];
+        SCOPED_TRACE(t);
+        const double q1 = 0.5 * std::sin(t), q2 = 0.3 * t;
+        const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), 0.3, -0.5 * std::sin(t), 0);
+        EXPECT_NEAR(values[0][i], q1, 1e-9);
+        EXPECT_NEAR(values[1][i], q2, 1e-9);
+        EXPECT_NEAR(values[2][i], e.tau1, 1e-6);
+        EXPECT_NEAR(values[3][i], e.tau2, 1e-6);
+        EXPECT_NEAR(values[4][i], e.FA.x, 1e-6);
+        EXPECT_NEAR(values[5][i], e.FA.z, 1e-6);
+        EXPECT_NEAR(values[6][i], e.FB.x, 1e-6);
+        EXPECT_NEAR(values[7][i], e.FB.z, 1e-6);
+        EXPECT_NEAR(values[8][i], -e.FB.z, 1e-6);
+        EXPECT_NEAR(values[9][i], -e.tau2, 1e-6);
+    }
+}
+
+// The shoulder held at q1 = 0 and the elbow turned at 0.3 rad/s until its motion is switched off at 1 s.
+TEST_F(RobotArmResults, FramesBeforeAndAfterAMotionIsSwitchedOffShowWhatItCarriedThen)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                             "function f1(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+                             "function f2(t[s]) = 0.3 [rad/s] * #t;\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "motion d2 = ideal2(f2, j2.gamma, time);\n"
+                             "reform release = motionsOff(list(d2));\n"
+                             "event at = reformsBySensor(list(release), time, 1 [s]);\n"
+                             "sensor q2 = j2.gamma;\n"
+                             "sensor w2 = derivative(q2);\n"
+                             "sensor T2 = projectionM(d2, link2, B, n);\n"
+                             "sensor T1 = projectionM(d1, link1, A, n);\n" +
+                             kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunAndReadBack(text, {"j2.gamma", "w2", "T2", "T1"})) << Last();
+    ASSERT_GT(times.size(), 2000u);
+    const double JB = kI2 + kM2 * kC2 * kC2;
+    const double energy = 0.5 * JB * 0.3 * 0.3 + kM2 * kG * kC2 * std::sin(0.3);
+    for (std::size_t i = 0; i < times.size(); i += 10) {
+        const double t = times[i];
+        SCOPED_TRACE(t);
+        const double q = values[0][i], w = values[1][i];
+        if (t < 1 - 1e-9) {
+            EXPECT_NEAR(q, 0.3 * t, 1e-9);
+            EXPECT_NEAR(w, 0.3, 1e-8);
+            const ArmLoads e = InverseDynamics(0, 0.3 * t, 0, 0.3, 0, 0);
+            EXPECT_NEAR(values[2][i], e.tau2, 1e-6);
+            EXPECT_NEAR(values[3][i], e.tau1, 1e-6);
+            continue;
+        }
+        if (t < 1 + 1e-9)
+            continue;
+        EXPECT_NEAR(0.5 * JB * w * w + kM2 * kG * kC2 * std::sin(q), energy, 1e-7);
+        EXPECT_NEAR(values[2][i], 0, 1e-12);
+        const double ddq = -kM2 * kG * kC2 * std::cos(q) / JB;
+        const Planar a2 = kC2 * (ddq * Across(q) - w * w * Along(q));
+        const Planar FB = kM2 * (a2 + Planar{0, kG});
+        EXPECT_NEAR(values[3][i], kM1 * kG * kC1 + kL1 * FB.z, 1e-6);
+    }
+}
+
+}  // namespace
