@@ -95,6 +95,63 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegratorCase{"implicitEULER", "implicitEULER(3 [s], 0.001 [s])", 1e-5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The elbow prescribed at each level a law can act on, the shoulder following q1 = 0.5 sin t: by its angle
+// q2 = 0.1 (1 - cos 2t), by its rate 0.2 sin 2t on a rate sensor, by its acceleration 0.4 cos 2t on an acceleration
+// sensor. Held by its acceleration alone, the elbow's rate at the start is left to the initial conditions, which
+// give the arm, at rest in the text, the velocities the shoulder's 0.5 rad/s needs with the least kinetic energy
+// (the velocity correction weighted by the inverse masses): link 2 along x turns at ω = -m2 c2 L1 q̇1 / (m2 c2² + I2)
+// about its pin, so the elbow starts at ω0 = ω - q̇1 and keeps it on top of the law.
+struct LevelCase {
+    const char* name;
+    const char* law;
+    bool startRateFree;
+};
+
+class ElbowLevels : public RobotArm, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(ElbowLevels, TakeTheTorquesOfTheInverseDynamics)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                             "function f1(t[s]) = 0.5 [rad] * sin(1 [rad/s] * #t);\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "sensor w2 = rotVelocity(link1, n, link2);\n"
+                             "sensor e2 = rotAcceleration(link1, n, link2);\n"
+                             "sensor q2 = j2.gamma;\n" +
+                             GetParam().law +
+                             "sensor T1 = projectionM(d1, link1, A, n);\n"
+                             "sensor T2 = projectionM(d2, link2, B, n);\n" +
+                             kGravity + "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"q2", "w2", "T1", "T2"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double w0 = GetParam().startRateFree ? -kM2 * kC2 * kL1 * 0.5 / (kM2 * kC2 * kC2 + kI2) - 0.5 : 0;
+        const double q1 = 0.5 * std::sin(t), q2 = w0 * t + 0.1 * (1 - std::cos(2 * t));
+        const double dq2 = w0 + 0.2 * std::sin(2 * t);
+        const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), dq2, -q1, 0.4 * std::cos(2 * t));
+        EXPECT_NEAR(At(i, 0), q2, 1e-9);
+        EXPECT_NEAR(At(i, 1), dq2, 1e-9);
+        EXPECT_NEAR(At(i, 2), e.tau1, 1e-6);
+        EXPECT_NEAR(At(i, 3), e.tau2, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Laws, ElbowLevels,
+                         ::testing::Values(LevelCase{"angle",
+                                                     "function f2(t[s]) = 0.1 [rad] * (1 - cos(2 [rad/s] * #t));\n"
+                                                     "motion d2 = ideal2(f2, j2.gamma, time);\n",
+                                                     false},
+                                           LevelCase{"rate",
+                                                     "function f2(t[s]) = 0.2 [rad/s] * sin(2 [rad/s] * #t);\n"
+                                                     "motion d2 = ideal2(f2, w2, time);\n",
+                                                     false},
+                                           LevelCase{"acceleration",
+                                                     "function f2(t[s]) = 0.4 [rad/s2] * cos(2 [rad/s] * #t);\n"
+                                                     "motion d2 = ideal2(f2, e2, time);\n",
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The same arm with a torsion spring of k = 4 N m/rad across its elbow: the motion still prescribes the elbow, so
 // the spring's moment -k q2 on link 2 (and k q2 on link 1) is made up by the motion: τ2 = τ2(ID) + k q2, and the
 // shoulder's torque is unchanged, the spring's pair being internal to the arm.
@@ -120,6 +177,72 @@ TEST_F(RobotArm, AnElbowPrescribedAndSprungTakesTheSpringsMomentOnTopOfTheInvers
         EXPECT_NEAR(At(i, 3), e.tau2 + kSpring * q2, 1e-6);
         EXPECT_NEAR(At(i, 6), e.FB.x, 1e-6);
         EXPECT_NEAR(At(i, 7), e.FB.z, 1e-6);
+    }
+}
+
+// The elbow coupled to the shoulder, q2 = f(q1) = 0.8 q1 - 0.6 q1², by a motion whose argument is the shoulder's
+// angle, the shoulder following q1 = 0.5 sin t: the coupling carries the elbow's torque λ = τ2 of the inverse
+// dynamics on link 2, -(1 + f') λ on link 1 and f' λ on the ground; the shoulder's motion makes up the rest,
+// T1 = τ1 + f' τ2, so that the generalised forces are those of the inverse dynamics.
+TEST_F(RobotArm, AnElbowCoupledToTheShoulderSharesTheTorquesOfTheInverseDynamics)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                             "function f1(t[s]) = 0.5 [rad] * sin(1 [rad/s] * #t);\n"
+                             "function couple(x[rad]) = 0.8 * #x - 0.6 [1/rad] * #x * #x;\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "motion d2 = ideal2(couple, j2.gamma, j1.gamma);\n"
+                             "sensor q2 = j2.gamma;\n"
+                             "sensor T1 = projectionM(d1, link1, A, n);\n"
+                             "sensor T2 = projectionM(d2, link2, B, n);\n"
+                             "sensor T2onLink1 = projectionM(d2, link1, B, n);\n"
+                             "sensor T2onBase = projectionM(d2, base, A, n);\n"
+                             "sensor FBz = projectionF(j2, link2, ez, fixingVector = unlockVector:);\n" +
+                             kGravity + "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"q2", "T1", "T2", "T2onLink1", "T2onBase", "FBz"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    double largest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double q1 = 0.5 * std::sin(t), dq1 = 0.5 * std::cos(t), ddq1 = -q1;
+        const double f = 0.8 * q1 - 0.6 * q1 * q1, df = 0.8 - 1.2 * q1;
+        const ArmLoads e = InverseDynamics(q1, f, dq1, df * dq1, ddq1, df * ddq1 - 1.2 * dq1 * dq1);
+        EXPECT_NEAR(At(i, 0), f, 1e-9);
+        EXPECT_NEAR(At(i, 1), e.tau1 + df * e.tau2, 1e-6);
+        EXPECT_NEAR(At(i, 2), e.tau2, 1e-6);
+        EXPECT_NEAR(At(i, 3), -(1 + df) * e.tau2, 1e-6);
+        EXPECT_NEAR(At(i, 4), df * e.tau2, 1e-6);
+        EXPECT_NEAR(At(i, 5), e.FB.z, 1e-6);
+        largest = std::max(largest, std::abs(df * e.tau2));
+    }
+    EXPECT_GT(largest, 1.0);
+}
+
+// A servo on the elbow, "differential2" with T2 = 0.1 s and T1 = 0.05 s towards u = 0.5 rad, the shoulder held: the
+// elbow follows T2² ÿ + T1 ẏ + y = u from rest, y = u (1 - e^(-ζ ωn t) (cos ωd t + ζ ωn / ωd sin ωd t)) with
+// ωn = 1 / T2 = 10 /s, ζ = T1 / (2 T2) = 0.25, whatever its load, and takes the torque J_B ÿ + m2 g c2 cos y.
+TEST_F(RobotArm, AServoedElbowFollowsItsChannelAndTakesTheTorqueOfItsLoad)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                             "function f1(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "sensor u = 0.5 [rad];\n"
+                             "motion servo = differential2(j2.gamma, u, 0.1 [s], 0.05 [s]);\n"
+                             "sensor q2 = j2.gamma;\n"
+                             "sensor T2 = projectionM(servo, link2, B, n);\n" +
+                             kGravity + "command run = constRK4(1.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"q2", "T2"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 1501u);
+    const double wn = 10, zeta = 0.25, wd = wn * std::sqrt(1 - zeta * zeta), u = 0.5;
+    const double JB = kI2 + kM2 * kC2 * kC2;
+    for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double decay = std::exp(-zeta * wn * t);
+        const double y = u * (1 - decay * (std::cos(wd * t) + zeta * wn / wd * std::sin(wd * t)));
+        const double ddy = u * decay * wn * wn * (std::cos(wd * t) - zeta * wn / wd * std::sin(wd * t));
+        EXPECT_NEAR(At(i, 0), y, 1e-8);
+        EXPECT_NEAR(At(i, 1), JB * ddy + kM2 * kG * kC2 * std::cos(y), 1e-5);
     }
 }
 
@@ -252,13 +375,13 @@ ArmState SpatialLaws(double t)
     return {0.8 * t, q2, P - q2, 0.8, dq2, dP - dq2};
 }
 
-std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extra)
+// The arm's bodies and joints; its drives and sensors follow.
+std::string SpatialArmBodies(const Vec& rb, const Vec& rt)
 {
     auto node = [](const char* name, const char* at, const Vec& r) {
         return std::string("node ") + name + " = node(" + at + ", " + Number(r[0]) + " [rad], " + Number(r[1]) +
                " [rad], " + Number(r[2]) + " [rad]);\n";
     };
-    const double c = kPitchTop / 2;
     return "body base = body();\nbody column = body();\nbody upper = body();\nbody fore = body();\n" +
            Point("O", 0, 0, 0) + Point("S", 0, 0, kH) + Point("E", kL2, 0, kH) + Point("T", kL2 + kL3, 0, kH) +
            "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n" +
@@ -276,7 +399,14 @@ std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extr
            "MIP m3 = massNode(c3, 1 [kg], t3);\nbody fore < (T, G3, c3, nt, m3);\n"
            "joint yaw = rotational(base, column, O, ez);\n"
            "joint shoulder = rotational(column, upper, S, ey);\n"
-           "joint elbow = rotational(upper, fore, E, ey);\n"
+           "joint elbow = rotational(upper, fore, E, ey);\n";
+}
+
+// The arm driven by the laws of time, with the sensors of `extra`.
+std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extra)
+{
+    const double c = kPitchTop / 2;
+    return SpatialArmBodies(rb, rt) +
            "function f1(t[s]) = 0.8 [rad/s] * #t;\n"
            "function f2(t[s]) = 0.5 [rad] * sin(1.2 [rad/s] * #t);\n"
            "function f3(t[s]) = " +
@@ -474,6 +604,99 @@ TEST_F(SpatialArm, AnglesStayRightThroughAPoseNearGimbalLock)
     EXPECT_NEAR(At(i, column), 0.8, 1e-6);
     EXPECT_NEAR(At(i, column + 3), kPitchTop, 1e-8);
     EXPECT_NEAR(At(i, column + 6), 0, 1e-6);
+}
+
+// The elbow driven through the tool's orientation instead of its own pin: a motion makes the middle angle of the
+// tool's z-y-x angles from the ground follow the pitch P(t), or the middle x-y-z angle of the ground seen from the
+// tool follow -P(t) (Atᵀ = Ry(-P) Rz(-q1)); the elbow then turns by P - q2, as its own law had it.
+class PitchDrive : public RobotArm, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PitchDrive, TurnsTheElbowAsItsOwnLawWould)
+{
+    const double c = kPitchTop / 2;
+    const std::string pitch = Number(c) + " [rad] * (1 - cos(" + Number(kPi) + " [rad/s] * #t))";
+    const std::string text = SpatialArmBodies({0, 0, 0}, {0, 0, 0}) +
+                             "function f1(t[s]) = 0.8 [rad/s] * #t;\n"
+                             "function f2(t[s]) = 0.5 [rad] * sin(1.2 [rad/s] * #t);\n"
+                             "function pitchUp(t[s]) = " +
+                             pitch + ";\nfunction pitchBack(t[s]) = -" + pitch +
+                             ";\n"
+                             "motion d1 = ideal2(f1, yaw.gamma, time);\n"
+                             "motion d2 = ideal2(f2, shoulder.gamma, time);\n"
+                             "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n"
+                             "sensor_array r = orientation(nt, nb, axisX:, axisY:, axisZ:);\n" +
+                             GetParam() + "sensor q3 = elbow.gamma;\n" +
+                             "sensor px = bodyDisplacement(base, O, ex, fore, T);\n"
+                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n" +
+                             kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"q3", "px", "pz"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const ArmState s = SpatialLaws(t);
+        const ToolPose p = ToolAt(t, {0, 0, 0}, {0, 0, 0});
+        EXPECT_NEAR(At(i, 0), s.q3, 1e-8);
+        EXPECT_NEAR(At(i, 1), p.point[0], 1e-8);
+        EXPECT_NEAR(At(i, 2), p.point[2], 1e-8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PitchDrive,
+                         ::testing::Values("motion d3 = ideal2(pitchUp, o.fiJ, time);\n",
+                                           "motion d3 = ideal2(pitchBack, r.fiJ, time);\n"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "fromTheGround" : "fromTheTool");
+                         });
+
+// The spatial arm held still in statics: the shoulder at 0.4 rad (its x axis tipped down) and the elbow at -0.9 rad
+// by motions, the yaw on a torsion spring of 50 N m/rad that is free where the arm stands, the only coordinate left
+// to the equilibrium. The holding torques about the pins' axes are those of the weights' horizontal levers,
+// -g Σ m x: the shoulder holds the upper arm's centre at (L2 / 2) cos a and the forearm's at L2 cos a +
+// (L3 / 2) cos(a + b), the elbow the forearm's alone; the yaw's spring carries nothing, gravity having no
+// moment about a vertical axis.
+TEST_F(RobotArm, SpatialArmHeldStillInStaticsTakesTheTorquesOfItsWeightsLevers)
+{
+    constexpr double a = 0.4, b = -0.9;
+    const std::string text = SpatialArmBodies({0, 0, 0}, {0, 0, 0}) +
+                             "force K = springRotary(base, O, ez, column, O, 50 [N m/rad]);\n"
+                             "function hold2(t[s]) = 0.4 [rad] + 0 [rad/s] * #t;\n"
+                             "function hold3(t[s]) = -0.9 [rad] + 0 [rad/s] * #t;\n"
+                             "motion d2 = ideal2(hold2, shoulder.gamma, time);\n"
+                             "motion d3 = ideal2(hold3, elbow.gamma, time);\n"
+                             "sensor q1 = yaw.gamma;\nsensor q2 = shoulder.gamma;\nsensor q3 = elbow.gamma;\n"
+                             "sensor TS = projectionM(d2, upper, S, ey);\n"
+                             "sensor TE = projectionM(d3, fore, E, ey);\n"
+                             "sensor TK = projectionM(K, column, O, ez);\n"
+                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n" +
+                             kGravity;
+    const std::vector<double> rest = Statics(text, {"q1", "q2", "q3", "TS", "TE", "TK", "pz"});
+    ASSERT_EQ(rest.size(), 7u) << Messages();
+    const double x2 = kL2 / 2 * std::cos(a), x3 = kL2 * std::cos(a) + kL3 / 2 * std::cos(a + b);
+    EXPECT_NEAR(rest[0], 0, 1e-9);
+    EXPECT_NEAR(rest[1], a, 1e-9);
+    EXPECT_NEAR(rest[2], b, 1e-9);
+    EXPECT_NEAR(rest[3], -kG * (2 * x2 + 1 * x3), 1e-6);
+    EXPECT_NEAR(rest[4], -kG * 1 * (kL3 / 2) * std::cos(a + b), 1e-6);
+    EXPECT_NEAR(rest[5], 0, 1e-6);
+    EXPECT_NEAR(rest[6], kH - kL2 * std::sin(a) - kL3 * std::sin(a + b), 1e-9);
+}
+
+// With the yaw held too no coordinate is left to the equilibrium: the statics says so and finds no rest.
+TEST_F(RobotArm, SpatialArmHeldAtEveryJointHasNoEquilibriumToFind)
+{
+    const std::string text = SpatialArmBodies({0, 0, 0}, {0, 0, 0}) +
+                             "function hold(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+                             "motion d1 = ideal2(hold, yaw.gamma, time);\n"
+                             "motion d2 = ideal2(hold, shoulder.gamma, time);\n"
+                             "motion d3 = ideal2(hold, elbow.gamma, time);\n"
+                             "sensor q2 = shoulder.gamma;\n" +
+                             kGravity;
+    EXPECT_TRUE(Statics(text, {"q2"}).empty());
+    bool said = false;
+    for (const auto& entry : MessageLog::instance().entries())
+        said = said || (entry.group == 2 && entry.code == 141);
+    EXPECT_TRUE(said) << Messages();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
