@@ -269,6 +269,16 @@ TEST_F(RobotArm, AnElbowWhoseMotionIsSwitchedOffSwingsOnFromWhereItWasLeft)
     const double JB = kI2 + kM2 * kC2 * kC2;
     const double energy = 0.5 * JB * 0.3 * 0.3 + kM2 * kG * kC2 * std::sin(0.3);
     bool swung = false;
+    // The event's instant is shown twice: with the motion still carrying the elbow, then without it.
+    std::vector<std::size_t> atSwitch;
+    for (std::size_t i = 0; i < frames.times.size(); ++i)
+        if (std::abs(frames.times[i] - 1) < 1e-9)
+            atSwitch.push_back(i);
+    ASSERT_EQ(atSwitch.size(), 2u);
+    EXPECT_NEAR(At(atSwitch[0], 2), kM2 * kG * kC2 * std::cos(0.3), 1e-6);
+    EXPECT_NEAR(At(atSwitch[1], 2), 0, 1e-12);
+    EXPECT_NEAR(At(atSwitch[1], 0), 0.3, 1e-9);
+    EXPECT_NEAR(At(atSwitch[1], 1), 0.3, 1e-8);
     for (std::size_t i = 0; i < frames.times.size(); i += 10) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);
@@ -367,12 +377,12 @@ constexpr double kPitchTop = kPi / 2 - 1e-3;
 struct ArmState {
     double q1, q2, q3, dq1, dq2, dq3;
 };
-ArmState SpatialLaws(double t)
+ArmState SpatialLaws(double t, double yawRate = 0.8)
 {
     const double c = kPitchTop / 2;
     const double P = c * (1 - std::cos(kPi * t)), dP = c * kPi * std::sin(kPi * t);
     const double q2 = 0.5 * std::sin(1.2 * t), dq2 = 0.6 * std::cos(1.2 * t);
-    return {0.8 * t, q2, P - q2, 0.8, dq2, dP - dq2};
+    return {yawRate * t, q2, P - q2, yawRate, dq2, dP - dq2};
 }
 
 // The arm's bodies and joints; its drives and sensors follow.
@@ -403,11 +413,11 @@ std::string SpatialArmBodies(const Vec& rb, const Vec& rt)
 }
 
 // The arm driven by the laws of time, with the sensors of `extra`.
-std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extra)
+std::string SpatialArmText(const Vec& rb, const Vec& rt, const std::string& extra, double yawRate = 0.8)
 {
     const double c = kPitchTop / 2;
-    return SpatialArmBodies(rb, rt) +
-           "function f1(t[s]) = 0.8 [rad/s] * #t;\n"
+    return SpatialArmBodies(rb, rt) + "function f1(t[s]) = " + Number(yawRate) +
+           " [rad/s] * #t;\n"
            "function f2(t[s]) = 0.5 [rad] * sin(1.2 [rad/s] * #t);\n"
            "function f3(t[s]) = " +
            Number(c) + " [rad] * (1 - cos(" + Number(kPi) +
@@ -423,9 +433,9 @@ struct ToolPose {
     Mat Ab, At;
     Vec point, velocity, omega, alpha;
 };
-ToolPose ToolAt(double t, const Vec& rb, const Vec& rt)
+ToolPose ToolAt(double t, const Vec& rb, const Vec& rt, double yawRate = 0.8)
 {
-    const ArmState s = SpatialLaws(t);
+    const ArmState s = SpatialLaws(t, yawRate);
     ToolPose p{};
     const Mat yaw = Elementary(2, s.q1);
     p.Ab = RotationOf(rb);
@@ -482,7 +492,7 @@ class SpatialArm : public RobotArm {
 protected:
     // Runs the arm with the tool point's place and velocity and every orientation, and checks each frame against
     // the hand pose; `near` counts the frames whose key entry came within 1e-4 of magnitude 1 and were checked.
-    void RunAndCheck(const Vec& rb, const Vec& rt, int& near)
+    void RunAndCheck(const Vec& rb, const Vec& rt, int& near, double yawRate = 0.8)
     {
         std::vector<std::string> names = {"px", "py", "pz", "vx", "vy", "vz"};
         const std::string sensors = "sensor px = bodyDisplacement(base, O, ex, fore, T);\n"
@@ -491,14 +501,16 @@ protected:
                                     "sensor vx = transVelocity(base, ex, fore, T);\n"
                                     "sensor vy = transVelocity(base, ey, fore, T);\n"
                                     "sensor vz = transVelocity(base, ez, fore, T);\n" +
-                                    Orientations(names);
-        ASSERT_TRUE(RunWithConditions(SpatialArmText(rb, rt, sensors), names)) << Messages();
+                                    Orientations(names) + "sensor qy = yaw.gamma;\n";
+        names.push_back("qy");
+        ASSERT_TRUE(RunWithConditions(SpatialArmText(rb, rt, sensors, yawRate), names)) << Messages();
         ASSERT_EQ(frames.times.size(), 2001u);
         near = 0;
         for (std::size_t i = 0; i < frames.times.size(); i += 5) {
             const double t = frames.times[i];
             SCOPED_TRACE(t);
-            const ToolPose p = ToolAt(t, rb, rt);
+            const ToolPose p = ToolAt(t, rb, rt, yawRate);
+            EXPECT_NEAR(At(i, names.size() - 1), yawRate * t, 1e-9);
             for (int c = 0; c < 3; ++c) {
                 EXPECT_NEAR(At(i, c), p.point[c], 1e-9);
                 EXPECT_NEAR(At(i, 3 + c), p.velocity[c], 1e-8);
@@ -604,6 +616,14 @@ TEST_F(SpatialArm, AnglesStayRightThroughAPoseNearGimbalLock)
     EXPECT_NEAR(At(i, column), 0.8, 1e-6);
     EXPECT_NEAR(At(i, column + 3), kPitchTop, 1e-8);
     EXPECT_NEAR(At(i, column + 6), 0, 1e-6);
+}
+
+// The column spinning at 4 rad/s, past several full turns: the yaw's angle grows on through 8 rad without a jump,
+// while the angles of the tool, which lie within ±π, wrap and still compose its rotation, their rates unbroken.
+TEST_F(SpatialArm, AnglesOfAToolSpinningPastFullTurnsWrapButKeepTheirRates)
+{
+    int near = 0;
+    RunAndCheck(kRb, kRt, near, 4);
 }
 
 // The elbow driven through the tool's orientation instead of its own pin: a motion makes the middle angle of the
