@@ -100,11 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
 // sensor. Held by its acceleration alone, the elbow's rate at the start is left to the initial conditions, which
 // give the arm, at rest in the text, the velocities the shoulder's 0.5 rad/s needs with the least kinetic energy
 // (the velocity correction weighted by the inverse masses): link 2 along x turns at ω = -m2 c2 L1 q̇1 / (m2 c2² + I2)
-// about its pin, so the elbow starts at ω0 = ω - q̇1 and keeps it on top of the law.
+// about its pin, so the elbow starts at ω0 = ω - q̇1 and keeps it on top of the law. The same levels with the
+// shoulder's angle for argument: a rate 0.4 q1 / s (q2 = 0.2 (1 - cos t)) and an acceleration 0.4 q1 / s²
+// (q2 = ω0 t + 0.2 (t - sin t)); the argument's bodies then carry nothing, being of a lower level.
+struct ElbowLaw {
+    double q, dq, ddq;
+};
+ElbowLaw OfTime(double t, double w0)
+{
+    return {w0 * t + 0.1 * (1 - std::cos(2 * t)), w0 + 0.2 * std::sin(2 * t), 0.4 * std::cos(2 * t)};
+}
+ElbowLaw RateOfShoulder(double t, double) { return {0.2 * (1 - std::cos(t)), 0.2 * std::sin(t), 0.2 * std::cos(t)}; }
+ElbowLaw AccelerationOfShoulder(double t, double w0)
+{
+    return {w0 * t + 0.2 * (t - std::sin(t)), w0 + 0.2 * (1 - std::cos(t)), 0.2 * std::sin(t)};
+}
+
 struct LevelCase {
     const char* name;
     const char* law;
     bool startRateFree;
+    ElbowLaw (*expected)(double t, double w0);
 };
 
 class ElbowLevels : public RobotArm, public ::testing::WithParamInterface<LevelCase> {};
@@ -127,11 +143,11 @@ TEST_P(ElbowLevels, TakeTheTorquesOfTheInverseDynamics)
         const double t = frames.times[i];
         SCOPED_TRACE(t);
         const double w0 = GetParam().startRateFree ? -kM2 * kC2 * kL1 * 0.5 / (kM2 * kC2 * kC2 + kI2) - 0.5 : 0;
-        const double q1 = 0.5 * std::sin(t), q2 = w0 * t + 0.1 * (1 - std::cos(2 * t));
-        const double dq2 = w0 + 0.2 * std::sin(2 * t);
-        const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), dq2, -q1, 0.4 * std::cos(2 * t));
-        EXPECT_NEAR(At(i, 0), q2, 1e-9);
-        EXPECT_NEAR(At(i, 1), dq2, 1e-9);
+        const double q1 = 0.5 * std::sin(t);
+        const ElbowLaw q2 = GetParam().expected(t, w0);
+        const ArmLoads e = InverseDynamics(q1, q2.q, 0.5 * std::cos(t), q2.dq, -q1, q2.ddq);
+        EXPECT_NEAR(At(i, 0), q2.q, 1e-9);
+        EXPECT_NEAR(At(i, 1), q2.dq, 1e-9);
         EXPECT_NEAR(At(i, 2), e.tau1, 1e-6);
         EXPECT_NEAR(At(i, 3), e.tau2, 1e-6);
     }
@@ -141,15 +157,23 @@ INSTANTIATE_TEST_SUITE_P(Laws, ElbowLevels,
                          ::testing::Values(LevelCase{"angle",
                                                      "function f2(t[s]) = 0.1 [rad] * (1 - cos(2 [rad/s] * #t));\n"
                                                      "motion d2 = ideal2(f2, j2.gamma, time);\n",
-                                                     false},
+                                                     false, OfTime},
                                            LevelCase{"rate",
                                                      "function f2(t[s]) = 0.2 [rad/s] * sin(2 [rad/s] * #t);\n"
                                                      "motion d2 = ideal2(f2, w2, time);\n",
-                                                     false},
+                                                     false, OfTime},
                                            LevelCase{"acceleration",
                                                      "function f2(t[s]) = 0.4 [rad/s2] * cos(2 [rad/s] * #t);\n"
                                                      "motion d2 = ideal2(f2, e2, time);\n",
-                                                     true}),
+                                                     true, OfTime},
+                                           LevelCase{"rateOfTheShoulder",
+                                                     "function f2(x[rad]) = 0.4 [1/s] * #x;\n"
+                                                     "motion d2 = ideal2(f2, w2, j1.gamma);\n",
+                                                     false, RateOfShoulder},
+                                           LevelCase{"accelerationOfTheShoulder",
+                                                     "function f2(x[rad]) = 0.4 [1/s2] * #x;\n"
+                                                     "motion d2 = ideal2(f2, e2, j1.gamma);\n",
+                                                     true, AccelerationOfShoulder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same arm with a torsion spring of k = 4 N m/rad across its elbow: the motion still prescribes the elbow, so
@@ -628,7 +652,9 @@ TEST_F(SpatialArm, AnglesOfAToolSpinningPastFullTurnsWrapButKeepTheirRates)
 
 // The elbow driven through the tool's orientation instead of its own pin: a motion makes the middle angle of the
 // tool's z-y-x angles from the ground follow the pitch P(t), or the middle x-y-z angle of the ground seen from the
-// tool follow -P(t) (Atᵀ = Ry(-P) Rz(-q1)); the elbow then turns by P - q2, as its own law had it.
+// tool follow -P(t) (Atᵀ = Ry(-P) Rz(-q1)), or the middle x-y-z angle of the tool from a node square with the
+// turning column follow P(t) (the two bodies then turn about axes that are not parallel); the elbow then turns by
+// P - q2, as its own law had it.
 class PitchDrive : public RobotArm, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PitchDrive, TurnsTheElbowAsItsOwnLawWould)
@@ -647,9 +673,12 @@ TEST_P(PitchDrive, TurnsTheElbowAsItsOwnLawWould)
                              "sensor_array r = orientation(nt, nb, axisX:, axisY:, axisZ:);\n" +
                              GetParam() + "sensor q3 = elbow.gamma;\n" +
                              "sensor px = bodyDisplacement(base, O, ex, fore, T);\n"
-                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n" +
+                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n"
+                             "sensor ax = transAcceleration(base, ex, fore, T);\n"
+                             "sensor ay = transAcceleration(base, ey, fore, T);\n"
+                             "sensor az = transAcceleration(base, ez, fore, T);\n" +
                              kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(text, {"q3", "px", "pz"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(text, {"q3", "px", "pz", "ax", "ay", "az"})) << Messages();
     ASSERT_EQ(frames.times.size(), 2001u);
     for (std::size_t i = 0; i < frames.times.size(); i += 20) {
         const double t = frames.times[i];
@@ -659,15 +688,28 @@ TEST_P(PitchDrive, TurnsTheElbowAsItsOwnLawWould)
         EXPECT_NEAR(At(i, 0), s.q3, 1e-8);
         EXPECT_NEAR(At(i, 1), p.point[0], 1e-8);
         EXPECT_NEAR(At(i, 2), p.point[2], 1e-8);
+        // The tool point's acceleration, which the motion's acceleration term settles, by central differences of
+        // its place by hand.
+        const double h = 1e-4;
+        const ToolPose before = ToolAt(t - h, {0, 0, 0}, {0, 0, 0}), after = ToolAt(t + h, {0, 0, 0}, {0, 0, 0});
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(At(i, 3 + c), (after.point[c] - 2 * p.point[c] + before.point[c]) / (h * h), 1e-5);
     }
+}
+
+std::string PitchCaseName(const ::testing::TestParamInfo<const char*>& info)
+{
+    const char* names[] = {"fromTheGround", "fromTheTool", "fromTheColumn"};
+    return names[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, PitchDrive,
                          ::testing::Values("motion d3 = ideal2(pitchUp, o.fiJ, time);\n",
-                                           "motion d3 = ideal2(pitchBack, r.fiJ, time);\n"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "fromTheGround" : "fromTheTool");
-                         });
+                                           "motion d3 = ideal2(pitchBack, r.fiJ, time);\n",
+                                           "node nc = node(S, 0 [rad], 0 [rad], 0 [rad]);\nbody column < (nc);\n"
+                                           "sensor_array c = orientation(nc, nt, axisX:, axisY:, axisZ:);\n"
+                                           "motion d3 = ideal2(pitchUp, c.fiJ, time);\n"),
+                         PitchCaseName);
 
 // The spatial arm held still in statics: the shoulder at 0.4 rad (its x axis tipped down) and the elbow at -0.9 rad
 // by motions, the yaw on a torsion spring of 50 N m/rad that is free where the arm stands, the only coordinate left
