@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mechanics/bodies/dmsBody.h"
 #include "tests/mechanics/motions/PlanarArm.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -328,6 +329,57 @@ TEST_F(RobotArm, AnElbowWhoseMotionIsSwitchedOffSwingsOnFromWhereItWasLeft)
         swung = swung || w < 0;
     }
     EXPECT_TRUE(swung);
+}
+
+// The planar arm placed by its tool instead of its joints, as the initial conditions of a calculation solve it:
+// conditions put the tool point T, 0.8 m along link 2 from the elbow, at (0.9, 0.8) m and give it the velocity
+// (0.3, -0.2) m/s. The joints then take the inverse kinematics, the elbow bent the way the text draws it:
+// cos φ2 = (x² + z² - L1² - L2²) / (2 L1 L2), θ1 = atan2(z, x) - atan2(L2 sin φ2, L1 + L2 cos φ2), and their rates
+// solve J (θ̇1, φ̇2) = v with J = ((-L1 s1 - L2 s12, -L2 s12), (L1 c1 + L2 c12, L2 c12)).
+TEST_F(RobotArm, PlacedByItsToolTheArmTakesTheInverseKinematics)
+{
+    constexpr double kL2 = 0.8, a1 = 0.3, a2 = 1.2, x = 0.9, z = 0.8, vx = 0.3, vz = -0.2;
+    const Planar T = kL1 * Along(a1) + kL2 * Along(a2);
+    const std::string text = kPlanarHead + PlanarArm(a1, a2) + Point("T", T.x, 0, T.z) +
+                             "body link2 < (T);\n"
+                             "sensor px = bodyDisplacement(base, A, ex, link2, T);\n"
+                             "sensor pz = bodyDisplacement(base, A, ez, link2, T);\n"
+                             "condition cx = sensorValue(px, " +
+                             Number(x) + " [m]);\ncondition cz = sensorValue(pz, " + Number(z) +
+                             " [m]);\n"
+                             "condition vx = transVelocity(base, ex, link2, T, " +
+                             Number(vx) +
+                             " [m/s], velComponents = oneComponent:);\n"
+                             "condition vz = transVelocity(base, ez, link2, T, " +
+                             Number(vz) + " [m/s], velComponents = oneComponent:);\n" + kGravity;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Messages();
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Messages();
+    auto value = [this](const char* name) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double v = 1e9;
+        EXPECT_TRUE(sensor && sensor->CurrentValue(v)) << name;
+        return v;
+    };
+    auto rate = [this](const char* name) {
+        auto* body = dynamic_cast<dmsBody*>(store->FindByName(name));
+        return body ? -body->angularVelocity().y : 1e9;
+    };
+    const double c2 = (x * x + z * z - kL1 * kL1 - kL2 * kL2) / (2 * kL1 * kL2);
+    const double phi2 = std::acos(c2), theta1 = std::atan2(z, x) - std::atan2(kL2 * std::sin(phi2), kL1 + kL2 * c2);
+    EXPECT_NEAR(value("px"), x, 1e-9);
+    EXPECT_NEAR(value("pz"), z, 1e-9);
+    EXPECT_NEAR(value("j1.gamma"), theta1 - a1, 1e-9);
+    EXPECT_NEAR(value("j2.gamma"), phi2 - (a2 - a1), 1e-9);
+    const double s1 = std::sin(theta1), c1 = std::cos(theta1);
+    const double s12 = std::sin(theta1 + phi2), c12 = std::cos(theta1 + phi2);
+    const double j11 = -kL1 * s1 - kL2 * s12, j12 = -kL2 * s12, j21 = kL1 * c1 + kL2 * c12, j22 = kL2 * c12;
+    const double det = j11 * j22 - j12 * j21;
+    const double dtheta1 = (vx * j22 - j12 * vz) / det, dphi2 = (j11 * vz - j21 * vx) / det;
+    EXPECT_NEAR(rate("link1"), dtheta1, 1e-8);
+    EXPECT_NEAR(rate("link2"), dtheta1 + dphi2, 1e-8);
+    store->ReleaseModel();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -730,10 +782,12 @@ TEST_F(RobotArm, SpatialArmHeldStillInStaticsTakesTheTorquesOfItsWeightsLevers)
                              "sensor TS = projectionM(d2, upper, S, ey);\n"
                              "sensor TE = projectionM(d3, fore, E, ey);\n"
                              "sensor TK = projectionM(K, column, O, ez);\n"
-                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n" +
+                             "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n"
+                             "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n" +
                              kGravity;
-    const std::vector<double> rest = Statics(text, {"q1", "q2", "q3", "TS", "TE", "TK", "pz"});
-    ASSERT_EQ(rest.size(), 7u) << Messages();
+    const std::vector<double> rest =
+        Statics(text, {"q1", "q2", "q3", "TS", "TE", "TK", "pz", "o.fiI", "o.fiJ", "o.fiK"});
+    ASSERT_EQ(rest.size(), 10u) << Messages();
     const double x2 = kL2 / 2 * std::cos(a), x3 = kL2 * std::cos(a) + kL3 / 2 * std::cos(a + b);
     EXPECT_NEAR(rest[0], 0, 1e-9);
     EXPECT_NEAR(rest[1], a, 1e-9);
@@ -742,6 +796,10 @@ TEST_F(RobotArm, SpatialArmHeldStillInStaticsTakesTheTorquesOfItsWeightsLevers)
     EXPECT_NEAR(rest[4], -kG * 1 * (kL3 / 2) * std::cos(a + b), 1e-6);
     EXPECT_NEAR(rest[5], 0, 1e-6);
     EXPECT_NEAR(rest[6], kH - kL2 * std::sin(a) - kL3 * std::sin(a + b), 1e-9);
+    // The tool's yaw, pitch and roll where the equilibrium left it: 0, a + b, 0.
+    EXPECT_NEAR(rest[7], 0, 1e-9);
+    EXPECT_NEAR(rest[8], a + b, 1e-9);
+    EXPECT_NEAR(rest[9], 0, 1e-9);
 }
 
 // With the yaw held too no coordinate is left to the equilibrium: the statics says so and finds no rest.
