@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mechanics/bodies/dmsBody.h"
+#include "model/commands/dmsCommand.h"
 #include "tests/mechanics/motions/PlanarArm.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -269,6 +270,42 @@ TEST_F(RobotArm, AServoedElbowFollowsItsChannelAndTakesTheTorqueOfItsLoad)
         EXPECT_NEAR(At(i, 0), y, 1e-8);
         EXPECT_NEAR(At(i, 1), JB * ddy + kM2 * kG * kC2 * std::cos(y), 1e-5);
     }
+}
+
+// The forces and accelerations of the arm at rest at the start of laws that accelerate it, q1 = 0.5 t² and
+// q2 = -0.4 t², drawn at (a1, a2) = (0.5, 1.1): the torques that start it are M(q) q̈ + G(q) with q̈ = (1, -0.8),
+// all rates zero.
+TEST_F(RobotArm, TheForcesAndAccelerationsOfTheArmAtRestAreThoseOfItsMassMatrixAndWeights)
+{
+    constexpr double a1 = 0.5, a2 = 1.1;
+    const std::string text = kPlanarHead + PlanarArm(a1, a2) +
+                             "function f1(t[s]) = 0.5 [rad/s2] * #t * #t;\n"
+                             "function f2(t[s]) = -0.4 [rad/s2] * #t * #t;\n"
+                             "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                             "motion d2 = ideal2(f2, j2.gamma, time);\n"
+                             "sensor T1 = projectionM(d1, link1, A, n);\n"
+                             "sensor T2 = projectionM(d2, link2, B, n);\n"
+                             "sensor e2 = rotAcceleration(base, n, link2);\n" +
+                             kGravity;
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* command = dynamic_cast<dmsCommand*>(store->FindByName("comForceAndAccelerate"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(command->Execute()) << Messages();
+    std::vector<double> v;
+    for (const char* name : {"T1", "T2", "e2"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double value = 1e9;
+        EXPECT_TRUE(sensor && sensor->CurrentValue(value)) << name;
+        v.push_back(value);
+    }
+    store->ReleaseModel();
+    // InverseDynamics measures q2 from link 1; here the links stand at a1 and a2 - a1 from each other.
+    const ArmLoads e = InverseDynamics(a1, a2 - a1, 0, 0, 1, -0.8);
+    EXPECT_NEAR(v[0], e.tau1, 1e-6);
+    EXPECT_NEAR(v[1], e.tau2, 1e-6);
+    EXPECT_NEAR(v[2], 1 - 0.8, 1e-9);
 }
 
 // The shoulder held still at q1 = 0 and the elbow turned at 0.3 rad/s until a reform switches its motion off at
@@ -783,11 +820,15 @@ TEST_F(RobotArm, SpatialArmHeldStillInStaticsTakesTheTorquesOfItsWeightsLevers)
                              "sensor TE = projectionM(d3, fore, E, ey);\n"
                              "sensor TK = projectionM(K, column, O, ez);\n"
                              "sensor pz = bodyDisplacement(base, O, ez, fore, T);\n"
-                             "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n" +
+                             "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n"
+                             "sensor MyawY = projectionM(yaw, column, O, ey, fixing = unlock:);\n"
+                             "sensor MyawX = projectionM(yaw, column, O, ex, fixing = unlock:);\n"
+                             "sensor FyawZ = projectionF(yaw, column, ez, fixingVector = unlockVector:);\n"
+                             "sensor FshoulderZ = projectionF(shoulder, upper, ez, fixingVector = unlockVector:);\n" +
                              kGravity;
-    const std::vector<double> rest =
-        Statics(text, {"q1", "q2", "q3", "TS", "TE", "TK", "pz", "o.fiI", "o.fiJ", "o.fiK"});
-    ASSERT_EQ(rest.size(), 10u) << Messages();
+    const std::vector<double> rest = Statics(text, {"q1", "q2", "q3", "TS", "TE", "TK", "pz", "o.fiI", "o.fiJ", "o.fiK",
+                                                    "MyawY", "MyawX", "FyawZ", "FshoulderZ"});
+    ASSERT_EQ(rest.size(), 14u) << Messages();
     const double x2 = kL2 / 2 * std::cos(a), x3 = kL2 * std::cos(a) + kL3 / 2 * std::cos(a + b);
     EXPECT_NEAR(rest[0], 0, 1e-9);
     EXPECT_NEAR(rest[1], a, 1e-9);
@@ -800,6 +841,14 @@ TEST_F(RobotArm, SpatialArmHeldStillInStaticsTakesTheTorquesOfItsWeightsLevers)
     EXPECT_NEAR(rest[7], 0, 1e-9);
     EXPECT_NEAR(rest[8], a + b, 1e-9);
     EXPECT_NEAR(rest[9], 0, 1e-9);
+    // The yaw's pin carries the whole arm's weight and, about y, the moment the shoulder's motion passes to the
+    // column (the shoulder pin's load on the column and the column's weight act on the vertical axis); the shoulder
+    // pin carries the upper arm and forearm.
+    EXPECT_NEAR(rest[10], rest[3], 1e-6);
+    EXPECT_NEAR(rest[10], -kG * (2 * x2 + 1 * x3), 1e-6);
+    EXPECT_NEAR(rest[11], 0, 1e-6);
+    EXPECT_NEAR(rest[12], (3 + 2 + 1) * kG, 1e-6);
+    EXPECT_NEAR(rest[13], (2 + 1) * kG, 1e-6);
 }
 
 // With the yaw held too no coordinate is left to the equilibrium: the statics says so and finds no rest.
