@@ -1,7 +1,8 @@
 // The planar two-link arm run in the batch form as the command line starts it, its sensors then read back from the
 // recorded results frame by frame, as the result views read them: the torques the motions take and the pins' loads
 // against the closed-form inverse dynamics, and, once a reform has switched the elbow's motion off, that motion
-// carrying nothing while the frames before the switch still show what it carried.
+// carrying nothing while the frames before the switch still show what it carried; and the yaw-shoulder-elbow arm's
+// tool angles, which the run refreshes at its frames, as the frames hold them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "shell/vdManager_5s.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/mechanics/motions/PlanarArm.h"
+#include "tests/mechanics/motions/SpatialArm.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +140,37 @@ TEST_F(RobotArmResults, FramesBeforeAndAfterAMotionIsSwitchedOffShowWhatItCarrie
         const Planar a2 = kC2 * (ddq * Across(q) - w * w * Along(q));
         const Planar FB = kM2 * (a2 + Planar{0, kG});
         EXPECT_NEAR(values[3][i], kM1 * kG * kC1 + kL1 * FB.z, 1e-6);
+    }
+}
+
+// Both nodes square with their bodies: the tool's z-y-x angles are the yaw q1 = 0.8 t, the pitch P(t) and 0, their
+// rates 0.8, Ṗ and 0; seen the other way round, x-y-z angles 0, -P and -q1.
+TEST_F(RobotArmResults, TheRecordedFramesHoldTheToolsOrientationAnglesAndTheirRates)
+{
+    const std::string sensors = "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n"
+                                "sensor_array r = orientation(nt, nb, axisX:, axisY:, axisZ:);\n"
+                                "sensor yawRate = derivative(o.fiI);\n"
+                                "sensor pitchRate = derivative(o.fiJ);\n"
+                                "sensor rollRate = derivative(o.fiK);\n";
+    ASSERT_TRUE(
+        RunAndReadBack(SpatialArmText({0, 0, 0}, {0, 0, 0}, sensors),
+                       {"o.fiI", "o.fiJ", "o.fiK", "yawRate", "pitchRate", "rollRate", "r.fiI", "r.fiJ", "r.fiK"}))
+        << Last();
+    ASSERT_EQ(times.size(), 2001u);
+    for (std::size_t i = 0; i < times.size(); i += 40) {
+        const double t = times[i];
+        SCOPED_TRACE(t);
+        const ArmState s = SpatialLaws(t);
+        const double P = s.q2 + s.q3, dP = s.dq2 + s.dq3;
+        EXPECT_NEAR(values[0][i], s.q1, 1e-8);
+        EXPECT_NEAR(values[1][i], P, 1e-8);
+        EXPECT_NEAR(values[2][i], 0, 1e-8);
+        EXPECT_NEAR(values[3][i], 0.8, 1e-7);
+        EXPECT_NEAR(values[4][i], dP, 1e-7);
+        EXPECT_NEAR(values[5][i], 0, 1e-7);
+        EXPECT_NEAR(values[6][i], 0, 1e-8);
+        EXPECT_NEAR(values[7][i], -P, 1e-8);
+        EXPECT_NEAR(values[8][i], -s.q1, 1e-8);
     }
 }
 
