@@ -174,4 +174,34 @@ TEST_F(RobotArmResults, TheRecordedFramesHoldTheToolsOrientationAnglesAndTheirRa
     }
 }
 
+// The elbow frozen by a reform at 1 s while its motion turns it: the frames before show its pin's loads of
+// Newton-Euler, those after show none, the links riding as one.
+TEST_F(RobotArmResults, FramesAfterAJointIsFrozenShowItsPinCarryingNothing)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) + kPlanarLaws +
+                             "reform weld = jointsFreeze(list(j2));\n"
+                             "event at = reformsBySensor(list(weld), time, 1 [s]);\n" +
+                             kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunAndReadBack(text, {"j2.gamma", "FBx", "FBz", "FBonLink1"})) << Last();
+    ASSERT_GT(times.size(), 2000u);
+    bool after = false;
+    for (std::size_t i = 0; i < times.size(); i += 25) {
+        const double t = times[i];
+        SCOPED_TRACE(t);
+        if (t < 1 - 1e-9) {
+            const double q1 = 0.5 * std::sin(t);
+            const ArmLoads e = InverseDynamics(q1, 0.3 * t, 0.5 * std::cos(t), 0.3, -q1, 0);
+            EXPECT_NEAR(values[1][i], e.FB.x, 1e-6);
+            EXPECT_NEAR(values[2][i], e.FB.z, 1e-6);
+        } else if (t > 1 + 1e-9) {
+            after = true;
+            EXPECT_NEAR(values[0][i], 0.3, 1e-9);
+            EXPECT_NEAR(values[1][i], 0, 1e-12);
+            EXPECT_NEAR(values[2][i], 0, 1e-12);
+            EXPECT_NEAR(values[3][i], 0, 1e-12);
+        }
+    }
+    EXPECT_TRUE(after);
+}
+
 }  // namespace

@@ -307,6 +307,64 @@ TEST_F(RobotArm, TheForcesAndAccelerationsOfTheArmAtRestAreThoseOfItsMassMatrixA
     EXPECT_NEAR(v[2], 1 - 0.8, 1e-9);
 }
 
+// The elbow frozen while a motion still prescribes it: a frozen joint welds its links onto one solver body, so the
+// motion, all of whose bodies then ride on it, is left out of the run; the arm turns as one link under the
+// shoulder's law, the elbow's angle stays 0 and its motion carries nothing, and the shoulder takes the torque of
+// the one rigid link: (I1 + m1 c1² + I2 + m2 (L1 + c2)²) q̈1 + g (m1 c1 + m2 (L1 + c2)) cos q1.
+TEST_F(RobotArm, AFrozenElbowLeavesItsMotionOutAndTurnsAsOneLink)
+{
+    std::string arm = PlanarArm(0, 0);
+    const std::string pin = "joint j2 = rotational(link1, link2, B, n);\n";
+    ASSERT_NE(arm.find(pin), std::string::npos);
+    arm.replace(arm.find(pin), pin.size(), "joint j2 = rotational(link1, link2, B, n, freeze = freeze:);\n");
+    const std::string text = kPlanarHead + arm + kPlanarLaws + kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, kPlanarSensors)) << Messages();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    const double JA = kI1 + kM1 * kC1 * kC1 + kI2 + kM2 * (kL1 + kC2) * (kL1 + kC2);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double q1 = 0.5 * std::sin(t), ddq1 = -q1;
+        EXPECT_NEAR(At(i, 0), q1, 1e-9);
+        EXPECT_NEAR(At(i, 1), 0, 1e-9);
+        EXPECT_NEAR(At(i, 2), JA * ddq1 + kG * (kM1 * kC1 + kM2 * (kL1 + kC2)) * std::cos(q1), 1e-6);
+        // The frozen pin carries nothing as a link: the weld holds the links together.
+        EXPECT_NEAR(At(i, 6), 0, 1e-12);
+        EXPECT_NEAR(At(i, 7), 0, 1e-12);
+        EXPECT_NEAR(At(i, 3), 0, 1e-12);
+    }
+}
+
+// The same elbow frozen by a reform at 1 s, while its motion turns it at 0.3 rad/s: from then on link 2 keeps the
+// angle 0.3 rad it had, its motion drops out, and the shoulder turns the bent arm as one link, with the torque of
+// the inverse dynamics at q2 = 0.3 held still; the frozen pin's loads read 0, as when it is frozen from the start.
+TEST_F(RobotArm, AnElbowFrozenMidRunKeepsItsAngleAndTheShoulderTurnsTheBentArm)
+{
+    const std::string text = kPlanarHead + PlanarArm(0, 0) + kPlanarLaws +
+                             "reform weld = jointsFreeze(list(j2));\n"
+                             "event at = reformsBySensor(list(weld), time, 1 [s]);\n" +
+                             kGravity + "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, kPlanarSensors)) << Messages();
+    ASSERT_GT(frames.times.size(), 2000u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double q1 = 0.5 * std::sin(t), dq1 = 0.5 * std::cos(t), ddq1 = -q1;
+        EXPECT_NEAR(At(i, 0), q1, 1e-9);
+        if (t < 1 - 1e-9) {
+            EXPECT_NEAR(At(i, 1), 0.3 * t, 1e-9);
+            EXPECT_NEAR(At(i, 2), InverseDynamics(q1, 0.3 * t, dq1, 0.3, ddq1, 0).tau1, 1e-6);
+        } else if (t > 1 + 1e-9) {
+            EXPECT_NEAR(At(i, 1), 0.3, 1e-9);
+            EXPECT_NEAR(At(i, 2), InverseDynamics(q1, 0.3, dq1, 0, ddq1, 0).tau1, 1e-6);
+            // The frozen pin no longer carries the loads of its last step as a link, on either link.
+            EXPECT_NEAR(At(i, 6), 0, 1e-12);
+            EXPECT_NEAR(At(i, 7), 0, 1e-12);
+            EXPECT_NEAR(At(i, 8), 0, 1e-12);
+        }
+    }
+}
+
 // The shoulder held still at q1 = 0 and the elbow turned at 0.3 rad/s until a reform switches its motion off at
 // 1 s: from then on link 2 swings freely about the elbow under gravity, from the angle and rate the motion left it
 // with, keeping its energy ½ J_B θ̇² + m2 g c2 sin θ (J_B = I2 + m2 c2²); the switched-off motion carries nothing.
