@@ -57,9 +57,17 @@ class DrivenPlanarArm : public RobotArm, public ::testing::WithParamInterface<In
 
 TEST_P(DrivenPlanarArm, TakesTheTorquesOfTheInverseDynamicsAndThePinLoadsOfNewtonEuler)
 {
-    const std::string text =
-        kPlanarHead + PlanarArm(0, 0) + kPlanarLaws + kGravity + "command run = " + GetParam().command + ";\n";
-    ASSERT_TRUE(RunWithConditions(text, kPlanarSensors)) << Messages();
+    // Out of the plane the pins carry nothing: the links turn about principal axes of their inertia, so no moment
+    // about x or z is needed, and no load along y.
+    const std::string outOfPlane = "vector ey = vector(0, 1, 0);\nbody base < (ey);\n"
+                                   "sensor FAy = projectionF(j1, link1, ey, fixingVector = unlockVector:);\n"
+                                   "sensor MAx = projectionM(j1, link1, A, ex, fixing = unlock:);\n"
+                                   "sensor MBz = projectionM(j2, link2, B, ez, fixing = unlock:);\n";
+    const std::string text = kPlanarHead + PlanarArm(0, 0) + kPlanarLaws + outOfPlane + kGravity +
+                             "command run = " + GetParam().command + ";\n";
+    std::vector<std::string> names = kPlanarSensors;
+    names.insert(names.end(), {"FAy", "MAx", "MBz"});
+    ASSERT_TRUE(RunWithConditions(text, names)) << Messages();
     ASSERT_GE(frames.times.size(), 31u);
     ASSERT_NEAR(frames.times.back(), 3, 1e-9);
     const double bound = GetParam().bound;
@@ -67,8 +75,8 @@ TEST_P(DrivenPlanarArm, TakesTheTorquesOfTheInverseDynamicsAndThePinLoadsOfNewto
     for (std::size_t i = 0; i < frames.times.size(); i += std::max<std::size_t>(1, frames.times.size() / 60)) {
         const double t = frames.times[i];
         SCOPED_TRACE(t);
-        for (std::size_t k = 0; k < kPlanarSensors.size(); ++k)
-            ASSERT_TRUE(Valid(i, k)) << kPlanarSensors[k];
+        for (std::size_t k = 0; k < names.size(); ++k)
+            ASSERT_TRUE(Valid(i, k)) << names[k];
         const double q1 = 0.5 * std::sin(t), q2 = 0.3 * t;
         const ArmLoads e = InverseDynamics(q1, q2, 0.5 * std::cos(t), 0.3, -0.5 * std::sin(t), 0);
         EXPECT_NEAR(At(i, 0), q1, 1e-9);
@@ -82,6 +90,8 @@ TEST_P(DrivenPlanarArm, TakesTheTorquesOfTheInverseDynamicsAndThePinLoadsOfNewto
         // The elbow pushes link 1 back as hard, and its motion turns link 1 back as hard.
         EXPECT_NEAR(At(i, 8), -e.FB.z, bound);
         EXPECT_NEAR(At(i, 9), -e.tau2, bound);
+        for (std::size_t k = 10; k < 13; ++k)
+            EXPECT_NEAR(At(i, k), 0, bound) << names[k];
         largest = std::max({largest, std::abs(e.tau1), std::abs(e.tau2)});
     }
     EXPECT_GT(largest, 5.0);
