@@ -13,6 +13,7 @@
 
 #include "base/VisualSettings.h"
 #include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
 #include "project/ResultsHistory.h"
 #include "shell/BatchRun.h"
 #include "shell/ShellRunServices.h"
@@ -202,6 +203,35 @@ TEST_F(RobotArmResults, FramesAfterAJointIsFrozenShowItsPinCarryingNothing)
         }
     }
     EXPECT_TRUE(after);
+}
+
+// The column spun at 4 rad/s: the yaw's angle read back from the frames grows on past full turns, as in the run,
+// while the tool's yaw angle wraps within ±π.
+TEST_F(RobotArmResults, TheRecordedFramesHoldTheYawPastFullTurns)
+{
+    const std::string sensors = "sensor_array o = orientation(nb, nt, axisZ:, axisY:, axisX:);\n";
+    ASSERT_TRUE(RunAndReadBack(SpatialArmText({0, 0, 0}, {0, 0, 0}, sensors, 4), {"yaw.gamma", "o.fiI"})) << Last();
+    ASSERT_EQ(times.size(), 2001u);
+    for (std::size_t i = 0; i < times.size(); i += 40) {
+        const double t = times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(values[0][i], 4 * t, 1e-9);
+        EXPECT_NEAR(values[1][i], std::remainder(4 * t, 2 * kPi), 1e-8);
+    }
+    // The frames shown again in reverse order give the same angles.
+    ResultsHistory* history = manager.History();
+    auto* yaw = dynamic_cast<dmsSensor*>(store->FindByName("yaw.gamma"));
+    ASSERT_NE(yaw, nullptr);
+    std::int32_t view = 0;
+    for (std::uint64_t k = history->FrameCount(); k-- > 0;) {
+        if (k % 100 != 0)
+            continue;
+        history->SeekFrame(k);
+        ASSERT_TRUE(history->ShowFrame(view));
+        double value = 0;
+        ASSERT_TRUE(yaw->Value(value));
+        EXPECT_NEAR(value, 4 * times[k], 1e-9) << k;
+    }
 }
 
 }  // namespace
