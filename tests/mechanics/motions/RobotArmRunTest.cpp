@@ -964,4 +964,47 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same ramp of the elbow's angle written as a law through points, 0 rad until 0.5 s, 0.2 rad from 1 s: joined by
+// straight lines its rate jumps at the corners, (21,4); through the Akima spline it has one continuous derivative,
+// (21,41); through the C2 spline it is accepted, and the elbow passes through the points.
+TEST_F(RobotArm, AnElbowLawThroughPointsIsTakenAsItsSplineAllows)
+{
+    const struct {
+        const char* approximation;
+        std::pair<int, int> refused;
+    } cases[] = {{"", {21, 4}},
+                 {", approximation = interpolateAkimaC1:", {21, 41}},
+                 {", approximation = interpolateC2:", {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.approximation);
+        Fresh();
+        const std::size_t logged = MessageLog::instance().entries().size();
+        const std::string text =
+            kPlanarHead + PlanarArm(0, 0) +
+            "function still(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+            "motion d1 = ideal2(still, j1.gamma, time);\n"
+            "function ramp = pieceLine(list((0 [s], 0 [rad]), (0.5 [s], 0 [rad]), (1 [s], 0.2 [rad]), "
+            "(2 [s], 0.2 [rad]))" +
+            std::string(c.approximation) +
+            ");\n"
+            "motion d2 = ideal2(ramp, j2.gamma, time);\n"
+            "sensor q2 = j2.gamma;\n" +
+            kGravity + "command run = constRK4(1.5 [s], 0.001 [s]);\n";
+        if (c.refused.first != 0) {
+            currentModelTime = 0;
+            EXPECT_NE(Read(text), 0);
+            const auto& entries = MessageLog::instance().entries();
+            bool found = false;
+            for (std::size_t k = logged; k < entries.size(); ++k)
+                found = found || (entries[k].group == c.refused.first && entries[k].code == c.refused.second);
+            EXPECT_TRUE(found) << Messages();
+            continue;
+        }
+        ASSERT_TRUE(RunWithConditions(text, {"q2"})) << Messages();
+        ASSERT_EQ(frames.times.size(), 1501u);
+        EXPECT_NEAR(At(500, 0), 0, 1e-9);
+        EXPECT_NEAR(At(1000, 0), 0.2, 1e-9);
+    }
+}
+
 }  // namespace
