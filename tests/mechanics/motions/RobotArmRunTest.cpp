@@ -145,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Laws, ElbowLevels,
                                                      "function f2(t[s]) = 0.1 [rad] * (1 - cos(2 [rad/s] * #t));\n"
                                                      "motion d2 = ideal2(f2, j2.gamma, time);\n",
                                                      false, OfTime},
+                                           // The same law on a sensor that stands for the elbow's angle.
+                                           LevelCase{"angleThroughAReference",
+                                                     "function f2(t[s]) = 0.1 [rad] * (1 - cos(2 [rad/s] * #t));\n"
+                                                     "motion d2 = ideal2(f2, q2, time);\n",
+                                                     false, OfTime},
                                            LevelCase{"rate",
                                                      "function f2(t[s]) = 0.2 [rad/s] * sin(2 [rad/s] * #t);\n"
                                                      "motion d2 = ideal2(f2, w2, time);\n",
@@ -537,19 +542,27 @@ TEST_F(RobotArm, LiftedByAPrescribedAxisItTakesTheTorquesOfItsWeightsUnderTheLif
 {
     std::vector<std::string> names = kLiftSensors;
     names.push_back("Fup");
-    ASSERT_TRUE(RunWithConditions(LiftedArm("function up(t[s]) = 0.2 [m/s2] * #t * #t;\n"
-                                            "motion raise = ideal2(up, lift.s, time);\n"
-                                            "sensor Fup = projectionF(raise, carriage, ez);\n"
-                                            "command run = constRK4(1 [s], 0.001 [s]);\n"),
-                                  names))
-        << Messages();
-    ASSERT_EQ(frames.times.size(), 1001u);
-    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 2), 0.2 * t * t, 1e-9);
-        ExpectHeld(frames.values[i], 0.4);
-        EXPECT_NEAR(At(i, 7), (kMc + kM1 + kM2) * (kG + 0.4), 1e-6);
+    // The lift by its place along the axis, or by its speed 0.4 t on a velocity sensor.
+    const char* laws[] = {"function up(t[s]) = 0.2 [m/s2] * #t * #t;\n"
+                          "motion raise = ideal2(up, lift.s, time);\n",
+                          "sensor speed = transVelocity(base, ez, carriage, A);\n"
+                          "function up(t[s]) = 0.4 [m/s2] * #t;\n"
+                          "motion raise = ideal2(up, speed, time);\n"};
+    for (const char* law : laws) {
+        SCOPED_TRACE(law);
+        Fresh();
+        ASSERT_TRUE(RunWithConditions(LiftedArm(std::string(law) + "sensor Fup = projectionF(raise, carriage, ez);\n"
+                                                                   "command run = constRK4(1 [s], 0.001 [s]);\n"),
+                                      names))
+            << Messages();
+        ASSERT_EQ(frames.times.size(), 1001u);
+        for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 2), 0.2 * t * t, 1e-9);
+            ExpectHeld(frames.values[i], 0.4);
+            EXPECT_NEAR(At(i, 7), (kMc + kM1 + kM2) * (kG + 0.4), 1e-6);
+        }
     }
 }
 
