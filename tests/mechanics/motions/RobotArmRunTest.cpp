@@ -416,6 +416,59 @@ TEST_F(RobotArm, AnElbowWhoseMotionIsSwitchedOffSwingsOnFromWhereItWasLeft)
     EXPECT_TRUE(swung);
 }
 
+// The same release under the multistep and implicit methods, which carry a history of past steps across the
+// reform: the energy the swinging link keeps after it is kept to each method's order, its largest error falling
+// four times (second order: Gear, Park) or twice (implicit Euler) when the step is halved.
+struct ReleaseOrderCase {
+    const char* name;
+    const char* method;  // the command's keyword and the arguments after the step
+    double ratio;
+};
+
+class ReleasedElbowOrder : public RobotArm, public ::testing::WithParamInterface<ReleaseOrderCase> {
+protected:
+    // The largest departure from the energy of the free link over the frames after the release.
+    double EnergyError(double step)
+    {
+        Fresh();
+        const std::string text = kPlanarHead + PlanarArm(0, 0) +
+                                 "function f1(t[s]) = 0 [rad] + 0 [rad/s] * #t;\n"
+                                 "function f2(t[s]) = 0.3 [rad/s] * #t;\n"
+                                 "motion d1 = ideal2(f1, j1.gamma, time);\n"
+                                 "motion d2 = ideal2(f2, j2.gamma, time);\n"
+                                 "reform release = motionsOff(list(d2));\n"
+                                 "event at = reformsBySensor(list(release), time, 1 [s]);\n"
+                                 "sensor q2 = j2.gamma;\n"
+                                 "sensor w2 = derivative(q2);\n" +
+                                 kGravity + "command run = " + GetParam().name + "(2 [s], " + Number(step) + " [s]" +
+                                 GetParam().method + ");\n";
+        EXPECT_TRUE(RunWithConditions(text, {"q2", "w2"})) << Messages();
+        const double JB = kI2 + kM2 * kC2 * kC2;
+        const double energy = 0.5 * JB * 0.3 * 0.3 + kM2 * kG * kC2 * std::sin(0.3);
+        double worst = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            if (frames.times[i] > 1 + 1e-9) {
+                const double q = At(i, 0), w = At(i, 1);
+                worst = std::max(worst, std::abs(0.5 * JB * w * w + kM2 * kG * kC2 * std::sin(q) - energy));
+            }
+        EXPECT_GT(frames.times.size(), 1000u);
+        return worst;
+    }
+};
+
+TEST_P(ReleasedElbowOrder, KeepsTheFreeLinksEnergyToTheMethodsOrder)
+{
+    const double coarse = EnergyError(1e-3), fine = EnergyError(5e-4);
+    ASSERT_GT(fine, 0);
+    EXPECT_NEAR(coarse / fine, GetParam().ratio, 0.15 * GetParam().ratio) << coarse << " " << fine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ReleasedElbowOrder,
+                         ::testing::Values(ReleaseOrderCase{"constGear", ", 4", 4},
+                                           ReleaseOrderCase{"constPARK", ", 2", 4},
+                                           ReleaseOrderCase{"implicitEULER", "", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The planar arm placed by its tool instead of its joints, as the initial conditions of a calculation solve it:
 // conditions put the tool point T, 0.8 m along link 2 from the elbow, at (0.9, 0.8) m and give it the velocity
 // (0.3, -0.2) m/s. The joints then take the inverse kinematics, the elbow bent the way the text draws it:
