@@ -227,6 +227,15 @@ bool dmsJointConstraint::SetActive(bool on)
     return true;
 }
 
+void dmsJointConstraint::SetFrozen(bool frozen)
+{
+    frozen_ = frozen ? 1 : 0;
+    // No solve writes the loads of a joint that takes no part in the equations: those of its last step as a link
+    // would otherwise stay on its blocks for its sensors to read.
+    if (frozen)
+        ClearAppliedWrenches();
+}
+
 void dmsJointConstraint::AttachedBodies(std::vector<dmsBody*>& out) const
 {
     out.clear();
@@ -373,7 +382,7 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
         changed = true;
     }
     if (frozen != IsFrozen()) {
-        frozen_ = frozen ? 1 : 0;
+        SetFrozen(frozen);
         changed = true;
     }
     if (changed)

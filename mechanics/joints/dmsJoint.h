@@ -122,8 +122,9 @@ public:
     dmsPassport* InitFreezeState();
     bool IsFrozen() const { return frozen_ != 0; }
     bool InitiallyFrozen() const { return initialFrozen_ != 0; }
-    // Freeze and unfreeze reforms set the current state.
-    void SetFrozen(bool frozen) { frozen_ = frozen ? 1 : 0; }
+    // Freeze and unfreeze reforms set the current state. Frozen, the joint's bodies ride as one and the joint
+    // writes no equations: the loads it carried as a link go with it.
+    void SetFrozen(bool frozen);
 
     // ---- body binding ----
     // Binds the bodies to their attachment points (one each, same order) through the joint's body
