@@ -245,8 +245,13 @@ bool ModelRun::Take(RunDriver& driver, dmsPassport* object, bool skipTest, std::
     auto* equations = dynamic_cast<VDCBase*>(object);
     if (!equations)
         return false;
-    if (skipTest && equations->BodyCount() >= 2 && equations->IsWithinOneRigidAtom())
+    if (skipTest && equations->BodyCount() >= 2 && equations->IsWithinOneRigidAtom()) {
+        // A joint or motion whose bodies ride as one takes no part in the run: no solve writes its loads, so those
+        // of its last step as a link must not stay for its sensors to read.
+        if (switched)
+            equations->ClearAppliedWrenches();
         return true;
+    }
     driver.equationObjects.push_back(equations);
     if (switched)
         switched->push_back(equations);

@@ -722,3 +722,46 @@ TEST_F(RobotArm, AnElbowLawThroughPointsIsTakenAsItsSplineAllows)
 }
 
 }  // namespace
+
+// A link spun up by a motion on its hinge, q = t² rad, until a reform welds it to the ground at 0.5 s (the hinge
+// frozen, or the two bodies fixed together): the motion and the hinge then lie within one rigid body and take no
+// part in the run, so they carry nothing from then on, not the loads of their last step (J q̈ = 1.1 · 2 N m for
+// the motion, a pin load of m sqrt((r q̈)² + (r q̇²)²) = sqrt(4 + 1) N for the hinge).
+TEST_F(RobotArm, AMotionAndAHingeWithinOneWeldedBodyCarryNothingOnceWelded)
+{
+    const std::string head = "body base = body();\nbody arm = body();\n"
+                             "point P = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                             "body base < (P, ez);\n"
+                             "point C = point(1 [m], 0 [m], 0 [m]);\nnode cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], t);\nbody arm < (C, cm, m);\n"
+                             "joint hinge = rotational(base, arm, P, ez);\n"
+                             "function spin(t[s]) = 1 [rad/s2] * #t * #t;\n"
+                             "motion drive = ideal2(spin, hinge.gamma, time);\n"
+                             "sensor T = projectionM(drive, arm, P, ez);\nsensor F = magnitudeF(hinge, arm);\n";
+    const char* welds[] = {"reform weld = jointsFreeze(list(hinge));\n",
+                           "reform weld = fixingBodies(list(base, arm));\n"};
+    for (const char* weld : welds) {
+        SCOPED_TRACE(weld);
+        Fresh();
+        const std::string text = head + weld + "event at = reformsBySensor(list(weld), time, 0.5 [s]);\n" +
+                                 "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(RunWithConditions(text, {"T", "F"})) << Messages();
+        ASSERT_NEAR(frames.times.back(), 1, 1e-9);
+        bool before = false, after = false;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double time = frames.times[i];
+            SCOPED_TRACE(time);
+            if (time < 0.5 - 1e-9 && time > 0.1) {
+                EXPECT_NEAR(At(i, 0), 2.2, 1e-6);
+                EXPECT_NEAR(At(i, 1), std::sqrt(4 + std::pow(2 * time, 4)), 1e-6);
+                before = true;
+            } else if (time > 0.5 + 1e-9) {
+                ASSERT_NEAR(At(i, 0), 0, 1e-12);
+                ASSERT_NEAR(At(i, 1), 0, 1e-12);
+                after = true;
+            }
+        }
+        EXPECT_TRUE(before && after);
+    }
+}
