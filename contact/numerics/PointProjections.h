@@ -191,8 +191,37 @@ bool SuperEllipsoidFootFromCurrent(const Surface& surface, const Vector3& point,
     return shape && SuperEllipsoidFootParameters(*shape, point, true, u, v);
 }
 
-// The primary from (u, v), refined while the set allows it; writes (u, v), returns the final flag. On a box-like
-// super-ellipsoid the foot on its implicit form is taken first.
+// Any super-ellipsoid's angles crowd at its poles and seams (a box's x grows as the square root of its angle from a
+// face centre), and the search over them stopped there with the point beside the foot: on a floor box of 20 x 4 x 1 m
+// (exponents 1/2) the points nearest to points 0.1 mm over its top lay up to 70 µm aside, and from the top's pole,
+// where a box face's pair hands its floor parameters to its edges and corners, one stayed at the pole 0.2 m away. A
+// box's edge resting there, its line to the floor far off the normal, never met the entry rule. Where the line
+// from the surface point at (u, v) to the local point leaves its normal by more than 1e-3 rad, the foot on the
+// implicit form from there is taken when it is no farther.
+template <class Surface>
+void PolishSuperEllipsoidFoot(const Surface& surface, const Vector3& local, double& u, double& v)
+{
+    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
+        const auto* shape = dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
+        if (!shape)
+            return;
+        const Vector3 d = local - surface.LocalPointAt(u, v);
+        const Vector3 n = surface.LocalNormalAt(u, v);
+        const double l = length(d);
+        if (!(l > 0.0) || !(length(cross(d, n)) > 1e-3 * l * length(n)))
+            return;
+        double fu = u, fv = v;
+        if (SuperEllipsoidFootParameters(*shape, Geometry::ToGlobalPoint(surface.Placement(), local), true, fu, fv) &&
+            length(local - surface.LocalPointAt(fu, fv)) <= l) {
+            u = fu;
+            v = fv;
+        }
+    }
+}
+
+// The primary from (u, v), refined while the set allows it, its point then taken to the foot on a super-ellipsoid's
+// implicit form where it lies beside it (PolishSuperEllipsoidFoot); writes (u, v), returns the final flag. On a
+// box-like super-ellipsoid the foot on its implicit form is taken first.
 template <class Surface>
 bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u,
                                     double& v)
@@ -206,6 +235,7 @@ bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& su
         set.RefineParameters(objective, r);
     u = r.parameters[0];
     v = r.parameters[1];
+    PolishSuperEllipsoidFoot(surface, local, u, v);
     return r.converged;
 }
 

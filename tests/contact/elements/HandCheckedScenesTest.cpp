@@ -433,8 +433,9 @@ struct KernelBoxScene {
 std::string KernelBoxOnFloor(const KernelBoxScene& c, double span)
 {
     const double theta = c.degrees * kPi / 180, s = std::sin(theta), co = std::cos(theta);
-    auto at = [&](double a, double b, double z) {
-        return Number(a * co - z * s) + " [m], " + Number(b) + " [m], " + Number(a * s + z * co) + " [m]";
+    // The global point at a along the floor, b across it and z over it, lowered by `drop` in global z.
+    auto at = [&](double a, double b, double z, double drop = 0) {
+        return Number(a * co - z * s) + " [m], " + Number(b) + " [m], " + Number(a * s + z * co - drop) + " [m]";
     };
     std::string t = "body G = body();\n";
     const std::string floor = c.floor;
@@ -448,8 +449,7 @@ std::string KernelBoxOnFloor(const KernelBoxScene& c, double span)
         t += "vector nP = vector(" + Number(-s) + ", 0, " + Number(co) +
              ");\nplane P = plane(nP, 0, l1 = 20 [m], l2 = 20 [m]);\n";
     t += "body G < (P);\nset ground = G;\nbody B = body();\npoint O = point(" + at(c.x0, 0, 0.05 + c.lift) +
-         ");\npoint OL = point(" + at(c.x0, 0, 0.05 + c.lift - 1) + ");\nnode NB = node(OL, 0 [rad], " +
-         Number(-theta) +
+         ");\npoint OL = point(" + at(c.x0, 0, 0.05 + c.lift, 1) + ");\nnode NB = node(OL, 0 [rad], " + Number(-theta) +
          " [rad], 0 [rad]);\nsolid Bx = box(NB, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
          "vector upz = vector(0, 0, 1);\nsolid S = move(Bx, upz, 1 [m]);\nbody B < (O, S);\n"
          "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n";
@@ -517,6 +517,28 @@ TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
         const double t = frames.times[i];
         ASSERT_NEAR(frames.places[i][0].z, start - kG * t * t / 2, 1e-9) << t;
+    }
+}
+
+// The kernel box let go 0.1 mm over a kernel plane tilted by α = 20°, Coulomb μ below tan α (or none): once down it
+// slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without friction, its centre
+// m g cos α / k below half its height over the plane. The scene's box was placed 6 cm into the tilted floor (its
+// solid lowered by 1 m along the floor's normal before being raised 1 m in z) and fell through it.
+TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCoulombFriction)
+{
+    const double alpha = 20 * kPi / 180, s = std::sin(alpha), co = std::cos(alpha);
+    for (const double mu : {0.2, 0.0}) {
+        SCOPED_TRACE(mu);
+        const double a = kG * (s - mu * co);
+        const Vector3 centre{-0.0501 * s, 0, 0.0501 * co};
+        ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, mu, 0, 20, 1e-4}, 0.3), {{"B", centre}}, false, false))
+            << Last();
+        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+        const std::size_t k1 = frames.FrameAt(0.1), k2 = frames.FrameAt(0.3);
+        const Vector3 along{co, 0, s}, normal{-s, 0, co};
+        const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
+        EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
+        EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
     }
 }
 
