@@ -58,6 +58,7 @@ const std::string kDrop = "scalar hB = 2 [m];\n"
                           "set ground = base;\n"
                           "command run = constRK4(1 [s], 0.001 [s]);\n"
                           "command half = constRK4(0.5 [s], 0.001 [s]);\n"
+                          "command rest = constRK4(0.75 [s], 0.001 [s]);\n"
                           "command Sw = parametricSweep(list(hB), list(2 [m]), list(1 [m]), list(3), "
                           "list(zA, zB, vz, iz, nd, mean, prev, late), run);\n";
 
@@ -157,17 +158,30 @@ TEST_F(ContinuedRuns, TheUninterruptedRunFollowsTheClosedForms)
     EXPECT_NEAR(end[8], 1, 1e-12);
 }
 
-// Stopped by the user at the output point of 0.5 s, the run is taken on by a run of the other half: its sensors,
-// the histories included, end as the uninterrupted run's.
-TEST_F(ContinuedRuns, ARunStoppedHalfwayAndTakenOnEndsAsTheUninterruptedRun)
+// Stopped by the user at the output point of 0.5 s (after the event) or 0.25 s (before it), the run is taken on by a
+// run of what is left: its sensors, the histories included, end as the uninterrupted run's. After 500 steps of 1 ms
+// the run stands a unit in the last place past 0.5 s, which the sum with the next run's 0.5 s rounds away: both end at
+// 1 s and at the same state, to the bit. After 250 steps the run of 0.75 s ends a unit past 1 s: its last step is
+// that much longer, and its state differs in the last places.
+TEST_F(ContinuedRuns, ARunStoppedByTheUserAndTakenOnEndsAsTheUninterruptedRun)
 {
     const std::vector<double> expected = Uninterrupted();
     Open(kDrop);
     services.at = 0.5;
     Execute("run");
-    ASSERT_NEAR(currentModelTime, 0.5, 1e-12);
+    ASSERT_NEAR(currentModelTime, 0.5, 1e-15);
     Execute("half");
-    ExpectSameBits(expected, State(), "stopped and taken on");
+    ExpectSameBits(expected, State(), "stopped at 0.5 s and taken on");
+
+    Open(kDrop);
+    services.at = 0.25;
+    Execute("run");
+    ASSERT_NEAR(currentModelTime, 0.25, 1e-15);
+    Execute("rest");
+    const std::vector<double> end = State();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(end[i], expected[i], 1e-12 * (1 + std::fabs(expected[i])))
+            << "stopped at 0.25 s and taken on: " << (i < kSensors.size() ? kSensors[i] : "time");
 }
 
 // The model fixed again starts afresh: the event fires again, the deleted joint holds again until then, and the
