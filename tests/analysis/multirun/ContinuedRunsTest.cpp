@@ -246,4 +246,16 @@ TEST_F(ContinuedRuns, ARunAfterAnEquilibriumOrAConditionChangeGoesOnFromTheModel
     }
 }
 
+// The time machine's replay of a frame puts the model at the frame's time (0.25 s here) without a word to the run
+// driver: the next run goes on from there, also when an equilibrium in between has taken the integrator away.
+TEST_F(ContinuedRuns, ARunAfterAnEquilibriumAndAFrameShownGoesOnFromTheFramesTime)
+{
+    Open(testmodels::Pendulum().Swung(0.5).Tail("command half = constRK4(0.5 [s], 0.01 [s]);\n").Text());
+    Execute("half");
+    Execute("comStaticEquilibrium");
+    currentModelTime = 0.25;
+    Execute("half");
+    EXPECT_NEAR(currentModelTime, 0.75, 1e-12);
+}
+
 }  // namespace
