@@ -155,8 +155,9 @@ bool dmsComDynamics::Execute()
     RunDriver& driver = *store->runDriver;
     driver.runSettings = params;
     // A results frame restored since the last run put the model at the frame's time: the run goes on from there,
-    // not from the time the integrator stands at. A model time left as the last run left it changes nothing.
-    if (driver.GetIntegrator() && driver.modelTimeLeft && *driver.modelTimeLeft != currentModelTime)
+    // not from the time the integrator stands at (or the one made after an equilibrium or a condition change would
+    // start at). A model time left as the last run left it changes nothing.
+    if (driver.modelTimeLeft && *driver.modelTimeLeft != currentModelTime)
         driver.startTime = currentModelTime;
 
     const auto start = std::chrono::steady_clock::now();

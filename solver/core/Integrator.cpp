@@ -191,6 +191,13 @@ bool Integrator::CommitStep()
     return true;
 }
 
+void Integrator::ResetToCommitted()
+{
+    // The integrator's time goes back with the model: a run after the failed one starts where the model stands.
+    t = t0;
+    callbacks.setState(t0, y0, false);
+}
+
 bool Integrator::Integrate()
 {
     if (method < ConstRK4 || method > ParkAuto) {
@@ -232,18 +239,18 @@ bool Integrator::Integrate()
         bool eventFound = false;
         for (;;) {
             if (!AdvanceToNextStop(eventFound, endReached)) {
-                callbacks.setState(t0, y0, false);
+                ResetToCommitted();
                 return false;
             }
             if (stepMode == NoStep)
                 break;  // an event at the committed state, or the end
             if (!CheckLimits()) {
-                callbacks.setState(t0, y0, false);
+                ResetToCommitted();
                 return false;
             }
             lastStep = t - t0;
             if (!CommitStep()) {
-                callbacks.setState(t0, y0, false);
+                ResetToCommitted();
                 return false;
             }
             stepTaken = true;
@@ -251,7 +258,7 @@ bool Integrator::Integrate()
             NotifyStep(true);
             const bool cutByEvent = eventFound && lastStep <= currentStep - timeTolerance;
             if (!ReadCommittedSwitches(eventFound)) {
-                callbacks.setState(t0, y0, false);
+                ResetToCommitted();
                 return false;
             }
             bool due = false;

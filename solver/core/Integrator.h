@@ -94,6 +94,9 @@ public:
     // Takes the reached state as the committed one and, for the multistep methods, stores it in the
     // history; false when the history cannot advance (a missing past point).
     bool CommitStep();
+    // After a failed step or a reached state that fails the limits: the model and the time back at the committed
+    // state (its messages kept).
+    void ResetToCommitted();
     bool AdvanceToNextStop(bool& eventFound, bool& endReached);
 
     bool StepRK4(double h);

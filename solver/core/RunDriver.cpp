@@ -129,6 +129,7 @@ void RunDriver::Clear()
     Release();
     integrator_.reset();
     integratorSwitchKinds_.clear();
+    timeOfDeletedIntegrator_.reset();
 }
 
 bool RunDriver::Prepare()
@@ -156,10 +157,17 @@ void RunDriver::CreateIntegrator()
     integratorSwitchKinds_ = kinds;
     integrator_ =
         std::make_unique<Integrator>(static_cast<std::int32_t>(kinds.size()), kinds, settings.precisionP, settings.dX);
+    // A new integrator of the same fixed model (the last one went for a condition solve, an equilibrium or other
+    // switches) stands where the last one did: the model has not gone back in time.
+    if (timeOfDeletedIntegrator_)
+        integrator_->t = *timeOfDeletedIntegrator_;
+    timeOfDeletedIntegrator_.reset();
 }
 
 void RunDriver::DeleteIntegrator()
 {
+    if (integrator_)
+        timeOfDeletedIntegrator_ = integrator_->t;
     integrator_.reset();
     integratorSwitchKinds_.clear();
 }

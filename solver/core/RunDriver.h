@@ -221,6 +221,8 @@ private:
     std::unique_ptr<Integrator> integrator_;
     // The switch kinds the integrator was made for.
     std::vector<std::int32_t> integratorSwitchKinds_;
+    // The time the deleted integrator stood at, for the one made next.
+    std::optional<double> timeOfDeletedIntegrator_;
     // The message count at the last output point (or the start of the run).
     std::uint64_t messageMark_ = 0;
     // Whether this run warned that a step was taken at the minimum step whatever its error: once per run, however

@@ -1037,6 +1037,20 @@ TEST(IntegratorTest, FailedEvaluationResetsToTheCommittedStateAndFails)
     EXPECT_FALSE(s.integrator.Integrate());
     ASSERT_EQ(s.resets.size(), 1u);
     EXPECT_NEAR(s.resets[0], 0.3, 1e-12);
+    // The integrator stands where the model was put back: a run after the failed one goes on from 0.3 s, with the
+    // state of 0.3 s (y = t), not from the time of the failed step.
+    s.integrator.callbacks.computeDerivatives = [&s](double, DoubleArray& y, DoubleArray& dy) {
+        y[0] = s.state[0];
+        dy[0] = 1;
+        return true;
+    };
+    s.integrator.runDuration = 0.2;
+    s.committedTimes.clear();
+    ASSERT_TRUE(s.integrator.Integrate());
+    ASSERT_FALSE(s.committedTimes.empty());
+    EXPECT_NEAR(s.committedTimes.front(), 0.3, 1e-12);
+    EXPECT_NEAR(s.committedTimes.back(), 0.5, 1e-12);
+    EXPECT_NEAR(s.state[0], s.time, 1e-12);
 }
 
 TEST(IntegratorTest, StopByteFromTheOutputEndsTheRunSuccessfully)
