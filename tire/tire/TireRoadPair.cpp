@@ -141,7 +141,8 @@ struct SectorTopCache {
     double top = 0;
     // The coordinates that certainly fall in cells i0, i1, j0 and j1 (a ten-millionth of a step inside their
     // borders, far beyond the rounding of the cell quotient): a box whose sides lie there needs no cell search.
-    double certain[4][2] = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};  // none yet
+    // The lower bounds side by side and the upper ones too, so that the four sides are tested at once.
+    double low[4] = {1, 1, 1, 1}, high[4] = {0, 0, 0, 0};  // none yet
 };
 
 template <class Road>
@@ -165,30 +166,37 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
         return kInfinity;
     if (road.elements.empty())
         return -kInfinity;
-    const auto holds = [](const double(&range)[2], double v) { return v >= range[0] && v <= range[1]; };
-    if (holds(cache.certain[0], box.x0) && holds(cache.certain[1], box.x1) && holds(cache.certain[2], box.y0) &&
-        holds(cache.certain[3], box.y1))
+        // All four sides where they certainly fall in their cells, as one test (each comparison false where a side is
+        // not a number).
+#if defined(__SSE2__)
+    const __m128d xs = _mm_set_pd(box.x1, box.x0), ys = _mm_set_pd(box.y1, box.y0);
+    const __m128d in = _mm_and_pd(
+        _mm_and_pd(_mm_cmpge_pd(xs, _mm_loadu_pd(cache.low)), _mm_cmple_pd(xs, _mm_loadu_pd(cache.high))),
+        _mm_and_pd(_mm_cmpge_pd(ys, _mm_loadu_pd(cache.low + 2)), _mm_cmple_pd(ys, _mm_loadu_pd(cache.high + 2))));
+    if (_mm_movemask_pd(in) == 3)
         return cache.top;
+#else
+    if ((box.x0 >= cache.low[0]) & (box.x0 <= cache.high[0]) & (box.x1 >= cache.low[1]) & (box.x1 <= cache.high[1]) &
+        (box.y0 >= cache.low[2]) & (box.y0 <= cache.high[2]) & (box.y1 >= cache.low[3]) & (box.y1 <= cache.high[3]))
+        return cache.top;
+#endif
     // A side that lies where it certainly falls in the cell kept for it stays in that cell: only the others are
     // looked up, and their certain coordinates worked out anew.
-    const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
-        const double c = static_cast<double>(cell);
-        range[0] = axis.start + (c + 1e-7) / axis.scale;
-        range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
-    };
     bool moved = false;
-    const auto side = [&](const rg::GridAxis& axis, double v, std::size_t& cached, double(&range)[2]) {
-        if (holds(range, v))
+    const auto side = [&](const rg::GridAxis& axis, double v, std::size_t& cached, int k) {
+        if (v >= cache.low[k] && v <= cache.high[k])
             return cached;
         const std::size_t cell = rg::CellOfCoordinate(axis, v);
         moved = moved || cell != cached;
-        certainIn(axis, cell, range);
+        const double c = static_cast<double>(cell);
+        cache.low[k] = axis.start + (c + 1e-7) / axis.scale;
+        cache.high[k] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
         return cell;
     };
-    const std::size_t i0 = side(road.axisX, box.x0, cache.i0, cache.certain[0]);
-    const std::size_t i1 = side(road.axisX, box.x1, cache.i1, cache.certain[1]);
-    const std::size_t j0 = side(road.axisY, box.y0, cache.j0, cache.certain[2]);
-    const std::size_t j1 = side(road.axisY, box.y1, cache.j1, cache.certain[3]);
+    const std::size_t i0 = side(road.axisX, box.x0, cache.i0, 0);
+    const std::size_t i1 = side(road.axisX, box.x1, cache.i1, 1);
+    const std::size_t j0 = side(road.axisY, box.y0, cache.j0, 2);
+    const std::size_t j1 = side(road.axisY, box.y1, cache.j1, 3);
     if (moved) {
         cache.i0 = i0;
         cache.i1 = i1;
