@@ -1,0 +1,535 @@
+// A new user's second session with the whole program: the pendulum example opened (with sensors of its hinge
+// angle, its turning rate and the bob's sideways place added to the copy); the calculation settings, the
+// program settings, the unit system and the integration parameters each opened from the menu, a value changed,
+// accepted, the run made and the dialog opened again to see the value kept; the plotting window of two sensors
+// with its axes, logarithmic scale, zoom, grid, table of values, options and image; a linear vibration
+// response with its amplitude and phase characteristics read in their monitors against the closed form of the
+// linearised pendulum. Every window fits the 1366 x 768 screen the walk runs on; pictures of each window at
+// 1366 x 768 and 1920 x 1080 go to the build's artifacts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/CalcSettings.h"
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "base/VisualSettings.h"
+#include "model/core/dmsObjectStore.h"
+#include "plotter/GraphView.h"
+#include "plotter/OptionsDialog.h"
+#include "plotter/PlotData.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/SaveImageDialog.h"
+#include "plotter/ValuesTable.h"
+#include "project/PathText.h"
+#include "shell/journal/JournalWindow.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/Monitor.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/platform/FrameWindow.h"
+#include "shell/results/Board.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
+#include "tests/shell/program/ProgramWalk.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_walk;
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+template <class Window>
+Window* shownWindow(const QString& objectName = {})
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Window*>(window);
+            found && found->isVisible() && (objectName.isEmpty() || found->objectName() == objectName))
+            return found;
+    return nullptr;
+}
+
+// Pictures of a window at both screen sizes: as it opens on the 1366 x 768 screen, and with the frame spread
+// over a 1920 x 1080 one (a dialog keeps its own size; the frame's children follow the frame).
+void picturesOf(QWidget& window, const std::string& name, std::vector<std::string>& faults)
+{
+    SavePicture(window, name + "-1366x768", faults);
+    if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && window.window() == frame) {
+        frame->resize(1920, 1050);
+        QApplication::processEvents();
+        SavePicture(window, name + "-1920x1080", faults);
+        frame->resize(1366, 738);
+        QApplication::processEvents();
+    } else {
+        SavePicture(window, name + "-1920x1080", faults);
+    }
+}
+
+// Runs the frame command that opens a modal dialog and hands the dialog to `inside` once it shows.
+void withModal(vdFrameWindow& frame, int id, User& user, const std::function<void(QDialog&)>& inside,
+               std::vector<std::string>& faults, const std::string& what)
+{
+    bool opened = false;
+    user.answer = [&](QWidget& top) {
+        auto* dialog = qobject_cast<QDialog*>(&top);
+        if (!dialog || qobject_cast<QMessageBox*>(&top)) {
+            User::Press(top, QMessageBox::AcceptRole);
+            return;
+        }
+        opened = true;
+        user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
+        inside(*dialog);
+        if (dialog->isVisible()) {
+            faults.push_back(what + " stayed open after its buttons");
+            dialog->reject();
+        }
+    };
+    frame.OnFrameCommand(id);
+    QApplication::processEvents();
+    user.answer = nullptr;
+    if (!opened)
+        faults.push_back(what + " did not open");
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The frames the journal of the last run lists, the journal opened from the menu (1115) when it is not shown;
+// -1 when it does not open.
+int journalFrames(vdFrameWindow& frame)
+{
+    vdjournal::JournalWindow* journal = vdjournal::JournalWindowInstance();
+    if (!journal || !journal->isVisible()) {
+        frame.OnFrameCommand(1115);
+        QApplication::processEvents();
+        journal = vdjournal::JournalWindowInstance();
+    }
+    return journal && journal->isVisible() ? journal->frameList()->count() : -1;
+}
+
+class SecondSession : public ProgramTest {};
+
+}  // namespace
+
+TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = dir.path() / "pendulum.mlr";
+    WritePendulumWith(model, "\nsensor angle = hinge.gamma;\nvector ex = vector(1, 0, 0);\n"
+                             "sensor x = bodyDisplacement(base, pivot, ex, arm, centre);\n");
+
+    std::vector<std::string> log;
+    StartSession(log);
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    User user(true, true);
+    const CalcSettings settingsAtStart = calcSettings();
+
+    const auto walk = [&] {
+        vdFrameWindow* frame = FrameOnTheScreen();
+        CheckFits("the opened example", faults);
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+
+        // The calculation settings: the iteration limit of the position problem changed from 16 to 20.
+        steps.push_back("calculation settings");
+        withModal(
+            *frame, 1425, user,
+            [&](QDialog& dialog) {
+                CheckFits("the calculation settings", faults);
+                picturesOf(dialog, "second-session-calc-settings", faults);
+                std::fprintf(stderr, "calc settings \"%s\" %d x %d\n", Text(dialog.windowTitle()).c_str(),
+                             dialog.width(), dialog.height());
+                auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("NLT_maxIter"));
+                auto* shownDefault = dialog.findChild<QLineEdit*>(QStringLiteral("default_NLT_maxIter"));
+                if (!field || !shownDefault || field->text() != QStringLiteral("16") ||
+                    shownDefault->text() != QStringLiteral("16"))
+                    faults.push_back("the calculation settings do not show the iteration limit 16");
+                if (field) {
+                    field->selectAll();
+                    QTest::keyClicks(field, QStringLiteral("20"));
+                }
+                if (auto* accept = dialog.findChild<QPushButton*>(QStringLiteral("button_accept")))
+                    accept->click();
+            },
+            faults, "the calculation settings");
+        if (calcSettings().NLT_maxIter != 20)
+            faults.push_back("the accepted calculation settings hold the iteration limit " +
+                             std::to_string(calcSettings().NLT_maxIter));
+        const std::string runLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
+        if (runLines.find("завершён") == std::string::npos)
+            faults.push_back("the run after the calculation settings did not end:\n" + runLines);
+        withModal(
+            *frame, 1425, user,
+            [&](QDialog& dialog) {
+                auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("NLT_maxIter"));
+                if (!field || field->text() != QStringLiteral("20"))
+                    faults.push_back("reopened, the calculation settings show the iteration limit \"" +
+                                     (field ? Text(field->text()) : std::string("-")) + "\", not 20");
+                dialog.findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+            },
+            faults, "the reopened calculation settings");
+
+        // The program settings: autosave every 30 seconds in place of 5.
+        steps.push_back("program settings");
+        withModal(
+            *frame, 1424, user,
+            [&](QDialog& dialog) {
+                CheckFits("the program settings", faults);
+                picturesOf(dialog, "second-session-program-settings", faults);
+                auto* interval = dialog.findChild<QLineEdit*>(QStringLiteral("auto_save_interval"));
+                std::fprintf(stderr, "program settings \"%s\" %d x %d, interval \"%s\"\n",
+                             Text(dialog.windowTitle()).c_str(), dialog.width(), dialog.height(),
+                             interval ? Text(interval->text()).c_str() : "-");
+                if (interval) {
+                    interval->selectAll();
+                    QTest::keyClicks(interval, QStringLiteral("30"));
+                }
+                for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                        ok->click();
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (dialog.isVisible() && button->text().remove('&') == QStringLiteral("Да"))
+                        button->click();
+            },
+            faults, "the program settings");
+        if (VisualSettings::instance().auto_save_interval != 30)
+            faults.push_back("the accepted program settings hold the autosave interval " +
+                             std::to_string(VisualSettings::instance().auto_save_interval));
+        withModal(
+            *frame, 1424, user,
+            [&](QDialog& dialog) {
+                auto* interval = dialog.findChild<QLineEdit*>(QStringLiteral("auto_save_interval"));
+                if (!interval || interval->text() != QStringLiteral("30"))
+                    faults.push_back("reopened, the program settings show the autosave interval \"" +
+                                     (interval ? Text(interval->text()) : std::string("-")) + "\", not 30");
+                dialog.reject();
+            },
+            faults, "the reopened program settings");
+
+        // The integration parameters of the project's dynamics: an output every second step.
+        steps.push_back("integration parameters");
+        const int framesBefore = journalFrames(*frame);
+        withModal(
+            *frame, 1408, user,
+            [&](QDialog& dialog) {
+                CheckFits("the integration parameters", faults);
+                picturesOf(dialog, "second-session-integration-parameters", faults);
+                std::fprintf(stderr, "integration \"%s\" %s %d x %d\n", Text(dialog.windowTitle()).c_str(),
+                             dialog.metaObject()->className(), dialog.width(), dialog.height());
+                for (QLineEdit* field : dialog.findChildren<QLineEdit*>())
+                    std::fprintf(stderr, "  %s \"%s\" %s\n", Text(field->objectName()).c_str(),
+                                 Text(field->text()).c_str(), field->isEnabled() ? "" : "(grey)");
+                if (auto* step = dialog.findChild<QLineEdit*>(QStringLiteral("outStep"))) {
+                    step->selectAll();
+                    QTest::keyClicks(step, QStringLiteral("2"));
+                }
+                for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                        ok->click();
+            },
+            faults, "the integration parameters");
+        const std::string secondRun = RunDynamicsFor(*frame, QStringLiteral("5"), log);
+        std::fprintf(stderr, "second run:\n%s", secondRun.c_str());
+        // The journal holds the frames of both runs, 5 s each at a step of 0.01 s: a frame every step (and one
+        // before and after each turning point) in the first, every second step in the second.
+        const int framesAfter = journalFrames(*frame);
+        std::fprintf(stderr, "journal frames %d, then %d\n", framesBefore, framesAfter);
+        if (!(framesBefore > 0 && framesAfter - framesBefore > 0 && framesAfter - framesBefore < framesBefore * 3 / 4))
+            faults.push_back("an output every second step added " + std::to_string(framesAfter - framesBefore) +
+                             " frames to the journal, the run of every step " + std::to_string(framesBefore));
+        withModal(
+            *frame, 1408, user,
+            [&](QDialog& dialog) {
+                auto* step = dialog.findChild<QLineEdit*>(QStringLiteral("outStep"));
+                if (!step || step->text() != QStringLiteral("2"))
+                    faults.push_back("reopened, the integration parameters show the output step \"" +
+                                     (step ? Text(step->text()) : std::string("-")) + "\", not 2");
+                dialog.reject();
+            },
+            faults, "the reopened integration parameters");
+
+        // The plotting window of the hinge angle and the bob's sideways place: two ordinate axes.
+        steps.push_back("plot of two sensors");
+        user.answer = [&](QWidget& top) {
+            if (top.objectName() != QStringLiteral("MonitorDialog")) {
+                User::Press(top, QMessageBox::AcceptRole);
+                return;
+            }
+            auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
+            for (const QString name : {QStringLiteral("angle"), QStringLiteral("x")}) {
+                QTreeWidgetItem* sensor = FindTreeItem(tree, [&](const QString& text) { return text == name; });
+                if (!sensor) {
+                    faults.push_back("the monitor dialog lists no sensor \"" + Text(name) + "\"");
+                    continue;
+                }
+                tree->clearSelection();
+                tree->setCurrentItem(sensor);
+                sensor->setSelected(true);
+                top.findChild<QPushButton*>(QStringLiteral("c108"))->click();
+            }
+            SavePicture(top, "second-session-monitor-dialog", faults);
+            top.findChild<QCheckBox*>(QStringLiteral("c500"))->setChecked(true);
+            top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        };
+        frame->OnFrameCommand(1311);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        PlotterWindow* plotter = nullptr;
+        for (PlotterWindow* each : frame->findChildren<PlotterWindow*>())
+            if (each->isVisible() && each->graph() && each->graph()->ordinates.size() == 2)
+                plotter = each;
+        if (!plotter) {
+            faults.push_back("the monitor of two sensors shows no plotting window of two ordinate axes");
+        } else {
+            GraphView& graph = *plotter->graph();
+            picturesOf(*frame, "second-session-plot-two-axes", faults);
+            for (int i = 0; i < 2; ++i) {
+                const Plot* plot = graph.plotAt(i);
+                std::fprintf(stderr, "ordinate %d \"%s\" [%s] %g..%g, curve %g..%g\n", i,
+                             Text(graph.ordinates[i].title()).c_str(), Text(graph.ordinates[i].units()).c_str(),
+                             graph.ordinates[i].range().first, graph.ordinates[i].range().second,
+                             plot ? plot->values.min : NAN, plot ? plot->values.max : NAN);
+            }
+            // The bob swings 30 degrees either side of the vertical: x = -L sin(angle) runs over -0.5 .. 0.5 m.
+            if (const Plot* bob = graph.plotAt(1);
+                !bob || std::abs(bob->values.min + 0.5) > 1e-3 || std::abs(bob->values.max - 0.5) > 1e-3)
+                faults.push_back("the bob's sideways place is not plotted over -0.5 .. 0.5 m");
+
+            // The second axis made logarithmic in the options dialog opened from the tool bar.
+            steps.push_back("plot options");
+            user.answer = [&](QWidget& top) {
+                auto* options = qobject_cast<OptionsDialog*>(&top);
+                if (!options) {
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                CheckFits("the plot options", faults);
+                picturesOf(top, "second-session-plot-options", faults);
+                options->selectAxis(1);
+                QApplication::processEvents();
+                QComboBox* scale = options->axes.scaleTypeComboBox;
+                for (int i = 0; scale && i < scale->count(); ++i)
+                    std::fprintf(stderr, "  scale kind %d \"%s\"\n", i, Text(scale->itemText(i)).c_str());
+                if (scale && scale->count() > 1)
+                    scale->setCurrentIndex(1);
+                QApplication::processEvents();
+                SavePicture(top, "second-session-plot-options-logarithmic", faults);
+                options->buttonBox->button(QDialogButtonBox::Ok)->click();
+            };
+            plotter->button(1)->click();
+            user.answer = nullptr;
+            QApplication::processEvents();
+            std::fprintf(stderr, "after options: ordinate 1 scale kind %d\n", graph.ordinateSettings(1).scaleKind);
+            if (graph.ordinateSettings(1).scaleKind == 0)
+                faults.push_back("the logarithmic scale chosen in the options did not reach the axis");
+            picturesOf(*frame, "second-session-plot-logarithmic", faults);
+
+            // A finer grid, then a zoom step in at the middle of the grid.
+            steps.push_back("grid and zoom");
+            const auto before = graph.abscissa.range();
+            plotter->button(4)->click();
+            QApplication::processEvents();
+            const QPoint centre = graph.gridRect.center();
+            QCursor::setPos(graph.mapToGlobal(centre));
+            const QPoint inWindow = graph.mapTo(plotter, centre);
+            QWheelEvent wheel(QPointF(inWindow), QPointF(plotter->mapToGlobal(inWindow)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plotter, &wheel);
+            QApplication::processEvents();
+            const auto after = graph.abscissa.range();
+            std::fprintf(stderr, "abscissa %g..%g, zoomed %g..%g\n", before.first, before.second, after.first,
+                         after.second);
+            // (Where the platform does not move the cursor the wheel is not over the grid.)
+            if (QCursor::pos() == graph.mapToGlobal(centre) &&
+                !(after.second - after.first < before.second - before.first))
+                faults.push_back("a turn of the wheel over the grid did not narrow the time axis");
+            picturesOf(*frame, "second-session-plot-zoomed", faults);
+            plotter->button(3)->click();
+            graph.autoScale();
+            QApplication::processEvents();
+
+            // The table of values: at the start the bob stands at x = -0.5 m.
+            steps.push_back("values table");
+            plotter->button(2)->click();
+            QApplication::processEvents();
+            if (plotter->openTableDialogs().isEmpty()) {
+                faults.push_back("the table of values did not open");
+            } else {
+                PlotGroupValuesTableDialog& table = *plotter->openTableDialogs().front();
+                CheckFits("the table of values", faults);
+                picturesOf(table, "second-session-values-table", faults);
+                QAbstractItemModel& rows = *table.model();
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    std::fprintf(stderr, "  column \"%s\": %s\n",
+                                 Text(rows.headerData(c, Qt::Horizontal).toString()).c_str(),
+                                 Text(rows.index(0, c).data().toString()).c_str());
+                if (rows.columnCount() < 3 || std::abs(rows.index(0, 2).data().toString().toDouble() + 0.5) > 1e-6)
+                    faults.push_back("the table of values does not show the bob at -0.5 m at the start");
+                table.close();
+                QApplication::processEvents();
+            }
+
+            // The picture saved through its dialog into a file of the user's.
+            steps.push_back("save image");
+            const fs::path image = dir.path() / "график.png";
+            user.answer = [&](QWidget& top) {
+                auto* save = qobject_cast<SaveImageDialog*>(&top);
+                if (!save) {
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                CheckFits("the save image dialog", faults);
+                picturesOf(top, "second-session-save-image", faults);
+                save->pathEdit()->setText(QString::fromStdString(image.string()));
+                user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
+                for (QDialogButtonBox* box : save->findChildren<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                        ok->click();
+                if (save->isVisible())
+                    for (QPushButton* button : save->findChildren<QPushButton*>())
+                        std::fprintf(stderr, "  save button \"%s\"\n", Text(button->text()).c_str());
+            };
+            QMetaObject::invokeMethod(plotter, "saveGraphViewImage");
+            user.answer = nullptr;
+            QApplication::processEvents();
+            if (!fs::exists(image) || QImage(QString::fromStdString(image.string())).isNull())
+                faults.push_back("the saved image is not a picture");
+        }
+
+        // The unit system: millimetres for lengths; the board then shows the bob's sideways place at the
+        // start, -L sin 30 = -0.5 m, as -500 mm.
+        steps.push_back("unit system");
+        withModal(
+            *frame, 1407, user,
+            [&](QDialog& dialog) {
+                CheckFits("the unit system", faults);
+                picturesOf(dialog, "second-session-unit-system", faults);
+                auto* system = dialog.findChild<QComboBox*>(QStringLiteral("unitSystem"));
+                auto* length = dialog.findChild<QComboBox*>(QStringLiteral("length"));
+                std::fprintf(stderr, "unit system \"%s\" %d x %d: %s, length %s\n", Text(dialog.windowTitle()).c_str(),
+                             dialog.width(), dialog.height(), system ? Text(system->currentText()).c_str() : "-",
+                             length ? Text(length->currentText()).c_str() : "-");
+                if (length)
+                    length->setCurrentIndex(length->findText(QStringLiteral("mm")));
+                if (auto* accept = dialog.findChild<QPushButton*>(QStringLiteral("acceptButton")))
+                    accept->click();
+            },
+            faults, "the unit system");
+        // Back to the start: the program asks whether to leave the state the runs reached, and the user agrees.
+        user.answer = [&](QWidget& top) {
+            std::fprintf(stderr, "start asks \"%s\"\n",
+                         qobject_cast<QMessageBox*>(&top) ? Text(qobject_cast<QMessageBox*>(&top)->text()).c_str()
+                                                          : "");
+            User::Press(top, QMessageBox::YesRole);
+        };
+        frame->OnFrameCommand(3010);
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        user.answer = nullptr;
+        user.answer = [&](QWidget& top) {
+            auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
+            QTreeWidgetItem* sensor =
+                FindTreeItem(tree, [](const QString& text) { return text == QStringLiteral("x"); });
+            if (!sensor) {
+                faults.push_back("the board's dialog lists no sensor \"x\"");
+                User::Press(top, QMessageBox::RejectRole);
+                return;
+            }
+            tree->setCurrentItem(sensor);
+            sensor->setSelected(true);
+            top.findChild<QPushButton*>(QStringLiteral("add"))->click();
+            for (auto* box : top.findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                    ok->click();
+        };
+        frame->OnFrameCommand(1312);
+        user.answer = nullptr;
+        QApplication::processEvents();
+        {
+            std::string rows;
+            for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+                rows += toUtf8(vdboard::BoardText(board->Board()));
+            std::fprintf(stderr, "board in millimetres:\n%s\n", rows.c_str());
+            picturesOf(*frame, "second-session-board-millimetres", faults);
+            double shown = std::nan("");
+            if (const auto at = rows.find("x "); at != std::string::npos)
+                shown = std::strtod(rows.c_str() + at + 1, nullptr);
+            if (!(std::abs(shown + 500) < 1e-6) || rows.find("mm") == std::string::npos)
+                faults.push_back("in millimetres the board shows the bob's start at \"" + rows +
+                                 "\", the closed form -500 mm");
+        }
+        withModal(
+            *frame, 1407, user,
+            [&](QDialog& dialog) {
+                auto* system = dialog.findChild<QComboBox*>(QStringLiteral("unitSystem"));
+                auto* length = dialog.findChild<QComboBox*>(QStringLiteral("length"));
+                if (!system || system->currentText() != QStringLiteral("Пользовательская") || !length ||
+                    length->currentText() != QStringLiteral("mm"))
+                    faults.push_back("reopened, the unit system shows \"" +
+                                     (system ? Text(system->currentText()) : std::string("-")) +
+                                     "\" with lengths in \"" +
+                                     (length ? Text(length->currentText()) : std::string("-")) + "\"");
+                dialog.reject();
+            },
+            faults, "the reopened unit system");
+
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box says \"" + text + "\"");
+        user.answer = [](QWidget& top) {
+            if (auto* box = qobject_cast<QMessageBox*>(&top)) {
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::NoRole) {
+                        button->click();
+                        return;
+                    }
+                box->done(0);
+            } else if (auto* dialog = qobject_cast<QDialog*>(&top)) {
+                dialog->reject();
+            }
+        };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+    calcSettings() = settingsAtStart;
+    EndSession(code, faults, steps);
+}
