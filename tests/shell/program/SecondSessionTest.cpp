@@ -29,18 +29,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,12 +130,6 @@ void withModal(vdFrameWindow& frame, int id, User& user, const std::function<voi
         faults.push_back(what + " did not open");
 }
 
-std::string readAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The frames the journal of the last run lists, the journal opened from the menu (1115) when it is not shown;
 // -1 when it does not open.
 int journalFrames(vdFrameWindow& frame)
@@ -144,6 +141,37 @@ int journalFrames(vdFrameWindow& frame)
         journal = vdjournal::JournalWindowInstance();
     }
     return journal && journal->isVisible() ? journal->frameList()->count() : -1;
+}
+
+// The monitor windows of the frame's client area, in their order.
+std::vector<vdmon::MonitorWindow*> monitorWindows(vdFrameWindow& frame)
+{
+    std::vector<vdmon::MonitorWindow*> found;
+    for (QMdiSubWindow* window : frame.mdiClient()->subWindowList()) {
+        vdmon::MonitorWindow* shown = dynamic_cast<vdmon::MonitorWindow*>(window->widget());
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (!shown)
+                shown = dynamic_cast<vdmon::MonitorWindow*>(child);
+        if (shown)
+            found.push_back(shown);
+    }
+    return found;
+}
+
+// The argument of the largest value of the diagram's curve (column c), above the argument `above`; NaN when the
+// curve has no point there. In display units.
+double argumentOfPeak(monitors::TableDiagram& table, int c, double above)
+{
+    double best = -INFINITY, at = NAN;
+    for (std::int64_t r = 0; r < table.ColumnRowCount(c); ++r) {
+        const double* x = table.ArgumentPtr(c, r);
+        const double* y = table.ValuePtr(c, r);
+        if (x && y && *x * table.DisplayFactor(0) > above && *y > best) {
+            best = *y;
+            at = *x * table.DisplayFactor(0);
+        }
+    }
+    return at;
 }
 
 class SecondSession : public ProgramTest {};
@@ -296,7 +324,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 return;
             }
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("c103"));
-            for (const QString name : {QStringLiteral("angle"), QStringLiteral("x")}) {
+            for (const QString& name : {QStringLiteral("angle"), QStringLiteral("x")}) {
                 QTreeWidgetItem* sensor = FindTreeItem(tree, [&](const QString& text) { return text == name; });
                 if (!sensor) {
                     faults.push_back("the monitor dialog lists no sensor \"" + Text(name) + "\"");
@@ -434,6 +462,63 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
             QApplication::processEvents();
             if (!fs::exists(image) || QImage(QString::fromStdString(image.string())).isNull())
                 faults.push_back("the saved image is not a picture");
+
+            // The spectra of both curves from the monitor's Fourier transform: the swing's own frequency, 1 / T
+            // with T the closed-form period at 30 degrees, stands out (within the bins of 1 / 10 s of the two
+            // runs' 10 s).
+            steps.push_back("Fourier transform");
+            vdmon::MonitorWindow* monitor = nullptr;
+            for (vdmon::MonitorWindow* each : monitorWindows(*frame))
+                if (each->isAncestorOf(plotter))
+                    monitor = each;
+            const std::size_t monitorsBefore = monitorWindows(*frame).size();
+            bool asked = false;
+            user.answer = [&](QWidget& top) {
+                if (top.objectName() != QStringLiteral("FOURIER_T")) {
+                    std::fprintf(stderr, "Fourier: %s \"%s\"\n", top.metaObject()->className(),
+                                 qobject_cast<QMessageBox*>(&top)
+                                     ? Text(qobject_cast<QMessageBox*>(&top)->text()).c_str()
+                                     : Text(top.windowTitle()).c_str());
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                asked = true;
+                CheckFits("the Fourier transform", faults);
+                picturesOf(top, "second-session-fourier", faults);
+                top.findChild<QPushButton*>(QStringLiteral("c104"))->click();
+                user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
+                top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+            };
+            if (!monitor)
+                faults.push_back("the plotting window stands in no monitor window");
+            else
+                monitor->OnCommand(2331);
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> opened = monitorWindows(*frame);
+            std::fprintf(stderr, "Fourier: asked %d, monitors %zu then %zu\n", int(asked), monitorsBefore,
+                         opened.size());
+            if (!asked || opened.size() != monitorsBefore + 2) {
+                faults.push_back("the Fourier transform did not open its two monitors");
+            } else {
+                picturesOf(*frame, "second-session-spectra", faults);
+                monitors::TableDiagram& spectra = *opened.back()->Monitor()->diagram;
+                for (int c = 0; c < spectra.GetDiagramColumnCount(); ++c)
+                    std::fprintf(stderr, "  spectrum column %d \"%s\" label \"%s\" rows %lld\n", c,
+                                 toUtf8(spectra.ColumnName(c)).c_str(), toUtf8(spectra.DiagramColumnLabel(c)).c_str(),
+                                 static_cast<long long>(spectra.ColumnRowCount(c)));
+                const double expected = 1 / PendulumPeriod(M_PI / 6);
+                for (int c = 1; c < spectra.GetDiagramColumnCount() && c < 3; ++c) {
+                    const double peak = argumentOfPeak(spectra, c, 0.2);
+                    std::fprintf(stderr, "  spectrum %d peaks at %g Hz, 1/T %g Hz\n", c, peak, expected);
+                    if (!(std::abs(peak - expected) <= 0.1))
+                        faults.push_back("the spectrum of curve " + std::to_string(c) + " peaks at " +
+                                         std::to_string(peak) + " Hz, the closed form " + std::to_string(expected) +
+                                         " Hz");
+                }
+                if (spectra.GetDiagramColumnCount() != 3)
+                    faults.push_back("the spectra are not one for each of the two curves");
+            }
         }
 
         // The unit system: millimetres for lengths; the board then shows the bob's sideways place at the
@@ -531,5 +616,245 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     calcSettings() = settingsAtStart;
+    EndSession(code, faults, steps);
+}
+
+// The frequency views of a spring-mass: m = 1 kg on a translational joint along z, k = 100 N/m, c = 0.2 N s/m,
+// the spring's preload of 1 N standing for the harmonic force F = 1 N. The vibration response's amplitude
+// characteristic is F / sqrt((k - m w^2)^2 + (c w)^2), shown against the angular frequency w = 2 pi f in its
+// linear form and against lg f in decibels from the first frequency; the normal mode is sqrt(k / m) / 2 pi =
+// 1.591549 Hz undamped, its damped frequency sqrt(k / m - (c / 2m)^2) / 2 pi = 1.591470 Hz; the mode shape's
+// animation runs and its viewer closes.
+TEST_F(SecondSession, FrequencyViewsOfASpringMass)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = dir.path() / "пружина.mlr";
+    std::ofstream(model, std::ios::binary)
+        << "set modelName = \"spring\";\nset units = SI;\n"
+           "body base = body();\nbody slider = body();\npoint anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\nbody base < (anchor, ez);\npoint centre = point(0 [m], 0 [m], 0.5 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+           "joint slide = translational(base, slider, centre, ez);\n"
+           "force K = springTrans(base, anchor, ez, slider, centre, 100 [N/m], F01 = 1 [N]);\n"
+           "scalar cd = 0.2 [N s/m];\nforce D = damperTrans(base, anchor, ez, slider, centre, cd);\n"
+           "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+           "scalar fa = 1 [Hz];\nscalar fb = 1.5 [Hz];\nscalar fc = 1.59 [Hz];\nscalar fd = 1.6 [Hz];\n"
+           "scalar fe = 2 [Hz];\n"
+           "command vib = vibrationResponse(list(x), list(fa, fb, fc, fd, fe), freqDamping = yesDamping:);\n"
+           "command modes = normalModes(freqDamping = yesDamping:);\nset ground = base;\n";
+
+    std::vector<std::string> log;
+    StartSession(log);
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    User user(true, true);
+    const auto amplitude = [](double f) {
+        const double w = 2 * M_PI * f;
+        return 1.0 / std::hypot(100 - w * w, 0.2 * w);
+    };
+    const double frequencies[] = {1, 1.5, 1.59, 1.6, 2};
+
+    const auto walk = [&] {
+        vdFrameWindow* frame = FrameOnTheScreen();
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsObjectStore* store = vdManager_5s::Current()->Store();
+        dmsPassport* vib = store->FindByName("vib");
+        dmsPassport* modes = store->FindByName("modes");
+        if (!vib || !modes) {
+            faults.push_back("the spring-mass has no vibration response or normal modes command");
+            EndThroughTheMenu();
+            return;
+        }
+
+        // The vibration response run from its object menu.
+        steps.push_back("vibration response");
+        const std::size_t from = log.size();
+        objmenu::SetPopupHook([](QMenu&) { return 10038; });
+        objmenu::ShowObjectPopupMenu(vib, "refBook");
+        objmenu::SetPopupHook({});
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        const std::string vibrationLines = LinesSince(log, from);
+        std::fprintf(stderr, "vibration lines:\n%s", vibrationLines.c_str());
+        std::string resultsFile;
+        if (const auto at = vibrationLines.find(".tbl >"); at != std::string::npos) {
+            const auto open = vibrationLines.rfind("< ", at);
+            resultsFile = vibrationLines.substr(open + 2, at + 4 - open - 2);
+        }
+        std::ifstream results(resultsFile, std::ios::binary);
+        const std::string resultsText{std::istreambuf_iterator<char>(results), std::istreambuf_iterator<char>()};
+        std::fprintf(stderr, "%s:\n%s\n", resultsFile.c_str(), resultsText.c_str());
+
+        // Its amplitude characteristic in linear form against the angular frequency.
+        const auto amplitudeResponse = [&](const std::function<void(QDialog&)>& choose) -> monitors::TableDiagram* {
+            const std::size_t before = monitorWindows(*frame).size();
+            bool asked = false;
+            user.answer = [&](QWidget& top) {
+                auto* dialog = qobject_cast<QDialog*>(&top);
+                if (!dialog || qobject_cast<QMessageBox*>(&top)) {
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                asked = true;
+                CheckFits("the amplitude response's choice", faults);
+                choose(*dialog);
+            };
+            objmenu::SetPopupHook([](QMenu&) { return 1076; });
+            objmenu::ShowObjectPopupMenu(vib, "refBook");
+            objmenu::SetPopupHook({});
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> after = monitorWindows(*frame);
+            if (!asked || after.size() != before + 1 || !after.back()->Monitor()->diagram) {
+                faults.push_back("the amplitude response opened no monitor");
+                return nullptr;
+            }
+            return after.back()->Monitor()->diagram.get();
+        };
+        monitors::TableDiagram* linear = amplitudeResponse([&](QDialog& dialog) {
+            picturesOf(dialog, "second-session-amplitude-choice", faults);
+            for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                std::fprintf(stderr, "  choice \"%s\"%s\n", Text(button->text()).c_str(),
+                             button->isChecked() ? " (checked)" : "");
+            dialog.findChild<QButtonGroup*>(QStringLiteral("characteristicScale"))->button(2)->click();
+            dialog.findChild<QButtonGroup*>(QStringLiteral("argumentScale"))->button(2)->click();
+            dialog.findChild<QButtonGroup*>(QStringLiteral("argumentUnits"))->button(2)->click();
+            dialog.findChild<QPushButton*>(QStringLiteral("accept"))->click();
+        });
+        if (linear) {
+            picturesOf(*frame, "second-session-amplitude-linear", faults);
+            for (int c = 0; c < linear->GetDiagramColumnCount(); ++c)
+                std::fprintf(stderr, "  column %d label \"%s\" factor %g\n", c,
+                             toUtf8(linear->DiagramColumnLabel(c)).c_str(), linear->DisplayFactor(c));
+            if (linear->GetDiagramColumnCount() != 2 || linear->ColumnRowCount(1) != 5) {
+                faults.push_back("the linear amplitude response is not one column of five frequencies");
+            } else {
+                // The results file: a line per frequency, its number, the frequency in Hz and the amplitude in
+                // metres with six decimals.
+                std::istringstream lines(resultsText);
+                std::string line;
+                std::vector<std::array<double, 3>> written;
+                while (std::getline(lines, line)) {
+                    std::array<double, 3> row{};
+                    if (std::sscanf(line.c_str(), "%lf %lf %lf", &row[0], &row[1], &row[2]) == 3)
+                        written.push_back(row);
+                }
+                if (written.size() != 5)
+                    faults.push_back("the vibration response's results file holds " + std::to_string(written.size()) +
+                                     " frequencies, not 5:\n" + resultsText);
+                for (std::int64_t r = 0; r < 5; ++r) {
+                    const double w = *linear->ArgumentPtr(1, r) * linear->DisplayFactor(0);
+                    const double a = *linear->ValuePtr(1, r) * linear->DisplayFactor(1);
+                    if (std::size_t(r) < written.size() &&
+                        (std::abs(written[r][1] - frequencies[r]) > 1e-12 || std::abs(written[r][2] - a) > 5e-7))
+                        faults.push_back("the monitor shows " + std::to_string(a) + " m at " +
+                                         std::to_string(frequencies[r]) + " Hz, the results file " +
+                                         std::to_string(written[r][2]) + " m at " + std::to_string(written[r][1]) +
+                                         " Hz");
+                    std::fprintf(stderr, "  w %.9g rad/s, amplitude %.9g m\n", w, a);
+                    if (std::abs(w - 2 * M_PI * frequencies[r]) > 1e-9 ||
+                        std::abs(a - amplitude(frequencies[r])) > 1e-6 * amplitude(frequencies[r]))
+                        faults.push_back("the linear amplitude response shows " + std::to_string(a) + " m at " +
+                                         std::to_string(w) + " rad/s, the closed form " +
+                                         std::to_string(amplitude(frequencies[r])) + " m at " +
+                                         std::to_string(2 * M_PI * frequencies[r]) + " rad/s");
+                }
+            }
+        }
+        // And in decibels from the first frequency against lg f, as the dialog offers it first.
+        monitors::TableDiagram* decibels = amplitudeResponse(
+            [&](QDialog& dialog) { dialog.findChild<QPushButton*>(QStringLiteral("accept"))->click(); });
+        if (decibels) {
+            picturesOf(*frame, "second-session-amplitude-decibels", faults);
+            if (decibels->GetDiagramColumnCount() != 2 || decibels->ColumnRowCount(1) != 5) {
+                faults.push_back("the amplitude response in decibels is not one column of five frequencies");
+            } else {
+                for (std::int64_t r = 0; r < 5; ++r) {
+                    const double lg = *decibels->ArgumentPtr(1, r) * decibels->DisplayFactor(0);
+                    const double db = *decibels->ValuePtr(1, r) * decibels->DisplayFactor(1);
+                    const double expected = 20 * std::log10(amplitude(frequencies[r]) / amplitude(1));
+                    std::fprintf(stderr, "  lg f %.9g, %.9g dB\n", lg, db);
+                    if (std::abs(lg - std::log10(frequencies[r])) > 1e-9 || std::abs(db - expected) > 1e-5)
+                        faults.push_back("the amplitude response shows " + std::to_string(db) + " dB at lg f " +
+                                         std::to_string(lg) + ", the closed form " + std::to_string(expected) +
+                                         " dB at " + std::to_string(std::log10(frequencies[r])));
+                }
+            }
+        }
+
+        // The normal modes: run, their table of frequencies and the animation of the mode shape.
+        steps.push_back("normal modes");
+        objmenu::SetPopupHook([](QMenu&) { return 10038; });
+        objmenu::ShowObjectPopupMenu(modes, "refBook");
+        objmenu::SetPopupHook({});
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        std::vector<std::string> cells;
+        user.answer = [&](QWidget& top) {
+            CheckFits("the frequency table", faults);
+            picturesOf(top, "second-session-frequency-table", faults);
+            if (auto* table = top.findChild<QTableWidget*>()) {
+                for (int c = 0; c < table->columnCount(); ++c)
+                    std::fprintf(stderr, "  column \"%s\"\n",
+                                 table->horizontalHeaderItem(c) ? Text(table->horizontalHeaderItem(c)->text()).c_str()
+                                                                : "-");
+                for (int r = 0; r < table->rowCount(); ++r)
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        cells.push_back(table->item(r, c) ? Text(table->item(r, c)->text()) : "-");
+            }
+            User::Press(top, QMessageBox::RejectRole);
+        };
+        objmenu::SetPopupHook([](QMenu&) { return 1074; });
+        objmenu::ShowObjectPopupMenu(modes, "refBook");
+        objmenu::SetPopupHook({});
+        user.answer = nullptr;
+        QApplication::processEvents();
+        for (const std::string& cell : cells)
+            std::fprintf(stderr, "  cell \"%s\"\n", cell.c_str());
+        const double undamped = 10 / (2 * M_PI);
+        const double damped = std::sqrt(100 - 0.01) / (2 * M_PI);
+        // A row is the undamped frequency, the damped one and the relative damping c / 2 sqrt(k m) = 0.01.
+        if (cells.size() != 3 || std::abs(std::stod(cells[0]) - undamped) > 2e-6 ||
+            std::abs(std::stod(cells[1]) - damped) > 2e-6 || std::abs(std::stod(cells[2]) - 0.01) > 1e-6)
+            faults.push_back("the frequency table does not show the one mode of " + std::to_string(damped) + " Hz, " +
+                             std::to_string(undamped) + " Hz undamped, damping 0.01");
+
+        objmenu::SetPopupHook([](QMenu&) { return 1075; });
+        objmenu::ShowObjectPopupMenu(modes, "refBook");
+        objmenu::SetPopupHook({});
+        QApplication::processEvents();
+        QDialog* viewer = shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
+        if (!viewer) {
+            faults.push_back("the mode shape viewer did not open");
+        } else {
+            CheckFits("the mode shape viewer", faults);
+            picturesOf(*viewer, "second-session-mode-shapes", faults);
+            for (QLineEdit* field : viewer->findChildren<QLineEdit*>())
+                std::fprintf(stderr, "  viewer %s \"%s\"\n", Text(field->objectName()).c_str(),
+                             Text(field->text()).c_str());
+            auto* shownDamped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_1"));
+            auto* shownUndamped = viewer->findChild<QLineEdit*>(QStringLiteral("lineEdit_2"));
+            if (!shownDamped || shownDamped->text() != QString::number(damped, 'f', 3) || !shownUndamped ||
+                shownUndamped->text() != QString::number(undamped, 'f', 3))
+                faults.push_back("the mode shape viewer does not show the mode of " + std::to_string(damped) + " Hz");
+            if (auto* start = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_1")))
+                start->click();
+            QTest::qWait(200);
+            picturesOf(*frame, "second-session-mode-animation", faults);
+            if (auto* close = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_2")))
+                close->click();
+            QApplication::processEvents();
+            if (shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
+                faults.push_back("the mode shape viewer's Закрыть did not close it");
+        }
+
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box says \"" + text + "\"");
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
 }
