@@ -159,7 +159,7 @@ std::vector<vdmon::MonitorWindow*> monitorWindows(vdFrameWindow& frame)
 }
 
 // The argument of the largest value of the diagram's curve (column c), above the argument `above`; NaN when the
-// curve has no point there. In display units.
+// curve has no point there. The arguments are taken in SI units (the stored numbers times the display factor).
 double argumentOfPeak(monitors::TableDiagram& table, int c, double above)
 {
     double best = -INFINITY, at = NAN;
@@ -847,6 +847,162 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
             QApplication::processEvents();
             if (shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
                 faults.push_back("the mode shape viewer's Закрыть did not close it");
+        }
+
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box says \"" + text + "\"");
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+    EndSession(code, faults, steps);
+}
+
+// A parametric study of the pendulum over two parameters, its initial angle (10, 20 and 30 degrees: from 10 over
+// a span of 20) and its length (1 and 1.5 m), each point brought to rest by the static equilibrium; its final results
+// viewed against each parameter in turn. At rest the pendulum hangs straight down whatever its length, so the hinge has
+// turned back by the initial angle: one curve per length, each -phi0 in radians at phi0; or one curve per angle, flat
+// over the lengths. The columns hold the numbers in the units they show (degrees for the angle).
+TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = dir.path() / "pendulum.mlr";
+    WritePendulumWith(model, "\nsensor angle = hinge.gamma;\n"
+                             "command sweep = parametricSweep(list(phi0, L), list(10 [deg], 1 [m]), "
+                             "list(20 [deg], 0.5 [m]), list(3, 2), list(angle), comStaticEquilibrium);\n");
+
+    std::vector<std::string> log;
+    StartSession(log);
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    User user(true, true);
+
+    const auto walk = [&] {
+        vdFrameWindow* frame = FrameOnTheScreen();
+        frame->OnFrameCommand(1201);
+        QApplication::processEvents();
+        dmsPassport* sweep = vdManager_5s::Current()->Store()->FindByName("sweep");
+        if (!sweep) {
+            faults.push_back("the model has no parametric study");
+            EndThroughTheMenu();
+            return;
+        }
+        steps.push_back("run");
+        const std::size_t from = log.size();
+        objmenu::SetPopupHook([](QMenu&) { return 10038; });
+        objmenu::ShowObjectPopupMenu(sweep, "refBook");
+        objmenu::SetPopupHook({});
+        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        const std::string lines = LinesSince(log, from, {"Пересоздание", "Время расчета", "Решение задачи"});
+        std::fprintf(stderr, "sweep lines:\n%s", lines.c_str());
+
+        // The final results against the parameter of the given name.
+        std::string sensorName;
+        const auto finalResults = [&](const QString& argument) -> monitors::TableDiagram* {
+            const std::size_t before = monitorWindows(*frame).size();
+            user.answer = [&](QWidget& top) {
+                auto* dialog = qobject_cast<QDialog*>(&top);
+                if (!dialog || qobject_cast<QMessageBox*>(&top)) {
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                CheckFits("the final results' choice", faults);
+                picturesOf(top, "second-session-sweep-choice-" + Text(argument), faults);
+                // The one sensor of the study, offered by the name of the joint's angle that "angle" names.
+                const QList<QCheckBox*> functions = dialog->findChildren<QCheckBox*>();
+                for (QCheckBox* box : functions)
+                    std::fprintf(stderr, "  function \"%s\"\n", Text(box->text()).c_str());
+                if (functions.size() != 1) {
+                    faults.push_back("the final results do not offer the study's one sensor");
+                } else {
+                    functions.front()->setChecked(true);
+                    sensorName = Text(functions.front()->text());
+                }
+                bool chosen = false;
+                for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+                    if (radio->text() == argument) {
+                        radio->click();
+                        chosen = true;
+                    }
+                if (!chosen)
+                    faults.push_back("the final results offer no argument \"" + Text(argument) + "\"");
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text().remove('&') == QStringLiteral("Принять")) {
+                        button->click();
+                        return;
+                    }
+                dialog->reject();
+            };
+            objmenu::SetPopupHook([](QMenu&) { return 1064; });
+            objmenu::ShowObjectPopupMenu(sweep, "refBook");
+            objmenu::SetPopupHook({});
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> after = monitorWindows(*frame);
+            if (after.size() != before + 1 || !after.back()->Monitor()->diagram) {
+                faults.push_back("the final results against " + Text(argument) + " opened no monitor");
+                return nullptr;
+            }
+            picturesOf(*frame, "second-session-sweep-final-" + Text(argument), faults);
+            monitors::TableDiagram* table = after.back()->Monitor()->diagram.get();
+            for (int c = 0; c < table->GetDiagramColumnCount(); ++c) {
+                std::fprintf(stderr, "  column %d \"%s\" label \"%s\" factor %g:", c, table->ColumnName(c).c_str(),
+                             table->DiagramColumnLabel(c).c_str(), table->DisplayFactor(c));
+                for (std::int64_t r = 0; r < table->ColumnRowCount(c); ++r)
+                    if (double* value = c == 0 ? table->ArgumentPtr(1, r) : table->ValuePtr(c, r))
+                        std::fprintf(stderr, " %g", *value);
+                std::fprintf(stderr, "\n");
+            }
+            return table;
+        };
+
+        steps.push_back("final results against the angle");
+        if (monitors::TableDiagram* table = finalResults(QStringLiteral("phi0"))) {
+            const std::string names[] = {sensorName + "(L = 1.000000 [m])", sensorName + "(L = 1.500000 [m])"};
+            if (table->GetDiagramColumnCount() != 3) {
+                faults.push_back("against the angle the final results are not a curve for each of the two lengths");
+            } else {
+                for (int c = 1; c < 3; ++c) {
+                    if (table->ColumnName(c) != names[c - 1])
+                        faults.push_back("a curve against the angle is named \"" + table->ColumnName(c) + "\", not \"" +
+                                         names[c - 1] + "\"");
+                    for (std::int64_t r = 0; r < 3; ++r) {
+                        const double* x = table->ArgumentPtr(c, r);
+                        const double* y = table->ValuePtr(c, r);
+                        const double degrees = 10.0 * double(r + 1);
+                        if (r >= table->ColumnRowCount(c) || !x || !y || std::abs(*x - degrees) > 1e-9 ||
+                            std::abs(*y + degrees * M_PI / 180) > 1e-4)
+                            faults.push_back("point " + std::to_string(r + 1) + " of curve " + names[c - 1] +
+                                             " is not at " + std::to_string(degrees) + " deg, " +
+                                             std::to_string(-degrees * M_PI / 180) + " rad");
+                    }
+                }
+            }
+        }
+        steps.push_back("final results against the length");
+        if (monitors::TableDiagram* table = finalResults(QStringLiteral("L"))) {
+            if (table->GetDiagramColumnCount() != 4) {
+                faults.push_back("against the length the final results are not a curve for each of the three angles");
+            } else {
+                for (int c = 1; c < 4; ++c) {
+                    const double degrees = 10.0 * c;
+                    char name[128];
+                    std::snprintf(name, sizeof name, "%s(phi0 = %f [deg])", sensorName.c_str(), degrees);
+                    if (table->ColumnName(c) != name)
+                        faults.push_back("a curve against the length is named \"" + table->ColumnName(c) +
+                                         "\", not \"" + name + "\"");
+                    for (std::int64_t r = 0; r < 2; ++r) {
+                        const double* x = table->ArgumentPtr(c, r);
+                        const double* y = table->ValuePtr(c, r);
+                        if (r >= table->ColumnRowCount(c) || !x || !y || std::abs(*x - (1 + 0.5 * double(r))) > 1e-9 ||
+                            std::abs(*y + degrees * M_PI / 180) > 1e-4)
+                            faults.push_back("point " + std::to_string(r + 1) + " of curve " + name + " is not at " +
+                                             std::to_string(1 + 0.5 * double(r)) + " m, " +
+                                             std::to_string(-degrees * M_PI / 180) + " rad");
+                    }
+                }
+            }
         }
 
         for (const std::string& text : user.boxes)
