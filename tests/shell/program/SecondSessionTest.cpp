@@ -39,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,7 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
 #include "plotter/GraphView.h"
 #include "plotter/OptionsDialog.h"
@@ -115,8 +117,12 @@ void withModal(vdFrameWindow& frame, int id, User& user, const std::function<voi
             User::Press(top, QMessageBox::AcceptRole);
             return;
         }
+        // (The answer stays in place while it runs: a window opened from the dialog gets the press above.)
+        if (opened) {
+            User::Press(top, QMessageBox::AcceptRole);
+            return;
+        }
         opened = true;
-        user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
         inside(*dialog);
         if (dialog->isVisible()) {
             faults.push_back(what + " stayed open after its buttons");
@@ -158,20 +164,29 @@ std::vector<vdmon::MonitorWindow*> monitorWindows(vdFrameWindow& frame)
     return found;
 }
 
-// The argument of the largest value of the diagram's curve (column c), above the argument `above`; NaN when the
-// curve has no point there. The arguments are taken in SI units (the stored numbers times the display factor).
+// The argument of the largest value of the diagram's curve (column c) above the argument `above`, the middle of
+// the points that hold it (a bar of a spectrum is drawn as its two ends); NaN when the curve has no point there.
+// The arguments are taken in SI units (the stored numbers times the display factor).
 double argumentOfPeak(monitors::TableDiagram& table, int c, double above)
 {
-    double best = -INFINITY, at = NAN;
+    double best = -INFINITY, sum = 0;
+    int count = 0;
     for (std::int64_t r = 0; r < table.ColumnRowCount(c); ++r) {
         const double* x = table.ArgumentPtr(c, r);
         const double* y = table.ValuePtr(c, r);
-        if (x && y && *x * table.DisplayFactor(0) > above && *y > best) {
+        if (!x || !y || *x * table.DisplayFactor(0) <= above)
+            continue;
+        if (*y > best) {
             best = *y;
-            at = *x * table.DisplayFactor(0);
+            sum = 0;
+            count = 0;
+        }
+        if (*y == best) {
+            sum += *x * table.DisplayFactor(0);
+            ++count;
         }
     }
-    return at;
+    return count ? sum / count : NAN;
 }
 
 class SecondSession : public ProgramTest {};
@@ -198,8 +213,21 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
         frame->OnFrameCommand(1201);
         QApplication::processEvents();
 
-        // The calculation settings: the iteration limit of the position problem changed from 16 to 20.
+        // The calculation settings: the iteration limit of the position problem changed from 16 to 20 and the
+        // band in which an event is taken to have happened widened from 1e-6 to 0.1. The pendulum turns every
+        // half period, at n T / 2 with T the closed-form period at 30 degrees: with the default band a run
+        // reports its turning points there (as the runs of the other walks do), with the wide one noticeably
+        // later. Then the default is typed back and kept.
         steps.push_back("calculation settings");
+        const double half = PendulumPeriod(M_PI / 6) / 2;
+        const auto typeInto = [](QDialog& dialog, const char* name, const QString& text) {
+            auto* field = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+            if (field) {
+                field->selectAll();
+                QTest::keyClicks(field, text);
+            }
+            return field != nullptr;
+        };
         withModal(
             *frame, 1425, user,
             [&](QDialog& dialog) {
@@ -209,33 +237,68 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                              dialog.width(), dialog.height());
                 auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("NLT_maxIter"));
                 auto* shownDefault = dialog.findChild<QLineEdit*>(QStringLiteral("default_NLT_maxIter"));
+                auto* band = dialog.findChild<QLineEdit*>(QStringLiteral("precisionP"));
                 if (!field || !shownDefault || field->text() != QStringLiteral("16") ||
-                    shownDefault->text() != QStringLiteral("16"))
-                    faults.push_back("the calculation settings do not show the iteration limit 16");
-                if (field) {
-                    field->selectAll();
-                    QTest::keyClicks(field, QStringLiteral("20"));
-                }
+                    shownDefault->text() != QStringLiteral("16") || !band || band->text() != QStringLiteral("1e-06"))
+                    faults.push_back("the calculation settings do not show the iteration limit 16 and the event "
+                                     "band 1e-06");
+                typeInto(dialog, "NLT_maxIter", QStringLiteral("20"));
+                typeInto(dialog, "precisionP", QStringLiteral("0.1"));
                 if (auto* accept = dialog.findChild<QPushButton*>(QStringLiteral("button_accept")))
                     accept->click();
             },
             faults, "the calculation settings");
-        if (calcSettings().NLT_maxIter != 20)
+        if (calcSettings().NLT_maxIter != 20 || calcSettings().precisionP != 0.1)
             faults.push_back("the accepted calculation settings hold the iteration limit " +
-                             std::to_string(calcSettings().NLT_maxIter));
-        const std::string runLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
-        if (runLines.find("завершён") == std::string::npos)
-            faults.push_back("the run after the calculation settings did not end:\n" + runLines);
+                             std::to_string(calcSettings().NLT_maxIter) + " and the event band " +
+                             std::to_string(calcSettings().precisionP));
+        // The time of the first turning point the lines report, NaN when none.
+        const auto firstTurning = [](const std::string& lines) {
+            const auto at = lines.find("произошло в момент времени ");
+            return at == std::string::npos
+                       ? std::nan("")
+                       : std::strtod(lines.c_str() + at + std::strlen("произошло в момент времени "), nullptr);
+        };
+        const std::string wideLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
+        std::fprintf(stderr, "run with the wide band:\n%s", wideLines.c_str());
+        if (wideLines.find("завершён") == std::string::npos)
+            faults.push_back("the run after the calculation settings did not end:\n" + wideLines);
+        if (!(std::abs(firstTurning(wideLines) - half) > 0.01))
+            faults.push_back("with the event band of 0.1 the first turning point is still reported at " +
+                             std::to_string(firstTurning(wideLines)) + " s, the closed form " + std::to_string(half) +
+                             " s");
         withModal(
             *frame, 1425, user,
             [&](QDialog& dialog) {
                 auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("NLT_maxIter"));
-                if (!field || field->text() != QStringLiteral("20"))
+                auto* band = dialog.findChild<QLineEdit*>(QStringLiteral("precisionP"));
+                if (!field || field->text() != QStringLiteral("20") || !band || band->text() != QStringLiteral("0.1"))
                     faults.push_back("reopened, the calculation settings show the iteration limit \"" +
-                                     (field ? Text(field->text()) : std::string("-")) + "\", not 20");
-                dialog.findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+                                     (field ? Text(field->text()) : std::string("-")) + "\" and the event band \"" +
+                                     (band ? Text(band->text()) : std::string("-")) + "\", not 20 and 0.1");
+                typeInto(dialog, "precisionP", QStringLiteral("1e-6"));
+                dialog.findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             },
             faults, "the reopened calculation settings");
+        // (The integrator the first run made keeps the band it was made with as long as the model stays built:
+        // the runs that go on from here still report their turning points late.)
+        if (calcSettings().precisionP != 1e-6)
+            faults.push_back("the event band typed back is held as " + std::to_string(calcSettings().precisionP));
+        const int framesBeforeTheSecondRun = std::max(journalFrames(*frame), 0);
+        const std::string secondLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
+        if (secondLines.find("завершён") == std::string::npos)
+            faults.push_back("the second run did not end:\n" + secondLines);
+        withModal(
+            *frame, 1425, user,
+            [&](QDialog& dialog) {
+                auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("NLT_maxIter"));
+                auto* band = dialog.findChild<QLineEdit*>(QStringLiteral("precisionP"));
+                if (!field || field->text() != QStringLiteral("20") || !band || band->text() != QStringLiteral("1e-06"))
+                    faults.push_back("reopened again, the calculation settings do not keep the iteration limit 20 "
+                                     "and the event band 1e-06");
+                dialog.findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+            },
+            faults, "the calculation settings opened a third time");
 
         // The program settings: autosave every 30 seconds in place of 5.
         steps.push_back("program settings");
@@ -277,6 +340,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
         // The integration parameters of the project's dynamics: an output every second step.
         steps.push_back("integration parameters");
         const int framesBefore = journalFrames(*frame);
+        const int framesOfTheSecondRun = framesBefore - framesBeforeTheSecondRun;
         withModal(
             *frame, 1408, user,
             [&](QDialog& dialog) {
@@ -298,13 +362,15 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
             faults, "the integration parameters");
         const std::string secondRun = RunDynamicsFor(*frame, QStringLiteral("5"), log);
         std::fprintf(stderr, "second run:\n%s", secondRun.c_str());
-        // The journal holds the frames of both runs, 5 s each at a step of 0.01 s: a frame every step (and one
-        // before and after each turning point) in the first, every second step in the second.
+        // The journal holds the frames of the runs since the start, 5 s each at a step of 0.01 s: a frame every
+        // step (and one before and after each turning point) in the one before, every second step in this one.
         const int framesAfter = journalFrames(*frame);
         std::fprintf(stderr, "journal frames %d, then %d\n", framesBefore, framesAfter);
-        if (!(framesBefore > 0 && framesAfter - framesBefore > 0 && framesAfter - framesBefore < framesBefore * 3 / 4))
+        if (!(framesOfTheSecondRun > 0 && framesAfter - framesBefore > 0 &&
+              framesAfter - framesBefore < framesOfTheSecondRun * 3 / 4))
             faults.push_back("an output every second step added " + std::to_string(framesAfter - framesBefore) +
-                             " frames to the journal, the run of every step " + std::to_string(framesBefore));
+                             " frames to the journal, the run of every step before it " +
+                             std::to_string(framesOfTheSecondRun));
         withModal(
             *frame, 1408, user,
             [&](QDialog& dialog) {
@@ -449,7 +515,6 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 CheckFits("the save image dialog", faults);
                 picturesOf(top, "second-session-save-image", faults);
                 save->pathEdit()->setText(QString::fromStdString(image.string()));
-                user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
                 for (QDialogButtonBox* box : save->findChildren<QDialogButtonBox*>())
                     if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
                         ok->click();
@@ -464,8 +529,8 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 faults.push_back("the saved image is not a picture");
 
             // The spectra of both curves from the monitor's Fourier transform: the swing's own frequency, 1 / T
-            // with T the closed-form period at 30 degrees, stands out (within the bins of 1 / 10 s of the two
-            // runs' 10 s).
+            // with T the closed-form period at 30 degrees, stands out (within a bin, 1 / 15 s for the three
+            // runs' 15 s).
             steps.push_back("Fourier transform");
             vdmon::MonitorWindow* monitor = nullptr;
             for (vdmon::MonitorWindow* each : monitorWindows(*frame))
@@ -486,8 +551,11 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 CheckFits("the Fourier transform", faults);
                 picturesOf(top, "second-session-fourier", faults);
                 top.findChild<QPushButton*>(QStringLiteral("c104"))->click();
-                user.answer = [](QWidget& next) { User::Press(next, QMessageBox::AcceptRole); };
                 top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                if (top.isVisible()) {
+                    faults.push_back("the Fourier transform of the monitor's curves was refused");
+                    static_cast<QDialog&>(top).reject();
+                }
             };
             if (!monitor)
                 faults.push_back("the plotting window stands in no monitor window");
@@ -511,7 +579,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 for (int c = 1; c < spectra.GetDiagramColumnCount() && c < 3; ++c) {
                     const double peak = argumentOfPeak(spectra, c, 0.2);
                     std::fprintf(stderr, "  spectrum %d peaks at %g Hz, 1/T %g Hz\n", c, peak, expected);
-                    if (!(std::abs(peak - expected) <= 0.1))
+                    if (!(std::abs(peak - expected) <= 1.0 / 15))
                         faults.push_back("the spectrum of curve " + std::to_string(c) + " peaks at " +
                                          std::to_string(peak) + " Hz, the closed form " + std::to_string(expected) +
                                          " Hz");
