@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -573,7 +574,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 monitors::TableDiagram& spectra = *opened.back()->Monitor()->diagram;
                 for (int c = 0; c < spectra.GetDiagramColumnCount(); ++c)
                     std::fprintf(stderr, "  spectrum column %d \"%s\" label \"%s\" rows %lld\n", c,
-                                 toUtf8(spectra.ColumnName(c)).c_str(), toUtf8(spectra.DiagramColumnLabel(c)).c_str(),
+                                 spectra.ColumnName(c).c_str(), spectra.DiagramColumnLabel(c).c_str(),
                                  static_cast<long long>(spectra.ColumnRowCount(c)));
                 const double expected = 1 / PendulumPeriod(M_PI / 6);
                 for (int c = 1; c < spectra.GetDiagramColumnCount() && c < 3; ++c) {
@@ -794,8 +795,8 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
         if (linear) {
             picturesOf(*frame, "second-session-amplitude-linear", faults);
             for (int c = 0; c < linear->GetDiagramColumnCount(); ++c)
-                std::fprintf(stderr, "  column %d label \"%s\" factor %g\n", c,
-                             toUtf8(linear->DiagramColumnLabel(c)).c_str(), linear->DisplayFactor(c));
+                std::fprintf(stderr, "  column %d label \"%s\" factor %g\n", c, linear->DiagramColumnLabel(c).c_str(),
+                             linear->DisplayFactor(c));
             if (linear->GetDiagramColumnCount() != 2 || linear->ColumnRowCount(1) != 5) {
                 faults.push_back("the linear amplitude response is not one column of five frequencies");
             } else {
@@ -1070,6 +1071,62 @@ TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
                                              std::to_string(-degrees * M_PI / 180) + " rad");
                     }
                 }
+            }
+        }
+
+        // The trajectories against time: a curve for each of the six points, named by the point's values; each
+        // ends at rest, at minus its initial angle.
+        steps.push_back("trajectories");
+        {
+            const std::size_t before = monitorWindows(*frame).size();
+            user.answer = [&](QWidget& top) {
+                auto* dialog = qobject_cast<QDialog*>(&top);
+                if (!dialog || qobject_cast<QMessageBox*>(&top)) {
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                CheckFits("the trajectories' choice", faults);
+                picturesOf(top, "second-session-sweep-trajectories-choice", faults);
+                for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                    box->setChecked(true);
+                for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+                    if (radio->text() == QStringLiteral("time"))
+                        radio->click();
+                dialog->findChild<QPushButton*>(QStringLiteral("accept"))->click();
+            };
+            objmenu::SetPopupHook([](QMenu&) { return 1066; });
+            objmenu::ShowObjectPopupMenu(sweep, "refBook");
+            objmenu::SetPopupHook({});
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> after = monitorWindows(*frame);
+            if (after.size() != before + 1 || !after.back()->Monitor()->diagram) {
+                faults.push_back("the trajectories opened no monitor");
+            } else {
+                picturesOf(*frame, "second-session-sweep-trajectories", faults);
+                monitors::TableDiagram& table = *after.back()->Monitor()->diagram;
+                std::vector<std::string> names;
+                for (int c = 1; c < table.GetDiagramColumnCount(); ++c) {
+                    names.push_back(table.ColumnName(c));
+                    const std::int64_t last = table.ColumnRowCount(c) - 1;
+                    const double* y = last >= 0 ? table.ValuePtr(c, last) : nullptr;
+                    std::fprintf(stderr, "  trajectory \"%s\": %lld rows, last %g\n", table.ColumnName(c).c_str(),
+                                 static_cast<long long>(last + 1), y ? *y : NAN);
+                    // The name holds the point's angle: "...(phi0=20.000000[deg],L=...)".
+                    const auto at = names.back().find("phi0=");
+                    const double degrees =
+                        at == std::string::npos ? NAN : std::strtod(names.back().c_str() + at + 5, nullptr);
+                    if (!y || !(std::abs(*y + degrees * M_PI / 180) < 1e-4))
+                        faults.push_back("the trajectory \"" + names.back() + "\" does not end at minus its angle");
+                }
+                std::vector<std::string> expected;
+                for (const char* length : {"1.000000", "1.500000"})
+                    for (const char* degrees : {"10.000000", "20.000000", "30.000000"})
+                        expected.push_back(sensorName + "(phi0=" + degrees + "[deg],L=" + length + "[m])");
+                std::sort(names.begin(), names.end());
+                std::sort(expected.begin(), expected.end());
+                if (names != expected)
+                    faults.push_back("the trajectories are not the six points named by their values");
             }
         }
 
