@@ -588,6 +588,114 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 if (spectra.GetDiagramColumnCount() != 3)
                     faults.push_back("the spectra are not one for each of the two curves");
             }
+
+            // The spectrum by frequency bands as the dialog offers it (root mean square, the transform's own
+            // bins): its largest band holds the swing's frequency too.
+            steps.push_back("band spectrum");
+            bool bandsAsked = false;
+            user.answer = [&](QWidget& top) {
+                if (top.objectName() != QStringLiteral("FOURIER_S")) {
+                    std::fprintf(stderr, "band spectrum: %s \"%s\"\n", top.metaObject()->className(),
+                                 qobject_cast<QMessageBox*>(&top)
+                                     ? Text(qobject_cast<QMessageBox*>(&top)->text()).c_str()
+                                     : Text(top.windowTitle()).c_str());
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                bandsAsked = true;
+                CheckFits("the band spectrum", faults);
+                picturesOf(top, "second-session-band-spectrum-dialog", faults);
+                for (QRadioButton* radio : top.findChildren<QRadioButton*>())
+                    if (radio->isChecked())
+                        std::fprintf(stderr, "  band option %s \"%s\"\n", Text(radio->objectName()).c_str(),
+                                     Text(radio->text()).c_str());
+                top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                if (top.isVisible()) {
+                    faults.push_back("the band spectrum of the monitor's curve was refused");
+                    static_cast<QDialog&>(top).reject();
+                }
+            };
+            const std::size_t beforeBands = monitorWindows(*frame).size();
+            if (monitor)
+                monitor->OnCommand(2332);
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> withBands = monitorWindows(*frame);
+            if (!bandsAsked || withBands.size() != beforeBands + 1) {
+                faults.push_back("the band spectrum opened no monitor");
+            } else {
+                picturesOf(*frame, "second-session-band-spectrum", faults);
+                monitors::TableDiagram& bands = *withBands.back()->Monitor()->diagram;
+                for (int c = 0; c < bands.GetDiagramColumnCount(); ++c)
+                    std::fprintf(stderr, "  band column %d \"%s\" label \"%s\" rows %lld\n", c,
+                                 bands.ColumnName(c).c_str(), bands.DiagramColumnLabel(c).c_str(),
+                                 static_cast<long long>(bands.ColumnRowCount(c)));
+                const double expected = 1 / PendulumPeriod(M_PI / 6);
+                const double peak = bands.GetDiagramColumnCount() > 1 ? argumentOfPeak(bands, 1, 0.2) : NAN;
+                std::fprintf(stderr, "  band spectrum peaks at %g Hz, 1/T %g Hz\n", peak, expected);
+                if (!(std::abs(peak - expected) <= 1.0 / 15))
+                    faults.push_back("the band spectrum peaks at " + std::to_string(peak) + " Hz, the closed form " +
+                                     std::to_string(expected) + " Hz");
+            }
+
+            // The same on the linear scale of bands the dialog offers (bands of 1 / 15 s from 1 / 15 s on),
+            // its settings accepted as shown.
+            steps.push_back("band spectrum on a linear scale");
+            bandsAsked = false;
+            bool scaleShown = false;
+            user.answer = [&](QWidget& top) {
+                if (top.objectName() == QStringLiteral("SPECTR_TYPE1")) {
+                    scaleShown = true;
+                    CheckFits("the linear scale of bands", faults);
+                    picturesOf(top, "second-session-linear-bands", faults);
+                    for (QLineEdit* field : top.findChildren<QLineEdit*>())
+                        std::fprintf(stderr, "  linear bands %s \"%s\"\n", Text(field->objectName()).c_str(),
+                                     Text(field->text()).c_str());
+                    top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                    if (top.isVisible()) {
+                        faults.push_back("the linear scale of bands refused its own settings");
+                        static_cast<QDialog&>(top).reject();
+                    }
+                    return;
+                }
+                if (top.objectName() != QStringLiteral("FOURIER_S")) {
+                    std::fprintf(stderr, "linear bands: %s \"%s\"\n", top.metaObject()->className(),
+                                 qobject_cast<QMessageBox*>(&top)
+                                     ? Text(qobject_cast<QMessageBox*>(&top)->text()).c_str()
+                                     : Text(top.windowTitle()).c_str());
+                    User::Press(top, QMessageBox::AcceptRole);
+                    return;
+                }
+                bandsAsked = true;
+                top.findChild<QRadioButton*>(QStringLiteral("c321"))->click();
+                top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                if (top.isVisible()) {
+                    faults.push_back("the band spectrum on the linear scale was refused");
+                    static_cast<QDialog&>(top).reject();
+                }
+            };
+            const std::size_t beforeLinear = monitorWindows(*frame).size();
+            if (monitor)
+                monitor->OnCommand(2332);
+            user.answer = nullptr;
+            QApplication::processEvents();
+            const std::vector<vdmon::MonitorWindow*> withLinear = monitorWindows(*frame);
+            if (!bandsAsked || !scaleShown || withLinear.size() != beforeLinear + 1) {
+                faults.push_back("the band spectrum on a linear scale opened no monitor");
+            } else {
+                picturesOf(*frame, "second-session-band-spectrum-linear", faults);
+                monitors::TableDiagram& bands = *withLinear.back()->Monitor()->diagram;
+                for (int c = 0; c < bands.GetDiagramColumnCount(); ++c)
+                    std::fprintf(stderr, "  linear band column %d \"%s\" label \"%s\" rows %lld\n", c,
+                                 bands.ColumnName(c).c_str(), bands.DiagramColumnLabel(c).c_str(),
+                                 static_cast<long long>(bands.ColumnRowCount(c)));
+                const double expected = 1 / PendulumPeriod(M_PI / 6);
+                const double peak = bands.GetDiagramColumnCount() > 1 ? argumentOfPeak(bands, 1, 0.2) : NAN;
+                std::fprintf(stderr, "  linear band spectrum peaks at %g Hz, 1/T %g Hz\n", peak, expected);
+                if (!(std::abs(peak - expected) <= 1.0 / 15))
+                    faults.push_back("the band spectrum on a linear scale peaks at " + std::to_string(peak) +
+                                     " Hz, the closed form " + std::to_string(expected) + " Hz");
+            }
         }
 
         // The unit system: millimetres for lengths; the board then shows the bob's sideways place at the
