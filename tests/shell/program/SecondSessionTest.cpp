@@ -695,6 +695,55 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 if (!(std::abs(peak - expected) <= 1.0 / 15))
                     faults.push_back("the band spectrum on a linear scale peaks at " + std::to_string(peak) +
                                      " Hz, the closed form " + std::to_string(expected) + " Hz");
+
+                // Its kind changed in the spectrum's own scale dialog from the root mean square to the mean
+                // square: every band's value is squared, the bands stay, the window's title names the new kind.
+                steps.push_back("spectrum scale");
+                std::vector<std::pair<double, double>> rms;
+                for (std::int64_t r = 0; r < bands.ColumnRowCount(1); ++r)
+                    if (const double* x = bands.ArgumentPtr(1, r), *y = bands.ValuePtr(1, r); x && y)
+                        rms.emplace_back(*x, *y);
+                vdmon::MonitorWindow& spectrumWindow = *withLinear.back();
+                const QWidget* titled = spectrumWindow.parentWidget() ? spectrumWindow.parentWidget() : &spectrumWindow;
+                const QString titleBefore = titled->windowTitle();
+                bool scaleAsked = false;
+                user.answer = [&](QWidget& top) {
+                    if (top.objectName() != QStringLiteral("CHAHGE_SPECTR_SCALE")) {
+                        User::Press(top, QMessageBox::AcceptRole);
+                        return;
+                    }
+                    scaleAsked = true;
+                    CheckFits("the spectrum scale", faults);
+                    picturesOf(top, "second-session-spectrum-scale", faults);
+                    top.findChild<QRadioButton*>(QStringLiteral("c312"))->click();
+                    top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                    if (top.isVisible()) {
+                        faults.push_back("the spectrum scale refused the mean square");
+                        static_cast<QDialog&>(top).reject();
+                    }
+                };
+                spectrumWindow.OnCommand(2330);
+                user.answer = nullptr;
+                QApplication::processEvents();
+                monitors::TableDiagram& squared = *spectrumWindow.Monitor()->diagram;
+                std::fprintf(stderr, "  spectrum title \"%s\", then \"%s\"; %zu rows, then %lld\n",
+                             Text(titleBefore).c_str(), Text(titled->windowTitle()).c_str(), rms.size(),
+                             static_cast<long long>(squared.ColumnRowCount(1)));
+                bool same = scaleAsked && squared.ColumnRowCount(1) == std::int64_t(rms.size());
+                for (std::size_t r = 0; same && r < rms.size(); ++r) {
+                    const double* x = squared.ArgumentPtr(1, std::int64_t(r));
+                    const double* y = squared.ValuePtr(1, std::int64_t(r));
+                    same = x && y && std::abs(*x - rms[r].first) <= 1e-12 * std::max(1.0, std::abs(rms[r].first)) &&
+                           std::abs(*y - rms[r].second * rms[r].second) <=
+                               1e-9 * std::max(1e-12, rms[r].second * rms[r].second);
+                }
+                if (!same)
+                    faults.push_back("the mean square of the spectrum is not the square of its root mean square band "
+                                     "by band");
+                if (titled->windowTitle() == titleBefore)
+                    faults.push_back("the spectrum's window title \"" + Text(titleBefore) +
+                                     "\" does not follow the new kind");
+                picturesOf(*frame, "second-session-spectrum-mean-square", faults);
             }
         }
 
