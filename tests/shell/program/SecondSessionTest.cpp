@@ -745,6 +745,87 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                                      "\" does not follow the new kind");
                 picturesOf(*frame, "second-session-spectrum-mean-square", faults);
             }
+
+            // The frequency filter on the hinge angle over three whole periods (bins of 1 / 3T, the swing's
+            // frequency on the third): a pass band about the swing's frequency keeps the swing, 60 degrees from one
+            // side to the other, 1.047 rad (its first harmonic alone, within 1 %); a band above it leaves only the
+            // odd harmonics of a 30-degree swing, under 0.01 rad.
+            const auto filtered = [&](const QString& low, const QString& high) {
+                double swing = NAN;
+                bool asked = false;
+                user.answer = [&](QWidget& top) {
+                    if (top.objectName() != QStringLiteral("FREQ_FILTER_SETUP")) {
+                        std::fprintf(stderr, "filter: %s \"%s\"\n", top.metaObject()->className(),
+                                     qobject_cast<QMessageBox*>(&top)
+                                         ? Text(qobject_cast<QMessageBox*>(&top)->text()).c_str()
+                                         : Text(top.windowTitle()).c_str());
+                        User::Press(top, QMessageBox::AcceptRole);
+                        return;
+                    }
+                    asked = true;
+                    CheckFits("the frequency filter", faults);
+                    picturesOf(top, "second-session-frequency-filter", faults);
+                    // Over three whole periods, from a turning point to a turning point, the curve goes on
+                    // smoothly where the transform takes it round to its start.
+                    top.findChild<QRadioButton*>(QStringLiteral("c151"))->click();
+                    const QString threePeriods = QString::number(6 * half, 'g', 12) + QStringLiteral(" [s]");
+                    for (const auto& [id, text] :
+                         {std::pair{"c160", QStringLiteral("0 [s]")}, std::pair{"c161", threePeriods},
+                          std::pair{"c173", low}, std::pair{"c174", high}})
+                        if (auto* field = top.findChild<QLineEdit*>(QString::fromLatin1(id))) {
+                            field->setFocus();
+                            field->setText(text);
+                            emit field->editingFinished();
+                        }
+                    if (auto* range = top.findChild<QPushButton*>(QStringLiteral("c172")))
+                        range->click();
+                    for (QLabel* label : top.findChildren<QLabel*>())
+                        if (label->objectName().startsWith(QStringLiteral("c17")))
+                            std::fprintf(stderr, "  filter %s \"%s\"\n", Text(label->objectName()).c_str(),
+                                         Text(label->text()).c_str());
+                    top.findChild<QPushButton*>(QStringLiteral("c1"))->click();
+                    if (top.isVisible()) {
+                        faults.push_back("the frequency filter refused the band " + Text(low) + " .. " + Text(high));
+                        static_cast<QDialog&>(top).reject();
+                    }
+                };
+                const std::size_t before = monitorWindows(*frame).size();
+                if (monitor)
+                    monitor->OnCommand(2340);
+                user.answer = nullptr;
+                QApplication::processEvents();
+                const std::vector<vdmon::MonitorWindow*> after = monitorWindows(*frame);
+                if (!asked || after.size() != before + 1 || !after.back()->Monitor()->diagram) {
+                    faults.push_back("the frequency filter " + Text(low) + " .. " + Text(high) + " opened no monitor");
+                    return swing;
+                }
+                monitors::TableDiagram& curve = *after.back()->Monitor()->diagram;
+                double lo = INFINITY, hi = -INFINITY;
+                for (std::int64_t r = 0; curve.GetDiagramColumnCount() > 1 && r < curve.ColumnRowCount(1); ++r)
+                    if (const double* y = curve.ValuePtr(1, r)) {
+                        lo = std::min(lo, *y * curve.DisplayFactor(1));
+                        hi = std::max(hi, *y * curve.DisplayFactor(1));
+                    }
+                swing = hi - lo;
+                std::fprintf(stderr, "  filtered \"%s\" over %s .. %s: %lld points, swing %g rad\n",
+                             curve.GetDiagramColumnCount() > 1 ? curve.ColumnName(1).c_str() : "-", Text(low).c_str(),
+                             Text(high).c_str(),
+                             static_cast<long long>(curve.GetDiagramColumnCount() > 1 ? curve.ColumnRowCount(1) : 0),
+                             swing);
+                if (curve.GetDiagramColumnCount() < 2 || curve.ColumnName(1) != "angle*")
+                    faults.push_back("the filtered curve is not named \"angle*\"");
+                return swing;
+            };
+            steps.push_back("frequency filter");
+            const double kept = filtered(QStringLiteral("0.3"), QStringLiteral("0.7"));
+            picturesOf(*frame, "second-session-filtered", faults);
+            const double left = filtered(QStringLiteral("1"), QStringLiteral("50"));
+            if (!(std::abs(kept - M_PI / 3) < 0.01 * M_PI / 3))
+                faults.push_back("the pass band about the swing's frequency leaves a swing of " + std::to_string(kept) +
+                                 " rad, the closed form 1.047 rad");
+            if (!(left < 0.01))
+                faults.push_back("the band above the swing's frequency leaves a swing of " + std::to_string(left) +
+                                 " rad");
         }
 
         // The unit system: millimetres for lengths; the board then shows the bob's sideways place at the
