@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -1366,6 +1367,173 @@ TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
                 if (names != expected)
                     faults.push_back("the trajectories are not the six points named by their values");
             }
+        }
+
+        for (const std::string& text : user.boxes)
+            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+                faults.push_back("a message box says \"" + text + "\"");
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+    EndSession(code, faults, steps);
+}
+
+// A parametric study and a Monte Carlo study typed into their dialogs from the new-command menu, as a user types
+// them (the initial angle over 0.2 to 0.6 rad in plain numbers, the hinge angle at rest recorded), accepted,
+// and opened again from the command's menu: each dialog shows what was typed, the plain numbers with the units
+// of the SI system they were taken in. (The parametric study showed "[1]" in every value cell, and its "Да" then
+// refused the study.)
+TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = dir.path() / "pendulum.mlr";
+    WritePendulumWith(model, "\nsensor angle = hinge.gamma;\n");
+
+    std::vector<std::string> log;
+    StartSession(log);
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    User user(true, true);
+
+    // The cells of a dialog's table, a row a line, cells separated by " | ".
+    const auto cellsOf = [](QAbstractItemView* view) {
+        std::string text;
+        for (int r = 0; view && r < view->model()->rowCount(); ++r) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                text += (c ? " | " : "") + Text(view->model()->index(r, c).data().toString());
+            text += "\n";
+        }
+        return text;
+    };
+    const auto commandOf = [](int method) {
+        dmsPassport* found = nullptr;
+        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+            if (object && object->MethodCode() == method)
+                found = object;
+        return found;
+    };
+    const auto reopen = [&](dmsPassport* command, const QString& name) -> QDialog* {
+        objmenu::SetPopupHook([](QMenu&) { return 10006; });
+        objmenu::ShowObjectPopupMenu(command, "refBook");
+        objmenu::SetPopupHook({});
+        QApplication::processEvents();
+        QDialog* dialog = shownWindow<QDialog>(name);
+        if (!dialog)
+            faults.push_back("the command's Редактировать opened no " + Text(name));
+        return dialog;
+    };
+
+    const auto walk = [&] {
+        vdFrameWindow* frame = FrameOnTheScreen();
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+
+        steps.push_back("parametric study typed");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        frame->OnFrameCommand(3014);
+        QApplication::processEvents();
+        std::string typedSweep;
+        if (QDialog* sweep = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+            auto* input = sweep->findChild<QAbstractItemView*>(QStringLiteral("input"));
+            auto* output = sweep->findChild<QAbstractItemView*>(QStringLiteral("output"));
+            auto* chooser = sweep->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            sweep->findChild<QAbstractButton*>(QStringLiteral("inputAdd"))->click();
+            const QStringList cells{QStringLiteral("phi0"), QStringLiteral("0.2"), QStringLiteral("0.4"),
+                                    QStringLiteral("3")};
+            for (int c = 0; c < cells.size(); ++c)
+                input->model()->setData(input->model()->index(0, c), cells[c], Qt::EditRole);
+            sweep->findChild<QAbstractButton*>(QStringLiteral("outputAdd"))->click();
+            output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            typedSweep = cellsOf(input) + cellsOf(output) + Text(chooser->currentText());
+            std::fprintf(stderr, "sweep typed:\n%s\n", typedSweep.c_str());
+            picturesOf(*sweep, "second-session-sweep-typed", faults);
+            sweep->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+            QApplication::processEvents();
+            if (shownWindow<QDialog>(QStringLiteral("dlgCommandParametric")))
+                faults.push_back("the parametric study's dialog refused what was typed");
+        } else {
+            faults.push_back("the new parametric study opened no dialog");
+        }
+        if (dmsPassport* command = commandOf(5563)) {
+            if (QDialog* again = reopen(command, QStringLiteral("dlgCommandParametric"))) {
+                auto* chooser = again->findChild<QComboBox*>(QStringLiteral("outCommand"));
+                const std::string shown = cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
+                                          cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("output"))) +
+                                          (chooser ? Text(chooser->currentText()) : std::string());
+                std::fprintf(stderr, "sweep shown again:\n%s\n", shown.c_str());
+                picturesOf(*again, "second-session-sweep-reopened", faults);
+                // The plain numbers, taken in the SI system's units, come back with them.
+                std::string expected = typedSweep;
+                expected.replace(expected.find("0.2 | 0.4"), 9, "0.2 [rad] | 0.4 [rad]");
+                if (shown != expected)
+                    faults.push_back("opened again, the parametric study shows\n" + shown + "\nnot what was typed\n" +
+                                     expected);
+                // "Да" on what it shows takes it.
+                again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+                QApplication::processEvents();
+                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+                    faults.push_back("opened again and accepted as shown, the parametric study was refused");
+                    left->reject();
+                    QApplication::processEvents();
+                }
+            }
+        } else {
+            faults.push_back("the accepted parametric study is not in the model");
+        }
+
+        steps.push_back("Monte Carlo typed");
+        frame->OnFrameCommand(3000);
+        QApplication::processEvents();
+        std::string typedCarlo;
+        if (QDialog* carlo = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"))) {
+            auto* input = carlo->findChild<QAbstractItemView*>(QStringLiteral("table_input"));
+            auto* output = carlo->findChild<QAbstractItemView*>(QStringLiteral("table_output"));
+            auto* chooser = carlo->findChild<QComboBox*>(QStringLiteral("run_command"));
+            auto* runs = carlo->findChild<QSpinBox*>(QStringLiteral("n_calc"));
+            carlo->findChild<QAbstractButton*>(QStringLiteral("button_input_append"))->click();
+            input->model()->setData(input->model()->index(0, 0), QStringLiteral("phi0"), Qt::EditRole);
+            input->model()->setData(input->model()->index(0, 1), 0, Qt::EditRole);
+            input->model()->setData(input->model()->index(0, 2), QStringLiteral("0.2"), Qt::EditRole);
+            input->model()->setData(input->model()->index(0, 3), QStringLiteral("0.6"), Qt::EditRole);
+            carlo->findChild<QAbstractButton*>(QStringLiteral("button_output_append"))->click();
+            output->model()->setData(output->model()->index(0, 0), QStringLiteral("angle"), Qt::EditRole);
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            if (runs)
+                runs->setValue(5);
+            typedCarlo = cellsOf(input) + cellsOf(output) + Text(chooser->currentText()) + " " +
+                         (runs ? std::to_string(runs->value()) : std::string("-"));
+            std::fprintf(stderr, "Monte Carlo typed:\n%s\n", typedCarlo.c_str());
+            picturesOf(*carlo, "second-session-monte-carlo-typed", faults);
+            carlo->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+            QApplication::processEvents();
+            if (shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo")))
+                faults.push_back("the Monte Carlo dialog refused what was typed");
+        } else {
+            faults.push_back("the new Monte Carlo study opened no dialog");
+        }
+        if (dmsPassport* command = commandOf(5564)) {
+            if (QDialog* again = reopen(command, QStringLiteral("dlgCommandMonteCarlo"))) {
+                auto* chooser = again->findChild<QComboBox*>(QStringLiteral("run_command"));
+                auto* runs = again->findChild<QSpinBox*>(QStringLiteral("n_calc"));
+                const std::string shown =
+                    cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("table_input"))) +
+                    cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("table_output"))) +
+                    (chooser ? Text(chooser->currentText()) : std::string()) + " " +
+                    (runs ? std::to_string(runs->value()) : std::string("-"));
+                std::fprintf(stderr, "Monte Carlo shown again:\n%s\n", shown.c_str());
+                picturesOf(*again, "second-session-monte-carlo-reopened", faults);
+                std::string expected = typedCarlo;
+                expected.replace(expected.find("0.2 | 0.6"), 9, "0.2 [rad] | 0.6 [rad]");
+                if (shown != expected)
+                    faults.push_back("opened again, the Monte Carlo study shows\n" + shown + "\nnot what was typed\n" +
+                                     expected);
+                again->findChild<QPushButton*>(QStringLiteral("button_reject"))->click();
+                QApplication::processEvents();
+            }
+        } else {
+            faults.push_back("the accepted Monte Carlo study is not in the model");
         }
 
         for (const std::string& text : user.boxes)
