@@ -1536,6 +1536,57 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             faults.push_back("the accepted Monte Carlo study is not in the model");
         }
 
+        // A boundary problem: the initial angle from 0.3 rad with a scale of 1 between 0.2 and 0.6 rad for the
+        // hinge angle at rest of -0.4 rad within 0.001, typed in plain numbers.
+        steps.push_back("boundary problem typed");
+        frame->OnFrameCommand(3020);
+        QApplication::processEvents();
+        std::string typedBoundary;
+        if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+            const auto fill = [&](const char* view, const char* add, const QStringList& cells) {
+                boundary->findChild<QAbstractButton*>(QString::fromLatin1(add))->click();
+                auto* shown = boundary->findChild<QAbstractItemView*>(QString::fromLatin1(view));
+                for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
+                    shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c],
+                                            Qt::EditRole);
+            };
+            fill("input", "inputAdd",
+                 {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
+                  QStringLiteral("0.6")});
+            fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("-0.4"), QStringLiteral("0.001")});
+            auto* chooser = boundary->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            typedBoundary = cellsOf(boundary->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
+                            cellsOf(boundary->findChild<QAbstractItemView*>(QStringLiteral("output")));
+            std::fprintf(stderr, "boundary typed:\n%s\n", typedBoundary.c_str());
+            boundary->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+            QApplication::processEvents();
+            if (shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem")))
+                faults.push_back("the boundary problem's dialog refused what was typed");
+        } else {
+            faults.push_back("the new boundary problem opened no dialog");
+        }
+        if (dmsPassport* command = commandOf(5567)) {
+            if (QDialog* again = reopen(command, QStringLiteral("dlgCommandBoundProblem"))) {
+                const std::string shown = cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
+                                          cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("output")));
+                std::fprintf(stderr, "boundary shown again:\n%s\n", shown.c_str());
+                picturesOf(*again, "second-session-boundary-reopened", faults);
+                if (shown.find("[1]") != std::string::npos || shown.find("[2]") != std::string::npos)
+                    faults.push_back("opened again, the boundary problem shows\n" + shown + "\nfor what was typed\n" +
+                                     typedBoundary);
+                again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+                QApplication::processEvents();
+                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+                    faults.push_back("opened again and accepted as shown, the boundary problem was refused");
+                    left->reject();
+                    QApplication::processEvents();
+                }
+            }
+        } else {
+            faults.push_back("the accepted boundary problem is not in the model");
+        }
+
         for (const std::string& text : user.boxes)
             if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
                 faults.push_back("a message box says \"" + text + "\"");
