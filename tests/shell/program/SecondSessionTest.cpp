@@ -207,7 +207,9 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
     std::vector<std::string> faults;
     std::vector<std::string> steps;
     User user(true, true);
+    // The settings the walk changes go back as they were for the walks after it.
     const CalcSettings settingsAtStart = calcSettings();
+    const VisualSettings visualAtStart = VisualSettings::instance();
 
     const auto walk = [&] {
         vdFrameWindow* frame = FrameOnTheScreen();
@@ -924,6 +926,8 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     calcSettings() = settingsAtStart;
+    VisualSettings::instance() = visualAtStart;
+    selectUnitSystem("SI");
     EndSession(code, faults, steps);
 }
 
@@ -1585,6 +1589,62 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             }
         } else {
             faults.push_back("the accepted boundary problem is not in the model");
+        }
+
+        // A complex optimisation: the initial angle as above, the hinge angle at rest with a weight of 1 to be
+        // made smallest, bounded to -0.5 .. 0 rad, typed in plain numbers.
+        steps.push_back("complex optimisation typed");
+        frame->OnFrameCommand(3041);
+        QApplication::processEvents();
+        const char* complexTables[] = {"input", "output", "bounds"};
+        std::string typedComplex;
+        if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+            const auto fill = [&](const char* view, const char* add, const QStringList& cells) {
+                complex->findChild<QAbstractButton*>(QString::fromLatin1(add))->click();
+                auto* shown = complex->findChild<QAbstractItemView*>(QString::fromLatin1(view));
+                for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
+                    shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c],
+                                            Qt::EditRole);
+            };
+            fill("input", "inputAdd",
+                 {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
+                  QStringLiteral("0.6")});
+            fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("1")});
+            auto* output = complex->findChild<QAbstractItemView*>(QStringLiteral("output"));
+            output->model()->setData(output->model()->index(0, 2), 0, Qt::EditRole);
+            fill("bounds", "boundAdd", {QStringLiteral("angle"), QStringLiteral("-0.5"), QStringLiteral("0")});
+            auto* chooser = complex->findChild<QComboBox*>(QStringLiteral("outCommand"));
+            chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
+            for (const char* name : complexTables)
+                typedComplex += cellsOf(complex->findChild<QAbstractItemView*>(QString::fromLatin1(name)));
+            std::fprintf(stderr, "complex typed:\n%s\n", typedComplex.c_str());
+            complex->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+            QApplication::processEvents();
+            if (shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex")))
+                faults.push_back("the complex optimisation's dialog refused what was typed");
+        } else {
+            faults.push_back("the new complex optimisation opened no dialog");
+        }
+        if (dmsPassport* command = commandOf(5566)) {
+            if (QDialog* again = reopen(command, QStringLiteral("dlgCommandOptimizeComplex"))) {
+                std::string shown;
+                for (const char* name : complexTables)
+                    shown += cellsOf(again->findChild<QAbstractItemView*>(QString::fromLatin1(name)));
+                std::fprintf(stderr, "complex shown again:\n%s\n", shown.c_str());
+                picturesOf(*again, "second-session-complex-reopened", faults);
+                if (shown.find("[1]") != std::string::npos || shown.find("[2]") != std::string::npos)
+                    faults.push_back("opened again, the complex optimisation shows\n" + shown +
+                                     "\nfor what was typed\n" + typedComplex);
+                again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+                QApplication::processEvents();
+                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+                    faults.push_back("opened again and accepted as shown, the complex optimisation was refused");
+                    left->reject();
+                    QApplication::processEvents();
+                }
+            }
+        } else {
+            faults.push_back("the accepted complex optimisation is not in the model");
         }
 
         for (const std::string& text : user.boxes)
