@@ -260,10 +260,26 @@ std::string variableValueText(dmsPassport* object)
     return std::string(number) + " " + formatted;
 }
 
+namespace {
+
+// A list that holds a value of its own (a number typed into a cell of a command's list) gives it its place as
+// its name, "[1]", "[2]" ..., for references into the list. That name is no name the user gave: such a value is
+// shown by its value, or the cell would show "[1]" and read back as a reference to an object that is not there.
+bool namedByItsPlaceInAList(dmsPassport* object)
+{
+    if (!dynamic_cast<dmsBaseVariable*>(object))
+        return false;
+    const std::string& name = object->GetName();
+    return name.size() > 2 && name.front() == '[' && name.back() == ']' &&
+           name.find_first_not_of("0123456789", 1) == name.size() - 1;
+}
+
+}  // namespace
+
 CellEntry objectCellText(dmsPassport* object)
 {
     CellEntry entry;
-    if (object && !object->IsUnnamed())
+    if (object && !object->IsUnnamed() && !namedByItsPlaceInAList(object))
         entry.text = fullNameText(object);
     else
         entry.text = variableValueText(object);

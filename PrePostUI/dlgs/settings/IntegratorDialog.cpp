@@ -38,11 +38,18 @@ QString exactNumber(double value) { return QString::number(value, 'g', QLocale::
 // (101, only while enabled) in the current system's time unit followed by that unit, the output step (103) in
 // decimal and the step the run begins with (105). The bar has no field of the minimal output interval: 105 is the
 // initial step, which the run takes from there, so the interval in it would start the run with a step of 0.
+// The bar keeps its own copy of the run fields and writes all of them back when the user changes one of its
+// fields: the copy takes the new values too, or Enter in the time field would put the old output step and
+// initial step back in place of the ones accepted here.
 void showRunFieldsInProjectBar(double duration, int outputStep, double initialStep)
 {
     vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
     if (!bar)
         return;
+    vdbars::RunSettings& kept = bar->settings();
+    kept.endTime = duration;
+    kept.outputStep = outputStep;
+    kept.initialStep = initialStep;
     if (QLineEdit* field = bar->field(101); field && field->isEnabled()) {
         Unit time;
         time.exponents[kTime] = 1;

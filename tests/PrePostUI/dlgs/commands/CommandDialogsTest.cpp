@@ -886,6 +886,36 @@ TEST_F(CommandDialogs, SweepChecksEveryInputColumnAndKeepsANamedSensorList)
     EXPECT_EQ(again->inputModel()->rows()[0].initialText, QStringLiteral("kLo"));
 }
 
+// Plain numbers typed into the value cells of a sweep's row are shown by their values when the dialog opens
+// again: every value cell showed "[1]", the place the list gives a value it holds, and "Да" then refused the
+// study as a reference to an object that is not there. Accepted as shown, the study stays as it was.
+TEST_F(CommandDialogs, SweepShowsTheNumbersTypedWhenOpenedAgain)
+{
+    auto* dialog = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->inputModel(), 0, 1, QStringLiteral("700"));
+    Type(dialog->inputModel(), 0, 2, QStringLiteral("200"));
+    Type(dialog->inputModel(), 0, 3, QStringLiteral("5"));
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    auto* again = Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->inputModel()->rows().size(), 1u);
+    const ParametricRow& row = again->inputModel()->rows()[0];
+    // The values with the unit the study keeps them in (the scalar's, in base units).
+    EXPECT_EQ(row.initialText, QStringLiteral("700 [kg/s2]"));
+    EXPECT_EQ(row.incrementText, QStringLiteral("200 [kg/s2]"));
+    EXPECT_EQ(row.pointsText, QStringLiteral("5"));
+    // "Да" on what it shows leaves the study as it was.
+    const std::string written = ModelText();
+    again->acceptButton()->click();
+    ASSERT_EQ(again->result(), QDialog::Accepted) << Details(again).toStdString() << Last();
+    EXPECT_EQ(ModelText(), written);
+    EXPECT_NE(written.find("parametricSweep(list(k), list(700 [kg/s2]), list(200 [kg/s2]), list(5), outs, dyn)"),
+              std::string::npos)
+        << written;
+}
+
 TEST_F(CommandDialogs, ANewSweepReportsItsEmptyTables)
 {
     auto* sweep = new dmsComParametricSweep();

@@ -545,6 +545,35 @@ TEST_F(DynamicsDialogTest, IntegratorWritesTheProjectBarsRunFields)
     EXPECT_EQ(bar->field(103)->text(), QStringLiteral("3"));
 }
 
+// An output step and an initial step given in the integrator dialog outlive a run time typed into the bar
+// afterwards: the bar keeps the project's run fields as the dialog left them, so Enter in its time field does
+// not write its own older output step (1) and initial step back over them.
+TEST_F(DynamicsDialogTest, IntegratorRunFieldsOutliveATimeTypedIntoTheBar)
+{
+    vdFrameWindow window;
+    vdbars::InstallFramePanels(window);
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Rebuild(2, true);
+    ASSERT_NE(bar->field(101), nullptr);
+    dmsComDynamicsSys command;
+    dlgIntegratorParameters dialog(&command, nullptr);
+    dialog.outStep()->setText(QStringLiteral("2"));
+    dialog.begH()->setText(QStringLiteral("0.005"));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    bar->field(101)->setText(QStringLiteral("5"));
+    ASSERT_TRUE(bar->ApplyField(101));
+    const vdManager_5s::RunFields fields = manager.GetRunFields();
+    EXPECT_EQ(fields.endTime, 5);
+    EXPECT_EQ(fields.outputStep, 2);
+    EXPECT_EQ(fields.initialStep, 0.005);
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("2"));
+    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.005"));
+    dlgIntegratorParameters reopened(&command, nullptr);
+    EXPECT_EQ(reopened.outStep()->text(), QStringLiteral("2"));
+}
+
 // The fields show six digits; "Да" on fields left as they were shown keeps every setting exactly (a step of
 // 1/300 s read back from "0.00333333" would be another step), while a field typed into takes the typed value.
 TEST_F(DynamicsDialogTest, IntegratorKeepsTheSettingsLeftAsShownExactly)
