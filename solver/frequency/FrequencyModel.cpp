@@ -475,15 +475,31 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         }
         return out;
     };
-    auto byTurning = [&](const Eigen::MatrixXd& x, bool ofAccelerations) {
+    auto byTurning = [&](const Eigen::MatrixXd& x) {
         Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
         for (const Atom* atom : atoms) {
             const int v = atom->velocityIndex;
-            const Eigen::Vector3d w =
-                ofAccelerations
-                    ? Eigen::Vector3d(accelerations.segment<3>(v + 3))
-                    : Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+            const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
             out.middleRows(v + 3, 3) = -Cross(w) * x.middleRows(v + 3, 3);
+        }
+        return out;
+    };
+    // The inertia of an atom that accelerates, turned with it: its mass block in global axes turns with its frame,
+    // M(δθ) = R·M·Rᵀ with R = I + [δθ×] on its linear and angular entries, so that M·a at the present accelerations
+    // changes by [δθ×]·(M·a) − M·(δθ × a) (the modal entries of M·a and of a not turned), and with M·Ė (Ė: the
+    // rates of the turns δω = δθ̇ − ω × δθ take −α × δθ) the stiffness takes −[(M·a)×] on the linear and the angular
+    // rows and M·[a_lin×] through the linear columns, against the atom's turns. Not symmetric: a rotor whose spin
+    // a moment about a fixed axis slows has its backward whirl driven and its forward one damped.
+    auto byAccelerationTurning = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int v = atom->velocityIndex, size = 6 + atom->ModeCount();
+            const Eigen::MatrixXd mass = MassBlock(*atom);
+            const Eigen::VectorXd ma = mass * accelerations.segment(v, size);
+            const Eigen::MatrixXd turns = x.middleRows(v + 3, 3);
+            out.middleRows(v, 3) = -Cross(ma.segment<3>(0)) * turns;
+            out.middleRows(v + 3, 3) = -Cross(ma.segment<3>(3)) * turns;
+            out.middleRows(v, size) += mass.leftCols(3) * (Cross(accelerations.segment<3>(v)) * turns);
         }
         return out;
     };
@@ -499,8 +515,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     const Eigen::MatrixXd carried = ReducedCarriedVelocityDerivatives();
     if (!damping) {
         const Eigen::MatrixXd stiffness =
-            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
-            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false)) - carried;
+            T.transpose() * (byMass(curvature + byTurning(rate)) + byAccelerationTurning(T) - byRates(rate)) -
+            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T)) - carried;
         reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
     } else {
         // The dampers' part −D·(Ṫ + E·T) is circulatory, not symmetric: a damper about a fixed axis resists the part
@@ -509,10 +525,10 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         Eigen::MatrixXd turning = Eigen::MatrixXd::Zero(n, rate.cols());
         for (const InertialTerm& term : inertial)
             turning.middleRows(term.index, 6) += term.byRate * rate.middleRows(term.index + 3, 3);
-        const Eigen::MatrixXd inertia =
-            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - turning);
-        const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T, false));
-        reducedStiffness += 0.5 * (inertia + inertia.transpose()) - dampers - carried;
+        const Eigen::MatrixXd inertia = T.transpose() * (byMass(curvature + byTurning(rate)) - turning);
+        const Eigen::MatrixXd accelerated = T.transpose() * byAccelerationTurning(T);
+        const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T));
+        reducedStiffness += 0.5 * (inertia + inertia.transpose()) + accelerated - dampers - carried;
     }
     if (damping) {
         // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
