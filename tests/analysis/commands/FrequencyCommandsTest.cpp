@@ -27,7 +27,10 @@
 #include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
+#include "analysis/frequency/SpectrumData.h"
+#include "model/variables/dmsSensor.h"
 #include "tests/support/HungBodyText.h"
+#include "tests/support/RunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
@@ -2261,6 +2264,163 @@ TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedThroughTheVelocitySe
             EXPECT_NEAR(modes->dampedFrequencies[i], f[j], 1e-7 * f[j]) << j;
             EXPECT_NEAR(modes->relativeDamping[i], 0.029478360598304, 1e-7) << j;
         }
+        TearDown();
+    }
+}
+
+// A Jeffcott rotor: a disc of m = 2 kg on a light sled along x (1e-3 kg) and a light carriage on it along y (1e-3
+// kg), turning about z on a hinge at the carriage, its centre e = 1 mm off the hinge; the shaft's stiffness k and
+// damping c act on the carriage in x and y (point springs and dampers to the ground at the disc's axis). The moving
+// masses are Mx = m + 2e-3 kg along x and My = m + 1e-3 kg along y; k = Mx·(2π·16 Hz)², c = 2·0.05·√(k·Mx). With the
+// spin Ω prescribed on the hinge, Mx·ẍ + c·ẋ + k·x = m·e·Ω²·cos Ωt, whose steady response is x = X·cos(Ωt − φ) with
+// X = m·e·Ω² / √((k − Mx·Ω²)² + (c·Ω)²) and φ = atan2(c·Ω, k − Mx·Ω²): in phase below the critical speed √(k/Mx),
+// a quarter turn behind at it (X = m·e/(2·0.05·Mx), ten times the eccentricity) and nearly opposed above it, where the
+// disc's centre tends towards the axis (X → m·e/Mx). The normal modes of the rotor are √(k/Mx) and √(k/My); the
+// amplitude spectrum of x over a second of the steady run is X at the spin's frequency and nothing elsewhere.
+namespace {
+
+std::string Jeffcott(double k, double c, double spinHz, const std::string& tail)
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+           "body base < (O, ex, ey, ez);\n"
+           "body sled = body();\n"
+           "point S = point(0 [m], 0 [m], 0 [m]);\n"
+           "node ns = node(S, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor ts = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+           "MIP ms = massNode(ns, 1e-3 [kg], ts);\n"
+           "body sled < (S, ns, ms);\n"
+           "joint slideX = translational(base, sled, O, ex);\n"
+           "body carriage = body();\n"
+           "point A = point(0 [m], 0 [m], 0 [m]);\n"
+           "node nc = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mc = massNode(nc, 1e-3 [kg], ts);\n"
+           "body carriage < (A, nc, mc);\n"
+           "joint slideY = translational(sled, carriage, A, ey);\n"
+           "body disc = body();\n"
+           "point D = point(0 [m], 0 [m], 0 [m]);\n"
+           "point E = point(0.001 [m], 0 [m], 0 [m]);\n"
+           "node nd = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor td = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+           "MIP md = massNode(nd, 2 [kg], td);\n"
+           "body disc < (D, nd, md);\n"
+           "joint hub = rotational(carriage, disc, A, ez);\n"
+           "force K = spring(base, O, carriage, A, " +
+           Num(k) +
+           " [N/m], s0 = 0 [m]);\n"
+           "force Cx = damperTrans(base, O, ex, carriage, A, " +
+           Num(c) +
+           " [N s/m]);\n"
+           "force Cy = damperTrans(base, O, ey, carriage, A, " +
+           Num(c) +
+           " [N s/m]);\n"
+           "sensor x = bodyDisplacement(base, O, ex, carriage, A);\n"
+           "sensor y = bodyDisplacement(base, O, ey, carriage, A);\n"
+           "function turn(t[s]) = " +
+           Num(2 * std::numbers::pi * spinHz) +
+           " [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, hub.gamma, time);\n"
+           "set ground = base;\n" +
+           tail;
+}
+
+// The time and the sensors' values at every frame of a dynamics run.
+struct TimedSensors : QuietServices, SensorReadings {
+    std::vector<double> times;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        ReadSensors();
+        return true;
+    }
+    // Runs the dynamics command of the fixed model, recording the sensors of the names.
+    bool Run(dmsObjectStore& store, const char* command, const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store.FindByName(name));
+            if (!sensor)
+                return false;
+            sensors.push_back(sensor);
+        }
+        auto* run = dynamic_cast<dmsComDynamics*>(store.FindByName(command));
+        if (!run || !run->Verify())
+            return false;
+        SetRunServices(this);
+        SetRunningCommand(run);
+        const bool ran = run->Execute();
+        SetRunningCommand(nullptr);
+        SetRunServices(nullptr);
+        return ran && times.size() == values.size();
+    }
+};
+
+}  // namespace
+
+TEST_F(FrequencyCommands, AJeffcottRotorRespondsToItsUnbalanceWithTheAmplitudeAndPhaseOfItsSpin)
+{
+    const double m = 2, e = 1e-3, Mx = m + 2e-3, My = m + 1e-3, wn = 2 * std::numbers::pi * 16;
+    const double k = Mx * wn * wn, c = 2 * 0.05 * std::sqrt(k * Mx);
+    {
+        SCOPED_TRACE("normal modes");
+        auto* modes = Fixed<dmsComNormalModesUser>(Jeffcott(k, c, 0, "command modes = normalModes();\n"), "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        std::vector<double> f = modes->dampedFrequencies;
+        std::sort(f.begin(), f.end());
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_NEAR(f[0], 16, 1e-7 * 16);
+        EXPECT_NEAR(f[1], std::sqrt(k / My) / (2 * std::numbers::pi), 1e-7 * 16);
+        TearDown();
+    }
+    for (const double spinHz : {8.0, 16.0, 32.0}) {
+        SCOPED_TRACE(testing::Message() << "spin " << spinHz << " Hz");
+        SetUp();
+        const double W = 2 * std::numbers::pi * spinHz;
+        const double X = m * e * W * W / std::hypot(k - Mx * W * W, c * W), phi = std::atan2(c * W, k - Mx * W * W);
+        ASSERT_EQ(Read(Jeffcott(k, c, spinHz, "command run = constRK4(3.5 [s], 0.0001 [s]);\n")), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        TimedSensors run;
+        ASSERT_TRUE(run.Run(*store, "run", {"x", "y"})) << Last();
+        const std::vector<double>& times = run.times;
+        ASSERT_GT(times.size(), 30000u);
+        // The steady response over the last second, point by point: its amplitude and its phase behind the spin.
+        SpectrumTable signal(2);
+        double largest = 0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double t = times[i];
+            if (t < 2.5 - 1e-9)
+                continue;
+            const double x = run.values[i][0], y = run.values[i][1];
+            largest = std::max(largest, std::hypot(x, y));
+            ASSERT_NEAR(x, X * std::cos(W * t - phi), 2e-4 * X) << t;
+            ASSERT_NEAR(y,
+                        m * e * W * W / std::hypot(k - My * W * W, c * W) *
+                            std::sin(W * t - std::atan2(c * W, k - My * W * W)),
+                        2e-4 * X)
+                << t;
+            signal.AddRow({t, x});
+        }
+        if (spinHz == 16)
+            EXPECT_NEAR(X, m * e / (2 * 0.05 * Mx), 1e-12);
+        // Its amplitude spectrum: 1024 points over the second, bins of 1 Hz; the spin's bin holds X.
+        SpectrumData spectrum;
+        spectrum.SetSourceTable(signal);
+        spectrum.SetSampleExponent(10);
+        spectrum.SetTimeInterval(2.5, 3.5);
+        spectrum.SetKind(kSpectrumAmplitude);
+        SpectrumTable out;
+        ASSERT_TRUE(spectrum.ComputeBandSpectrum(out, kBandCentrePoints));
+        ASSERT_GT(out.RowCount(), 64);
+        std::int64_t peak = 0;
+        for (std::int64_t r = 0; r < out.RowCount(); ++r)
+            if (out.Cell(1, r) > out.Cell(1, peak))
+                peak = r;
+        EXPECT_NEAR(out.Cell(0, peak), spinHz, 1e-9);
+        EXPECT_NEAR(out.Cell(1, peak), X, 1e-3 * X);
+        for (std::int64_t r = 0; r < out.RowCount(); ++r)
+            if (r != peak)
+                EXPECT_LT(out.Cell(1, r), 1e-3 * X) << out.Cell(0, r);
         TearDown();
     }
 }
