@@ -2279,7 +2279,8 @@ TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedThroughTheVelocitySe
 // amplitude spectrum of x over a second of the steady run is X at the spin's frequency and nothing elsewhere.
 namespace {
 
-std::string Jeffcott(double k, double c, double spinHz, const std::string& tail)
+// The rotor with the hinge's angle turned by the expression of #t given.
+std::string JeffcottTurned(double k, double c, const std::string& turn, const std::string& tail)
 {
     return "body base = body();\n"
            "point O = point(0 [m], 0 [m], 0 [m]);\n"
@@ -2318,11 +2319,17 @@ std::string Jeffcott(double k, double c, double spinHz, const std::string& tail)
            "sensor x = bodyDisplacement(base, O, ex, carriage, A);\n"
            "sensor y = bodyDisplacement(base, O, ey, carriage, A);\n"
            "function turn(t[s]) = " +
-           Num(2 * std::numbers::pi * spinHz) +
-           " [rad/s] * #t;\n"
+           turn +
+           ";\n"
            "motion drive = ideal2(turn, hub.gamma, time);\n"
            "set ground = base;\n" +
            tail;
+}
+
+// The rotor spinning at the given frequency.
+std::string Jeffcott(double k, double c, double spinHz, const std::string& tail)
+{
+    return JeffcottTurned(k, c, Num(2 * std::numbers::pi * spinHz) + " [rad/s] * #t", tail);
 }
 
 // The time and the sensors' values at every frame of a dynamics run.
@@ -2422,5 +2429,47 @@ TEST_F(FrequencyCommands, AJeffcottRotorRespondsToItsUnbalanceWithTheAmplitudeAn
             if (r != peak)
                 EXPECT_LT(out.Cell(1, r), 1e-3 * X) << out.Cell(0, r);
         TearDown();
+    }
+}
+
+// The Jeffcott rotor of the case above run up from rest through its critical speed, its spin prescribed as the ramp
+// φ = α·t²/2 (α = 50 rad/s², Ω = α·t reaching √(k/Mx) at 2.01 s): the unbalance drives the carriage with
+// m·e·(Ω²·cos φ + α·sin φ) along x and m·e·(Ω²·sin φ − α·cos φ) along y. By RK4 integration of these two equations
+// (numpy, h = 1e-5 s), the largest |x| is 0.008695203870771714 m at 2.2344 s, where the spin is 1.111 times the
+// critical speed and the amplitude 0.87 of the steady one there (the passage too quick for it to build up), and x and
+// y follow the values listed at the times listed, the response turning with the spin past the resonance.
+TEST_F(FrequencyCommands, AJeffcottRotorRunUpThroughItsCriticalSpeedPeaksPastItBelowTheSteadyAmplitude)
+{
+    const double m = 2, Mx = m + 2e-3, wn = 2 * std::numbers::pi * 16;
+    const double k = Mx * wn * wn, c = 2 * 0.05 * std::sqrt(k * Mx);
+    ASSERT_EQ(Read(JeffcottTurned(k, c, "25 [rad/s2] * #t * #t", "command run = constRK4(3 [s], 0.0001 [s]);\n")), 0)
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    TimedSensors run;
+    ASSERT_TRUE(run.Run(*store, "run", {"x", "y"})) << Last();
+    ASSERT_GT(run.times.size(), 29000u);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < run.times.size(); ++i)
+        if (std::fabs(run.values[i][0]) > std::fabs(run.values[peak][0]))
+            peak = i;
+    const double largest = 0.008695203870771714;
+    EXPECT_NEAR(std::fabs(run.values[peak][0]), largest, 1e-5 * largest);
+    EXPECT_NEAR(run.times[peak], 2.2344, 2e-4);
+    EXPECT_LT(largest, 0.9 * m * 1e-3 / (2 * 0.05 * Mx));
+    const struct {
+        double t, x, y;
+    } samples[] = {
+        {1.0, 0.00031389525770254996, -8.300405963088208e-05},  {1.5, 0.00099898639564495, -0.0006304226261733851},
+        {2.0, -0.00026600632092889056, -0.0055164331955053205}, {2.25, 0.0006230468342031689, -0.008639445235952186},
+        {2.5, -0.0014326407112750883, 0.0004449259285936927},   {2.75, -0.001420747301138377, -0.0017463491463960245},
+        {3.0, -0.0007872582685074902, 0.0014904643059558025}};
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.t);
+        const auto at = std::min_element(run.times.begin(), run.times.end(),
+                                         [&](double a, double b) { return std::fabs(a - s.t) < std::fabs(b - s.t); });
+        ASSERT_NEAR(*at, s.t, 1e-9);
+        const std::vector<double>& v = run.values[static_cast<std::size_t>(at - run.times.begin())];
+        EXPECT_NEAR(v[0], s.x, 1e-5 * largest);
+        EXPECT_NEAR(v[1], s.y, 1e-5 * largest);
     }
 }
