@@ -2473,3 +2473,58 @@ TEST_F(FrequencyCommands, AJeffcottRotorRunUpThroughItsCriticalSpeedPeaksPastItB
         EXPECT_NEAR(v[1], s.y, 1e-5 * largest);
     }
 }
+
+// The Campbell table of the rotor on two bearings of the whirl case above (5 kg, It = 0.1 and Ip = 0.06 kg·m², point
+// springs of 1e4 N/m at z = ±0.2 m, Kt = 800 N·m/rad), from the damped modes at spins from 0 to 300 rad/s: the tilts
+// whirl forward at (Ip·Ω + √((Ip·Ω)² + 4·It·Kt)) / (2·It), rising with the spin, and backward at (−Ip·Ω + √(…)) /
+// (2·It), falling; the centre keeps √(2k/m) at every spin. The spin line (whirl = Ω) meets the backward whirl at the
+// critical speed √(Kt/(It + Ip)) = 70.71 rad/s and the forward one at √(Kt/(It − Ip)) = 141.42 rad/s: there a mode of
+// the table has the spin's own frequency.
+TEST_F(FrequencyCommands, TheCampbellTableOfASpinningRotorMeetsItsSpinLineAtItsCriticalSpeeds)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, Kt = 2 * k * 0.2 * 0.2;
+    const double backwardCritical = std::sqrt(Kt / (It + Ip)), forwardCritical = std::sqrt(Kt / (It - Ip));
+    for (const double spin : {0.0, 50.0, backwardCritical, 100.0, forwardCritical, 200.0, 300.0}) {
+        SCOPED_TRACE(spin);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "body base < (O, ez, Ga, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(0 [m], 0 [m], 0 [m]);\n"
+            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Ra, Rb, nr, mr);\n"
+            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+        const double root = std::sqrt(Ip * spin * Ip * spin + 4 * It * Kt);
+        const double forward = (root + Ip * spin) / (2 * It), backward = (root - Ip * spin) / (2 * It);
+        const double lateral = std::sqrt(2 * k / m);
+        std::vector<double> got = modes->dampedFrequencies;
+        std::sort(got.begin(), got.end());
+        std::vector<double> expected{backward, forward, lateral, lateral, lateral};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i] * 2 * std::numbers::pi, expected[i], 1e-7 * expected[i]) << i;
+        if (spin == backwardCritical || spin == forwardCritical) {
+            const double hz = spin / (2 * std::numbers::pi);
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](double f) { return std::fabs(f - hz) < 1e-7 * hz; }));
+        }
+        TearDown();
+    }
+}
