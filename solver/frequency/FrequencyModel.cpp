@@ -447,7 +447,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     // tension that swinging calls up in a pendulum's rod would stiffen its swing (a pendulum passing its lowest
     // point at 2 rad/s would swing at 0.59 Hz, not √(g/L)/2π); across the swing it does stiffen it, and stays.
     // A mechanism without constraints still takes E and Ė: the turning of a spinning body enters the stiffness of
-    // its dampers (−D·E) and its accelerations that of its inertia (M·Ė); its basis, the identity, keeps still.
+    // its dampers (−D·E) and its accelerations that of its inertia turning with it (M·Ė and the turn of M·a); its
+    // basis, the identity, keeps still.
     if (!kernel)
         return true;
     Eigen::MatrixXd rate, curvature;
