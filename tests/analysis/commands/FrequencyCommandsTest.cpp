@@ -2341,9 +2341,12 @@ struct TimedSensors : QuietServices, SensorReadings {
         ReadSensors();
         return true;
     }
-    // Runs the dynamics command of the fixed model, recording the sensors of the names.
-    bool Run(dmsObjectStore& store, const char* command, const std::vector<std::string>& names)
+    // Runs the dynamics command of the fixed model, recording the sensors of the names; with `conditions`, from the
+    // initial conditions of the model solved first.
+    bool Run(dmsObjectStore& store, const char* command, const std::vector<std::string>& names, bool conditions = false)
     {
+        if (conditions && !(store.runDriver && SolveInitialConditions(*store.runDriver)))
+            return false;
         for (const std::string& name : names) {
             auto* sensor = dynamic_cast<dmsSensor*>(store.FindByName(name));
             if (!sensor)
@@ -2527,4 +2530,75 @@ TEST_F(FrequencyCommands, TheCampbellTableOfASpinningRotorMeetsItsSpinLineAtItsC
         }
         TearDown();
     }
+}
+
+// The conical pendulum of a 1 kg bob (central inertia 1e-4 kg·m² about every axis) on a ball joint, L = 0.5 m below
+// it at α = 30° from the vertical, sent round at μ = √(g / (L·cos α)) = 4.7589 rad/s (its inertia about the pivot less
+// that about its rod, m·L², over m·g·L), and nudged by 1 mm/s outwards across its cone. With the angle θ of its rod
+// from the upward vertical (θ0 = π − α) and its spin about the rod ω3 = μ·cos θ0, the linearised swing of the cone
+// angle about the steady precession has ω² = (I3·ω3/I1 − 2·μ·cos θ0)² + μ²·sin² θ0 (the heavy top's nutation, with
+// I1 = I + m·L² across and I3 = I about the rod), here 8.5778 rad/s, 1.3652 Hz; the nudge changes neither the energy
+// nor the momentum about the vertical to first order, so that the bob goes round at μ on average. Its height swings
+// at the nutation's period and its azimuth turns at μ.
+TEST_F(FrequencyCommands, AConicalPendulumNudgedOffItsConeNutatesAtTheHeavyTopsFrequency)
+{
+    const double g = 9.80665, m = 1, I = 1e-4, L = 0.5, al = 30 * std::numbers::pi / 180;
+    const double mu = std::sqrt(g / (L * std::cos(al))), c0 = -std::cos(al), s0 = std::sin(al);
+    const double I1 = I + m * L * L, I3 = I;
+    const double nutation = std::hypot(I3 * mu * c0 / I1 - 2 * mu * c0, mu * s0);
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "vector out = vector(" +
+        Num(std::cos(al)) + ", 0, " + Num(std::sin(al)) +
+        ");\n"
+        "body base < (O, ex, ey, ez, out);\n"
+        "point P = point(" +
+        Num(L * s0) + " [m], 0 [m], " + Num(-L * std::cos(al)) +
+        " [m]);\n"
+        "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+        "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+        "body bob = body();\n"
+        "body bob < (P, cm, mass);\n"
+        "joint ball = spherical(base, bob, O);\n"
+        "condition round = transVelocity(base, ey, bob, P, " +
+        Num(mu * L * s0) +
+        " [m/s], velComponents = oneComponent:);\n"
+        "condition nudge = transVelocity(base, out, bob, P, 0.001 [m/s], velComponents = "
+        "oneComponent:);\n"
+        "sensor x = bodyDisplacement(base, O, ex, bob, P);\n"
+        "sensor y = bodyDisplacement(base, O, ey, bob, P);\n"
+        "sensor z = bodyDisplacement(base, O, ez, bob, P);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "set ground = base;\n"
+        "command run = constRK4(10 [s], 0.001 [s]);\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    TimedSensors run;
+    ASSERT_TRUE(run.Run(*store, "run", {"x", "y", "z"}, true)) << Last();
+    ASSERT_GT(run.times.size(), 9000u);
+    double mean = 0;
+    for (const std::vector<double>& v : run.values)
+        mean += v[2];
+    mean /= static_cast<double>(run.values.size());
+    // The upward crossings of the mean height, interpolated between frames: their spacing is the nutation's period.
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < run.times.size(); ++i) {
+        const double a = run.values[i - 1][2] - mean, b = run.values[i][2] - mean;
+        if (a < 0 && b >= 0)
+            crossings.push_back(run.times[i - 1] + (run.times[i] - run.times[i - 1]) * a / (a - b));
+    }
+    ASSERT_GE(crossings.size(), 10u);
+    const double period = (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+    EXPECT_NEAR(2 * std::numbers::pi / period, nutation, 1e-4 * nutation);
+    // The azimuth, unwrapped, turns at μ on average.
+    double turned = 0, last = std::atan2(run.values[0][1], run.values[0][0]);
+    for (const std::vector<double>& v : run.values) {
+        const double a = std::atan2(v[1], v[0]);
+        turned += std::remainder(a - last, 2 * std::numbers::pi);
+        last = a;
+    }
+    EXPECT_NEAR(turned / (run.times.back() - run.times.front()), mu, 1e-3 * mu);
 }
