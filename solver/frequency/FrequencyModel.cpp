@@ -571,8 +571,11 @@ Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
                 continue;
             const std::vector<DenseMatrix>& assembled = block.Derivatives().assembledVelocityBlocks;
             std::size_t next = 0;
-            // The next assembled block, against the velocities of `atom` at the point `point`.
-            auto carry = [&](const Atom* atom, const Vector3& point) {
+            DenseMatrix pointJacobian;
+            // The next assembled block, against the velocities of `atom` at the point `point`; `jacobian` writes the
+            // point's velocity Jacobian in the atom's coordinates (its modal columns are the point's deflection per
+            // modal coordinate).
+            auto carry = [&](const Atom* atom, const Vector3& point, const auto& jacobian) {
                 if (next >= assembled.size())
                     return;
                 const DenseMatrix& d = assembled[next++];
@@ -582,20 +585,36 @@ Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
                 const Vector3 lever = point - atom->position;
                 const Eigen::Matrix3d turn = -Cross(w) * Cross(Eigen::Vector3d(lever.x, lever.y, lever.z));
                 const int rows = std::min(d.rows(), 6 + rowAtom->ModeCount());
-                Eigen::MatrixXd block(rows, 3);
+                Eigen::MatrixXd linear(rows, 3);
                 for (int r = 0; r < rows; ++r)
-                    block.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2)) * turn;
-                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * block *
+                    linear.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2));
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * (linear * turn) *
                                  T.middleRows(atom->velocityIndex + 3, 3);
+                // A deflection δq of a flexible atom moves the point by Φ·δq, and the turn carries it round at the
+                // same ω: its velocity moves by ω × Φ·δq.
+                const int modes = atom->ModeCount();
+                if (modes == 0)
+                    return;
+                jacobian(pointJacobian);
+                if (pointJacobian.rows() < 3 || pointJacobian.cols() < 6 + modes)
+                    return;
+                Eigen::MatrixXd deflection(3, modes);
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < modes; ++k)
+                        deflection(r, k) = pointJacobian(r, 6 + k);
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() *
+                                 (linear * (Cross(w) * deflection)) * T.middleRows(atom->velocityIndex + 6, modes);
             };
             // The blocks' velocities first, then the parts', as the derivatives were put into the atoms' coordinates.
             if (o->dependsOnVelocities)
                 for (const VDCBodyBlock& other : blocks)
                     if (const Atom* atom = atomOf(other.part))
-                        carry(atom, other.globalFrame().origin);
+                        carry(atom, other.globalFrame().origin,
+                              [&](DenseMatrix& m) { atom->PointVelocityJacobian(other, m); });
             for (const Part* part : o->velocityParts)
                 if (const Atom* atom = atomOf(part))
-                    carry(atom, part->globalFrame().origin);
+                    carry(atom, part->globalFrame().origin,
+                          [&](DenseMatrix& m) { atom->PartVelocityJacobian(*part, m); });
         }
     }
     return out;
