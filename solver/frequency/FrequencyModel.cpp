@@ -447,7 +447,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     // tension that swinging calls up in a pendulum's rod would stiffen its swing (a pendulum passing its lowest
     // point at 2 rad/s would swing at 0.59 Hz, not √(g/L)/2π); across the swing it does stiffen it, and stays.
     // A mechanism without constraints still takes E and Ė: the turning of a spinning body enters the stiffness of
-    // its dampers (−D·E) and its accelerations that of its inertia (M·Ė); its basis, the identity, keeps still.
+    // its dampers (−D·E) and its accelerations that of its inertia turning with it (M·Ė and the turn of M·a); its
+    // basis, the identity, keeps still.
     if (!kernel)
         return true;
     Eigen::MatrixXd rate, curvature;
@@ -475,15 +476,31 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         }
         return out;
     };
-    auto byTurning = [&](const Eigen::MatrixXd& x, bool ofAccelerations) {
+    auto byTurning = [&](const Eigen::MatrixXd& x) {
         Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
         for (const Atom* atom : atoms) {
             const int v = atom->velocityIndex;
-            const Eigen::Vector3d w =
-                ofAccelerations
-                    ? Eigen::Vector3d(accelerations.segment<3>(v + 3))
-                    : Eigen::Vector3d(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
+            const Eigen::Vector3d w(atom->angularVelocity.x, atom->angularVelocity.y, atom->angularVelocity.z);
             out.middleRows(v + 3, 3) = -Cross(w) * x.middleRows(v + 3, 3);
+        }
+        return out;
+    };
+    // The inertia of an atom that accelerates, turned with it: its mass block in global axes turns with its frame,
+    // M(δθ) = R·M·Rᵀ with R = I + [δθ×] on its linear and angular entries, so that M·a at the present accelerations
+    // changes by [δθ×]·(M·a) − M·(δθ × a) (the modal entries of M·a and of a not turned), and with M·Ė (Ė: the
+    // rates of the turns δω = δθ̇ − ω × δθ take −α × δθ) the stiffness takes −[(M·a)×] on the linear and the angular
+    // rows and M·[a_lin×] through the linear columns, against the atom's turns. Not symmetric: a rotor whose spin
+    // a moment about a fixed axis slows has its backward whirl driven and its forward one damped.
+    auto byAccelerationTurning = [&](const Eigen::MatrixXd& x) {
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(n, x.cols());
+        for (const Atom* atom : atoms) {
+            const int v = atom->velocityIndex, size = 6 + atom->ModeCount();
+            const Eigen::MatrixXd mass = MassBlock(*atom);
+            const Eigen::VectorXd ma = mass * accelerations.segment(v, size);
+            const Eigen::MatrixXd turns = x.middleRows(v + 3, 3);
+            out.middleRows(v, 3) = -Cross(ma.segment<3>(0)) * turns;
+            out.middleRows(v + 3, 3) = -Cross(ma.segment<3>(3)) * turns;
+            out.middleRows(v, size) += mass.leftCols(3) * (Cross(accelerations.segment<3>(v)) * turns);
         }
         return out;
     };
@@ -499,8 +516,8 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
     const Eigen::MatrixXd carried = ReducedCarriedVelocityDerivatives();
     if (!damping) {
         const Eigen::MatrixXd stiffness =
-            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - byRates(rate)) -
-            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T, false)) - carried;
+            T.transpose() * (byMass(curvature + byTurning(rate)) + byAccelerationTurning(T) - byRates(rate)) -
+            T.transpose() * SparseTimes(velocityDerivatives_, byTurning(T)) - carried;
         reducedStiffness += 0.5 * (stiffness + stiffness.transpose());
     } else {
         // The dampers' part −D·(Ṫ + E·T) is circulatory, not symmetric: a damper about a fixed axis resists the part
@@ -509,10 +526,10 @@ bool FrequencyModel::AddMotionTerms(bool damping, const std::vector<InertialTerm
         Eigen::MatrixXd turning = Eigen::MatrixXd::Zero(n, rate.cols());
         for (const InertialTerm& term : inertial)
             turning.middleRows(term.index, 6) += term.byRate * rate.middleRows(term.index + 3, 3);
-        const Eigen::MatrixXd inertia =
-            T.transpose() * (byMass(curvature + byTurning(rate, false) + byTurning(T, true)) - turning);
-        const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T, false));
-        reducedStiffness += 0.5 * (inertia + inertia.transpose()) - dampers - carried;
+        const Eigen::MatrixXd inertia = T.transpose() * (byMass(curvature + byTurning(rate)) - turning);
+        const Eigen::MatrixXd accelerated = T.transpose() * byAccelerationTurning(T);
+        const Eigen::MatrixXd dampers = T.transpose() * SparseTimes(velocityDerivatives_, rate + byTurning(T));
+        reducedStiffness += 0.5 * (inertia + inertia.transpose()) + accelerated - dampers - carried;
     }
     if (damping) {
         // The damping 2·Tᵀ·M·Ṫ is gyroscopic (skew) but for the rate of the reduced mass, its symmetric part. The
@@ -554,8 +571,11 @@ Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
                 continue;
             const std::vector<DenseMatrix>& assembled = block.Derivatives().assembledVelocityBlocks;
             std::size_t next = 0;
-            // The next assembled block, against the velocities of `atom` at the point `point`.
-            auto carry = [&](const Atom* atom, const Vector3& point) {
+            DenseMatrix pointJacobian;
+            // The next assembled block, against the velocities of `atom` at the point `point`; `jacobian` writes the
+            // point's velocity Jacobian in the atom's coordinates (its modal columns are the point's deflection per
+            // modal coordinate).
+            auto carry = [&](const Atom* atom, const Vector3& point, const auto& jacobian) {
                 if (next >= assembled.size())
                     return;
                 const DenseMatrix& d = assembled[next++];
@@ -565,20 +585,36 @@ Eigen::MatrixXd FrequencyModel::ReducedCarriedVelocityDerivatives() const
                 const Vector3 lever = point - atom->position;
                 const Eigen::Matrix3d turn = -Cross(w) * Cross(Eigen::Vector3d(lever.x, lever.y, lever.z));
                 const int rows = std::min(d.rows(), 6 + rowAtom->ModeCount());
-                Eigen::MatrixXd block(rows, 3);
+                Eigen::MatrixXd linear(rows, 3);
                 for (int r = 0; r < rows; ++r)
-                    block.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2)) * turn;
-                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * block *
+                    linear.row(r) = Eigen::RowVector3d(d(r, 0), d(r, 1), d(r, 2));
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() * (linear * turn) *
                                  T.middleRows(atom->velocityIndex + 3, 3);
+                // A deflection δq of a flexible atom moves the point by Φ·δq, and the turn carries it round at the
+                // same ω: its velocity moves by ω × Φ·δq.
+                const int modes = atom->ModeCount();
+                if (modes == 0)
+                    return;
+                jacobian(pointJacobian);
+                if (pointJacobian.rows() < 3 || pointJacobian.cols() < 6 + modes)
+                    return;
+                Eigen::MatrixXd deflection(3, modes);
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < modes; ++k)
+                        deflection(r, k) = pointJacobian(r, 6 + k);
+                out.noalias() += T.middleRows(rowAtom->velocityIndex, rows).transpose() *
+                                 (linear * (Cross(w) * deflection)) * T.middleRows(atom->velocityIndex + 6, modes);
             };
             // The blocks' velocities first, then the parts', as the derivatives were put into the atoms' coordinates.
             if (o->dependsOnVelocities)
                 for (const VDCBodyBlock& other : blocks)
                     if (const Atom* atom = atomOf(other.part))
-                        carry(atom, other.globalFrame().origin);
+                        carry(atom, other.globalFrame().origin,
+                              [&](DenseMatrix& m) { atom->PointVelocityJacobian(other, m); });
             for (const Part* part : o->velocityParts)
                 if (const Atom* atom = atomOf(part))
-                    carry(atom, part->globalFrame().origin);
+                    carry(atom, part->globalFrame().origin,
+                          [&](DenseMatrix& m) { atom->PartVelocityJacobian(*part, m); });
         }
     }
     return out;

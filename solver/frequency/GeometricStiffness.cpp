@@ -243,12 +243,28 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
         Restore(atoms, base);
         return false;
     }
+    // The solve leaves its accelerations uncommitted (the atoms' own accelerations are those of the last state a run
+    // committed, or none): they are the free ones plus those of the constraints, in the atoms' axes. Without
+    // constraints the solve writes no constraint share, and none is taken.
+    const bool constrained = !kernel.ConstraintObjects().empty();
     accelerations = Eigen::VectorXd::Zero(n);
     for (const Atom* atom : atoms) {
         const int i = atom->velocityIndex;
-        accelerations.segment<3>(i) << atom->acceleration.x, atom->acceleration.y, atom->acceleration.z;
-        accelerations.segment<3>(i + 3) << atom->angularAcceleration.x, atom->angularAcceleration.y,
-            atom->angularAcceleration.z;
+        VectorPair local = atom->freeAcceleration;
+        if (constrained) {
+            local.linear += atom->constraintAcceleration.linear;
+            local.angular += atom->constraintAcceleration.angular;
+        }
+        const Vector3 a = atom->orientation * local.linear, alpha = atom->orientation * local.angular;
+        accelerations.segment<3>(i) << a.x, a.y, a.z;
+        accelerations.segment<3>(i + 3) << alpha.x, alpha.y, alpha.z;
+        if (const AtomFlex* flex = Flexible(const_cast<Atom*>(atom)))
+            for (int m = 0; m < flex->ModeCount(); ++m)
+                accelerations[i + 6 + m] =
+                    (m < flex->freeModalAccelerations.count() ? flex->freeModalAccelerations[m] : 0.0) +
+                    (constrained && m < flex->constraintModalAccelerations.count()
+                         ? flex->constraintModalAccelerations[m]
+                         : 0.0);
     }
     Restore(atoms, base);
     // A step that moves the poses by some 1e-3 (m or rad), by the velocities and by the accelerations: the second
@@ -257,16 +273,26 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
     double h = 1e-3 / speed;
     if (largestAcceleration > 0 && std::isfinite(largestAcceleration))
         h = std::min(h, std::sqrt(2e-3 / largestAcceleration));
+    // The basis carried to the poses of the motion h before and after, along the path x0 + v·t + s·a·t²/2.
+    auto carriedAlong = [&](double s, Eigen::MatrixXd(&carried)[2]) {
+        for (int side = 0; side < 2; ++side) {
+            const double t = side == 0 ? h : -h;
+            Displace(atoms, base, velocities * t + accelerations * (0.5 * s * t * t));
+            carried[side] = CarriedBasis(jacobianT(), independent, T);
+        }
+    };
     Eigen::MatrixXd carried[2];
-    for (int side = 0; side < 2; ++side) {
-        const double t = side == 0 ? h : -h;
-        Displace(atoms, base, velocities * t + accelerations * (0.5 * t * t));
-        carried[side] = CarriedBasis(jacobianT(), independent, T);
-    }
+    carriedAlong(1, carried);
+    curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
+    // The curvature takes the accelerations (T̈ = T''·[v, v] + T'·a); the rate, T'·v, does not, and its central
+    // difference along the bent path would take T''·[v, a]·h²/2 besides: a pendulum swinging off its lowest point,
+    // whose reduced mass keeps still, would show a damping ratio of some 2e-7. The rate is taken along the straight
+    // path, where the accelerations bend it.
+    if (accelerations.cwiseAbs().maxCoeff() > 0)
+        carriedAlong(0, carried);
     Restore(atoms, base);
     jacobianT();
     step = h;
     rate = (carried[0] - carried[1]) / (2 * h);
-    curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
     return true;
 }

@@ -36,8 +36,9 @@ std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
 
 // How the null space of the constraints turns while the mechanism moves: with the poses of the atoms carried along
 // their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present
-// state), the basis T0 is carried into each null space by projection and made orthonormal again, and `rate` and
-// `curvature` (n x ℓ) are the first and second central differences. `jacobianT` gives Gᵀ (n x m) at the atoms' present
+// state), the basis T0 is carried into each null space by projection and made orthonormal again, and `curvature`
+// (n x ℓ) is the second central difference; `rate` is the first one along x0 + v·t (the accelerations bend the path
+// only at second order). `accelerations` are the present ones. `jacobianT` gives Gᵀ (n x m) at the atoms' present
 // poses; `independent` are the columns of Gᵀ that the factorisation of the present pose found independent (as many
 // as its rank), whose range is projected off. `step` is h. The poses and velocities are put back. When nothing moves
 // (no atom has a velocity) `step` is 0 and the rates are empty; false when a solve fails.

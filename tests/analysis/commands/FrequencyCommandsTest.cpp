@@ -27,7 +27,10 @@
 #include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
+#include "analysis/frequency/SpectrumData.h"
+#include "model/variables/dmsSensor.h"
 #include "tests/support/HungBodyText.h"
+#include "tests/support/RunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/TempDir.h"
 
@@ -2263,4 +2266,339 @@ TEST_F(FrequencyCommands, ARotorSpinningOnABallJointIsDampedThroughTheVelocitySe
         }
         TearDown();
     }
+}
+
+// A Jeffcott rotor: a disc of m = 2 kg on a light sled along x (1e-3 kg) and a light carriage on it along y (1e-3
+// kg), turning about z on a hinge at the carriage, its centre e = 1 mm off the hinge; the shaft's stiffness k and
+// damping c act on the carriage in x and y (point springs and dampers to the ground at the disc's axis). The moving
+// masses are Mx = m + 2e-3 kg along x and My = m + 1e-3 kg along y; k = Mx·(2π·16 Hz)², c = 2·0.05·√(k·Mx). With the
+// spin Ω prescribed on the hinge, Mx·ẍ + c·ẋ + k·x = m·e·Ω²·cos Ωt, whose steady response is x = X·cos(Ωt − φ) with
+// X = m·e·Ω² / √((k − Mx·Ω²)² + (c·Ω)²) and φ = atan2(c·Ω, k − Mx·Ω²): in phase below the critical speed √(k/Mx),
+// a quarter turn behind at it (X = m·e/(2·0.05·Mx), ten times the eccentricity) and nearly opposed above it, where the
+// disc's centre tends towards the axis (X → m·e/Mx). The normal modes of the rotor are √(k/Mx) and √(k/My); the
+// amplitude spectrum of x over a second of the steady run is X at the spin's frequency and nothing elsewhere.
+namespace {
+
+// The rotor with the hinge's angle turned by the expression of #t given.
+std::string JeffcottTurned(double k, double c, const std::string& turn, const std::string& tail)
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+           "body base < (O, ex, ey, ez);\n"
+           "body sled = body();\n"
+           "point S = point(0 [m], 0 [m], 0 [m]);\n"
+           "node ns = node(S, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor ts = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+           "MIP ms = massNode(ns, 1e-3 [kg], ts);\n"
+           "body sled < (S, ns, ms);\n"
+           "joint slideX = translational(base, sled, O, ex);\n"
+           "body carriage = body();\n"
+           "point A = point(0 [m], 0 [m], 0 [m]);\n"
+           "node nc = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mc = massNode(nc, 1e-3 [kg], ts);\n"
+           "body carriage < (A, nc, mc);\n"
+           "joint slideY = translational(sled, carriage, A, ey);\n"
+           "body disc = body();\n"
+           "point D = point(0 [m], 0 [m], 0 [m]);\n"
+           "point E = point(0.001 [m], 0 [m], 0 [m]);\n"
+           "node nd = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor td = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+           "MIP md = massNode(nd, 2 [kg], td);\n"
+           "body disc < (D, nd, md);\n"
+           "joint hub = rotational(carriage, disc, A, ez);\n"
+           "force K = spring(base, O, carriage, A, " +
+           Num(k) +
+           " [N/m], s0 = 0 [m]);\n"
+           "force Cx = damperTrans(base, O, ex, carriage, A, " +
+           Num(c) +
+           " [N s/m]);\n"
+           "force Cy = damperTrans(base, O, ey, carriage, A, " +
+           Num(c) +
+           " [N s/m]);\n"
+           "sensor x = bodyDisplacement(base, O, ex, carriage, A);\n"
+           "sensor y = bodyDisplacement(base, O, ey, carriage, A);\n"
+           "function turn(t[s]) = " +
+           turn +
+           ";\n"
+           "motion drive = ideal2(turn, hub.gamma, time);\n"
+           "set ground = base;\n" +
+           tail;
+}
+
+// The rotor spinning at the given frequency.
+std::string Jeffcott(double k, double c, double spinHz, const std::string& tail)
+{
+    return JeffcottTurned(k, c, Num(2 * std::numbers::pi * spinHz) + " [rad/s] * #t", tail);
+}
+
+// The time and the sensors' values at every frame of a dynamics run.
+struct TimedSensors : QuietServices, SensorReadings {
+    std::vector<double> times;
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        ReadSensors();
+        return true;
+    }
+    // Runs the dynamics command of the fixed model, recording the sensors of the names; with `conditions`, from the
+    // initial conditions of the model solved first.
+    bool Run(dmsObjectStore& store, const char* command, const std::vector<std::string>& names, bool conditions = false)
+    {
+        if (conditions && !(store.runDriver && SolveInitialConditions(*store.runDriver)))
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store.FindByName(name));
+            if (!sensor)
+                return false;
+            sensors.push_back(sensor);
+        }
+        auto* run = dynamic_cast<dmsComDynamics*>(store.FindByName(command));
+        if (!run || !run->Verify())
+            return false;
+        SetRunServices(this);
+        SetRunningCommand(run);
+        const bool ran = run->Execute();
+        SetRunningCommand(nullptr);
+        SetRunServices(nullptr);
+        return ran && times.size() == values.size();
+    }
+};
+
+}  // namespace
+
+TEST_F(FrequencyCommands, AJeffcottRotorRespondsToItsUnbalanceWithTheAmplitudeAndPhaseOfItsSpin)
+{
+    const double m = 2, e = 1e-3, Mx = m + 2e-3, My = m + 1e-3, wn = 2 * std::numbers::pi * 16;
+    const double k = Mx * wn * wn, c = 2 * 0.05 * std::sqrt(k * Mx);
+    {
+        SCOPED_TRACE("normal modes");
+        auto* modes = Fixed<dmsComNormalModesUser>(Jeffcott(k, c, 0, "command modes = normalModes();\n"), "modes");
+        ASSERT_TRUE(modes && modes->Verify()) << Last();
+        ASSERT_TRUE(modes->Execute()) << Last();
+        std::vector<double> f = modes->dampedFrequencies;
+        std::sort(f.begin(), f.end());
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_NEAR(f[0], 16, 1e-7 * 16);
+        EXPECT_NEAR(f[1], std::sqrt(k / My) / (2 * std::numbers::pi), 1e-7 * 16);
+        TearDown();
+    }
+    for (const double spinHz : {8.0, 16.0, 32.0}) {
+        SCOPED_TRACE(testing::Message() << "spin " << spinHz << " Hz");
+        SetUp();
+        const double W = 2 * std::numbers::pi * spinHz;
+        const double X = m * e * W * W / std::hypot(k - Mx * W * W, c * W), phi = std::atan2(c * W, k - Mx * W * W);
+        ASSERT_EQ(Read(Jeffcott(k, c, spinHz, "command run = constRK4(3.5 [s], 0.0001 [s]);\n")), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        TimedSensors run;
+        ASSERT_TRUE(run.Run(*store, "run", {"x", "y"})) << Last();
+        const std::vector<double>& times = run.times;
+        ASSERT_GT(times.size(), 30000u);
+        // The steady response over the last second, point by point: its amplitude and its phase behind the spin.
+        SpectrumTable signal(2);
+        double largest = 0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double t = times[i];
+            if (t < 2.5 - 1e-9)
+                continue;
+            const double x = run.values[i][0], y = run.values[i][1];
+            largest = std::max(largest, std::hypot(x, y));
+            ASSERT_NEAR(x, X * std::cos(W * t - phi), 2e-4 * X) << t;
+            ASSERT_NEAR(y,
+                        m * e * W * W / std::hypot(k - My * W * W, c * W) *
+                            std::sin(W * t - std::atan2(c * W, k - My * W * W)),
+                        2e-4 * X)
+                << t;
+            signal.AddRow({t, x});
+        }
+        if (spinHz == 16)
+            EXPECT_NEAR(X, m * e / (2 * 0.05 * Mx), 1e-12);
+        // Its amplitude spectrum: 1024 points over the second, bins of 1 Hz; the spin's bin holds X.
+        SpectrumData spectrum;
+        spectrum.SetSourceTable(signal);
+        spectrum.SetSampleExponent(10);
+        spectrum.SetTimeInterval(2.5, 3.5);
+        spectrum.SetKind(kSpectrumAmplitude);
+        SpectrumTable out;
+        ASSERT_TRUE(spectrum.ComputeBandSpectrum(out, kBandCentrePoints));
+        ASSERT_GT(out.RowCount(), 64);
+        std::int64_t peak = 0;
+        for (std::int64_t r = 0; r < out.RowCount(); ++r)
+            if (out.Cell(1, r) > out.Cell(1, peak))
+                peak = r;
+        EXPECT_NEAR(out.Cell(0, peak), spinHz, 1e-9);
+        EXPECT_NEAR(out.Cell(1, peak), X, 1e-3 * X);
+        for (std::int64_t r = 0; r < out.RowCount(); ++r)
+            if (r != peak)
+                EXPECT_LT(out.Cell(1, r), 1e-3 * X) << out.Cell(0, r);
+        TearDown();
+    }
+}
+
+// The Jeffcott rotor of the case above run up from rest through its critical speed, its spin prescribed as the ramp
+// φ = α·t²/2 (α = 50 rad/s², Ω = α·t reaching √(k/Mx) at 2.01 s): the unbalance drives the carriage with
+// m·e·(Ω²·cos φ + α·sin φ) along x and m·e·(Ω²·sin φ − α·cos φ) along y. By RK4 integration of these two equations
+// (numpy, h = 1e-5 s), the largest |x| is 0.008695203870771714 m at 2.2344 s, where the spin is 1.111 times the
+// critical speed and the amplitude 0.87 of the steady one there (the passage too quick for it to build up), and x and
+// y follow the values listed at the times listed, the response turning with the spin past the resonance.
+TEST_F(FrequencyCommands, AJeffcottRotorRunUpThroughItsCriticalSpeedPeaksPastItBelowTheSteadyAmplitude)
+{
+    const double m = 2, Mx = m + 2e-3, wn = 2 * std::numbers::pi * 16;
+    const double k = Mx * wn * wn, c = 2 * 0.05 * std::sqrt(k * Mx);
+    ASSERT_EQ(Read(JeffcottTurned(k, c, "25 [rad/s2] * #t * #t", "command run = constRK4(3 [s], 0.0001 [s]);\n")), 0)
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    TimedSensors run;
+    ASSERT_TRUE(run.Run(*store, "run", {"x", "y"})) << Last();
+    ASSERT_GT(run.times.size(), 29000u);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < run.times.size(); ++i)
+        if (std::fabs(run.values[i][0]) > std::fabs(run.values[peak][0]))
+            peak = i;
+    const double largest = 0.008695203870771714;
+    EXPECT_NEAR(std::fabs(run.values[peak][0]), largest, 1e-5 * largest);
+    EXPECT_NEAR(run.times[peak], 2.2344, 2e-4);
+    EXPECT_LT(largest, 0.9 * m * 1e-3 / (2 * 0.05 * Mx));
+    const struct {
+        double t, x, y;
+    } samples[] = {
+        {1.0, 0.00031389525770254996, -8.300405963088208e-05},  {1.5, 0.00099898639564495, -0.0006304226261733851},
+        {2.0, -0.00026600632092889056, -0.0055164331955053205}, {2.25, 0.0006230468342031689, -0.008639445235952186},
+        {2.5, -0.0014326407112750883, 0.0004449259285936927},   {2.75, -0.001420747301138377, -0.0017463491463960245},
+        {3.0, -0.0007872582685074902, 0.0014904643059558025}};
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.t);
+        const auto at = std::min_element(run.times.begin(), run.times.end(),
+                                         [&](double a, double b) { return std::fabs(a - s.t) < std::fabs(b - s.t); });
+        ASSERT_NEAR(*at, s.t, 1e-9);
+        const std::vector<double>& v = run.values[static_cast<std::size_t>(at - run.times.begin())];
+        EXPECT_NEAR(v[0], s.x, 1e-5 * largest);
+        EXPECT_NEAR(v[1], s.y, 1e-5 * largest);
+    }
+}
+
+// The Campbell table of the rotor on two bearings of the whirl case above (5 kg, It = 0.1 and Ip = 0.06 kg·m², point
+// springs of 1e4 N/m at z = ±0.2 m, Kt = 800 N·m/rad), from the damped modes at spins from 0 to 300 rad/s: the tilts
+// whirl forward at (Ip·Ω + √((Ip·Ω)² + 4·It·Kt)) / (2·It), rising with the spin, and backward at (−Ip·Ω + √(…)) /
+// (2·It), falling; the centre keeps √(2k/m) at every spin. The spin line (whirl = Ω) meets the backward whirl at the
+// critical speed √(Kt/(It + Ip)) = 70.71 rad/s and the forward one at √(Kt/(It − Ip)) = 141.42 rad/s: there a mode of
+// the table has the spin's own frequency.
+TEST_F(FrequencyCommands, TheCampbellTableOfASpinningRotorMeetsItsSpinLineAtItsCriticalSpeeds)
+{
+    const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, Kt = 2 * k * 0.2 * 0.2;
+    const double backwardCritical = std::sqrt(Kt / (It + Ip)), forwardCritical = std::sqrt(Kt / (It - Ip));
+    for (const double spin : {0.0, 50.0, backwardCritical, 100.0, forwardCritical, 200.0, 300.0}) {
+        SCOPED_TRACE(spin);
+        const std::string text =
+            "body base = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "body base < (O, ez, Ga, Gb);\n"
+            "body rotor = body();\n"
+            "point C = point(0 [m], 0 [m], 0 [m]);\n"
+            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
+            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
+            "MIP mr = massNode(nr, 5 [kg], tr);\n"
+            "body rotor < (C, Ra, Rb, nr, mr);\n"
+            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+            "scalar speed = " +
+            Num(spin) +
+            " [rad/s];\n"
+            "command change = condChange(list(condValue(spin, speed)));\n"
+            "set ground = base;\n"
+            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        SetUp();
+        dmsComNormalModesUser* modes = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
+        const double root = std::sqrt(Ip * spin * Ip * spin + 4 * It * Kt);
+        const double forward = (root + Ip * spin) / (2 * It), backward = (root - Ip * spin) / (2 * It);
+        const double lateral = std::sqrt(2 * k / m);
+        std::vector<double> got = modes->dampedFrequencies;
+        std::sort(got.begin(), got.end());
+        std::vector<double> expected{backward, forward, lateral, lateral, lateral};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i] * 2 * std::numbers::pi, expected[i], 1e-7 * expected[i]) << i;
+        if (spin == backwardCritical || spin == forwardCritical) {
+            const double hz = spin / (2 * std::numbers::pi);
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](double f) { return std::fabs(f - hz) < 1e-7 * hz; }));
+        }
+        TearDown();
+    }
+}
+
+// The conical pendulum of a 1 kg bob (central inertia 1e-4 kg·m² about every axis) on a ball joint, L = 0.5 m below
+// it at α = 30° from the vertical, sent round at μ = √(g / (L·cos α)) = 4.7589 rad/s (its inertia about the pivot less
+// that about its rod, m·L², over m·g·L), and nudged by 1 mm/s outwards across its cone. With the angle θ of its rod
+// from the upward vertical (θ0 = π − α) and its spin about the rod ω3 = μ·cos θ0, the linearised swing of the cone
+// angle about the steady precession has ω² = (I3·ω3/I1 − 2·μ·cos θ0)² + μ²·sin² θ0 (the heavy top's nutation, with
+// I1 = I + m·L² across and I3 = I about the rod), here 8.5778 rad/s, 1.3652 Hz; the nudge changes neither the energy
+// nor the momentum about the vertical to first order, so that the bob goes round at μ on average. Its height swings
+// at the nutation's period and its azimuth turns at μ.
+TEST_F(FrequencyCommands, AConicalPendulumNudgedOffItsConeNutatesAtTheHeavyTopsFrequency)
+{
+    const double g = 9.80665, m = 1, I = 1e-4, L = 0.5, al = 30 * std::numbers::pi / 180;
+    const double mu = std::sqrt(g / (L * std::cos(al))), c0 = -std::cos(al), s0 = std::sin(al);
+    const double I1 = I + m * L * L, I3 = I;
+    const double nutation = std::hypot(I3 * mu * c0 / I1 - 2 * mu * c0, mu * s0);
+    const std::string text =
+        "body base = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "vector out = vector(" +
+        Num(std::cos(al)) + ", 0, " + Num(std::sin(al)) +
+        ");\n"
+        "body base < (O, ex, ey, ez, out);\n"
+        "point P = point(" +
+        Num(L * s0) + " [m], 0 [m], " + Num(-L * std::cos(al)) +
+        " [m]);\n"
+        "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+        "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+        "body bob = body();\n"
+        "body bob < (P, cm, mass);\n"
+        "joint ball = spherical(base, bob, O);\n"
+        "condition round = transVelocity(base, ey, bob, P, " +
+        Num(mu * L * s0) +
+        " [m/s], velComponents = oneComponent:);\n"
+        "condition nudge = transVelocity(base, out, bob, P, 0.001 [m/s], velComponents = "
+        "oneComponent:);\n"
+        "sensor x = bodyDisplacement(base, O, ex, bob, P);\n"
+        "sensor y = bodyDisplacement(base, O, ey, bob, P);\n"
+        "sensor z = bodyDisplacement(base, O, ez, bob, P);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+        "set ground = base;\n"
+        "command run = constRK4(10 [s], 0.001 [s]);\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    TimedSensors run;
+    ASSERT_TRUE(run.Run(*store, "run", {"x", "y", "z"}, true)) << Last();
+    ASSERT_GT(run.times.size(), 9000u);
+    double mean = 0;
+    for (const std::vector<double>& v : run.values)
+        mean += v[2];
+    mean /= static_cast<double>(run.values.size());
+    // The upward crossings of the mean height, interpolated between frames: their spacing is the nutation's period.
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < run.times.size(); ++i) {
+        const double a = run.values[i - 1][2] - mean, b = run.values[i][2] - mean;
+        if (a < 0 && b >= 0)
+            crossings.push_back(run.times[i - 1] + (run.times[i] - run.times[i - 1]) * a / (a - b));
+    }
+    ASSERT_GE(crossings.size(), 10u);
+    const double period = (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+    EXPECT_NEAR(2 * std::numbers::pi / period, nutation, 1e-4 * nutation);
+    // The azimuth, unwrapped, turns at μ on average.
+    double turned = 0, last = std::atan2(run.values[0][1], run.values[0][0]);
+    for (const std::vector<double>& v : run.values) {
+        const double a = std::atan2(v[1], v[0]);
+        turned += std::remainder(a - last, 2 * std::numbers::pi);
+        last = a;
+    }
+    EXPECT_NEAR(turned / (run.times.back() - run.times.front()), mu, 1e-3 * mu);
 }

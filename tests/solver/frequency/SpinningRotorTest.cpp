@@ -60,6 +60,18 @@ struct TransverseDamper : ForceElement {
     }
 };
 
+// A constant moment −T·e_z on B, about the ground's z: a brake on the spin (an accelerating drive for T < 0).
+struct Brake : ForceElement {
+    double torque = 2;
+    bool ComputeForces() override
+    {
+        const Vector3 m{0, 0, -torque};
+        Block(1).Motion().appliedWrench = {{}, m};
+        Block(0).Motion().appliedWrench = {{}, -1.0 * m};
+        return true;
+    }
+};
+
 struct SpinningRotor {
     CalcSettings settings;
     Part groundBody;
@@ -73,10 +85,11 @@ struct SpinningRotor {
 
     TransverseDamper damper;
     BallJoint apart;
+    Brake brake;
 
     // held: on the ball joint; damped: with the transverse damper to the ground; split: also on a second ball joint
-    // whose ground point is 0.5 m along x from the first.
-    explicit SpinningRotor(double spin, bool held = true, bool damped = false, bool split = false)
+    // whose ground point is 0.5 m along x from the first; braked: with the brake on its spin.
+    explicit SpinningRotor(double spin, bool held = true, bool damped = false, bool split = false, bool braked = false)
     {
         groundAtom.ground = 1;
         groundBody.atom = &groundAtom;
@@ -93,6 +106,8 @@ struct SpinningRotor {
             objects.push_back(&damper);
         if (split)
             objects.push_back(&apart);
+        if (braked)
+            objects.push_back(&brake);
         for (VDCBase* o : objects)
             for (int k = 0; k < 2; ++k) {
                 Part& p = k == 0 ? groundBody : static_cast<Part&>(body);
@@ -212,6 +227,37 @@ TEST(SpinningRotor, DampedNutationIsTheSameFreeAndOnABallJoint)
         EXPECT_NEAR(fn[0], natural / (2 * std::numbers::pi), 1e-7 * natural);
         EXPECT_NEAR(zeta[0], decay / natural, 1e-7);
     }
+}
+
+// The sprung rotor spinning at Ω = 50 rad/s about z and braked by a moment T about the ground's z, so that its spin
+// slows at Ω' = −T/Ip. About that state the tilts take It·θ̈x + Ip·Ω·θ̇y + Ip·Ω'·θy + k·θx = 0 and
+// It·θ̈y − Ip·Ω·θ̇x − Ip·Ω'·θx + k·θy = 0 (the brake has no part across the axis, the slowing spin's momentum turns with
+// the axis): a circulatory stiffness Ip·Ω' that damps one whirl and drives the other. The eigenvalues of
+// [0 I; −M⁻¹K −M⁻¹G] (numpy.linalg.eig) with T = 2 N·m: the backward whirl at 1.4580246886413464 Hz with the ratio
+// −0.018447840972861826 (growing), the forward one at 17.37351899783088 Hz with 0.0015484458509664302; a drive of the
+// same size (T = −2 N·m) swaps the signs. The same on the ball joint and free (its centre falling under its weight).
+TEST(SpinningRotor, ASlowingSpinDrivesItsBackwardWhirlAndDampsItsForwardOne)
+{
+    const double backward = 1.4580246886413464, forward = 17.37351899783088;
+    const double zetaBackward = -0.018447840972861826, zetaForward = 0.0015484458509664302;
+    for (const double torque : {2.0, -2.0})
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "T = " << torque << (held ? ", on a ball joint" : ", free"));
+            SpinningRotor r(50, held, false, false, true);
+            ASSERT_TRUE(r.model);
+            r.brake.torque = torque;
+            ASSERT_TRUE(r.model->NaturalModesDamped());
+            std::vector<double> omega, f, fn, zeta;
+            std::vector<ModeShapeRecord> re, im;
+            ASSERT_TRUE(r.model->ExtractResults(omega, f, fn, zeta, re, im));
+            ASSERT_EQ(f.size(), 2u);
+            const std::size_t low = f[0] < f[1] ? 0 : 1, high = 1 - low;
+            const double sign = torque > 0 ? 1 : -1;
+            EXPECT_NEAR(f[low], backward, 1e-7 * forward);
+            EXPECT_NEAR(f[high], forward, 1e-7 * forward);
+            EXPECT_NEAR(zeta[low], sign * zetaBackward, 1e-8);
+            EXPECT_NEAR(zeta[high], sign * zetaForward, 1e-8);
+        }
 }
 
 // The same rotor held by two ball joints at its centre whose ground points are apart: no pose meets both, the
