@@ -208,3 +208,46 @@ TEST_F(BeamChain, FirstBendingFrequenciesApproachEulerBernoulliAsNGrows)
     }
     EXPECT_LT(lastError, 3e-3);
 }
+
+// A hub turned about x from rest at 20 rad/s² (γ = 10 t², past two turns in 1.2 s) spins a 0.01 kg m² body
+// through a 0.5 m beam along the axis. The body lags by the twist φ of J φ'' + k φ = -J a, k = G J_t / L =
+// 269.23 N m/rad: φ = -(J a / k) (1 - cos ω t), ω = √(k / J); with damp = 1e-4 s (c = k · 1e-4) the damped
+// step response. The twist is read from a point of the body 1 m off the axis, along the hub's z: sin φ.
+TEST_F(BeamChain, BodyTurnedThroughTurnsByABeamLagsByItsTorsion)
+{
+    const double k = kG * 2 * kI / 0.5, J = 0.01, a = 20, w = std::sqrt(k / J);
+    for (const double damp : {0.0, 1e-4}) {
+        SCOPED_TRACE(damp);
+        const std::string text = "body hub = body();\nbody base = body();\nbody spun = body();\n" +
+                                 Point("O", 0, 0, 0) +
+                                 "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, ex);\n" +
+                                 Point("Q1", 0, -0.005, -0.005) + Point("Q2", 0, 0.005, -0.005) +
+                                 Point("Q3", 0, 0.005, 0.005) + Point("Q4", 0, -0.005, 0.005) +
+                                 "list SQ = list(Q1, Q2, Q3, Q4, Q1);\nline L = polyLine(SQ);\n" + Point("H", 0, 0, 0) +
+                                 "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                 "node nh = node(H, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], t);\n"
+                                 "body hub < (H, ez, Q1, Q2, Q3, Q4, nh, mh);\n" +
+                                 Point("E", 0.5, 0, 0) + Point("R", 0.5, 1, 0) +
+                                 "node n = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP m = massNode(n, 1 [kg], t);\nbody spun < (E, R, n, m);\n"
+                                 "joint pin = rotational(base, hub, O, ex);\n"
+                                 "function turn(t[s]) = 10 [rad/s2] * #t * #t;\n"
+                                 "motion drive = ideal2(turn, pin.gamma, time);\n"
+                                 "force B = beam(hub, H, spun, E, L, 2.1e11 [N/m2], 0.3" +
+                                 (damp > 0 ? ", damp = 1e-4 [s]);\n" : ");\n") +
+                                 "sensor lag = bodyDisplacement(hub, H, ez, spun, R);\n"
+                                 "sensor g = pin.gamma;\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1.2 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"lag", "g"})) << Messages();
+        ASSERT_EQ(frames.times.size(), 12001u);
+        const double zeta = damp * k / (2 * std::sqrt(k * J)), wd = w * std::sqrt(1 - zeta * zeta);
+        for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+            const double t = frames.times[i], decay = std::exp(-zeta * w * t);
+            const double phi = -(J * a / k) * (1 - decay * (std::cos(wd * t) + zeta * w / wd * std::sin(wd * t)));
+            EXPECT_NEAR(frames.values[i][0], std::sin(phi), 1e-3 * J * a / k) << t;
+        }
+        EXPECT_NEAR(frames.values.back()[1], 14.4, 1e-9);
+        Fresh();
+    }
+}

@@ -191,3 +191,59 @@ TEST_F(RotarySpringRuns, PreloadsAndATabulatedCharacteristicRestWhereTheirLawGiv
         Fresh();
     }
 }
+
+// A block held to the ground by the six-component element at a node N at (0.3, 0.2, 0.1), turned 45 degrees about
+// z (x_N = (1, 1, 0) / √2, y_N = (-1, 1, 0) / √2), the block's point C 0.2 m from the node along x and off the
+// block's centre. The matrix couples x with the turn about y (500 N) and y with the turn about x (-300 N), on the
+// diagonal 1e4, 2e4, 3e4 N/m and 100, 200, 300 N m/rad; Fx0 = 0.05 N and Mz0 = 0.002 N m preload it. Under 0.1 N
+// along the global x at C the block rests where K x = W - W0 in the node's axes: W = (0.1, -0.1, 0) / √2 N, W0 =
+// (0.05, 0, 0, 0, 0, 0.002); its displacement turned back to the global axes, the turn about z -0.002 / 300 rad,
+// and the element's force on the block along x is -0.1 N.
+TEST_F(RotarySpringRuns, SixComponentElementOnATurnedNodeRestsAtTheInverseOfItsMatrix)
+{
+    const std::string text =
+        "body base = body();\n"
+        "body block = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "point PN = point(0.3 [m], 0.2 [m], 0.1 [m]);\n"
+        "vector ex = vector(1, 0, 0);\n"
+        "vector ey = vector(0, 1, 0);\n"
+        "vector ez = vector(0, 0, 1);\n"
+        "vector u = vector(1, 1, 0);\n"
+        "vector v = vector(-1, 1, 0);\n"
+        "node N = nodeXY(PN, u, v);\n"
+        "body base < (O, PN, ex, ey, ez, u, v, N);\n"
+        "point C = point(0.44142135623730951 [m], 0.34142135623730951 [m], 0.1 [m]);\n"
+        "point G = point(0.6 [m], 0.5 [m], 0.1 [m]);\n"
+        "point Rz = point(0.44142135623730951 [m], 0.34142135623730951 [m], 1.1 [m]);\n"
+        "point Ry = point(0.44142135623730951 [m], 1.34142135623730951 [m], 0.1 [m]);\n"
+        "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\n"
+        "body block < (C, G, Rz, Ry, cm, m);\n"
+        "stifness6x6 K = symmetric(1e4 [N/m], 0 [N/m], 0 [N/m], 0 [N], 500 [N], 0 [N], 2e4 [N/m], 0 [N/m], -300 [N], "
+        "0 [N], 0 [N], 3e4 [N/m], 0 [N], 0 [N], 0 [N], 100 [N m], 0 [N m], 0 [N m], 200 [N m], 0 [N m], 300 [N m]);\n"
+        "force E = general(base, N, block, C, K, Fx0 = 0.05 [N], Mz0 = 0.002 [N m]);\n"
+        "scalar P = 0.1 [N];\n"
+        "force F = force(block, C, ex, P, list(), fixing = unlock:);\n"
+        "sensor x = bodyDisplacement(base, O, ex, block, C);\n"
+        "sensor y = bodyDisplacement(base, O, ey, block, C);\n"
+        "sensor z = bodyDisplacement(base, O, ez, block, C);\n"
+        "sensor ryx = bodyDisplacement(base, O, ex, block, Ry);\n"
+        "sensor az = x - ryx;\n"
+        "sensor FE = projectionF(E, block, ex, fixingVector = unlockVector:);\n"
+        "set ground = base;\n";
+    const double s = std::sqrt(0.5);
+    // The node's x and turn about y, its y and turn about x; z and the turn about z alone.
+    const double wx = 0.1 * s - 0.05, wy = -0.1 * s;
+    const double det15 = 1e4 * 200 - 500 * 500, det24 = 2e4 * 100 - 300 * 300;
+    const double nx = 200 * wx / det15, ny = 100 * wy / det24;
+    const Vector3 design{0.3 + 0.2 * s, 0.2 + 0.2 * s, 0.1};
+    const auto v = Statics(text, {"x", "y", "z", "az", "FE"});
+    ASSERT_EQ(v.size(), 5u) << Messages();
+    EXPECT_NEAR(v[0] - design.x, s * nx - s * ny, 1e-4 * std::abs(s * nx - s * ny));
+    EXPECT_NEAR(v[1] - design.y, s * nx + s * ny, 1e-4 * std::abs(s * nx + s * ny));
+    EXPECT_NEAR(v[2] - design.z, 0, 1e-12);
+    EXPECT_NEAR(v[3], -0.002 / 300, 1e-4 * 0.002 / 300);
+    EXPECT_NEAR(v[4], -0.1, 1e-9);
+}
