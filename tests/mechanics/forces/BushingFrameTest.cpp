@@ -1,8 +1,8 @@
 // The bushing at a node away from both bodies' frames and turned against the global axes, its curves preloaded
 // and of a different slope on every axis, with both bodies moved and turned together: its wrench is that of its
 // curves at the displacement and turn seen in its own frame, its damping that of the relative velocities in that
-// frame, and the first body takes the opposite of the second's wrench moved to its own point. Expected values are
-// worked by hand in the comments.
+// frame, and the first body takes the opposite of the second's wrench moved to its own point; the six-component
+// element on the same node damps the same way. Expected values are worked by hand in the comments.
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -135,4 +135,35 @@ TEST(BushingFrame, DampingOfTheRelativeVelocitiesInItsOwnFrame)
     textelement::ExpectVector(e.On(1).moment, {1, -6, 2}, 1e-9, "damped");
     textelement::ExpectVector(e.On(0).force, {49, -3, 4}, 1e-9, "damped");
     textelement::ExpectVector(e.On(0).moment, {-1, 6, -2}, 1e-9, "damped");
+}
+
+// The six-component element on the same node, its point C 0.2 m along the node's x (at (1, 2.2, 0.5)), diagonal
+// stiffness 1e4, 2e4, 3e4 N/m, 100, 200, 300 N m/rad and damp = 0.01 s, both bodies turned by Q, moved by T and
+// moving: turning together at 5 rad/s about z they are not damped; body 2's point faster by (0.1, 0.2, -0.1) m/s
+// and the body by (1, -1, 2) rad/s in the node's axes gives -K 0.01 of them, (-10, -40, 30) N and (-1, 2, -6)
+// N m in the node's axes, (10, 30, -40) N and (1, -6, 2) N m globally on body 2; body 1 takes the opposite force
+// and the moment -((1, -6, 2) + Q (0, 0.2, 0) × (10, 30, -40)) = -((1, -6, 2) + (0, -8, -6)) = (-1, 14, 4) N m.
+TEST(BushingFrame, SixComponentElementDampsTheRelativeVelocitiesInTheNodesFrame)
+{
+    textelement::Element e;
+    ASSERT_EQ(e.Read("body B1 = body();\nbody B2 = body();\n"
+                     "point PN = point(1 [m], 2 [m], 0.5 [m]);\n"
+                     "point C = point(1 [m], 2.2 [m], 0.5 [m]);\n"
+                     "vector u = vector(0, 1, 0);\nvector v = vector(0, 0, 1);\n"
+                     "node N = nodeXY(PN, u, v);\n"
+                     "stifness6x6 K = diagonal(1e4 [N/m], 2e4 [N/m], 3e4 [N/m], 100 [N m], 200 [N m], 300 [N m]);\n"
+                     "force S = general(B1, N, B2, C, K, damp = 0.01 [s]);\n"),
+              0);
+    const Vector3 v{1, 2, 3}, w{0, 0, 5};
+    ASSERT_TRUE(e.Evaluate({{kT, kQ, v, w}, {kT, kQ, v, w}}));
+    for (int i = 0; i < 2; ++i) {
+        textelement::ExpectVector(e.On(i).force, {}, 1e-9, "together");
+        textelement::ExpectVector(e.On(i).moment, {}, 1e-9, "together");
+    }
+    // Body 2's origin: (-0.1, -0.1, 0.2) less (-1, 2, -1) × Q C = (-1, 2, -1) × (-2.2, 1, 0.5) = (2, 2.7, 3.4).
+    ASSERT_TRUE(e.Evaluate({{kT, kQ, v, w}, {kT, kQ, v + Vector3{-2.1, -2.8, -3.2}, w + Vector3{-1, 2, -1}}}));
+    textelement::ExpectVector(e.On(1).force, {10, 30, -40}, 1e-9, "damped");
+    textelement::ExpectVector(e.On(1).moment, {1, -6, 2}, 1e-9, "damped");
+    textelement::ExpectVector(e.On(0).force, {-10, -30, 40}, 1e-9, "damped");
+    textelement::ExpectVector(e.On(0).moment, {-1, 14, 4}, 1e-9, "damped");
 }
