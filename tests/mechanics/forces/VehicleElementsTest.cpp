@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComNormalModes.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
 namespace {
@@ -246,4 +247,24 @@ TEST_F(RotarySpringRuns, SixComponentElementOnATurnedNodeRestsAtTheInverseOfItsM
     EXPECT_NEAR(v[2] - design.z, 0, 1e-12);
     EXPECT_NEAR(v[3], -0.002 / 300, 1e-4 * 0.002 / 300);
     EXPECT_NEAR(v[4], -0.1, 1e-9);
+}
+
+// The two 1 kg wheels vibrate in bounce on their springs alone, ω² = 1e4 / 1, and in roll on the springs and the
+// bar, ω² = 1e4 + 2 k / a² (k / a² = 12217.3 N/m from each wheel's travel against the other's).
+TEST_F(AntiRollBarStatics, BounceAndRollFrequencies)
+{
+    const double E = 2.1e11, G = E / 2.6, d = 0.02, a = 0.3, H = 1;
+    const double J = std::numbers::pi * std::pow(d, 4) / 32, I = J / 2;
+    const double k = 1 / (H / (G * J) + 2 * a / (3 * E * I));
+    ASSERT_EQ(Read(AntiRollBar("command modes = normalModes();\n")), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    std::vector<double> f = modes->undampedFrequencies;
+    std::sort(f.begin(), f.end());
+    store->ReleaseModel();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_NEAR(f[0], std::sqrt(1e4) / (2 * std::numbers::pi), 1e-6 * f[0]);
+    EXPECT_NEAR(f[1], std::sqrt(1e4 + 2 * k / (a * a)) / (2 * std::numbers::pi), 1e-6 * f[1]);
 }
