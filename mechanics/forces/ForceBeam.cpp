@@ -165,10 +165,14 @@ bool dmsForceBeam::Update()
 
 bool dmsForceBeam::Fixation()
 {
+    // The rest offset is read from the ends as the run starts with them, after the blocks have been filled
+    // from the bodies' poses: read before, from bodies moved since the beam was checked, it would load the
+    // beam at the start.
+    const bool fixed = dmsForceElement::Fixation();
     UpdateAttachmentPoints();
     const CoordinateFrame& g1 = Block(0).globalFrame();
     restOffset = g1.axes.transposed() * (Block(1).globalFrame().origin - g1.origin);
-    return dmsForceElement::Fixation();
+    return fixed;
 }
 
 bool dmsForceBeam::EvaluateActiveForces()

@@ -191,3 +191,21 @@ TEST(ForceBeam, TiltedRectangularSectionResistsAlongItsOwnPrincipalAxes)
     ASSERT_TRUE(e.Evaluate({BodyPose{}, Turned(0.01 * a)}));
     ExpectVector(e.On(1).moment, -0.01 * kGs * 4 * big * small / (big + small) * a, 1e-9, "twist");
 }
+
+TEST(ForceBeam, StartsUnloadedWhereverTheBodiesWereTurnedBeforeTheRun)
+{
+    // Body 2 turned by 0.2 rad about z and shifted after the beam was checked, before the run starts: the run
+    // starts with the beam unloaded (before, its rest offset was read from the ends before the blocks were
+    // filled from the moved body, and it started with 2e5 N along its axis).
+    Element e;
+    ASSERT_EQ(e.Read(kBeam + "force S = beam(B1, P1, B2, P2, L, 2.1e11 [N/m2], 0.3);"), 0);
+    auto* beam = dynamic_cast<dmsForceBeam*>(e.element);
+    const BodyPose start{{0.01, 0.02, 0}, {0, 0, 0.2}};
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, start}));
+    ASSERT_TRUE(beam->Fixation());
+    ASSERT_TRUE(e.Evaluate({BodyPose{}, start}));
+    for (int i = 0; i < 2; ++i) {
+        ExpectVector(e.On(i).force, {}, 1e-6, "start pose");
+        ExpectVector(e.On(i).moment, {}, 1e-6, "start pose");
+    }
+}
