@@ -35,10 +35,18 @@ ForceCouplingSet::~ForceCouplingSet()
         std::allocator<ForceCouple>{}.deallocate(couples_, room_);
 }
 
+std::uint64_t ForceCouplingSet::NewGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void ForceCouplingSet::Clear()
 {
     clearedUsed_ = used_;
     clearedMark_ = mark_;
+    clearedGeneration_ = generation_;
+    generation_ = NewGeneration();
     used_ = 0;
     if (++mark_ == 0) {
         // The marks went round: every slot is emptied once.
@@ -65,6 +73,7 @@ bool ForceCouplingSet::Restore(std::size_t count)
     used_ = count;
     mark_ = clearedMark_;
     clearedMark_ = 0;
+    generation_ = clearedGeneration_;
     return true;
 }
 
@@ -147,6 +156,7 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
     if (entry.mark == mark_)
         return couples_[entry.couple];
     entry = {key, static_cast<std::uint32_t>(used_), mark_};
+    generation_ = NewGeneration();
     if (used_ == made_) {
         if (made_ == room_)
             Relocate(std::max<std::size_t>(1, 2 * room_));
@@ -161,6 +171,7 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
 
 void ForceCouplingSet::MakeUnset(std::size_t count, const std::pair<std::int32_t, std::int32_t>* keys)
 {
+    generation_ = NewGeneration();
     if (used_ != 0) {
         for (std::size_t k = 0; k < count; ++k)
             AtUnset(keys[k].first, keys[k].second);
