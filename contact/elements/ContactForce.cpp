@@ -449,7 +449,9 @@ void dmsContactForce::ReleaseFixation()
 void dmsContactForce::StartRun()
 {
     declaredCouples_.clear();
+    declaredOwn_.clear();
     declaredSlots_.clear();
+    declaredPairs_ = 0;
     if (!calculator || !calculator->manifold)
         return;
     RefreshCalculatorBodies();
@@ -946,15 +948,29 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
         const auto count =
             static_cast<std::ptrdiff_t>(std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
+        if (declaredOwn_.size() < static_cast<std::size_t>(count))
+            declaredOwn_.resize(static_cast<std::size_t>(count), 0);
         for (const auto& [blockA, blockB] : listed) {
             const std::ptrdiff_t a = blockA - blocks;
             const std::ptrdiff_t b = blockB - blocks;
             if (a < 0 || b < 0 || a >= count || b >= count || a == b)
                 continue;
+            // The pair's couples (a, a), (a, b), (b, a) and (b, b), each the first time it comes: a block's own couple
+            // noted in a flag per block, and (a, b) with (b, a), which always come together, under one key.
             const auto ua = static_cast<std::uint64_t>(a);
             const auto ub = static_cast<std::uint64_t>(b);
-            for (const std::uint64_t key : {ua << 32 | ua, ua << 32 | ub, ub << 32 | ua, ub << 32 | ub})
-                DeclareCouple(key);
+            if (!declaredOwn_[static_cast<std::size_t>(a)]) {
+                declaredOwn_[static_cast<std::size_t>(a)] = 1;
+                declaredCouples_.push_back(ua << 32 | ua);
+            }
+            if (DeclarePair(std::min(ua, ub) << 32 | std::max(ua, ub))) {
+                declaredCouples_.push_back(ua << 32 | ub);
+                declaredCouples_.push_back(ub << 32 | ua);
+            }
+            if (!declaredOwn_[static_cast<std::size_t>(b)]) {
+                declaredOwn_[static_cast<std::size_t>(b)] = 1;
+                declaredCouples_.push_back(ub << 32 | ub);
+            }
         }
     }
     couples.reserve(declaredCouples_.size());
@@ -962,17 +978,20 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
         couples.emplace_back(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key & 0xffffffffu));
 }
 
-void dmsContactForce::DeclareCouple(std::uint64_t key)
+bool dmsContactForce::DeclarePair(std::uint64_t key)
 {
     // Fibonacci hashing of the key into the table's slots, linear probing.
     const auto slotOf = [this](std::uint64_t k) {
         const auto bits = static_cast<unsigned>(std::countr_zero(declaredSlots_.size()));
         return static_cast<std::size_t>((k * 0x9e3779b97f4a7c15ull) >> (64 - bits));
     };
-    if (2 * (declaredCouples_.size() + 1) > declaredSlots_.size()) {
+    if (2 * (declaredPairs_ + 1) > declaredSlots_.size()) {
         declaredSlots_.assign(std::max<std::size_t>(1024, 4 * declaredSlots_.size()), kNoCouple);
         const std::size_t mask = declaredSlots_.size() - 1;
+        // The pairs declared so far: their couples (row, column) with the row before the column.
         for (const std::uint64_t k : declaredCouples_) {
+            if ((k >> 32) >= (k & 0xffffffffu))
+                continue;
             std::size_t slot = slotOf(k);
             while (declaredSlots_[slot] != kNoCouple)
                 slot = (slot + 1) & mask;
@@ -982,11 +1001,11 @@ void dmsContactForce::DeclareCouple(std::uint64_t key)
     const std::size_t mask = declaredSlots_.size() - 1;
     for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
         if (declaredSlots_[slot] == key)
-            return;
+            return false;
         if (declaredSlots_[slot] == kNoCouple) {
             declaredSlots_[slot] = key;
-            declaredCouples_.push_back(key);
-            return;
+            ++declaredPairs_;
+            return true;
         }
     }
 }
