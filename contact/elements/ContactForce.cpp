@@ -742,6 +742,11 @@ void AddPointCoupling(double* position, double* velocity, const Terms& terms, in
 // A 6 x 6 derivative's values, or none.
 double* Values6(DenseMatrix* m) { return m && m->rows() == 6 && m->cols() == 6 ? m->data() : nullptr; }
 
+// A block's atom as BlocksOnDistinctAtoms notes it where it has no index: none (or the ground's), or one not
+// numbered.
+constexpr std::int32_t kNoAtom = -1;
+constexpr std::int32_t kUnnumbered = -2;
+
 }  // namespace
 
 bool dmsContactForce::ComputeForceCouples()
@@ -813,22 +818,39 @@ bool dmsContactForce::BlocksOnDistinctAtoms()
 {
     const auto blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
     // Each block's atom (kNoAtom for none or the ground's, kUnnumbered for one without its index) read on the team as
-    // the bodies' loops share the blocks, where their parts' data lies; then every atom's blocks counted here.
-    constexpr std::int32_t kNoAtom = -1;
-    constexpr std::int32_t kUnnumbered = -2;
+    // the bodies' loops share the blocks, where their parts' data lies, and compared there with the one the last
+    // call noted; only where one changed (or the count) are every atom's blocks counted here, else the last answer
+    // stands: the calling thread would fetch every block's atom from the processor that wrote it.
+    std::atomic<bool> changed{!blockAtomsJudged_ || blockAtoms_.size() != blocks};
     blockAtoms_.resize(blocks);
     ct::ForEachChunk(
         blocks, ct::BodyLoopThreads(blocks, 32), nullptr,
-        [this](std::size_t begin, std::size_t end) {
+        [this, &changed](std::size_t begin, std::size_t end) {
+            bool moved = false;
             for (std::size_t b = begin; b < end; ++b) {
                 const Part* part = Block(static_cast<int>(b)).part;
                 const Atom* atom = part != nullptr ? part->atom : nullptr;
-                blockAtoms_[b] = atom == nullptr || atom->ground ? kNoAtom
-                                 : atom->atomIndex < 0           ? kUnnumbered
-                                                                 : atom->atomIndex;
+                const std::int32_t a = atom == nullptr || atom->ground ? kNoAtom
+                                       : atom->atomIndex < 0           ? kUnnumbered
+                                                                       : atom->atomIndex;
+                if (blockAtoms_[b] != a) {
+                    blockAtoms_[b] = a;
+                    moved = true;
+                }
             }
+            if (moved)
+                changed.store(true, std::memory_order_relaxed);
         },
         32);
+    if (!changed.load(std::memory_order_relaxed))
+        return blocksOnDistinctAtoms_;
+    blockAtomsJudged_ = true;
+    blocksOnDistinctAtoms_ = AtomsTakenOnce();
+    return blocksOnDistinctAtoms_;
+}
+
+bool dmsContactForce::AtomsTakenOnce()
+{
     std::vector<std::uint8_t>& taken = atomsTaken_;
     taken.clear();
     for (const std::int32_t a : blockAtoms_) {

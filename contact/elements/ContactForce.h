@@ -243,8 +243,14 @@ private:
     // Whether no two blocks of the element move with the same atom (the ground's aside): each couple then adds into
     // a block of the Newton matrix of its own, and the order of the couples changes no sum.
     bool BlocksOnDistinctAtoms();
-    std::vector<std::int32_t> blockAtoms_;  // its scratch: per block, its atom's index
-    std::vector<std::uint8_t> atomsTaken_;  // and per atom, whether a block moves with it
+    // Per block, its atom's index as the last call found it, and that call's answer (once there was one).
+    std::vector<std::int32_t> blockAtoms_;
+    bool blockAtomsJudged_ = false;
+    bool blocksOnDistinctAtoms_ = false;
+    // Whether no atom of blockAtoms_ is taken twice (and every one has its index); atomsTaken_ is its scratch, per
+    // atom whether a block moves with it.
+    bool AtomsTakenOnce();
+    std::vector<std::uint8_t> atomsTaken_;
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
     // The couples of the `count` linearised points into the set (cleared), from the points' blocks as
