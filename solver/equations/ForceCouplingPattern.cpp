@@ -262,29 +262,41 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
     // The couples in use are those of the pattern's blocks, the declared ones at most.
     ForceCouples().Expect(declared.size());
     // The blocks' own derivatives are not used by couple: those held are dropped, and a block that holds none is
-    // left without them rather than made a set only to empty it (a thousand on a pile's first pattern).
-    for (VDCBodyBlock& block : blocks_) {
-        const VDCBlockDerivatives& held = std::as_const(block).Derivatives();
-        if (held.positionDerivatives.empty() && held.velocityDerivatives.empty() && held.posePartDerivatives.empty() &&
-            held.velocityPartDerivatives.empty() && held.assembledPositionBlocks.empty() &&
-            held.positionEntries.empty() && held.assembledVelocityBlocks.empty() && held.velocityEntries.empty())
-            continue;
-        VDCBlockDerivatives& d = block.Derivatives();
-        d.positionDerivatives.clear();
-        d.velocityDerivatives.clear();
-        d.posePartDerivatives.clear();
-        d.velocityPartDerivatives.clear();
-        d.assembledPositionBlocks.clear();
-        d.positionEntries.clear();
-        d.assembledVelocityBlocks.clear();
-        d.velocityEntries.clear();
-    }
-    // Each block's atom looked up once (-1 on the ground), not once for every couple it takes part in.
+    // left without them rather than made a set only to empty it (a thousand on a pile's first pattern). Each
+    // block's atom is looked up once (-1 on the ground), not once for every couple it takes part in. Both on the
+    // team, each block on one thread: the blocks' parts and atoms lie mostly in the caches of the threads that
+    // evaluated them.
     std::vector<int> atomOf(static_cast<std::size_t>(std::max(bodyCount_, 0)));
-    for (std::size_t b = 0; b < atomOf.size(); ++b) {
-        const Part* part = Block(static_cast<int>(b)).part;
-        atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
-    }
+    const std::size_t blocks = std::max(blocks_.size(), atomOf.size());
+    Mekvora::ForEachChunk(
+        blocks,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) {
+                if (b < atomOf.size()) {
+                    const Part* part = Block(static_cast<int>(b)).part;
+                    atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
+                }
+                if (b >= blocks_.size())
+                    continue;
+                VDCBodyBlock& block = blocks_[b];
+                const VDCBlockDerivatives& held = std::as_const(block).Derivatives();
+                if (held.positionDerivatives.empty() && held.velocityDerivatives.empty() &&
+                    held.posePartDerivatives.empty() && held.velocityPartDerivatives.empty() &&
+                    held.assembledPositionBlocks.empty() && held.positionEntries.empty() &&
+                    held.assembledVelocityBlocks.empty() && held.velocityEntries.empty())
+                    continue;
+                VDCBlockDerivatives& d = block.Derivatives();
+                d.positionDerivatives.clear();
+                d.velocityDerivatives.clear();
+                d.posePartDerivatives.clear();
+                d.velocityPartDerivatives.clear();
+                d.assembledPositionBlocks.clear();
+                d.positionEntries.clear();
+                d.assembledVelocityBlocks.clear();
+                d.velocityEntries.clear();
+            }
+        },
+        32);
     coupledAtoms_.reserve(declared.size());
     for (const auto& [row, column] : declared) {
         if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
