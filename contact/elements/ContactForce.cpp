@@ -449,7 +449,9 @@ void dmsContactForce::ReleaseFixation()
 void dmsContactForce::StartRun()
 {
     declaredCouples_.clear();
+    declaredOwn_.clear();
     declaredSlots_.clear();
+    declaredPairs_ = 0;
     if (!calculator || !calculator->manifold)
         return;
     RefreshCalculatorBodies();
@@ -740,6 +742,11 @@ void AddPointCoupling(double* position, double* velocity, const Terms& terms, in
 // A 6 x 6 derivative's values, or none.
 double* Values6(DenseMatrix* m) { return m && m->rows() == 6 && m->cols() == 6 ? m->data() : nullptr; }
 
+// A block's atom as BlocksOnDistinctAtoms notes it where it has no index: none (or the ground's), or one not
+// numbered.
+constexpr std::int32_t kNoAtom = -1;
+constexpr std::int32_t kUnnumbered = -2;
+
 }  // namespace
 
 bool dmsContactForce::ComputeForceCouples()
@@ -811,22 +818,39 @@ bool dmsContactForce::BlocksOnDistinctAtoms()
 {
     const auto blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
     // Each block's atom (kNoAtom for none or the ground's, kUnnumbered for one without its index) read on the team as
-    // the bodies' loops share the blocks, where their parts' data lies; then every atom's blocks counted here.
-    constexpr std::int32_t kNoAtom = -1;
-    constexpr std::int32_t kUnnumbered = -2;
+    // the bodies' loops share the blocks, where their parts' data lies, and compared there with the one the last
+    // call noted; only where one changed (or the count) are every atom's blocks counted here, else the last answer
+    // stands: the calling thread would fetch every block's atom from the processor that wrote it.
+    std::atomic<bool> changed{!blockAtomsJudged_ || blockAtoms_.size() != blocks};
     blockAtoms_.resize(blocks);
     ct::ForEachChunk(
         blocks, ct::BodyLoopThreads(blocks, 32), nullptr,
-        [this](std::size_t begin, std::size_t end) {
+        [this, &changed](std::size_t begin, std::size_t end) {
+            bool moved = false;
             for (std::size_t b = begin; b < end; ++b) {
                 const Part* part = Block(static_cast<int>(b)).part;
                 const Atom* atom = part != nullptr ? part->atom : nullptr;
-                blockAtoms_[b] = atom == nullptr || atom->ground ? kNoAtom
-                                 : atom->atomIndex < 0           ? kUnnumbered
-                                                                 : atom->atomIndex;
+                const std::int32_t a = atom == nullptr || atom->ground ? kNoAtom
+                                       : atom->atomIndex < 0           ? kUnnumbered
+                                                                       : atom->atomIndex;
+                if (blockAtoms_[b] != a) {
+                    blockAtoms_[b] = a;
+                    moved = true;
+                }
             }
+            if (moved)
+                changed.store(true, std::memory_order_relaxed);
         },
         32);
+    if (!changed.load(std::memory_order_relaxed))
+        return blocksOnDistinctAtoms_;
+    blockAtomsJudged_ = true;
+    blocksOnDistinctAtoms_ = AtomsTakenOnce();
+    return blocksOnDistinctAtoms_;
+}
+
+bool dmsContactForce::AtomsTakenOnce()
+{
     std::vector<std::uint8_t>& taken = atomsTaken_;
     taken.clear();
     for (const std::int32_t a : blockAtoms_) {
@@ -946,15 +970,29 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
         const auto count =
             static_cast<std::ptrdiff_t>(std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
+        if (declaredOwn_.size() < static_cast<std::size_t>(count))
+            declaredOwn_.resize(static_cast<std::size_t>(count), 0);
         for (const auto& [blockA, blockB] : listed) {
             const std::ptrdiff_t a = blockA - blocks;
             const std::ptrdiff_t b = blockB - blocks;
             if (a < 0 || b < 0 || a >= count || b >= count || a == b)
                 continue;
+            // The pair's couples (a, a), (a, b), (b, a) and (b, b), each the first time it comes: a block's own couple
+            // noted in a flag per block, and (a, b) with (b, a), which always come together, under one key.
             const auto ua = static_cast<std::uint64_t>(a);
             const auto ub = static_cast<std::uint64_t>(b);
-            for (const std::uint64_t key : {ua << 32 | ua, ua << 32 | ub, ub << 32 | ua, ub << 32 | ub})
-                DeclareCouple(key);
+            if (!declaredOwn_[static_cast<std::size_t>(a)]) {
+                declaredOwn_[static_cast<std::size_t>(a)] = 1;
+                declaredCouples_.push_back(ua << 32 | ua);
+            }
+            if (DeclarePair(std::min(ua, ub) << 32 | std::max(ua, ub))) {
+                declaredCouples_.push_back(ua << 32 | ub);
+                declaredCouples_.push_back(ub << 32 | ua);
+            }
+            if (!declaredOwn_[static_cast<std::size_t>(b)]) {
+                declaredOwn_[static_cast<std::size_t>(b)] = 1;
+                declaredCouples_.push_back(ub << 32 | ub);
+            }
         }
     }
     couples.reserve(declaredCouples_.size());
@@ -962,17 +1000,20 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
         couples.emplace_back(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key & 0xffffffffu));
 }
 
-void dmsContactForce::DeclareCouple(std::uint64_t key)
+bool dmsContactForce::DeclarePair(std::uint64_t key)
 {
     // Fibonacci hashing of the key into the table's slots, linear probing.
     const auto slotOf = [this](std::uint64_t k) {
         const auto bits = static_cast<unsigned>(std::countr_zero(declaredSlots_.size()));
         return static_cast<std::size_t>((k * 0x9e3779b97f4a7c15ull) >> (64 - bits));
     };
-    if (2 * (declaredCouples_.size() + 1) > declaredSlots_.size()) {
+    if (2 * (declaredPairs_ + 1) > declaredSlots_.size()) {
         declaredSlots_.assign(std::max<std::size_t>(1024, 4 * declaredSlots_.size()), kNoCouple);
         const std::size_t mask = declaredSlots_.size() - 1;
+        // The pairs declared so far: their couples (row, column) with the row before the column.
         for (const std::uint64_t k : declaredCouples_) {
+            if ((k >> 32) >= (k & 0xffffffffu))
+                continue;
             std::size_t slot = slotOf(k);
             while (declaredSlots_[slot] != kNoCouple)
                 slot = (slot + 1) & mask;
@@ -982,11 +1023,11 @@ void dmsContactForce::DeclareCouple(std::uint64_t key)
     const std::size_t mask = declaredSlots_.size() - 1;
     for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
         if (declaredSlots_[slot] == key)
-            return;
+            return false;
         if (declaredSlots_[slot] == kNoCouple) {
             declaredSlots_[slot] = key;
-            declaredCouples_.push_back(key);
-            return;
+            ++declaredPairs_;
+            return true;
         }
     }
 }

@@ -243,8 +243,14 @@ private:
     // Whether no two blocks of the element move with the same atom (the ground's aside): each couple then adds into
     // a block of the Newton matrix of its own, and the order of the couples changes no sum.
     bool BlocksOnDistinctAtoms();
-    std::vector<std::int32_t> blockAtoms_;  // its scratch: per block, its atom's index
-    std::vector<std::uint8_t> atomsTaken_;  // and per atom, whether a block moves with it
+    // Per block, its atom's index as the last call found it, and that call's answer (once there was one).
+    std::vector<std::int32_t> blockAtoms_;
+    bool blockAtomsJudged_ = false;
+    bool blocksOnDistinctAtoms_ = false;
+    // Whether no atom of blockAtoms_ is taken twice (and every one has its index); atomsTaken_ is its scratch, per
+    // atom whether a block moves with it.
+    bool AtomsTakenOnce();
+    std::vector<std::uint8_t> atomsTaken_;
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
     // The couples of the `count` linearised points into the set (cleared), from the points' blocks as
@@ -253,15 +259,19 @@ private:
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count, const Mekvora::Contact::PartedShares* shares);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
-    // The couples declared since the run started ((row block) << 32 | column block), in the order first declared,
-    // and an open-addressing table of them for the look-ups (kNoCouple where a slot is free; its size a power of
-    // two at least twice the couples'): a pattern made again declares thousands at once, most of them several
-    // times over, and the nodes of a hash set cost the calling thread a fetch at every one.
+    // The couples declared since the run started ((row block) << 32 | column block), in the order first declared.
+    // For the look-ups, per block whether its own couple (b, b) is declared, and an open-addressing table of the
+    // pairs of distinct blocks declared, each under the key of its couple whose row is the lower block (kNoCouple
+    // where a slot is free; its size a power of two at least twice the pairs'): a pattern made again declares
+    // thousands at once, most of them several times over (a block's own couple once for every pair it is in), and
+    // the nodes of a hash set cost the calling thread a fetch at every one.
     static constexpr std::uint64_t kNoCouple = ~std::uint64_t{0};
     std::vector<std::uint64_t> declaredCouples_;
+    std::vector<std::uint8_t> declaredOwn_;
     std::vector<std::uint64_t> declaredSlots_;
-    // Notes the couple as declared (once).
-    void DeclareCouple(std::uint64_t key);
+    std::size_t declaredPairs_ = 0;
+    // Notes the pair of blocks (its key) as declared; true the first time.
+    bool DeclarePair(std::uint64_t key);
     // NearBlockPairs' answer (storage kept).
     std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
         nearBlockPairs_;

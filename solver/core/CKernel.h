@@ -269,6 +269,16 @@ private:
     // Each atom's piece (while there are pieces), and the couples and blocks of an object listed by piece.
     std::vector<int> parkPieceOf_;
     std::vector<std::uint32_t> pieceCoupleStarts_, pieceCouples_, pieceBodyStarts_, pieceBodies_, pieceFill_;
+    // What those lists were made for: the pieces (parkPiecesMade_ counts the times they were made), the object, and
+    // its couples' generation. While all stay, the lists stand as they are (the corrector's derivatives refreshed
+    // with the same couples, most steps once the contacts have settled).
+    std::uint64_t parkPiecesMade_ = 0;
+    struct PieceListsFor {
+        const VDCBase* object = nullptr;
+        std::uint64_t pieces = 0;
+        std::uint64_t couples = 0;
+    };
+    PieceListsFor pieceCouplesFor_, pieceBodiesFor_;
     // The force object's couples and their rigid atoms' pose terms added to P_ and V_ piece by piece; with
     // zeroFirst each piece first sets its blocks of both to zero.
     void AddCouplesByPiece(VDCBase& object, bool zeroFirst = false);

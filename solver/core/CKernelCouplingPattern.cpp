@@ -148,19 +148,29 @@ void CKernel::AddCouplesByPiece(VDCBase& object, bool zeroFirst)
     // What AddForceJacobianToSystem and AddRigidPoseTermsByCouple add, piece by piece on the team: a block of
     // P_ or V_ lies in one piece, and each piece adds its couples, then its blocks' lever terms, then its
     // couples' swing terms, each in their order, so every block takes its terms in the order of one pass.
+    // The lists by piece are made again only where the pieces, the object or its couples changed since they were
+    // made (a block's atom and piece stay while the pieces do).
     const ForceCouplingSet& set = object.ForceCouples();
     const std::size_t pieces = parkPieces_.size();
-    Mekvora::ListByBucket(
-        set.Count(), pieces,
-        [&](std::size_t k) {
-            const int row = PieceOf(object.Block(set[k].row), parkPieceOf_);
-            return row >= 0 && PieceOf(object.Block(set[k].column), parkPieceOf_) >= 0 ? row : -1;
-        },
-        pieceCoupleStarts_, pieceCouples_, pieceFill_);
-    Mekvora::ListByBucket(
-        static_cast<std::size_t>(object.BodyCount()), pieces,
-        [&](std::size_t i) { return PieceOf(object.Block(static_cast<int>(i)), parkPieceOf_); }, pieceBodyStarts_,
-        pieceBodies_, pieceFill_);
+    const PieceListsFor couplesNow{&object, parkPiecesMade_, set.Generation()};
+    if (pieceCouplesFor_.object != couplesNow.object || pieceCouplesFor_.pieces != couplesNow.pieces ||
+        pieceCouplesFor_.couples != couplesNow.couples) {
+        Mekvora::ListByBucket(
+            set.Count(), pieces,
+            [&](std::size_t k) {
+                const int row = PieceOf(object.Block(set[k].row), parkPieceOf_);
+                return row >= 0 && PieceOf(object.Block(set[k].column), parkPieceOf_) >= 0 ? row : -1;
+            },
+            pieceCoupleStarts_, pieceCouples_, pieceFill_);
+        pieceCouplesFor_ = couplesNow;
+    }
+    if (pieceBodiesFor_.object != &object || pieceBodiesFor_.pieces != parkPiecesMade_) {
+        Mekvora::ListByBucket(
+            static_cast<std::size_t>(object.BodyCount()), pieces,
+            [&](std::size_t i) { return PieceOf(object.Block(static_cast<int>(i)), parkPieceOf_); }, pieceBodyStarts_,
+            pieceBodies_, pieceFill_);
+        pieceBodiesFor_ = {&object, parkPiecesMade_, 0};
+    }
     // Only rigid atoms: a couple is listed unless one of its blocks is on the ground, where it adds nothing.
     std::atomic<bool> allWhole{true};
     Mekvora::ForEachChunk(

@@ -306,22 +306,34 @@ void CKernel::AddReactionLeverTerms()
 
 bool CKernel::InitPark()
 {
-    for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
-        m->Clear();
     parkPieces_.clear();
     parkPieceOf_.clear();
+    ++parkPiecesMade_;
+    // The four matrices start alike: a block row and column per atom and its diagonal block, made in the atoms'
+    // order (the same indexes and offsets in each). Each is made on a thread of its own, where the team takes the
+    // atoms' loops: a pile's thousand atoms cost the calling thread some tens of microseconds a matrix.
+    std::vector<int> sizes(atoms_.size());
     int total = 0;
     for (std::size_t i = 0; i < atoms_.size(); ++i) {
-        const int size = atoms_[i]->VelocitySize();
-        total += size;
-        for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_}) {
-            m->AddBlockRow(size);
-            m->AddBlockColumn(size);
-        }
-        J_.AddBlock(static_cast<int>(i), static_cast<int>(i));
+        sizes[i] = atoms_[i]->VelocitySize();
+        total += sizes[i];
     }
-    for (BlockSparseMatrix* m : {&P_, &V_, &M_})
-        m->AddStructure(J_);
+    BlockSparseMatrix* const started[] = {&J_, &P_, &V_, &M_};
+    Mekvora::ForEachChunk(
+        std::size(started), std::min(4, Mekvora::TeamLoopThreadCount(atoms_.size())), nullptr,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                BlockSparseMatrix& m = *started[k];
+                m.Clear();
+                for (const int size : sizes) {
+                    m.AddBlockRow(size);
+                    m.AddBlockColumn(size);
+                }
+                for (std::size_t i = 0; i < sizes.size(); ++i)
+                    m.AddBlock(static_cast<int>(i), static_cast<int>(i));
+            }
+        },
+        1);
     for (std::size_t i = 0; i < atoms_.size(); ++i)
         atoms_[i]->blockIndex = static_cast<std::uint32_t>(M_.FindBlock(static_cast<int>(i), static_cast<int>(i)));
     // An element that gives no derivatives of its own takes them by differences of its forces over its
@@ -479,6 +491,7 @@ bool CKernel::SplitParkMatrix()
 {
     parkPieces_.clear();
     parkPieceOf_.clear();
+    ++parkPiecesMade_;
     const int n = static_cast<int>(atoms_.size());
     if (n < 2)
         return false;

@@ -35,10 +35,18 @@ ForceCouplingSet::~ForceCouplingSet()
         std::allocator<ForceCouple>{}.deallocate(couples_, room_);
 }
 
+std::uint64_t ForceCouplingSet::NewGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void ForceCouplingSet::Clear()
 {
     clearedUsed_ = used_;
     clearedMark_ = mark_;
+    clearedGeneration_ = generation_;
+    generation_ = NewGeneration();
     used_ = 0;
     if (++mark_ == 0) {
         // The marks went round: every slot is emptied once.
@@ -65,6 +73,7 @@ bool ForceCouplingSet::Restore(std::size_t count)
     used_ = count;
     mark_ = clearedMark_;
     clearedMark_ = 0;
+    generation_ = clearedGeneration_;
     return true;
 }
 
@@ -147,6 +156,7 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
     if (entry.mark == mark_)
         return couples_[entry.couple];
     entry = {key, static_cast<std::uint32_t>(used_), mark_};
+    generation_ = NewGeneration();
     if (used_ == made_) {
         if (made_ == room_)
             Relocate(std::max<std::size_t>(1, 2 * room_));
@@ -161,6 +171,7 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
 
 void ForceCouplingSet::MakeUnset(std::size_t count, const std::pair<std::int32_t, std::int32_t>* keys)
 {
+    generation_ = NewGeneration();
     if (used_ != 0) {
         for (std::size_t k = 0; k < count; ++k)
             AtUnset(keys[k].first, keys[k].second);
@@ -251,29 +262,41 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
     // The couples in use are those of the pattern's blocks, the declared ones at most.
     ForceCouples().Expect(declared.size());
     // The blocks' own derivatives are not used by couple: those held are dropped, and a block that holds none is
-    // left without them rather than made a set only to empty it (a thousand on a pile's first pattern).
-    for (VDCBodyBlock& block : blocks_) {
-        const VDCBlockDerivatives& held = std::as_const(block).Derivatives();
-        if (held.positionDerivatives.empty() && held.velocityDerivatives.empty() && held.posePartDerivatives.empty() &&
-            held.velocityPartDerivatives.empty() && held.assembledPositionBlocks.empty() &&
-            held.positionEntries.empty() && held.assembledVelocityBlocks.empty() && held.velocityEntries.empty())
-            continue;
-        VDCBlockDerivatives& d = block.Derivatives();
-        d.positionDerivatives.clear();
-        d.velocityDerivatives.clear();
-        d.posePartDerivatives.clear();
-        d.velocityPartDerivatives.clear();
-        d.assembledPositionBlocks.clear();
-        d.positionEntries.clear();
-        d.assembledVelocityBlocks.clear();
-        d.velocityEntries.clear();
-    }
-    // Each block's atom looked up once (-1 on the ground), not once for every couple it takes part in.
+    // left without them rather than made a set only to empty it (a thousand on a pile's first pattern). Each
+    // block's atom is looked up once (-1 on the ground), not once for every couple it takes part in. Both on the
+    // team, each block on one thread: the blocks' parts and atoms lie mostly in the caches of the threads that
+    // evaluated them.
     std::vector<int> atomOf(static_cast<std::size_t>(std::max(bodyCount_, 0)));
-    for (std::size_t b = 0; b < atomOf.size(); ++b) {
-        const Part* part = Block(static_cast<int>(b)).part;
-        atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
-    }
+    const std::size_t blocks = std::max(blocks_.size(), atomOf.size());
+    Mekvora::ForEachChunk(
+        blocks,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) {
+                if (b < atomOf.size()) {
+                    const Part* part = Block(static_cast<int>(b)).part;
+                    atomOf[b] = OnGround(part) ? -1 : part->atom->atomIndex;
+                }
+                if (b >= blocks_.size())
+                    continue;
+                VDCBodyBlock& block = blocks_[b];
+                const VDCBlockDerivatives& held = std::as_const(block).Derivatives();
+                if (held.positionDerivatives.empty() && held.velocityDerivatives.empty() &&
+                    held.posePartDerivatives.empty() && held.velocityPartDerivatives.empty() &&
+                    held.assembledPositionBlocks.empty() && held.positionEntries.empty() &&
+                    held.assembledVelocityBlocks.empty() && held.velocityEntries.empty())
+                    continue;
+                VDCBlockDerivatives& d = block.Derivatives();
+                d.positionDerivatives.clear();
+                d.velocityDerivatives.clear();
+                d.posePartDerivatives.clear();
+                d.velocityPartDerivatives.clear();
+                d.assembledPositionBlocks.clear();
+                d.positionEntries.clear();
+                d.assembledVelocityBlocks.clear();
+                d.velocityEntries.clear();
+            }
+        },
+        32);
     coupledAtoms_.reserve(declared.size());
     for (const auto& [row, column] : declared) {
         if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)

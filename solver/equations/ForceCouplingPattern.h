@@ -52,6 +52,10 @@ public:
     // rather than growing again, moving the couples and emptying a larger table, as their count rises.
     void Expect(std::size_t count) { expected_ = count; }
     std::size_t Count() const { return used_; }
+    // A number that stands for the couples in use, their count and each one's row and column: it changes whenever
+    // they may have changed (a Clear, a couple made) and comes back with the couples a Restore takes back. No two
+    // sets share one, so that lists made from a set's couples are known to hold for it while the number stays.
+    std::uint64_t Generation() const { return generation_; }
     ForceCouple& operator[](std::size_t k) { return couples_[k]; }
     const ForceCouple& operator[](std::size_t k) const { return couples_[k]; }
 
@@ -108,4 +112,8 @@ private:
     std::size_t clearedUsed_ = 0;
     std::uint32_t clearedMark_ = 0;
     int shift_ = 64;  // 64 - log2 of the table's size
+    // Generation(), and the one the couples the last Clear dropped had.
+    std::uint64_t generation_ = NewGeneration();
+    std::uint64_t clearedGeneration_ = 0;
+    static std::uint64_t NewGeneration();
 };

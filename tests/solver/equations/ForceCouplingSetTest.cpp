@@ -1,7 +1,7 @@
 // The set of force couples: a Clear taken back by Restore gives the couples of before in their order, with their
 // blocks and their look-ups; a Restore that could give anything else is refused and changes nothing; a Reset set
-// starts over; couples made at once stand as those made one by one. The couples' blocks in the atoms' coordinates
-// against the shifts' closed form.
+// starts over; couples made at once stand as those made one by one; the generation follows the couples. The couples'
+// blocks in the atoms' coordinates against the shifts' closed form.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -205,6 +205,50 @@ TEST(ForceCouplingSet, GrownStorageKeepsTheCouplesAndTheirBlocks)
         EXPECT_EQ(set[1].position(2, 3), 1.5);
         ASSERT_EQ(set.Count(), many.size());
     }
+}
+
+// The generation stands for the couples in use: every step that may change them gives a number not seen before, a
+// look-up of couples already made keeps it, and a Restore gives back the one of the couples it takes back. Lists
+// made from a set's couples are kept while it stays.
+TEST(ForceCouplingSet, GenerationChangesWithTheCouplesAndComesBackWithRestore)
+{
+    ForceCouplingSet set;
+    std::vector<std::uint64_t> seen{set.Generation()};
+    const auto expectNew = [&](const char* step) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), set.Generation()), 0) << step;
+        seen.push_back(set.Generation());
+    };
+    Fill(set);
+    expectNew("couples made one by one");
+    const std::uint64_t filled = set.Generation();
+    // Look-ups of couples made leave it.
+    for (const auto& [row, column] : kMade) {
+        set.At(row, column);
+        set.AtUnset(row, column);
+    }
+    EXPECT_EQ(set.Generation(), filled);
+    set.Clear();
+    expectNew("clear");
+    ASSERT_TRUE(set.Restore(kMade.size()));
+    EXPECT_EQ(set.Generation(), filled);
+    set.AtUnset(9, 9);
+    expectNew("a couple made behind the others");
+    set.Clear();
+    expectNew("clear");
+    EXPECT_FALSE(set.Restore(kMade.size()));
+    const std::uint64_t refused = set.Generation();
+    EXPECT_EQ(refused, seen.back());
+    set.MakeUnset(kMade.size(), kMade.data());
+    expectNew("couples made at once");
+    const std::vector<std::pair<std::int32_t, std::int32_t>> more = {{5, 5}};
+    set.MakeUnset(more.size(), more.data());
+    expectNew("couples made at once behind the others");
+    set.Reset();
+    expectNew("reset");
+    // Another set holding the same couples has a generation of its own.
+    ForceCouplingSet other;
+    Fill(other);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), other.Generation()), 0);
 }
 
 }  // namespace
