@@ -32,7 +32,7 @@ struct SceneFrames : RunServices {
     std::vector<Vector3> startPoints, inBody;
     std::vector<dmsSensor*> sensors;
     std::vector<double> times;
-    std::vector<std::vector<Vector3>> places, velocities;
+    std::vector<std::vector<Vector3>> places, velocities, spins;
     std::vector<std::vector<double>> values;
     std::vector<std::vector<char>> valid;
     bool RecordFrame() override
@@ -46,6 +46,7 @@ struct SceneFrames : RunServices {
         times.push_back(currentModelTime);
         places.emplace_back();
         velocities.emplace_back();
+        spins.emplace_back();
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             if (!bodies[i]->atom)
                 return false;
@@ -53,6 +54,7 @@ struct SceneFrames : RunServices {
             const Vector3 r = f.axes * inBody[i];
             places.back().push_back(f.origin + r);
             velocities.back().push_back(bodies[i]->velocity() + cross(bodies[i]->angularVelocity(), r));
+            spins.back().push_back(bodies[i]->angularVelocity());
         }
         values.emplace_back();
         valid.emplace_back();
@@ -540,6 +542,23 @@ TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCou
         EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
         EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
     }
+}
+
+// The kernel box let go 0.1 mm over the middle of a lying analytic cylinder (radius 0.5, 4 m long along x) rests on
+// the cylinder's top line with its centre m g / k below half its height, without turning: the one contact lies under
+// its centre of mass with a vertical normal. The cylinder crosses the box's side faces below their lower edges, and
+// its far ends' rims, over those faces 2.2 m behind their planes, were taken for the contact of an end standing on
+// them: forces of 73 kN that cancelled until the box turned, then spun it at 600 rad/s and threw it.
+TEST_F(HandCheckedScenes, AKernelBoxRestsOnALyingCylinderWithoutTurning)
+{
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"cylinder", 0, 0, 0, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    double fastest = 0;
+    for (const auto& spin : frames.spins)
+        fastest = std::max(fastest, length(spin[0]));
+    EXPECT_LT(fastest, 1e-7);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
 }
 
 }  // namespace
