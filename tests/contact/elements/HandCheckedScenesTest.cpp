@@ -561,4 +561,26 @@ TEST_F(HandCheckedScenes, AKernelBoxRestsOnALyingCylinderWithoutTurning)
     EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
 }
 
+// The kernel box let go 0.1 mm over the middle of the floor box, sliding along it at 0.5 m/s with Coulomb μ 0.3:
+// once its landing has settled it slows at a = μ g (2.941995 m/s²) until it stops, then rests with its centre m g / k
+// below half its height. As the box slid, the free search of its rear side face with the floor, which crosses that
+// face just under its lower edge, stopped on a point of the floor's top 16 mm inside the box, straight behind the
+// face: that distance was taken for a depth where the floor does not face the face, and threw the box at 3.5 m/s.
+TEST_F(HandCheckedScenes, AKernelBoxSlidingOnAFloorBoxSlowsAtMuG)
+{
+    const double mu = 0.3;
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 0, mu, 0.5, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, true, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    const std::size_t k1 = frames.FrameAt(0.09), k2 = frames.FrameAt(0.15);
+    const double dv = frames.velocities[k2][0].x - frames.velocities[k1][0].x;
+    EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), mu * kG, 1e-3 * mu * kG);
+    double highest = 0;
+    for (const auto& place : frames.places)
+        highest = std::max(highest, place[0].z);
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_NEAR(frames.velocities.back()[0].x, 0.0, 1e-6);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
+}
+
 }  // namespace
