@@ -522,26 +522,30 @@ TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
     }
 }
 
-// The kernel box let go 0.1 mm over a kernel plane tilted by α = 20°, Coulomb μ below tan α (or none): once down it
-// slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without friction, its centre
-// m g cos α / k below half its height over the plane. The scene's box was placed 6 cm into the tilted floor (its
-// solid lowered by 1 m along the floor's normal before being raised 1 m in z) and fell through it.
+// The kernel box let go 0.1 mm over a kernel plane or the middle of the floor box, tilted by α = 20°, Coulomb μ below
+// tan α (or none): once down it slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without
+// friction, its centre m g cos α / k below half its height over the floor (the floor box's top drops less than 1e-8
+// over the 15 cm the box slides). The scene's box was placed 6 cm into the tilted floor (its solid lowered by 1 m along
+// the floor's normal before being raised 1 m in z) and fell through it. On the floor box it was thrown 1.2 m off
+// the floor by 0.3 s.
 TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCoulombFriction)
 {
     const double alpha = 20 * kPi / 180, s = std::sin(alpha), co = std::cos(alpha);
-    for (const double mu : {0.2, 0.0}) {
-        SCOPED_TRACE(mu);
-        const double a = kG * (s - mu * co);
-        const Vector3 centre{-0.0501 * s, 0, 0.0501 * co};
-        ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, mu, 0, 20, 1e-4}, 0.3), {{"B", centre}}, false, false))
-            << Last();
-        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
-        const std::size_t k1 = frames.FrameAt(0.1), k2 = frames.FrameAt(0.3);
-        const Vector3 along{co, 0, s}, normal{-s, 0, co};
-        const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
-        EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
-        EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
-    }
+    for (const char* floor : {"plane", "box"})
+        for (const double mu : {0.2, 0.0}) {
+            SCOPED_TRACE(floor);
+            SCOPED_TRACE(mu);
+            const double a = kG * (s - mu * co);
+            const Vector3 centre{-0.0501 * s, 0, 0.0501 * co};
+            ASSERT_TRUE(RunScene(KernelBoxOnFloor({floor, 0, mu, 0, 20, 1e-4}, 0.3), {{"B", centre}}, false, false))
+                << Last();
+            ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+            const std::size_t k1 = frames.FrameAt(0.1), k2 = frames.FrameAt(0.3);
+            const Vector3 along{co, 0, s}, normal{-s, 0, co};
+            const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
+            EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
+            EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
+        }
 }
 
 // The kernel box let go 0.1 mm over the middle of a lying analytic cylinder (radius 0.5, 4 m long along x) rests on
