@@ -592,6 +592,12 @@ bool RGKPlaneConvexSurface::EvaluateTracked()
     const double depth = dot(gap, frame.normal);
     if (!(depth < 0.0) || length(gap - frame.normal * depth) > 1e-8)
         return true;
+    // Only where the surface faces the face there: a point of a floor's top found beside a side face crossing it
+    // lies behind that face's plane by how far it is from the face, no depth.
+    static const double facing = std::cos(0.1);
+    const Vector3 n = convex->NormalAt(uB, vB);
+    if (!(dot(n, frame.normal) < -facing * length(n) * length(frame.normal)))
+        return true;
     double su = uB, sv = vB;
     convex->ParametersForNormal(frame.normal, su, sv);
     if (!(dot(convex->PointAt(su, sv) - frame.centre, frame.normal) > 0.0))

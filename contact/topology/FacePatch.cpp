@@ -10,6 +10,7 @@
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/geometry/SweptFaces.h"
+#include "contact/topology/ContactBody.h"
 #include "contact/topology/TopologyPair.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -1016,6 +1017,23 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
 
     const Vector3 across = Geometry::ToGlobalDirection(placement, Vector3{1, 0, 0});
     const double below = -1e-12 * size;
+    // Below the plane of a face of a solid is inside the solid only as far as the solid reaches: an end beyond the
+    // solid's bounding box lies past its far side. Where the cylinder crosses the face (a box lying across a long
+    // cylinder, its side faces crossed by the cylinder's top), the far end's rim lies over the face behind its plane,
+    // and taken for a depth, as deep as the cylinder is long beyond the face, it threw the box. A sheet has no inside,
+    // and its plane bounds all it touches.
+    auto* solid = dynamic_cast<Topology::ContactRGKBody*>(face->Body().get());
+    const bool bounded = solid && solid->kernelBody.GetBodyType() == RGK::Topols::Body::Solid;
+    const CoordinateFrame* bodyPlacement = bounded ? &solid->BodyPlacement() : nullptr;
+    const auto withinSolid = [&](const PatchCorner& p) {
+        if (!bounded)
+            return true;
+        const Vector3 local = Topology::TransformPoint(oF + e1 * p.x + e2 * p.y + nF * p.depth, *bodyPlacement);
+        const Vector3 off = local - solid->boundingCenter, half = solid->boundingSize * 0.5;
+        const double slack = 1e-9 + 1e-6 * size;
+        return std::abs(off.x) <= half.x + slack && std::abs(off.y) <= half.y + slack &&
+               std::abs(off.z) <= half.z + slack;
+    };
     touching.clear();
     for (const double side : {-1.0, 1.0}) {
         RimPoints(placement.origin + axis * (side * halfLength), axis, across, radius, -nF, rim);
@@ -1030,7 +1048,7 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
         Clip(
             polygon, [](const PatchCorner& p) { return -p.depth; }, clipped);
         for (const PatchCorner& p : clipped)
-            if (p.depth < below)
+            if (p.depth < below && withinSolid(p))
                 touching.push_back(p);
     }
     // The element's own pairs with the face stand for the same contact.

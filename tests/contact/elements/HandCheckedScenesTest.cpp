@@ -32,7 +32,7 @@ struct SceneFrames : RunServices {
     std::vector<Vector3> startPoints, inBody;
     std::vector<dmsSensor*> sensors;
     std::vector<double> times;
-    std::vector<std::vector<Vector3>> places, velocities;
+    std::vector<std::vector<Vector3>> places, velocities, spins;
     std::vector<std::vector<double>> values;
     std::vector<std::vector<char>> valid;
     bool RecordFrame() override
@@ -46,6 +46,7 @@ struct SceneFrames : RunServices {
         times.push_back(currentModelTime);
         places.emplace_back();
         velocities.emplace_back();
+        spins.emplace_back();
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             if (!bodies[i]->atom)
                 return false;
@@ -53,6 +54,7 @@ struct SceneFrames : RunServices {
             const Vector3 r = f.axes * inBody[i];
             places.back().push_back(f.origin + r);
             velocities.back().push_back(bodies[i]->velocity() + cross(bodies[i]->angularVelocity(), r));
+            spins.back().push_back(bodies[i]->angularVelocity());
         }
         values.emplace_back();
         valid.emplace_back();
@@ -520,26 +522,69 @@ TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
     }
 }
 
-// The kernel box let go 0.1 mm over a kernel plane tilted by α = 20°, Coulomb μ below tan α (or none): once down it
-// slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without friction, its centre
-// m g cos α / k below half its height over the plane. The scene's box was placed 6 cm into the tilted floor (its
-// solid lowered by 1 m along the floor's normal before being raised 1 m in z) and fell through it.
+// The kernel box let go 0.1 mm over a kernel plane or the middle of the floor box, tilted by α = 20°, Coulomb μ below
+// tan α (or none): once down it slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without
+// friction, its centre m g cos α / k below half its height over the floor (the floor box's top drops less than 1e-8
+// over the 15 cm the box slides). The scene's box was placed 6 cm into the tilted floor (its solid lowered by 1 m along
+// the floor's normal before being raised 1 m in z) and fell through it. On the floor box it was thrown 1.2 m off
+// the floor by 0.3 s.
 TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCoulombFriction)
 {
     const double alpha = 20 * kPi / 180, s = std::sin(alpha), co = std::cos(alpha);
-    for (const double mu : {0.2, 0.0}) {
-        SCOPED_TRACE(mu);
-        const double a = kG * (s - mu * co);
-        const Vector3 centre{-0.0501 * s, 0, 0.0501 * co};
-        ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, mu, 0, 20, 1e-4}, 0.3), {{"B", centre}}, false, false))
-            << Last();
-        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
-        const std::size_t k1 = frames.FrameAt(0.1), k2 = frames.FrameAt(0.3);
-        const Vector3 along{co, 0, s}, normal{-s, 0, co};
-        const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
-        EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
-        EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
-    }
+    for (const char* floor : {"plane", "box"})
+        for (const double mu : {0.2, 0.0}) {
+            SCOPED_TRACE(floor);
+            SCOPED_TRACE(mu);
+            const double a = kG * (s - mu * co);
+            const Vector3 centre{-0.0501 * s, 0, 0.0501 * co};
+            ASSERT_TRUE(RunScene(KernelBoxOnFloor({floor, 0, mu, 0, 20, 1e-4}, 0.3), {{"B", centre}}, false, false))
+                << Last();
+            ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+            const std::size_t k1 = frames.FrameAt(0.1), k2 = frames.FrameAt(0.3);
+            const Vector3 along{co, 0, s}, normal{-s, 0, co};
+            const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
+            EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
+            EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
+        }
+}
+
+// The kernel box let go 0.1 mm over the middle of a lying analytic cylinder (radius 0.5, 4 m long along x) rests on
+// the cylinder's top line with its centre m g / k below half its height, without turning: the one contact lies under
+// its centre of mass with a vertical normal. The cylinder crosses the box's side faces below their lower edges, and
+// its far ends' rims, over those faces 2.2 m behind their planes, were taken for the contact of an end standing on
+// them: forces of 73 kN that cancelled until the box turned, then spun it at 600 rad/s and threw it.
+TEST_F(HandCheckedScenes, AKernelBoxRestsOnALyingCylinderWithoutTurning)
+{
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"cylinder", 0, 0, 0, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    double fastest = 0;
+    for (const auto& spin : frames.spins)
+        fastest = std::max(fastest, length(spin[0]));
+    EXPECT_LT(fastest, 1e-7);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
+}
+
+// The kernel box let go 0.1 mm over the middle of the floor box, sliding along it at 0.5 m/s with Coulomb μ 0.3:
+// once its landing has settled it slows at a = μ g (2.941995 m/s²) until it stops, then rests with its centre m g / k
+// below half its height. As the box slid, the free search of its rear side face with the floor, which crosses that
+// face just under its lower edge, stopped on a point of the floor's top 16 mm inside the box, straight behind the
+// face: that distance was taken for a depth where the floor does not face the face, and threw the box at 3.5 m/s.
+TEST_F(HandCheckedScenes, AKernelBoxSlidingOnAFloorBoxSlowsAtMuG)
+{
+    const double mu = 0.3;
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 0, mu, 0.5, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, true, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    const std::size_t k1 = frames.FrameAt(0.09), k2 = frames.FrameAt(0.15);
+    const double dv = frames.velocities[k2][0].x - frames.velocities[k1][0].x;
+    EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), mu * kG, 1e-3 * mu * kG);
+    double highest = 0;
+    for (const auto& place : frames.places)
+        highest = std::max(highest, place[0].z);
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_NEAR(frames.velocities.back()[0].x, 0.0, 1e-6);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
 }
 
 }  // namespace
