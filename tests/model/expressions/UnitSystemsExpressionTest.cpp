@@ -1,0 +1,88 @@
+// Quantities written with their own unit inside a model of any unit system mean the same SI value, sums of
+// different dimensions are refused with the units named in the system's texts, and a unit that is not in
+// the table is refused where it stands.
+#include <cmath>
+#include <string>
+
+#include "tests/model/expressions/ExpressionFixture.h"
+
+namespace {
+
+using UnitSystemExpressions = ExpressionTest;
+
+struct BackToSI {
+    ~BackToSI() { selectUnitSystem("SI"); }
+};
+
+constexpr double kDeg = 0.01745329251994;  // the degree's factor in the unit table
+
+const char* const kSystems[] = {"SI", "CGS", "US", "MKGFS", "SI; set length = mm; set angle = deg"};
+
+TEST_F(UnitSystemExpressions, QuantitiesWithTheirOwnUnitHaveTheirSIValueInEverySystem)
+{
+    const struct {
+        const char* text;
+        double si;
+        const char* unit;  // its dimension, as an SI unit text
+    } cases[] = {
+        {"1 [kN] + 500 [N]", 1500, "N"},
+        {"30 [deg]", 30 * kDeg, "rad"},
+        {"2 [N s / m] * 3 [m / s]", 6, "N"},
+        {"2 [kN] / 4 [N]", 500, ""},
+        {"2 [kg m2]", 2, "kg m2"},
+        {"3 [N / m2]", 3, "Pa"},
+        {"1 [kgf] + 1 [lbf]", 9.80665 + 4.44822, "N"},
+        {"1 [in] * 1 [din]", 0.0254 * 1e-5, "J"},
+        {"50 [%]", 0.5, ""},
+        {"1 [kN] * 2 [mm]", 2, "J"},
+        {"30 [deg/s] * 2 [s]", 60 * kDeg, "rad"},
+        {"3 [cm] + 2 [in]", 0.03 + 0.0508, "m"},
+    };
+    BackToSI restore;
+    for (const char* system : kSystems) {
+        TearDown();
+        SetUp();
+        SCOPED_TRACE(system);
+        std::string text = std::string("set units = ") + system + ";\n";
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+            text += "scalar q" + std::to_string(k) + " = " + cases[k].text + ";\n";
+        ASSERT_EQ(Read(text), 0) << error.code << " line " << error.line;
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE(cases[k].text);
+            double value = NAN;
+            dmsPassport* object = Find("q" + std::to_string(k));
+            ASSERT_TRUE(ValueOf(object, value));
+            EXPECT_NEAR(value, cases[k].si, 1e-15 * std::fabs(cases[k].si));
+            EXPECT_EQ(AsVariable(object)->VariableUnit().exponents, UnitOf(cases[k].unit).exponents);
+        }
+    }
+}
+
+TEST_F(UnitSystemExpressions, ALengthAddedToAForceIsRefusedInTheSystemsUnits)
+{
+    const struct {
+        const char* system;
+        const char* message;
+    } cases[] = {
+        {"SI", "E: Несовместимые единицы измерения: < [m] > и < [N] >"},
+        {"CGS", "E: Несовместимые единицы измерения: < [cm] > и < [din] >"},
+        {"US", "E: Несовместимые единицы измерения: < [in] > и < [lbf] >"},
+        {"MKGFS", "E: Несовместимые единицы измерения: < [m] > и < [kgf] >"},
+        {"SI; set length = mm", "E: Несовместимые единицы измерения: < [mm] > и < [N] >"},
+    };
+    BackToSI restore;
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        SCOPED_TRACE(c.system);
+        const std::uint64_t mark = messageCount();
+        EXPECT_NE(Read(std::string("set units = ") + c.system + ";\nscalar bad = 1 [m] + 1 [kN];\n"), 0);
+        EXPECT_NE(MessagesSince(mark).find(c.message), std::string::npos) << MessagesSince(mark);
+        // A unit the table does not know is no unit: the reader stops at it.
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Read(std::string("set units = ") + c.system + ";\nscalar n = 1 [rpm];\n"), 35);
+    }
+}
+
+}  // namespace
