@@ -86,3 +86,39 @@ TEST_F(UnitSystemExpressions, ALengthAddedToAForceIsRefusedInTheSystemsUnits)
 }
 
 }  // namespace
+
+namespace {
+
+// A function's arguments declared in units of their own take any argument of their dimension by its SI value.
+TEST_F(UnitSystemExpressions, FunctionArgumentsInTheirOwnUnitsTakeSIValuesInEverySystem)
+{
+    const struct {
+        const char* name;
+        double si;
+    } cases[] = {
+        {"a", 2 * 4.44822 / 0.0254},  // 2 lbf/in over 1 m
+        {"b", 2 * 4.44822 * 3},       // 2 lbf/in over 3 in
+        {"c", 0.02 + 2 * 0.0254},     // 2 N/m over 1 cm and 1 N s/m at 2 in/s
+        {"e", 60 * kDeg},             // 30 deg/s for 2 s
+        {"e2", 1800 * kDeg},          // and for a minute
+    };
+    BackToSI restore;
+    for (const char* system : kSystems) {
+        TearDown();
+        SetUp();
+        SCOPED_TRACE(system);
+        ASSERT_EQ(Read(std::string("set units = ") + system +
+                       ";\nfunction f(x[in]) = 2 [lbf/in] * #x;\nscalar a = f(1 [m]);\nscalar b = f(3 [in]);\n"
+                       "function h(x[m], v[m/s]) = #x * 2 [N/m] + #v * 1 [N s/m];\nscalar c = h(1 [cm], 2 [in/s]);\n"
+                       "function d(t[s]) = 30 [deg/s] * #t;\nscalar e = d(2 [s]);\nscalar e2 = d(1 [min]);\n"),
+                  0)
+            << error.code << " line " << error.line;
+        for (const auto& c : cases) {
+            double value = NAN;
+            ASSERT_TRUE(ValueOf(Find(c.name), value)) << c.name;
+            EXPECT_NEAR(value, c.si, 1e-14 * c.si) << c.name;
+        }
+    }
+}
+
+}  // namespace
