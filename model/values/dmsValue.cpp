@@ -27,9 +27,13 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless.
+// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless. A pure
+// number's unit of its own prints as "[1]", which the reader takes for no unit: written after a number it would
+// leave a model that cannot be read back.
 std::string UnitText(const Unit& unit)
 {
+    if (unit.isDimensionless())
+        return {};
     std::string text = unitToString(unit);
     if (!text.empty() && text.front() != ' ')
         text.insert(text.begin(), ' ');

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/writer/ModelTextWriter.h"
+
 #include "tests/model/expressions/ExpressionFixture.h"
 
 namespace {
@@ -119,6 +121,59 @@ TEST_F(UnitSystemExpressions, FunctionArgumentsInTheirOwnUnitsTakeSIValuesInEver
             EXPECT_NEAR(value, c.si, 1e-14 * c.si) << c.name;
         }
     }
+}
+
+}  // namespace
+namespace {
+
+// A scalar entered in per cent holds a pure number: varied by a study it is written as that number, which
+// reads back as the same value in every system (a "[1]" after it is no unit text the reader takes, so the
+// model written after a sweep could not be opened again).
+TEST_F(UnitSystemExpressions, AVariedPercentageIsWrittenAsANumberThatReadsBack)
+{
+    BackToSI restore;
+    for (const char* system : kSystems) {
+        TearDown();
+        SetUp();
+        SCOPED_TRACE(system);
+        ASSERT_EQ(Read(std::string("set units = ") + system + ";\nscalar p = 30 [%];\nscalar q = 2 * p;\n"), 0);
+        auto* scalar = dynamic_cast<VariedScalar*>(Find("p"));
+        ASSERT_NE(scalar, nullptr);
+        ASSERT_TRUE(scalar->CanBeVaried());
+        scalar->SetValue(0.4);
+        std::string text;
+        ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+        EXPECT_NE(text.find("scalar p = 0.4;"), std::string::npos) << text;
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(text), 0) << error.code << "\n" << text;
+        double p = NAN, q = NAN;
+        ASSERT_TRUE(ValueOf(Find("p"), p));
+        ASSERT_TRUE(ValueOf(Find("q"), q));
+        EXPECT_EQ(p, 0.4);
+        EXPECT_EQ(q, 0.8);
+    }
+}
+
+// A number program code makes, or a bare number that takes the unit of a pure number, writes no unit.
+TEST_F(UnitSystemExpressions, APureNumberIsWrittenWithoutAUnit)
+{
+    Unit pure = UnitOf("%");
+    pure.factor = 1;
+    ASSERT_EQ(pure.quantityCode, kQuantityDimensionless);
+    auto* made = new dmsValue();
+    root->AddChild(made, true, true);
+    made->SetWithUnit(0.5, pure, true, false);
+    EXPECT_EQ(made->Text(), "0.5");
+    made->SetWithUnit(3.0, pure, false, false);
+    EXPECT_EQ(made->Text(), "3");
+    made->InitZero(root, pure);
+    EXPECT_EQ(made->Text(), "0");
+    auto* bare = dynamic_cast<dmsValue*>(Typed("7"));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_TRUE(bare->MatchUnit(pure));
+    EXPECT_EQ(bare->Text(), "7");
+    EXPECT_EQ(bare->Value(), 7.0);
 }
 
 }  // namespace
