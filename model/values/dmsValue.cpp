@@ -204,6 +204,10 @@ bool dmsValue::MatchUnit(const Unit& expected)
     if (const auto open = text.find('['); open != std::string::npos) {
         if (!expected.isDimensionless())
             return false;
+        // A pure number typed in a unit of its own ("30 [%]") already holds its value (0.3) and keeps the
+        // unit in its text: the number alone would read back a hundred times larger.
+        if (UnitOf().factor != 1.0)
+            return true;
         text.erase(open);
     }
     if (text != InfinityText()) {

@@ -177,3 +177,26 @@ TEST_F(UnitSystemExpressions, APureNumberIsWrittenWithoutAUnit)
 }
 
 }  // namespace
+namespace {
+
+// A pure number typed in a unit of its own ("30 [%]") and taken where a pure number is expected keeps its
+// unit in its text: the text without it would read back a hundred times larger than the value it holds.
+TEST_F(UnitSystemExpressions, APercentageTakenAsAPureNumberReadsBackAsItsValue)
+{
+    const struct {
+        const char* typed;
+        double value;
+    } cases[] = {{"30 [%]", 0.3}, {"7 []", 7}, {"0.25", 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* value = dynamic_cast<dmsValue*>(Typed(c.typed));
+        ASSERT_NE(value, nullptr);
+        ASSERT_TRUE(value->MatchUnit(Unit{}));
+        EXPECT_EQ(value->Value(), c.value);
+        double back = NAN;
+        ASSERT_TRUE(ValueOf(Typed(value->GetRefText()), back)) << value->GetRefText();
+        EXPECT_EQ(back, c.value) << value->GetRefText();
+    }
+}
+
+}  // namespace
