@@ -171,4 +171,43 @@ TEST_F(UnitSystemsMechanism, GravityIsTheStandardOneInEverySystem)
     }
 }
 
+// A disc on a hinge under a torque of 0.02 N m against a friction moment whose pure-number factor is typed in per
+// cent (k_r = 150 [%], the 1.5 of the friction law): the model written back after a run keeps that factor and
+// turns the disc as before (the factor was written as 150).
+TEST_F(UnitSystemsMechanism, AFactorTypedInPerCentRunsTheSameAfterTheModelIsWrittenBack)
+{
+    const std::string text =
+        "body base = body();\n"
+        "body disc = body();\n"
+        "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector axis = vector(0, 0, 1);\n"
+        "body base < (pivot, axis);\n"
+        "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\n"
+        "body disc < (cm, m);\n"
+        "joint hinge = rotational(base, disc, pivot, axis);\n"
+        "sensor x = hinge.gamma;\n"
+        "sensor ms = 0.01 [N m];\n"
+        "force RF = rotFrict(disc, pivot, base, axis, ms, 1e8, 1e6, k_r = 150 [%], g0 = 0.087266462599716474);\n"
+        "force M = moment(disc, pivot, axis, 0.02 [N m], list());\n"
+        "set ground = base;\n"
+        "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    std::vector<std::vector<double>> runs[2];
+    std::string source = text;
+    for (auto& values : runs) {
+        Fresh();
+        ASSERT_TRUE(Run(source, {"x"})) << Messages() << source;
+        values = frames.values;
+        source.clear();
+        ASSERT_TRUE(modeltext::WriteModelText(source, *root, false)) << Messages();
+    }
+    EXPECT_NE(source.find("k_r = 150 [%]"), std::string::npos) << source;
+    ASSERT_EQ(runs[1].size(), runs[0].size());
+    ASSERT_GT(runs[0].size(), 1u);
+    EXPECT_GT(std::fabs(runs[0].back()[0]), 1e-3);
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(runs[1][i], runs[0][i]) << i;
+}
+
 }  // namespace
