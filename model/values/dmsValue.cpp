@@ -27,9 +27,13 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless.
+// The unit text written after a number: a blank and the unit in brackets; nothing when dimensionless. A pure
+// number's unit of its own prints as "[1]", which the reader takes for no unit: written after a number it would
+// leave a model that cannot be read back.
 std::string UnitText(const Unit& unit)
 {
+    if (unit.isDimensionless())
+        return {};
     std::string text = unitToString(unit);
     if (!text.empty() && text.front() != ' ')
         text.insert(text.begin(), ' ');
@@ -200,6 +204,10 @@ bool dmsValue::MatchUnit(const Unit& expected)
     if (const auto open = text.find('['); open != std::string::npos) {
         if (!expected.isDimensionless())
             return false;
+        // A pure number typed in a unit of its own ("30 [%]") already holds its value (0.3) and keeps the
+        // unit in its text: the number alone would read back a hundred times larger.
+        if (UnitOf().factor != 1.0)
+            return true;
         text.erase(open);
     }
     if (text != InfinityText()) {

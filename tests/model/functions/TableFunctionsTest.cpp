@@ -312,3 +312,31 @@ TEST_F(TableFunctions, ProgramTableFunctionChecksItsFlags)
 }
 
 }  // namespace
+
+namespace {
+
+// A load table whose columns carry their units gives SI loads in every unit system of the model: a
+// deflection of 1.5 in between the rows 1 in, 10 lbf and 2 in, 30 lbf gives 20 lbf, and 15 mm between
+// 10 mm, 2 kN and 20 mm, 5 kN gives 3.5 kN.
+TEST_F(TableFunctions, ALoadTableInItsOwnUnitsGivesSILoadsInEverySystem)
+{
+    const fs::path inches = WriteTable("load.tbl", "2\nu[in]\tF[lbf]\n0 0\n1 10\n2 30\n");
+    const fs::path millimetres = WriteTable("loadmm.tbl", "2\nu[mm]\tF[kN]\n0 0\n10 2\n20 5\n");
+    for (const char* system : {"SI", "CGS", "US", "MKGFS"}) {
+        SCOPED_TRACE(system);
+        TearDown();
+        SetUp();
+        dmsFunction* f = ReadFunction(
+            std::string("set units = ") + system + ";\nfunction t = tablePieceLine(\"" + inches.string() + "\");", "t");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->Verify());
+        EXPECT_NEAR(Value(f, 1.5 * 0.0254), 20 * 4.44822, 1e-12);
+        dmsFunction* g = ReadFunction("function t2 = tablePieceLine(\"" + millimetres.string() + "\");", "t2");
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->Verify());
+        EXPECT_NEAR(Value(g, 0.015), 3500, 1e-9);
+    }
+    selectUnitSystem("SI");
+}
+
+}  // namespace
