@@ -5,6 +5,7 @@
 #include "base/MessageLog.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CoreServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "solver/core/EquilibriumSolver.h"
@@ -103,6 +104,9 @@ bool dmsComStartingLine::Execute()
     ModelManager fallback;
     ModelManager& manager = CurrentManager() ? *CurrentManager() : fallback;
     manager.EndCalculation();
+    // The calculation starts again from the model's current state at time 0: the initial conditions are solved
+    // there, and the next run goes on from there.
+    currentModelTime = 0;
     Frame().Broadcast(kCalculationModeEnded, 1, nullptr);
     const bool prepared = manager.PrepareCalculation();
     Frame().Broadcast(kCalculationModeBegan, 0, nullptr);

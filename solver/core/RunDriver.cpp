@@ -2,6 +2,7 @@
 #include "solver/core/RunDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/ComputationPump.h"
@@ -164,6 +165,21 @@ void RunDriver::CreateIntegrator()
     timeOfDeletedIntegrator_.reset();
 }
 
+void RunDriver::ApplyEventSettings()
+{
+    // The integrator outlives the runs of a fixed model, while the calculation settings may change between them:
+    // the band and the time tolerance of its events are those of the settings the run was prepared with.
+    Integrator& in = *integrator_;
+    in.eventTimeTolerance = settings.dX;
+    if (in.switchToleranceFactor == settings.precisionP)
+        return;
+    in.switchToleranceFactor = settings.precisionP;
+    // Each switch's band widens with the size of its target, as the integrator sets it when a target changes; the
+    // signs already known stay, so that a value that has not moved does not cross anything at the run's start.
+    for (std::int32_t i = 0; i < in.switchCount; ++i)
+        in.switchTolerances[i] = (std::fabs(in.targets[i]) + 1) * in.switchToleranceFactor;
+}
+
 void RunDriver::DeleteIntegrator()
 {
     if (integrator_)
@@ -206,6 +222,7 @@ bool RunDriver::RunDynamics()
     if (!Prepare())
         return false;
     CreateIntegrator();
+    ApplyEventSettings();
     Integrator& in = *integrator_;
     // The integrator keeps its time from run to run; a model restored to a frame goes on from the frame's time.
     if (startTime)

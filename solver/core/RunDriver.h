@@ -161,6 +161,9 @@ struct RunDriver {
     void Release();
     // Creates the integrator for the model's current switch kinds when there is none.
     void CreateIntegrator();
+    // The event band and time tolerance of the current calculation settings, given to the integrator kept from an
+    // earlier run too.
+    void ApplyEventSettings();
     void DeleteIntegrator();
     bool CanEvaluate();
     // 0 when positions and velocities were brought onto the constraints, 1 otherwise (reported).

@@ -196,4 +196,47 @@ TEST_F(StaticsBatch, TheStartingLineAsksBeforeItDropsRecordedResults)
     EXPECT_TRUE(KeepResultsAndClose(manager));
 }
 
+// The starting line deletes the results it says it deleted and starts the calculation again at time 0: after a run of
+// 1 s (the command's defaults: 101 frames at 0, 0.01, ..., 1 s) it leaves no frame behind and the model time at 0, and
+// the run after it records its own 101 frames from 0 to 1 s again, not after the first run's (202 frames, with the
+// time going back from 1 s to 0 halfway through). Asked interactively, the results go once the user agrees.
+TEST_F(StaticsBatch, TheStartingLineDeletesTheResultsAndStartsAgainAtTimeZero)
+{
+    ASSERT_EQ(Read(kHangingSlider), 0) << Last();
+    auto* startingLine = dynamic_cast<dmsCommand*>(store->FindByName("comStartingLine"));
+    ASSERT_NE(startingLine, nullptr);
+    AnsweringFrame frame;
+    frame.answer = true;
+    SetFrame(&frame);
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "batch");
+        manager.batchMode = true;
+        ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done) << Last();
+        ASSERT_NE(manager.History(), nullptr);
+        ASSERT_TRUE(manager.History()->Flush());
+        const std::uint64_t frames = manager.History()->FrameCount();
+        EXPECT_EQ(frames, 101u);
+        EXPECT_NEAR(currentModelTime, 1.0, 1e-12);
+        manager.batchMode = !asked;
+        const int questions = frame.asked;
+        ASSERT_TRUE(startingLine->Execute()) << Last();
+        EXPECT_EQ(frame.asked, questions + (asked ? 1 : 0));
+        EXPECT_TRUE(manager.History() == nullptr || manager.History()->FrameCount() == 0);
+        EXPECT_EQ(currentModelTime, 0.0);
+        manager.batchMode = true;
+        ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done) << Last();
+        ResultsHistory* history = manager.History();
+        ASSERT_NE(history, nullptr);
+        ASSERT_TRUE(history->Flush());
+        ASSERT_EQ(history->FrameCount(), frames);
+        ASSERT_TRUE(history->LoadFrameTimes());
+        EXPECT_NEAR(history->FrameTime(0), 0.0, 1e-12);
+        EXPECT_NEAR(history->FrameTime(frames - 1), 1.0, 1e-9);
+        for (std::uint64_t i = 1; i < frames; ++i)
+            ASSERT_GT(history->FrameTime(i), history->FrameTime(i - 1)) << i;
+        ASSERT_TRUE(KeepResultsAndClose(manager));
+    }
+    SetFrame(nullptr);
+}
+
 }  // namespace

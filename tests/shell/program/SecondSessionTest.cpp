@@ -64,6 +64,7 @@
 #include "plotter/SaveImageDialog.h"
 #include "plotter/ValuesTable.h"
 #include "project/PathText.h"
+#include "project/ResultsHistory.h"
 #include "shell/journal/JournalWindow.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
@@ -284,14 +285,20 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 dialog.findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             },
             faults, "the reopened calculation settings");
-        // (The integrator the first run made keeps the band it was made with as long as the model stays built:
-        // the runs that go on from here still report their turning points late.)
         if (calcSettings().precisionP != 1e-6)
             faults.push_back("the event band typed back is held as " + std::to_string(calcSettings().precisionP));
         const int framesBeforeTheSecondRun = std::max(journalFrames(*frame), 0);
         const std::string secondLines = RunDynamicsFor(*frame, QStringLiteral("5"), log);
         if (secondLines.find("завершён") == std::string::npos)
             faults.push_back("the second run did not end:\n" + secondLines);
+        // The band typed back serves the run that goes on from 5 s with the model still built: its first turning
+        // point is the fifth half period, 5 T / 2 (the wide band placed it at 5.31 s).
+        std::fprintf(stderr, "run with the band typed back:\n%s", secondLines.c_str());
+        if (!(std::abs(firstTurning(secondLines) - 5 * half) < 0.01))
+            faults.push_back("with the event band typed back to 1e-6 the first turning point of the run from 5 s is "
+                             "reported at " +
+                             std::to_string(firstTurning(secondLines)) +
+                             " s, the closed form 5 T / 2 = " + std::to_string(5 * half) + " s");
         withModal(
             *frame, 1425, user,
             [&](QDialog& dialog) {
@@ -860,6 +867,17 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
         frame->OnFrameCommand(3010);
         WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
         user.answer = nullptr;
+        // What the question said goes: the results of the runs are deleted and the model's time is back at 0.
+        {
+            const vdManager_5s* manager = vdManager_5s::Current();
+            const ResultsHistory* history = manager ? manager->History() : nullptr;
+            const std::uint64_t left = history ? history->FrameCount() : 0;
+            std::fprintf(stderr, "after the start: %llu frames, model time %g\n", static_cast<unsigned long long>(left),
+                         currentModelTime);
+            if (left != 0 || currentModelTime != 0)
+                faults.push_back("after \"Начальное положение\" the results keep " + std::to_string(left) +
+                                 " frames and the model time is " + std::to_string(currentModelTime) + " s");
+        }
         user.answer = [&](QWidget& top) {
             auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
             QTreeWidgetItem* sensor =

@@ -83,16 +83,20 @@ struct FallingBall : RunModel {
     Down gravity;
     bool calculating = false;
     bool failPrepare = false;
+    // Whether each preparation puts the ball back at the origin at rest (false: it falls on from where a run left it).
+    bool restart = true;
     int prepares = 0, releases = 0, recorded = 0, stopAfterFrames = -1;
     std::vector<std::int32_t> kinds;
     std::vector<double> frameHeights;
 
     bool Prepare(RunDriver& driver) override
     {
+        if (restart || prepares == 0) {
+            ball.Motion().globalFrame = {};
+            ball.Motion().velocity = {};
+            ball.Motion().angularVelocity = {};
+        }
         ++prepares;
-        ball.Motion().globalFrame = {};
-        ball.Motion().velocity = {};
-        ball.Motion().angularVelocity = {};
         auto atom = std::make_unique<AtomRigid>();
         AtomRigid& a = driver.AdoptRigidAtom(std::move(atom));
         ball.atom = &a;
@@ -475,6 +479,80 @@ TEST(RunDriver, AnEventsInstantHasOneFrameBeforeAndOneAfterItUnderTheOutputFlags
         // Every other output point has its one frame: 0, 0.01, ..., 1 s.
         EXPECT_EQ(ball.times.size(), 100 + c.speeds.size());
         EXPECT_NEAR(ball.times.back(), 1.0, 1e-12);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The falling ball watched by one crossing switch (kind 1) on its height, with the target 1 m below the origin.
+struct WatchedFall : FallingBall {
+    double time = 0;
+    std::vector<double> fireTimes;
+    WatchedFall()
+    {
+        kinds = {1};
+        restart = false;
+    }
+    void SetTime(double t) override { time = t; }
+    bool SwitchTargets(std::vector<std::uint8_t>& enabled, DoubleArray& targets) override
+    {
+        enabled.assign(1, 1);
+        targets[0] = -1;
+        return true;
+    }
+    bool SwitchValues(std::vector<std::uint8_t>& valid, DoubleArray& values) override
+    {
+        valid.assign(1, 1);
+        values[0] = ball.globalFrame().origin.z;
+        return true;
+    }
+    bool FireSwitches(const std::vector<std::uint8_t>& fired) override
+    {
+        if (fired[0])
+            fireTimes.push_back(time);
+        return true;
+    }
+};
+
+// The event settings changed between two runs of the same model reach the integrator the first run made. The ball
+// falls for 0.3 s with the default settings (no event yet), then on for 0.5 s with the new ones; the switch fires
+// where the height enters the band (|target| + 1)·precisionP above the target: z = −1 + 2p at t = sqrt(2(1 − 2p)/g)
+// (RK4 is exact for the fall). With dX wider than the step of 0.01 s no bisection is made: the event stands at the
+// end of the step the crossing lies in (0.46 s for the crossing at 0.4516 s).
+TEST(RunDriver, EventSettingsChangedBetweenRunsTakeEffectOnTheNextRun)
+{
+    const struct {
+        double precisionP, dX;
+        double earliest, latest;
+    } cases[] = {
+        {0.1, 1e-6, std::sqrt(2 * 0.8 / kG), std::sqrt(2 * 0.8 / kG) + 1e-6},
+        {1e-6, 0.05, 0.46 - 1e-9, 0.46 + 1e-9},
+        {1e-6, 1e-6, std::sqrt(2 * 0.999998 / kG), std::sqrt(2 * 0.999998 / kG) + 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.precisionP) + " " + std::to_string(c.dX));
+        RunDriver driver;
+        auto m = std::make_unique<WatchedFall>();
+        WatchedFall& fall = *m;
+        driver.model = std::move(m);
+        driver.runSettings.methodIndex = Integrator::ConstRK4;
+        driver.runSettings.step = 0.01;
+        driver.runSettings.interval = 0.3;
+        ASSERT_EQ(driver.settings.precisionP, 1e-6);
+        ASSERT_EQ(driver.settings.dX, 1e-6);
+        ASSERT_TRUE(driver.RunDynamics());
+        EXPECT_TRUE(fall.fireTimes.empty());
+        const Integrator* kept = driver.GetIntegrator();
+        driver.settings.precisionP = c.precisionP;
+        driver.settings.dX = c.dX;
+        driver.runSettings.interval = 0.5;
+        ASSERT_TRUE(driver.RunDynamics());
+        EXPECT_EQ(driver.GetIntegrator(), kept);
+        ASSERT_EQ(fall.fireTimes.size(), 1u);
+        EXPECT_GE(fall.fireTimes[0], c.earliest);
+        EXPECT_LE(fall.fireTimes[0], c.latest);
     }
 }
 
