@@ -1,0 +1,305 @@
+// A car on four tires on a plane road, the checks made by hand on a new vehicle model.
+//
+// Statics: a rigid car of 1500 kg, its centre of gravity a = 1.1 m behind the front axle and b = 1.5 m ahead of the
+// rear one (wheel base L = 2.6 m), h = 0.55 m above the road, track 1.6 m, free to bounce along the road's normal
+// and to pitch about a point of the road under its centre of gravity. Each front tire carries m g b / (2 L) and
+// each rear one m g a / (2 L); on a slope of 5 % descending towards the front the normal loads are
+// m g (b cos t + h sin t) / (2 L) and m g (a cos t - h sin t) / (2 L), t = atan 0.05, the along-road weight
+// being held at the road by the pitch point. The deflections follow the tires' load laws: the M1 tire
+// 0.2/0.3/0.2/0.15 with 4000 N at 20 mm is pressed by 0.02 (F / 4000)^(2/3), the example's PAC89 file (no
+// deflection curve) by F / 250000.
+//
+// Ride: a body of 1300 kg on four wheels of 40 kg, each wheel on a slide along the body's vertical under a spring
+// (25 kN/m front, 22 kN/m rear), roll held. Its normal modes about the static state are those of the linear
+// system of the body's bounce z and pitch p and the four wheels' strokes s_i, worked out below from the
+// kinetic and potential energies: the wheels ride with the body's pitch (their centres r_z below the centre of
+// gravity swing by r_z p along the road), the tires are as stiff as the slope of their load laws at the corner
+// loads (M1: 1.5 F / delta, PAC89: 250 kN/m), and the corner loads' lever below the pitch axis gives the
+// potential its term S_i r_z p^2 / 2 (S_i the spring's load). The modes with the wheels of an axle moving
+// against each other leave the body at rest and have exactly the wheel hop frequency sqrt((k_s + k_t) / m_u).
+#include <gtest/gtest.h>
+#include <gsl/gsl_eigen.h>
+#include <gsl/gsl_matrix.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "model/core/dmsObjectStore.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TireRunFixture.h"
+#include "tire/tire/dmsTireRoad.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kA = 1.1, kB = 1.5, kL = kA + kB, kTrack = 1.6, kH = 0.55;
+const char* const kCorners[] = {"fl", "fr", "rl", "rr"};
+
+struct Quiet : RunServices {
+    bool ConfirmResultsLoss() override { return true; }
+};
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// The two tires: the template P and the deflection under a load.
+struct TireKind {
+    const char* name;
+    std::string parameters;
+    double (*deflection)(double load);
+    double (*stiffness)(double load);
+};
+
+double M1Deflection(double f) { return 0.02 * std::pow(f / 4000, 2.0 / 3.0); }
+double M1Stiffness(double f) { return 1.5 * f / M1Deflection(f); }
+double PacDeflection(double f) { return f / 250000; }
+double PacStiffness(double) { return 250000; }
+
+std::vector<TireKind> Tires()
+{
+    const std::string file =
+        (mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" / "wheel-pac89.tir").string();
+    return {{"M1", "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n", M1Deflection, M1Stiffness},
+            {"PAC89", "template P = pacejkaTireParameters(\"" + file + "\");\n", PacDeflection, PacStiffness}};
+}
+
+// A point given in the road's frame (x forward along the road, z along its normal, the origin under the centre
+// of gravity) in model coordinates, the road turned about Y by `slope`.
+struct RoadFrame {
+    double slope = 0;
+    std::string At(double x, double y, double z) const
+    {
+        const double c = std::cos(slope), s = std::sin(slope);
+        return "point(" + Number(x * c + z * s) + " [m], " + Number(y) + " [m], " + Number(-x * s + z * c) + " [m])";
+    }
+    std::string Node(const std::string& point) const
+    {
+        return "node(" + point + ", 0 [rad], " + Number(slope) + " [rad], 0 [rad])";
+    }
+};
+
+double CornerX(int i) { return i < 2 ? kA : -kB; }
+double CornerY(int i) { return i % 2 == 0 ? kTrack / 2 : -kTrack / 2; }
+
+std::string Prelude(const RoadFrame& road)
+{
+    return "set units = SI;\n"
+           "body base = body();\n"
+           "point roadStart = " +
+           road.At(-10, 0, 0) +
+           ";\n"
+           "node N = " +
+           road.Node("roadStart") +
+           ";\n"
+           "point pivot = " +
+           road.At(0, 0, 0) +
+           ";\n"
+           "node J = " +
+           road.Node("pivot") +
+           ";\n"
+           "body base < (roadStart, N, pivot, J);\n"
+           "road R = plane(N, 30 [m], 8 [m]);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n"
+           "vector axle = vector(0, 1, 0);\n"
+           "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+}
+
+// The rigid car with a tire at each corner, its wheel centres where the tires carry the corner loads `loads`.
+std::string RigidCar(const TireKind& tire, const RoadFrame& road, double mass, const std::array<double, 4>& loads)
+{
+    std::string text = Prelude(road) + tire.parameters + "body car = body();\n" + "point cg = " + road.At(0, 0, kH) +
+                       ";\n" + "node cgNode = " + road.Node("cg") + ";\n" +
+                       "tensor carInertia = mainTensor(500 [kg m2], 2000 [kg m2], 2200 [kg m2]);\n" +
+                       "MIP carMass = massNode(cgNode, " + Number(mass) + " [kg], carInertia);\n";
+    std::string members = "cg, cgNode, carMass";
+    for (int i = 0; i < 4; ++i) {
+        const std::string c = kCorners[i];
+        text += "point w" + c + " = " + road.At(CornerX(i), CornerY(i), 0.3 - tire.deflection(loads[i])) + ";\n";
+        members += ", w" + c;
+    }
+    text += "body car < (" + members + ");\n";
+    text += "joint stand = user(base, car, J, noX:, noY:, yesZ:, noFiX:, yesFiY:, noFiZ:);\n";
+    for (const char* c : kCorners)
+        text += std::string("force T") + c + " = tire(R, w" + c + ", axle, list(car), P);\n";
+    return text + "set ground = base;\n";
+}
+
+class TireCarTest : public TireRunFixture {
+protected:
+    double Sensor(const std::string& name) const
+    {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        EXPECT_NE(sensor, nullptr) << name;
+        double v = NAN;
+        return sensor && sensor->Value(v) ? v : NAN;
+    }
+    bool Statics()
+    {
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        return statics && statics->Execute();
+    }
+};
+
+// The corner loads of the car standing level and on a slope of 5 %, and the tires' deflections under them.
+TEST_F(TireCarTest, TheCornersCarryTheStaticLoadsAndTheTiresDeflectByTheirLaws)
+{
+    const double mass = 1500;
+    for (const TireKind& tire : Tires()) {
+        for (const double grade : {0.0, 0.05}) {
+            SCOPED_TRACE(std::string(tire.name) + (grade > 0 ? " on the slope" : " level"));
+            const double t = std::atan(grade);
+            const double front = mass * kG * (kB * std::cos(t) + kH * std::sin(t)) / (2 * kL),
+                         rear = mass * kG * (kA * std::cos(t) - kH * std::sin(t)) / (2 * kL);
+            const std::array<double, 4> loads{front, front, rear, rear};
+            TearDown();
+            SetUp();
+            Quiet services;
+            SetRunServices(&services);
+            ASSERT_EQ(Read(RigidCar(tire, RoadFrame{t}, mass, loads)), 0) << Last();
+            ASSERT_TRUE(store->FixModel()) << Last();
+            ASSERT_TRUE(Statics()) << Last();
+            double sum = 0;
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(kCorners[i]);
+                const std::string element = std::string("T") + kCorners[i];
+                const double rz = Sensor(element + ".Rz");
+                sum += rz;
+                EXPECT_NEAR(rz, loads[i], 1e-5 * loads[i]);
+                EXPECT_NEAR(Sensor(element + ".hzR"), tire.deflection(loads[i]), 0.002 * tire.deflection(loads[i]));
+                EXPECT_NEAR(Sensor(element + ".gamma"), 0, 1e-6);
+            }
+            EXPECT_NEAR(sum, mass * kG * std::cos(t), 1e-6 * mass * kG);
+            store->ReleaseModel();
+            SetRunServices(nullptr);
+        }
+    }
+}
+
+// The ride model: the body on four wheels, each on a slide under its spring; the springs' free lengths make
+// them carry the body where it stands, the wheel centres stand where the tires carry the corners.
+constexpr double kBody = 1300, kWheel = 40, kPitchInertia = 2000, kWheelPitchInertia = 2;
+constexpr double kSpringFront = 25000, kSpringRear = 22000, kSpringLength = 0.3;
+
+double SprungLoad(int i) { return kBody * kG * (i < 2 ? kB : kA) / (2 * kL); }
+double SpringRate(int i) { return i < 2 ? kSpringFront : kSpringRear; }
+
+std::string RideCar(const TireKind& tire)
+{
+    const RoadFrame road;
+    std::string text =
+        Prelude(road) + tire.parameters + "body car = body();\n" + "point cg = " + road.At(0, 0, kH) + ";\n" +
+        "node cgNode = " + road.Node("cg") + ";\n" + "point pitchPoint = " + road.At(0, 0, kH) +
+        ";\nnode K = " + road.Node("pitchPoint") + ";\nbody base < (pitchPoint, K);\n" +
+        "tensor carInertia = mainTensor(500 [kg m2], " + Number(kPitchInertia) + " [kg m2], 2200 [kg m2]);\n" +
+        "MIP carMass = massNode(cgNode, " + Number(kBody) + " [kg], carInertia);\n" + "vector up = vector(0, 0, 1);\n" +
+        "tensor wheelInertia = mainTensor(1 [kg m2], " + Number(kWheelPitchInertia) + " [kg m2], 1 [kg m2]);\n";
+    std::string members = "cg, cgNode, carMass";
+    for (int i = 0; i < 4; ++i) {
+        const std::string c = kCorners[i];
+        const double load = SprungLoad(i) + kWheel * kG, centre = 0.3 - tire.deflection(load);
+        text += "point w" + c + " = " + road.At(CornerX(i), CornerY(i), centre) + ";\n" + "point top" + c + " = " +
+                road.At(CornerX(i), CornerY(i), centre + kSpringLength) + ";\n" + "node n" + c + " = node(w" + c +
+                ", 0 [rad], 0 [rad], 0 [rad]);\n" + "MIP m" + c + " = massNode(n" + c + ", " + Number(kWheel) +
+                " [kg], wheelInertia);\n" + "body wheel" + c + " = body();\n" + "body wheel" + c + " < (w" + c + ", n" +
+                c + ", m" + c + ");\n" + "joint slide" + c + " = translational(car, wheel" + c + ", w" + c +
+                ", up);\n" + "force k" + c + " = spring(wheel" + c + ", w" + c + ", car, top" + c + ", " +
+                Number(SpringRate(i)) + " [N/m], s0 = " + Number(kSpringLength + SprungLoad(i) / SpringRate(i)) +
+                " [m]);\n" + "force T" + c + " = tire(R, w" + c + ", axle, list(wheel" + c + "), P);\n";
+        members += ", top" + c;
+    }
+    text += "body car < (" + members + ");\n";
+    text += "joint stand = user(base, car, K, noX:, noY:, yesZ:, noFiX:, yesFiY:, noFiZ:);\n";
+    return text + "set ground = base;\ncommand modes = normalModes();\n";
+}
+
+// The undamped frequencies (Hz) of the linear ride model in the coordinates q = (z, p, s_fl, s_fr, s_rl, s_rr):
+// K q = w^2 M q, solved by GSL.
+std::vector<double> RideFrequencies(const TireKind& tire)
+{
+    constexpr int n = 6;
+    gsl_matrix* m = gsl_matrix_calloc(n, n);
+    gsl_matrix* k = gsl_matrix_calloc(n, n);
+    auto add = [](gsl_matrix* a, int r, int c, double v) { gsl_matrix_set(a, r, c, gsl_matrix_get(a, r, c) + v); };
+    add(m, 0, 0, kBody);
+    add(m, 1, 1, kPitchInertia);
+    for (int i = 0; i < 4; ++i) {
+        const double load = SprungLoad(i) + kWheel * kG;
+        const double rz = 0.3 - tire.deflection(load) - kH, kt = tire.stiffness(load);
+        // The wheel centre's vertical velocity z' - x p' + s', its velocity along the road rz p'.
+        std::array<double, n> vz{1, -CornerX(i), 0, 0, 0, 0};
+        vz[2 + i] = 1;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                add(m, r, c, kWheel * vz[r] * vz[c]);
+                add(k, r, c, kt * vz[r] * vz[c]);
+            }
+        add(m, 1, 1, kWheel * rz * rz + kWheelPitchInertia);
+        add(k, 2 + i, 2 + i, SpringRate(i));
+        add(k, 1, 1, SprungLoad(i) * rz);
+    }
+    gsl_vector* eval = gsl_vector_alloc(n);
+    gsl_eigen_gensymm_workspace* w = gsl_eigen_gensymm_alloc(n);
+    gsl_eigen_gensymm(k, m, eval, w);
+    std::vector<double> f;
+    for (int i = 0; i < n; ++i)
+        f.push_back(std::sqrt(gsl_vector_get(eval, i)) / (2 * std::numbers::pi));
+    std::sort(f.begin(), f.end());
+    gsl_eigen_gensymm_free(w);
+    gsl_vector_free(eval);
+    gsl_matrix_free(k);
+    gsl_matrix_free(m);
+    return f;
+}
+
+// The ride model's normal modes about its static state: two body modes near the bounce/pitch pair of the series
+// spring and tire rates, four wheel modes; those of an axle's wheels moving against each other at the wheel hop
+// frequency. The body modes within 0.1 %, the wheel modes within 0.5 % (the M1 tire's load tables are sampled).
+TEST_F(TireCarTest, TheRideModesAreThoseOfTheBouncePitchAndWheelHopSystem)
+{
+    for (const TireKind& tire : Tires()) {
+        SCOPED_TRACE(tire.name);
+        TearDown();
+        SetUp();
+        Quiet services;
+        SetRunServices(&services);
+        ASSERT_EQ(Read(RideCar(tire)), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(Statics()) << Last();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(Sensor(std::string("T") + kCorners[i] + ".Rz"), SprungLoad(i) + kWheel * kG,
+                        1e-5 * SprungLoad(i));
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(modes->Execute()) << Last();
+        std::vector<double> found = modes->undampedFrequencies;
+        std::sort(found.begin(), found.end());
+        const std::vector<double> expected = RideFrequencies(tire);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (std::size_t i = 0; i < found.size(); ++i)
+                EXPECT_NEAR(found[i], expected[i], (i < 2 ? 0.001 : 0.005) * expected[i]) << "mode " << i;
+        // The wheel hop of each axle, its wheels against each other, is among them.
+        for (int axle : {0, 2}) {
+            const double load = SprungLoad(axle) + kWheel * kG;
+            const double hop = std::sqrt((SpringRate(axle) + tire.stiffness(load)) / kWheel) / (2 * std::numbers::pi);
+            const double nearest = *std::min_element(
+                found.begin(), found.end(), [&](double x, double y) { return std::abs(x - hop) < std::abs(y - hop); });
+            EXPECT_NEAR(nearest, hop, 0.005 * hop) << "axle " << axle;
+        }
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+    }
+}
+
+}  // namespace
