@@ -29,8 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "solver/atoms/Part.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TireRunFixture.h"
 #include "tire/tire/dmsTireRoad.h"
@@ -91,12 +94,12 @@ struct RoadFrame {
 double CornerX(int i) { return i < 2 ? kA : -kB; }
 double CornerY(int i) { return i % 2 == 0 ? kTrack / 2 : -kTrack / 2; }
 
-std::string Prelude(const RoadFrame& road)
+std::string Prelude(const RoadFrame& road, double behind = 10, const std::string& plane = "30 [m], 8 [m]")
 {
     return "set units = SI;\n"
            "body base = body();\n"
            "point roadStart = " +
-           road.At(-10, 0, 0) +
+           road.At(-behind, 0, 0) +
            ";\n"
            "node N = " +
            road.Node("roadStart") +
@@ -108,7 +111,9 @@ std::string Prelude(const RoadFrame& road)
            road.Node("pivot") +
            ";\n"
            "body base < (roadStart, N, pivot, J);\n"
-           "road R = plane(N, 30 [m], 8 [m]);\n"
+           "road R = plane(N, " +
+           plane +
+           ");\n"
            "vector down = vector(0, 0, -1);\n"
            "gravity earth = parallel(down);\n"
            "vector axle = vector(0, 1, 0);\n"
@@ -300,6 +305,231 @@ TEST_F(TireCarTest, TheRideModesAreThoseOfTheBouncePitchAndWheelHopSystem)
         store->ReleaseModel();
         SetRunServices(nullptr);
     }
+}
+
+// The steady turn: the car of 1500 kg (its body and four wheels of 20 kg turning in it) free on the road in x, y
+// and yaw, its height, roll and pitch held, so that each tire carries the static corner load it is pressed to
+// (m g b / (2 L) front, m g a / (2 L) rear: 250 kN/m of the PAC89 file). The front wheels are steered by 1°, the
+// rear tires are those of the same file with a3 half as large again (a stiffer rear). Started straight at the
+// speed with the wheels rolling, the car coasts into a turn of the radius R = v / r its speed and yaw rate give.
+constexpr double kTurnMass = 1500, kTurnWheel = 20, kSteer = std::numbers::pi / 180;
+constexpr double kA3 = 2613.92367840654;
+// The body's own centre of mass, so far ahead of the car's that the wheels' masses leave the car's on the axle
+// distances a and b.
+constexpr double kTurnBodyX = 4 * kTurnWheel * (kB - kA) / 2 / (kTurnMass - 4 * kTurnWheel);
+
+double CornerLoad(int i) { return kTurnMass * kG * (i < 2 ? kB : kA) / (2 * kL); }
+
+// The PAC89 lateral force of the published formulas with no camber (Fz in kN, the angle in degrees, no shifts:
+// a8 to a13 are zero in the file), on the file's coefficients a0 to a7 with a3 given.
+double Pac89Lateral(double a3, double fz, double alpha)
+{
+    const double a0 = 1.49975356208205, a1 = -4.84987524731462, a2 = 812.449795340733, a4 = 48.857910109076,
+                 a6 = -0.00879541881020228, a7 = 0.376999015041155;
+    const double z = fz / 1000, x = alpha * 180 / std::numbers::pi;
+    const double c = a0, d = a1 * z * z + a2 * z, bcd = a3 * std::sin(2 * std::atan(z / a4)), b = bcd / (c * d),
+                 e = a6 * z + a7;
+    return d * std::sin(c * std::atan(b * x - e * (b * x - std::atan(b * x))));
+}
+
+// The PAC89 aligning moment of the published formulas with no camber and no shifts, on the file's c0 to c9.
+double Pac89Aligning(double fz, double alpha)
+{
+    const double c[] = {2.34, 0.990427, 2.96848, -0.277098, -0.944859, 0, 0.0027699, -0.0001151, 0.10, -1.3329};
+    const double z = fz / 1000, x = alpha * 180 / std::numbers::pi;
+    const double d = c[1] * z * z + c[2] * z, bcd = (c[3] * z * z + c[4] * z) * std::exp(-c[5] * z),
+                 b = bcd / (c[0] * d), e = c[7] * z * z + c[8] * z + c[9];
+    return d * std::sin(c[0] * std::atan(b * x - e * (b * x - std::atan(b * x))));
+}
+
+// The cornering stiffness (N/rad) of the formula at a load: B C D per degree.
+double Pac89Cornering(double a3, double fz)
+{
+    return a3 * std::sin(2 * std::atan(fz / 1000 / 48.857910109076)) * 180 / std::numbers::pi;
+}
+
+// The steady state of the bicycle model with these tires at the speed: the yaw rate r and the lateral speed w
+// of the centre of gravity from the balance of the side forces, m v r = 2 Fyf cos d + 2 Fyr, and of their
+// moments with the tires' aligning moments, a 2 Fyf cos d - b 2 Fyr + 2 Mzf + 2 Mzr = 0, with the slip angles af = d -
+// atan((w + a r) / v), ar = -atan((w - b r) / v).
+std::array<double, 2> BicycleSteadyState(double v)
+{
+    const double front = CornerLoad(0), rear = CornerLoad(2);
+    auto residual = [&](double r, double w) {
+        const double af = kSteer - std::atan((w + kA * r) / v), ar = -std::atan((w - kB * r) / v);
+        const double fyf = Pac89Lateral(kA3, front, af), fyr = Pac89Lateral(1.5 * kA3, rear, ar);
+        return std::array<double, 2>{kTurnMass * v * r - 2 * fyf * std::cos(kSteer) - 2 * fyr,
+                                     kA * 2 * fyf * std::cos(kSteer) - kB * 2 * fyr + 2 * Pac89Aligning(front, af) +
+                                         2 * Pac89Aligning(rear, ar)};
+    };
+    double r = v * kSteer / kL, w = 0;
+    for (int it = 0; it < 50; ++it) {
+        const auto f = residual(r, w);
+        const double h = 1e-7;
+        const auto fr = residual(r + h, w), fw = residual(r, w + h);
+        const double j00 = (fr[0] - f[0]) / h, j10 = (fr[1] - f[1]) / h, j01 = (fw[0] - f[0]) / h,
+                     j11 = (fw[1] - f[1]) / h, det = j00 * j11 - j01 * j10;
+        r -= (f[0] * j11 - f[1] * j01) / det;
+        w -= (j00 * f[1] - j10 * f[0]) / det;
+    }
+    return {r, w};
+}
+
+std::string TurningCar(const std::string& front, const std::string& rear, double speed)
+{
+    const RoadFrame road;
+    const double body = kTurnMass - 4 * kTurnWheel;
+    std::string text = Prelude(road, 100, "300 [m], 300 [m]") + "template PF = pacejkaTireParameters(\"" + front +
+                       "\");\n" + "template PR = pacejkaTireParameters(\"" + rear + "\");\n" + "body car = body();\n" +
+                       "point cg = " + road.At(0, 0, kH) + ";\n" + "point bodyCentre = " + road.At(kTurnBodyX, 0, kH) +
+                       ";\nnode cgNode = " + road.Node("bodyCentre") + ";\n" +
+                       "tensor carInertia = mainTensor(500 [kg m2], 2000 [kg m2], 2200 [kg m2]);\n" +
+                       "MIP carMass = massNode(cgNode, " + Number(body) + " [kg], carInertia);\n" +
+                       "tensor disc = mainTensor(0.5 [kg m2], 1 [kg m2], 0.5 [kg m2]);\n" + "vector steered = vector(" +
+                       Number(-std::sin(kSteer)) + ", " + Number(std::cos(kSteer)) + ", 0);\n" +
+                       "vector ex = vector(1, 0, 0);\n";
+    std::string members = "cg, bodyCentre, cgNode, carMass";
+    for (int i = 0; i < 4; ++i) {
+        const std::string c = kCorners[i], axis = i < 2 ? "steered" : "axle", tire = i < 2 ? "PF" : "PR";
+        const std::string at = road.At(CornerX(i), CornerY(i), 0.3 - CornerLoad(i) / 250000);
+        text += "point h" + c + " = " + at + ";\npoint w" + c + " = " + at + ";\nnode n" + c + " = node(w" + c +
+                ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + c + " = massNode(n" + c + ", " + Number(kTurnWheel) +
+                " [kg], disc);\nbody wheel" + c + " = body();\nbody wheel" + c + " < (w" + c + ", n" + c + ", m" + c +
+                ");\njoint spin" + c + " = rotational(car, wheel" + c + ", h" + c + ", " + axis + ");\nforce T" + c +
+                " = tire(R, w" + c + ", " + axis + ", list(wheel" + c + "), " + tire + ");\ncondition roll" + c +
+                " = wheelNoSlip(T" + c + ");\n";
+        members += ", h" + c;
+    }
+    text += "body car < (" + members + ");\n";
+    text += "joint stand = user(base, car, J, yesX:, yesY:, noZ:, noFiX:, noFiY:, yesFiZ:);\n";
+    text += "condition drive = transVelocity(base, ex, car, cg, " + Number(speed) +
+            " [m/s], velComponents = oneComponent:);\n";
+    return text + "set ground = base;\ncommand run = constRK4(4 [s], 0.0005 [s]);\n";
+}
+
+class TireCarTurnTest : public TireRunFixture {
+protected:
+    mekvora::test::TempDir dir;
+};
+
+// What the turn shows at its end, the last 0.5 s averaged.
+struct Turn {
+    double speed = 0, yawRate = 0, lateral = 0;  // of the centre of gravity, in the car's axes
+    std::array<double, 4> alpha{}, fy{}, fx{}, fz{}, mz{};
+};
+
+// At 10 and 16 m/s, over the last 0.5 s of 4 s: each tire's slip angle is that of its wheel's velocity, its side
+// force and aligning moment the formulas' at that angle and its load; the side forces sum to m v r; the yaw rate
+// is the bicycle model's steady state with these force laws (0.5 %: the car still slows as it coasts) and the
+// understeer gradient from the two speeds its own.
+TEST_F(TireCarTurnTest, ASteadyTurnBalancesTheSideForcesAtTheSlipAnglesOfTheTires)
+{
+    const std::string front = (dir / "front.tir").string(), rear = (dir / "rear.tir").string();
+    std::string text = mekvora::test::readFile(mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" /
+                                               "wheel-pac89.tir");
+    mekvora::test::writeFile(front, text);
+    const std::string a3 = "a3 = 2613.92367840654";
+    ASSERT_NE(text.find(a3), std::string::npos);
+    text.replace(text.find(a3), a3.size(), "a3 = " + Number(1.5 * kA3));
+    mekvora::test::writeFile(rear, text);
+    std::vector<Turn> turns;
+    for (const double speed : {10.0, 16.0}) {
+        SCOPED_TRACE(speed);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(TurningCar(front, rear, speed)), 0) << Last();
+        std::array<dmsSensor*, 20> sensors{};
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 5; ++k) {
+                const char* out[] = {"delta", "Ry", "Rx", "Rz", "Mz"};
+                sensors[5 * i + k] =
+                    dynamic_cast<dmsSensor*>(store->FindByName(std::string("T") + kCorners[i] + "." + out[k]));
+                ASSERT_NE(sensors[5 * i + k], nullptr);
+            }
+        const auto* car = dynamic_cast<const Part*>(store->FindByName("car"));
+        ASSERT_NE(car, nullptr);
+        Turn turn;
+        int count = 0;
+        BodyFrames frames;
+        frames.body = car;
+        frames.probe = [&] {
+            if (currentModelTime < 3.5 - 1e-9)
+                return 0.0;
+            const Vector3 x = car->globalFrame().axes.column(0), y = car->globalFrame().axes.column(1);
+            const Vector3 v = car->atom->velocity;
+            turn.speed += v.x * x.x + v.y * x.y + v.z * x.z;
+            turn.lateral += v.x * y.x + v.y * y.y + v.z * y.z;
+            turn.yawRate += car->atom->angularVelocity.z;
+            // The body's centre of mass lies kTurnBodyX ahead of the car's.
+            turn.lateral -= kTurnBodyX * car->atom->angularVelocity.z;
+            for (int i = 0; i < 4; ++i) {
+                double value[5];
+                for (int k = 0; k < 5; ++k) {
+                    value[k] = NAN;
+                    sensors[5 * i + k]->Value(value[k]);
+                }
+                turn.alpha[i] += value[0];
+                turn.fy[i] += value[1];
+                turn.fx[i] += value[2];
+                turn.fz[i] += value[3];
+                turn.mz[i] += value[4];
+            }
+            ++count;
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecordedWithConditions(frames)) << Last();
+
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-6);
+        ASSERT_GT(count, 10);
+        for (double* q : {&turn.speed, &turn.lateral, &turn.yawRate})
+            *q /= count;
+        for (int i = 0; i < 4; ++i) {
+            turn.alpha[i] /= count;
+            turn.fy[i] /= count;
+            turn.fx[i] /= count;
+            turn.fz[i] /= count;
+            turn.mz[i] /= count;
+        }
+        SCOPED_TRACE(turn.speed);
+        const double v = turn.speed, w = turn.lateral, r = turn.yawRate;
+        double sideForce = 0;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(kCorners[i]);
+            const bool front = i < 2;
+            const double steer = front ? kSteer : 0;
+            EXPECT_NEAR(turn.fz[i], CornerLoad(i), 1e-4 * CornerLoad(i));
+            // The slip angle of the wheel's own velocity (v - y r, w + x r) in its plane, turned by the steer.
+            const double along = v - CornerY(i) * r, across = w + CornerX(i) * r;
+            const double slip = std::atan((across * std::cos(steer) - along * std::sin(steer)) /
+                                          (along * std::cos(steer) + across * std::sin(steer)));
+            EXPECT_NEAR(turn.alpha[i], slip, 0.005 * std::abs(slip));
+            // The force and the aligning moment of the formulas at that slip angle (theirs of the other sign).
+            const double a3 = front ? kA3 : 1.5 * kA3;
+            EXPECT_NEAR(turn.fy[i], Pac89Lateral(a3, turn.fz[i], -turn.alpha[i]), 1e-3 * std::abs(turn.fy[i]));
+            EXPECT_NEAR(turn.mz[i], Pac89Aligning(turn.fz[i], -turn.alpha[i]), 1e-3 * std::abs(turn.mz[i]));
+            sideForce += turn.fy[i] * std::cos(steer) + turn.fx[i] * std::sin(steer);
+        }
+        // The side forces keep the car on its circle: m v^2 / R = m v r.
+        EXPECT_NEAR(sideForce, kTurnMass * v * r, 0.005 * kTurnMass * v * r);
+        const auto steady = BicycleSteadyState(v);
+        EXPECT_NEAR(r, steady[0], 0.005 * steady[0]);
+        EXPECT_NEAR(w, steady[1], 0.05 * std::abs(steady[1]));
+        turns.push_back(turn);
+    }
+    // The understeer gradient from the two speeds: the steer is L / R + K v^2 / R at both, R = v / r.
+    ASSERT_EQ(turns.size(), 2u);
+    auto gradient = [](double v1, double r1, double v2, double r2) {
+        return (kL * r1 / v1 - kL * r2 / v2) / (v2 * r2 - v1 * r1);
+    };
+    const double measured = gradient(turns[0].speed, turns[0].yawRate, turns[1].speed, turns[1].yawRate);
+    const double steady = gradient(turns[0].speed, BicycleSteadyState(turns[0].speed)[0], turns[1].speed,
+                                   BicycleSteadyState(turns[1].speed)[0]);
+    EXPECT_NEAR(measured, steady, 0.02 * steady);
+    // The linear bicycle model's K = m_f / C_f - m_r / C_r of the axles' cornering stiffnesses (0.00562 rad per
+    // m/s^2) leaves out the aligning moments and the curvature of the force law: within 10 %.
+    const double linear = kTurnMass * kB / kL / (2 * Pac89Cornering(kA3, CornerLoad(0))) -
+                          kTurnMass * kA / kL / (2 * Pac89Cornering(1.5 * kA3, CornerLoad(2)));
+    EXPECT_NEAR(measured, linear, 0.1 * linear);
 }
 
 }  // namespace
