@@ -407,7 +407,7 @@ std::string TurningCar(const std::string& front, const std::string& rear, double
     return text + "set ground = base;\ncommand run = constRK4(4 [s], 0.0005 [s]);\n";
 }
 
-class TireCarTurnTest : public TireRunFixture {
+class TireCarRunTest : public TireRunFixture {
 protected:
     mekvora::test::TempDir dir;
 };
@@ -422,7 +422,7 @@ struct Turn {
 // force and aligning moment the formulas' at that angle and its load; the side forces sum to m v r; the yaw rate
 // is the bicycle model's steady state with these force laws (0.5 %: the car still slows as it coasts) and the
 // understeer gradient from the two speeds its own.
-TEST_F(TireCarTurnTest, ASteadyTurnBalancesTheSideForcesAtTheSlipAnglesOfTheTires)
+TEST_F(TireCarRunTest, ASteadyTurnBalancesTheSideForcesAtTheSlipAnglesOfTheTires)
 {
     const std::string front = (dir / "front.tir").string(), rear = (dir / "rear.tir").string();
     std::string text = mekvora::test::readFile(mekvora::test::sourceDataDir().parent_path().parent_path() / "examples" /
@@ -530,6 +530,116 @@ TEST_F(TireCarTurnTest, ASteadyTurnBalancesTheSideForcesAtTheSlipAnglesOfTheTire
     const double linear = kTurnMass * kB / kL / (2 * Pac89Cornering(kA3, CornerLoad(0))) -
                           kTurnMass * kA / kL / (2 * Pac89Cornering(1.5 * kA3, CornerLoad(2)));
     EXPECT_NEAR(measured, linear, 0.1 * linear);
+}
+
+// Braking: the rigid car of the statics, its wheels of 20 kg (inertia 1 kg m2 about the axle) turning in it, free
+// to move along the road, to bounce and to pitch about the point of the road under its centre of gravity, pulled
+// back there at the road by 4500 N from 20 m/s. Once its pitch has settled it slows at a steady a, and the
+// pitch moments about that point (the loads N at the axles, the wheels' weights, the inertia of the body at h and of
+// the wheels at their centres' height, the wheels' spin slowing at a / Re, the rolling resistance) give the axle
+// loads: the longitudinal load transfer m a h / L of the body and its wheels with the small terms of the spin and
+// the rolling resistance, within 0.15 % of the rear axle's load over the last 0.5 s of 4 s (the PAC89 tires'
+// pitch still rings by a few newtons).
+constexpr double kBrakeBody = 1420, kBrakeWheel = 20, kBrakeSpin = 1, kBrakeForce = 4500;
+
+std::string BrakingCar(const TireKind& tire)
+{
+    const RoadFrame road;
+    std::string text =
+        Prelude(road, 10, "200 [m], 8 [m]") + tire.parameters + "body car = body();\n" +
+        "point cg = " + road.At(0, 0, kH) + ";\n" + "node cgNode = " + road.Node("cg") + ";\n" +
+        "point foot = " + road.At(0, 0, 0) + ";\n" +
+        "tensor carInertia = mainTensor(500 [kg m2], 2000 [kg m2], 2200 [kg m2]);\n" +
+        "MIP carMass = massNode(cgNode, " + Number(kBrakeBody) + " [kg], carInertia);\n" +
+        "tensor disc = mainTensor(0.5 [kg m2], " + Number(kBrakeSpin) + " [kg m2], 0.5 [kg m2]);\n" +
+        "vector ex = vector(1, 0, 0);\nvector back = vector(-1, 0, 0);\nscalar pull = " + Number(kBrakeForce) +
+        " [N];\n";
+    std::string members = "cg, cgNode, carMass, foot";
+    const double total = kBrakeBody + 4 * kBrakeWheel;
+    for (int i = 0; i < 4; ++i) {
+        const std::string c = kCorners[i];
+        const double load = total * kG * (i < 2 ? kB : kA) / (2 * kL);
+        const std::string at = road.At(CornerX(i), CornerY(i), 0.3 - tire.deflection(load));
+        text += "point h" + c + " = " + at + ";\npoint w" + c + " = " + at + ";\nnode n" + c + " = node(w" + c +
+                ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + c + " = massNode(n" + c + ", " + Number(kBrakeWheel) +
+                " [kg], disc);\nbody wheel" + c + " = body();\nbody wheel" + c + " < (w" + c + ", n" + c + ", m" + c +
+                ");\njoint spin" + c + " = rotational(car, wheel" + c + ", h" + c + ", axle);\nforce T" + c +
+                " = tire(R, w" + c + ", axle, list(wheel" + c + "), P);\ncondition roll" + c + " = wheelNoSlip(T" + c +
+                ");\n";
+        members += ", h" + c;
+    }
+    text += "body car < (" + members + ");\n";
+    text += "joint stand = user(base, car, J, yesX:, noY:, yesZ:, noFiX:, yesFiY:, noFiZ:);\n";
+    text += "force brake = force(car, foot, back, pull, list());\n";
+    text += "condition drive = transVelocity(base, ex, car, cg, 30 [m/s], velComponents = oneComponent:);\n";
+    return text + "set ground = base;\ncommand run = constRK4(4 [s], 0.0002 [s]);\n";
+}
+
+TEST_F(TireCarRunTest, BrakingTransfersTheLoadOfTheDecelerationFromTheRearAxleToTheFront)
+{
+    for (const TireKind& tire : Tires()) {
+        SCOPED_TRACE(tire.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Read(BrakingCar(tire)), 0) << Last();
+        std::array<dmsSensor*, 4> rz{};
+        for (int i = 0; i < 4; ++i) {
+            rz[i] = dynamic_cast<dmsSensor*>(store->FindByName(std::string("T") + kCorners[i] + ".Rz"));
+            ASSERT_NE(rz[i], nullptr);
+        }
+        std::array<double, 4> loads{};
+        double lift = 0;  // of the pull, which turns with the car as it pitches
+        int count = 0;
+        BodyFrames frames;
+        const auto* car = dynamic_cast<const Part*>(store->FindByName("car"));
+        ASSERT_NE(car, nullptr);
+        frames.body = car;
+        frames.probe = [&] {
+            if (currentModelTime < 3.5 - 1e-9)
+                return 0.0;
+            for (int i = 0; i < 4; ++i) {
+                double value = NAN;
+                rz[i]->Value(value);
+                loads[i] += value;
+            }
+            lift -= kBrakeForce * car->globalFrame().axes.column(0).z;
+            ++count;
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecordedWithConditions(frames)) << Last();
+        ASSERT_NEAR(frames.times.back(), 4.0, 1e-6);
+        ASSERT_GT(count, 10);
+        for (double& load : loads)
+            load /= count;
+        lift /= count;
+        const double a = (frames.VelocityAt(3.5).x - frames.velocities.back().x) / (frames.times.back() - 3.5);
+        const double speed = 0.5 * (frames.VelocityAt(3.5).x + frames.velocities.back().x);
+        const double total = kBrakeBody + 4 * kBrakeWheel;
+        // The deceleration: the pull and the tires' rolling resistance, a little more than 4500 N / 1500 kg.
+        EXPECT_GT(a, kBrakeForce / total);
+        EXPECT_LT(a, 1.05 * kBrakeForce / total);
+        // The pitch moments about the road point under the centre of gravity, per side: -a_f N_f + b N_r + the
+        // wheels' weights (a_f - b) m_w g + the inertia h m_b a / 2 + 2 r_w m_w a + 2 I a / Re + the rolling
+        // resistance moments the road puts on the wheels = 0, with N_f + N_r = (m_b + 4 m_w) g / 2. The rolling
+        // resistance: M1 f N R0, f = 0.012 (1 + 0.0024 V^2), V the spin times the loaded radius; PAC89 the file's
+        // 0.01 N times the loaded radius.
+        const double front0 = total * kG * kB / (2 * kL), rear0 = total * kG * kA / (2 * kL);
+        const double rw = 0.3 - 0.5 * (tire.deflection(front0) + tire.deflection(rear0)),
+                     re = 3 * 0.3 * rw / (2 * rw + 0.3);
+        const double spinSpeed = speed / re * rw;
+        const double rolling = tire.name == std::string("M1")
+                                   ? 0.012 * (1 + 0.0024 * spinSpeed * spinSpeed) * 0.3 * total * kG / 2
+                                   : 0.01 * rw * total * kG / 2;
+        const double moment = (kA - kB) * kBrakeWheel * kG + kH * kBrakeBody * a / 2 + 2 * rw * kBrakeWheel * a +
+                              2 * kBrakeSpin * a / re - rolling;
+        // The pull lifts the car a little at the road point (0.001 rad of pitch: 5 N), nothing about it.
+        EXPECT_NEAR(loads[0] + loads[1] + loads[2] + loads[3], total * kG - lift, 2e-4 * total * kG);
+        const double half = (total * kG - lift) / 2;
+        const double front = (moment + kB * half) / kL, rear = half - front;
+        SCOPED_TRACE(a);
+        EXPECT_NEAR(loads[0] + loads[1], 2 * front, 1.5e-3 * 2 * rear);
+        EXPECT_NEAR(loads[2] + loads[3], 2 * rear, 1.5e-3 * 2 * rear);
+    }
 }
 
 }  // namespace
