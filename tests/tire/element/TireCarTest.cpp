@@ -571,7 +571,8 @@ std::string BrakingCar(const TireKind& tire)
     text += "body car < (" + members + ");\n";
     text += "joint stand = user(base, car, J, yesX:, noY:, yesZ:, noFiX:, yesFiY:, noFiZ:);\n";
     text += "force brake = force(car, foot, back, pull, list());\n";
-    text += "condition drive = transVelocity(base, ex, car, cg, 30 [m/s], velComponents = oneComponent:);\n";
+    text += "condition drive = transVelocity(base, ex, car, cg, 30 [m/s], velComponents = oneComponent:);\n"
+            "condition level = rotVelocity(base, axle, car, 0 [rad/s]);\n";
     return text + "set ground = base;\ncommand run = constRK4(4 [s], 0.0002 [s]);\n";
 }
 
@@ -639,6 +640,72 @@ TEST_F(TireCarRunTest, BrakingTransfersTheLoadOfTheDecelerationFromTheRearAxleTo
         SCOPED_TRACE(a);
         EXPECT_NEAR(loads[0] + loads[1], 2 * front, 1.5e-3 * 2 * rear);
         EXPECT_NEAR(loads[2] + loads[3], 2 * rear, 1.5e-3 * 2 * rear);
+    }
+}
+
+// Over the edge: the braking car without its pull, rolling at 10 m/s towards the end of a road 15 m long whose
+// start lies 10 m behind it. The road covers 0 <= x <= its length: once a wheel's centre is past x = 5 m its tire
+// has no road under it and carries nothing, its outputs zero; the rear tires, still on the road, carry the car
+// until they too run off. Before the edge every tire carries its share.
+TEST_F(TireCarRunTest, ACarDrivenOverTheEndOfTheRoadLosesItsTiresForcesWheelByWheel)
+{
+    for (const TireKind& tire : Tires()) {
+        SCOPED_TRACE(tire.name);
+        TearDown();
+        SetUp();
+        std::string text = BrakingCar(tire);
+        text.replace(text.find("200 [m], 8 [m]"), 14, "15 [m], 8 [m]");
+        text.replace(text.find("30 [m/s]"), 8, "10 [m/s]");
+        text.replace(text.find("constRK4(4 [s]"), 14, "constRK4(0.6 [s]");
+        text.erase(text.find("force brake"), text.find('\n', text.find("force brake")) - text.find("force brake") + 1);
+        ASSERT_EQ(Read(text), 0) << Last();
+        std::array<dmsSensor*, 8> sensors{};
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 2; ++k) {
+                sensors[2 * i + k] =
+                    dynamic_cast<dmsSensor*>(store->FindByName(std::string("T") + kCorners[i] + (k ? ".hzR" : ".Rz")));
+                ASSERT_NE(sensors[2 * i + k], nullptr);
+            }
+        std::vector<std::array<double, 8>> values;
+        std::vector<double> wheelX;  // of the front wheels' centres, from the car's motion
+        BodyFrames frames;
+        const auto* car = dynamic_cast<const Part*>(store->FindByName("car"));
+        ASSERT_NE(car, nullptr);
+        frames.body = car;
+        frames.probe = [&] {
+            std::array<double, 8> v{};
+            for (int k = 0; k < 8; ++k) {
+                v[k] = NAN;
+                sensors[k]->Value(v[k]);
+            }
+            values.push_back(v);
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecordedWithConditions(frames)) << Last();
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-6);
+        int onRoad = 0, offRoad = 0;
+        for (std::size_t f = 0; f < frames.times.size(); ++f) {
+            const double x = frames.positions[f].x;  // the body's centre of mass, over the road point x = 0
+            SCOPED_TRACE(frames.times[f]);
+            for (int k = 0; k < 8; ++k)
+                ASSERT_TRUE(std::isfinite(values[f][k]));
+            const bool frontOff = x + kA > 5 + 0.01, frontOn = x + kA < 5 - 0.01;
+            if (frontOff) {
+                ++offRoad;
+                for (int k : {0, 1, 2, 3})  // Rz and hzR of both front tires
+                    EXPECT_EQ(values[f][k], 0.0);
+                EXPECT_GT(values[f][4], 1000.0);
+                EXPECT_GT(values[f][6], 1000.0);
+            } else if (frontOn && frames.times[f] > 0.1 && frames.times[f] < 0.3) {
+                ++onRoad;
+                for (int k : {0, 2, 4, 6})
+                    EXPECT_GT(values[f][k], 2000.0);
+            }
+        }
+        EXPECT_GT(onRoad, 10);
+        EXPECT_GT(offRoad, 10);
+        // Off the road the car falls: its centre of gravity more than 5 cm down by the end.
+        EXPECT_LT(frames.positions.back().z, kH - 0.05);
     }
 }
 
