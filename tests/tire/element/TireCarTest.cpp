@@ -342,6 +342,18 @@ double Pac89Aligning(double fz, double alpha)
     return d * std::sin(c[0] * std::atan(b * x - e * (b * x - std::atan(b * x))));
 }
 
+// The PAC89 longitudinal force of the published formulas (the slip in per cent, no shifts: b9 and b10 are zero).
+double Pac89Longitudinal(double fz, double kappa)
+{
+    const double b[] = {1.50018802672136,     -15.7761466722458, 1022.11238546683,
+                        -2.55317715303733,    208.777316195246,  0.0073134908964823,
+                        -0.00376410345674027, 0.156330736057758, -1.15310023217878};
+    const double z = fz / 1000;
+    const double c = b[0], d = b[1] * z * z + b[2] * z, bcd = (b[3] * z * z + b[4] * z) * std::exp(-b[5] * z),
+                 bb = bcd / (c * d), e = b[6] * z * z + b[7] * z + b[8];
+    return d * std::sin(c * std::atan(bb * kappa - e * (bb * kappa - std::atan(bb * kappa))));
+}
+
 // The cornering stiffness (N/rad) of the formula at a load: B C D per degree.
 double Pac89Cornering(double a3, double fz)
 {
@@ -539,7 +551,8 @@ TEST_F(TireCarRunTest, ASteadyTurnBalancesTheSideForcesAtTheSlipAnglesOfTheTires
 // the wheels at their centres' height, the wheels' spin slowing at a / Re, the rolling resistance) give the axle
 // loads: the longitudinal load transfer m a h / L of the body and its wheels with the small terms of the spin and
 // the rolling resistance, within 0.15 % of the rear axle's load over the last 0.5 s of 4 s (the PAC89 tires'
-// pitch still rings by a few newtons).
+// pitch still rings by a few newtons). The free wheels' slip (their rolling resistance slows them) against their
+// motion and, on PAC89, the longitudinal force against its formula.
 constexpr double kBrakeBody = 1420, kBrakeWheel = 20, kBrakeSpin = 1, kBrakeForce = 4500;
 
 std::string BrakingCar(const TireKind& tire)
@@ -588,8 +601,13 @@ TEST_F(TireCarRunTest, BrakingTransfersTheLoadOfTheDecelerationFromTheRearAxleTo
             rz[i] = dynamic_cast<dmsSensor*>(store->FindByName(std::string("T") + kCorners[i] + ".Rz"));
             ASSERT_NE(rz[i], nullptr);
         }
+        auto* slip = dynamic_cast<dmsSensor*>(store->FindByName("Tfl.Sx"));
+        auto* rx = dynamic_cast<dmsSensor*>(store->FindByName("Tfl.Rx"));
+        const auto* wheel = dynamic_cast<const Part*>(store->FindByName("wheelfl"));
+        ASSERT_TRUE(slip && rx && wheel);
         std::array<double, 4> loads{};
-        double lift = 0;  // of the pull, which turns with the car as it pitches
+        double sx = 0, fx = 0, kinematic = 0;  // the front left tire's slip, force and the slip of its wheel's motion
+        double lift = 0;                       // of the pull, which turns with the car as it pitches
         int count = 0;
         BodyFrames frames;
         const auto* car = dynamic_cast<const Part*>(store->FindByName("car"));
@@ -604,6 +622,16 @@ TEST_F(TireCarRunTest, BrakingTransfersTheLoadOfTheDecelerationFromTheRearAxleTo
                 loads[i] += value;
             }
             lift -= kBrakeForce * car->globalFrame().axes.column(0).z;
+            double value = NAN;
+            slip->Value(value);
+            sx += value;
+            rx->Value(value);
+            fx += value;
+            {
+                const double r = wheel->atom->position.z, re = 3 * 0.3 * r / (2 * r + 0.3);
+                const double u = wheel->atom->velocity.x, w = wheel->atom->angularVelocity.y;
+                kinematic += (u - re * w) / (re * w);
+            }
             ++count;
             return 0.0;
         };
@@ -613,6 +641,16 @@ TEST_F(TireCarRunTest, BrakingTransfersTheLoadOfTheDecelerationFromTheRearAxleTo
         for (double& load : loads)
             load /= count;
         lift /= count;
+        sx /= count;
+        fx /= count;
+        kinematic /= count;
+        // The front left tire's slip is that of its wheel's motion, (u - Re w) / (Re w) with Re = 3 R0 R / (2 R + R0)
+        // at its centre's height R; the PAC89 tire's longitudinal force is the formulas' at that slip (in per cent,
+        // of the other sign) and its load.
+        EXPECT_GT(sx, 0.0);
+        EXPECT_NEAR(sx, kinematic, 0.002 * kinematic);
+        if (tire.name == std::string("PAC89"))
+            EXPECT_NEAR(fx, Pac89Longitudinal(loads[0], -100 * sx), 0.01 * std::abs(fx));
         const double a = (frames.VelocityAt(3.5).x - frames.velocities.back().x) / (frames.times.back() - 3.5);
         const double speed = 0.5 * (frames.VelocityAt(3.5).x + frames.velocities.back().x);
         const double total = kBrakeBody + 4 * kBrakeWheel;
