@@ -156,7 +156,8 @@ protected:
     }
 };
 
-// The corner loads of the car standing level and on a slope of 5 %, and the tires' deflections under them.
+// The corner loads of the car standing level and on a slope of 5 %, the tires' deflections under them and their
+// contact points.
 TEST_F(TireCarTest, TheCornersCarryTheStaticLoadsAndTheTiresDeflectByTheirLaws)
 {
     const double mass = 1500;
@@ -177,12 +178,21 @@ TEST_F(TireCarTest, TheCornersCarryTheStaticLoadsAndTheTiresDeflectByTheirLaws)
             double sum = 0;
             for (int i = 0; i < 4; ++i) {
                 SCOPED_TRACE(kCorners[i]);
-                const std::string element = std::string("T") + kCorners[i];
-                const double rz = Sensor(element + ".Rz");
+                const std::string name = std::string("T") + kCorners[i];
+                const double rz = Sensor(name + ".Rz");
                 sum += rz;
                 EXPECT_NEAR(rz, loads[i], 1e-5 * loads[i]);
-                EXPECT_NEAR(Sensor(element + ".hzR"), tire.deflection(loads[i]), 0.002 * tire.deflection(loads[i]));
-                EXPECT_NEAR(Sensor(element + ".gamma"), 0, 1e-6);
+                EXPECT_NEAR(Sensor(name + ".hzR"), tire.deflection(loads[i]), 0.002 * tire.deflection(loads[i]));
+                EXPECT_NEAR(Sensor(name + ".gamma"), 0, 1e-6);
+                // The contact point lies on the road under the wheel's centre (which the car's settling moves by
+                // well under a millimetre along the road).
+                auto* element = dynamic_cast<dmsTireRoadCommon*>(store->FindByName(name));
+                ASSERT_TRUE(element && element->Model());
+                const Vector3 p = element->Model()->Data().contactFrame.origin;
+                const double c = std::cos(t), s = std::sin(t);
+                EXPECT_NEAR(p.x * s + p.z * c, 0, 1e-9);  // along the road's normal
+                EXPECT_NEAR(p.x * c - p.z * s, CornerX(i), 1e-3);
+                EXPECT_NEAR(p.y, CornerY(i), 1e-6);
             }
             EXPECT_NEAR(sum, mass * kG * std::cos(t), 1e-6 * mass * kG);
             store->ReleaseModel();
