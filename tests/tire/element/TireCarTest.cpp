@@ -413,13 +413,16 @@ std::string TurningCar(const std::string& front, const std::string& rear, double
     std::string members = "cg, bodyCentre, cgNode, carMass";
     for (int i = 0; i < 4; ++i) {
         const std::string c = kCorners[i], axis = i < 2 ? "steered" : "axle", tire = i < 2 ? "PF" : "PR";
+        // The wheel's inertia turned with its axle: a steered wheel spinning about an axis 1° off its own axis of
+        // symmetry would be out of balance and shake the car at its spin frequency.
+        const double steer = i < 2 ? kSteer : 0;
         const std::string at = road.At(CornerX(i), CornerY(i), 0.3 - CornerLoad(i) / 250000);
         text += "point h" + c + " = " + at + ";\npoint w" + c + " = " + at + ";\nnode n" + c + " = node(w" + c +
-                ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + c + " = massNode(n" + c + ", " + Number(kTurnWheel) +
-                " [kg], disc);\nbody wheel" + c + " = body();\nbody wheel" + c + " < (w" + c + ", n" + c + ", m" + c +
-                ");\njoint spin" + c + " = rotational(car, wheel" + c + ", h" + c + ", " + axis + ");\nforce T" + c +
-                " = tire(R, w" + c + ", " + axis + ", list(wheel" + c + "), " + tire + ");\ncondition roll" + c +
-                " = wheelNoSlip(T" + c + ");\n";
+                ", 0 [rad], 0 [rad], " + Number(steer) + " [rad]);\nMIP m" + c + " = massNode(n" + c + ", " +
+                Number(kTurnWheel) + " [kg], disc);\nbody wheel" + c + " = body();\nbody wheel" + c + " < (w" + c +
+                ", n" + c + ", m" + c + ");\njoint spin" + c + " = rotational(car, wheel" + c + ", h" + c + ", " +
+                axis + ");\nforce T" + c + " = tire(R, w" + c + ", " + axis + ", list(wheel" + c + "), " + tire +
+                ");\ncondition roll" + c + " = wheelNoSlip(T" + c + ");\n";
         members += ", h" + c;
     }
     text += "body car < (" + members + ");\n";
