@@ -460,3 +460,16 @@ TEST_F(TireFlatRoadsTest, OverASineRoadTheContactPointFollowsTheProfile)
         }
     }
 }
+
+// The wheel's road from an OpenCRG file whose heights are in millimetres, where the format's data are in metres:
+// the road is refused as it is read, with the message of a CRG file that cannot be read naming the road, rather than
+// taking its numbers for metres.
+TEST_F(TireFlatRoadsTest, AnOpenCrgRoadInMillimetresIsRefusedRatherThanReadAsMetres)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile file = FlatCrg();
+    file.channels[0] = "D:long section 1,mm";
+    const std::string path = file.write(dir, "millimetres.crg").string();
+    EXPECT_NE(Read(FlatWheel("string F = \"" + path + "\";\n", "openCRG(N, F)")), 0);
+    EXPECT_NE(Last().find("В дороге < R > произошла ошибка чтения CRG-файла"), std::string::npos) << Last();
+}
