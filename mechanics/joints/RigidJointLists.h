@@ -12,12 +12,6 @@ public:
     // list. Fewer than two different bodies: (18,43), false, and the body list as it was.
     bool Verify() override;
     bool Update() override { return Verify(); }
-    // The on/off switch, which events and reforms change during a run (SaveSwitch, RestoreSwitch).
-    void SaveState(std::vector<std::uint8_t>& buffer) const override { SaveSwitch(buffer); }
-    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override
-    {
-        RestoreSwitch(buffer, offset);
-    }
 };
 
 class dmsRigidJointList2 : public dmsJointRigid {
@@ -28,9 +22,4 @@ public:
     // itself, which then stays alone in the body list).
     bool Verify() override;
     bool Update() override { return Verify(); }
-    void SaveState(std::vector<std::uint8_t>& buffer) const override { SaveSwitch(buffer); }
-    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override
-    {
-        RestoreSwitch(buffer, offset);
-    }
 };

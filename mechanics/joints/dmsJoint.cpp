@@ -337,13 +337,13 @@ void dmsJointConstraint::UsePenaltyForm()
 
 // ---- the state record ----
 
-void dmsJointRigid::SaveSwitch(std::vector<std::uint8_t>& buffer) const
+void dmsJointRigid::SaveState(std::vector<std::uint8_t>& buffer) const
 {
     staterecord::Put(buffer, kRigidSwitchTag);
     staterecord::Put(buffer, static_cast<std::uint8_t>(IsActive() ? 1 : 0));
 }
 
-void dmsJointRigid::RestoreSwitch(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+void dmsJointRigid::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
 {
     staterecord::Reader reader(buffer, offset, "rigid joint state record is short: " + FullDottedName(this));
     if (reader.Left() < sizeof(kRigidSwitchTag) || reader.Get<std::int32_t>() != kRigidSwitchTag)

@@ -212,10 +212,12 @@ void dmsSensorMean::RestoreState(const std::vector<std::uint8_t>& buffer, std::s
     if (offset == before)
         return;
     Reset();
-    // The integral a span before the frame's time, with the integral 0 at that time: the first sample of
-    // the run that goes on from the frame completes the pair whose mean is the frame's.
-    if (IsValid() && span_ > 0.0)
+    // The integral a span before the frame's time and 0 at that time: their mean is the frame's, also for a
+    // read before the run from the frame (whose first sample, at the frame's time, is then the second one).
+    if (IsValid() && span_ > 0.0) {
         window_.Push(currentModelTime - span_, -CachedValue() * span_);
+        window_.Push(currentModelTime, 0.0);
+    }
 }
 
 void dmsSensorMean::Compute()

@@ -136,11 +136,10 @@ protected:
         return State();
     }
 
-    // A results frame as the results history keeps it: time, counters, and one section per kind of object holding
-    // the records of its objects in list order.
+    // A results frame as the results history keeps it: time, levels available, and one section per kind of object
+    // holding the records of its objects in list order.
     struct Frame {
         double time = 0;
-        std::array<std::uint64_t, 7> counters{};
         std::uint32_t available = 0;
         std::vector<std::vector<std::uint8_t>> sections;
     };
@@ -156,10 +155,8 @@ protected:
         services.onFrame = [this] {
             Frame f;
             f.time = currentModelTime;
-            if (const CalcStamps* stamps = CurrentCalcStamps()) {
-                f.counters = stamps->counters;
+            if (const CalcStamps* stamps = CurrentCalcStamps())
                 f.available = stamps->available;
-            }
             for (const std::vector<dmsPassport*>* list : Lists()) {
                 f.sections.emplace_back();
                 for (const dmsPassport* object : *list)
@@ -176,13 +173,18 @@ protected:
                 return &f;
         return nullptr;
     }
-    // Puts a frame back as the time machine shows it (time and counters, then every section, each read to its end)
+    // Puts a frame back as the time machine shows it (time and stamps, then every section, each read to its end)
     // and hands its time to the run driver for the next run.
     void Show(const Frame& f)
     {
         currentModelTime = f.time;
-        if (CalcStamps* stamps = CurrentCalcStamps())
-            stamps->Restore(f.counters, f.available);
+        // As the results history does it: every counter moves on (the values cached before are stale) and the
+        // levels available are the frame's.
+        if (CalcStamps* stamps = CurrentCalcStamps()) {
+            for (std::uint64_t& counter : stamps->counters)
+                ++counter;
+            stamps->available = f.available;
+        }
         const auto lists = Lists();
         ASSERT_EQ(lists.size(), f.sections.size());
         for (std::size_t k = 0; k < lists.size(); ++k) {
@@ -342,6 +344,19 @@ TEST_F(ContinuedRuns, ARunFromAFrameShownGoesOnWithTheFramesIntegralAndMean)
         const Frame* f = FrameAt(c.frame);
         ASSERT_NE(f, nullptr);
         ASSERT_NO_FATAL_FAILURE(Show(*f));
+        // Computed anew at the frame put back (as a sensor reading them computes them), the mean, the delay and
+        // the quotient show the frame's values.
+        auto v = [te](double t) { return t > te ? -kG * (t - te) : 0.0; };
+        const double expectedAtFrame[3] = {v(c.frame - 0.05), v(c.frame - 0.1), c.frame > te ? -kG : 0.0};
+        for (int k = 0; k < 3; ++k) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(std::array{"mean", "late", "nd"}[k]));
+            ASSERT_NE(sensor, nullptr);
+            double value = NAN;
+            if (c.frame == 0 && k == 2)
+                continue;
+            ASSERT_TRUE(sensor->CurrentValue(value)) << k;
+            EXPECT_NEAR(value, expectedAtFrame[k], 1e-4) << k;
+        }
         // The continued run's first frame (at the frame's time) and its frame 0.05 s later.
         std::vector<double> first, later;
         services.onFrame = [this, &first, &later, &c] {
@@ -364,7 +379,6 @@ TEST_F(ContinuedRuns, ARunFromAFrameShownGoesOnWithTheFramesIntegralAndMean)
         // v_B 0.1 s before (the history of the last run gave -5.6846, its value at 0.9 s) and the quotient -g
         // after t_e, 0 before (the history of the last run gave -8.8989 at 0.25 s). At 0 s the quotient has no
         // value yet.
-        auto v = [te](double t) { return t > te ? -kG * (t - te) : 0.0; };
         ASSERT_EQ(first.size(), kSensors.size() + 1);
         EXPECT_NEAR(first[8], c.frame, 1e-9);
         EXPECT_NEAR(first[5], v(c.frame - 0.05), 1e-4);
@@ -445,6 +459,33 @@ TEST_F(ContinuedRuns, AFrameWithoutTheWeldsRecordReadsAndLeavesTheWeldAsItIs)
     ASSERT_NO_FATAL_FAILURE(Show(old));
     EXPECT_FALSE(hold->IsActive());
     EXPECT_NEAR(State({"zC"})[0], 2, 1e-9);
+}
+
+// The weld the reform "fixingGround" makes holds B where it is when A passes 1.5 m at t_e; B falls freely before, so
+// it stops at z_B = 2 - g t_e² / 2 = 1.5 m. A frame before t_e put back takes the weld away again until the event:
+// with nothing of the weld in the frame it stayed on and B stood at z_B(0.25 s) = 1.6935 m from the frame on.
+TEST_F(ContinuedRuns, AWeldMadeByAReformGoesAgainAfterAFrameBeforeIt)
+{
+    std::string text = kDrop;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"joint hold = spherical(base, B, PB);\n", ""},
+          {"reform letB = jointsDelete(list(hold));\n", "reform letB = fixingGround(list(B));\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    Open(text);
+    RecordFrames();
+    Execute("run");
+    ASSERT_NEAR(State({"zB"})[0], 1.5, 1e-4);
+    const Frame* f = FrameAt(0.25);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(*f));
+    Execute("rest");
+    const std::vector<double> end = State({"zA", "zB"});
+    EXPECT_NEAR(end[0], 2 - kG / 2, 1e-9);
+    EXPECT_NEAR(end[1], 1.5, 1e-4);
+    EXPECT_NEAR(end[2], 1, 1e-9);
 }
 
 }  // namespace
