@@ -336,9 +336,12 @@ TEST_F(ContinuedRuns, ARunFromAFrameShownGoesOnWithTheFramesIntegralAndMean)
         double frame;
         const char* command;
     } cases[] = {{0.5, "half"}, {0.0, "run"}, {0.25, "rest"}};
+    // The variable w whose rate is v_B: its integral, kept by the integral its rate sensor makes for it.
+    std::string text = kDrop;
+    text.insert(text.find("vector down"), "sensor w = var(0 [m]);\nsensor dw = diff(w, vz);\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
-        Open(kDrop);
+        Open(text);
         RecordFrames();
         Execute("run");
         const Frame* f = FrameAt(c.frame);
@@ -370,6 +373,7 @@ TEST_F(ContinuedRuns, ARunFromAFrameShownGoesOnWithTheFramesIntegralAndMean)
         EXPECT_NEAR(end[8], 1, 1e-9);
         EXPECT_NEAR(end[1], 2 - kG * (1 - te) * (1 - te) / 2, 1e-4);
         EXPECT_NEAR(end[3], -kG * (1 - te) * (1 - te) / 2, 1e-4);
+        EXPECT_NEAR(State({"w"})[0], -kG * (1 - te) * (1 - te) / 2, 1e-4);
         EXPECT_NEAR(end[5], -kG * (0.95 - te), 1e-4);
         EXPECT_NEAR(end[4], -kG, 1e-9);
         EXPECT_NEAR(end[6], -kG * (0.999 - te), 1e-4);
