@@ -44,6 +44,9 @@ std::optional<int> KeyFlag(const dmsPassport& object, int key)
 constexpr std::int32_t kStateOn = 0;
 constexpr std::int32_t kStateOff = 1;
 constexpr std::int32_t kStateFrozen = 2;
+// The tag of a rigid joint's switch record ("RGDW" in the host's byte order): far from the words 0, 1 and 2 a
+// constraint joint's record starts with.
+constexpr std::int32_t kRigidSwitchTag = 0x57444752;
 
 }  // namespace
 
@@ -333,6 +336,26 @@ void dmsJointConstraint::UsePenaltyForm()
 }
 
 // ---- the state record ----
+
+void dmsJointRigid::SaveState(std::vector<std::uint8_t>& buffer) const
+{
+    staterecord::Put(buffer, kRigidSwitchTag);
+    staterecord::Put(buffer, static_cast<std::uint8_t>(IsActive() ? 1 : 0));
+}
+
+void dmsJointRigid::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    staterecord::Reader reader(buffer, offset, "rigid joint state record is short: " + FullDottedName(this));
+    if (reader.Left() < sizeof(kRigidSwitchTag) || reader.Get<std::int32_t>() != kRigidSwitchTag)
+        return;
+    const bool on = reader.Get<std::uint8_t>() != 0;
+    offset = reader.Offset();
+    if (on == IsActive())
+        return;
+    SetActive(on);
+    if (ChangeReporter())
+        ChangeReporter()(this);
+}
 
 void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
 {

@@ -55,6 +55,16 @@ public:
     // Not owned.
     std::vector<dmsBody*> bodies;
 
+    // The on/off switch in a results frame, which events and reforms change during a run: a tag word no
+    // constraint joint's record starts with, then 1 (on) or 0 (off). Frames written before rigid joints kept a
+    // record hold none, and the next joint's record (or the end of the section) follows at once: such a frame
+    // leaves the switch as it is.
+    void SaveState(std::vector<std::uint8_t>& buffer) const override;
+    // Reads the record of SaveState when the tag word stands at offset, else nothing; a switch it changes is
+    // reported to the frame reader as a constraint joint's is. Throws std::runtime_error, the joint left as
+    // it was, when the record ends after the tag.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+
 protected:
     // Adds the bodies of the list to the joint's dependencies, so that a body that goes finds the rigid
     // joints that hold it.

@@ -134,6 +134,14 @@ bool dmsIntegral::ComputeDerivative(double* derivatives)
     return true;
 }
 
+void dmsIntegral::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    if (offset != before && !values.empty())
+        values[0] = CachedValue();
+}
+
 DependencySets dmsIntegral::CollectDependencies()
 {
     DependencySets sets;
@@ -194,6 +202,21 @@ void dmsSensorMean::StepNotification(bool beforeOutput)
     if (beforeOutput) {
         window_.Push(currentModelTime, values[0]);
         Invalidate();
+    }
+}
+
+void dmsSensorMean::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    if (offset == before)
+        return;
+    Reset();
+    // The integral a span before the frame's time and 0 at that time: their mean is the frame's, also for a
+    // read before the run from the frame (whose first sample, at the frame's time, is then the second one).
+    if (IsValid() && span_ > 0.0) {
+        window_.Push(currentModelTime - span_, -CachedValue() * span_);
+        window_.Push(currentModelTime, 0.0);
     }
 }
 
@@ -295,7 +318,22 @@ bool dmsNumDerivative::Fixation()
     historyValues_.assign(steps_ + 1, 0.0);
     historyTimes_.assign(steps_ + 1, 0.0);
     historyValid_.assign(steps_ + 1, 0.0);
+    restoredTime_ = std::numeric_limits<double>::quiet_NaN();
     return true;
+}
+
+void dmsNumDerivative::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    if (offset == before)
+        return;
+    std::fill(historyValues_.begin(), historyValues_.end(), 0.0);
+    std::fill(historyTimes_.begin(), historyTimes_.end(), 0.0);
+    std::fill(historyValid_.begin(), historyValid_.end(), 0.0);
+    restoredTime_ = currentModelTime;
+    restoredValue_ = CachedValue();
+    restoredValid_ = IsValid();
 }
 
 void dmsNumDerivative::Compute()
@@ -311,7 +349,11 @@ void dmsNumDerivative::Compute()
     historyValid_[0] = valid ? 1.0 : 0.0;
     for (double v : historyValid_)
         if (v == 0.0) {
-            SetComputed(0.0, false);
+            // The history since a frame put back is not long enough yet: at the frame's time its quotient.
+            if (currentModelTime == restoredTime_)
+                SetComputed(restoredValue_, restoredValid_);
+            else
+                SetComputed(0.0, false);
             return;
         }
     const double dt = historyTimes_[0] - historyTimes_[steps_];
@@ -378,6 +420,17 @@ void dmsSensorDelay::StepNotification(bool beforeOutput)
         window_.Push(currentModelTime, value);
         Invalidate();
     }
+}
+
+void dmsSensorDelay::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    if (offset == before)
+        return;
+    window_.Reset();
+    if (IsValid() && tau_ > 0.0)
+        window_.Push(currentModelTime - tau_, CachedValue());
 }
 
 void dmsSensorDelay::Compute()

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include <boost/container/small_vector.hpp>
 
@@ -53,6 +55,9 @@ public:
     // The integral starts from 0 at every run.
     bool Fixation() override;
     void Compute() override { SetComputed(values[0], true); }
+    // A frame put back: the integral goes on from the value the frame shows, not from where the last run
+    // left it.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     // The input's current value; (20,120) and false when it has none or it is not a finite number.
     bool ComputeDerivative(double* derivatives) override;
     // Only the integral itself: fed back into its own input it makes no cycle.
@@ -82,6 +87,12 @@ public:
     void RecomputeUpdateLevel() override;
     bool ComputeDerivative(double* derivatives) override;
     void StepNotification(bool beforeOutput) override;
+    // A frame put back holds the mean it shows but not the samples behind it: the window of the last run
+    // goes, and the mean goes on from the frame's as if the input had held that mean over the span before
+    // it (the integral starts again from 0 at the frame's time). Over the span after the frame the samples
+    // of the new run replace that assumption, so from then on the mean is the one of the run through the
+    // frame.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     double Span() const { return span_; }
 
 private:
@@ -125,11 +136,19 @@ public:
     void RecomputeUpdateLevel() override;
     // With false the history moves one step older.
     void StepNotification(bool beforeOutput) override;
+    // A frame put back holds the quotient it shows but not the samples behind it: the history of the last run
+    // goes. At the frame's time the sensor keeps showing the frame's quotient; after it, it has a value again
+    // once the run from the frame has recorded its N samples.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     std::uint64_t StepCount() const { return steps_; }
 
 private:
     dmsSensor* input_ = nullptr;
     std::uint64_t steps_ = 1;
+    // The time of the frame put back (NaN when none since the fixation) and the quotient it showed.
+    double restoredTime_ = std::numeric_limits<double>::quiet_NaN();
+    double restoredValue_ = 0.0;
+    bool restoredValid_ = false;
     boost::container::small_vector<double, 10> historyValues_;
     boost::container::small_vector<double, 10> historyTimes_;
     boost::container::small_vector<double, 10> historyValid_;
@@ -147,6 +166,11 @@ public:
     bool Fixation() override;
     void Compute() override;
     void StepNotification(bool beforeOutput) override;
+    // A frame put back holds the delayed value it shows but not the samples behind it: the window of the last
+    // run goes, and the frame's value stands for the input one delay before the frame's time. Over the delay
+    // after the frame the input is taken as going linearly from that value to its value at the frame; then the
+    // samples of the run from the frame take over.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     double Delay() const { return tau_; }
 
 private:

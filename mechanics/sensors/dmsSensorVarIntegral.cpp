@@ -44,6 +44,14 @@ bool dmsSensorVarIntegral::Fixation()
     return true;
 }
 
+void dmsSensorVarIntegral::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    if (offset != before && !values.empty())
+        values[0] = CachedValue();
+}
+
 bool dmsSensorVarIntegral::ComputeDerivative(double* derivatives)
 {
     double rate = 0.0;

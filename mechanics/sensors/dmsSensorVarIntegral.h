@@ -25,6 +25,9 @@ public:
     bool Fixation() override;
     // The sensor's value is the first integrated value.
     void Compute() override { SetComputed(values[0], true); }
+    // A frame put back: the integral goes on from the value the frame shows, not from where the last run
+    // left it.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     // The source's current value at the offset (further components get 0); a source without a value, or
     // with one that is not a finite number, reports (20,120) and stops the evaluation.
     bool ComputeDerivative(double* derivatives) override;

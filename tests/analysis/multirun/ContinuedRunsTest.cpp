@@ -7,16 +7,21 @@
 // behind for the next.
 // A run stopped by the user halfway and taken on for the other half, a second run from the start after the model
 // was fixed again, a sweep run twice and each of its points: all end at the state of the one uninterrupted run, bit
-// for bit. A dynamic run after a static equilibrium or a condition change goes on from the model's time.
+// for bit. A dynamic run after a static equilibrium or a condition change goes on from the model's time. A frame put
+// back and run on from (the time machine's, or the first frame) gives the closed forms of the uninterrupted run.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "mechanics/joints/dmsJoint.h"
 #include "model/commands/dmsCommand.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
+#include "solver/core/RunDriver.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/ConditionCommandsFixture.h"
 #include "tests/support/PendulumText.h"
@@ -131,7 +136,69 @@ protected:
         return State();
     }
 
+    // A results frame as the results history keeps it: time, levels available, and one section per kind of object
+    // holding the records of its objects in list order.
+    struct Frame {
+        double time = 0;
+        std::uint32_t available = 0;
+        std::vector<std::vector<std::uint8_t>> sections;
+    };
+    std::vector<std::vector<dmsPassport*>*> Lists() const
+    {
+        dmsModelLists& l = store->modelLists;
+        return {&l.bodies,  &l.flexBodies, &l.joints,      &l.forces, &l.events,
+                &l.motions, &l.mics,       &l.mipControls, &l.sensors};
+    }
+    // The frames of every output point of the runs from now on.
+    void RecordFrames()
+    {
+        services.onFrame = [this] {
+            Frame f;
+            f.time = currentModelTime;
+            if (const CalcStamps* stamps = CurrentCalcStamps())
+                f.available = stamps->available;
+            for (const std::vector<dmsPassport*>* list : Lists()) {
+                f.sections.emplace_back();
+                for (const dmsPassport* object : *list)
+                    object->SaveState(f.sections.back());
+            }
+            frames.push_back(std::move(f));
+        };
+    }
+    // The first frame at time t (the time machine's first frame is the first of the run's start).
+    const Frame* FrameAt(double t) const
+    {
+        for (const Frame& f : frames)
+            if (std::fabs(f.time - t) < 1e-9)
+                return &f;
+        return nullptr;
+    }
+    // Puts a frame back as the time machine shows it (time and stamps, then every section, each read to its end)
+    // and hands its time to the run driver for the next run.
+    void Show(const Frame& f)
+    {
+        currentModelTime = f.time;
+        // As the results history does it: every counter moves on (the values cached before are stale) and the
+        // levels available are the frame's.
+        if (CalcStamps* stamps = CurrentCalcStamps()) {
+            for (std::uint64_t& counter : stamps->counters)
+                ++counter;
+            stamps->available = f.available;
+        }
+        const auto lists = Lists();
+        ASSERT_EQ(lists.size(), f.sections.size());
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            std::size_t offset = 0;
+            for (dmsPassport* object : *lists[k])
+                object->RestoreState(f.sections[k], offset);
+            ASSERT_EQ(offset, f.sections[k].size()) << "section " << k;
+        }
+        ASSERT_NE(store->runDriver, nullptr);
+        store->runDriver->ContinueFromFrame(currentModelTime);
+    }
+
     StopAt services;
+    std::vector<Frame> frames;
 };
 
 void ExpectSameBits(const std::vector<double>& expected, const std::vector<double>& got, const std::string& what)
@@ -256,6 +323,173 @@ TEST_F(ContinuedRuns, ARunAfterAnEquilibriumAndAFrameShownGoesOnFromTheFramesTim
     currentModelTime = 0.25;
     Execute("half");
     EXPECT_NEAR(currentModelTime, 0.75, 1e-12);
+}
+
+// The run of 1 s recorded, a frame put back and run on to 1 s. The integral goes on from the value the frame shows, not
+// from the run's end: from 0.5 s it ended at -4.3835 and from 0 s at -4.5435, twice the closed form -2.2718. The
+// mean over 0.1 s went on from the last run's samples (-27.30 and -28.90 against -6.1848); it starts again from the
+// frame's mean, which the continued run's first frame shows, and has the samples of the new run from 0.1 s after it.
+TEST_F(ContinuedRuns, ARunFromAFrameShownGoesOnWithTheFramesIntegralAndMean)
+{
+    const double te = std::sqrt(1.0 / kG);
+    const struct {
+        double frame;
+        const char* command;
+    } cases[] = {{0.5, "half"}, {0.0, "run"}, {0.25, "rest"}};
+    // The variable w whose rate is v_B: its integral, kept by the integral its rate sensor makes for it.
+    std::string text = kDrop;
+    text.insert(text.find("vector down"), "sensor w = var(0 [m]);\nsensor dw = diff(w, vz);\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Open(text);
+        RecordFrames();
+        Execute("run");
+        const Frame* f = FrameAt(c.frame);
+        ASSERT_NE(f, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Show(*f));
+        // Computed anew at the frame put back (as a sensor reading them computes them), the mean, the delay and
+        // the quotient show the frame's values.
+        auto v = [te](double t) { return t > te ? -kG * (t - te) : 0.0; };
+        const double expectedAtFrame[3] = {v(c.frame - 0.05), v(c.frame - 0.1), c.frame > te ? -kG : 0.0};
+        for (int k = 0; k < 3; ++k) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(std::array{"mean", "late", "nd"}[k]));
+            ASSERT_NE(sensor, nullptr);
+            double value = NAN;
+            if (c.frame == 0 && k == 2)
+                continue;
+            ASSERT_TRUE(sensor->CurrentValue(value)) << k;
+            EXPECT_NEAR(value, expectedAtFrame[k], 1e-4) << k;
+        }
+        // The continued run's first frame (at the frame's time) and its frame 0.05 s later.
+        std::vector<double> first, later;
+        services.onFrame = [this, &first, &later, &c] {
+            if (first.empty())
+                first = State();
+            if (std::fabs(currentModelTime - c.frame - 0.05) < 1e-9)
+                later = State();
+        };
+        Execute(c.command);
+        const std::vector<double> end = State();
+        EXPECT_NEAR(end[8], 1, 1e-9);
+        EXPECT_NEAR(end[1], 2 - kG * (1 - te) * (1 - te) / 2, 1e-4);
+        EXPECT_NEAR(end[3], -kG * (1 - te) * (1 - te) / 2, 1e-4);
+        EXPECT_NEAR(State({"w"})[0], -kG * (1 - te) * (1 - te) / 2, 1e-4);
+        EXPECT_NEAR(end[5], -kG * (0.95 - te), 1e-4);
+        EXPECT_NEAR(end[4], -kG, 1e-9);
+        EXPECT_NEAR(end[6], -kG * (0.999 - te), 1e-4);
+        EXPECT_NEAR(end[7], -kG * (0.9 - te), 1e-4);
+        // B hangs until t_e: the mean over the 0.1 s before 0.5 s is v_B 0.05 s earlier; at 0 s and 0.25 s it is 0.
+        // The frame's delayed value and difference quotient stand at its time, and 0.05 s later the delay reads
+        // v_B 0.1 s before (the history of the last run gave -5.6846, its value at 0.9 s) and the quotient -g
+        // after t_e, 0 before (the history of the last run gave -8.8989 at 0.25 s). At 0 s the quotient has no
+        // value yet.
+        ASSERT_EQ(first.size(), kSensors.size() + 1);
+        EXPECT_NEAR(first[8], c.frame, 1e-9);
+        EXPECT_NEAR(first[5], v(c.frame - 0.05), 1e-4);
+        EXPECT_NEAR(first[7], v(c.frame - 0.1), 1e-4);
+        if (c.frame == 0)
+            EXPECT_TRUE(std::isnan(first[4])) << first[4];
+        else
+            EXPECT_NEAR(first[4], c.frame > te ? -kG : 0.0, 1e-9);
+        ASSERT_EQ(later.size(), kSensors.size() + 1);
+        EXPECT_NEAR(later[7], v(c.frame + 0.05 - 0.1), 1e-4);
+        EXPECT_NEAR(later[4], c.frame + 0.05 > te ? -kG : 0.0, 1e-9);
+    }
+}
+
+// B welded to the base by the rigid list "hold" instead of the spherical joint; the event deletes the weld at t_e.
+// A frame before t_e put back holds B again until the event deletes the weld once more: with nothing of the weld in
+// the frame it stayed deleted and B fell from the frame's time (z_B(1) = -0.7581 from 0.25 s against -0.2718). A
+// body C on a spherical joint after the weld shows that the record of the joint behind the weld still reads.
+const std::string kWeldedDrop = [] {
+    std::string text = kDrop;
+    const std::string hold = "joint hold = spherical(base, B, PB);\n";
+    const std::size_t at = text.find(hold);
+    text.replace(at, hold.size(),
+                 "joint hold = rigid(list(base, B));\n"
+                 "point PC = point(-1 [m], 0 [m], 2 [m]);\n"
+                 "node cC = node(PC, 0 [rad], 0 [rad], 0 [rad]);\n"
+                 "MIP mC = massNode(cC, 2 [kg], iA);\n"
+                 "body C = body();\n"
+                 "body C < (PC, cC, mC);\n"
+                 "joint pin = spherical(base, C, PC);\n"
+                 "sensor zC = displacement(O, PC, ez);\n");
+    return text;
+}();
+
+TEST_F(ContinuedRuns, AWeldDeletedByAReformHoldsAgainAfterAFrameBeforeIt)
+{
+    const double te = std::sqrt(1.0 / kG);
+    const double zB = 2 - kG * (1 - te) * (1 - te) / 2;
+    for (const auto& [frame, command] : {std::pair{0.25, "rest"}, std::pair{0.0, "run"}}) {
+        SCOPED_TRACE(frame);
+        Open(kWeldedDrop);
+        RecordFrames();
+        Execute("run");
+        ASSERT_NEAR(State({"zB"})[0], zB, 1e-4);
+        const Frame* f = FrameAt(frame);
+        ASSERT_NE(f, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Show(*f));
+        EXPECT_TRUE(dynamic_cast<dmsJoint*>(store->FindByName("hold"))->IsActive());
+        Execute(command);
+        const std::vector<double> end = State({"zA", "zB", "zC"});
+        EXPECT_NEAR(end[0], 2 - kG / 2, 1e-9);
+        EXPECT_NEAR(end[1], zB, 1e-4);
+        EXPECT_NEAR(end[2], 2, 1e-9);
+        EXPECT_NEAR(end[3], 1, 1e-9);
+    }
+}
+
+// A frame written before the weld kept a record holds none: it reads to its end, the constraint joint behind the
+// weld takes its own record, and the weld's switch stays as it is.
+TEST_F(ContinuedRuns, AFrameWithoutTheWeldsRecordReadsAndLeavesTheWeldAsItIs)
+{
+    Open(kWeldedDrop);
+    RecordFrames();
+    Execute("run");
+    auto* hold = dynamic_cast<dmsJoint*>(store->FindByName("hold"));
+    ASSERT_NE(hold, nullptr);
+    ASSERT_FALSE(hold->IsActive());
+    const Frame* at = FrameAt(0.25);
+    ASSERT_NE(at, nullptr);
+    Frame old = *at;
+    // The joints' section: the weld's record (tag word and switch byte) first, the spherical joint's after it.
+    std::vector<std::uint8_t>& joints = old.sections[2];
+    std::vector<std::uint8_t> weldRecord;
+    hold->SaveState(weldRecord);
+    ASSERT_EQ(weldRecord.size(), 5u);
+    ASSERT_GT(joints.size(), 5u);
+    joints.erase(joints.begin(), joints.begin() + 5);
+    ASSERT_NO_FATAL_FAILURE(Show(old));
+    EXPECT_FALSE(hold->IsActive());
+    EXPECT_NEAR(State({"zC"})[0], 2, 1e-9);
+}
+
+// The weld the reform "fixingGround" makes holds B where it is when A passes 1.5 m at t_e; B falls freely before, so
+// it stops at z_B = 2 - g t_e² / 2 = 1.5 m. A frame before t_e put back takes the weld away again until the event:
+// with nothing of the weld in the frame it stayed on and B stood at z_B(0.25 s) = 1.6935 m from the frame on.
+TEST_F(ContinuedRuns, AWeldMadeByAReformGoesAgainAfterAFrameBeforeIt)
+{
+    std::string text = kDrop;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"joint hold = spherical(base, B, PB);\n", ""},
+          {"reform letB = jointsDelete(list(hold));\n", "reform letB = fixingGround(list(B));\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    Open(text);
+    RecordFrames();
+    Execute("run");
+    ASSERT_NEAR(State({"zB"})[0], 1.5, 1e-4);
+    const Frame* f = FrameAt(0.25);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(*f));
+    Execute("rest");
+    const std::vector<double> end = State({"zA", "zB"});
+    EXPECT_NEAR(end[0], 2 - kG / 2, 1e-9);
+    EXPECT_NEAR(end[1], 1.5, 1e-4);
+    EXPECT_NEAR(end[2], 1, 1e-9);
 }
 
 }  // namespace
