@@ -157,22 +157,23 @@ bool ShellRunServices::ConfirmResultsLoss()
 {
     vdManager_5s* manager = vdManager_5s::Current();
     const ResultsHistory* history = manager ? manager->History() : nullptr;
-    if (!history)
+    if (!history || history->FrameCount() == 0 || manager->batchMode)
         return true;
-    if (history->FrameCount() > 0 && !manager->batchMode) {
-        // The question is the message's text; it stays out of the log whatever the answer.
-        const std::uint64_t mark = messageCount();
-        logError(4, 98);
-        const std::string question = lastMessageText(false);
-        truncateMessages(mark);
-        if (!Frame().AskYesNo(question))
-            return false;
-    }
-    // The loss agreed to is made here: the command goes on from a project without results, and its next run
-    // records into a cache of its own from its first frame, not after the frames of the runs before. A cache
-    // the results were saved into stays on disk as it was saved; stored results that were opened stay as they are.
-    manager->CloseResults();
-    return true;
+    // The question is the message's text; it stays out of the log whatever the answer.
+    const std::uint64_t mark = messageCount();
+    logError(4, 98);
+    const std::string question = lastMessageText(false);
+    truncateMessages(mark);
+    return Frame().AskYesNo(question);
+}
+
+void ShellRunServices::DiscardResults()
+{
+    // The command goes on from a project without results, and its next run records into a cache of its own from
+    // its first frame, not after the frames of the runs before. A cache the results were saved into stays on
+    // disk as it was saved; stored results that were opened stay as they are.
+    if (vdManager_5s* manager = vdManager_5s::Current(); manager && manager->History())
+        manager->CloseResults();
 }
 bool ShellRunServices::HasResultsHistory() const
 {

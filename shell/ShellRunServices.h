@@ -37,10 +37,11 @@ public:
     // passed since the last time; on a worker the run waits here while its task is paused.
     void PumpMessages() override;
     void UpdateRunStatus() override;
-    // Asks (4,98) when the project holds recorded frames; the batch form is never asked and goes on. Once agreed
-    // to, the project's results are closed (CloseResults): an unsaved cache is deleted, the next calculation that
-    // is prepared starts a recording of its own.
+    // Asks (4,98) when the project holds recorded frames; the batch form is never asked and goes on.
     bool ConfirmResultsLoss() override;
+    // Closes the project's results (CloseResults): an unsaved cache is deleted, the next calculation that is
+    // prepared starts a recording of its own.
+    void DiscardResults() override;
     // The current project manager's results history: whether there is one, and its recording switch
     // (left alone while a background run is registered with it).
     bool HasResultsHistory() const override;

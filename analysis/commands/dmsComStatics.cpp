@@ -99,6 +99,7 @@ bool dmsComStartingLine::Execute()
 {
     if (!CurrentRunServices().ConfirmResultsLoss())
         return false;
+    CurrentRunServices().DiscardResults();
     logErrorArg(3, 68, FullDottedName(this));
     logError(2, 103);
     ModelManager fallback;

@@ -96,6 +96,7 @@ public:
     bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
     void RequestStopAll() override { outer_.RequestStopAll(); }
     bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
+    void DiscardResults() override { outer_.DiscardResults(); }
     bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
     void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }
 

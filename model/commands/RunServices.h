@@ -92,6 +92,8 @@ public:
     // Before a command that deletes the recorded results: whether the user agrees (asked only when
     // results exist); without a frame there is nobody to ask and the command goes on.
     virtual bool ConfirmResultsLoss() { return true; }
+    // Deletes the recorded results once their loss was agreed to: the next calculation records afresh.
+    virtual void DiscardResults() {}
     // ---- command sequences, condition changes and position traces ----
     // Whether the project keeps a results history that commands record into.
     virtual bool HasResultsHistory() const { return false; }
