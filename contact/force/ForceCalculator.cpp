@@ -1143,8 +1143,8 @@ void ForceCalculator<I, J>::NearBlockPairs(
         std::uint32_t found = 0;
         for (std::size_t k = begin; k < end; ++k) {
             const bool isNear = near(records[k]);
-            places[k] = isNear ? BlockPair{records[k].record->blockA, records[k].record->blockB}
-                               : BlockPair{nullptr, nullptr};
+            places[k] =
+                isNear ? BlockPair{records[k].record->blockA, records[k].record->blockB} : BlockPair{nullptr, nullptr};
             found += isNear ? 1 : 0;
             // A run's count once the chunk leaves it (a run may take several chunks, on several threads).
             if (k + 1 == end || (k + 1) % kNearRun == 0) {
