@@ -1243,15 +1243,23 @@ void ForceCalculator<I, J>::Linearise(WrittenRecords<ContactLinearisation>& out)
     }
     // The last force computation summed exactly the entries in contact with both blocks (every other result was
     // one without forces): those are listed in their order from the results, then linearised on several threads,
-    // each into its own place.
+    // each into its own place. Of those results only summed has its lowest bit set: eight are read as one word,
+    // and its summed bytes found from their bits.
+    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
+                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
     linearisedEntries.clear();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (EightWithoutForces(lawResults.data(), k, count)) {
-            k += 7;
-            continue;
-        }
-        if (lawResults[k] == LawResult::Summed)
-            linearisedEntries.push_back(static_cast<std::uint32_t>(k));
+    const LawResult* const results = lawResults.data();
+    std::size_t next = 0;
+    for (; next + 8 <= count; next += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, results + next, sizeof eight);
+        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
+            linearisedEntries.push_back(
+                static_cast<std::uint32_t>(next + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
+    }
+    for (; next < count; ++next) {
+        if (results[next] == LawResult::Summed)
+            linearisedEntries.push_back(static_cast<std::uint32_t>(next));
     }
     // Every place is written whole, by the thread that linearises its entry. Each thread takes the entries of its
     // share of the laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries),
