@@ -43,54 +43,6 @@ std::mutex& FailureMutex()
     return mutex;
 }
 
-// Appends the candidates of `order` (their places in `listed`) to `pairs` and to the list of the index, as
-// AppendMarked does for the candidates marked active in that order: the i-th of them from the i-th cut entry past
-// those already passed where that one held it. Many are written on the team, each on one thread; a few hundred
-// take a microsecond or two on the calling thread, where the refill left the entries, less than the team takes to
-// join a job.
-void AppendInOrder(CalcTopologyPairsData& table, std::size_t index, const PairList& listed,
-                   const std::vector<std::uint32_t>& order)
-{
-    constexpr std::size_t kAppendsPerChunk = 512;
-    struct Target {
-        PairPtr* entries;
-        PairPtr* cut;
-        std::size_t cutCount;
-        std::size_t passed;
-    };
-    const std::size_t appended = order.size();
-    std::array<Target, 2> targets{};
-    const std::size_t indices[2] = {PairListIndex::Pairs, index};
-    for (std::size_t t = 0; t < 2; ++t) {
-        PairList& list = table.List(indices[t]);
-        const std::size_t base = list.size();
-        list.resize(base + appended);
-        PairList& cut = table.cutEntries[indices[t]];
-        targets[t] = Target{list.data() + base, cut.data(), cut.size(), table.cutPassed[indices[t]]};
-    }
-    const std::uint32_t* const places = order.data();
-    const PairPtr* const pairs = listed.data();
-    ForEachChunk(
-        appended,
-        [&targets, places, pairs](std::size_t begin, std::size_t end) {
-            for (const Target& target : targets) {
-                for (std::size_t i = begin; i < end; ++i) {
-                    const PairPtr& pair = pairs[places[i]];
-                    const std::size_t at = target.passed + i;
-                    if (at < target.cutCount && target.cut[at].get() == pair.get()) {
-                        target.entries[i] = std::move(target.cut[at]);
-                    } else {
-                        target.entries[i] = pair;
-                    }
-                }
-            }
-        },
-        kAppendsPerChunk);
-    for (const std::size_t target : indices) {
-        table.cutPassed[target] += appended;
-    }
-}
-
 void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
 {
     // The entries the search's refill cut from the evaluated lists go once every active candidate is listed.
@@ -98,14 +50,6 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         CalcTopologyPairsData& table;
         ~DropCutEntries() { table.DropCutEntries(); }
     } drop{evaluated};
-    // The lists with candidates: where there is one, the last collection's actives are the guess below.
-    std::size_t collected = 0;
-    for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
-        collected += index != PairListIndex::SphereSphere && index != PairListIndex::SpherePoint &&
-                             PairListPresent(mask, index) && !candidates.List(index).empty()
-                         ? 1
-                         : 0;
-    }
     for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
         if (index == PairListIndex::SphereSphere || index == PairListIndex::SpherePoint ||
             !PairListPresent(mask, index)) {
@@ -132,31 +76,7 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         // Each verdict also into the candidates' marks, which the calling thread reads below in place of the pairs.
         candidates.activeMarks.resize(size);
         std::uint8_t* const marks = candidates.activeMarks.data();
-        // The guess: the candidates active at the last collection, in order, as AppendMarked left them in the
-        // evaluated table's appendOrder. Each verdict is compared with it in the loop; where every one agrees the
-        // marks need no scan for the candidates to append (the list of them is the guess), else the guess is
-        // `missed`. Where several lists are collected appendOrder holds another list's.
-        const std::vector<std::uint32_t>& guess = evaluated.appendOrder;
-        const bool guessed =
-            collected == 1 && !guess.empty() && guess.back() < size && std::is_sorted(guess.begin(), guess.end());
-        const std::uint32_t* const order = guess.data();
-        const std::size_t orderCount = guess.size();
-        std::atomic<bool> missed{false};
-        std::atomic<std::size_t> agreed{0};
         ForEachChunk(size, [&](std::size_t begin, std::size_t end) {
-            // The chunk's candidates in order: the guess's next active moves on past each one that agrees.
-            std::size_t next =
-                guessed ? static_cast<std::size_t>(std::lower_bound(order, order + orderCount, begin) - order) : 0;
-            // The chunk's active candidates that agree, counted once it ends (early too).
-            struct Agreed {
-                std::atomic<std::size_t>& total;
-                std::size_t chunk = 0;
-                ~Agreed()
-                {
-                    if (chunk > 0)
-                        total.fetch_add(chunk, std::memory_order_relaxed);
-                }
-            } counted{agreed};
             for (std::size_t k = begin; k < end; ++k) {
                 if (k > firstFailed.load(std::memory_order_relaxed) ||
                     k > firstNotTopLevel.load(std::memory_order_relaxed)) {
@@ -178,26 +98,10 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
                     }
                     return;
                 }
-                if (guessed) {
-                    const bool activeBefore = next < orderCount && order[next] == k;
-                    if (activeBefore != (marks[k] != 0)) {
-                        missed.store(true, std::memory_order_relaxed);
-                    } else if (activeBefore) {
-                        ++next;
-                        ++counted.chunk;
-                    }
-                }
             }
         });
         const std::size_t whole = firstNotTopLevel.load(std::memory_order_relaxed);
         const std::size_t failed = firstFailed.load(std::memory_order_relaxed);
-        if (guessed && whole == size && failed == size && !missed.load(std::memory_order_relaxed) &&
-            agreed.load(std::memory_order_relaxed) == orderCount) {
-            // Every candidate active as at the last collection, those of the guess and no other: appendOrder
-            // already lists them.
-            AppendInOrder(evaluated, index, listed, guess);
-            continue;
-        }
         evaluated.AppendMarked(index, listed, marks, std::min(failed, whole));
         if (failure && failed < whole) {
             std::rethrow_exception(failure);
