@@ -56,6 +56,10 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
             continue;
         }
         const PairList& listed = candidates.List(index);
+        // No candidates: nothing to collect or append.
+        if (listed.empty()) {
+            continue;
+        }
         // Whether each is active, found on several threads: a pair reads its topologies' bounding nodes and writes
         // only its own flag and bounding pair. The candidates count up to the first that is not a top-level pair,
         // which ends the collection there; what the first of them that failed raised is raised in its turn. (The

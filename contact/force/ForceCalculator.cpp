@@ -1100,6 +1100,14 @@ void LinearisePointMotion(const GeometryPair::ContactPair& pair, const Model::Co
     }
 }
 
+// NearBlockPairs' count of near entries per run of entries, then the runs' first places (storage kept per calling
+// thread).
+std::vector<std::uint32_t>& NearRunScratch()
+{
+    thread_local std::vector<std::uint32_t> counts;
+    return counts;
+}
+
 }  // namespace
 
 template <int I, int J>
@@ -1124,18 +1132,53 @@ void ForceCalculator<I, J>::NearBlockPairs(
     nearBlocks.resize(count);
     BlockPair* const places = nearBlocks.data();
     const OrderedRecord* const records = evaluationOrder.data();
+    // The entries in runs of kNearRun: each run's near entries counted where they are looked at, then each run's
+    // copied on the team into its place in `out`, after those of the runs before it.
+    constexpr std::size_t kNearRun = 512;
+    const std::size_t runs = (count + kNearRun - 1) / kNearRun;
+    std::vector<std::uint32_t>& nearInRun = NearRunScratch();
+    nearInRun.assign(runs + 1, 0);
+    std::uint32_t* const inRun = nearInRun.data();
     const auto look = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k)
-            places[k] = near(records[k]) ? BlockPair{records[k].record->blockA, records[k].record->blockB}
-                                         : BlockPair{nullptr, nullptr};
+        std::uint32_t found = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            const bool isNear = near(records[k]);
+            places[k] =
+                isNear ? BlockPair{records[k].record->blockA, records[k].record->blockB} : BlockPair{nullptr, nullptr};
+            found += isNear ? 1 : 0;
+            // A run's count once the chunk leaves it (a run may take several chunks, on several threads).
+            if (k + 1 == end || (k + 1) % kNearRun == 0) {
+                if (found > 0)
+                    std::atomic_ref<std::uint32_t>(inRun[k / kNearRun]).fetch_add(found, std::memory_order_relaxed);
+                found = 0;
+            }
+        }
     };
     if (const PartedShares* const shares = EvaluationShares(count))
         ForEachPartedChunk(*shares, look);
     else
         ForEachChunk(count, look);
-    for (std::size_t k = 0; k < count; ++k)
-        if (places[k].first != nullptr)
-            out.push_back(places[k]);
+    // The runs' first places, the last one the count.
+    std::uint32_t listed = 0;
+    for (std::size_t r = 0; r <= runs; ++r) {
+        const std::uint32_t inThisRun = inRun[r];
+        inRun[r] = listed;
+        listed += inThisRun;
+    }
+    out.resize(listed);
+    BlockPair* const gathered = out.data();
+    ForEachChunk(
+        runs,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                std::size_t at = inRun[r];
+                const std::size_t last = std::min(count, (r + 1) * kNearRun);
+                for (std::size_t k = r * kNearRun; k < last; ++k)
+                    if (places[k].first != nullptr)
+                        gathered[at++] = places[k];
+            }
+        },
+        1);
 }
 
 template <int I, int J>
@@ -1200,15 +1243,23 @@ void ForceCalculator<I, J>::Linearise(WrittenRecords<ContactLinearisation>& out)
     }
     // The last force computation summed exactly the entries in contact with both blocks (every other result was
     // one without forces): those are listed in their order from the results, then linearised on several threads,
-    // each into its own place.
+    // each into its own place. Of those results only summed has its lowest bit set: eight are read as one word,
+    // and its summed bytes found from their bits.
+    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
+                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
     linearisedEntries.clear();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (EightWithoutForces(lawResults.data(), k, count)) {
-            k += 7;
-            continue;
-        }
-        if (lawResults[k] == LawResult::Summed)
-            linearisedEntries.push_back(static_cast<std::uint32_t>(k));
+    const LawResult* const results = lawResults.data();
+    std::size_t next = 0;
+    for (; next + 8 <= count; next += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, results + next, sizeof eight);
+        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
+            linearisedEntries.push_back(
+                static_cast<std::uint32_t>(next + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
+    }
+    for (; next < count; ++next) {
+        if (results[next] == LawResult::Summed)
+            linearisedEntries.push_back(static_cast<std::uint32_t>(next));
     }
     // Every place is written whole, by the thread that linearises its entry. Each thread takes the entries of its
     // share of the laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries),

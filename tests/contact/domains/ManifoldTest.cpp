@@ -554,6 +554,45 @@ TEST(ManifoldEvaluation, ActiveCandidatesMoveInTheirOrderOnFourThreads)
     EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, active);
 }
 
+// Collections in a row, on one thread and on four: the active candidates move in their order each time, whether
+// they are as the last time (the same pairs, or other pairs at the same places) or others.
+TEST(ManifoldEvaluation, CollectionsInARowMoveEachTimeTheCandidatesActiveThen)
+{
+    const auto a = CapsuleAt(FrameAt({0, 0, 0}), 0.05, 0.2);
+    const auto b = CapsuleAt(FrameAt({0.12, 0, 0}), 0.05, 0.2);
+    const auto far = CapsuleAt(FrameAt({5, 0, 0}), 0.05, 0.2);
+    // Per collection: which candidates are near, and whether the candidates are made anew.
+    struct Collection {
+        int period;
+        bool fresh;
+    };
+    const Collection collections[] = {{3, true}, {3, false}, {3, true}, {4, true}, {4, false}, {2, true}, {2, true}};
+    for (const int count : {1, 4}) {
+        const MaxThreads threads(count);
+        auto manifold = ContactManifold::Create(4);
+        PairList candidates;
+        int step = 0;
+        for (const Collection& c : collections) {
+            if (c.fresh) {
+                candidates.clear();
+                for (int i = 0; i < 300; ++i)
+                    candidates.push_back(TopologyPair::Create(a, i % c.period != 0 ? b : far));
+            }
+            manifold->candidatePairs.pairs = candidates;
+            manifold->candidatePairs.sphereLineSphereLine = candidates;
+            PairList active;
+            for (int i = 0; i < 300; ++i)
+                if (i % c.period != 0)
+                    active.push_back(candidates[static_cast<std::size_t>(i)]);
+            manifold->ClearPairLists();
+            EXPECT_TRUE(manifold->Evaluate()) << count << " " << step;
+            EXPECT_EQ(manifold->evaluatedPairs.pairs, active) << count << " " << step;
+            EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, active) << count << " " << step;
+            ++step;
+        }
+    }
+}
+
 // A candidate that is not a top-level pair (a leaf listed where only the domains' own pairs belong) ends the
 // collection: the active candidates before it move in their order, none after it, and the evaluation fails with
 // the text of the fault, on one thread and on the team alike (the team tells the pairs top-level as it finds their
