@@ -1,0 +1,283 @@
+// The cantilever as an engineer checks its edges by hand: a parametric sweep over the template's relative
+// damping, every mode of the file turned off, a mode of zero frequency, and a mesh sensor on a node the file
+// does not hold. Expected values from the damped single-mode step response of each unit-mass mode of the
+// welded beam (its modes do not couple), q̈ + 2ζω q̇ + ω² q = w F, and from the rigid body's fall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "analysis/multirun/dmsComParametricSweep.h"
+#include "tests/flexbody/CantileverModesFixture.h"
+
+namespace {
+
+using namespace cantilever_modes;
+// The beam's length, not the length dimension that base/Unit.h names kLength as well.
+using cantilever_modes::kLength;
+
+// q(t) of q̈ + 2ζω q̇ + ω² q = p from rest, p switched on at t = 0 (0 ≤ ζ < 1; ω = 0 with damping c = 2ζω
+// given apart: q̈ + c q̇ = p).
+double StepResponse(double omega, double zeta, double p, double t, double c = 0)
+{
+    if (omega == 0)
+        return c == 0 ? p * t * t / 2 : p * (t / c - (1 - std::exp(-c * t)) / (c * c));
+    const double wd = omega * std::sqrt(1 - zeta * zeta);
+    const double e = std::exp(-zeta * omega * t);
+    return p / (omega * omega) * (1 - e * (std::cos(wd * t) + zeta * omega / wd * std::sin(wd * t)));
+}
+
+// The tip's deflection of the welded beam at t under a 1 N step load down at the tip: Σ_k w_k q_k with
+// q_k the step response of mode k to −w_k, at the damping ratio ζ_k and the frequency ω_k given.
+double TipStepResponse(const FeBeam& beam, const std::vector<double>& omega, const std::vector<double>& zeta, double t,
+                       double zeroModeDamping = 0)
+{
+    double tip = 0;
+    for (int k = 0; k < kModes; ++k) {
+        const double w = beam.w(kElements, k);
+        tip += w * StepResponse(omega[static_cast<std::size_t>(k)], zeta[static_cast<std::size_t>(k)], -w, t,
+                                zeroModeDamping);
+    }
+    return tip;
+}
+
+// The value of the sensor named `name` in the store, NaN when it has none.
+template <class Store>
+double SensorValue(Store& store, const char* name)
+{
+    auto* sensor = dynamic_cast<dmsSensor*>(store.FindByName(name));
+    double v = std::nan("");
+    if (!sensor)
+        return v;
+    sensor->Invalidate();
+    return sensor->Value(v) ? v : std::nan("");
+}
+
+std::vector<double> Frequencies(const FeBeam& beam)
+{
+    std::vector<double> omega;
+    for (int k = 0; k < kModes; ++k)
+        omega.push_back(beam.omega(k));
+    return omega;
+}
+
+// The welded beam, a 1 N load down at the tip from the start, and the tip's deflection along z.
+const std::string kStepAtTheTip = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                            "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
+                                            "force F = force(B.ID_21, tip, down, load, list());\n"
+                                            "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n";
+
+// A sweep over the template's relative damping s (1, 2, 3 on a ratio ζ = 0.01 in the file) runs each point
+// at its own ratio s ζ: the tip's deflection after 0.1 s under a step load is that of the damped modes.
+TEST_F(CantileverModesTest, ASweepOverTheRelativeDampingRunsEachPointAtItsRatio)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.01, end = 0.1;
+    // The scalar stands before the template that names it.
+    AtomFlexData d = beam.Record(zeta);
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(d, dir / "beam.mfb", 1));
+    ASSERT_EQ(Read("scalar ds = 1;\ntemplate T = FEModel(\"" + (dir / "beam.mfb").string() +
+                   "\", relDamp = ds);\n"
+                   "point P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "flexBody B = flexBody(T, N0);\nbody G = body();\nset ground = G;\n" +
+                   kStepAtTheTip +
+                   "command run = constRK4(0.1 [s], 0.0001 [s]);\n"
+                   "command Sw = parametricSweep(list(ds), list(1), list(2), list(3), list(x), run);\n"),
+              0)
+        << Last();
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sw"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << ::testing::PrintToString(Logged());
+    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+    const double statics = TipStepResponse(beam, Frequencies(beam), std::vector<double>(kModes, 0.0), 1e9, 0);
+    std::vector<double> responses;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double s = sweep->grid[i][0];
+        EXPECT_DOUBLE_EQ(s, 1.0 + static_cast<double>(i));
+        const double expected = TipStepResponse(beam, Frequencies(beam), std::vector<double>(kModes, s * zeta), end);
+        ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
+        EXPECT_NEAR(sweep->finalOutputs[i][0], expected, 1e-4 * std::abs(statics)) << "s = " << s;
+        responses.push_back(expected);
+    }
+    // The damping's share, with what all points have alike taken out: the points differ by 6 % of the static
+    // deflection, as the damped modes say to 1e-5 of it.
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_NEAR(sweep->finalOutputs[i][0] - sweep->finalOutputs[0][0], responses[i] - responses[0],
+                    1e-5 * std::abs(statics))
+            << i;
+}
+
+// Every mode of the file turned off (none selected): the body is rigid. Welded, it has no natural frequency
+// and its tip does not move under a load; free, it falls as one mass, z = −g t²/2, and a load file at its
+// middle node pushes it as one mass.
+TEST_F(CantileverModesTest, WithEveryModeTurnedOffTheBodyIsRigid)
+{
+    const FeBeam& beam = Clamped();
+    AtomFlexData off = beam.Record(0);
+    off.selectedModes.clear();
+    off.selectedModeCount = 0;
+    ASSERT_TRUE(ReadBeam(off, "0 [rad]", kStepAtTheTip + "command run = constRK4(0.1 [s], 0.0001 [s]);\n")) << Last();
+    EXPECT_TRUE(NormalModes().empty());
+    auto* modes = dynamic_cast<dmsObjList*>(body->FindChild("modes"));
+    ASSERT_NE(modes, nullptr);
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames));
+    EXPECT_NEAR(SensorValue(*store, "x"), 0.0, 1e-12);
+    NextCase();
+
+    const double g = 9.80665, push = 1.0, mass = kRhoA * kLength, end = 0.2;
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n");
+    ASSERT_TRUE(ReadBeam(off, "0 [rad]",
+                         "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                         "load L = loadFB2(B, \"" +
+                             (dir / "load.txt").string() +
+                             "\");\n"
+                             "command run = constRK4(0.2 [s], 0.001 [s]);\n"))
+        << Last();
+    BodyFrames fall;
+    const auto* tipNode = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tipNode, nullptr);
+    ASSERT_TRUE(RunAtTip(fall, [tipNode] { return tipNode->globalFrame().origin.z; }));
+    ASSERT_NEAR(fall.times.back(), end, 1e-9);
+    EXPECT_NEAR(fall.probes.back(), -(g + push / mass) * end * end / 2, 1e-9);
+}
+
+// A mode of the file whose frequency is 0 (the welded beam's first mode given as 0 Hz) has no stiffness:
+// under a step load at the tip its modal coordinate grows as w F t²/2 undamped, and with Rayleigh damping
+// c = α ω² + β, whose ratio c/2ω is then infinite, as the damped free mass, q̈ + β q̇ = w F; the other modes
+// respond as before.
+TEST_F(CantileverModesTest, AModeOfZeroFrequencyHasNoStiffness)
+{
+    const FeBeam& beam = Clamped();
+    const double end = 0.05;
+    std::vector<double> omega = Frequencies(beam);
+    omega[0] = 0;
+    struct Case {
+        double alpha, beta;
+    } cases[] = {{0, 0}, {1e-5, 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beta);
+        AtomFlexData d = beam.Record(0);
+        d.frequencies[0] = 0;
+        if (c.beta > 0) {
+            d.damping.model = 2;
+            d.damping.ksiOrAlpha = c.alpha;
+            d.damping.beta = c.beta;
+            d.damping.Recompute(d.frequencies);
+            d.blocks[Mekvora::FlexBody::mfbBlockNames.at(12)].present = true;
+        }
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]", kStepAtTheTip + "command run = constRK4(0.05 [s], 0.00005 [s]);\n"))
+            << Last();
+        std::vector<double> zeta;
+        for (int k = 0; k < kModes; ++k)
+            zeta.push_back(k == 0 ? 0.0 : (c.alpha * omega[k] * omega[k] + c.beta) / (2 * omega[k]));
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [this] { return SensorValue(*store, "x"); })) << Last();
+        ASSERT_NEAR(frames.times.back(), end, 1e-9);
+        const double expected = TipStepResponse(beam, omega, zeta, end, c.beta);
+        EXPECT_NEAR(frames.probes.back(), expected, 1e-4 * std::abs(expected));
+        NextCase();
+    }
+}
+
+// A mesh sensor on a node the file does not hold is refused when the model is read, naming nothing past the
+// mesh.
+TEST_F(CantileverModesTest, AMeshSensorOnANodeTheFileDoesNotHoldIsRefused)
+{
+    const FeBeam& beam = Clamped();
+    EXPECT_FALSE(ReadBeam(beam.Record(0), "0 [rad]", kWelded + "sensor_array far = sensorFLEX(B, 999);\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A hub at r = 0.2 m beside the beam's root, across it along −y, turns the welded beam about z at a constant
+// Ω = 10 rad/s; the beam's four modes bend it along y, in the plane of the turn. Turning with it, every node
+// carries the centrifugal load m Ω² r along +y of the root's circle (the load along the beam, m Ω² x, has no
+// share in modes across it, and the modes' Coriolis couplings Σ m φ_i × φ_j are zero in one plane), and the
+// body's modal equations carry no term of the deflection (the README: no stiffening, and no softening from
+// the centrifugal load of the deflection either): every mode damped at ζ = 0.5, the modal coordinates rest at
+// q_k = Ω² r Σ m w_k / ω_k², the hub's own rate Ω.
+TEST_F(CantileverModesTest, AHubBesideTheRootLoadsTheModesByItsCentrifugalForce)
+{
+    const FeBeam& beam = Clamped();
+    AtomFlexData d = beam.Record(0.5);
+    for (int c = 0; c < kModes; ++c)
+        for (int i = 0; i <= kElements; ++i)
+            d.modeShapeStorage[static_cast<std::size_t>(c * (kElements + 1) + i)] =
+                Vector6{{0, beam.w(i, c), 0, 0, 0, beam.psi(i, c)}};
+    d.UseOwnedModeShapes();
+    const double omega = 10, r = 0.2;
+    ASSERT_TRUE(ReadBeam(d, "0 [rad]",
+                         "vector ez = vector(0, 0, 1);\npoint hub = point(0 [m], -0.2 [m], 0 [m]);\n"
+                         "joint hinge = rotational(G, B.ID_1, hub, ez);\n"
+                         "function turn(t[s]) = 10 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                         "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                         "command run = constRK4(1 [s], 0.0002 [s]);\n"))
+        << Last();
+    std::vector<double> q[kModes];
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        for (int k = 0; k < kModes; ++k)
+            q[k].push_back(body->ModeCount() > k ? body->q[k] : std::nan(""));
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+    EXPECT_NEAR(frames.angularVelocities.back().z, omega, 1e-6);
+    for (int k = 0; k < kModes; ++k) {
+        double a = 0;
+        for (int j = 0; j <= kElements; ++j)
+            a += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, k);
+        const double expected = omega * omega * r * a / (beam.omega(k) * beam.omega(k));
+        EXPECT_NEAR(q[k].back(), expected, 1e-3 * std::abs(expected) + 1e-12) << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Free in space with its free-free modes (orthogonal to its rigid motions), undamped, the beam is struck down
+// at its tip by a smooth pulse of impulse J = F0 τ √π. After it the momentum balances the impulse: the centre
+// of mass, which CS0 follows, moves down at J/m, and the beam turns about y at ω = (L/2) J / J_c, the moment
+// of the impulse about the centre over the lumped masses' inertia there, J_c = Σ m ((x − L/2)² + ρ²).
+TEST_F(CantileverModesTest, StruckFreeTheBeamTakesTheImpulsesMomentum)
+{
+    const FeBeam& beam = Free();
+    const double f0 = 1.0, tau = 0.002, impulse = f0 * tau * std::sqrt(std::numbers::pi), m = kRhoA * kLength;
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                         "sensor s = (time - 0.02 [s]) / 0.002 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                         "force F = force(B.ID_21, tip, down, load, list());\n"
+                         "command run = constRK4(0.1 [s], 0.00005 [s]);\n"))
+        << Last();
+    dmsNodeFlexCS0* cs0 = body->CS0();
+    ASSERT_NE(cs0, nullptr);
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [cs0] {
+        cs0->BringUpToDate();
+        return cs0->get_LSK_in_SKP().origin.z;
+    }));
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    double inertia = 0;
+    for (int j = 0; j <= kElements; ++j) {
+        const double x = kLength * j / kElements - kLength / 2;
+        inertia += beam.masses[static_cast<std::size_t>(j)] * (x * x + kRho * kRho);
+    }
+    // The centre's speed between two frames well after the pulse.
+    std::size_t a = 0;
+    while (frames.times[a] < 0.06)
+        ++a;
+    const std::size_t b = frames.times.size() - 1;
+    const double speed = (frames.probes[b] - frames.probes[a]) / (frames.times[b] - frames.times[a]);
+    EXPECT_NEAR(speed / (-impulse / m), 1.0, 1e-6);
+    EXPECT_NEAR(frames.angularVelocities[a].y / (kLength / 2 * impulse / inertia), 1.0, 1e-6);
+    EXPECT_NEAR(frames.angularVelocities[b].y / (kLength / 2 * impulse / inertia), 1.0, 1e-6);
+}
+
+}  // namespace
