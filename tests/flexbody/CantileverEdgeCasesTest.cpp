@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <cstddef>
 #include <string>
@@ -111,8 +112,9 @@ TEST_F(CantileverModesTest, ASweepOverTheRelativeDampingRunsEachPointAtItsRatio)
             << i;
 }
 
-// Every mode of the file turned off (none selected): the body is rigid. Welded, it has no natural frequency
-// and its tip does not move under a load; free, it falls as one mass, z = −g t²/2, and a load file at its
+// Every mode of the file turned off (none selected): the body is rigid. Welded, it has no natural frequency,
+// no mode shapes, and under a load its tip does not move, its root carries no modal stress and it stores no
+// strain energy; free, it falls as one mass, z = −g t²/2, and a load file at its
 // middle node pushes it as one mass.
 TEST_F(CantileverModesTest, WithEveryModeTurnedOffTheBodyIsRigid)
 {
@@ -120,13 +122,33 @@ TEST_F(CantileverModesTest, WithEveryModeTurnedOffTheBodyIsRigid)
     AtomFlexData off = beam.Record(0);
     off.selectedModes.clear();
     off.selectedModeCount = 0;
-    ASSERT_TRUE(ReadBeam(off, "0 [rad]", kStepAtTheTip + "command run = constRK4(0.1 [s], 0.0001 [s]);\n")) << Last();
+    ASSERT_TRUE(ReadBeam(off, "0 [rad]",
+                         kStepAtTheTip + "sensor_array root = sensorStressFLEX(B, 1);\n"
+                                         "command run = constRK4(0.1 [s], 0.0001 [s]);\n"))
+        << Last();
     EXPECT_TRUE(NormalModes().empty());
     auto* modes = dynamic_cast<dmsObjList*>(body->FindChild("modes"));
     ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->ElementCount(), 0);
+    EXPECT_TRUE(body->ModeShapeObjects().empty());
+    std::vector<double> tip, stress, strain;
     BodyFrames frames;
-    ASSERT_TRUE(RunAtTip(frames));
-    EXPECT_NEAR(SensorValue(*store, "x"), 0.0, 1e-12);
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        tip.push_back(SensorValue(*store, "x"));
+        stress.push_back(Output("root", "stressXX"));
+        double u = std::nan("");
+        auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+        if (eu)
+            eu->Value(u);
+        strain.push_back(u);
+        return 0.0;
+    }));
+    ASSERT_FALSE(tip.empty());
+    for (std::size_t i = 0; i < tip.size(); ++i) {
+        ASSERT_NEAR(tip[i], 0.0, 1e-12) << frames.times[i];
+        ASSERT_EQ(stress[i], 0.0) << frames.times[i];
+        ASSERT_EQ(strain[i], 0.0) << frames.times[i];
+    }
     NextCase();
 
     const double g = 9.80665, push = 1.0, mass = kRhoA * kLength, end = 0.2;
@@ -278,6 +300,76 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamTakesTheImpulsesMomentum)
     EXPECT_NEAR(speed / (-impulse / m), 1.0, 1e-6);
     EXPECT_NEAR(frames.angularVelocities[a].y / (kLength / 2 * impulse / inertia), 1.0, 1e-6);
     EXPECT_NEAR(frames.angularVelocities[b].y / (kLength / 2 * impulse / inertia), 1.0, 1e-6);
+}
+
+// q(t) of q̈ + 2ζω q̇ + ω² q = p sin Ωt from rest: the steady part A sin Ωt + B cos Ωt, amplified by
+// 1/|1 − (Ω/ω)²| with its damping, and the free swing that starts it from rest.
+double HarmonicResponse(double omega, double zeta, double p, double forcing, double t)
+{
+    const double d = omega * omega - forcing * forcing, c = 2 * zeta * omega * forcing, den = d * d + c * c;
+    const double a = p * d / den, b = -p * c / den;
+    const double wd = omega * std::sqrt(1 - zeta * zeta);
+    const double c1 = -b, c2 = (zeta * omega * c1 - a * forcing) / wd;
+    return a * std::sin(forcing * t) + b * std::cos(forcing * t) +
+           std::exp(-zeta * omega * t) * (c1 * std::cos(wd * t) + c2 * std::sin(wd * t));
+}
+
+// A harmonic force of 1 N down at the tip, at half and at twice the first frequency, every mode damped at
+// ζ = 0.02, from rest: the first modal coordinate, the tip's deflection and the root's stress σ_xx follow the
+// modes' forced responses Σ_k q_k (w_k,tip or σ_k,root), each q_k its mode's response to −w_k,tip sin Ωt
+// (the first mode's steady amplitude P w²/ω² /|1 − r²| with its damping) over the whole run.
+TEST_F(CantileverModesTest, AHarmonicTipForceAwayFromResonanceBendsTheBeamAsItsModesSay)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.02;
+    for (const double r : {0.5, 2.0}) {
+        SCOPED_TRACE(r);
+        const double forcing = r * beam.omega(0);
+        char load[96];
+        std::snprintf(load, sizeof load, "sensor load = 1 [N] * sin(%.17g * s);\n", forcing);
+        ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]",
+                             kWelded +
+                                 "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                 "vector ez = vector(0, 0, 1);\nsensor s = time / 1 [s];\n" +
+                                 load +
+                                 "force F = force(B.ID_21, tip, down, load, list());\n"
+                                 "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
+                                 "sensor_array root = sensorStressFLEX(B, 1);\n"
+                                 "command run = constRK4(0.4 [s], 0.0001 [s]);\n"))
+            << Last();
+        std::vector<double> q1, tip, stress;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            q1.push_back(body->ModeCount() > 0 ? body->q[0] : std::nan(""));
+            tip.push_back(SensorValue(*store, "x"));
+            stress.push_back(Output("root", "stressXX"));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.4, 1e-9);
+        const double w1 = beam.w(kElements, 0);
+        const double steady =
+            w1 / (beam.omega(0) * beam.omega(0)) / std::sqrt((1 - r * r) * (1 - r * r) + 4 * zeta * zeta * r * r);
+        double tipScale = 0, stressScale = 0;
+        for (int k = 0; k < kModes; ++k) {
+            tipScale += beam.w(kElements, k) * beam.w(kElements, k) / (beam.omega(k) * beam.omega(k));
+            stressScale += std::abs(beam.w(kElements, k) * beam.ModalStress(k, 0)) / (beam.omega(k) * beam.omega(k));
+        }
+        for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+            const double t = frames.times[i];
+            double x = 0, sigma = 0;
+            std::vector<double> q(kModes);
+            for (int k = 0; k < kModes; ++k) {
+                const double wk = beam.w(kElements, k);
+                q[static_cast<std::size_t>(k)] = HarmonicResponse(beam.omega(k), zeta, -wk, forcing, t);
+                x += wk * q[static_cast<std::size_t>(k)];
+                sigma += beam.ModalStress(k, 0) * q[static_cast<std::size_t>(k)];
+            }
+            ASSERT_NEAR(q1[i], q[0], 1e-4 * std::abs(steady)) << t;
+            ASSERT_NEAR(tip[i], x, 1e-4 * tipScale) << t;
+            ASSERT_NEAR(stress[i], sigma, 1e-4 * stressScale) << t;
+        }
+        NextCase();
+    }
 }
 
 }  // namespace
