@@ -4,6 +4,7 @@
 // welded beam (its modes do not couple), q̈ + 2ζω q̇ + ω² q = w F, and from the rigid body's fall.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -370,6 +371,51 @@ TEST_F(CantileverModesTest, AHarmonicTipForceAwayFromResonanceBendsTheBeamAsItsM
         }
         NextCase();
     }
+}
+
+// Simply supported under its own weight W = ρA L g: hinged about y at its root and held at its tip by a long
+// rod to a ground point far below (one row, the tip's height). At rest the hinge and the rod each carry W/2
+// (a statically determinate beam), and the middle sags by the reduced system's answer on the null space of the
+// tip's deflection (node j at z = −x_j θ + w_j q, K = diag(0, Ω²), f = −g Σ m_j dz_j), within the four modes'
+// truncation the simply supported beam's 5 w L⁴ / (384 EI).
+TEST_F(CantileverModesTest, SimplySupportedTheBeamSagsByItsWeightAndEachSupportCarriesHalf)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, weight = kRhoA * kLength * g;
+    const int n = kModes + 1, mid = kElements / 2;
+    const auto dz = [&](int j) {
+        Eigen::VectorXd v(n);
+        v(0) = -kLength * j / kElements;
+        for (int a = 0; a < kModes; ++a)
+            v(a + 1) = beam.w(j, a);
+        return v;
+    };
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(n, n);
+    Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
+    for (int a = 0; a < kModes; ++a)
+        k(a + 1, a + 1) = beam.omega(a) * beam.omega(a);
+    for (int j = 0; j <= kElements; ++j)
+        f -= g * beam.masses[static_cast<std::size_t>(j)] * dz(j);
+    const Eigen::MatrixXd null = Eigen::FullPivLU<Eigen::MatrixXd>(dz(kElements).transpose()).kernel();
+    const Eigen::VectorXd rest = null * (null.transpose() * k * null).ldlt().solve(null.transpose() * f);
+    const double midSag = dz(mid).dot(rest);
+    EXPECT_NEAR(midSag / (-5 * weight * std::pow(kLength, 3) / (384 * kEI)), 1.0, 0.01);
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                         "vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                         "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                         "point tip = point(1 [m], 0 [m], 0 [m]);\npoint far = point(1 [m], 0 [m], -100 [m]);\n"
+                         "joint R = sphericalSpherical(G, far, B.ID_21, tip);\nvector ez = vector(0, 0, 1);\n"
+                         "sensor root = projectionF(H, B.ID_1, ez);\nsensor held = projectionF(R, B.ID_21, ez);\n"
+                         "sensor_array middle = sensorFLEX(B, 11);\n"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    // The static equilibrium's force goal is 1e-4.
+    EXPECT_NEAR(SensorValue(*store, "root"), weight / 2, 1e-4);
+    EXPECT_NEAR(SensorValue(*store, "held"), weight / 2, 1e-4);
+    EXPECT_NEAR(SensorValue(*store, "root") + SensorValue(*store, "held"), weight, 1e-4);
+    EXPECT_NEAR(Output("middle", "posZ"), midSag, kModes * 1e-4 / k(1, 1));
+    store->ReleaseModel();
 }
 
 }  // namespace
