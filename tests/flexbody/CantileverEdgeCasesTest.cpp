@@ -66,10 +66,11 @@ std::vector<double> Frequencies(const FeBeam& beam)
     return omega;
 }
 
-// The welded beam, a 1 N load down at the tip from the start, and the tip's deflection along z.
+// The welded beam, a 1 N load down at the tip from the start, and the tip's deflection along z. The load keeps
+// its direction ("fixing = unlock:"): locked to the tip node, it would turn with the tip's slope.
 const std::string kStepAtTheTip = kWelded + "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
                                             "vector ez = vector(0, 0, 1);\nsensor load = 1 [N];\n"
-                                            "force F = force(B.ID_21, tip, down, load, list());\n"
+                                            "force F = force(B.ID_21, tip, down, load, list(), fixing = unlock:);\n"
                                             "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n";
 
 // A sweep over the template's relative damping s (1, 2, 3 on a ratio ζ = 0.01 in the file) runs each point
@@ -95,22 +96,17 @@ TEST_F(CantileverModesTest, ASweepOverTheRelativeDampingRunsEachPointAtItsRatio)
     ASSERT_TRUE(sweep->Verify()) << Last();
     ASSERT_TRUE(sweep->Execute()) << ::testing::PrintToString(Logged());
     ASSERT_EQ(sweep->finalOutputs.size(), 3u);
-    const double statics = TipStepResponse(beam, Frequencies(beam), std::vector<double>(kModes, 0.0), 1e9, 0);
-    std::vector<double> responses;
+    // The static deflection Σ_k w_k² / ω_k² sets the scale.
+    double statics = 0;
+    for (int k = 0; k < kModes; ++k)
+        statics += beam.w(kElements, k) * beam.w(kElements, k) / (beam.omega(k) * beam.omega(k));
     for (std::size_t i = 0; i < 3; ++i) {
         const double s = sweep->grid[i][0];
         EXPECT_DOUBLE_EQ(s, 1.0 + static_cast<double>(i));
         const double expected = TipStepResponse(beam, Frequencies(beam), std::vector<double>(kModes, s * zeta), end);
         ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
-        EXPECT_NEAR(sweep->finalOutputs[i][0], expected, 1e-4 * std::abs(statics)) << "s = " << s;
-        responses.push_back(expected);
+        EXPECT_NEAR(sweep->finalOutputs[i][0], expected, 1e-6 * std::abs(statics)) << "s = " << s;
     }
-    // The damping's share, with what all points have alike taken out: the points differ by 6 % of the static
-    // deflection, as the damped modes say to 1e-5 of it.
-    for (std::size_t i = 1; i < 3; ++i)
-        EXPECT_NEAR(sweep->finalOutputs[i][0] - sweep->finalOutputs[0][0], responses[i] - responses[0],
-                    1e-5 * std::abs(statics))
-            << i;
 }
 
 // Every mode of the file turned off (none selected): the body is rigid. Welded, it has no natural frequency,
@@ -202,7 +198,7 @@ TEST_F(CantileverModesTest, AModeOfZeroFrequencyHasNoStiffness)
         ASSERT_TRUE(RunAtTip(frames, [this] { return SensorValue(*store, "x"); })) << Last();
         ASSERT_NEAR(frames.times.back(), end, 1e-9);
         const double expected = TipStepResponse(beam, omega, zeta, end, c.beta);
-        EXPECT_NEAR(frames.probes.back(), expected, 1e-4 * std::abs(expected));
+        EXPECT_NEAR(frames.probes.back(), expected, 1e-6 * std::abs(expected));
         NextCase();
     }
 }
@@ -276,7 +272,7 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamTakesTheImpulsesMomentum)
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
                          "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
                          "sensor s = (time - 0.02 [s]) / 0.002 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
-                         "force F = force(B.ID_21, tip, down, load, list());\n"
+                         "force F = force(B.ID_21, tip, down, load, list(), fixing = unlock:);\n"
                          "command run = constRK4(0.1 [s], 0.00005 [s]);\n"))
         << Last();
     dmsNodeFlexCS0* cs0 = body->CS0();
@@ -333,7 +329,7 @@ TEST_F(CantileverModesTest, AHarmonicTipForceAwayFromResonanceBendsTheBeamAsItsM
                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
                                  "vector ez = vector(0, 0, 1);\nsensor s = time / 1 [s];\n" +
                                  load +
-                                 "force F = force(B.ID_21, tip, down, load, list());\n"
+                                 "force F = force(B.ID_21, tip, down, load, list(), fixing = unlock:);\n"
                                  "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n"
                                  "sensor_array root = sensorStressFLEX(B, 1);\n"
                                  "command run = constRK4(0.4 [s], 0.0001 [s]);\n"))
@@ -365,9 +361,9 @@ TEST_F(CantileverModesTest, AHarmonicTipForceAwayFromResonanceBendsTheBeamAsItsM
                 x += wk * q[static_cast<std::size_t>(k)];
                 sigma += beam.ModalStress(k, 0) * q[static_cast<std::size_t>(k)];
             }
-            ASSERT_NEAR(q1[i], q[0], 1e-4 * std::abs(steady)) << t;
-            ASSERT_NEAR(tip[i], x, 1e-4 * tipScale) << t;
-            ASSERT_NEAR(stress[i], sigma, 1e-4 * stressScale) << t;
+            ASSERT_NEAR(q1[i], q[0], 1e-6 * std::abs(steady)) << t;
+            ASSERT_NEAR(tip[i], x, 1e-6 * tipScale) << t;
+            ASSERT_NEAR(stress[i], sigma, 1e-6 * stressScale) << t;
         }
         NextCase();
     }
