@@ -203,12 +203,27 @@ TEST_F(CantileverModesTest, AModeOfZeroFrequencyHasNoStiffness)
     }
 }
 
-// A mesh sensor on a node the file does not hold is refused when the model is read, naming nothing past the
-// mesh.
-TEST_F(CantileverModesTest, AMeshSensorOnANodeTheFileDoesNotHoldIsRefused)
+// A mesh sensor, a stress sensor or a load file on a node the file does not hold is refused, with a message.
+TEST_F(CantileverModesTest, ANodeTheFileDoesNotHoldIsRefused)
 {
     const FeBeam& beam = Clamped();
-    EXPECT_FALSE(ReadBeam(beam.Record(0), "0 [rad]", kWelded + "sensor_array far = sensorFLEX(B, 999);\n"));
+    mekvora::test::writeFile(dir / "load.txt", "<LoadFB Nodal>\n999 0 0 -1\n</LoadFB>\n");
+    const std::string lines[] = {
+        "sensor_array far = sensorFLEX(B, 999);\n",
+        "sensor_array far = sensorStressFLEX(B, 999);\n",
+        "load L = loadFB2(B, \"" + (dir / "load.txt").string() + "\");\n",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const std::size_t before = Logged().size();
+        const bool read = ReadBeam(beam.Record(0), "0 [rad]", kWelded + line);
+        EXPECT_FALSE(read && store->FixModel());
+        if (store->IsFixed())
+            store->ReleaseModel();
+        EXPECT_GT(Logged().size(), before);
+        EXPECT_EQ(Last().rfind("E: ", 0), 0u) << Last();
+        NextCase();
+    }
 }
 
 }  // namespace
