@@ -73,39 +73,53 @@ const std::string kStepAtTheTip = kWelded + "point tip = point(1 [m], 0 [m], 0 [
                                             "force F = force(B.ID_21, tip, down, load, list(), fixing = unlock:);\n"
                                             "sensor x = bodyDisplacement(G, tip, ez, B.ID_21, tip);\n";
 
-// A sweep over the template's relative damping s (1, 2, 3 on a ratio ζ = 0.01 in the file) runs each point
-// at its own ratio s ζ: the tip's deflection after 0.1 s under a step load is that of the damped modes.
-TEST_F(CantileverModesTest, ASweepOverTheRelativeDampingRunsEachPointAtItsRatio)
+// A sweep over the template's relative damping or stiffness s (1, 2, 3; a ratio ζ = 0.01 in the file) runs each
+// point with its own modes: the damping coefficients 2ζω scaled by s (the ratio s ζ), or the modal stiffness
+// ω² scaled by s with the coefficients kept (the frequency ω √s, the ratio ζ / √s). The tip's deflection after
+// 0.1 s under a step load is that of the damped modes.
+TEST_F(CantileverModesTest, ASweepOverTheTemplatesCoefficientsRunsEachPointWithItsModes)
 {
     const FeBeam& beam = Clamped();
     const double zeta = 0.01, end = 0.1;
-    // The scalar stands before the template that names it.
     AtomFlexData d = beam.Record(zeta);
     ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(d, dir / "beam.mfb", 1));
-    ASSERT_EQ(Read("scalar ds = 1;\ntemplate T = FEModel(\"" + (dir / "beam.mfb").string() +
-                   "\", relDamp = ds);\n"
-                   "point P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
-                   "flexBody B = flexBody(T, N0);\nbody G = body();\nset ground = G;\n" +
-                   kStepAtTheTip +
-                   "command run = constRK4(0.1 [s], 0.0001 [s]);\n"
-                   "command Sw = parametricSweep(list(ds), list(1), list(2), list(3), list(x), run);\n"),
-              0)
-        << Last();
-    auto* sweep = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sw"));
-    ASSERT_NE(sweep, nullptr);
-    ASSERT_TRUE(sweep->Verify()) << Last();
-    ASSERT_TRUE(sweep->Execute()) << ::testing::PrintToString(Logged());
-    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
     // The static deflection Σ_k w_k² / ω_k² sets the scale.
     double statics = 0;
     for (int k = 0; k < kModes; ++k)
         statics += beam.w(kElements, k) * beam.w(kElements, k) / (beam.omega(k) * beam.omega(k));
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double s = sweep->grid[i][0];
-        EXPECT_DOUBLE_EQ(s, 1.0 + static_cast<double>(i));
-        const double expected = TipStepResponse(beam, Frequencies(beam), std::vector<double>(kModes, s * zeta), end);
-        ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
-        EXPECT_NEAR(sweep->finalOutputs[i][0], expected, 1e-6 * std::abs(statics)) << "s = " << s;
+    for (const bool stiffness : {false, true}) {
+        SCOPED_TRACE(stiffness ? "relStiff" : "relDamp");
+        // The scalar stands before the template that names it.
+        ASSERT_EQ(Read("scalar s = 1;\ntemplate T = FEModel(\"" + (dir / "beam.mfb").string() + "\", " +
+                       (stiffness ? "relStiff" : "relDamp") +
+                       " = s);\n"
+                       "point P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "flexBody B = flexBody(T, N0);\nbody G = body();\nset ground = G;\n" +
+                       kStepAtTheTip +
+                       "command run = constRK4(0.1 [s], 0.00005 [s]);\n"
+                       "command Sw = parametricSweep(list(s), list(1), list(2), list(3), list(x), run);\n"),
+                  0)
+            << Last();
+        auto* sweep = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sw"));
+        ASSERT_NE(sweep, nullptr);
+        ASSERT_TRUE(sweep->Verify()) << Last();
+        ASSERT_TRUE(sweep->Execute()) << ::testing::PrintToString(Logged());
+        ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double s = sweep->grid[i][0];
+            EXPECT_DOUBLE_EQ(s, 1.0 + static_cast<double>(i));
+            std::vector<double> omega = Frequencies(beam);
+            std::vector<double> ratio(kModes, s * zeta);
+            if (stiffness)
+                for (int k = 0; k < kModes; ++k) {
+                    omega[static_cast<std::size_t>(k)] *= std::sqrt(s);
+                    ratio[static_cast<std::size_t>(k)] = zeta / std::sqrt(s);
+                }
+            const double expected = TipStepResponse(beam, omega, ratio, end);
+            ASSERT_EQ(sweep->finalOutputs[i].size(), 1u);
+            EXPECT_NEAR(sweep->finalOutputs[i][0], expected, 1e-6 * std::abs(statics)) << "s = " << s;
+        }
+        NextCase();
     }
 }
 
