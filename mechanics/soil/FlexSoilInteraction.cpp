@@ -235,8 +235,6 @@ Vector3 FlexBodyInteractionModel::NodeVelocity(std::uint64_t node) const
 void FlexBodyInteractionModel::IntegratePointLoads(bool shear)
 {
     const CoordinateFrame& body = BodyFrame();
-    if (!shear)
-        dampedArea_ = CurrentContactArea();
     for (std::size_t i = 0; i < common_.pairs.size() && i < common_.soilCount; ++i) {
         if (!common_.pairs[i])
             continue;
@@ -250,21 +248,19 @@ void FlexBodyInteractionModel::IntegratePointLoads(bool shear)
             const auto weights = Contact::Triangle::BarycentricWeights(load.local);
             const std::uint64_t nodes[] = {triangle->a, triangle->b, triangle->c};
             // The body surface's velocity at the point, soil axes, and the soil's damping of it: along the mean
-            // normal for the normal load, across it for the shear load. The coefficients are the whole contact's;
-            // the point damps with its share of the damped area.
+            // normal for the normal load, across it for the shear load.
             Vector3 v;
             for (int k = 0; k < 3; ++k)
                 v += NodeVelocity(nodes[k]) * weights[static_cast<std::size_t>(k)];
             const Vector3 vs = toSoil * v;
             const Vector3& n = load.meanNormal;
-            const double share = dampedArea_ > 0.0 ? load.area / dampedArea_ : 0.0;
             Vector3 F = load.force;
             if (!shear) {
-                F -= n * (load.normalDamping * share * dot(n, vs));
+                F -= n * (load.normalDamping * dot(n, vs));
             } else {
                 const Vector3 s = vs * dot(n, n) - n * dot(n, vs);
                 if (length(s) > 1e-8)
-                    F -= s * (load.tangentialDamping * share);
+                    F -= s * load.tangentialDamping;
             }
             const Vector3 G = R * F;
             for (int k = 0; k < 3; ++k)

@@ -130,17 +130,7 @@ PairKinematics InteractionModel::Kinematics(std::size_t i) const
     if (!common_.angularVelocities.empty() && common_.angularVelocities.back())
         k.w = toSoil * *common_.angularVelocities.back();
     k.M = toSoil * common_.contactFrame;
-    k.dampedArea = dampedArea_;
     return k;
-}
-
-double InteractionModel::CurrentContactArea() const
-{
-    double area = 0.0;
-    for (std::size_t i = 0; i < common_.pairs.size() && i < common_.soilCount; ++i)
-        if (common_.pairs[i])
-            area += common_.pairs[i]->ContactArea();
-    return area;
 }
 
 void InteractionModel::ClearForces()
@@ -149,7 +139,6 @@ void InteractionModel::ClearForces()
     std::fill(common_.shearWrenches.begin(), common_.shearWrenches.end(), Wrench{});
     normalTotal_ = {};
     shearTotal_ = {};
-    dampedArea_ = 0.0;
     std::fill(common_.reactions.begin(), common_.reactions.end(), Wrench{});
 }
 
@@ -192,7 +181,6 @@ void InteractionModel::UpdatePointPressures()
 
 void InteractionModel::IntegrateNormalForces()
 {
-    dampedArea_ = CurrentContactArea();
     for (std::size_t i = 0; i < common_.pairs.size() && i < common_.soilCount; ++i) {
         if (!common_.pairs[i])
             continue;

@@ -41,10 +41,6 @@ struct PairKinematics {
     Matrix3 Q = Matrix3::identity();  // body axes to soil axes
     Vector3 v, w;                     // body velocity and angular velocity, soil axes
     Matrix3 M = Matrix3::identity();  // columns: forward, lateral, normal contact axes in soil axes
-    // The area of the current soil elements of every pair (m^2). A soil's damping coefficients (N s/m) are those
-    // of the whole contact: each element takes the share of its area in this one, so that the damping force of
-    // a body does not grow with the number of soil triangles under it. Zero: no damping.
-    double dampedArea = 0.0;
 };
 
 // The peak sinkage of the contact points: the deepest total sinkage and its elastic, plastic and slip parts.
@@ -68,16 +64,13 @@ public:
     virtual void ResetContactPoints() = 0;
     // Pressure, then position, of every contact point.
     virtual void UpdatePointPressures() = 0;
-    // The summed area of the current soil elements (m^2).
-    virtual double ContactArea() const { return 0.0; }
-    // Element pressure forces plus the soil's normal damping summed over the current elements, each element
-    // damping with its share of k.dampedArea.
+    // Element pressure forces plus the soil's normal damping summed over the current elements.
     virtual void IntegrateNormalForces(const PairKinematics& k, Vector3& force, Vector3& moment) = 0;
     // Each contact point's anchor carried by the body (its anchor element at its anchor coordinates).
     virtual void UpdateAnchorPositions(const PairKinematics& k) = 0;
     virtual void UpdateShearDisplacements(const PairKinematics& k) = 0;
     virtual void UpdateShearStresses(const PairKinematics& k) = 0;
-    // Element shear forces less the soil's tangential damping, shared out as the normal damping is.
+    // Element shear forces less the soil's tangential damping.
     virtual void IntegrateShearForces(const PairKinematics& k, Vector3& force, Vector3& moment) = 0;
     // The extra sinkage of slip (tire models).
     virtual void UpdateSlipSinkage() = 0;
@@ -107,10 +100,8 @@ public:
         const Contact::SurfaceElement* element = nullptr;
         Contact::Local local{};
         Vector3 force, meanNormal;
-        // The soil's normal and tangential damping coefficients, N s/m, and the point's share of the triangles'
-        // area, shared out as their forces are (m^2): the point damps with area / (the damped area) of them.
+        // The soil's normal and tangential damping coefficients, N s/m.
         double normalDamping = 0.0, tangentialDamping = 0.0;
-        double area = 0.0;
     };
     // Updates the current triangles' normal (shear false) or shear forces, then visits every current contact point.
     virtual void VisitPointLoads(bool shear, const std::function<void(const PointLoad&)>& visit) = 0;
@@ -241,15 +232,11 @@ protected:
     // The discrete chain of one evaluation; `tire` adds the slip sinkage and takes the wheel's Y axis.
     bool CalculateOnPairs(bool tire);
     PairKinematics Kinematics(std::size_t pair) const;
-    // The area of the current elements of every pair, over which the soils' damping is shared out.
-    double CurrentContactArea() const;
     const CoordinateFrame& BodyFrame() const;
 
     CommonCalcData common_;
     SensorValues& sensorValues_;
     Wrench normalTotal_, shearTotal_;
-    // CurrentContactArea of this evaluation, set before the forces are integrated.
-    double dampedArea_ = 0.0;
     // Whether the step being accepted followed a Calculate with contact points listed.
     bool hadContact_ = false;
 };

@@ -152,19 +152,9 @@ void SurfaceSoilPairCommon<J>::UpdatePointPressures()
 }
 
 template <int J>
-double SurfaceSoilPairCommon<J>::ContactArea() const
-{
-    double area = 0.0;
-    for (const ElementPtr& e : contactElements)
-        area += e->area;
-    return area;
-}
-
-template <int J>
 void SurfaceSoilPairCommon<J>::IntegrateNormalForces(const PairKinematics& k, Vector3& force, Vector3& moment)
 {
-    // The coefficient is the whole contact's: per unit of the damped area here, times each element's area.
-    const double dn = k.dampedArea > 0.0 ? soil.parameters.bn / k.dampedArea : 0.0;
+    const double dn = soil.parameters.bn;
     force = {};
     moment = {};
     for (const ElementPtr& e : contactElements) {
@@ -172,7 +162,7 @@ void SurfaceSoilPairCommon<J>::IntegrateNormalForces(const PairKinematics& k, Ve
         const Vector3 r = e->PointAt(1.0 / 3.0, 1.0 / 3.0) - k.c;
         const Vector3 u = k.v + cross(k.w, r);
         const Vector3& n = e->normal;
-        e->totalNormalForce = e->normalForce - n * (dn * e->area * dot(u, n));
+        e->totalNormalForce = e->normalForce - n * (dn * dot(u, n));
         e->normalMoment = cross(r, e->totalNormalForce);
         force += e->totalNormalForce;
         moment += e->normalMoment;
@@ -203,7 +193,7 @@ void SurfaceSoilPairCommon<J>::UpdateShearStresses(const PairKinematics& k)
 template <int J>
 void SurfaceSoilPairCommon<J>::IntegrateShearForces(const PairKinematics& k, Vector3& force, Vector3& moment)
 {
-    const double dt = k.dampedArea > 0.0 ? soil.parameters.bt / k.dampedArea : 0.0;
+    const double dt = soil.parameters.bt;
     force = {};
     moment = {};
     for (const ElementPtr& e : contactElements) {
@@ -214,7 +204,7 @@ void SurfaceSoilPairCommon<J>::IntegrateShearForces(const PairKinematics& k, Vec
         const Vector3 s = u * dot(n, n) - n * dot(u, n);
         const double size = length(s);
         if (size > kTolerance)
-            e->shearForce -= s * (dt * e->area);  // |s| dt times the unit tangential velocity
+            e->shearForce -= s * dt;  // |s| dt times the unit tangential velocity
         e->shearMoment = cross(r, e->shearForce);
         force += e->shearForce;
         moment += e->shearMoment;
@@ -347,7 +337,6 @@ void SurfaceSoilPairCommon<J>::VisitPointLoads(bool shear, const std::function<v
             const int sharing =
                 (e.pointA->inContact ? 1 : 0) + (e.pointB->inContact ? 1 : 0) + (e.pointC->inContact ? 1 : 0);
             load.force += (shear ? e.shearForce : e.normalForce) * (1.0 / std::max(sharing, 1));
-            load.area += e.area / std::max(sharing, 1);
             load.meanNormal += e.normal;
             ++count;
         }

@@ -27,7 +27,6 @@ public:
     std::size_t ContactPointCount() const override { return contactPoints.size(); }
     void ResetContactPoints() override;
     void UpdatePointPressures() override;
-    double ContactArea() const override;
     void IntegrateNormalForces(const PairKinematics& k, Vector3& force, Vector3& moment) override;
     void UpdateAnchorPositions(const PairKinematics& k) override;
     void UpdateShearDisplacements(const PairKinematics& k) override;

@@ -182,10 +182,8 @@ protected:
                "set ground = base;\n";
     }
 
-    // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it (or on the
-    // soil of the given step, with the plate's corner at the given x and y).
-    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam,
-                           const std::string& step = "0.02 [m]", const std::string& corner = "1.01 [m], 0.01 [m]")
+    // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it.
+    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam)
     {
         const std::string loam = (dir.path() / "loam.txt").string();
         mekvora::test::writeFile(loam, properties);
@@ -196,13 +194,11 @@ protected:
                                  "template T = soilMechProps(\"" +
                                  loam +
                                  "\");\n"
-                                 "soil S = plane(N, 2 [m], 1 [m], T, step = " +
-                                 step + soilKeys +
+                                 "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]" +
+                                 soilKeys +
                                  ");\n"
                                  "body plate = body();\n"
-                                 "point Q = point(" +
-                                 corner +
-                                 ", 0 [m]);\n"
+                                 "point Q = point(1.01 [m], 0.01 [m], 0 [m]);\n"
                                  "vector ez = vector(0, 0, 1);\n"
                                  "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
                                  "body plate < (Q, P);\n"
@@ -268,95 +264,6 @@ TEST_F(SoilContactTest, APlateHeldInTheSoilCarriesTheFirstLoadingPressure)
     EXPECT_EQ(length(e->Block(1).appliedWrench().force), 0.0);
     for (const auto& p : Soil().geometry->points)
         ASSERT_EQ(p->position.z, p->initialPosition.z);
-}
-
-// The soil's damping coefficients (bn 100, bt 50 N s/m) are those of the whole contact, whatever the number of soil
-// triangles under it. A plate held 50 mm deep on a grid of 4, 2 or 1 cm, its corner half a centimetre off the grid
-// lines, covers 10 x 10, 20 x 20 or 40 x 40 points; the triangles around a point of the alternating grid hold
-// 4/3 or 2/3 of a cell, half the points each, so the pressure integral is exactly A p(z) on every grid. Moving into
-// the soil at 0.1 m/s the plate takes bn 0.1 = 10 N more, sliding along X at 0.2 m/s bt 0.2 = 10 N against the
-// motion. (Damping each triangle with the whole coefficient gave 2400, 8800 and 33600 N on the three grids.)
-TEST_F(SoilContactTest, ThePressureAndTheDampingOfAPlateDoNotGrowWithTheSoilsGrid)
-{
-    for (const char* step : {"0.04 [m]", "0.02 [m]", "0.01 [m]"}) {
-        SCOPED_TRACE(step);
-        TearDown();
-        SetUp();
-        dmsContactSSoil* e = Plate("", kLoam, step, "1.005 [m], 0.005 [m]");
-        const double z = 0.05, A = 0.4 * 0.4;
-        PlateFrame(*e).origin.z -= z;
-        Vector3& velocity = e->Block(1).Motion().globalVelocity;
-        const auto force = [&] {
-            EXPECT_TRUE(e->ComputeForces());
-            return e->Block(1).appliedWrench().force;
-        };
-        const Vector3 still = force();
-        EXPECT_NEAR(still.z, A * Bekker(z), 1e-3 * A * Bekker(z));
-        velocity = {0, 0, -0.1};
-        const Vector3 sinking = force();
-        EXPECT_NEAR(sinking.z - still.z, 100 * 0.1, 1e-6);
-        EXPECT_NEAR(sinking.x - still.x, 0.0, 1e-6);
-        velocity = {0.2, 0, 0};
-        const Vector3 sliding = force();
-        EXPECT_NEAR(sliding.x - still.x, -50 * 0.2, 1e-6);
-        EXPECT_NEAR(sliding.z - still.z, 0.0, 1e-6);
-    }
-}
-
-// A plate across the seam of two soils of one composite soil, the first damping with bn 100, bt 50 N s/m, the second
-// with three times as much: the contact damps with the mean of the coefficients weighed by the parts of the plate
-// over each soil, (100 x 0.195 + 300 x 0.205) / 0.4 = 202.5 N s/m along the normal (half of it across), within the
-// discretisation of the triangles about the plate's outline (the triangles around the pressed points give 204.8).
-// Each soil adding its whole coefficient would give 400 N s/m.
-TEST_F(SoilContactTest, APlateAcrossTwoSoilsIsDampedByTheirCoefficientsWeighedByItsAreaOverEach)
-{
-    const std::string loam = (dir.path() / "loam.txt").string(), stiff = (dir.path() / "stiff.txt").string();
-    mekvora::test::writeFile(loam, kLoam);
-    std::string damped = kLoam;
-    const std::string coefficients = "bn = 100\nbt = 50";
-    damped.replace(damped.find(coefficients), coefficients.size(), "bn = 300\nbt = 150");
-    mekvora::test::writeFile(stiff, damped);
-    const std::string text = "body base = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\n"
-                             "point O2 = point(1 [m], 0 [m], 0 [m]);\nnode N2 = node(O2, 0, 0, 0);\n"
-                             "body base < (N, N2);\n"
-                             "template T = soilMechProps(\"" +
-                             loam + "\");\ntemplate T2 = soilMechProps(\"" + stiff +
-                             "\");\n"
-                             "soil S1 = plane(N, 1 [m], 1 [m], T, step = 0.02 [m]);\n"
-                             "soil S2 = plane(N2, 1 [m], 1 [m], T2, step = 0.02 [m]);\n"
-                             "soil S = complex(list(S1, S2));\n"
-                             "body plate = body();\n"
-                             "point Q = point(1.005 [m], 0.005 [m], 0 [m]);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "plane P = planePV(Q, ez, l1 = 0.4 [m], l2 = 0.4 [m]);\n"
-                             "body plate < (Q, P);\n"
-                             "set ground = base;\n";
-    ASSERT_EQ(Read(text), 0) << Last();
-    auto* e = new dmsContactSSoil();
-    e->SetName("E");
-    root->AddChild(e, true, true);
-    store->objectList.Append(e);
-    e->SetParam(0, store->FindByName("S"));
-    e->SetParam(1, store->FindByName("P"));
-    ASSERT_TRUE(e->Update()) << Last();
-    for (const char* name : {"T", "T2", "S1", "S2", "S"})
-        ASSERT_TRUE(store->FindByName(name)->Fixation()) << name << ": " << Last();
-    ASSERT_TRUE(e->Fixation()) << Last();
-    const int plate = static_cast<int>(e->Blocks().size()) - 1;
-    e->Block(plate).Motion().globalFrame.origin.z -= 0.05;
-    Vector3& velocity = e->Block(plate).Motion().globalVelocity;
-    const auto force = [&] {
-        EXPECT_TRUE(e->ComputeForces());
-        return e->Block(plate).appliedWrench().force;
-    };
-    const double A = 0.4 * 0.4, mean = (100 * 0.195 + 300 * 0.205) / 0.4;
-    const Vector3 still = force();
-    EXPECT_NEAR(still.z, A * Bekker(0.05), 0.01 * A * Bekker(0.05));
-    velocity = {0, 0, -0.1};
-    EXPECT_NEAR(force().z - still.z, mean * 0.1, 0.02 * mean * 0.1);
-    velocity = {0.2, 0, 0};
-    EXPECT_NEAR(force().x - still.x, -mean / 2 * 0.2, 0.02 * mean / 2 * 0.2);
 }
 
 TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
@@ -758,11 +665,10 @@ TEST_F(SoilContactTest, AFlexiblePlatePressesWithItsDeformedSurface)
 TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 {
     // The plate of the first test, 50 mm deep over 20 x 20 points, evaluated in one state with different velocities
-    // of its surface. The soil's damping (bn = 100, bt = 50 N s/m) is that of the whole contact, shared out over the
-    // points by their shares of the triangles' area: -bn (n.v) n along the mean normal n of the soil triangles
-    // around a point, -bt times the tangential velocity across it. In one state the triangles keep their level
-    // normals, so sinking at 0.1 m/s adds bn 0.1 = 10 N upwards and sliding at 0.2 m/s along x bt 0.2 = 10 N
-    // against the motion.
+    // of its surface. The soil's damping (bn = 100, bt = 50 N s/m) acts at every point: -bn (n.v) n along the mean
+    // normal n of the soil triangles around it, -bt times the tangential velocity across it. The 18 x 18 inner points
+    // lie among pressed triangles only (n vertical), so sinking at 0.1 m/s adds between 324 and 400 times bn 0.1
+    // upwards, and sliding at 0.2 m/s along x between 324 and 400 times bt 0.2 against the motion.
     ASSERT_EQ(Read(SoilText()), 0) << Last();
     auto* plate = new FlexPlate();
     root->AddChild(plate, true, true);
@@ -787,7 +693,8 @@ TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 
     plate->velocity = {0, 0, -0.1};
     const Vector3 sinking = force();
-    EXPECT_NEAR(sinking.z - still.z, 100 * 0.1, 1e-6);
+    EXPECT_GE(sinking.z - still.z, 324 * 100 * 0.1 - 1e-6);
+    EXPECT_LE(sinking.z - still.z, 400 * 100 * 0.1 + 1e-6);
     // The heave mode's rate moves every node alike: the same damping.
     plate->velocity = {};
     plate->heaveRate = -0.1;
@@ -809,16 +716,16 @@ TEST_F(SoilContactTest, TheSoilDampsAFlexiblePlatesSurfaceVelocity)
 
     plate->velocity = {0.2, 0, 0};
     const Vector3 sliding = force();
-    EXPECT_NEAR(sliding.x - still.x, -50 * 0.2, 1e-6);
+    EXPECT_LE(sliding.x - still.x, -(324 * 50 * 0.2) + 1e-6);
+    EXPECT_GE(sliding.x - still.x, -(400 * 50 * 0.2) - 1e-6);
 }
 
 TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
 {
     // A soil 0.2 m x 0.2 m at a 1 cm step (21 x 21 points) wholly under the 0.4 m plate, 50 mm deep: every point is
     // pressed alike, so every soil triangle stays level and each point's mean normal is (0, 0, 1). The soil's damping
-    // at a point is -bn (n.v) n - bt times the tangential velocity, times the point's share of the contact's area
-    // (bn = 100, bt = 50 N s/m of the whole contact): sinking at 0.1 m/s adds bn 0.1 = 10 N upwards, sliding at
-    // 0.2 m/s along x bt 0.2 = 10 N against the motion, as a coarser or finer soil would.
+    // at a point is -bn (n.v) n - bt times the tangential velocity (bn = 100, bt = 50 N s/m): sinking at 0.1 m/s
+    // adds 441 bn 0.1 = 4410 N upwards, sliding at 0.2 m/s along x 441 bt 0.2 = 4410 N against the motion.
     ASSERT_EQ(Read(SoilText("0.2 [m], 0.2 [m]", "0.01 [m]")), 0) << Last();
     auto* plate = new FlexPlate();
     root->AddChild(plate, true, true);
@@ -843,17 +750,17 @@ TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
     EXPECT_NEAR(still.z, 0.04 * Bekker(0.05), 0.01 * 0.04 * Bekker(0.05)) << "the soil's own area carries p";
 
     plate->velocity = {0, 0, -0.1};
-    EXPECT_NEAR(force().z - still.z, 10.0, 1e-6);
+    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
     // The heave mode's rate moves every node alike: the same damping, in the body's modal force too.
     plate->velocity = {};
     plate->heaveRate = -0.1;
-    EXPECT_NEAR(force().z - still.z, 10.0, 1e-6);
-    EXPECT_NEAR(element->GeneralizedForces()[0], still.z + 10.0, 1e-6);
+    EXPECT_NEAR(force().z - still.z, 4410.0, 1e-6 * 4410.0);
+    EXPECT_NEAR(element->GeneralizedForces()[0], still.z + 4410.0, 1e-6 * 4410.0);
 
     plate->heaveRate = 0;
     plate->velocity = {0.2, 0, 0};
     const Vector3 sliding = force();
-    EXPECT_NEAR(sliding.x - still.x, -10.0, 1e-6);
+    EXPECT_NEAR(sliding.x - still.x, -4410.0, 1e-6 * 4410.0);
     EXPECT_NEAR(sliding.z, still.z, 1e-9 * still.z) << "sliding level adds no normal damping";
 }
 
@@ -1136,16 +1043,14 @@ TEST_F(SoilContactTest, TheStaticsOfAWheelOnTheSoilCarryItsWeightOnTheFootprintP
 }
 
 // A loaded plate let down onto the soil in a dynamic run: the 0.4 m x 0.4 m plate of 2000 kg on a vertical slider
-// starts on the surface, and the soil's normal damping brings it to rest where the first-loading pressure carries
-// its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
+// starts on the surface, and the soil's normal damping (heavy enough that the plate never overshoots) brings it to
+// rest where the first-loading pressure carries its weight: m g = A (k_c / 0.5 + k_phi) z^n, so
 // z = (m g / (A (k_c / 0.5 + k_phi)))^(1/n) = 27.3 mm, beyond z* (about 0.01 m). The same model with its soil,
-// its grid step and its plate given in centimetres and millimetres rests at the same depth. The damping, 150 kN s/m
-// for the whole plate, lies above the critical 2 sqrt(k m) = 63 kN s/m of the plate on the loading curve's slope
-// there (k = n m g / z = 503 kN/m), so that the plate never overshoots.
+// its grid step and its plate given in centimetres and millimetres rests at the same depth.
 TEST_F(SoilContactTest, APlateLetDownComesToRestAtTheSinkageOfTheLoadingCurve)
 {
     std::string damped = kLoam;
-    damped.replace(damped.find("bn = 100"), 8, "bn = 150000");
+    damped.replace(damped.find("bn = 100"), 8, "bn = 150");
     struct Lengths {
         const char *soil, *corner, *sides;
     };
