@@ -172,7 +172,10 @@ void ShellRunServices::DiscardResults()
     // The command goes on from a project without results, and its next run records into a cache of its own from
     // its first frame, not after the frames of the runs before. A cache the results were saved into stays on
     // disk as it was saved; stored results that were opened stay as they are.
-    if (vdManager_5s* manager = vdManager_5s::Current(); manager && manager->History())
+    // A series step records into a project of its own, which the calculation the command prepares next starts
+    // afresh: the results of the project the series runs in are set aside meanwhile and are not the step's to drop.
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (manager && manager->History() && !manager->pointFileName)
         manager->CloseResults();
 }
 bool ShellRunServices::HasResultsHistory() const

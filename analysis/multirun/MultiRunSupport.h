@@ -96,7 +96,8 @@ public:
     bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
     void RequestStopAll() override { outer_.RequestStopAll(); }
     bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
-    void DiscardResults() override { outer_.DiscardResults(); }
+    // A trial's frames never reach the results history, so a trial's starting line drops nothing of it.
+    void DiscardResults() override {}
     bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
     void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }
 

@@ -185,9 +185,12 @@ TEST_F(StaticsBatch, TheStartingLineAsksBeforeItDropsRecordedResults)
     auto* startingLine = dynamic_cast<dmsCommand*>(store->FindByName("comStartingLine"));
     ASSERT_NE(startingLine, nullptr);
     const std::uint64_t messages = messageCount();
+    const std::uint64_t frames = manager.History()->FrameCount();
     EXPECT_FALSE(startingLine->Execute());
     EXPECT_EQ(frame.asked, 1);
     EXPECT_EQ(messageCount(), messages);
+    ASSERT_NE(manager.History(), nullptr);
+    EXPECT_EQ(manager.History()->FrameCount(), frames);
     frame.answer = true;
     EXPECT_TRUE(startingLine->Execute()) << Last();
     EXPECT_EQ(frame.asked, 2);

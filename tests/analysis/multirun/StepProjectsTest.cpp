@@ -14,6 +14,7 @@
 #include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ProjectDirectory.h"
+#include "project/ResultsHistory.h"
 #include "project/StepProjectFile.h"
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
@@ -191,6 +192,33 @@ TEST_F(StepProjects, EverySweepPointIsAProjectThatOpensAgain)
     ASSERT_TRUE(sweep->Execute()) << Last();
     EXPECT_EQ(FilesIn(steps / "Sweep1"), expected);
     EXPECT_EQ(FilesIn(steps / "Sweep1 (2)"), expected);
+}
+
+// A point's run that starts again from the starting position drops the results of the point's own project, never
+// those of the project the sweep runs in: they are set aside while the point records, and come back after it.
+TEST_F(StepProjects, AStartingLineInAPointsRunLeavesTheProjectsOwnResults)
+{
+    const std::string text = std::string("scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\n"
+                                         "list varied = list(mass);\nlist starts = list(m0);\nlist steps = list(dm);\n"
+                                         "list counts = list(nm);\nlist outs = list(z);\n"
+                                         "command seq = sequence(list(comStartingLine, comStaticEquilibrium));\n"
+                                         "command Sweep1 = parametricSweep(varied, starts, steps, counts, outs, seq);\n");
+    ASSERT_TRUE(Load(text));
+    auto* statics = dynamic_cast<dmsCommand*>(Find("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(manager->PrepareCalculation()) << Last();
+    ASSERT_TRUE(statics->Execute()) << Last();
+    ASSERT_NE(manager->History(), nullptr);
+    const std::uint64_t own = manager->History()->FrameCount();
+    ASSERT_GE(own, 1u);
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    VisualSettings::instance().write_complex_command = true;
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    EXPECT_EQ(FilesIn(steps / "Sweep1").size(), 2u);
+    ASSERT_NE(manager->History(), nullptr);
+    EXPECT_GE(manager->History()->FrameCount(), own);
 }
 
 // The folder setting is an 8-bit text (Windows-1251): under a folder with a Cyrillic name the step folders
