@@ -198,11 +198,12 @@ TEST_F(StepProjects, EverySweepPointIsAProjectThatOpensAgain)
 // those of the project the sweep runs in: they are set aside while the point records, and come back after it.
 TEST_F(StepProjects, AStartingLineInAPointsRunLeavesTheProjectsOwnResults)
 {
-    const std::string text = std::string("scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\n"
-                                         "list varied = list(mass);\nlist starts = list(m0);\nlist steps = list(dm);\n"
-                                         "list counts = list(nm);\nlist outs = list(z);\n"
-                                         "command seq = sequence(list(comStartingLine, comStaticEquilibrium));\n"
-                                         "command Sweep1 = parametricSweep(varied, starts, steps, counts, outs, seq);\n");
+    const std::string text =
+        std::string("scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\n"
+                    "list varied = list(mass);\nlist starts = list(m0);\nlist steps = list(dm);\n"
+                    "list counts = list(nm);\nlist outs = list(z);\n"
+                    "command seq = sequence(list(comStartingLine, comStaticEquilibrium));\n"
+                    "command Sweep1 = parametricSweep(varied, starts, steps, counts, outs, seq);\n");
     ASSERT_TRUE(Load(text));
     auto* statics = dynamic_cast<dmsCommand*>(Find("comStaticEquilibrium"));
     ASSERT_NE(statics, nullptr);
