@@ -1138,10 +1138,10 @@ bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
         return false;
     const Vector3 onBox = Geometry::ToGlobalPoint(placement, localFoot);
 
-    // Each corner over the box and below its tangent plane there, at its depth below that plane. A corner lies over
-    // the box when the box is met straight under it within `reach` of the plane: the top of a box rounded to a
-    // super-ellipsoid falls away from the plane towards its rim (12.5 um at 0.2 m across the middle of a 4 m wide
-    // one), and a corner there stands below the plane before it enters the box.
+    // Each corner below the box's tangent plane there, at its depth below that plane, while all lie over the box. A
+    // corner lies over the box when the box is met straight under it within `reach` of the plane: the top of a box
+    // rounded to a super-ellipsoid falls away from the plane towards its rim (12.5 um at 0.2 m across the middle of
+    // a 4 m wide one), and a corner there stands below the plane before it enters the box.
     Vector3 a1 = e1 - outer * dot(e1, outer);
     a1 = a1 * (1 / length(a1));
     const Vector3 a2 = cross(outer, a1);
@@ -1152,7 +1152,11 @@ bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
         const Vector3 p = corner->geometry->Position();
         const Vector3 d = p - onBox;
         const double depth = dot(d, outer);
-        if (depth < below && element->ContainsPoint(p - outer * (depth + reach)))
+        // A face reaching past the box's rim rests on that rim as well, which its corners do not give: the usual
+        // pairs stand there.
+        if (!element->ContainsPoint(p - outer * (depth + reach)))
+            return false;
+        if (depth < below)
             touching.push_back({dot(d, a1), dot(d, a2), depth});
     }
     // The pairs of the face, its edges and its corners with the box stand for the same contact.
