@@ -1062,4 +1062,123 @@ bool EndPatch::Apply(TopLevelTopologyPair& top)
         });
 }
 
+std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                                 const std::shared_ptr<ContactFace>& face)
+{
+    if (!element || !face || !element->geometry || element->geometry->Kind() != Geometry::GeometryKind::Box)
+        return nullptr;
+    std::unique_ptr<BoxFacePatch> patch(new BoxFacePatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    patch->element = element;
+    patch->face = face;
+    patch->size = diameter;
+    const Vector3& half = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry).semiAxes;
+    patch->reach = std::min(diameter, std::min(half.x, std::min(half.y, half.z)));
+    for (std::size_t i = 0; i < patch->faceCorners.size(); ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    return patch;
+}
+
+bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    const Vector3 nF = plane->GlobalNormal();
+    Vector3 e1, e2;
+    InPlaneAxes(*plane, nF, e1, e2);
+    const auto* faceGeometry = face->geometry.get();
+    const auto* elementGeometry = element->geometry.get();
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    const CoordinateFrame& placement = box.Placement();
+
+    // The box's surface straight under the face's centre, where the line along the face's normal crosses it, and
+    // its outer normal there: the plane the corners are measured from. It is the box's, whatever the face's tilt, so
+    // that a tilted face presses its lower corners in deeper and is turned back.
+    const Vector3 centre = [&] {
+        Vector3 sum;
+        for (const auto& corner : faceCorners)
+            sum = sum + corner->geometry->Position();
+        return sum * (1.0 / static_cast<double>(faceCorners.size()));
+    }();
+    const Vector3 localCentre = Geometry::ToLocalDirection(placement, centre - placement.origin);
+    const Vector3 localAlong = Geometry::ToLocalDirection(placement, nF);
+    const Vector3& a = box.semiAxes;
+    const double eu = box.exponentU, ev = box.exponentV;
+    // The box's implicit form, raised to the power that makes it grow in proportion to the distance from the
+    // centre: below 0 inside.
+    const auto level = [&](double t) {
+        const Vector3 q = localCentre + localAlong * t;
+        const double xy = std::pow(std::abs(q.x / a.x), 2 / eu) + std::pow(std::abs(q.y / a.y), 2 / eu);
+        return std::pow(std::pow(xy, eu / ev) + std::pow(std::abs(q.z / a.z), 2 / ev), ev / 2) - 1;
+    };
+    double outside = -reach, inside = reach;
+    if (!(level(outside) > 0) || !(level(inside) < 0))
+        return false;
+    for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
+        const double middle = 0.5 * (outside + inside);
+        (level(middle) < 0 ? inside : outside) = middle;
+    }
+    const Vector3 localFoot = localCentre + localAlong * (0.5 * (outside + inside));
+    // The gradient of the implicit form there.
+    const double px = std::abs(localFoot.x / a.x), py = std::abs(localFoot.y / a.y), pz = std::abs(localFoot.z / a.z);
+    const double xy = std::pow(px, 2 / eu) + std::pow(py, 2 / eu);
+    const double across = xy > 0 ? (eu / ev) * std::pow(xy, eu / ev - 1) * (2 / eu) : 0.0;
+    const auto sgn = [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); };
+    const Vector3 gradient{across * std::pow(px, 2 / eu - 1) * sgn(localFoot.x) / a.x,
+                           across * std::pow(py, 2 / eu - 1) * sgn(localFoot.y) / a.y,
+                           (2 / ev) * std::pow(pz, 2 / ev - 1) * sgn(localFoot.z) / a.z};
+    if (!(length(gradient) > 0) || !std::isfinite(length(gradient)))
+        return false;
+    Vector3 outer = Geometry::ToGlobalDirection(placement, gradient);
+    outer = outer * (1 / length(outer));
+    if (dot(outer, nF) > -std::cos(FacePatch::MaxTilt))
+        return false;
+    const Vector3 onBox = Geometry::ToGlobalPoint(placement, localFoot);
+
+    // Each corner below the box's tangent plane there, at its depth below that plane, while all lie over the box. A
+    // corner lies over the box when the box is met straight under it within `reach` of the plane: the top of a box
+    // rounded to a super-ellipsoid falls away from the plane towards its rim (12.5 um at 0.2 m across the middle of
+    // a 4 m wide one), and a corner there stands below the plane before it enters the box.
+    Vector3 a1 = e1 - outer * dot(e1, outer);
+    a1 = a1 * (1 / length(a1));
+    const Vector3 a2 = cross(outer, a1);
+    const double below = -1e-12 * size;
+    std::vector<PatchCorner>& touching = facePolygon;
+    touching.clear();
+    for (const auto& corner : faceCorners) {
+        const Vector3 p = corner->geometry->Position();
+        const Vector3 d = p - onBox;
+        const double depth = dot(d, outer);
+        // A face reaching past the box's rim rests on that rim as well, which its corners do not give: the usual
+        // pairs stand there.
+        if (!element->ContainsPoint(p - outer * (depth + reach)))
+            return false;
+        if (depth < below)
+            touching.push_back({dot(d, a1), dot(d, a2), depth});
+    }
+    // The pairs of the face, its edges and its corners with the box stand for the same contact.
+    const auto onFace = [&](const Geometry::ContactGeometry* g) {
+        if (!g)
+            return false;
+        if (g == faceGeometry)
+            return true;
+        for (const auto& edge : face->edges)
+            if (edge && edge->geometry.get() == g)
+                return true;
+        for (const auto& vertex : face->vertices)
+            if (vertex && vertex->geometry.get() == g)
+                return true;
+        return false;
+    };
+    return TouchBelowPlane(top, touching, onBox, a1, a2, outer, {corners, activeCorners},
+                           [&](const GeometryPair::ContactPair& pair) {
+                               const auto* x = pair.CurrentGeometryOf(0);
+                               const auto* y = pair.CurrentGeometryOf(1);
+                               return (onFace(x) && y == elementGeometry) || (x == elementGeometry && onFace(y));
+                           });
+}
+
 }  // namespace Mekvora::Contact::TopologyPair

@@ -282,4 +282,41 @@ private:
     std::vector<Vector3> rim;
 };
 
+// A flat kernel face lying on an analytic box (a discrete element). The pair of the face with the box finds one
+// point under the face, and the face's edges and corners meet the box only as that pair's sub-pairs: each edge pair
+// picks one end, some corners never get a pair, and a box resting off the middle of the floor box stood on its face
+// point and two corners on one diagonal, and tipped over it. While the face faces the box within the patch's tilt
+// and lies over the box (all its corners over it; a face reaching past the box's rim rests on the rim too, and the
+// usual pairs stand there), its corners carry the contact, each at its depth below the box's tangent plane under the
+// face's centre and with a share of one contact's force in proportion to it, in place of the pairs of the face, its
+// edges and its corners with the box.
+class BoxFacePatch {
+public:
+    // The patch of a face and a box element, or nothing when the element is no box or the face is not a planar,
+    // convex polygon of straight edges.
+    static std::unique_ptr<BoxFacePatch> Make(const std::shared_ptr<Topology::DiscreteElement>& element,
+                                              const std::shared_ptr<Topology::ContactFace>& face);
+
+    // After the children of `top` were evaluated: when the box's surface lies under the face's centre along its
+    // normal, every corner lies over the box and some below the box's tangent plane there, takes the pairs of the face,
+    // its edges and its corners with the box out of top's contactPairs and lists the corner pairs in their place.
+    // Returns whether the patch is in contact.
+    bool Apply(TopLevelTopologyPair& top);
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    BoxFacePatch() = default;
+
+    std::shared_ptr<Topology::DiscreteElement> element;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    double size = 0;  // the face's diameter (metres)
+    // How far under the tangent plane a corner over the box meets it at most: the face's diameter or the box's
+    // smallest half-size, the smaller (metres).
+    double reach = 0;
+    std::vector<PatchCorner> facePolygon;
+};
+
 }  // namespace Mekvora::Contact::TopologyPair

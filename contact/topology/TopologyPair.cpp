@@ -203,9 +203,13 @@ void BodyDiscreteElement::Update()
     const auto element = std::dynamic_pointer_cast<Topology::DiscreteElement>(second);
     for (const auto& s : first->SubTopologies()) {
         children.push_back(Create(s, second, self));
-        if (element && s->Kind() == Topology::TopologyKind::Face)
-            if (auto patch = EndPatch::Make(element, std::static_pointer_cast<Topology::ContactFace>(s)))
+        if (element && s->Kind() == Topology::TopologyKind::Face) {
+            const auto face = std::static_pointer_cast<Topology::ContactFace>(s);
+            if (auto patch = EndPatch::Make(element, face))
                 endPatches.push_back(std::move(patch));
+            if (auto patch = BoxFacePatch::Make(element, face))
+                boxPatches.push_back(std::move(patch));
+        }
     }
     ReserveStepLists(*this);
 }
@@ -231,6 +235,8 @@ bool BodyDiscreteElement::EvaluateTracked()
 void BodyDiscreteElement::ApplyEndPatches()
 {
     for (const auto& patch : endPatches)
+        patch->Apply(*this);
+    for (const auto& patch : boxPatches)
         patch->Apply(*this);
 }
 

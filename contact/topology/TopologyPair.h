@@ -107,6 +107,7 @@ private:
 class FacePatch;
 class EdgePatch;
 class EndPatch;
+class BoxFacePatch;
 class SidePatch;
 class RingPatch;
 
@@ -138,14 +139,16 @@ public:
     BodyDiscreteElement(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner);
     ~BodyDiscreteElement() override;
     // One child per sub-topology of the body with the element; the patch of a cylinder's ends with each flat,
-    // convex face.
+    // convex face, and of each flat, convex face lying on a box.
     void Update() override;
     // The children, one of the pairs measuring the same two geometries, then the patches of a cylinder's ends in
-    // place of its pairs with those faces.
+    // place of its pairs with those faces and of faces lying on a box in place of their pairs and their edges' and
+    // corners'.
     bool Evaluate() override;
     bool EvaluateTracked() override;
 
     std::vector<std::unique_ptr<EndPatch>> endPatches;
+    std::vector<std::unique_ptr<BoxFacePatch>> boxPatches;
 
 private:
     void ApplyEndPatches();

@@ -587,4 +587,34 @@ TEST_F(HandCheckedScenes, AKernelBoxSlidingOnAFloorBoxSlowsAtMuG)
     EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
 }
 
+// The kernel box let go 0.1 mm over the floor box half a metre from its middle rests on it: its centre m g / k below
+// half its height over the floor's top there (a rounded box, z = c ((1 − (x / a)^4)^(1/4) − 1) with a = 10,
+// c = 0.5: 7.8125e-7 down at 0.5 m), lying on the top's slope there (c x³ / a⁴ = 6.25e-6) without turning (once
+// its landing has died away, it turns only as the slope under it changes, 1e-9 rad/s) and sliding down that slope
+// without friction at g times the slope. The pair of its bottom face with the floor found one point, and its edges
+// and corners met the floor only through that pair: it stood on that point and two corners on one diagonal, tipped
+// over it from landing (0.3 rad/s by 0.3 s) and was thrown off by 0.35 s.
+TEST_F(HandCheckedScenes, AKernelBoxHalfAMetreOffTheMiddleOfAFloorBoxRestsOnIt)
+{
+    const double drop = 0.5 * (std::pow(1 - std::pow(0.05, 4), 0.25) - 1);
+    EXPECT_NEAR(drop, -7.8125e-7, 1e-11);
+    const double slope = 0.5 * std::pow(0.05, 3) / 10 / std::pow(1 - std::pow(0.05, 4), 0.75);
+    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 0.5, 0, 0, 0, 1e-4}, 0.4), {{"B", {0.5, 0, 0.0501}}}, false, false))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), 0.4, 1e-9);
+    double fastest = 0, highest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        if (frames.times[i] >= 0.1)
+            fastest = std::max(fastest, length(frames.spins[i][0]));
+        highest = std::max(highest, frames.places[i][0].z);
+    }
+    EXPECT_LT(fastest, 1e-7);
+    EXPECT_LE(highest, 0.0501 + 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 + drop - kG / 1e5, 1e-7);
+    const std::size_t k1 = frames.FrameAt(0.2), k2 = frames.FrameAt(0.4);
+    const double a = kG * slope / std::sqrt(1 + slope * slope);
+    EXPECT_NEAR((frames.velocities[k2][0].x - frames.velocities[k1][0].x) / (frames.times[k2] - frames.times[k1]), a,
+                0.01 * a);
+}
+
 }  // namespace
