@@ -1116,8 +1116,9 @@ void ForceCalculator<I, J>::NearBlockPairs(
 {
     out.clear();
     // Each entry's record and pair lie apart in memory, mostly in the cache of the thread that evaluated them: the
-    // entries are looked at on the team, each thread writing the block pairs of its entries into their places, and
-    // then gathered in the entries' order on the calling thread from one array.
+    // entries are looked at on the team, each thread writing the block pairs of its entries into their places and
+    // counting them per run of entries, and then gathered in the entries' order on the team, each run's into its
+    // place in `out`.
     const std::size_t count = evaluationOrder.size();
     using BlockPair = std::pair<const CalculatorBlock*, const CalculatorBlock*>;
     const auto near = [&](const OrderedRecord& entry) {

@@ -163,6 +163,21 @@ bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Ve
     return SearchStartAmong<2>(set, objective, {u, v}, starts);
 }
 
+// Any super-ellipsoid, its kind read before the cast (the closest-point queries of every parameterised surface ask);
+// null for any other surface.
+template <class Surface>
+const Geometry::SuperEllipsoid* AnySuperEllipsoid(const Surface& surface)
+{
+    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
+        const std::int32_t kind = surface.Kind();
+        if (kind < Geometry::GeometryKind::SuperEllipsoid || kind > Geometry::GeometryKind::Sphere)
+            return nullptr;
+        return dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
+    } else {
+        return nullptr;
+    }
+}
+
 // A super-ellipsoid with an exponent below 1/2: its angles bunch up at its face centres so much (x grows as a
 // power above 2 of the angle from the face centre) that the searches over them stall short of the foot there
 // (exponents of 0.1: a point 0.4 below a face measured 0.4005 from it, a line along the face held on a rounded edge
@@ -171,15 +186,8 @@ bool StartParameters(ContactMinimizers<2>& set, const Surface& surface, const Ve
 template <class Surface>
 const Geometry::SuperEllipsoid* BoxLikeSuperEllipsoid(const Surface& surface)
 {
-    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
-        const std::int32_t kind = surface.Kind();
-        if (kind < Geometry::GeometryKind::SuperEllipsoid || kind > Geometry::GeometryKind::Sphere)
-            return nullptr;
-        const auto* shape = dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
-        return shape && std::min(shape->exponentU, shape->exponentV) < 0.5 ? shape : nullptr;
-    } else {
-        return nullptr;
-    }
+    const Geometry::SuperEllipsoid* shape = AnySuperEllipsoid(surface);
+    return shape && std::min(shape->exponentU, shape->exponentV) < 0.5 ? shape : nullptr;
 }
 
 // On a box-like super-ellipsoid, the foot on its implicit form from the surface point at (u, v). False, with (u, v)
@@ -191,32 +199,61 @@ bool SuperEllipsoidFootFromCurrent(const Surface& surface, const Vector3& point,
     return shape && SuperEllipsoidFootParameters(*shape, point, true, u, v);
 }
 
+// The local point and normal of a surface at the (u, v) a search ended at, where the search has them already; the
+// normal test after it then evaluates only what is missing.
+struct SurfacePointNormal {
+    Vector3 point, normal;
+    bool hasPoint = false, hasNormal = false;
+};
+
 // Any super-ellipsoid's angles crowd at its poles and seams (a box's x grows as the square root of its angle from a
 // face centre), and the search over them stopped there with the point beside the foot: on a floor box of 20 x 4 x 1 m
 // (exponents 1/2) the points nearest to points 0.1 mm over its top lay up to 70 µm aside, and from the top's pole,
 // where a box face's pair hands its floor parameters to its edges and corners, one stayed at the pole 0.2 m away. A
 // box's edge resting there, its line to the floor far off the normal, never met the entry rule. Where the line
 // from the surface point at (u, v) to the local point leaves its normal by more than 1e-3 rad, the foot on the
-// implicit form from there is taken when it is no farther.
+// implicit form from there is taken when it is no farther. `at` gets the point and normal at the final (u, v) (the
+// normal only where (u, v) stayed).
 template <class Surface>
-void PolishSuperEllipsoidFoot(const Surface& surface, const Vector3& local, double& u, double& v)
+void PolishSuperEllipsoidFoot(const Geometry::SuperEllipsoid& shape, const Surface& surface, const Vector3& local,
+                              double& u, double& v, SurfacePointNormal& at)
 {
-    if constexpr (std::is_base_of_v<Geometry::ParameterizedSurface, Surface>) {
-        const auto* shape = dynamic_cast<const Geometry::SuperEllipsoid*>(&surface);
-        if (!shape)
-            return;
-        const Vector3 d = local - surface.LocalPointAt(u, v);
-        const Vector3 n = surface.LocalNormalAt(u, v);
-        const double l = length(d);
-        if (!(l > 0.0) || !(length(cross(d, n)) > 1e-3 * l * length(n)))
-            return;
-        double fu = u, fv = v;
-        if (SuperEllipsoidFootParameters(*shape, Geometry::ToGlobalPoint(surface.Placement(), local), true, fu, fv) &&
-            length(local - surface.LocalPointAt(fu, fv)) <= l) {
-            u = fu;
-            v = fv;
-        }
+    at.point = surface.LocalPointAt(u, v);
+    at.normal = surface.LocalNormalAt(u, v);
+    at.hasPoint = at.hasNormal = true;
+    const Vector3 d = local - at.point;
+    const double l = length(d);
+    if (!(l > 0.0) || !(length(cross(d, at.normal)) > 1e-3 * l * length(at.normal)))
+        return;
+    double fu = u, fv = v;
+    if (!SuperEllipsoidFootParameters(shape, Geometry::ToGlobalPoint(surface.Placement(), local), true, fu, fv))
+        return;
+    const Vector3 foot = surface.LocalPointAt(fu, fv);
+    if (length(local - foot) <= l) {
+        u = fu;
+        v = fv;
+        at.point = foot;
+        at.hasNormal = false;
     }
+}
+
+// ConvexSurfaceClosestParameters for the point's local form `local`, the point and normal it evaluated at the final
+// (u, v) written into `at`.
+template <class Surface>
+bool ConvexSurfaceClosestParametersAt(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point,
+                                      const Vector3& local, double& u, double& v, SurfacePointNormal& at)
+{
+    if (SuperEllipsoidFootFromCurrent(surface, point, u, v))
+        return true;
+    SurfacePointDistance<Surface> objective{surface, local};
+    MinimizationResult<2> r = set.primary->Minimize(objective, Parameters<2>(u, v));
+    if (r.converged && set.refine)
+        set.RefineParameters(objective, r);
+    u = r.parameters[0];
+    v = r.parameters[1];
+    if (const Geometry::SuperEllipsoid* shape = AnySuperEllipsoid(surface))
+        PolishSuperEllipsoidFoot(*shape, surface, local, u, v, at);
+    return r.converged;
 }
 
 // The primary from (u, v), refined while the set allows it, its point then taken to the foot on a super-ellipsoid's
@@ -226,17 +263,8 @@ template <class Surface>
 bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u,
                                     double& v)
 {
-    if (SuperEllipsoidFootFromCurrent(surface, point, u, v))
-        return true;
-    const Vector3 local = ToLocal(surface, point);
-    SurfacePointDistance<Surface> objective{surface, local};
-    MinimizationResult<2> r = set.primary->Minimize(objective, Parameters<2>(u, v));
-    if (r.converged && set.refine)
-        set.RefineParameters(objective, r);
-    u = r.parameters[0];
-    v = r.parameters[1];
-    PolishSuperEllipsoidFoot(surface, local, u, v);
-    return r.converged;
+    SurfacePointNormal at;
+    return ConvexSurfaceClosestParametersAt(set, surface, point, ToLocal(surface, point), u, v, at);
 }
 
 // As ConvexSurfaceClosestParameters, then the normal test: when the line from the surface point to P
@@ -246,10 +274,11 @@ bool ConvexSurfaceClosestParameters(ContactMinimizers<2>& set, const Surface& su
 template <class Surface>
 bool ClosestParameters(ContactMinimizers<2>& set, const Surface& surface, const Vector3& point, double& u, double& v)
 {
-    const bool converged = ConvexSurfaceClosestParameters(set, surface, point, u, v);
     const Vector3 local = ToLocal(surface, point);
-    const Vector3 s = surface.LocalPointAt(u, v);
-    const Vector3 n = surface.LocalNormalAt(u, v);
+    SurfacePointNormal at;
+    const bool converged = ConvexSurfaceClosestParametersAt(set, surface, point, local, u, v, at);
+    const Vector3 s = at.hasPoint ? at.point : surface.LocalPointAt(u, v);
+    const Vector3 n = at.hasNormal ? at.normal : surface.LocalNormalAt(u, v);
     Vector3 e = UnitOrFallback(s, local, Vector3{});
     if (!(dot(e, n) > 0.0))
         e = -e;

@@ -639,10 +639,19 @@ bool Integrator::RefreshSwitchTargets()
         if (target != previous || std::isnan(target) || std::isnan(previous)) {
             previousSignSet[static_cast<std::size_t>(i)] = 0;
             // The band widens with the size of the target on both sides of zero.
-            switchTolerances[i] = (std::fabs(target) + 1) * switchToleranceFactor;
+            switchTolerances[i] = SwitchBand(target);
         }
     }
     return true;
+}
+
+void Integrator::SetSwitchToleranceFactor(double factor)
+{
+    if (switchToleranceFactor == factor)
+        return;
+    switchToleranceFactor = factor;
+    for (std::int32_t i = 0; i < switchCount; ++i)
+        switchTolerances[i] = SwitchBand(targets[i]);
 }
 
 bool Integrator::EvaluateSwitches()

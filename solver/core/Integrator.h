@@ -83,6 +83,10 @@ public:
 
     bool QueryLayout();
     bool RefreshSwitchTargets();
+    // A new band factor: every switch's band widened anew from its current target, as RefreshSwitchTargets sets it
+    // when a target changes; the signs already known stay, so that a value that has not moved does not cross
+    // anything. Nothing changes for the factor already held.
+    void SetSwitchToleranceFactor(double factor);
     bool EvaluateSwitches();
     void DetectSwitchEvents(bool& found, bool& needsLocalisation);
     void TrackExtrema();
@@ -197,6 +201,8 @@ public:
 
     double switchToleranceFactor = 0;
     DoubleArray switchTolerances;
+    // The band of a switch about its target.
+    double SwitchBand(double target) const { return (std::fabs(target) + 1) * switchToleranceFactor; }
     double eventTimeTolerance = 0;
     double timeTolerance = 1e-9;
 

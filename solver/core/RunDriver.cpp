@@ -2,7 +2,6 @@
 #include "solver/core/RunDriver.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "base/ComputationPump.h"
@@ -169,15 +168,8 @@ void RunDriver::ApplyEventSettings()
 {
     // The integrator outlives the runs of a fixed model, while the calculation settings may change between them:
     // the band and the time tolerance of its events are those of the settings the run was prepared with.
-    Integrator& in = *integrator_;
-    in.eventTimeTolerance = settings.dX;
-    if (in.switchToleranceFactor == settings.precisionP)
-        return;
-    in.switchToleranceFactor = settings.precisionP;
-    // Each switch's band widens with the size of its target, as the integrator sets it when a target changes; the
-    // signs already known stay, so that a value that has not moved does not cross anything at the run's start.
-    for (std::int32_t i = 0; i < in.switchCount; ++i)
-        in.switchTolerances[i] = (std::fabs(in.targets[i]) + 1) * in.switchToleranceFactor;
+    integrator_->eventTimeTolerance = settings.dX;
+    integrator_->SetSwitchToleranceFactor(settings.precisionP);
 }
 
 void RunDriver::DeleteIntegrator()

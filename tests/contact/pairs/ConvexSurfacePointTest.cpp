@@ -90,7 +90,7 @@ TEST(ConvexSurfacePoint, PointsOverTheFacesOfANearlySharpBox)
 
 // A floor box of 20 x 4 x 1 m of the default exponents 1/2, its top z = c (1 − (x/a)^4 − (y/b)^4)^(1/4) (a, b, c =
 // 10, 2, 0.5), and points 0.1 mm over its top near its middle: their feet and distances solve the foot equations of
-// that explicit top (Newton's method in an independent script), and the line between the points runs along the
+// that explicit top (Newton's method, hand/floor_box_top_feet.py), and the line between the points runs along the
 // normal to 1e-3 rad. Near the seams of the angles (y = 0, x = 0) and the top's pole, where a box's x grows as the
 // square root of its angle, the search over the angles stopped up to 70 µm beside the foot, and from the pole (where
 // a box face's pair hands its floor parameters to its edges and corners) the point over (0, 0.2) stayed at the pole:
