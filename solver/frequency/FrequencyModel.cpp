@@ -389,17 +389,19 @@ bool FrequencyModel::ReduceMatrices(bool damping)
         const Eigen::MatrixXd k = rows.transpose() * term.stiffness * turns;
         reducedStiffness += 0.5 * (k + k.transpose());
     }
-    return AddMotionTerms(damping, inertial) && AddLeverStiffness() && AddGeometricStiffness();
+    return AddMotionTerms(damping, inertial) && AddLeverStiffness(damping) && AddGeometricStiffness();
 }
 
-bool FrequencyModel::AddLeverStiffness()
+bool FrequencyModel::AddLeverStiffness(bool damping)
 {
     // The force derivatives are taken at the points the forces act on: a force F at the lever r from its atom's
     // origin, held as it is, has the moment r × F, and a turn δθ of the atom turns the lever and the moment by
     // (δθ × r) × F = [F×][r×]·δθ. Without it a body hung off its centre by a stretched spring would have no
-    // stiffness against tilting but the spring's sideways one. As the other geometric stiffness, its symmetric
-    // part is taken. An element whose forces cannot be computed here (as the derivatives, which pass over
-    // what they cannot evaluate) adds none.
+    // stiffness against tilting but the spring's sideways one. With the inertia turning with the accelerations it
+    // makes one derivative, that of the moment about the origin as the atom turns: the damped problem takes both
+    // whole (a body pushed off its centre has −[r×][F×] in all, and half of either would leave a circulatory
+    // stiffness that drives a mode), the undamped one their symmetric parts. An element whose forces cannot be computed
+    // here (as the derivatives, which pass over what they cannot evaluate) adds none.
     auto cross = [](const Vector3& a) {
         Eigen::Matrix3d m;
         m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
@@ -423,8 +425,10 @@ bool FrequencyModel::AddLeverStiffness()
             any = true;
         }
     }
-    if (any)
-        reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
+    if (!any)
+        return true;
+    const Eigen::MatrixXd taken = damping ? lever : Eigen::MatrixXd(0.5 * (lever + lever.transpose()));
+    reducedStiffness += nullSpace.transpose() * taken * nullSpace;
     return true;
 }
 

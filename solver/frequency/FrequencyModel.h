@@ -89,15 +89,15 @@ private:
     bool ReduceMatrices(bool damping);
     // Adds the stiffness of gravity and of the reactions, the constraints kept, to the reduced stiffness.
     bool AddGeometricStiffness();
-    // Adds the terms of the null space turning as the mechanism moves (none at rest).
+    // Adds the terms of the null space turning as the mechanism moves and accelerates.
     bool AddMotionTerms(bool damping, const std::vector<InertialTerm>& inertial);
     // Tᵀ·(∂Q/∂θ)·T (ℓ x ℓ) of the velocity-dependent forces through the velocities of the points they act on: a
     // turning atom carries its points' velocities round with its pose (zero where nothing turns).
     Eigen::MatrixXd ReducedCarriedVelocityDerivatives() const;
     // The atom's diagonal block of the mass matrix (6 + its mode count square, global axes).
     Eigen::MatrixXd MassBlock(const Atom& atom) const;
-    // Adds the stiffness of the force elements' forces turning with the levers they act on.
-    bool AddLeverStiffness();
+    // Adds the stiffness of the force elements' forces turning with the levers they act on (whole when damped).
+    bool AddLeverStiffness(bool damping);
     bool BuildStateMatrix();
     bool GeneralisedForces();
     bool PrepareReducedModel(bool damping);

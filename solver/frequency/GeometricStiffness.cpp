@@ -227,8 +227,7 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
                 speed = std::max(speed, std::fabs(flex->qDot[m]));
             }
     }
-    if (!(speed > 0) || !std::isfinite(speed)) {
-        // Nothing moves: the basis keeps still and there are no rates to add.
+    if (!std::isfinite(speed)) {
         step = 0;
         rate.resize(0, 0);
         curvature.resize(0, 0);
@@ -267,32 +266,46 @@ bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eige
                          : 0.0);
     }
     Restore(atoms, base);
-    // A step that moves the poses by some 1e-3 (m or rad), by the velocities and by the accelerations: the second
-    // differences of the basis keep their rounding some ε/1e-6 of its size.
+    // The accelerations enter at rest as in motion: the curvature takes T'·a and the inertia turns with them,
+    // whatever the speed, and dropping them at rest would make the model jump between rest and the slowest motion.
     const double largestAcceleration = accelerations.size() ? accelerations.cwiseAbs().maxCoeff() : 0.0;
-    double h = 1e-3 / speed;
-    if (largestAcceleration > 0 && std::isfinite(largestAcceleration))
-        h = std::min(h, std::sqrt(2e-3 / largestAcceleration));
-    // The basis carried to the poses of the motion h before and after, along the path x0 + v·t + s·a·t²/2.
-    auto carriedAlong = [&](double s, Eigen::MatrixXd(&carried)[2]) {
-        for (int side = 0; side < 2; ++side) {
-            const double t = side == 0 ? h : -h;
-            Displace(atoms, base, velocities * t + accelerations * (0.5 * s * t * t));
-            carried[side] = CarriedBasis(jacobianT(), independent, T);
-        }
+    const bool accelerating = largestAcceleration > 0 && std::isfinite(largestAcceleration);
+    if (!(speed > 0) && !accelerating) {
+        // Nothing moves or accelerates: the basis keeps still and there are no rates to add.
+        step = 0;
+        rate.resize(0, 0);
+        curvature.resize(0, 0);
+        accelerations.resize(0);
+        return true;
+    }
+    // T̈ = T''·[v, v] + T'·a, each part by its own central difference: the first along the straight path x0 ± v·h
+    // (a step moving the poses by some 1e-3, m or rad; its second difference keeps its rounding some ε/1e-6 of the
+    // basis), which gives the rate T'·v as well, the second along x0 ± s·a (moving them by some 1e-4). Along the bent
+    // path x0 + v·t + a·t²/2 the step would be set by the accelerations when the speed is small, and its second
+    // difference would take T''·[a, a]·h²/4 besides: a pendulum let go at 0.3 rad would swing some 8e-5 slower than
+    // it does. Along the straight path the rate takes no T''·[v, a] either (a pendulum swinging off its lowest point,
+    // whose reduced mass keeps still, would show a damping ratio of some 2e-7).
+    auto carriedAt = [&](const Eigen::VectorXd& d) {
+        Displace(atoms, base, d);
+        return CarriedBasis(jacobianT(), independent, T);
     };
-    Eigen::MatrixXd carried[2];
-    carriedAlong(1, carried);
-    curvature = (carried[0] - 2 * T + carried[1]) / (h * h);
-    // The curvature takes the accelerations (T̈ = T''·[v, v] + T'·a); the rate, T'·v, does not, and its central
-    // difference along the bent path would take T''·[v, a]·h²/2 besides: a pendulum swinging off its lowest point,
-    // whose reduced mass keeps still, would show a damping ratio of some 2e-7. The rate is taken along the straight
-    // path, where the accelerations bend it.
-    if (accelerations.cwiseAbs().maxCoeff() > 0)
-        carriedAlong(0, carried);
+    const double h = speed > 0 ? 1e-3 / speed : 1e-4 / largestAcceleration;
+    if (speed > 0) {
+        const Eigen::MatrixXd ahead = carriedAt(velocities * h), behind = carriedAt(velocities * -h);
+        curvature = (ahead - 2 * T + behind) / (h * h);
+        rate = (ahead - behind) / (2 * h);
+    } else {
+        // At rest the straight path keeps still: no rate, not the rounding of carrying the basis in place.
+        curvature = Eigen::MatrixXd::Zero(T.rows(), T.cols());
+        rate = Eigen::MatrixXd::Zero(T.rows(), T.cols());
+    }
+    if (accelerating) {
+        const double s = 1e-4 / largestAcceleration;
+        const Eigen::MatrixXd ahead = carriedAt(accelerations * s), behind = carriedAt(accelerations * -s);
+        curvature += (ahead - behind) / (2 * s);
+    }
     Restore(atoms, base);
     jacobianT();
     step = h;
-    rate = (carried[0] - carried[1]) / (2 * h);
     return true;
 }

@@ -34,14 +34,15 @@ struct InertialTerm {
 std::vector<InertialTerm> InertialTerms(const std::vector<Atom*>& atoms,
                                         const std::function<Eigen::MatrixXd(const Atom&)>& massBlock);
 
-// How the null space of the constraints turns while the mechanism moves: with the poses of the atoms carried along
-// their motion by ±h (x(t) = x0 + v·t + a·t²/2, the accelerations those of the mechanism solver at the present
-// state), the basis T0 is carried into each null space by projection and made orthonormal again, and `curvature`
-// (n x ℓ) is the second central difference; `rate` is the first one along x0 + v·t (the accelerations bend the path
-// only at second order). `accelerations` are the present ones. `jacobianT` gives Gᵀ (n x m) at the atoms' present
-// poses; `independent` are the columns of Gᵀ that the factorisation of the present pose found independent (as many
-// as its rank), whose range is projected off. `step` is h. The poses and velocities are put back. When nothing moves
-// (no atom has a velocity) `step` is 0 and the rates are empty; false when a solve fails.
+// How the null space of the constraints turns while the mechanism moves: the basis T0 is carried into the null
+// space at poses near the present one by projection and made orthonormal again; `curvature` (n x ℓ) is T̈ =
+// T''·[v, v] + T'·a, the first part the second central difference along x0 ± v·h and the second the first one along
+// x0 ± s·a (the accelerations those of the mechanism solver at the present state), and `rate` (T'·v) the first one
+// along x0 ± v·h. `accelerations` are the present ones. `jacobianT` gives Gᵀ (n x m) at the atoms' present poses;
+// `independent` are the columns of Gᵀ that the factorisation of the present pose found independent (as many as its
+// rank), whose range is projected off. `step` is h (s at rest). The poses and velocities are put back. At rest the
+// rate is zero and the curvature that of the accelerations; when nothing moves or accelerates `step` is 0 and the
+// rates are empty; false when a solve fails.
 bool NullSpaceRates(CKernel& kernel, const std::vector<Atom*>& atoms, const Eigen::MatrixXd& T,
                     const std::vector<Eigen::Index>& independent, const std::function<Eigen::MatrixXd()>& jacobianT,
                     Eigen::MatrixXd& rate, Eigen::MatrixXd& curvature, Eigen::VectorXd& accelerations, double& step);

@@ -1592,6 +1592,32 @@ TEST_F(FrequencyCommands, APendulumOnACartSwingsAtTheFrequenciesOfItsCoupledCoor
         }
 }
 
+// The rotor of the two tests below on its two bearings, its spin about z set to `spin` (rad/s) by the command
+// "change"; the commands follow.
+std::string BearingRotor(double spin)
+{
+    return "body base = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
+           "body base < (O, ez, Ga, Gb);\n"
+           "body rotor = body();\n"
+           "point C = point(0 [m], 0 [m], 0 [m]);\n"
+           "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
+           "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
+           "MIP mr = massNode(nr, 5 [kg], tr);\n"
+           "body rotor < (C, Ra, Rb, nr, mr);\n"
+           "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
+           "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
+           "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
+           "scalar speed = " +
+           Num(spin) +
+           " [rad/s];\n"
+           "command change = condChange(list(condValue(spin, speed)));\n"
+           "set ground = base;\n";
+}
+
 // A symmetric rotor of 5 kg (It = 0.1 kg·m² across, Ip = 0.06 kg·m² about its axis z) free in space on two bearings,
 // point springs of k = 1e4 N/m in every direction at z = ±a = ±0.2 m, spinning at Ω about z. Its centre moves at
 // √(2k/m) along each axis whatever the spin; its axis tilts against Kt = 2·k·a² and the spin couples the two tilts
@@ -1602,29 +1628,8 @@ TEST_F(FrequencyCommands, ASpinningRotorOnBearingsWhirlsForwardAndBackwardAtItsG
     const double m = 5, It = 0.1, Ip = 0.06, k = 1e4, a = 0.2, Kt = 2 * k * a * a;
     for (const double spin : {100.0, 400.0}) {
         SCOPED_TRACE(spin);
-        const std::string text =
-            "body base = body();\n"
-            "point O = point(0 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\n"
-            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
-            "body base < (O, ez, Ga, Gb);\n"
-            "body rotor = body();\n"
-            "point C = point(0 [m], 0 [m], 0 [m]);\n"
-            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
-            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
-            "MIP mr = massNode(nr, 5 [kg], tr);\n"
-            "body rotor < (C, Ra, Rb, nr, mr);\n"
-            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
-            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
-            "scalar speed = " +
-            Num(spin) +
-            " [rad/s];\n"
-            "command change = condChange(list(condValue(spin, speed)));\n"
-            "set ground = base;\n"
-            "command modes = normalModes();\n"
-            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const std::string text = BearingRotor(spin) + "command modes = normalModes();\n"
+                                                      "command damped = normalModes(freqDamping = yesDamping:);\n";
         const double root = std::sqrt(Ip * spin * Ip * spin + 4 * It * Kt);
         const double lateral = std::sqrt(2 * k / m);
         std::vector<double> whirls{(root - Ip * spin) / (2 * It), lateral, lateral, lateral,
@@ -2458,7 +2463,7 @@ TEST_F(FrequencyCommands, AJeffcottRotorRunUpThroughItsCriticalSpeedPeaksPastItB
     const double largest = 0.008695203870771714;
     EXPECT_NEAR(std::fabs(run.values[peak][0]), largest, 1e-5 * largest);
     EXPECT_NEAR(run.times[peak], 2.2344, 2e-4);
-    EXPECT_LT(largest, 0.9 * m * 1e-3 / (2 * 0.05 * Mx));
+    EXPECT_LT(std::fabs(run.values[peak][0]), 0.9 * m * 1e-3 / (2 * 0.05 * Mx));
     const struct {
         double t, x, y;
     } samples[] = {
@@ -2489,28 +2494,7 @@ TEST_F(FrequencyCommands, TheCampbellTableOfASpinningRotorMeetsItsSpinLineAtItsC
     const double backwardCritical = std::sqrt(Kt / (It + Ip)), forwardCritical = std::sqrt(Kt / (It - Ip));
     for (const double spin : {0.0, 50.0, backwardCritical, 100.0, forwardCritical, 200.0, 300.0}) {
         SCOPED_TRACE(spin);
-        const std::string text =
-            "body base = body();\n"
-            "point O = point(0 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\n"
-            "point Ga = point(0 [m], 0 [m], -0.2 [m]);\npoint Gb = point(0 [m], 0 [m], 0.2 [m]);\n"
-            "body base < (O, ez, Ga, Gb);\n"
-            "body rotor = body();\n"
-            "point C = point(0 [m], 0 [m], 0 [m]);\n"
-            "point Ra = point(0 [m], 0 [m], -0.2 [m]);\npoint Rb = point(0 [m], 0 [m], 0.2 [m]);\n"
-            "node nr = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor tr = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.06 [kg m2]);\n"
-            "MIP mr = massNode(nr, 5 [kg], tr);\n"
-            "body rotor < (C, Ra, Rb, nr, mr);\n"
-            "force A = spring(base, Ga, rotor, Ra, 1e4 [N/m], s0 = 0 [m]);\n"
-            "force B = spring(base, Gb, rotor, Rb, 1e4 [N/m], s0 = 0 [m]);\n"
-            "condition spin = rotVelocity(base, ez, rotor, 0 [rad/s], velComponents = oneComponent:, work = off:);\n"
-            "scalar speed = " +
-            Num(spin) +
-            " [rad/s];\n"
-            "command change = condChange(list(condValue(spin, speed)));\n"
-            "set ground = base;\n"
-            "command damped = normalModes(freqDamping = yesDamping:);\n";
+        const std::string text = BearingRotor(spin) + "command damped = normalModes(freqDamping = yesDamping:);\n";
         SetUp();
         dmsComNormalModesUser* modes = nullptr;
         ASSERT_NO_FATAL_FAILURE(ModesAfterChange(text, "damped", modes));
