@@ -79,19 +79,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace program_walk;
 
-std::string Text(const QString& text) { return text.toStdString(); }
-
-// A shown top-level window of the class and object name.
-template <class Window>
-Window* shownWindow(const QString& objectName = {})
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<Window*>(window);
-            found && found->isVisible() && (objectName.isEmpty() || found->objectName() == objectName))
-            return found;
-    return nullptr;
-}
-
 // Presses the command dialog's "Да". A dialog that stays open refused its input: the fault says what its error
 // window says, and the dialog is cancelled.
 void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<std::string>& faults)
@@ -100,11 +87,11 @@ void acceptCommandDialog(QDialog& dialog, const std::string& what, std::vector<s
     if (auto* accept = dialog.findChild<QPushButton*>(QStringLiteral("button_accept")))
         accept->click();
     QApplication::processEvents();
-    QDialog* left = shownWindow<QDialog>(name);
+    QDialog* left = ShownWindow<QDialog>(name);
     if (!left)
         return;
     std::string said;
-    if (QDialog* error = shownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
+    if (QDialog* error = ShownWindow<QDialog>(QStringLiteral("ErrorDialog"))) {
         for (QPlainTextEdit* text : error->findChildren<QPlainTextEdit*>())
             said += Text(text->toPlainText());
         for (QTextEdit* text : error->findChildren<QTextEdit*>())
@@ -125,31 +112,12 @@ void newCommand(vdFrameWindow& frame, int entry)
     QApplication::processEvents();
 }
 
-// The model's last command of the method, null when it has none.
-dmsPassport* lastCommandOf(int method)
-{
-    dmsPassport* found = nullptr;
-    for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-        if (object && object->MethodCode() == method)
-            found = object;
-    return found;
-}
-
 // Shows the command list (1201), as a user does before a run, and answers the model's last command of the method.
 dmsPassport* listedCommandOf(vdFrameWindow& frame, int method)
 {
     frame.OnFrameCommand(1201);
     QApplication::processEvents();
-    return lastCommandOf(method);
-}
-
-// Runs the command from its object menu (10038) and lets the loop run until the run ends, at most 60 s.
-void runFromItsMenu(dmsPassport* command)
-{
-    objmenu::SetPopupHook([](QMenu&) { return 10038; });
-    objmenu::ShowObjectPopupMenu(command, "refBook");
-    objmenu::SetPopupHook({});
-    WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+    return LastCommandOf(method);
 }
 
 // Picks the entry the hook answers from the command's object menu and answers the model's scalar of the name
@@ -673,7 +641,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
 
         // The frequency table from the command's object menu.
         steps.push_back("frequency table");
-        dmsPassport* modes = lastCommandOf(5557);
+        dmsPassport* modes = LastCommandOf(5557);
         if (!modes) {
             faults.push_back("the accepted normal modes command is not in the model");
         } else {
@@ -725,7 +693,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             objmenu::ShowObjectPopupMenu(modes, "refBook");
             objmenu::SetPopupHook({});
             QApplication::processEvents();
-            QDialog* viewer = shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
+            QDialog* viewer = ShownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
             if (!viewer) {
                 faults.push_back("the mode shape viewer did not open");
             } else {
@@ -748,7 +716,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 if (auto* close = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_2")))
                     close->click();
                 QApplication::processEvents();
-                if (shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
+                if (ShownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
                     faults.push_back("the mode shape viewer's Закрыть did not close it");
                 if (vdShell_0E::Instance()->RunState() != 1)
                     faults.push_back("the closed mode shape viewer left the run state " +
@@ -779,7 +747,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                     }
         };
         newCommand(*frame, 3014);
-        QDialog* sweepDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"));
+        QDialog* sweepDialog = ShownWindow<QDialog>(QStringLiteral("dlgCommandParametric"));
         if (!sweepDialog) {
             faults.push_back("the new parametric study opened no dialog");
         } else {
@@ -878,7 +846,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // straight down: its hinge has turned back by its drawn angle, y = -x in every run.
         steps.push_back("Monte Carlo");
         newCommand(*frame, 3000);
-        QDialog* carloDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"));
+        QDialog* carloDialog = ShownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"));
         if (!carloDialog) {
             faults.push_back("the new Monte Carlo study opened no dialog");
         } else {
@@ -995,7 +963,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // the upper bound: x = 0.6 rad, y = -0.6 rad.
         steps.push_back("optimisation");
         newCommand(*frame, 3012);
-        if (QDialog* optimiser = shownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
+        if (QDialog* optimiser = ShownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
             CheckFits("the optimisation dialog", faults);
             auto* input = optimiser->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* chooser = optimiser->findChild<QComboBox*>(QStringLiteral("outCommand"));
@@ -1026,7 +994,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         dmsPassport* optimisation = listedCommandOf(*frame, 5565);
         if (optimisation) {
             const std::size_t runFrom = log.size();
-            runFromItsMenu(optimisation);
+            RunFromItsMenu(optimisation);
             const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "optimisation lines:\n%s", lines.c_str());
             if (lines.find("найдена оптимальная точка") == std::string::npos)
@@ -1052,7 +1020,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // typed in plain numbers: the smallest angle at rest allowed is then -0.5 rad, so x = 0.5 rad.
         steps.push_back("complex optimisation");
         newCommand(*frame, 3041);
-        if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+        if (QDialog* complex = ShownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
             CheckFits("the complex optimisation dialog", faults);
             const auto table = [&](const char* name) {
                 return complex->findChild<QAbstractItemView*>(QString::fromLatin1(name));
@@ -1094,7 +1062,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         dmsPassport* complexCommand = listedCommandOf(*frame, 5566);
         if (complexCommand) {
             const std::size_t runFrom = log.size();
-            runFromItsMenu(complexCommand);
+            RunFromItsMenu(complexCommand);
             const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "complex optimisation lines:\n%s", lines.c_str());
             printFileNamedAt(lines, ".tbl");
@@ -1112,7 +1080,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // -0.4 rad within 0.001 (plain numbers). The angle at rest is minus the initial one: x = 0.4 rad.
         steps.push_back("boundary problem");
         newCommand(*frame, 3020);
-        if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+        if (QDialog* boundary = ShownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
             CheckFits("the boundary problem dialog", faults);
             const auto table = [&](const char* name) {
                 return boundary->findChild<QAbstractItemView*>(QString::fromLatin1(name));
@@ -1143,7 +1111,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         dmsPassport* boundaryCommand = listedCommandOf(*frame, 5567);
         if (boundaryCommand) {
             const std::size_t runFrom = log.size();
-            runFromItsMenu(boundaryCommand);
+            RunFromItsMenu(boundaryCommand);
             const std::string lines = LinesSince(log, runFrom, {"Пересоздание", "Время расчета", "Решение задачи"});
             std::fprintf(stderr, "boundary problem lines:\n%s", lines.c_str());
             const double found = valueAfterMenuEntry(
@@ -1165,7 +1133,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // dialog with the value -0.3 typed in a plain number, run; the board then shows the hinge at -0.3 rad.
         steps.push_back("condition change");
         newCommand(*frame, 3005);
-        if (QDialog* change = shownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
+        if (QDialog* change = ShownWindow<QDialog>(QStringLiteral("dlgCommandCondition"))) {
             CheckFits("the condition change dialog", faults);
             auto* conditions = change->findChild<QAbstractItemView*>(QStringLiteral("conditions"));
             if (!conditions || conditions->model()->rowCount() < 1) {
@@ -1195,7 +1163,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                 changeCommand = object;
         if (changeCommand) {
             const std::size_t runFrom = log.size();
-            runFromItsMenu(changeCommand);
+            RunFromItsMenu(changeCommand);
             QApplication::processEvents();
             const std::string lines = LinesSince(log, runFrom);
             std::string rows;
@@ -1216,7 +1184,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // accepted, run, and its amplitude response chosen in a dialog that fits.
         steps.push_back("vibration response");
         newCommand(*frame, 3049);
-        if (QDialog* vibration = shownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
+        if (QDialog* vibration = ShownWindow<QDialog>(QStringLiteral("dlgCommandVibration"))) {
             CheckFits("the vibration response dialog", faults);
             if (auto* add = vibration->findChild<QAbstractButton*>(QStringLiteral("button_output_append")))
                 add->click();
@@ -1231,9 +1199,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         dmsPassport* response = listedCommandOf(*frame, 5558);
         if (response) {
             const std::size_t from = log.size();
-            objmenu::SetPopupHook([](QMenu&) { return 10038; });
-            objmenu::ShowObjectPopupMenu(response, "refBook");
-            WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+            RunFromItsMenu(response);
             bool written = false;
             for (std::size_t i = from; i < log.size(); ++i)
                 written = written || log[i].find("успешно записаны") != std::string::npos;
@@ -1262,7 +1228,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
         // it was stopped.
         steps.push_back("long study stopped");
         newCommand(*frame, 3014);
-        if (QDialog* longDialog = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+        if (QDialog* longDialog = ShownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
             auto* input = longDialog->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* output = longDialog->findChild<QAbstractItemView*>(QStringLiteral("output"));
             auto* chooser = longDialog->findChild<QComboBox*>(QStringLiteral("outCommand"));
@@ -1325,9 +1291,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
             faults.push_back("the long parametric study is not in the model");
         }
 
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box says \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) {
             if (auto* box = qobject_cast<QMessageBox*>(&top)) {
                 for (QAbstractButton* button : box->buttons())

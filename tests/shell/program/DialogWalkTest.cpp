@@ -87,8 +87,6 @@ using namespace program_walk;
 // the menu walk covers them.
 const std::set<int> kNotWalked{1111, 1113, 1699, 1204, 1205, 1206, 1207, 1208, 1212};
 
-std::string Text(const QString& text) { return text.toStdString(); }
-
 std::string WindowName(const QWidget* window)
 {
     return window->metaObject()->className() + std::string(" \"") + Text(window->windowTitle()) + "\"";

@@ -89,8 +89,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace program_walk;
 
-std::string Text(const QString& text) { return text.toStdString(); }
-
 // The colour the editor shows at a character of the text: the format of the layout's range that holds it.
 QColor colourAt(QPlainTextEdit& editor, int position)
 {
@@ -1011,22 +1009,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         // The board of sensor values after the run: the hinge angle in radians, then in degrees typed into its
         // unit cell (the value shown grows by 180 / pi), and a length unit refused with a message that names it.
         steps.push_back("board");
-        user.answer = [&](QWidget& top) {
-            auto* objects = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
-            QTreeWidgetItem* sensor =
-                FindTreeItem(objects, [](const QString& text) { return text == QStringLiteral("angle"); });
-            if (!sensor) {
-                faults.push_back("the board's dialog lists no sensor \"angle\"");
-                User::Press(top, QMessageBox::RejectRole);
-                return;
-            }
-            objects->setCurrentItem(sensor);
-            sensor->setSelected(true);
-            top.findChild<QPushButton*>(QStringLiteral("add"))->click();
-            for (auto* box : top.findChildren<QDialogButtonBox*>())
-                if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
-                    ok->click();
-        };
+        user.answer = AddsToTheBoard(QStringLiteral("angle"), faults);
         frame->OnFrameCommand(1312);
         user.answer = nullptr;
         QApplication::processEvents();
@@ -1217,9 +1200,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         }
 
         // No message of the session was empty or kept a placeholder.
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box read \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         for (const std::string& line : log)
             if (line.find("@1") != std::string::npos || line.find("@2") != std::string::npos)
                 faults.push_back("the log holds \"" + line + "\"");

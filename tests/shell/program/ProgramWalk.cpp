@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +44,7 @@
 #include "shell/CommandLine.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/WindowedStart.h"
@@ -396,6 +399,49 @@ QTreeWidgetItem* FindTreeItem(QTreeWidget* tree, const std::function<bool(const 
     };
     for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
         find(tree->topLevelItem(i));
+    return found;
+}
+
+void CheckBoxTexts(const std::vector<std::string>& boxes, std::vector<std::string>& faults)
+{
+    for (const std::string& text : boxes)
+        if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
+            faults.push_back("a message box says \"" + text + "\"");
+}
+
+std::function<void(QWidget&)> AddsToTheBoard(const QString& sensor, std::vector<std::string>& faults)
+{
+    return [sensor, &faults](QWidget& top) {
+        auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
+        QTreeWidgetItem* item = FindTreeItem(tree, [&](const QString& text) { return text == sensor; });
+        if (!item) {
+            faults.push_back("the board's dialog lists no sensor \"" + Text(sensor) + "\"");
+            User::Press(top, QMessageBox::RejectRole);
+            return;
+        }
+        tree->setCurrentItem(item);
+        item->setSelected(true);
+        top.findChild<QPushButton*>(QStringLiteral("add"))->click();
+        for (auto* box : top.findChildren<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                ok->click();
+    };
+}
+
+void RunFromItsMenu(dmsPassport* command)
+{
+    objmenu::SetPopupHook([](QMenu&) { return 10038; });
+    objmenu::ShowObjectPopupMenu(command, "refBook");
+    objmenu::SetPopupHook({});
+    WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+}
+
+dmsPassport* LastCommandOf(int method)
+{
+    dmsPassport* found = nullptr;
+    for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
+        if (object && object->MethodCode() == method)
+            found = object;
     return found;
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 #include <functional>
@@ -16,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "model/core/dmsPassport.h"
 #include "shell/ShellRunServices.h"
 
 class MekvoraDoc;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWidget;
 class vdFrameWindow;
 class vdShell_0E;
 
@@ -30,6 +32,19 @@ namespace program_walk {
 // The commands the program answers "not available" by design: the stored-results comparison and the
 // revert-to-saved family have no window of their own.
 inline const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
+
+inline std::string Text(const QString& text) { return text.toStdString(); }
+
+// A shown top-level window of the class and object name (any name when none is given), null when none shows.
+template <class Window>
+Window* ShownWindow(const QString& objectName = {})
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Window*>(window);
+            found && found->isVisible() && (objectName.isEmpty() || found->objectName() == objectName))
+            return found;
+    return nullptr;
+}
 
 // Whether a text is the program's answer that something is not available in this version.
 bool SaysNotAvailable(const std::string& text);
@@ -58,6 +73,13 @@ public:
 private:
     QTimer timer_;
 };
+
+// Each message box text kept that is empty or still holds a placeholder ("@1", "@2") adds a fault.
+void CheckBoxTexts(const std::vector<std::string>& boxes, std::vector<std::string>& faults);
+
+// The answer to the board's dialog (opened by 1312) that adds the sensor of the given name to the board and
+// accepts; a dialog that lists no such sensor adds a fault and is cancelled.
+std::function<void(QWidget&)> AddsToTheBoard(const QString& sensor, std::vector<std::string>& faults);
 
 // The walk found no fault; else the faults are listed, a line each, with the steps walked.
 void ExpectNoFaults(const std::vector<std::string>& faults, const std::vector<std::string>& steps);
@@ -108,6 +130,12 @@ double ScalarValue(const char* name);
 // Types the run's time into the shown project bar and runs the dynamics from the menu; returns the lines logged
 // by the run once it is over (at most 60 s).
 std::string RunDynamicsFor(vdFrameWindow& frame, const QString& seconds, const std::vector<std::string>& log);
+
+// Runs the command from its object menu (10038) and lets the loop run until the run ends, at most 60 s.
+void RunFromItsMenu(dmsPassport* command);
+
+// The model's last command of the method, null when it has none.
+dmsPassport* LastCommandOf(int method);
 
 // The frame's menus as they show: each menu and submenu is prepared as it would open, then its commands listed.
 std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame);

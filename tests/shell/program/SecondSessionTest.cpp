@@ -57,6 +57,7 @@
 #include "base/VisualSettings.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/writer/ModelTextWriter.h"
 #include "plotter/GraphView.h"
 #include "plotter/OptionsDialog.h"
 #include "plotter/PlotData.h"
@@ -80,18 +81,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace program_walk;
-
-std::string Text(const QString& text) { return text.toStdString(); }
-
-template <class Window>
-Window* shownWindow(const QString& objectName = {})
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<Window*>(window);
-            found && found->isVisible() && (objectName.isEmpty() || found->objectName() == objectName))
-            return found;
-    return nullptr;
-}
 
 // Pictures of a window at both screen sizes: as it opens on the 1366 x 768 screen, and with the frame spread
 // over a 1920 x 1080 one (a dialog keeps its own size; the frame's children follow the frame).
@@ -190,6 +179,24 @@ double argumentOfPeak(monitors::TableDiagram& table, int c, double above)
         }
     }
     return count ? sum / count : NAN;
+}
+
+// Adds a row to the dialog's table of the given name by its add button and types the cells into it, as many as
+// the table has columns for.
+void addRow(QDialog& dialog, const char* view, const char* add, const QStringList& cells)
+{
+    dialog.findChild<QAbstractButton*>(QString::fromLatin1(add))->click();
+    auto* shown = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(view));
+    for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
+        shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c], Qt::EditRole);
+}
+
+// The current model written as model text.
+std::string modelText()
+{
+    std::ostringstream out;
+    modeltext::WriteRootModelText(out, false);
+    return out.str();
 }
 
 class SecondSession : public ProgramTest {};
@@ -878,22 +885,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
                 faults.push_back("after \"Начальное положение\" the results keep " + std::to_string(left) +
                                  " frames and the model time is " + std::to_string(currentModelTime) + " s");
         }
-        user.answer = [&](QWidget& top) {
-            auto* tree = top.findChild<QTreeWidget*>(QStringLiteral("tree"));
-            QTreeWidgetItem* sensor =
-                FindTreeItem(tree, [](const QString& text) { return text == QStringLiteral("x"); });
-            if (!sensor) {
-                faults.push_back("the board's dialog lists no sensor \"x\"");
-                User::Press(top, QMessageBox::RejectRole);
-                return;
-            }
-            tree->setCurrentItem(sensor);
-            sensor->setSelected(true);
-            top.findChild<QPushButton*>(QStringLiteral("add"))->click();
-            for (auto* box : top.findChildren<QDialogButtonBox*>())
-                if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
-                    ok->click();
-        };
+        user.answer = AddsToTheBoard(QStringLiteral("x"), faults);
         frame->OnFrameCommand(1312);
         user.answer = nullptr;
         QApplication::processEvents();
@@ -925,9 +917,7 @@ TEST_F(SecondSession, SettingsDialogsPlotsAndFrequencyViewsOfThePendulum)
             },
             faults, "the reopened unit system");
 
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box says \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) {
             if (auto* box = qobject_cast<QMessageBox*>(&top)) {
                 for (QAbstractButton* button : box->buttons())
@@ -1002,10 +992,7 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
         // The vibration response run from its object menu.
         steps.push_back("vibration response");
         const std::size_t from = log.size();
-        objmenu::SetPopupHook([](QMenu&) { return 10038; });
-        objmenu::ShowObjectPopupMenu(vib, "refBook");
-        objmenu::SetPopupHook({});
-        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        RunFromItsMenu(vib);
         const std::string vibrationLines = LinesSince(log, from);
         std::fprintf(stderr, "vibration lines:\n%s", vibrationLines.c_str());
         std::string resultsFile;
@@ -1116,10 +1103,7 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
 
         // The normal modes: run, their table of frequencies and the animation of the mode shape.
         steps.push_back("normal modes");
-        objmenu::SetPopupHook([](QMenu&) { return 10038; });
-        objmenu::ShowObjectPopupMenu(modes, "refBook");
-        objmenu::SetPopupHook({});
-        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        RunFromItsMenu(modes);
         std::vector<std::string> cells;
         user.answer = [&](QWidget& top) {
             CheckFits("the frequency table", faults);
@@ -1154,7 +1138,7 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
         objmenu::ShowObjectPopupMenu(modes, "refBook");
         objmenu::SetPopupHook({});
         QApplication::processEvents();
-        QDialog* viewer = shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
+        QDialog* viewer = ShownWindow<QDialog>(QStringLiteral("dlgViewFreqResults"));
         if (!viewer) {
             faults.push_back("the mode shape viewer did not open");
         } else {
@@ -1175,13 +1159,11 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
             if (auto* close = viewer->findChild<QPushButton*>(QStringLiteral("pushButton_2")))
                 close->click();
             QApplication::processEvents();
-            if (shownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
+            if (ShownWindow<QDialog>(QStringLiteral("dlgViewFreqResults")))
                 faults.push_back("the mode shape viewer's Закрыть did not close it");
         }
 
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box says \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     };
@@ -1220,10 +1202,7 @@ TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
         }
         steps.push_back("run");
         const std::size_t from = log.size();
-        objmenu::SetPopupHook([](QMenu&) { return 10038; });
-        objmenu::ShowObjectPopupMenu(sweep, "refBook");
-        objmenu::SetPopupHook({});
-        WaitFor([] { return !vdShell_0E::Instance()->IsCalculating(); }, 60000);
+        RunFromItsMenu(sweep);
         const std::string lines = LinesSince(log, from, {"Пересоздание", "Время расчета", "Решение задачи"});
         std::fprintf(stderr, "sweep lines:\n%s", lines.c_str());
 
@@ -1391,9 +1370,7 @@ TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
             }
         }
 
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box says \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     };
@@ -1428,19 +1405,12 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
         }
         return text;
     };
-    const auto commandOf = [](int method) {
-        dmsPassport* found = nullptr;
-        for (dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects())
-            if (object && object->MethodCode() == method)
-                found = object;
-        return found;
-    };
     const auto reopen = [&](dmsPassport* command, const QString& name) -> QDialog* {
         objmenu::SetPopupHook([](QMenu&) { return 10006; });
         objmenu::ShowObjectPopupMenu(command, "refBook");
         objmenu::SetPopupHook({});
         QApplication::processEvents();
-        QDialog* dialog = shownWindow<QDialog>(name);
+        QDialog* dialog = ShownWindow<QDialog>(name);
         if (!dialog)
             faults.push_back("the command's Редактировать opened no " + Text(name));
         return dialog;
@@ -1456,7 +1426,7 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
         frame->OnFrameCommand(3014);
         QApplication::processEvents();
         std::string typedSweep;
-        if (QDialog* sweep = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+        if (QDialog* sweep = ShownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
             auto* input = sweep->findChild<QAbstractItemView*>(QStringLiteral("input"));
             auto* output = sweep->findChild<QAbstractItemView*>(QStringLiteral("output"));
             auto* chooser = sweep->findChild<QComboBox*>(QStringLiteral("outCommand"));
@@ -1473,12 +1443,12 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             picturesOf(*sweep, "second-session-sweep-typed", faults);
             sweep->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             QApplication::processEvents();
-            if (shownWindow<QDialog>(QStringLiteral("dlgCommandParametric")))
+            if (ShownWindow<QDialog>(QStringLiteral("dlgCommandParametric")))
                 faults.push_back("the parametric study's dialog refused what was typed");
         } else {
             faults.push_back("the new parametric study opened no dialog");
         }
-        if (dmsPassport* command = commandOf(5563)) {
+        if (dmsPassport* command = LastCommandOf(5563)) {
             if (QDialog* again = reopen(command, QStringLiteral("dlgCommandParametric"))) {
                 auto* chooser = again->findChild<QComboBox*>(QStringLiteral("outCommand"));
                 const std::string shown = cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
@@ -1495,7 +1465,7 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
                 // "Да" on what it shows takes it.
                 again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
                 QApplication::processEvents();
-                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
+                if (QDialog* left = ShownWindow<QDialog>(QStringLiteral("dlgCommandParametric"))) {
                     faults.push_back("opened again and accepted as shown, the parametric study was refused");
                     left->reject();
                     QApplication::processEvents();
@@ -1509,7 +1479,7 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
         frame->OnFrameCommand(3000);
         QApplication::processEvents();
         std::string typedCarlo;
-        if (QDialog* carlo = shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"))) {
+        if (QDialog* carlo = ShownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo"))) {
             auto* input = carlo->findChild<QAbstractItemView*>(QStringLiteral("table_input"));
             auto* output = carlo->findChild<QAbstractItemView*>(QStringLiteral("table_output"));
             auto* chooser = carlo->findChild<QComboBox*>(QStringLiteral("run_command"));
@@ -1530,12 +1500,12 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             picturesOf(*carlo, "second-session-monte-carlo-typed", faults);
             carlo->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             QApplication::processEvents();
-            if (shownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo")))
+            if (ShownWindow<QDialog>(QStringLiteral("dlgCommandMonteCarlo")))
                 faults.push_back("the Monte Carlo dialog refused what was typed");
         } else {
             faults.push_back("the new Monte Carlo study opened no dialog");
         }
-        if (dmsPassport* command = commandOf(5564)) {
+        if (dmsPassport* command = LastCommandOf(5564)) {
             if (QDialog* again = reopen(command, QStringLiteral("dlgCommandMonteCarlo"))) {
                 auto* chooser = again->findChild<QComboBox*>(QStringLiteral("run_command"));
                 auto* runs = again->findChild<QSpinBox*>(QStringLiteral("n_calc"));
@@ -1564,18 +1534,12 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
         frame->OnFrameCommand(3020);
         QApplication::processEvents();
         std::string typedBoundary;
-        if (QDialog* boundary = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
-            const auto fill = [&](const char* view, const char* add, const QStringList& cells) {
-                boundary->findChild<QAbstractButton*>(QString::fromLatin1(add))->click();
-                auto* shown = boundary->findChild<QAbstractItemView*>(QString::fromLatin1(view));
-                for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
-                    shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c],
-                                            Qt::EditRole);
-            };
-            fill("input", "inputAdd",
-                 {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
-                  QStringLiteral("0.6")});
-            fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("-0.4"), QStringLiteral("0.001")});
+        if (QDialog* boundary = ShownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+            addRow(*boundary, "input", "inputAdd",
+                   {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
+                    QStringLiteral("0.6")});
+            addRow(*boundary, "output", "outputAdd",
+                   {QStringLiteral("angle"), QStringLiteral("-0.4"), QStringLiteral("0.001")});
             auto* chooser = boundary->findChild<QComboBox*>(QStringLiteral("outCommand"));
             chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
             typedBoundary = cellsOf(boundary->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
@@ -1583,26 +1547,36 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             std::fprintf(stderr, "boundary typed:\n%s\n", typedBoundary.c_str());
             boundary->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             QApplication::processEvents();
-            if (shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem")))
+            if (ShownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem")))
                 faults.push_back("the boundary problem's dialog refused what was typed");
         } else {
             faults.push_back("the new boundary problem opened no dialog");
         }
-        if (dmsPassport* command = commandOf(5567)) {
+        if (dmsPassport* command = LastCommandOf(5567)) {
             if (QDialog* again = reopen(command, QStringLiteral("dlgCommandBoundProblem"))) {
                 const std::string shown = cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("input"))) +
                                           cellsOf(again->findChild<QAbstractItemView*>(QStringLiteral("output")));
                 std::fprintf(stderr, "boundary shown again:\n%s\n", shown.c_str());
                 picturesOf(*again, "second-session-boundary-reopened", faults);
-                if (shown.find("[1]") != std::string::npos || shown.find("[2]") != std::string::npos)
-                    faults.push_back("opened again, the boundary problem shows\n" + shown + "\nfor what was typed\n" +
-                                     typedBoundary);
+                // The plain numbers of angles, taken in the SI system's radians, come back with their unit.
+                std::string expected = typedBoundary;
+                expected.replace(expected.find("0.3 | 1 | 0.2 | 0.6"), 19, "0.3 [rad] | 1 | 0.2 [rad] | 0.6 [rad]");
+                expected.replace(expected.find("-0.4 | 0.001"), 12, "-0.4 [rad] | 0.001 [rad]");
+                if (shown != expected)
+                    faults.push_back("opened again, the boundary problem shows\n" + shown + "\nnot what was typed\n" +
+                                     expected);
+                // "Да" on what it shows takes it and leaves the model as it was.
+                const std::string written = modelText();
                 again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
                 QApplication::processEvents();
-                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
+                if (QDialog* left = ShownWindow<QDialog>(QStringLiteral("dlgCommandBoundProblem"))) {
                     faults.push_back("opened again and accepted as shown, the boundary problem was refused");
                     left->reject();
                     QApplication::processEvents();
+                } else if (const std::string after = modelText(); written.empty() || after != written) {
+                    faults.push_back(
+                        "opened again and accepted as shown, the boundary problem changed the model from\n" + written +
+                        "\nto\n" + after);
                 }
             }
         } else {
@@ -1616,21 +1590,15 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
         QApplication::processEvents();
         const char* complexTables[] = {"input", "output", "bounds"};
         std::string typedComplex;
-        if (QDialog* complex = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
-            const auto fill = [&](const char* view, const char* add, const QStringList& cells) {
-                complex->findChild<QAbstractButton*>(QString::fromLatin1(add))->click();
-                auto* shown = complex->findChild<QAbstractItemView*>(QString::fromLatin1(view));
-                for (int c = 0; c < cells.size() && c < shown->model()->columnCount(); ++c)
-                    shown->model()->setData(shown->model()->index(shown->model()->rowCount() - 1, c), cells[c],
-                                            Qt::EditRole);
-            };
-            fill("input", "inputAdd",
-                 {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
-                  QStringLiteral("0.6")});
-            fill("output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("1")});
+        if (QDialog* complex = ShownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+            addRow(*complex, "input", "inputAdd",
+                   {QStringLiteral("phi0"), QStringLiteral("0.3"), QStringLiteral("1"), QStringLiteral("0.2"),
+                    QStringLiteral("0.6")});
+            addRow(*complex, "output", "outputAdd", {QStringLiteral("angle"), QStringLiteral("1")});
             auto* output = complex->findChild<QAbstractItemView*>(QStringLiteral("output"));
             output->model()->setData(output->model()->index(0, 2), 0, Qt::EditRole);
-            fill("bounds", "boundAdd", {QStringLiteral("angle"), QStringLiteral("-0.5"), QStringLiteral("0")});
+            addRow(*complex, "bounds", "boundAdd",
+                   {QStringLiteral("angle"), QStringLiteral("-0.5"), QStringLiteral("0")});
             auto* chooser = complex->findChild<QComboBox*>(QStringLiteral("outCommand"));
             chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
             for (const char* name : complexTables)
@@ -1638,36 +1606,44 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             std::fprintf(stderr, "complex typed:\n%s\n", typedComplex.c_str());
             complex->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
             QApplication::processEvents();
-            if (shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex")))
+            if (ShownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex")))
                 faults.push_back("the complex optimisation's dialog refused what was typed");
         } else {
             faults.push_back("the new complex optimisation opened no dialog");
         }
-        if (dmsPassport* command = commandOf(5566)) {
+        if (dmsPassport* command = LastCommandOf(5566)) {
             if (QDialog* again = reopen(command, QStringLiteral("dlgCommandOptimizeComplex"))) {
                 std::string shown;
                 for (const char* name : complexTables)
                     shown += cellsOf(again->findChild<QAbstractItemView*>(QString::fromLatin1(name)));
                 std::fprintf(stderr, "complex shown again:\n%s\n", shown.c_str());
                 picturesOf(*again, "second-session-complex-reopened", faults);
-                if (shown.find("[1]") != std::string::npos || shown.find("[2]") != std::string::npos)
+                // The plain numbers of angles, taken in the SI system's radians, come back with their unit.
+                std::string expected = typedComplex;
+                expected.replace(expected.find("0.3 | 1 | 0.2 | 0.6"), 19, "0.3 [rad] | 1 | 0.2 [rad] | 0.6 [rad]");
+                expected.replace(expected.find("-0.5 | 0"), 8, "-0.5 [rad] | 0 [rad]");
+                if (shown != expected)
                     faults.push_back("opened again, the complex optimisation shows\n" + shown +
-                                     "\nfor what was typed\n" + typedComplex);
+                                     "\nnot what was typed\n" + expected);
+                // "Да" on what it shows takes it and leaves the model as it was.
+                const std::string written = modelText();
                 again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
                 QApplication::processEvents();
-                if (QDialog* left = shownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
+                if (QDialog* left = ShownWindow<QDialog>(QStringLiteral("dlgCommandOptimizeComplex"))) {
                     faults.push_back("opened again and accepted as shown, the complex optimisation was refused");
                     left->reject();
                     QApplication::processEvents();
+                } else if (const std::string after = modelText(); written.empty() || after != written) {
+                    faults.push_back("opened again and accepted as shown, the complex optimisation changed the model "
+                                     "from\n" +
+                                     written + "\nto\n" + after);
                 }
             }
         } else {
             faults.push_back("the accepted complex optimisation is not in the model");
         }
 
-        for (const std::string& text : user.boxes)
-            if (text.empty() || text.find("@1") != std::string::npos || text.find("@2") != std::string::npos)
-                faults.push_back("a message box says \"" + text + "\"");
+        CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     };
