@@ -95,8 +95,9 @@ public:
     void SetRunStartTime(double t) override { outer_.SetRunStartTime(t); }
     bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
     void RequestStopAll() override { outer_.RequestStopAll(); }
-    bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
-    // A trial's frames never reach the results history, so a trial's starting line drops nothing of it.
+    // A trial's frames never reach the results history, so a trial's starting line loses nothing of it: nobody is
+    // asked, and nothing is dropped.
+    bool ConfirmResultsLoss() override { return true; }
     void DiscardResults() override {}
     bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
     void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }

@@ -1082,15 +1082,13 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     return patch;
 }
 
-bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
+bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top)
 {
     activeCorners = 0;
     const auto* plane = PlaneOf(*face);
     const Vector3 nF = plane->GlobalNormal();
     Vector3 e1, e2;
     InPlaneAxes(*plane, nF, e1, e2);
-    const auto* faceGeometry = face->geometry.get();
-    const auto* elementGeometry = element->geometry.get();
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     const CoordinateFrame& placement = box.Placement();
 
@@ -1159,7 +1157,15 @@ bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
         if (depth < below)
             touching.push_back({dot(d, a1), dot(d, a2), depth});
     }
-    // The pairs of the face, its edges and its corners with the box stand for the same contact.
+    return TouchBelowPlane(top, touching, onBox, a1, a2, outer, {corners, activeCorners},
+                           [&](const GeometryPair::ContactPair& pair) { return Replaces(pair); });
+}
+
+// The pairs of the face, its edges and its corners with the box stand for the same contact.
+bool BoxFacePatch::Replaces(const GeometryPair::ContactPair& pair) const
+{
+    const auto* faceGeometry = face->geometry.get();
+    const auto* elementGeometry = element->geometry.get();
     const auto onFace = [&](const Geometry::ContactGeometry* g) {
         if (!g)
             return false;
@@ -1173,12 +1179,22 @@ bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
                 return true;
         return false;
     };
-    return TouchBelowPlane(top, touching, onBox, a1, a2, outer, {corners, activeCorners},
-                           [&](const GeometryPair::ContactPair& pair) {
-                               const auto* x = pair.CurrentGeometryOf(0);
-                               const auto* y = pair.CurrentGeometryOf(1);
-                               return (onFace(x) && y == elementGeometry) || (x == elementGeometry && onFace(y));
-                           });
+    const auto* x = pair.CurrentGeometryOf(0);
+    const auto* y = pair.CurrentGeometryOf(1);
+    return (onFace(x) && y == elementGeometry) || (x == elementGeometry && onFace(y));
+}
+
+bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
+{
+    // The usual pairs decide when the face comes to touch the box (one found pressed in stays out until it has been
+    // apart); once engaged, the patch holds while a corner lies below the box's tangent plane.
+    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), [&](const ContactPairPtr& pair) {
+            return pair && pair->inContact && Replaces(*pair);
+        })) {
+        return false;
+    }
+    engaged = ApplyToCorners(top);
+    return engaged;
 }
 
 }  // namespace Mekvora::Contact::TopologyPair

@@ -308,6 +308,10 @@ public:
 
 private:
     BoxFacePatch() = default;
+    // Apply's work once the face is engaged.
+    bool ApplyToCorners(TopLevelTopologyPair& top);
+    // Whether the pair is one of the face's, its edges' or its corners' with the box.
+    bool Replaces(const GeometryPair::ContactPair& pair) const;
 
     std::shared_ptr<Topology::DiscreteElement> element;
     std::shared_ptr<Topology::ContactFace> face;
@@ -317,6 +321,7 @@ private:
     // smallest half-size, the smaller (metres).
     double reach = 0;
     std::vector<PatchCorner> facePolygon;
+    bool engaged = false;
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

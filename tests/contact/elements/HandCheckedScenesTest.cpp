@@ -512,13 +512,24 @@ TEST_F(HandCheckedScenes, AKernelBoxOffTheMiddleOfAFloorBoxStaysOnIt)
 // marked the bottom face fresh, 0.1 m deep, and the box was thrown 3 m up.
 TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
 {
-    const double start = 0.05 - 2e-5;
-    ASSERT_TRUE(RunScene(KernelBoxOnFloor({"plane", 0, 0, 0, 0, -2e-5}, 0.3), {{"B", {0, 0, start}}}, false, false))
-        << Last();
-    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
-    for (std::size_t i = 0; i < frames.times.size(); ++i) {
-        const double t = frames.times[i];
-        ASSERT_NEAR(frames.places[i][0].z, start - kG * t * t / 2, 1e-9) << t;
+    // Also into the middle of the floor box, 20 um and 3 cm deep: the corner patch of a face on a box takes over only
+    // from pairs in contact (placed 3 cm in, it threw the box up at 7 m/s).
+    const struct {
+        const char* floor;
+        double into;
+    } cases[] = {{"plane", 2e-5}, {"box", 2e-5}, {"box", 0.03}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.floor);
+        SCOPED_TRACE(c.into);
+        const double start = 0.05 - c.into;
+        ASSERT_TRUE(
+            RunScene(KernelBoxOnFloor({c.floor, 0, 0, 0, 0, -c.into}, 0.3), {{"B", {0, 0, start}}}, false, false))
+            << Last();
+        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            ASSERT_NEAR(frames.places[i][0].z, start - kG * t * t / 2, 1e-9) << t;
+        }
     }
 }
 
