@@ -219,7 +219,7 @@ TEST_F(StepProjects, AStartingLineInAPointsRunLeavesTheProjectsOwnResults)
     ASSERT_TRUE(sweep->Execute()) << Last();
     EXPECT_EQ(FilesIn(steps / "Sweep1").size(), 2u);
     ASSERT_NE(manager->History(), nullptr);
-    EXPECT_GE(manager->History()->FrameCount(), own);
+    EXPECT_EQ(manager->History()->FrameCount(), own);
 }
 
 // The folder setting is an 8-bit text (Windows-1251): under a folder with a Cyrillic name the step folders
