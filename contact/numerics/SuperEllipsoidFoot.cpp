@@ -96,7 +96,7 @@ Vector3 V(const Eigen::Vector3d& v) { return {v[0], v[1], v[2]}; }
 bool SuperEllipsoidImplicit(const Geometry::SuperEllipsoid& shape, const Vector3& local, double& f, Vector3& gradient)
 {
     Implicit value;
-    if (!Evaluate(shape, E(local), value))
+    if (!EvaluateImplicit<false>(shape, E(local), value))
         return false;
     f = value.f;
     gradient = V(value.g);

@@ -10,6 +10,7 @@
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/geometry/SweptFaces.h"
+#include "contact/numerics/SuperEllipsoidFoot.h"
 #include "contact/topology/ContactBody.h"
 #include "contact/topology/TopologyPair.h"
 
@@ -1103,32 +1104,25 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top)
     }();
     const Vector3 localCentre = Geometry::ToLocalDirection(placement, centre - placement.origin);
     const Vector3 localAlong = Geometry::ToLocalDirection(placement, nF);
-    const Vector3& a = box.semiAxes;
-    const double eu = box.exponentU, ev = box.exponentV;
-    // The box's implicit form, raised to the power that makes it grow in proportion to the distance from the
-    // centre: below 0 inside.
-    const auto level = [&](double t) {
-        const Vector3 q = localCentre + localAlong * t;
-        const double xy = std::pow(std::abs(q.x / a.x), 2 / eu) + std::pow(std::abs(q.y / a.y), 2 / eu);
-        return std::pow(std::pow(xy, eu / ev) + std::pow(std::abs(q.z / a.z), 2 / ev), ev / 2) - 1;
+    // The box's implicit form F along the line (F < 1 inside; not a number where it cannot be evaluated).
+    const auto implicitAt = [&](double t) {
+        double f;
+        Vector3 g;
+        return Numerics::SuperEllipsoidImplicit(box, localCentre + localAlong * t, f, g) ? f : std::nan("");
     };
     double outside = -reach, inside = reach;
-    if (!(level(outside) > 0) || !(level(inside) < 0))
+    if (!(implicitAt(outside) > 1) || !(implicitAt(inside) < 1))
         return false;
     for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
         const double middle = 0.5 * (outside + inside);
-        (level(middle) < 0 ? inside : outside) = middle;
+        (implicitAt(middle) < 1 ? inside : outside) = middle;
     }
     const Vector3 localFoot = localCentre + localAlong * (0.5 * (outside + inside));
     // The gradient of the implicit form there.
-    const double px = std::abs(localFoot.x / a.x), py = std::abs(localFoot.y / a.y), pz = std::abs(localFoot.z / a.z);
-    const double xy = std::pow(px, 2 / eu) + std::pow(py, 2 / eu);
-    const double across = xy > 0 ? (eu / ev) * std::pow(xy, eu / ev - 1) * (2 / eu) : 0.0;
-    const auto sgn = [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); };
-    const Vector3 gradient{across * std::pow(px, 2 / eu - 1) * sgn(localFoot.x) / a.x,
-                           across * std::pow(py, 2 / eu - 1) * sgn(localFoot.y) / a.y,
-                           (2 / ev) * std::pow(pz, 2 / ev - 1) * sgn(localFoot.z) / a.z};
-    if (!(length(gradient) > 0) || !std::isfinite(length(gradient)))
+    double f;
+    Vector3 gradient;
+    if (!Numerics::SuperEllipsoidImplicit(box, localFoot, f, gradient) || !(length(gradient) > 0) ||
+        !std::isfinite(length(gradient)))
         return false;
     Vector3 outer = Geometry::ToGlobalDirection(placement, gradient);
     outer = outer * (1 / length(outer));
