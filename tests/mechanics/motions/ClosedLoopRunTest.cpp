@@ -1,0 +1,596 @@
+// Closed loops as a mechanism engineer first builds them, read from model text and run as a user runs them,
+// against closed forms: a door hung on two hinges on one axis (its swing period as a physical pendulum, the two
+// hinges' loads summing to the Newton-Euler total, its rest under a side load and its normal mode), a
+// slider-crank with a flywheel coasting through its dead centres (the loop's piston law, the rate its energy
+// leaves, the rod's load), a parallelogram spinning through its change points on four pins, and loops started off
+// their closure and brought onto it by the assembly before the run.
+#include <gsl/gsl_sf_ellint.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "project/ActiveProjectFile.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kPi = std::numbers::pi;
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string Point(const char* name, double x, double y, double z)
+{
+    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
+           " [m]);\n";
+}
+
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
+// The project file of the commands that write their tables beside it.
+std::string& ModesProject()
+{
+    static std::string file;
+    return file;
+}
+
+class ClosedLoop : public sensorrun::SensorRunTest {
+protected:
+    // Reads the text and runs "run" with the model's initial conditions solved after fixing, as the program
+    // does before a run, recording the named sensors at every frame.
+    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        return RunRecordedWithConditions(frames);
+    }
+    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
+    // The times at which sensor k crosses zero upwards, by linear interpolation between frames.
+    std::vector<double> UpwardCrossings(std::size_t k) const
+    {
+        std::vector<double> at;
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            const double a = At(i - 1, k), b = At(i, k);
+            if (a < 0 && b >= 0)
+                at.push_back(frames.times[i - 1] + (frames.times[i] - frames.times[i - 1]) * (-a) / (b - a));
+        }
+        return at;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// A door of 12 kg, 1 m high along y and 0.8 m wide, hung on two hinges at y = ±0.5 m on the axis along y through
+// the origin; it hangs down, its centre d = 0.4 m below the axis. As a thin plate its inertia about the axis
+// through its centre along y is m w² / 12 = 0.64 kg m², so about the hinge axis J = 0.64 + m d² = 2.56 kg m².
+// Both hinges turn about n = -y, so that the door's angle θ grows from -z towards x, its centre at
+// (d sin θ, -d cos θ). The two hinges repeat five rows of each other: how the loads along the axis and the
+// moments across it split between them is not settled by statics, only their sums.
+constexpr double kDoorMass = 12, kDoorD = 0.4, kDoorJ = 0.64 + kDoorMass * kDoorD * kDoorD;
+
+std::string DoorText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "body door = body();\n"
+           "vector n = vector(0, -1, 0);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n" +
+           Point("O", 0, 0, 0) + Point("H1", 0, -0.5, 0) + Point("H2", 0, 0.5, 0) +
+           "body base < (O, H1, H2, n, ex, ey, ez);\n" + Point("G", 0, 0, -kDoorD) +
+           "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor plate = mainTensor(1.64 [kg m2], 0.64 [kg m2], 1 [kg m2]);\n"
+           "MIP mass = massNode(cm, 12 [kg], plate);\n"
+           "body door < (G, cm, mass);\n"
+           "joint lower = rotational(base, door, H1, n);\n"
+           "joint upper = rotational(base, door, H2, n);\n"
+           "sensor th = lower.gamma;\n"
+           "sensor th2 = upper.gamma;\n"
+           "sensor w = rotVelocity(base, n, door);\n"
+           "sensor F1x = projectionF(lower, door, ex, fixingVector = unlockVector:);\n"
+           "sensor F1y = projectionF(lower, door, ey, fixingVector = unlockVector:);\n"
+           "sensor F1z = projectionF(lower, door, ez, fixingVector = unlockVector:);\n"
+           "sensor F2x = projectionF(upper, door, ex, fixingVector = unlockVector:);\n"
+           "sensor F2y = projectionF(upper, door, ey, fixingVector = unlockVector:);\n"
+           "sensor F2z = projectionF(upper, door, ez, fixingVector = unlockVector:);\n"
+           "sensor M1x = projectionM(lower, door, O, ex, fixing = unlock:);\n"
+           "sensor M1z = projectionM(lower, door, O, ez, fixing = unlock:);\n"
+           "sensor M2x = projectionM(upper, door, O, ex, fixing = unlock:);\n"
+           "sensor M2z = projectionM(upper, door, O, ez, fixing = unlock:);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           extra + "set ground = base;\n";
+}
+
+const std::vector<std::string> kDoorSensors = {"th",  "th2", "w",   "F1x", "F1y", "F1z", "F2x",
+                                               "F2y", "F2z", "M1x", "M1z", "M2x", "M2z"};
+
+struct DoorCase {
+    const char* name;
+    const char* command;
+    double periodBound;  // s
+    double loadBound;    // N, N m
+};
+
+class SwingingDoor : public ClosedLoop, public ::testing::WithParamInterface<DoorCase> {};
+
+// Set swinging from its rest with the rate that lifts it to θ0 = 30°, ½ J ω0² = m g d (1 - cos θ0), it swings as a
+// physical pendulum with the period 4 sqrt(J / (m g d)) K(sin(θ0 / 2)); the hinges together carry
+// m (a - g), a = θ'' (d cos θ, d sin θ) + θ'² (-d sin θ, d cos θ) with θ'' = -(m g d / J) sin θ, nothing along the
+// axis and no moment across it about the door's middle.
+TEST_P(SwingingDoor, SwingsAsAPhysicalPendulumAndItsHingesCarryTheNewtonEulerTotal)
+{
+    const double theta0 = kPi / 6, mgd = kDoorMass * kG * kDoorD;
+    const double w0 = std::sqrt(2 * mgd * (1 - std::cos(theta0)) / kDoorJ);
+    const std::string text = DoorText("condition spin = rotVelocity(base, n, door, " + Number(w0) + " [rad/s]);\n" +
+                                      "command run = " + GetParam().command + ";\n");
+    ASSERT_TRUE(RunWithConditions(text, kDoorSensors)) << Messages();
+    ExpectAllValid();
+    const double period = 4 * std::sqrt(kDoorJ / mgd) * gsl_sf_ellint_Kcomp(std::sin(theta0 / 2), GSL_PREC_DOUBLE);
+    const std::vector<double> up = UpwardCrossings(0);
+    ASSERT_GE(up.size(), 2u);
+    EXPECT_NEAR((up.back() - up.front()) / static_cast<double>(up.size() - 1), period, GetParam().periodBound);
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        SCOPED_TRACE(frames.times[i]);
+        const double th = At(i, 0), w = At(i, 2), alpha = -mgd / kDoorJ * std::sin(th);
+        const double ax = alpha * kDoorD * std::cos(th) - w * w * kDoorD * std::sin(th);
+        const double az = alpha * kDoorD * std::sin(th) + w * w * kDoorD * std::cos(th);
+        EXPECT_NEAR(At(i, 1), th, 1e-9);
+        EXPECT_NEAR(At(i, 3) + At(i, 6), kDoorMass * ax, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 4) + At(i, 7), 0, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 5) + At(i, 8), kDoorMass * (az + kG), GetParam().loadBound);
+        EXPECT_NEAR(At(i, 9) + At(i, 11), 0, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 10) + At(i, 12), 0, GetParam().loadBound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, SwingingDoor,
+                         ::testing::Values(DoorCase{"constRK4", "constRK4(3 [s], 0.001 [s])", 1e-6, 1e-6},
+                                           DoorCase{"constPARK", "constPARK(3 [s], 0.001 [s], 2)", 1e-4, 1e-3}),
+                         CaseName());
+
+// Pushed by P = 40 N at its centre along the door's own x (the force turns with it), the door comes to rest where
+// the moment P d balances m g d sin θ, sin θ = P / (m g); its hinges then carry -P (cos θ, sin θ) and m g up
+// between them.
+TEST_F(ClosedLoop, DoorOnTwoHingesRestsWhereItsSideLoadBalancesItsWeight)
+{
+    const std::vector<double> rest =
+        Statics(DoorText("scalar P = 40 [N];\nforce push = force(door, G, ex, P, list());\n"), kDoorSensors);
+    ASSERT_EQ(rest.size(), kDoorSensors.size()) << Messages();
+    const double theta = std::asin(40 / (kDoorMass * kG));
+    EXPECT_NEAR(rest[0], theta, 1e-6);
+    EXPECT_NEAR(rest[3] + rest[6], -40 * std::cos(theta), 1e-5);
+    EXPECT_NEAR(rest[4] + rest[7], 0, 1e-6);
+    EXPECT_NEAR(rest[5] + rest[8], kDoorMass * kG - 40 * std::sin(theta), 1e-5);
+    EXPECT_NEAR(rest[9] + rest[11], 0, 1e-6);
+    EXPECT_NEAR(rest[10] + rest[12], 0, 1e-6);
+}
+
+// At rest the normal modes give the door's one frequency, sqrt(m g d / J) / 2π.
+TEST_F(ClosedLoop, DoorOnTwoHingesHasTheOneModeOfAPhysicalPendulum)
+{
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(DoorText("command modes = normalModes();\n")), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(modes);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done) << Messages();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kDoorMass * kG * kDoorD / kDoorJ) / (2 * kPi), 1e-8);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Planar vectors in the x-z plane; the cross product is the moment about -y, the axis about which an angle from x
+// towards z turns positively.
+struct Planar {
+    double x, z;
+};
+Planar operator+(Planar a, Planar b) { return {a.x + b.x, a.z + b.z}; }
+Planar operator*(double k, Planar a) { return {k * a.x, k * a.z}; }
+
+// A slider-crank in the x-z plane with no gravity: a crank r = 0.1 m about A at the origin carrying a flywheel
+// (1 kg at the crank's middle, 0.05 kg m² about its centre), a rod l = 0.35 m (2 kg at its middle, 0.02 kg m²)
+// to the wrist pin C of a 3 kg slider guided along x through A. All pins turn about n = -y. Set turning at
+// 12 rad/s from θ0 = 60°, nothing drives or brakes it: it coasts through its dead centres at θ = 0 and π with its
+// kinetic energy ½ J(θ) θ'² kept, J(θ) the inertia reduced to the crank.
+constexpr double kCrankR = 0.1, kRodL = 0.35, kM1 = 1, kJ1 = 0.05, kM2 = 2, kJ2 = 0.02, kM3 = 3;
+
+// The loop at crank angle θ, rate ω and acceleration α: the rod's angle φ (l sin φ = -r sin θ) and its rates,
+// the piston x = r cos θ + sqrt(l² - r² sin² θ) and its rates, and the load of the wrist pin on the rod by
+// Newton-Euler on the slider and the rod.
+struct Crank {
+    double phi, dphi, ddphi, x, dx, ddx;
+    Planar a2, FC;
+};
+
+Crank CrankAt(double theta, double w, double alpha)
+{
+    Crank c{};
+    const double sphi = -kCrankR * std::sin(theta) / kRodL, cphi = std::sqrt(1 - sphi * sphi);
+    c.phi = std::atan2(sphi, cphi);
+    c.dphi = -kCrankR * std::cos(theta) * w / (kRodL * cphi);
+    c.ddphi = (kCrankR * std::sin(theta) * w * w - kCrankR * std::cos(theta) * alpha + kRodL * sphi * c.dphi * c.dphi) /
+              (kRodL * cphi);
+    c.x = kCrankR * std::cos(theta) + std::sqrt(kRodL * kRodL - kCrankR * kCrankR * std::sin(theta) * std::sin(theta));
+    c.dx = -kCrankR * std::sin(theta) * w - kRodL * sphi * c.dphi;
+    c.ddx = -kCrankR * std::cos(theta) * w * w - kCrankR * std::sin(theta) * alpha - kRodL * cphi * c.dphi * c.dphi -
+            kRodL * sphi * c.ddphi;
+    const Planar e{cphi, sphi}, across{-sphi, cphi};
+    const Planar aB = kCrankR * Planar{-std::cos(theta) * w * w - std::sin(theta) * alpha,
+                                       -std::sin(theta) * w * w + std::cos(theta) * alpha};
+    c.a2 = aB + 0.5 * kRodL * (c.ddphi * across + (-c.dphi * c.dphi) * e);
+    // The slider takes m3 x'' from the rod along x; the rod's turn about its centre fixes the rest.
+    c.FC.x = -kM3 * c.ddx;
+    const double FBx = kM2 * c.a2.x - c.FC.x;
+    c.FC.z =
+        (kJ2 * c.ddphi + 0.5 * kRodL * cphi * kM2 * c.a2.z - 0.5 * kRodL * sphi * FBx + 0.5 * kRodL * sphi * c.FC.x) /
+        (kRodL * cphi);
+    return c;
+}
+
+// The inertia of the loop reduced to the crank: J1 + m1 (r/2)² + m2 |dG2/dθ|² + J2 (dφ/dθ)² + m3 (dx/dθ)².
+double CrankInertia(double theta)
+{
+    const Crank c = CrankAt(theta, 1, 0);
+    const Planar vB = kCrankR * Planar{-std::sin(theta), std::cos(theta)};
+    const Planar v2 = vB + 0.5 * kRodL * c.dphi * Planar{-std::sin(c.phi), std::cos(c.phi)};
+    return kJ1 + kM1 * kCrankR * kCrankR / 4 + kM2 * (v2.x * v2.x + v2.z * v2.z) + kJ2 * c.dphi * c.dphi +
+           kM3 * c.dx * c.dx;
+}
+
+std::string FlywheelText(const std::string& command,
+                         const std::string& conditions = "condition spin = rotVelocity(base, n, crank, 12 [rad/s]);\n")
+{
+    const double th0 = kPi / 3;
+    const Planar B{kCrankR * std::cos(th0), kCrankR * std::sin(th0)};
+    const double x0 = CrankAt(th0, 0, 0).x;
+    return "body base = body();\n"
+           "body crank = body();\n"
+           "body rod = body();\n"
+           "body slider = body();\n"
+           "vector n = vector(0, -1, 0);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ez = vector(0, 0, 1);\n" +
+           Point("A", 0, 0, 0) + "body base < (A, n, ex, ez);\n" + Point("B", B.x, 0, B.z) +
+           Point("G1", B.x / 2, 0, B.z / 2) +
+           "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t1 = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+           "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+           "body crank < (B, G1, n1, m1);\n" +
+           Point("C", x0, 0, 0) + Point("G2", (B.x + x0) / 2, 0, B.z / 2) +
+           "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t2 = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+           "MIP m2 = massNode(n2, 2 [kg], t2);\n"
+           "body rod < (C, G2, n2, m2);\n"
+           "node n3 = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t3 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+           "MIP m3 = massNode(n3, 3 [kg], t3);\n"
+           "body slider < (n3, m3);\n"
+           "joint crankPin = rotational(base, crank, A, n);\n"
+           "joint rodPin = rotational(crank, rod, B, n);\n"
+           "joint wristPin = rotational(rod, slider, C, n);\n"
+           "joint guide = translational(base, slider, C, ex);\n"
+           "sensor th = crankPin.gamma;\n"
+           "sensor rel = rodPin.gamma;\n"
+           "sensor w = rotVelocity(base, n, crank);\n"
+           "sensor s = guide.s;\n"
+           "sensor v = transVelocity(base, ex, slider, C);\n"
+           "sensor a = transAcceleration(base, ex, slider, C);\n"
+           "sensor FCx = projectionF(wristPin, rod, ex, fixingVector = unlockVector:);\n"
+           "sensor FCz = projectionF(wristPin, rod, ez, fixingVector = unlockVector:);\n"
+           "sensor ke = kEnergy();\n" +
+           conditions + "set ground = base;\ncommand run = " + command + ";\n";
+}
+
+struct FlywheelCase {
+    const char* name;
+    const char* command;
+    double rateBound;  // rad/s, what the method lets the energy drift over the run
+    double loadBound;  // m/s², N: what its corrector leaves of the accelerations' residual
+};
+
+class CoastingSliderCrank : public ClosedLoop, public ::testing::WithParamInterface<FlywheelCase> {};
+
+// Through every dead centre the piston stays at x = r cos θ + sqrt(l² - r² sin² θ); the crank's rate is the one
+// its energy leaves, sqrt(2 E / J(θ)); the piston's rate and acceleration and the rod's load are those of the loop at
+// that rate and α = -J'(θ) θ'² / (2 J(θ)).
+TEST_P(CoastingSliderCrank, CoastsThroughItsDeadCentresOnTheClosedFormOfItsLoop)
+{
+    const double th0 = kPi / 3, w0 = 12;
+    ASSERT_TRUE(RunWithConditions(FlywheelText(GetParam().command), {"th", "w", "s", "v", "a", "FCx", "FCz", "ke"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    const double energy = 0.5 * CrankInertia(th0) * w0 * w0;
+    const double x0 = CrankAt(th0, 0, 0).x;
+    // The crank has passed both dead centres at least twice.
+    ASSERT_GT(At(frames.times.size() - 1, 0), 4 * kPi);
+    const double rateBound = GetParam().rateBound;
+    for (std::size_t i = 0; i < frames.times.size(); i += 5) {
+        SCOPED_TRACE(frames.times[i]);
+        const double theta = th0 + At(i, 0), w = At(i, 1);
+        const double h = 1e-5;
+        const double dJ = (CrankInertia(theta + h) - CrankInertia(theta - h)) / (2 * h);
+        const double alpha = -dJ * w * w / (2 * CrankInertia(theta));
+        const Crank c = CrankAt(theta, w, alpha);
+        EXPECT_NEAR(x0 + At(i, 2), c.x, 1e-9);
+        EXPECT_NEAR(w, std::sqrt(2 * energy / CrankInertia(theta)), rateBound);
+        EXPECT_NEAR(At(i, 3), c.dx, 1e-8);
+        EXPECT_NEAR(At(i, 4), c.ddx, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 5), c.FC.x, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 6), c.FC.z, GetParam().loadBound);
+        EXPECT_NEAR(At(i, 7), 0.5 * CrankInertia(theta) * w * w, 1e-8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, CoastingSliderCrank,
+                         ::testing::Values(FlywheelCase{"constRK4", "constRK4(1.5 [s], 0.001 [s])", 1e-7, 1e-5},
+                                           FlywheelCase{"constPARK", "constPARK(1.5 [s], 0.001 [s], 2)", 3e-3, 1e-4},
+                                           FlywheelCase{"implicitEULER", "implicitEULER(1.5 [s], 0.0005 [s])", 0.5,
+                                                        1e-4}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------------------------------------------
+// A parallelogram on four pins about n = -y: cranks AB and DC of r = 0.3 m from A at the origin and D = (1, 0, 0) m,
+// the coupler BC of 1 m; the cranks 1 kg at their middles, 0.01 kg m², the coupler 2 kg, 0.2 kg m². With no gravity
+// and set turning at 5 rad/s from 60° it spins at that rate for ever, both cranks at one angle and the coupler never
+// turning, through the change points at 0 and π where all four links lie on one line and the loop's rows lose
+// one more rank.
+std::string ParallelogramText(const std::string& extra)
+{
+    const double th0 = kPi / 3, r = 0.3;
+    const Planar B{r * std::cos(th0), r * std::sin(th0)};
+    return "body base = body();\n"
+           "body left = body();\n"
+           "body coupler = body();\n"
+           "body right = body();\n"
+           "vector n = vector(0, -1, 0);\n" +
+           Point("A", 0, 0, 0) + Point("D", 1, 0, 0) + "body base < (A, D, n);\n" + Point("B", B.x, 0, B.z) +
+           Point("C", 1 + B.x, 0, B.z) + Point("G1", B.x / 2, 0, B.z / 2) + Point("G2", 0.5 + B.x, 0, B.z) +
+           Point("G3", 1 + B.x / 2, 0, B.z / 2) +
+           "tensor tc = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+           "tensor tb = mainTensor(0.2 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
+           "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m1 = massNode(n1, 1 [kg], tc);\n"
+           "body left < (B, G1, n1, m1);\n"
+           "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m2 = massNode(n2, 2 [kg], tb);\n"
+           "body coupler < (C, G2, n2, m2);\n"
+           "node n3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m3 = massNode(n3, 1 [kg], tc);\n"
+           "body right < (G3, n3, m3);\n"
+           "joint pinA = rotational(base, left, A, n);\n"
+           "joint pinB = rotational(left, coupler, B, n);\n"
+           "joint pinC = rotational(coupler, right, C, n);\n"
+           "joint pinD = rotational(base, right, D, n);\n"
+           "condition spin = rotVelocity(base, n, left, 5 [rad/s]);\n"
+           "sensor t1 = pinA.gamma;\n"
+           "sensor t3 = pinD.gamma;\n"
+           "sensor w1 = rotVelocity(base, n, left);\n"
+           "sensor w2 = rotVelocity(base, n, coupler);\n"
+           "sensor w3 = rotVelocity(base, n, right);\n" +
+           extra + "set ground = base;\n";
+}
+
+class SpinningParallelogram : public ClosedLoop, public ::testing::WithParamInterface<FlywheelCase> {};
+
+TEST_P(SpinningParallelogram, StaysAParallelogramThroughItsChangePoints)
+{
+    ASSERT_TRUE(RunWithConditions(ParallelogramText(std::string("command run = ") + GetParam().command + ";\n"),
+                                  {"t1", "t3", "w1", "w2", "w3"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 100u);
+    ASSERT_GT(At(frames.times.size() - 1, 0), 2 * kPi);
+    for (std::size_t i = 0; i < frames.times.size(); i += 5) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 0), 5 * frames.times[i], 1e-8 + GetParam().rateBound * frames.times[i]);
+        EXPECT_NEAR(At(i, 1), At(i, 0), 1e-8);
+        EXPECT_NEAR(At(i, 2), 5, GetParam().rateBound);
+        EXPECT_NEAR(At(i, 3), 0, 1e-7);
+        EXPECT_NEAR(At(i, 4), 5, GetParam().rateBound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, SpinningParallelogram,
+                         ::testing::Values(FlywheelCase{"constRK4", "constRK4(1.5 [s], 0.001 [s])", 1e-7, 0},
+                                           FlywheelCase{"constPARK", "constPARK(1.5 [s], 0.001 [s], 2)", 1e-4, 0}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------------------------------------------
+// Assembly before a run. The slider-crank drawn at θ0 = 60° is asked by a condition to start with its crank turned
+// by Δ: the assembly carries the rod and the slider along, and the slider stays on the side of the crank it was
+// drawn on, at x = r cos θ + sqrt(l² - r² sin² θ) (the other branch, r cos θ - sqrt(...), lies behind A).
+struct TurnCase {
+    const char* name;
+    double turn;  // deg
+};
+
+class AssembledSliderCrank : public ClosedLoop, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(AssembledSliderCrank, StartsOnItsLoopWithTheCrankWhereTheConditionPutsIt)
+{
+    const double th0 = kPi / 3, turn = GetParam().turn * kPi / 180;
+    const std::string text =
+        FlywheelText("constRK4(0.01 [s], 0.01 [s])", "condition at = sensorValue(th, " + Number(turn) + " [rad]);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"th", "rel", "s"})) << Messages();
+    ExpectAllValid();
+    ASSERT_FALSE(frames.times.empty());
+    const Crank start = CrankAt(th0, 0, 0), there = CrankAt(th0 + turn, 0, 0);
+    EXPECT_NEAR(At(0, 0), turn, 1e-9);
+    EXPECT_NEAR(At(0, 1), (there.phi - start.phi) - turn, 1e-8);
+    EXPECT_NEAR(At(0, 2), there.x - start.x, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, AssembledSliderCrank,
+                         ::testing::Values(TurnCase{"By10", 10}, TurnCase{"By20", 20}, TurnCase{"By30", 30},
+                                           TurnCase{"Back30", -30}, TurnCase{"ThroughTheDeadCentre", 150},
+                                           TurnCase{"Round", 330}),
+                         CaseName());
+
+// A four-bar on four pins about n = -y in the x-z plane: crank a from A at the origin, coupler b, rocker c from
+// D = (d, 0, 0); each link 1 kg at its middle, 0.05 kg m² about every axis. It is drawn at the crank angle θ0 with
+// C on the open branch, to the left of the line from B to D.
+struct FourBar {
+    double a, b, c, d;
+};
+
+Planar LoopPoint(Planar B, Planar D, double b, double c, double side)
+{
+    const double ex = D.x - B.x, ez = D.z - B.z, L = std::hypot(ex, ez);
+    const Planar e{ex / L, ez / L};
+    const double along = (b * b - c * c + L * L) / (2 * L);
+    const double h = std::sqrt(b * b - along * along);
+    return B + along * e + (side * h) * Planar{-e.z, e.x};
+}
+
+Planar CrankPin(const FourBar& f, double theta) { return f.a * Planar{std::cos(theta), std::sin(theta)}; }
+
+// The rocker's angle from x about D and the coupler's, on the branch given (1 open, -1 crossed).
+double RockerAngle(const FourBar& f, double theta, double side)
+{
+    const Planar C = LoopPoint(CrankPin(f, theta), {f.d, 0}, f.b, f.c, side);
+    return std::atan2(C.z, C.x - f.d);
+}
+double CouplerAngle(const FourBar& f, double theta, double side)
+{
+    const Planar B = CrankPin(f, theta), C = LoopPoint(B, {f.d, 0}, f.b, f.c, side);
+    return std::atan2(C.z - B.z, C.x - B.x);
+}
+
+std::string FourBarText(const FourBar& f, double theta0, const std::string& extra)
+{
+    const Planar B = CrankPin(f, theta0), C = LoopPoint(B, {f.d, 0}, f.b, f.c, 1);
+    return "body base = body();\n"
+           "body crank = body();\n"
+           "body coupler = body();\n"
+           "body rocker = body();\n"
+           "vector n = vector(0, -1, 0);\n" +
+           Point("A", 0, 0, 0) + Point("D", f.d, 0, 0) + "body base < (A, D, n);\n" + Point("B", B.x, 0, B.z) +
+           Point("C", C.x, 0, C.z) + Point("G1", B.x / 2, 0, B.z / 2) +
+           Point("G2", (B.x + C.x) / 2, 0, (B.z + C.z) / 2) + Point("G3", (C.x + f.d) / 2, 0, C.z / 2) +
+           "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+           "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m1 = massNode(n1, 1 [kg], t);\n"
+           "body crank < (B, G1, n1, m1);\n"
+           "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m2 = massNode(n2, 1 [kg], t);\n"
+           "body coupler < (C, G2, n2, m2);\n"
+           "node n3 = node(G3, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m3 = massNode(n3, 1 [kg], t);\n"
+           "body rocker < (G3, n3, m3);\n"
+           "joint pinA = rotational(base, crank, A, n);\n"
+           "joint pinB = rotational(crank, coupler, B, n);\n"
+           "joint pinC = rotational(coupler, rocker, C, n);\n"
+           "joint pinD = rotational(base, rocker, D, n);\n"
+           "sensor th = pinA.gamma;\n"
+           "sensor ps = pinD.gamma;\n"
+           "sensor ph = pinB.gamma;\n" +
+           extra + "set ground = base;\n";
+}
+
+// A crank-rocker (a + d = 2.5 m below b + c = 3 m, the crank shortest): its crank turns all the way round.
+constexpr FourBar kCrankRocker{0.5, 1.8, 1.2, 2.0};
+
+class AssembledFourBar : public ClosedLoop, public ::testing::WithParamInterface<TurnCase> {};
+
+// Turned by Δ from θ0 = 60° by a condition, it starts with its rocker and coupler where the open branch of the loop
+// puts them, not on the crossed one.
+TEST_P(AssembledFourBar, StartsOnTheBranchItWasDrawnOn)
+{
+    const double th0 = kPi / 3, turn = GetParam().turn * kPi / 180;
+    const std::string text = FourBarText(kCrankRocker, th0,
+                                         "condition at = sensorValue(th, " + Number(turn) +
+                                             " [rad]);\n"
+                                             "command run = constRK4(0.01 [s], 0.01 [s]);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"th", "ps", "ph"})) << Messages();
+    ExpectAllValid();
+    ASSERT_FALSE(frames.times.empty());
+    const auto wrapped = [](double a) { return std::remainder(a, 2 * kPi); };
+    EXPECT_NEAR(At(0, 0), turn, 1e-9);
+    EXPECT_NEAR(wrapped(At(0, 1) - (RockerAngle(kCrankRocker, th0 + turn, 1) - RockerAngle(kCrankRocker, th0, 1))), 0,
+                1e-8);
+    EXPECT_NEAR(
+        wrapped(At(0, 2) - (CouplerAngle(kCrankRocker, th0 + turn, 1) - CouplerAngle(kCrankRocker, th0, 1) - turn)), 0,
+        1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, AssembledFourBar,
+                         ::testing::Values(TurnCase{"By10", 10}, TurnCase{"By20", 20}, TurnCase{"By30", 30},
+                                           TurnCase{"Back30", -30}, TurnCase{"HalfRound", 180}),
+                         CaseName());
+
+// A triple rocker (a + d = 3.2 m beyond b + c = 2.5 m): its crank reaches only as far as |BD| = b + c, where
+// cos θ = (a² + d² - (b + c)²) / (2 a d), about 99.7°. Asked to start at 120°, it cannot be assembled: the
+// position solve is tried again in 4, 16 and 64 stages with (2,11) before each, then refused with (2,6), and the
+// mechanism is left where it was drawn.
+constexpr FourBar kTripleRocker{1.2, 1.5, 1.0, 2.0};
+
+TEST_F(ClosedLoop, FourBarAskedBeyondItsReachIsNotAssembledAndSaysSo)
+{
+    const double th0 = kPi / 3;
+    const std::string text = FourBarText(kTripleRocker, th0,
+                                         "condition at = sensorValue(th, " + Number(kPi / 3) +
+                                             " [rad]);\n"
+                                             "command run = constRK4(0.01 [s], 0.01 [s]);\n");
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* th = dynamic_cast<dmsSensor*>(store->FindByName("th"));
+    auto* ps = dynamic_cast<dmsSensor*>(store->FindByName("ps"));
+    ASSERT_TRUE(th && ps);
+    const std::size_t before = Logged().size();
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    EXPECT_FALSE(SolveInitialConditions(*store->runDriver));
+    double crank = 1, rocker = 1;
+    EXPECT_TRUE(th->Value(crank) && ps->Value(rocker));
+    store->ReleaseModel();
+    EXPECT_NEAR(crank, 0, 1e-12);
+    EXPECT_NEAR(rocker, 0, 1e-12);
+    const auto all = Logged();
+    const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    const std::string stage = "W: Не решена задача согласования положения звеньев механизма. Выполняется < ";
+    const std::vector<std::string> expected = {"I: Решение задачи согласования положения звеньев механизма",
+                                               stage + "1 > итерация дробления шага согласования положения из < 3 >",
+                                               stage + "2 > итерация дробления шага согласования положения из < 3 >",
+                                               stage + "3 > итерация дробления шага согласования положения из < 3 >",
+                                               "E: Не решена задача согласования положения звеньев механизма"};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
