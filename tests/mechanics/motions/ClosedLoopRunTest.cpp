@@ -373,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Integrators, CoastingSliderCrank,
 // and set turning at 5 rad/s from 60° it spins at that rate for ever, both cranks at one angle and the coupler never
 // turning, through the change points at 0 and π where all four links lie on one line and the loop's rows lose
 // one more rank.
-std::string ParallelogramText(const std::string& extra)
+std::string ParallelogramText(const std::string& extra, double th0 = kPi / 3)
 {
-    const double th0 = kPi / 3, r = 0.3;
+    const double r = 0.3;
     const Planar B{r * std::cos(th0), r * std::sin(th0)};
     return "body base = body();\n"
            "body left = body();\n"
@@ -400,7 +400,6 @@ std::string ParallelogramText(const std::string& extra)
            "joint pinB = rotational(left, coupler, B, n);\n"
            "joint pinC = rotational(coupler, right, C, n);\n"
            "joint pinD = rotational(base, right, D, n);\n"
-           "condition spin = rotVelocity(base, n, left, 5 [rad/s]);\n"
            "sensor t1 = pinA.gamma;\n"
            "sensor t3 = pinD.gamma;\n"
            "sensor w1 = rotVelocity(base, n, left);\n"
@@ -413,7 +412,9 @@ class SpinningParallelogram : public ClosedLoop, public ::testing::WithParamInte
 
 TEST_P(SpinningParallelogram, StaysAParallelogramThroughItsChangePoints)
 {
-    ASSERT_TRUE(RunWithConditions(ParallelogramText(std::string("command run = ") + GetParam().command + ";\n"),
+    ASSERT_TRUE(RunWithConditions(ParallelogramText("condition spin = rotVelocity(base, n, left, 5 [rad/s]);\n"
+                                                    "command run = " +
+                                                    std::string(GetParam().command) + ";\n"),
                                   {"t1", "t3", "w1", "w2", "w3"}))
         << Messages();
     ExpectAllValid();
@@ -593,4 +594,107 @@ TEST_F(ClosedLoop, FourBarAskedBeyondItsReachIsNotAssembledAndSaysSo)
     EXPECT_EQ(log, expected);
 }
 
+// Driven by a motion at 2 rad/s from 60°, the triple rocker's crank reaches its limit at about t = 0.3466 s, where the
+// coupler and the rocker lie on one line and the loop's rows lose rank; the motion asks for more than the loop can
+// give, so the run stops there with the failed position solve, (2,6) then (2,97), rather than going on or hanging.
+TEST_F(ClosedLoop, FourBarDrivenBeyondItsReachStopsWhereItsLoopEnds)
+{
+    const double limit = std::acos((1.2 * 1.2 + 4 - 2.5 * 2.5) / (2 * 1.2 * 2));
+    const std::string text = FourBarText(kTripleRocker, kPi / 3,
+                                         "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                                         "motion drive = ideal2(turn, pinA.gamma, time);\n"
+                                         "command run = constRK4(1 [s], 0.001 [s]);\n");
+    EXPECT_FALSE(RunWithConditions(text, {"th", "ps"}));
+    ASSERT_FALSE(frames.times.empty());
+    const double reached = (limit - kPi / 3) / 2;
+    EXPECT_LE(frames.times.back(), reached);
+    EXPECT_GT(frames.times.back(), reached - 0.002);
+    const std::vector<std::string> log = Logged();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "E: Не решена задача согласования положения звеньев механизма");
+    EXPECT_EQ(log[log.size() - 2], "E: Не решена задача динамики");
+}
+
+// Left free under gravity along -z and set swinging by its rocker at 6 rad/s, the same triple rocker swings its rocker
+// through the poses where its crank stands at its limit (the toggle of the crank: the crank stops and turns back while
+// the rocker goes on). Its loop stays closed, |C - B| = b with B on the crank and C on the rocker, its crank never
+// passes the limit, and its energy ke + g Σ m z stays that of the start to the method's order (RK4 at h = 1, 0.5 and
+// 0.25 ms: 1.3e-5, 8.0e-7, 5.5e-8 J; the Park method 0.11, 0.027, 0.0066 J).
+class TogglingFourBar : public ClosedLoop, public ::testing::WithParamInterface<FlywheelCase> {};
+
+TEST_P(TogglingFourBar, SwingsThroughItsTogglePosesKeepingItsLoopAndEnergy)
+{
+    const FourBar& f = kTripleRocker;
+    const double th0 = kPi / 3, ps0 = RockerAngle(f, th0, 1);
+    const double limit = std::acos((f.a * f.a + f.d * f.d - (f.b + f.c) * (f.b + f.c)) / (2 * f.a * f.d));
+    const std::string text = FourBarText(f, th0,
+                                         "vector down = vector(0, 0, -1);\n"
+                                         "gravity earth = parallel(down);\n"
+                                         "sensor ke = kEnergy();\n"
+                                         "condition spin = rotVelocity(base, n, rocker, 6 [rad/s]);\n"
+                                         "command run = " +
+                                             std::string(GetParam().command) + ";\n");
+    ASSERT_TRUE(RunWithConditions(text, {"th", "ps", "ke"})) << Messages();
+    ExpectAllValid();
+    ASSERT_NEAR(frames.times.back(), 3, 1e-9);
+    const auto energy = [&](std::size_t i) {
+        const Planar B = CrankPin(f, th0 + At(i, 0));
+        const double ps = ps0 + At(i, 1);
+        const Planar C{f.d + f.c * std::cos(ps), f.c * std::sin(ps)};
+        EXPECT_NEAR(std::hypot(C.x - B.x, C.z - B.z), f.b, 1e-9) << frames.times[i];
+        return At(i, 2) + kG * (B.z / 2 + (B.z + C.z) / 2 + C.z / 2);
+    };
+    const double e0 = energy(0);
+    double highest = 0;
+    int toggles = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double theta = th0 + At(i, 0);
+        highest = std::max(highest, std::abs(theta));
+        if (i > 0 && std::abs(theta) > limit - 0.02 && std::abs(th0 + At(i - 1, 0)) <= limit - 0.02)
+            ++toggles;
+        if (i % 10 == 0)
+            EXPECT_NEAR(energy(i), e0, GetParam().rateBound) << frames.times[i];
+    }
+    EXPECT_LE(highest, limit + 1e-9);
+    EXPECT_GE(toggles, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, TogglingFourBar,
+                         ::testing::Values(FlywheelCase{"constRK4", "constRK4(3 [s], 0.001 [s])", 3e-5, 0},
+                                           FlywheelCase{"constPARK", "constPARK(3 [s], 0.001 [s], 2)", 0.2, 0}),
+                         CaseName());
+
+// Drawn at -60° under gravity along -z, the parallelogram comes to rest with its cranks hanging, θ = -90°, and
+// swings there as one pendulum: the coupler translates with the crank pins, so ω² = g r (m1 / 2 + m3 / 2 + m2) / J,
+// J = 2 (0.01 + 1 kg (r / 2)²) + m2 r² = 0.245 kg m² about the ground pins.
+TEST_F(ClosedLoop, ParallelogramHangsAtRestAndSwingsAsOnePendulum)
+{
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(ParallelogramText("vector down = vector(0, 0, -1);\n"
+                                     "gravity earth = parallel(down);\n"
+                                     "command modes = normalModes();\n",
+                                     -kPi / 3)),
+              0)
+        << Messages();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    auto* t1 = dynamic_cast<dmsSensor*>(store->FindByName("t1"));
+    auto* t3 = dynamic_cast<dmsSensor*>(store->FindByName("t3"));
+    ASSERT_TRUE(statics && modes && t1 && t3);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = statics->Execute() && modes->Verify() && modes->Execute();
+    double left = 0, right = 0;
+    const bool read = t1->Value(left) && t3->Value(right);
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done && read) << Messages();
+    EXPECT_NEAR(left, -kPi / 6, 1e-7);
+    EXPECT_NEAR(right, -kPi / 6, 1e-7);
+    const double r = 0.3, J = 2 * (0.01 + r * r / 4) + 2 * r * r, K = kG * r * (0.5 + 0.5 + 2);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(K / J) / (2 * kPi), 1e-7);
+}
 }  // namespace
