@@ -367,6 +367,52 @@ INSTANTIATE_TEST_SUITE_P(Integrators, CoastingSliderCrank,
                                                         1e-4}),
                          CaseName());
 
+// The same slider-crank driven instead by a motion of its piston along x(θ0 + ω t) - x(θ0), ω = 5 rad/s. At each
+// dead centre the piston stands still and the loop with the motion loses a rank: the piston's law is met by the crank
+// going on or by it turning back, and only the flywheel's momentum chooses. It goes on, θ = θ0 + ω t, at ω through
+// every dead centre (where the piston's rate leaves the crank's to the integrator: the Park method holds it within
+// 1.3e-6 rad/s), and away from them the motion pushes the piston with the power of the links' energy,
+// F x' = d(½ J(θ) ω²)/dt = ½ J'(θ) ω³.
+class PistonDrivenSliderCrank : public ClosedLoop, public ::testing::WithParamInterface<FlywheelCase> {};
+
+TEST_P(PistonDrivenSliderCrank, GoesOnThroughItsDeadCentresOnItsFlywheel)
+{
+    const double th0 = kPi / 3, w0 = 5;
+    const std::string angle = "(" + Number(th0) + " [rad] + 5 [rad/s] * #t)";
+    const std::string law = "function px(t[s]) = " + Number(kCrankR) + " [m] * cos" + angle + " + sqrt(" +
+                            Number(kRodL * kRodL) + " [m2] - " + Number(kCrankR * kCrankR) + " [m2] * sin" + angle +
+                            " * sin" + angle + ") - " + Number(CrankAt(th0, 0, 0).x) +
+                            " [m];\n"
+                            "motion drive = ideal2(px, guide.s, time);\n"
+                            "sensor F = projectionF(drive, slider, ex, fixingVector = unlockVector:);\n";
+    ASSERT_TRUE(RunWithConditions(FlywheelText(GetParam().command, law), {"th", "w", "v", "F"})) << Messages();
+    ExpectAllValid();
+    ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
+    int loaded = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 5) {
+        const double t = frames.times[i], theta = th0 + w0 * t;
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), w0 * t, 1e-8);
+        EXPECT_NEAR(At(i, 1), w0, GetParam().rateBound);
+        const double dx = CrankAt(theta, w0, 0).dx;
+        EXPECT_NEAR(At(i, 2), dx, 1e-8);
+        if (std::abs(dx) > 0.1) {
+            const double h = 1e-5;
+            const double dJ = (CrankInertia(theta + h) - CrankInertia(theta - h)) / (2 * h);
+            EXPECT_NEAR(At(i, 3), 0.5 * dJ * w0 * w0 * w0 / dx, GetParam().loadBound);
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, PistonDrivenSliderCrank,
+                         ::testing::Values(FlywheelCase{"constRK4", "constRK4(1.5 [s], 0.001 [s])", 1e-7, 1e-6},
+                                           FlywheelCase{"constPARK", "constPARK(1.5 [s], 0.001 [s], 2)", 1e-5, 1e-4},
+                                           FlywheelCase{"implicitEULER", "implicitEULER(1.5 [s], 0.001 [s])", 1e-5,
+                                                        1e-4}),
+                         CaseName());
+
 // ---------------------------------------------------------------------------------------------------------------
 // A parallelogram on four pins about n = -y: cranks AB and DC of r = 0.3 m from A at the origin and D = (1, 0, 0) m,
 // the coupler BC of 1 m; the cranks 1 kg at their middles, 0.01 kg m², the coupler 2 kg, 0.2 kg m². With no gravity
