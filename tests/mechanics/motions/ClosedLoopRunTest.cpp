@@ -216,6 +216,65 @@ TEST_F(ClosedLoop, DoorOnTwoHingesHasTheOneModeOfAPhysicalPendulum)
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kDoorMass * kG * kDoorD / kDoorJ) / (2 * kPi), 1e-8);
 }
 
+// The same door with its upper hinge 1 mm off the lower one's axis: the two parallel axes lock it, no motion is
+// left. Set turning, the velocity solve before the run fails with (2,7); the statics refuse it with (2,141) and
+// (2,104); the normal modes with (37,106) and the command's failure; none of them reports a result.
+struct BindingCase {
+    const char* name;
+    const char* command;  // "" for the run
+    std::vector<std::string> messages;
+};
+
+class BindingDoor : public ClosedLoop, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(BindingDoor, IsRefusedWithTheMessagesOfALockedMechanism)
+{
+    std::string text = DoorText("condition spin = rotVelocity(base, n, door, 1 [rad/s]);\n"
+                                "command run = constRK4(0.1 [s], 0.01 [s]);\n"
+                                "command modes = normalModes();\n");
+    const std::string upper = Point("H2", 0, 0.5, 0);
+    text.replace(text.find(upper), upper.size(), Point("H2", 0.001, 0.5, 0));
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(text), 0) << Messages();
+    const std::size_t before = Logged().size();
+    const std::string command = GetParam().command;
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    bool done = false;
+    if (command.empty()) {
+        done = SolveInitialConditions(*store->runDriver);
+    } else {
+        auto* c = dynamic_cast<dmsCommand*>(store->FindByName(command));
+        ASSERT_TRUE(c);
+        done = c->Verify() && c->Execute();
+    }
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    EXPECT_FALSE(done);
+    const auto all = Logged();
+    std::vector<std::string> errors;
+    for (auto line = all.begin() + static_cast<std::ptrdiff_t>(before); line != all.end(); ++line)
+        if (line->rfind("E: ", 0) == 0)
+            errors.push_back(*line);
+    EXPECT_EQ(errors, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BindingDoor,
+    ::testing::Values(
+        BindingCase{"Conditions", "", {"E: Не решена задача согласования скоростей звеньев механизма"}},
+        BindingCase{"Statics",
+                    "comStaticEquilibrium",
+                    {"E: При расчете равновесного состояние обнаружено, что связей больше числа степеней свободы",
+                     "E: Не удалось обеспечить равновесное состояние механизма"}},
+        BindingCase{"Modes",
+                    "modes",
+                    {"E: Невозможно выполнить частотный анализ, так как число степеней свободы механизма равно нулю",
+                     "E: Не удалось осуществить расчет собственных форм и частот"}}),
+    CaseName());
+
 // ---------------------------------------------------------------------------------------------------------------
 // Planar vectors in the x-z plane; the cross product is the moment about -y, the axis about which an angle from x
 // towards z turns positively.
