@@ -472,6 +472,82 @@ INSTANTIATE_TEST_SUITE_P(Integrators, PistonDrivenSliderCrank,
                                                         1e-4}),
                          CaseName());
 
+// The same slider-crank pushed back by P = 100 N along -x on its slider and held by a spring of k = 500 N/m, free at
+// s0 = 0.1 m, from the ground's E = (0, 0, 0.3) m to the crank pin, with no gravity: its potential is
+// V(θ) = k (|B - E| - s0)² / 2 + P x(θ).
+double HeldCrankPotential(double theta)
+{
+    const double s = std::hypot(kCrankR * std::cos(theta), kCrankR * std::sin(theta) - 0.3);
+    return 0.5 * 500 * (s - 0.1) * (s - 0.1) + 100 * CrankAt(theta, 0, 0).x;
+}
+
+// Where dV/dθ of the closed-form loop vanishes between 120° and 150°, by bisection.
+double HeldCrankRest()
+{
+    const auto slope = [](double theta) {
+        const double h = 1e-6;
+        return (HeldCrankPotential(theta + h) - HeldCrankPotential(theta - h)) / (2 * h);
+    };
+    double lo = 120 * kPi / 180, hi = 150 * kPi / 180;
+    if (!(slope(lo) < 0 && slope(hi) > 0))
+        return 0;
+    for (int i = 0; i < 60; ++i)
+        (slope(0.5 * (lo + hi)) < 0 ? lo : hi) = 0.5 * (lo + hi);
+    return 0.5 * (lo + hi);
+}
+
+std::string HeldCrankText(const std::string& extra)
+{
+    return FlywheelText("constRK4(0.01 [s], 0.01 [s])",
+                        Point("E", 0, 0, 0.3) +
+                            "body base < (E);\n"
+                            "force S = spring(base, E, crank, B, 500 [N/m], s0 = 0.1 "
+                            "[m]);\n"
+                            "force push = force(slider, C, ex, -100 [N], list(), fixing "
+                            "= unlock:);\n" +
+                            extra);
+}
+
+// Its statics start at 60° and end 73° away, at the rest of V; the rod then carries the load as a two-force member,
+// the slider pushing it with -P (1, tan φ).
+TEST_F(ClosedLoop, SliderCrankHeldByASpringRestsWhereItsVirtualWorkVanishes)
+{
+    const double th0 = kPi / 3, P = 100, rest = HeldCrankRest();
+    ASSERT_GT(rest, 0);
+    const std::vector<double> values = Statics(HeldCrankText(""), {"th", "s", "FCx", "FCz"});
+    ASSERT_EQ(values.size(), 4u) << Messages();
+    const Crank c = CrankAt(rest, 0, 0);
+    EXPECT_NEAR(values[0], rest - th0, 1e-7);
+    EXPECT_NEAR(values[1], c.x - CrankAt(th0, 0, 0).x, 1e-8);
+    EXPECT_NEAR(values[2], -P, 1e-5);
+    EXPECT_NEAR(values[3], -P * std::tan(c.phi), 1e-5);
+}
+
+// Linearised at that rest, the loop's one mode is at ω² = V''(θ) / J(θ), J(θ) the inertia reduced to the crank
+// through the loop's kinematic ratios (V'' by central differences of the closed form).
+TEST_F(ClosedLoop, SliderCrankHeldByASpringHasTheModeOfItsReducedStiffnessAndInertia)
+{
+    const double rest = HeldCrankRest(), h = 1e-4;
+    ASSERT_GT(rest, 0);
+    const double stiffness =
+        (HeldCrankPotential(rest + h) - 2 * HeldCrankPotential(rest) + HeldCrankPotential(rest - h)) / (h * h);
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(HeldCrankText("command modes = normalModes();\n")), 0) << Messages();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(statics && modes);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = statics->Execute() && modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done) << Messages();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(stiffness / CrankInertia(rest)) / (2 * kPi), 1e-6);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A parallelogram on four pins about n = -y: cranks AB and DC of r = 0.3 m from A at the origin and D = (1, 0, 0) m,
 // the coupler BC of 1 m; the cranks 1 kg at their middles, 0.01 kg m², the coupler 2 kg, 0.2 kg m². With no gravity
