@@ -46,6 +46,11 @@ struct CaseName {
     }
 };
 
+struct TurnCase {
+    const char* name;
+    double turn;  // deg: a turn or an angle of the case
+};
+
 // The project file of the commands that write their tables beside it.
 std::string& ModesProject()
 {
@@ -197,14 +202,28 @@ TEST_F(ClosedLoop, DoorOnTwoHingesRestsWhereItsSideLoadBalancesItsWeight)
     EXPECT_NEAR(rest[10] + rest[12], 0, 1e-6);
 }
 
-// At rest the normal modes give the door's one frequency, sqrt(m g d / J) / 2π.
-TEST_F(ClosedLoop, DoorOnTwoHingesHasTheOneModeOfAPhysicalPendulum)
+// At rest the normal modes give the door's one frequency, sqrt(m g d / J) / 2π, also with its hinge axis turned in
+// the horizontal plane by α, its hinges at ±0.5 m (sin α, cos α, 0) and the axis -(sin α, cos α, 0) written out as
+// decimals: the two hinges' rows then repeat each other only to rounding, and the door still has its one degree of
+// freedom. Its plate keeps its axes, so J = 1.64 sin²α + 0.64 cos²α + m d².
+class DoorModes : public ClosedLoop, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(DoorModes, HasTheOneModeOfAPhysicalPendulum)
 {
+    const double a = GetParam().turn * kPi / 180, sa = std::sin(a), ca = std::cos(a);
+    std::string text = DoorText("command modes = normalModes();\n");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace(Point("H1", 0, -0.5, 0), Point("H1", -0.5 * sa, -0.5 * ca, 0));
+    replace(Point("H2", 0, 0.5, 0), Point("H2", 0.5 * sa, 0.5 * ca, 0));
+    replace("vector n = vector(0, -1, 0);", "vector n = vector(" + Number(-sa) + ", " + Number(-ca) + ", 0);");
+    const double J = 1.64 * sa * sa + 0.64 * ca * ca + kDoorMass * kDoorD * kDoorD;
     mekvora::test::TempDir folder;
     ModesProject() = (folder / "model.mlr").string();
     mekvora::test::writeFile(ModesProject(), "");
     SetActiveProjectFileSource(+[] { return ModesProject(); });
-    ASSERT_EQ(Read(DoorText("command modes = normalModes();\n")), 0) << Messages();
+    ASSERT_EQ(Read(text), 0) << Messages();
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
     ASSERT_TRUE(modes);
     ASSERT_TRUE(store->FixModel()) << Messages();
@@ -213,8 +232,13 @@ TEST_F(ClosedLoop, DoorOnTwoHingesHasTheOneModeOfAPhysicalPendulum)
     SetActiveProjectFileSource(nullptr);
     ASSERT_TRUE(done) << Messages();
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
-    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kDoorMass * kG * kDoorD / kDoorJ) / (2 * kPi), 1e-8);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kDoorMass * kG * kDoorD / J) / (2 * kPi), 1e-8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Axes, DoorModes,
+                         ::testing::Values(TurnCase{"AlongY", 0}, TurnCase{"TurnedBy30", 30},
+                                           TurnCase{"TurnedBy45", 45}, TurnCase{"TurnedBy115", 115}),
+                         CaseName());
 
 // The same door with its upper hinge 1 mm off the lower one's axis: the two parallel axes lock it, no motion is
 // left. Set turning, the velocity solve before the run fails with (2,7); the statics refuse it with (2,141) and
@@ -620,11 +644,6 @@ INSTANTIATE_TEST_SUITE_P(Integrators, SpinningParallelogram,
 // Assembly before a run. The slider-crank drawn at θ0 = 60° is asked by a condition to start with its crank turned
 // by Δ: the assembly carries the rod and the slider along, and the slider stays on the side of the crank it was
 // drawn on, at x = r cos θ + sqrt(l² - r² sin² θ) (the other branch, r cos θ - sqrt(...), lies behind A).
-struct TurnCase {
-    const char* name;
-    double turn;  // deg
-};
-
 class AssembledSliderCrank : public ClosedLoop, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(AssembledSliderCrank, StartsOnItsLoopWithTheCrankWhereTheConditionPutsIt)
