@@ -450,6 +450,35 @@ INSTANTIATE_TEST_SUITE_P(Integrators, CoastingSliderCrank,
                                                         1e-4}),
                          CaseName());
 
+// Started from its conditions, the forces-and-accelerations command gives the same loop its state at θ0 = 60° and
+// 12 rad/s: the piston's rate and acceleration and the rod's load of the closed form at α = -J'(θ) θ'² / (2 J(θ)).
+TEST_F(ClosedLoop, SliderCrankForcesAndAccelerationsAreThoseOfItsLoop)
+{
+    ASSERT_EQ(Read(FlywheelText("constRK4(0.01 [s], 0.01 [s])")), 0) << Messages();
+    auto* command = dynamic_cast<dmsCommand*>(store->FindByName("comForceAndAccelerate"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = SolveInitialConditions(*store->runDriver) && command->Execute();
+    std::vector<double> values;
+    bool valid = true;
+    for (const char* name : {"w", "v", "a", "FCx", "FCz"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double value = 0;
+        valid = valid && sensor && sensor->Value(value);
+        values.push_back(value);
+    }
+    store->ReleaseModel();
+    ASSERT_TRUE(done && valid) << Messages();
+    const double th0 = kPi / 3, w = 12, h = 1e-5;
+    const double dJ = (CrankInertia(th0 + h) - CrankInertia(th0 - h)) / (2 * h);
+    const Crank c = CrankAt(th0, w, -dJ * w * w / (2 * CrankInertia(th0)));
+    EXPECT_NEAR(values[0], w, 1e-9);
+    EXPECT_NEAR(values[1], c.dx, 1e-9);
+    EXPECT_NEAR(values[2], c.ddx, 1e-7);
+    EXPECT_NEAR(values[3], c.FC.x, 1e-7);
+    EXPECT_NEAR(values[4], c.FC.z, 1e-7);
+}
+
 // The same slider-crank driven instead by a motion of its piston along x(θ0 + ω t) - x(θ0), ω = 5 rad/s. At each
 // dead centre the piston stands still and the loop with the motion loses a rank: the piston's law is met by the crank
 // going on or by it turning back, and only the flywheel's momentum chooses. It goes on, θ = θ0 + ω t, at ω through
