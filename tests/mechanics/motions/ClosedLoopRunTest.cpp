@@ -926,4 +926,67 @@ TEST_F(ClosedLoop, ParallelogramHangsAtRestAndSwingsAsOnePendulum)
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(K / J) / (2 * kPi), 1e-7);
 }
+
+// A drawer of 5 kg on two rails along x at y = ±0.3 m (two guides on parallel lines: the second repeats four rows of
+// the first), its centre 0.1 m below them, pulled by a spring of 200 N/m, free at 0.4 m, from the ground's
+// W = (-0.5, 0, 0) m to its centre; gravity along -z.
+std::string DrawerText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "body drawer = body();\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n" +
+           Point("O", 0, 0, 0) + Point("R1", 0, -0.3, 0) + Point("R2", 0, 0.3, 0) + Point("W", -0.5, 0, 0) +
+           "body base < (O, R1, R2, W, ex, ey, ez);\n" + Point("G", 0, 0, -0.1) +
+           "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor box = mainTensor(0.5 [kg m2], 0.4 [kg m2], 0.6 [kg m2]);\n"
+           "MIP mass = massNode(cm, 5 [kg], box);\n"
+           "body drawer < (G, cm, mass);\n"
+           "joint left = translational(base, drawer, R1, ex);\n"
+           "joint right = translational(base, drawer, R2, ex);\n"
+           "sensor x = left.s;\n"
+           "sensor x2 = right.s;\n"
+           "sensor N1 = projectionF(left, drawer, ez, fixingVector = unlockVector:);\n"
+           "sensor N2 = projectionF(right, drawer, ez, fixingVector = unlockVector:);\n"
+           "force S = spring(base, W, drawer, G, 200 [N/m], s0 = 0.4 [m]);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           extra + "set ground = base;\n";
+}
+// Held at rest, the drawer stands where its spring is free, (0.5 + x)² + 0.1² = 0.4², its rails carrying its weight
+// between them; there it moves along x on the spring's stiffness k cos²β, cos β = (0.5 + x) / 0.4, at
+// f = sqrt(k cos²β / m) / 2π.
+TEST_F(ClosedLoop, DrawerOnTwoRailsRestsWhereItsSpringIsFreeAndHasItsOneMode)
+{
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(DrawerText("command modes = normalModes();\n")), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_TRUE(modes && statics);
+    std::vector<double> values;
+    bool valid = true;
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool rested = statics->Execute();
+    for (const char* name : {"x", "x2", "N1", "N2"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double value = 0;
+        valid = valid && sensor && sensor->Value(value);
+        values.push_back(value);
+    }
+    const bool done = rested && modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done && valid) << Messages();
+    const double x = -0.5 + std::sqrt(0.15), cosBeta = (0.5 + x) / 0.4;
+    EXPECT_NEAR(values[0], x, 1e-8);
+    EXPECT_NEAR(values[1], x, 1e-8);
+    EXPECT_NEAR(values[2] + values[3], 5 * kG, 1e-6);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(200 * cosBeta * cosBeta / 5) / (2 * kPi), 1e-8);
+}
+
 }  // namespace
