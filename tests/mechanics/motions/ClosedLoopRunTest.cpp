@@ -606,6 +606,42 @@ TEST_F(ClosedLoop, SliderCrankHeldByASpringHasTheModeOfItsReducedStiffnessAndIne
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(stiffness / CrankInertia(rest)) / (2 * kPi), 1e-6);
 }
 
+// Held instead by a spring of k = 500 N/m, free at s0 = 0.1 m, from the ground's E = (0.3, 0, 0) m on the slider's line
+// to the crank pin, with no load, the slider-crank comes to rest at its outer dead centre θ = 0, the spring along
+// the line through A. Linearised there, the slider's rate vanishes to first order (dx/dθ = 0), so its one mode is
+// at ω² = V''(0) / J(0) with V''(0) = k (d0 - s0) r e / d0, e = 0.3 m, d0 = e - r, and J(0) the inertia of the crank
+// and the rod alone.
+TEST_F(ClosedLoop, SliderCrankAtItsDeadCentreHasTheModeOfItsCrankAndRod)
+{
+    const double k = 500, s0 = 0.1, e = 0.3, d0 = e - kCrankR;
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    ASSERT_EQ(Read(FlywheelText("constRK4(0.01 [s], 0.01 [s])",
+                                Point("E", e, 0, 0) + "body base < (E);\n"
+                                                      "force S = spring(base, E, crank, B, 500 [N/m], s0 = 0.1 [m]);\n"
+                                                      "command modes = normalModes();\n")),
+              0)
+        << Messages();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    auto* th = dynamic_cast<dmsSensor*>(store->FindByName("th"));
+    ASSERT_TRUE(statics && modes && th);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool rested = statics->Execute();
+    double turn = 0;
+    const bool read = th->Value(turn);
+    const bool done = rested && modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done && read) << Messages();
+    EXPECT_NEAR(turn, -kPi / 3, 1e-7);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    const double stiffness = k * (d0 - s0) * kCrankR * e / d0;
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(stiffness / CrankInertia(0)) / (2 * kPi), 1e-7);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A parallelogram on four pins about n = -y: cranks AB and DC of r = 0.3 m from A at the origin and D = (1, 0, 0) m,
 // the coupler BC of 1 m; the cranks 1 kg at their middles, 0.01 kg m², the coupler 2 kg, 0.2 kg m². With no gravity
