@@ -934,6 +934,30 @@ INSTANTIATE_TEST_SUITE_P(Integrators, TogglingFourBar,
                                            FlywheelCase{"constPARK", "constPARK(3 [s], 0.001 [s], 2)", 0.2, 0}),
                          CaseName());
 
+// Turned by a condition from 60° across a change point (at 180°, or at 0° going back), the parallelogram is assembled
+// as a parallelogram again, its right crank at the left one's angle, not as the crossed four-bar that meets it there;
+// where one stage is too far, the stages of the staged solve bring it there.
+class AssembledParallelogram : public ClosedLoop, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(AssembledParallelogram, StaysAParallelogramAcrossItsChangePoint)
+{
+    const double turn = GetParam().turn * kPi / 180;
+    ASSERT_TRUE(RunWithConditions(ParallelogramText("condition at = sensorValue(t1, " + Number(turn) +
+                                                    " [rad]);\n"
+                                                    "command run = constRK4(0.01 [s], 0.01 [s]);\n"),
+                                  {"t1", "t3"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(At(0, 0), turn, 1e-9);
+    EXPECT_NEAR(At(0, 1), turn, 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, AssembledParallelogram,
+                         ::testing::Values(TurnCase{"To150", 90}, TurnCase{"To200", 140}, TurnCase{"To250", 190},
+                                           TurnCase{"To290", 230}, TurnCase{"BackToMinus30", -90}),
+                         CaseName());
+
 // Drawn at -60° under gravity along -z, the parallelogram comes to rest with its cranks hanging, θ = -90°, and
 // swings there as one pendulum: the coupler translates with the crank pins, so ω² = g r (m1 / 2 + m3 / 2 + m2) / J,
 // J = 2 (0.01 + 1 kg (r / 2)²) + m2 r² = 0.245 kg m² about the ground pins.
