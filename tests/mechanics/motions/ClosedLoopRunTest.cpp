@@ -922,8 +922,9 @@ TEST_P(TogglingFourBar, SwingsThroughItsTogglePosesKeepingItsLoopAndEnergy)
         highest = std::max(highest, std::abs(theta));
         if (i > 0 && std::abs(theta) > limit - 0.02 && std::abs(th0 + At(i - 1, 0)) <= limit - 0.02)
             ++toggles;
-        if (i % 10 == 0)
+        if (i % 10 == 0) {
             EXPECT_NEAR(energy(i), e0, GetParam().rateBound) << frames.times[i];
+        }
     }
     EXPECT_LE(highest, limit + 1e-9);
     EXPECT_GE(toggles, 4);
