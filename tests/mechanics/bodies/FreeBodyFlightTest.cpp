@@ -15,6 +15,7 @@
 
 #include "base/CalcSettings.h"
 #include "mechanics/orientation/dmsOrientation.h"
+#include "solver/atoms/AtomRigid.h"
 #include "tests/support/RunFixture.h"
 
 namespace {
@@ -197,10 +198,13 @@ struct Flight : RunServices {
     std::vector<Quaternion> quaternions;
     std::vector<std::vector<double>> values;
     std::vector<std::vector<char>> valid;
+    bool constantMass = true;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
             return false;
+        if (const auto* rigid = dynamic_cast<const AtomRigid*>(body->atom))
+            constantMass = rigid->constantMass != 0;
         times.push_back(currentModelTime);
         axes.push_back(body->globalFrame().axes);
         origins.push_back(body->globalFrame().origin);
@@ -390,7 +394,7 @@ TEST_F(FreeBodyFlight, ATumblingBodyFollowsEulersClosedForm)
 }
 
 // As the step halves, each constant-step method's deviation from the closed form (and its drift of the
-// energy and the angular momentum) falls by 2^p: p = 4 for the classic Runge-Kutta, 1 for implicit Euler,
+// energy and the angular momentum) falls by 2^p: p = 4 for the classic Runge-Kutta, 1 for either Euler,
 // 2 for Gear's backward difference, and 2 for Park's formula too: its derivative
 // (10 y − 15 y₋₁ + 6 y₋₂ − y₋₃)/(6h) misses y' by −h² y'''/6 (Taylor). The corrector's tolerances are set far
 // below the step's error, so that the method's own order shows.
@@ -407,9 +411,8 @@ TEST_F(FreeBodyFlight, EachMethodConvergesAtItsOrderAsTheStepHalves)
         double step;
         int order;
     } cases[] = {
-        {"constRK4(10 [s], ", " [s])", 0.01, 4},
-        {"implicitEULER(10 [s], ", " [s])", 0.00125, 1},
-        {"constGear(10 [s], ", " [s], 4)", 0.0025, 2},
+        {"constRK4(10 [s], ", " [s])", 0.01, 4},         {"implicitEULER(10 [s], ", " [s])", 0.00125, 1},
+        {"explicitEULER(10 [s], ", " [s])", 0.00125, 1}, {"constGear(10 [s], ", " [s], 4)", 0.0025, 2},
         {"constPARK(10 [s], ", " [s], 10)", 0.01, 2},
     };
     for (const Case& c : cases) {
@@ -708,8 +711,8 @@ TEST_F(FreeBodyFlight, AnAngularVelocityGivenInTheBodysAxes)
     EXPECT_LT(dev.momentum, 1e-8);
 }
 
-// A body whose mass object may change its mass (here it keeps its 4 kg) is carried by an atom on the body's
-// own frame, not on its centre: inertia about an origin off the centre, with the centre's lever in the
+// A body whose mass object a mass control may change (here at 0 kg/s: it keeps its 4 kg) is carried by an atom on the
+// body's own frame, not on its centre: inertia about an origin off the centre, with the centre's lever in the
 // gyroscopic and the gravity terms. Axisymmetric about the node's x axis (I3 = ix(m) = 2, I1 = ip(m) = 1
 // kg m², the centre xc(m) = 0.2 m along that axis), spun off its axis and thrown in gravity: the centre's
 // parabola, the body cone at Ω = (I3 − I1)/I1 · ω3 and the space cone at |L|/I1 about the fixed L.
@@ -735,6 +738,8 @@ TEST_F(FreeBodyFlight, AVariableMassBodyOnItsOwnFrameTumblesAndFlies)
                                  "function ip(m[kg]) = 0.25 [m2] * #m;\n"
                                  "MIP mv = varMIP_1(NC, 4 [kg], xc, ix, ip);\n"
                                  "body top < (C, NC, mv);\n"
+                                 "sensor rate = 0 [kg/s];\n"
+                                 "MIP_change keep = MIP_control_1(mv, list(rate));\n"
                                  "vector dw = vector(" +
                                  Vec(w0) +
                                  ");\n"
@@ -756,6 +761,7 @@ TEST_F(FreeBodyFlight, AVariableMassBodyOnItsOwnFrameTumblesAndFlies)
         Flight f;
         ASSERT_TRUE(Fly(text, f));
         EXPECT_NEAR(f.times.back(), 3, 1e-9);
+        EXPECT_FALSE(f.constantMass);
         for (std::size_t i = 0; i < f.times.size(); ++i) {
             const double t = f.times[i];
             const Vector3 centre = f.origins[i] + f.axes[i] * c0;
@@ -793,6 +799,145 @@ TEST_F(FreeBodyFlight, TwoWeldedBodiesTumbleAsOne)
     EXPECT_LT(d.momentum, 1e-8);
     for (std::size_t i = 0; i < f.times.size(); ++i)
         ASSERT_LT(MaxNorm(f.origins[i] + f.axes[i] * centre - centre), 1e-12) << f.times[i];
+}
+
+}  // namespace
+
+namespace {
+
+// The angles between two bodies that both tumble, on nodes turned on their bodies: R = A1ᵀ A2 with
+// A = (body axes)·(node turn), and the rates and accelerations from the relative angular velocity in node 1's
+// axes, Ω = A1ᵀ (ω2 − ω1), and its derivative there, A1ᵀ (α2 − α1 − ω1 × (ω2 − ω1)), away from the poses where
+// the angles are singular.
+TEST_F(FreeBodyFlight, AnglesBetweenTwoTumblingBodiesOnTurnedNodes)
+{
+    const Vector3 n1turn{0.4, 0.9, -0.3}, n2turn{-1.1, 0.2, 0.5};
+    FreeBodyText text;
+    text.turn = {0.1, 0.2, 0.3};
+    text.command = "constRK4(10 [s], 0.002 [s])";
+    text.Spin({0.2, 2, 0.3});
+    text.extra = "body other = body();\n"
+                 "point oc = point(2 [m], 0 [m], 0 [m]);\n"
+                 "node on = node(oc, 0.5 [rad], -0.2 [rad], 0.1 [rad]);\n"
+                 "tensor ot = mainTensor(1 [kg m2], 1.5 [kg m2], 2.2 [kg m2]);\n"
+                 "MIP om = massNode(on, 1 [kg], ot);\n"
+                 "vector dz = vector(0.3, -1, 1.2);\n"
+                 "body base < (dz);\n"
+                 "condition spin2 = rotVelocity(base, dz, other, 2.5 [rad/s]);\n"
+                 "node g = node(oc, " +
+                 Vec(n1turn) +
+                 ");\n"
+                 "body other < (oc, on, om, g);\n"
+                 "node b = node(c, " +
+                 Vec(n2turn) + ");\nbody top < (b);\n";
+    for (std::size_t s = 0; s < std::size(kSequences); ++s)
+        text.extra += "sensor_array o" + std::to_string(s) + " = orientation(g, b, " + kSequences[s].flags + ");\n";
+    for (const char* level : {"r", "a"})
+        for (std::size_t s = 0; s < std::size(kSequences); ++s)
+            for (const char* a : {"fiI", "fiJ", "fiK"}) {
+                const std::string input =
+                    level[0] == 'r' ? "o" + std::to_string(s) + "." + a : "r" + std::to_string(s) + a;
+                text.extra +=
+                    "sensor " + std::string(level) + std::to_string(s) + a + " = derivative(" + input + ");\n";
+            }
+    struct Two : Flight {
+        const Part* other = nullptr;
+        std::vector<Matrix3> otherAxes;
+        std::vector<Vector3> otherOmegas, otherAlphas;
+        bool RecordFrame() override
+        {
+            otherAxes.push_back(other->globalFrame().axes);
+            otherOmegas.push_back(other->angularVelocity());
+            otherAlphas.push_back(other->angularAcceleration());
+            return Flight::RecordFrame();
+        }
+    } f;
+    CommandTest::TearDown();
+    CommandTest::SetUp();
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text.Text()), 0) << Last() << text.Text();
+    f.body = dynamic_cast<const Part*>(store->FindByName("top"));
+    f.other = dynamic_cast<const Part*>(store->FindByName("other"));
+    for (const std::string& name : OrientationSensorNames())
+        f.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(RunRecordedWithConditions(f)) << Last();
+    const Matrix3 F1 = RotationVector(n1turn), F2 = RotationVector(n2turn);
+    double worstR = 0, worstRate = 0, worstAcc = 0;
+    for (std::size_t i = 0; i < f.times.size(); ++i) {
+        const Matrix3 A1 = f.otherAxes[i] * F1, A2 = f.axes[i] * F2;
+        const Matrix3 R = A1.transposed() * A2;
+        const Vector3 W = A1.transposed() * (f.omegas[i] - f.otherOmegas[i]);
+        const Vector3 Wd = A1.transposed() *
+                           (f.alphas[i] - f.otherAlphas[i] - cross(f.otherOmegas[i], f.omegas[i] - f.otherOmegas[i]));
+        for (std::size_t s = 0; s < std::size(kSequences); ++s) {
+            const Sequence& q = kSequences[s];
+            const double key = std::abs(R.element(q.j, q.l));
+            if (key > 1 - 1e-4)
+                continue;
+            const double* v = &f.values[i][3 * s];
+            const Matrix3 rebuilt = Elementary(q.j, v[0]) * Elementary(q.k, v[1]) * Elementary(q.l, v[2]);
+            worstR = std::max(worstR, MaxDifference(rebuilt, R));
+            const Matrix3 first = Elementary(q.j, v[0]), second = first * Elementary(q.k, v[1]);
+            const Vector3 b[3] = {Unit(q.j), first * Unit(q.k), second * Unit(q.l)};
+            const Vector3 rates = Solve(b, W);
+            const Vector3 bDot1 = cross(b[0] * rates.x, b[1]);
+            const Vector3 bDot2 = cross(b[0] * rates.x + b[1] * rates.y, b[2]);
+            const Vector3 acc = Solve(b, Wd - bDot1 * rates.y - bDot2 * rates.z);
+            const double* r = &f.values[i][9 + 3 * s];
+            const double* a = &f.values[i][18 + 3 * s];
+            const double er[3] = {rates.x, rates.y, rates.z}, ea[3] = {acc.x, acc.y, acc.z};
+            for (int k = 0; k < 3; ++k) {
+                worstRate = std::max(worstRate, std::abs(r[k] - er[k]));
+                worstAcc = std::max(worstAcc, std::abs(a[k] - ea[k]));
+            }
+        }
+    }
+    ASSERT_GT(f.times.size(), 5000u);
+    EXPECT_LT(worstR, 1e-12);
+    EXPECT_LT(worstRate, 1e-10);
+    EXPECT_LT(worstAcc, 1e-9);
+}
+
+// A second run of the same command within one fixation goes on from where the first ended: the spin from
+// the closed form and the centre along its parabola across both, the start velocity having been given at a
+// point off the centre.
+TEST_F(FreeBodyFlight, ASecondRunGoesOnWhereTheFirstEnded)
+{
+    const Vector3 I{1, 2, 3}, turn{0.3, -0.5, 0.7}, w0{1.1, -0.4, 1.9}, p{1, 0, 0};
+    const Matrix3 N = RotationVector(turn);
+    FreeBodyText text;
+    text.turn = turn;
+    text.centre = {0.2, -0.1, 0.4};
+    text.command = "constRK4(1 [s], 0.001 [s])";
+    text.Spin(w0);
+    text.conditions += "point p = point(" + Place(p) +
+                       ");\nbody top < (p);\nvector dv = vector(0, 1, 0);\nbody base < (dv);\n"
+                       "condition throw = transVelocity(base, dv, top, p, 2 [m/s]);\n";
+    text.extra = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text.Text()), 0) << Last();
+    Flight f;
+    f.body = dynamic_cast<const Part*>(store->FindByName("top"));
+    SetRunServices(&f);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+    ASSERT_TRUE(Dynamics()->Execute()) << Last();
+    const std::size_t first = f.times.size();
+    ASSERT_TRUE(Dynamics()->Execute()) << Last();
+    store->ReleaseModel();
+    ASSERT_EQ(f.times.size(), 2 * first);
+    EXPECT_NEAR(f.times[first], 1, 1e-12);
+    EXPECT_NEAR(f.times.back(), 2, 1e-9);
+    const Deviations d = Against(f, I, N, N.transposed() * w0);
+    EXPECT_LT(d.omega, 1e-9);
+    EXPECT_LT(d.momentum, 1e-9);
+    const Vector3 c0 = text.centre;
+    const Vector3 vc = Vector3{0, 2, 0} + cross(w0, c0 - p);
+    for (std::size_t i = 0; i < f.times.size(); ++i) {
+        const double t = f.times[i];
+        const Vector3 centre = f.origins[i] + f.axes[i] * c0;
+        ASSERT_LT(MaxNorm(centre - (c0 + vc * t + Vector3{0, 0, -kG * t * t / 2})), 1e-10) << t;
+    }
 }
 
 }  // namespace
