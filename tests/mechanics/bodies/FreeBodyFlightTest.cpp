@@ -294,6 +294,28 @@ Deviations Against(const Flight& f, const Vector3& I, const Matrix3& nodeTurn, c
 
 const Matrix3 kIdentity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
+// The centre c0 (in the body's frame) of a body thrown at v from 10 m above the centre C of a field of
+// strength μ/r²: the orbit's energy and angular momentum stay; with `circle` set, it runs the circle of that
+// radius in the x-z plane at n = √(μ/r³).
+void OrbitChecks(const Flight& f, const Vector3& c0, const Vector3& C, double mu, const Vector3& v, double circle)
+{
+    const Vector3 x0 = -C;
+    const double energy = dot(v, v) / 2 - mu / Norm(x0);
+    const Vector3 h = cross(x0, v);
+    for (std::size_t i = 0; i < f.times.size(); ++i) {
+        const double t = f.times[i];
+        const Vector3 lever = f.axes[i] * c0;
+        const Vector3 x = f.origins[i] + lever - C;
+        const Vector3 u = f.velocities[i] + cross(f.omegas[i], lever);
+        ASSERT_NEAR(dot(u, u) / 2 - mu / Norm(x), energy, 1e-9) << t;
+        ASSERT_LT(MaxNorm(cross(x, u) - h), 1e-9) << t;
+        if (circle > 0) {
+            const double n = std::sqrt(mu / (circle * circle * circle));
+            ASSERT_LT(MaxNorm(x - Vector3{circle * std::sin(n * t), 0, circle * std::cos(n * t)}), 1e-8) << t;
+        }
+    }
+}
+
 // Spun about the axis of the smallest or of the largest moment with a small disturbance, the body keeps
 // its spin: E and M² bound the other two components, M² − 2E·I1 = I2(I2 − I1)ω2² + I3(I3 − I1)ω3² about
 // the first axis and 2E·I3 − M² = I1(I3 − I1)ω1² + I2(I3 − I2)ω2² about the third. About the intermediate
@@ -938,6 +960,82 @@ TEST_F(FreeBodyFlight, ASecondRunGoesOnWhereTheFirstEnded)
         const Vector3 centre = f.origins[i] + f.axes[i] * c0;
         ASSERT_LT(MaxNorm(centre - (c0 + vc * t + Vector3{0, 0, -kG * t * t / 2})), 1e-10) << t;
     }
+}
+
+// Thrown across a central inverse-square field (μ = g R0² = 400 m³/s², the centre C = R0 (0, 0, −1) with
+// R0 = 10 m) from 10 m above the centre, square to the radius, while it tumbles: at √(μ/r) it circles at
+// n = √(μ/r³); 1.2 times as fast it runs an ellipse of eccentricity e = r v²/μ − 1 = 0.44 whose far point
+// a (1 + e), a = r/(1 − e), it reaches after half the period π √(a³/μ). The orbit's energy v²/2 − μ/r and
+// its angular momentum r × v stay; the field acts at the centre and leaves the spin as without it.
+TEST_F(FreeBodyFlight, AThrownBodyOrbitsACentralField)
+{
+    const double mu = 400, r = 10, speed = std::sqrt(mu / r);
+    const Vector3 C{0, 0, -10}, w0{0.5, 1.5, -0.8};
+    for (const double factor : {1.0, 1.2}) {
+        SCOPED_TRACE(factor);
+        const double v = factor * speed, e = r * v * v / mu - 1, a = r / (1 - e);
+        const double half = kPi * std::sqrt(a * a * a / mu);
+        FreeBodyText text;
+        text.I = {0.2, 0.3, 0.4};
+        text.Spin(w0);
+        text.conditions += "vector dv = vector(1, 0, 0);\nbody base < (dv);\n"
+                           "condition throw = transVelocity(base, dv, top, c, " +
+                           Num(v) + " [m/s]);\n";
+        text.extra = "vector mz = vector(0, 0, -1);\ngravity field = central(mz, gR0 = 10 [m], g = 4 [m/s2]);\n";
+        text.command = "constRK4(" + Num(factor == 1 ? 10.0 : 2 * half) + " [s], 0.001 [s])";
+        Flight f;
+        ASSERT_TRUE(Fly(text.Text(), f));
+        const Deviations d = Against(f, text.I, kIdentity, w0);
+        EXPECT_LT(d.omega, 1e-9);
+        OrbitChecks(f, {}, C, mu, Vector3{v, 0, 0}, factor == 1 ? r : 0);
+        double far = 0, farTime = 0;
+        for (std::size_t i = 0; i < f.times.size(); ++i)
+            if (Norm(f.origins[i] - C) > far)
+                far = Norm(f.origins[i] - C), farTime = f.times[i];
+        if (factor != 1) {
+            EXPECT_NEAR(far, a * (1 + e), 1e-8);
+            EXPECT_NEAR(farTime, half, 1.5e-3);
+        }
+    }
+}
+
+// The same circle for a body whose mass object a mass control may change (at 0 kg/s): its atom stays on the
+// body's frame, 0.2 m from the centre of mass, and the field must be taken at the centre, not at that frame.
+TEST_F(FreeBodyFlight, AVariableMassBodyOrbitsByItsCentre)
+{
+    const double mu = 400, r = 10, v = std::sqrt(mu / r);
+    const Vector3 C{0, 0, -10}, c0{0, 0, 0}, node{-0.2, 0, 0};
+    const std::string text = "body base = body();\n"
+                             "body top = body();\n"
+                             "point N = point(" +
+                             Place(node) +
+                             ");\n"
+                             "node NC = node(N, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "function xc(m[kg]) = 0.05 [m/kg] * #m;\n"
+                             "function ix(m[kg]) = 0.5 [m2] * #m;\n"
+                             "function ip(m[kg]) = 0.25 [m2] * #m;\n"
+                             "MIP mv = varMIP_1(NC, 4 [kg], xc, ix, ip);\n"
+                             "sensor rate = 0 [kg/s];\n"
+                             "MIP_change keep = MIP_control_1(mv, list(rate));\n"
+                             "point c = point(" +
+                             Place(c0) +
+                             ");\n"
+                             "body top < (N, NC, mv, c);\n"
+                             "vector dv = vector(1, 0, 0);\n"
+                             "vector dw = vector(0.3, 1, 0.2);\n"
+                             "body base < (dv, dw);\n"
+                             "condition throw = transVelocity(base, dv, top, c, " +
+                             Num(v) +
+                             " [m/s]);\n"
+                             "condition spin = rotVelocity(base, dw, top, 1.5 [rad/s]);\n"
+                             "vector mz = vector(0, 0, -1);\n"
+                             "gravity field = central(mz, gR0 = 10 [m], g = 4 [m/s2]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(10 [s], 0.001 [s]);\n";
+    Flight f;
+    ASSERT_TRUE(Fly(text, f));
+    EXPECT_FALSE(f.constantMass);
+    OrbitChecks(f, c0, C, mu, Vector3{v, 0, 0}, r);
 }
 
 }  // namespace
