@@ -409,6 +409,18 @@ TEST_F(FreeBodyFlight, ATumblingBodyFollowsEulersClosedForm)
         EXPECT_LT(d.energy, c.drift);
         EXPECT_LT(d.momentumSize, c.drift);
         EXPECT_LT(d.momentum, 10 * c.drift);
+        // The components come back after 4K(k)/λ: the rises of ω2 through zero lie that far apart.
+        std::vector<double> rises;
+        double before = 0;
+        for (std::size_t i = 0; i < f.times.size(); ++i) {
+            const double now = ((f.axes[i] * N).transposed() * f.omegas[i]).y;
+            if (i > 0 && before < 0 && now >= 0)
+                rises.push_back(f.times[i - 1] + (f.times[i] - f.times[i - 1]) * before / (before - now));
+            before = now;
+        }
+        ASSERT_GE(rises.size(), 2u);
+        for (std::size_t k = 1; k < rises.size(); ++k)
+            EXPECT_NEAR(rises[k] - rises[k - 1], EulerTop(I, w0Principal).Period(), 1e-5);
         // A free body's centre stays where it is.
         for (std::size_t i = 0; i < f.times.size(); ++i)
             ASSERT_LT(MaxNorm(f.origins[i] + f.axes[i] * text.centre - text.centre), 1e-12) << f.times[i];
