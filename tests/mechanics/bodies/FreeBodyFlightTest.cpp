@@ -1,8 +1,9 @@
 // Free rigid bodies in flight, read from model text and run as a user runs them: an asymmetric body
 // spun about each principal axis and tumbling against Euler's equations solved in Jacobi's elliptic
 // functions (GSL), the order each integrator reaches as its step halves, an axisymmetric body's body and
-// space cones, a tumbling body's orientation angles through their singular poses, a spinning body thrown
-// in gravity, and start velocities given relative to a spinning carrier.
+// space cones, a tumbling body's orientation angles and their rates through their singular poses, a spinning
+// body thrown in gravity and across a central field, start velocities given relative to a spinning carrier
+// and in the body's axes, a variable-mass body carried on its own frame, two welded bodies, a second run.
 #include <gsl/gsl_sf_ellint.h>
 #include <gsl/gsl_sf_elljac.h>
 
@@ -51,10 +52,7 @@ Vector3 Solve(const Vector3 (&b)[3], const Vector3& v)
     return {dot(v, cross(b[1], b[2])) / det, dot(b[0], cross(v, b[2])) / det, dot(b[0], cross(b[1], v)) / det};
 }
 
-Matrix3 Elementary(int axis, double t)
-{
-    return AxisAngle({axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0}, t);
-}
+Matrix3 Elementary(int axis, double t) { return AxisAngle(Unit(axis), t); }
 
 double MaxDifference(const Matrix3& a, const Matrix3& b)
 {
@@ -77,7 +75,7 @@ double MaxDifference(const Matrix3& a, const Matrix3& b)
 // the equations, so the dn component is made positive first; u0 follows from the start's amplitude.
 class EulerTop {
 public:
-    EulerTop(const Vector3& I, const Vector3& w0) : I_(I)
+    EulerTop(const Vector3& I, const Vector3& w0)
     {
         const double E2 = I.x * w0.x * w0.x + I.y * w0.y * w0.y + I.z * w0.z * w0.z;
         const double M2 = I.x * I.x * w0.x * w0.x + I.y * I.y * w0.y * w0.y + I.z * I.z * w0.z * w0.z;
@@ -132,7 +130,6 @@ public:
     double Period() const { return period_; }
 
 private:
-    Vector3 I_;
     bool aroundThird_ = true, flipped_ = false;
     double a1_ = 0, a2_ = 0, a3_ = 0, rate_ = 0, m_ = 0, u0_ = 0, period_ = 0;
 };
