@@ -547,8 +547,9 @@ std::vector<int> CheckAngles(const Flight& f)
                 ++singular[s];
                 for (int a = 0; a < 3; ++a) {
                     EXPECT_FALSE(ok[a]) << "t=" << f.times[i] << " sequence " << s;
-                    if (i > 0)
+                    if (i > 0) {
                         EXPECT_EQ(v[a], f.values[i - 1][3 * s + a]) << "t=" << f.times[i] << " sequence " << s;
+                    }
                 }
                 continue;
             }
