@@ -723,24 +723,32 @@ TEST_F(FreeBodyFlight, StartVelocitiesRelativeToASpinningCarrierAdd)
     EXPECT_LT(MaxNorm(f.velocities.front() + cross(f.omegas.front(), p) - vp), 1e-9);
 }
 
-// An angular velocity given in the body's own axes: "rotVelocity" measures the second body's turn against
-// the first in the first's axes, so with the body first and the ground second the value is the ground's
-// angular velocity seen from the body, −ω along the body's direction.
-TEST_F(FreeBodyFlight, AnAngularVelocityGivenInTheBodysAxes)
+// Start velocities given in the body's own axes: "rotVelocity" measures the second body's turn against the
+// first in the first's axes, and "transVelocity" the second body's point against a frame of the first that
+// stands there at the start, in the first's axes. With the body first and the ground second the values are
+// the ground's motion seen from the body: −ω along the body's direction, and at the ground's point p,
+// −(v_c + ω × (p − c)) along the body's other direction.
+TEST_F(FreeBodyFlight, StartVelocitiesGivenInTheBodysAxes)
 {
-    const Vector3 I{1, 2, 3}, d{1, -2, 0.5};
-    const double w = 1.7;
+    const Vector3 I{1, 2, 3}, d{1, -2, 0.5}, e{0.2, 1, -1}, p{0.5, 0.4, -0.3}, c{0.1, 0, 0.2};
+    const double w = 1.7, u = 0.8;
     FreeBodyText text;
+    text.centre = c;
     text.command = "constRK4(5 [s], 0.002 [s])";
-    text.conditions = "vector dt = vector(" + Vec(d) + ");\nbody top < (dt);\n" +
-                      "condition spin = rotVelocity(top, dt, base, " + Num(-w) + " [rad/s]);\n";
+    text.conditions = "vector dt = vector(" + Vec(d) + ");\nvector et = vector(" + Vec(e) +
+                      ");\nbody top < (dt, et);\npoint p = point(" + Place(p) + ");\nbody base < (p);\n" +
+                      "condition spin = rotVelocity(top, dt, base, " + Num(-w) + " [rad/s]);\n" +
+                      "condition slide = transVelocity(top, et, base, p, " + Num(-u) + " [m/s]);\n";
     Flight f;
     ASSERT_TRUE(Fly(text.Text(), f));
     const Vector3 w0 = d * (w / Norm(d));
+    const Vector3 vc = e * (u / Norm(e)) - cross(w0, p - c);
     EXPECT_LT(MaxNorm(f.omegas.front() - w0), 1e-9);
     const Deviations dev = Against(f, I, kIdentity, w0);
     EXPECT_LT(dev.omega, 1e-8);
     EXPECT_LT(dev.momentum, 1e-8);
+    for (std::size_t i = 0; i < f.times.size(); ++i)
+        ASSERT_LT(MaxNorm(f.origins[i] + f.axes[i] * c - (c + vc * f.times[i])), 1e-11) << f.times[i];
 }
 
 // A body whose mass object a mass control may change (here at 0 kg/s: it keeps its 4 kg) is carried by an atom on the
