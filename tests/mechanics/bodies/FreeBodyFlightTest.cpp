@@ -1056,4 +1056,52 @@ TEST_F(FreeBodyFlight, AVariableMassBodyOrbitsByItsCentre)
     OrbitChecks(f, c0, C, mu, Vector3{v, 0, 0}, r);
 }
 
+// The rotation vector r of R with its angle |r| in [0, π), from the skew part; the angle alone near π.
+Vector3 RotationVectorOf(const Matrix3& R, double& angle)
+{
+    angle = std::acos(std::clamp((R.m[0] + R.m[4] + R.m[8] - 1) / 2, -1.0, 1.0));
+    const Vector3 v{R.element(2, 1) - R.element(1, 2), R.element(0, 2) - R.element(2, 0),
+                    R.element(1, 0) - R.element(0, 1)};
+    return angle < 1e-8 ? v * 0.5 : v * (angle / (2 * std::sin(angle)));
+}
+
+// A user joint that leaves all six degrees of freedom free measures the tumbling body's turn against the
+// ground as the rotation vector r of Nᵀ A N (N the joint node's axes, A the body's), angle in [0, π], and
+// its rate as ṙ = J(r)⁻¹ Ω with Ω = Nᵀ ω and J(r) = E + (1 − cos θ)/θ² r̃ + (θ − sin θ)/θ³ r̃², the Jacobian
+// of the exponential map; the body passes near the half turn, where r flips to the other side.
+TEST_F(FreeBodyFlight, ASixFreedomJointsRotationSensorsFollowATumblingBody)
+{
+    const Vector3 nturn{0.3, -0.2, 0.6};
+    FreeBodyText text;
+    text.extra = "node N = node(c, " + Vec(nturn) +
+                 ");\nbody base < (N);\n"
+                 "joint J = user(base, top, N, yesX:, yesY:, yesZ:, yesFiX:, yesFiY:, yesFiZ:);\n"
+                 "sensor rx = derivative(J.fiX);\nsensor ry = derivative(J.fiY);\nsensor rz = derivative(J.fiZ);\n";
+    text.command = "constRK4(20 [s], 0.002 [s])";
+    Flight f;
+    ASSERT_TRUE(Fly(text.Spin({0.2, 2, 0.3}).Text(), f, {"J.fiX", "J.fiY", "J.fiZ", "rx", "ry", "rz"}));
+    const Matrix3 N = RotationVector(nturn);
+    double largest = 0;
+    for (std::size_t i = 0; i < f.times.size(); ++i) {
+        const double t = f.times[i];
+        double angle = 0;
+        const Vector3 r = RotationVectorOf(N.transposed() * f.axes[i] * N, angle);
+        largest = std::max(largest, angle);
+        for (int k = 0; k < 6; ++k)
+            ASSERT_TRUE(f.valid[i][k]) << t;
+        if (angle > kPi - 1e-2)
+            continue;
+        ASSERT_LT(MaxNorm(Vector3{f.values[i][0], f.values[i][1], f.values[i][2]} - r), 1e-9) << t;
+        if (angle < 1e-6)
+            continue;
+        const double a = (1 - std::cos(angle)) / (angle * angle),
+                     b = (angle - std::sin(angle)) / (angle * angle * angle);
+        const auto J = [&](const Vector3& x) { return x + cross(r, x) * a + cross(r, cross(r, x)) * b; };
+        const Vector3 columns[3] = {J(Unit(0)), J(Unit(1)), J(Unit(2))};
+        const Vector3 rate = Solve(columns, N.transposed() * f.omegas[i]);
+        ASSERT_LT(MaxNorm(Vector3{f.values[i][3], f.values[i][4], f.values[i][5]} - rate), 1e-9) << t;
+    }
+    EXPECT_GT(largest, kPi - 1e-3);
+}
+
 }  // namespace
