@@ -756,60 +756,105 @@ TEST_F(FreeBodyFlight, StartVelocitiesGivenInTheBodysAxes)
 // gyroscopic and the gravity terms. Axisymmetric about the node's x axis (I3 = ix(m) = 2, I1 = ip(m) = 1
 // kg m², the centre xc(m) = 0.2 m along that axis), spun off its axis and thrown in gravity: the centre's
 // parabola, the body cone at Ω = (I3 − I1)/I1 · ω3 and the space cone at |L|/I1 about the fixed L.
-TEST_F(FreeBodyFlight, AVariableMassBodyOnItsOwnFrameTumblesAndFlies)
-{
-    const Vector3 C{0.3, -0.2, 0.5}, c0 = C + Vector3{0.2, 0, 0};
-    const double I1 = 1, I3 = 2, ws = 2, wp = 0.6, speed = 2.5;
-    const Vector3 w0{ws, wp, 0}, dv{0.3, 1, 2};
-    const Vector3 vc = dv * (speed / Norm(dv)) + cross(w0, c0 - C);
-    const Vector3 L{I3 * ws, I1 * wp, 0};
-    const double Lsize = Norm(L), Omega = (I3 - I1) / I1 * ws;
-    for (const char* command :
-         {"constRK4(3 [s], 0.001 [s])", "autoRKF5(3 [s], 0.01 [s], 1e-7 [s], 0.05 [s], 1e-10, 1e-10)"}) {
-        SCOPED_TRACE(command);
-        const std::string text = std::string("body base = body();\n"
-                                             "body top = body();\n"
-                                             "point C = point(") +
-                                 Place(C) +
-                                 ");\n"
-                                 "node NC = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "function xc(m[kg]) = 0.05 [m/kg] * #m;\n"
-                                 "function ix(m[kg]) = 0.5 [m2] * #m;\n"
-                                 "function ip(m[kg]) = 0.25 [m2] * #m;\n"
-                                 "MIP mv = varMIP_1(NC, 4 [kg], xc, ix, ip);\n"
-                                 "body top < (C, NC, mv);\n"
-                                 "sensor rate = 0 [kg/s];\n"
-                                 "MIP_change keep = MIP_control_1(mv, list(rate));\n"
-                                 "vector dw = vector(" +
-                                 Vec(w0) +
-                                 ");\n"
-                                 "vector dv = vector(" +
-                                 Vec(dv) +
-                                 ");\n"
-                                 "body base < (dw, dv);\n"
-                                 "condition spin = rotVelocity(base, dw, top, " +
-                                 Num(Norm(w0)) +
-                                 " [rad/s]);\n"
-                                 "condition throw = transVelocity(base, dv, top, C, " +
-                                 Num(speed) +
-                                 " [m/s]);\n"
-                                 "vector down = vector(0, 0, -1);\n"
-                                 "gravity earth = parallel(down);\n"
-                                 "set ground = base;\n"
-                                 "command run = " +
-                                 command + ";\n";
-        Flight f;
-        ASSERT_TRUE(Fly(text, f));
-        EXPECT_NEAR(f.times.back(), 3, 1e-9);
-        EXPECT_FALSE(f.constantMass);
+// Deviations gives the largest deviations of the centre from its parabola, of the body-axis angular velocity
+// from the body cone and of the symmetry axis from the space cone.
+struct VariableMassThrow {
+    Vector3 C{0.3, -0.2, 0.5}, c0 = C + Vector3{0.2, 0, 0};
+    double I1 = 1, I3 = 2, ws = 2, wp = 0.6, speed = 2.5;
+    Vector3 w0{ws, wp, 0}, dv{0.3, 1, 2};
+
+    std::string Text(const std::string& command) const
+    {
+        return "body base = body();\nbody top = body();\npoint C = point(" + Place(C) +
+               ");\n"
+               "node NC = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+               "function xc(m[kg]) = 0.05 [m/kg] * #m;\n"
+               "function ix(m[kg]) = 0.5 [m2] * #m;\n"
+               "function ip(m[kg]) = 0.25 [m2] * #m;\n"
+               "MIP mv = varMIP_1(NC, 4 [kg], xc, ix, ip);\n"
+               "body top < (C, NC, mv);\n"
+               "sensor rate = 0 [kg/s];\n"
+               "MIP_change keep = MIP_control_1(mv, list(rate));\n"
+               "vector dw = vector(" +
+               Vec(w0) + ");\nvector dv = vector(" + Vec(dv) +
+               ");\nbody base < (dw, dv);\n"
+               "condition spin = rotVelocity(base, dw, top, " +
+               Num(Norm(w0)) + " [rad/s]);\ncondition throw = transVelocity(base, dv, top, C, " + Num(speed) +
+               " [m/s]);\n"
+               "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"
+               "command run = " +
+               command + ";\n";
+    }
+
+    Vector3 Deviations(const Flight& f) const
+    {
+        const Vector3 vc = dv * (speed / Norm(dv)) + cross(w0, c0 - C);
+        const Vector3 L{I3 * ws, I1 * wp, 0};
+        const double Lsize = Norm(L), Omega = (I3 - I1) / I1 * ws;
+        Vector3 worst;
         for (std::size_t i = 0; i < f.times.size(); ++i) {
             const double t = f.times[i];
             const Vector3 centre = f.origins[i] + f.axes[i] * c0;
-            ASSERT_LT(MaxNorm(centre - (c0 + vc * t + Vector3{0, 0, -kG * t * t / 2})), 1e-8) << t;
+            worst.x = std::max(worst.x, MaxNorm(centre - (c0 + vc * t + Vector3{0, 0, -kG * t * t / 2})));
             const Vector3 w = f.axes[i].transposed() * f.omegas[i];
-            ASSERT_LT(Norm(w - Vector3{ws, wp * std::cos(Omega * t), wp * std::sin(Omega * t)}), 1e-8) << t;
+            worst.y = std::max(worst.y, Norm(w - Vector3{ws, wp * std::cos(Omega * t), wp * std::sin(Omega * t)}));
             const Vector3 cone = AxisAngle(L * (1 / Lsize), Lsize / I1 * t) * Vector3{1, 0, 0};
-            ASSERT_LT(Norm(f.axes[i] * Vector3{1, 0, 0} - cone), 1e-8) << t;
+            worst.z = std::max(worst.z, Norm(f.axes[i] * Vector3{1, 0, 0} - cone));
+        }
+        return worst;
+    }
+};
+
+TEST_F(FreeBodyFlight, AVariableMassBodyOnItsOwnFrameTumblesAndFlies)
+{
+    const VariableMassThrow body;
+    for (const char* command :
+         {"constRK4(3 [s], 0.001 [s])", "autoRKF5(3 [s], 0.01 [s], 1e-7 [s], 0.05 [s], 1e-10, 1e-10)"}) {
+        SCOPED_TRACE(command);
+        Flight f;
+        ASSERT_TRUE(Fly(body.Text(command), f));
+        EXPECT_NEAR(f.times.back(), 3, 1e-9);
+        EXPECT_FALSE(f.constantMass);
+        const Vector3 d = body.Deviations(f);
+        EXPECT_LT(d.x, 1e-8);
+        EXPECT_LT(d.y, 1e-8);
+        EXPECT_LT(d.z, 1e-8);
+    }
+}
+
+// The same body under the implicit methods, whose corrector works with the mass matrix about the body's
+// frame: each deviation falls by 2^p as the step halves (p = 1 for implicit Euler, 2 for Gear and Park, as
+// above), the corrector's tolerances set far below the step's error.
+TEST_F(FreeBodyFlight, AVariableMassBodyConvergesAtEachImplicitMethodsOrder)
+{
+    calcSettings().absErrAVPark = 1e-12;
+    calcSettings().relErrAVPark = 1e-12;
+    calcSettings().absErrDeltaPark = 1e-14;
+    calcSettings().relErrDeltaPark = 1e-14;
+    const VariableMassThrow body;
+    struct Case {
+        const char* head;
+        const char* tail;
+        double step;
+        int order;
+    } cases[] = {
+        {"implicitEULER(3 [s], ", " [s])", 0.001, 1},
+        {"constGear(3 [s], ", " [s], 6)", 0.002, 2},
+        {"constPARK(3 [s], ", " [s], 6)", 0.002, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        Vector3 d[2];
+        for (int k = 0; k < 2; ++k) {
+            Flight f;
+            ASSERT_TRUE(Fly(body.Text(c.head + Num(c.step / (1 << k)) + c.tail), f));
+            EXPECT_FALSE(f.constantMass);
+            d[k] = body.Deviations(f);
+        }
+        const double expected = std::pow(2.0, c.order);
+        for (const double ratio : {d[0].x / d[1].x, d[0].y / d[1].y, d[0].z / d[1].z}) {
+            EXPECT_GT(ratio, 0.85 * expected);
+            EXPECT_LT(ratio, 1.25 * expected);
         }
     }
 }
