@@ -189,33 +189,47 @@ void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& list
         std::size_t passed;
     };
     std::array<Target, 2> targets{};
+    std::size_t targetCount = 0;
     const std::size_t indices[2] = {PairListIndex::Pairs, index};
-    for (std::size_t t = 0; t < 2; ++t) {
-        PairList& list = List(indices[t]);
-        const std::size_t base = list.size();
-        list.resize(base + appended);
-        PairList& cut = cutEntries[indices[t]];
-        targets[t] = Target{list.data() + base, cut.data(), cut.size(), cutPassed[indices[t]]};
-    }
     const std::uint32_t* const order = appendOrder.data();
     const PairPtr* const candidates = listed.data();
-    ForEachChunk(
-        appended,
-        [&targets, order, candidates](std::size_t begin, std::size_t end) {
-            for (const Target& target : targets) {
-                for (std::size_t i = begin; i < end; ++i) {
-                    const PairPtr& pair = candidates[order[i]];
-                    const std::size_t at = target.passed + i;
-                    if (at < target.cutCount && target.cut[at].get() == pair.get()) {
-                        target.entries[i] = std::move(target.cut[at]);
-                    } else {
-                        target.entries[i] = pair;
-                    }
+    for (const std::size_t target : indices) {
+        PairList& list = List(target);
+        PairList& cut = cutEntries[target];
+        // A list the refill cut whole (EndRefill handed its storage to the cut entries) that takes back every cut
+        // entry in its order gets its storage back, without a single entry moved.
+        if (list.empty() && cutPassed[target] == 0 && cut.size() == appended) {
+            std::size_t same = 0;
+            while (same < appended && cut[same].get() == candidates[order[same]].get()) {
+                ++same;
+            }
+            if (same == appended) {
+                list.swap(cut);
+                continue;
+            }
+        }
+        const std::size_t base = list.size();
+        list.resize(base + appended);
+        targets[targetCount++] = Target{list.data() + base, cut.data(), cut.size(), cutPassed[target]};
+    }
+    const auto write = [&targets, targetCount, order, candidates](std::size_t begin, std::size_t end) {
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            const Target& target = targets[t];
+            for (std::size_t i = begin; i < end; ++i) {
+                const PairPtr& pair = candidates[order[i]];
+                const std::size_t at = target.passed + i;
+                if (at < target.cutCount && target.cut[at].get() == pair.get()) {
+                    target.entries[i] = std::move(target.cut[at]);
+                } else {
+                    target.entries[i] = pair;
                 }
             }
-        },
+        }
+    };
+    if (targetCount > 0) {
         // A few hundred moves take a microsecond or two on one thread, less than the team takes to join a job.
-        kAppendsPerChunk);
+        ForEachChunk(appended, write, kAppendsPerChunk);
+    }
     for (const std::size_t target : indices) {
         cutPassed[target] += appended;
     }
@@ -276,7 +290,10 @@ void CalcTopologyPairsData::EndRefill()
         PairList& cut = cutEntries[index];
         cut.clear();
         cutPassed[index] = 0;
-        if (written[index] < list.size()) {
+        if (written[index] == 0 && !list.empty()) {
+            // Cut whole: the list's storage becomes the cut entries' (emptied above), and no entry is touched.
+            cut.swap(list);
+        } else if (written[index] < list.size()) {
             // Moved out: no reference count changes until they are let go.
             const auto from = list.begin() + static_cast<std::ptrdiff_t>(written[index]);
             cut.assign(std::make_move_iterator(from), std::make_move_iterator(list.end()));

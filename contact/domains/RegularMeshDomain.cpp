@@ -73,6 +73,7 @@ std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, con
     // Past the entries ahead no couple is held.
     const std::size_t held = std::max(begin, std::min(end, entries.count));
     const bool marked = apartMarks != nullptr;
+    const bool shared = EvaluationTeam::CurrentTeamSize() > 1;
     for (std::size_t from = begin; from < held;) {
         if (from >= firstMiss.load(std::memory_order_relaxed)) {
             return end;
@@ -83,10 +84,17 @@ std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, con
             if (pair == nullptr || perKind[c].get() != pair || pairs[c].get() != pair) {
                 return c;
             }
+            // A mark is written only where it changes when the marks are shared out: the evaluation's threads
+            // read them next, and a line left as it was stays in their caches. (On one thread writing them all is
+            // quicker than telling the ones that changed.)
             if constexpr (Spheres) {
                 const Couple couple = couples[c];
-                apartMarks[c] = Ball::Apart(balls[couple.herePosition], balls[couple.therePosition]) ? 1 : 0;
-                inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
+                const std::uint8_t apart = Ball::Apart(balls[couple.herePosition], balls[couple.therePosition]) ? 1 : 0;
+                const std::uint32_t in = firstInPairs + static_cast<std::uint32_t>(c);
+                if (!shared || apartMarks[c] != apart || inPairs[c] != in) {
+                    apartMarks[c] = apart;
+                    inPairs[c] = in;
+                }
             } else if (marked) {
                 apartMarks[c] = 0;
                 inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
@@ -96,6 +104,10 @@ std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, con
     }
     return held;
 }
+
+// The fewest topologies a thread of the filing takes at a time: each takes some ten nanoseconds, and in chunks of the
+// team's smallest size the taking of the chunks cost more than their work.
+constexpr std::size_t kFiledChunk = 32;
 
 [[noreturn]] void ThrowMissingKey() { throw std::out_of_range("invalid unordered_map<K, T> key"); }
 
@@ -188,27 +200,30 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
     const std::vector<FiledTopology>& filed = table.InListOrder();
     const bool sameCount = filed.size() == list.size();
     std::atomic<bool> moved{!sameCount};
-    ForEachChunk(list.size(), BodyLoopThreads(list.size()), nullptr, [&](std::size_t begin, std::size_t end) {
-        bool chunkMoved = false;
-        for (std::size_t position = begin; position < end; ++position) {
-            PlacedCell& placed = placedCells[position];
-            Vector3 world;
-            placed.inside = ReferencePoint(*list[position], world) &&
-                            grid.CellOfLocal(Geometry::ToLocalPoint(frame, world), placed.cell);
-            if (placed.inside) {
-                placed.creation = list[position]->CreationIndex();
-                if (spheres) {
-                    MeasureSphere(position);
+    ForEachChunk(
+        list.size(), BodyLoopThreads(list.size(), kFiledChunk), nullptr,
+        [&](std::size_t begin, std::size_t end) {
+            bool chunkMoved = false;
+            for (std::size_t position = begin; position < end; ++position) {
+                PlacedCell& placed = placedCells[position];
+                Vector3 world;
+                placed.inside = ReferencePoint(*list[position], world) &&
+                                grid.CellOfLocal(Geometry::ToLocalPoint(frame, world), placed.cell);
+                if (placed.inside) {
+                    placed.creation = list[position]->CreationIndex();
+                    if (spheres) {
+                        MeasureSphere(position);
+                    }
                 }
+                chunkMoved = chunkMoved || !sameCount || !placed.inside ||
+                             !(filed[position] ==
+                               FiledTopology{placed.cell, static_cast<std::uint32_t>(position), placed.creation});
             }
-            chunkMoved =
-                chunkMoved || !sameCount || !placed.inside ||
-                !(filed[position] == FiledTopology{placed.cell, static_cast<std::uint32_t>(position), placed.creation});
-        }
-        if (chunkMoved) {
-            moved.store(true, std::memory_order_relaxed);
-        }
-    });
+            if (chunkMoved) {
+                moved.store(true, std::memory_order_relaxed);
+            }
+        },
+        kFiledChunk);
     if (!moved.load(std::memory_order_relaxed)) {
         table.Refile(list);
         return;

@@ -393,6 +393,78 @@ TEST(ManifoldUpkeep, AnAppendAfterARefillTakesBackTheEntryCutThereWhenItHeldTheS
     EXPECT_EQ(kept.use_count(), 1);
 }
 
+TEST(ManifoldUpkeep, AListTheSearchCutWholeTakesItsPairsBackByMarksAsAppendingOneByOneWould)
+{
+    // The search lists only sphere-sphere pairs (none at all in some rounds); the body-element list and the end of
+    // `pairs` hold only the active candidates appended after it. Rounds append the same actives again (the lists
+    // take their cut entries back in their order), the same ones in another order, fewer, more, none, and one more
+    // pair one by one after the marks.
+    std::vector<PairPtr> made;
+    for (int i = 0; i < 10; ++i) {
+        made.push_back(std::make_shared<ScriptedPair>());
+    }
+    const PairList searched{made[8], made[9]};
+    struct Round {
+        std::vector<int> actives;
+        bool searchFinds;
+        int appendedAfter;  // -1: none
+    };
+    const Round rounds[] = {
+        {{0, 1, 2, 3}, true, -1},   {{0, 1, 2, 3}, true, -1}, {{0, 1, 2, 3}, false, -1}, {{0, 1, 2, 3}, false, 4},
+        {{0, 1, 2, 3}, true, 4},    {{3, 2, 1, 0}, true, -1}, {{3, 2}, true, -1},        {{3, 2, 5, 6, 7}, true, -1},
+        {{3, 2, 5, 6, 7}, true, 2}, {{}, true, -1},           {{0, 1}, false, -1},       {{0, 1}, false, -1},
+    };
+    CalcTopologyPairsData refilled;
+    int r = 0;
+    for (const Round& round : rounds) {
+        CalcTopologyPairsData appended;
+        {
+            const TableRefill refill(refilled);
+            if (round.searchFinds) {
+                for (const PairPtr& pair : searched) {
+                    refilled.Put(PairListIndex::SphereSphere, pair);
+                    appended.Put(PairListIndex::SphereSphere, pair);
+                }
+            }
+        }
+        // Each active among candidates that are not, in the order of the round.
+        PairList candidates;
+        std::vector<std::uint8_t> marks;
+        for (const int k : round.actives) {
+            candidates.push_back(made[(k + 5) % 8]);
+            marks.push_back(0);
+            candidates.push_back(made[static_cast<std::size_t>(k)]);
+            marks.push_back(1);
+            for (const std::size_t i : {PairListIndex::Pairs, PairListIndex::BodyDiscreteElement}) {
+                appended.List(i).push_back(made[static_cast<std::size_t>(k)]);
+            }
+        }
+        refilled.AppendMarked(PairListIndex::BodyDiscreteElement, candidates, marks.data(), marks.size());
+        if (round.appendedAfter >= 0) {
+            const PairPtr& pair = made[static_cast<std::size_t>(round.appendedAfter)];
+            for (const std::size_t i : {PairListIndex::Pairs, PairListIndex::BodyDiscreteElement}) {
+                refilled.Append(i, pair);
+                appended.List(i).push_back(pair);
+            }
+        }
+        refilled.DropCutEntries();
+        for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+            EXPECT_EQ(refilled.List(i), appended.List(i)) << "round " << r << ", list " << i;
+        }
+        // Every reference is the made list's, the searched list's, the candidates', or one of the two tables'
+        // lists': none kept back, none lost.
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            long held = 1 + std::count(searched.begin(), searched.end(), made[k]) +
+                        std::count(candidates.begin(), candidates.end(), made[k]);
+            for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+                held += 2 * std::count(appended.List(i).begin(), appended.List(i).end(), made[k]);
+            }
+            EXPECT_EQ(made[k].use_count(), held) << "round " << r << ", pair " << k;
+        }
+        ++r;
+    }
+}
+
 TEST(ManifoldEvaluation, EmptyTablesEvaluateNothingAndAnswerTrue)
 {
     for (const std::uint64_t mask : {1, 2, 18, 30}) {
