@@ -1196,6 +1196,10 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
     }
 }
 
+// What a refinement of the accelerations came to: Corrected where the residual asked for the correction (kept
+// or not), Failed where the correction's solve failed.
+enum class Refinement { Failed, Held, Corrected };
+
 // The constraint accelerations M⁻¹·Jᵀ·λ of a body with a tiny inertia are differences of large terms:
 // with a point mass on a link, the angular acceleration is the small remainder of the moments of the
 // joint's reactions divided by the inertia, and the rounding of those moments, multiplied by the inverse
@@ -1205,13 +1209,13 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
 // correction's multipliers are small, so its own rounding is. It is kept only when it lowers the
 // residual, which an inconsistent redundant set of rows (held by the added diagonal) may not allow.
 template <typename Entry>
-bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
-                         const std::vector<VDCBase*>& constraints, const MovingBlocks<Entry>& blocks, DoubleArray& rhs,
-                         DoubleArray& solution, std::vector<double>& scratch, double diagonalAddition,
-                         std::int32_t attemptLimit, bool allRigid)
+Refinement refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
+                               const std::vector<VDCBase*>& constraints, const MovingBlocks<Entry>& blocks,
+                               DoubleArray& rhs, DoubleArray& solution, std::vector<double>& scratch,
+                               double diagonalAddition, std::int32_t attemptLimit, bool allRigid, bool quickTest)
 {
     if (!allRigid)
-        return true;
+        return Refinement::Held;
     const std::size_t atomCount = atoms.size();
     // Every atom writes its own six entries.
     scratch.resize(6 * atomCount);
@@ -1229,8 +1233,11 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // fl(|b| + |S|) ≤ fl(M + |b|) for the row's right-hand side b. The bounds are the same power of two times
     // the largest of each. The rows the factorisation dropped are left out as below (their flags are asked
     // for only where a row misses). The residuals wait in `solution`, whose multipliers the atoms have taken
-    // already and which the correction's solve overwrites.
-    {
+    // already and which the correction's solve overwrites. Without quickTest (the caller's choice where the
+    // last refinement corrected: a body of a tiny inertia misses at nearly every evaluation) the first pass
+    // would most likely only repeat the sums of the second, and the second decides alone: its decision is the
+    // same either way.
+    if (quickTest) {
         double largest = 0, lower = 0;
         double* residuals = solution.data();
         ForEachRowProduct<false>(solver, constraints, blocks, scratch, [&](int i, double sum, double) {
@@ -1241,14 +1248,14 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         });
         const double lowerBound = 4096 * DBL_EPSILON * lower;
         if (largest <= lowerBound)
-            return true;
+            return Refinement::Held;
         if (const std::uint8_t* dropped = solver.DroppedEquations()) {
             double kept = 0;
             for (int i = 0; i < solver.EquationCount(); ++i)
                 if (!dropped[i])
                     kept = std::max(kept, std::fabs(residuals[i]));
             if (kept <= lowerBound)
-                return true;
+                return Refinement::Held;
         }
     }
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
@@ -1262,7 +1269,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     });
     const double bound = 4096 * DBL_EPSILON * scale;
     if (!(largest > bound))
-        return true;
+        return Refinement::Held;
     // A row the factorisation dropped as dependent takes no multiplier, and the correction is the same
     // whatever its residual: such a row asks for no correction (the rows of a redundant loop whose
     // stabilisation terms disagree by the loop's position error miss by that at every evaluation), though
@@ -1273,17 +1280,17 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
             if (!dropped[i])
                 kept = std::max(kept, std::fabs(rhs[i]));
         if (!(kept > bound))
-            return true;
+            return Refinement::Held;
     }
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
-        return false;
+        return Refinement::Failed;
     // The correction per atom, and what is left of the residual with it.
     InverseMassProducts(solver, constraints.size(), blocks, solution, scratch);
     double left = 0;
     ForEachRowProduct<false>(solver, constraints, blocks, scratch,
                              [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
     if (!(left < largest / 2))
-        return true;
+        return Refinement::Corrected;
     for (std::size_t o = 0; o < constraints.size(); ++o) {
         VDCBase& object = *constraints[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
@@ -1295,7 +1302,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         atom->constraintAccumulator.linear += Vector3{v[0], v[1], v[2]};
         atom->constraintAccumulator.angular += Vector3{v[3], v[4], v[5]};
     }
-    return true;
+    return Refinement::Corrected;
 }
 
 }  // namespace
@@ -1402,11 +1409,13 @@ bool CKernel::SolveAccelerations(bool commit)
             return false;
         }
         DistributeSolution(solver, true);
-        if (!refineAccelerations(
-                solver, atoms_, constraints_,
-                MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_,
-                solution_, errorSums_, diagonalAddition, attemptLimit, allRigid_))
+        const Refinement refined = refineAccelerations(
+            solver, atoms_, constraints_,
+            MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_, solution_,
+            errorSums_, diagonalAddition, attemptLimit, allRigid_, !refinementCorrected_);
+        if (refined == Refinement::Failed)
             return false;
+        refinementCorrected_ = refined == Refinement::Corrected;
         for (Atom* atom : atoms_) {
             atom->constraintAcceleration = atom->constraintAccumulator;
             if (atom->kind == Atom::Flexible) {

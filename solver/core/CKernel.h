@@ -228,6 +228,9 @@ private:
     // (AtomRigid::UpdateMassProperties) leaves it as it is: the kernel's updates then call none. Taken with
     // allRigid_.
     bool massesFixed_ = true;
+    // Whether the last refinement of the accelerations went on to its correction: its quick test without the
+    // terms' magnitudes is then left out (it can only end the refinement where the full test would end it too).
+    bool refinementCorrected_ = false;
     AtomRigid* ground_ = nullptr;
     std::vector<VDCBase*> objects_;
     std::vector<VDCBase*> constraints_;
