@@ -182,6 +182,9 @@ int main(int argc, char** argv)
             if (board->Board().listView)
                 rows = std::max(rows, board->Board().listView->rowCount());
         std::printf("N=%d board rows %d (%d boards)\n", n, rows, int(vdboard::OpenBoards().size()));
+        for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+            for (std::size_t i = 0; i < board->Board().names.size() && i < 4; ++i)
+                std::printf("  %s\n", board->Board().names[i].c_str());
         Step(n, "run with the board", [&] {
             user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
             RunFromItsMenu(store->Root()->FindChild("run"));
