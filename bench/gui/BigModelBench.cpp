@@ -3,7 +3,7 @@
 // reference book, the object editor on one link, a monitor of one sensor during a run, a board of every sensor,
 // a second run with the board open and the save of the project. Each step's wall and CPU time is printed, so
 // that sizes can be compared step by step (what grows faster than the model). One size per process:
-//   QT_QPA_PLATFORM=offscreen build/bin/mekvora_big_model_bench 3000
+//   QT_QPA_PLATFORM=offscreen build/bin/mekvora_big_model_bench 3000 [chain|grid]
 // (under Xvfb with QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 the 3-D view draws as well).
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,7 +11,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -123,8 +125,10 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     ::setenv("APPDATA", folder.c_str(), 1);
     const fs::path model = folder / "big.mlr";
-    const std::string script =
-        std::string(MEKVORA_SOURCE_DIR) + "/scripts/big-model " + std::to_string(n) + " > " + model.string();
+    // "grid" puts the links in rows of about the square root of N, so that large sizes keep short chains.
+    const std::string shape = argc > 2 ? argv[2] : "chain";
+    const std::string script = std::string(MEKVORA_SOURCE_DIR) + "/scripts/big-model " + std::to_string(n) + " " +
+                               shape + " > " + model.string();
     if (std::system(script.c_str()) != 0) {
         std::fprintf(stderr, "the model was not written\n");
         return 1;
@@ -152,6 +156,27 @@ int main(int argc, char** argv)
                 if (tree->isVisible())
                     if (QTreeWidgetItem* item = tree->LocateObjectItem(store->FindByName(middle)))
                         tree->setCurrentItem(item);
+        });
+        Step(n, "tree: rename a point", [&] {
+            dmsPassport* point = store->FindByName("C" + std::to_string((n + 1) / 2));
+            for (auto* tree : frame->findChildren<vdtree::ReferenceTree*>())
+                if (QTreeWidgetItem* item = tree->isVisible() && point ? tree->LocateObjectItem(point) : nullptr) {
+                    tree->setFocus();
+                    tree->setCurrentItem(item);
+                    QTest::keyClick(tree, Qt::Key_F2);
+                    QApplication::processEvents();
+                    if (auto* label = tree->findChild<QLineEdit*>()) {
+                        label->setText(QStringLiteral("renamed"));
+                        QTest::keyClick(label, Qt::Key_Return);
+                    }
+                }
+        });
+        std::printf("N=%d renamed: %s\n", n, store->FindByName("renamed") ? "yes" : "no");
+        Step(n, "model text editor", [&] { frame->OnFrameCommand(1304); });
+        Step(n, "model text editor shut", [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->inherits("MainWindow"))
+                    window->close();
         });
         Step(n, "object editor opened", [&] { vddesk::EditInDesktop(store->Root()->FindChild(middle)); });
         Step(n, "object editor cancelled", [&] {
