@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -183,6 +184,16 @@ int main(int argc, char** argv)
             if (vddesk::Desktop* desk = vddesk::Desktop::Instance())
                 desk->CancelCommand();
         });
+        // Dialogs over the whole model, opened and closed again.
+        for (const auto& [name, id] : {std::pair{"project filter", 1415}, std::pair{"model bodies", 1402},
+                                       std::pair{"mass and inertia", 1429}, std::pair{"model statistics", 1426}}) {
+            Step(n, name, [&, id = id] {
+                user.answer = [](QWidget& top) { User::Press(top, QMessageBox::RejectRole); };
+                frame->OnFrameCommand(id);
+                QApplication::processEvents();
+                user.answer = nullptr;
+            });
+        }
         Step(n, "research mode", [&] {
             user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
             frame->OnFrameCommand(1201);
@@ -215,6 +226,8 @@ int main(int argc, char** argv)
             RunFromItsMenu(store->Root()->FindChild("run"));
             user.answer = nullptr;
         });
+        Step(n, "results journal", [&] { frame->OnFrameCommand(1115); });
+        Step(n, "time machine", [&] { frame->OnFrameCommand(1322); });
         // The save of the model: back in edit mode (the results are not asked for), the model marked changed.
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         Step(n, "edit mode", [&] { frame->OnFrameCommand(1210); });
