@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -385,6 +386,11 @@ void EnsureDrawing(dmsPassport& object, DrawableHolder& drawable)
     if (!drawable.DrawObject())
         drawable.RebuildDrawing(object);
 }
+
+// The objects the filters let through, looked up in one step each: a refresh asks for every object of the model,
+// and a search of the list for each made it grow with the square of the model.
+using VisibleSet = std::unordered_set<const dmsPassport*>;
+void ApplyFilterToDrawingIn(dmsPassport* object, const VisibleSet& visible, std::vector<dmsPassport*>& toDraw);
 }  // namespace
 
 void SetFilteredObjectCollector(FilteredObjectCollector collector) { g_collectFiltered = collector; }
@@ -399,9 +405,10 @@ void RefreshFilteredDrawing(assembly* root)
         g_collectFiltered(root, visible);
     else
         visible = store->objectList.ToVector();
+    const VisibleSet passing(visible.begin(), visible.end());
     std::vector<dmsPassport*> toDraw;
     for (auto* o : store->objectList.ToVector())
-        ApplyFilterToDrawing(o, visible, toDraw);
+        ApplyFilterToDrawingIn(o, passing, toDraw);
     for (auto* o : toDraw) {
         auto* drawable = dynamic_cast<DrawableHolder*>(o->GetResolvedTarget());
         if (!drawable)
@@ -414,13 +421,17 @@ void RefreshFilteredDrawing(assembly* root)
 void ApplyFilterToDrawing(dmsPassport* object, const std::vector<dmsPassport*>& visible,
                           std::vector<dmsPassport*>& toDraw)
 {
+    ApplyFilterToDrawingIn(object, VisibleSet(visible.begin(), visible.end()), toDraw);
+}
+
+namespace {
+void ApplyFilterToDrawingIn(dmsPassport* object, const VisibleSet& visible, std::vector<dmsPassport*>& toDraw)
+{
     auto* target = object ? object->GetResolvedTarget() : nullptr;
     auto* drawable = target ? dynamic_cast<DrawableHolder*>(target) : nullptr;
     if (!drawable)
         return;
-    auto contains = [&visible](const dmsPassport* o) {
-        return std::find(visible.begin(), visible.end(), o) != visible.end();
-    };
+    auto contains = [&visible](const dmsPassport* o) { return visible.count(o) != 0; };
     const bool boundElsewhere = object->Partner() && object->TypeCode() != typecode::BODY;
     if (!boundElsewhere) {
         if (contains(object)) {
@@ -453,6 +464,7 @@ void ApplyFilterToDrawing(dmsPassport* object, const std::vector<dmsPassport*>& 
     drawable->DropDrawObject();
     drawable->filtered = true;
 }
+}  // namespace
 
 void assembly::EnableFilter()
 {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
@@ -191,22 +192,55 @@ bool GetListDisplayName(dmsPassport* object, std::string& text)
     return false;
 }
 
-bool AddObjectToListView(QListWidget* list, dmsPassport* object, bool compareTargets)
+namespace {
+
+// The objects the list holds, or their targets with compareTargets.
+std::unordered_set<dmsPassport*> ListedObjects(QListWidget* list, bool compareTargets)
 {
-    if (!list || !object)
-        return false;
-    dmsPassport* wanted = compareTargets ? object->GetTarget() : object;
-    for (int i = 0; i < list->count(); ++i) {
-        dmsPassport* listed = ListItemObject(list->item(i));
-        if (listed && (compareTargets ? listed->GetTarget() : listed) == wanted)
-            return false;
-    }
+    std::unordered_set<dmsPassport*> listed;
+    listed.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        if (dmsPassport* object = ListItemObject(list->item(i)))
+            listed.insert(compareTargets ? object->GetTarget() : object);
+    return listed;
+}
+
+// The object's new item at the list's end, null when `listed` already holds it; the list is not scrolled
+// (scrolling to an item lays out every item of the list).
+QListWidgetItem* AppendUnlisted(QListWidget* list, dmsPassport* object, bool compareTargets,
+                                std::unordered_set<dmsPassport*>& listed)
+{
+    if (!object || !listed.insert(compareTargets ? object->GetTarget() : object).second)
+        return nullptr;
     std::string text;
     GetListDisplayName(object, text);
     auto* item = new QListWidgetItem(IconOf(object), qt(text), list);
     item->setData(kObjectRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(object)));
-    list->scrollToItem(item);
-    return true;
+    return item;
+}
+
+}  // namespace
+
+bool AddObjectToListView(QListWidget* list, dmsPassport* object, bool compareTargets)
+{
+    return AddObjectsToListView(list, {object}, compareTargets) > 0;
+}
+
+int AddObjectsToListView(QListWidget* list, const std::vector<dmsPassport*>& objects, bool compareTargets)
+{
+    if (!list || objects.empty())
+        return 0;
+    std::unordered_set<dmsPassport*> listed = ListedObjects(list, compareTargets);
+    QListWidgetItem* last = nullptr;
+    int added = 0;
+    for (dmsPassport* object : objects)
+        if (QListWidgetItem* item = AppendUnlisted(list, object, compareTargets, listed)) {
+            last = item;
+            ++added;
+        }
+    if (last)
+        list->scrollToItem(last);
+    return added;
 }
 
 bool AddSelectedTreeObjectToList(QTreeWidget* tree, QListWidget* list, unsigned kind)
@@ -240,7 +274,8 @@ void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind,
             AddObjectToListView(list, object, compareTargets);
             return;
         }
-        // Everything of the kind under the branch, in model order.
+        // Everything of the kind under the branch, in model order, added in one pass.
+        std::vector<dmsPassport*> found;
         std::vector<dmsPassport*> pending{object};
         while (!pending.empty()) {
             dmsPassport* next = pending.back();
@@ -250,8 +285,13 @@ void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind,
                 if (*it && !(*it)->IsUnnamed())
                     pending.push_back(*it);
             if (next != object && PassesKind(next, kind) && !(skipInternal && next->IsInternal()))
-                AddObjectToListView(list, next, compareTargets);
+                found.push_back(next);
         }
+        const bool internal = kind == 156 ? object->GetTarget()->IsInternal() : object->IsInternal();
+        if (PassesKind(object, kind) && !(skipInternal && internal))
+            found.push_back(object);
+        AddObjectsToListView(list, found, compareTargets);
+        return;
     }
     const bool internal = kind == 156 ? object->GetTarget()->IsInternal() : object->IsInternal();
     if (PassesKind(object, kind) && !(skipInternal && internal))
@@ -322,8 +362,7 @@ ObjectListDialog::ObjectListDialog(const QString& templateName, ObjectListDialog
     vdtree::ObjectImages::instance().AddUser();
     dmsObjectStore* store = dmsObjectStore::Current();
     FillObjectTree(tree_, store ? static_cast<dmsPassport*>(store->Root()) : nullptr, 1);
-    for (dmsPassport* object : result_)
-        AddObjectToListView(list_, object, false);
+    AddObjectsToListView(list_, result_, false);
     resize(640, 420);
     connect(this, &QDialog::finished, this, [] { vdtree::ObjectImages::instance().ReleaseUser(); });
 }

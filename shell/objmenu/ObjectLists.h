@@ -39,6 +39,10 @@ bool GetListDisplayName(dmsPassport* object, std::string& text);
 // Appends the object unless the list holds it (with compareTargets: unless it holds an object of the same
 // target); false when nothing was added.
 bool AddObjectToListView(QListWidget* list, dmsPassport* object, bool compareTargets);
+// Appends each object the list does not hold yet, in the given order, and scrolls once to the last one added;
+// how many were added. The list is looked through once, not once an object, and laid out once, not once an
+// item: a branch of thousands of objects moved at once.
+int AddObjectsToListView(QListWidget* list, const std::vector<dmsPassport*>& objects, bool compareTargets);
 bool AddSelectedTreeObjectToList(QTreeWidget* tree, QListWidget* list, unsigned kind);
 void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind, bool skipInternal, bool expandBranches,
                             bool compareTargets);

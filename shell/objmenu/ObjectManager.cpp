@@ -252,8 +252,7 @@ bool ObjectManager::OpenSettings()
     actionLayout->addWidget(releaseRadio);
     tabs->addTab(actionPage, QStringLiteral("Действия"));
     std::vector<int> working = actions_;
-    for (dmsPassport* object : buttonObjects_)
-        AddObjectToListView(list, object, false);
+    AddObjectsToListView(list, buttonObjects_, false);
     auto describe = [&] {
         const int row = list->currentRow();
         dmsPassport* object = ButtonObject(row);

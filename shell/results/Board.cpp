@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -29,6 +31,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsLexer.h"
 #include "model/core/CoreServices.h"
+#include "model/core/TypeCodes.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
 #include "shell/monitors/window/Monitor.h"
@@ -60,18 +63,68 @@ bool modelFixed()
     return store && store->IsFixed();
 }
 
-dmsPassport* findObject(const std::string& name)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    assembly* root = store ? store->Root() : nullptr;
-    return root && !name.empty() ? static_cast<dmsPassport*>(root)->FindChild(name) : nullptr;
-}
-
 std::string unitText(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
     return text;
+}
+
+// Finds the objects of many names at once: the first step of a name is looked up among the root model's children
+// by an index made in one pass over them (the first child of a name, as FindChild takes it), where each FindChild
+// would walk the children again; the rest of a dotted name is found from that child as FindChild goes on. A name
+// with an index and a step through an alias are left to FindChild.
+class NameFinder {
+public:
+    NameFinder()
+    {
+        dmsObjectStore* store = dmsObjectStore::Current();
+        root_ = store ? static_cast<dmsPassport*>(store->Root()) : nullptr;
+        if (!root_)
+            return;
+        const auto& children = root_->GetChildren();
+        byName_.reserve(children.size());
+        for (dmsPassport* child : children)
+            if (child)
+                byName_.emplace(child->GetName(), child);
+    }
+    dmsPassport* Find(const std::string& name) const
+    {
+        if (!root_ || name.empty())
+            return nullptr;
+        if (name.front() == '[' || name.find('[', 0) < name.find('.'))
+            return root_->FindChild(name);
+        const std::size_t dot = name.find('.');
+        const auto found = byName_.find(dot == std::string::npos ? name : name.substr(0, dot));
+        if (found == byName_.end())
+            return nullptr;
+        if (dot == std::string::npos)
+            return found->second;
+        if (found->second->TypeCode() == typecode::DMS_ALIAS)
+            return root_->FindChild(name);
+        return found->second->FindChild(std::string_view(name).substr(dot + 1));
+    }
+
+private:
+    dmsPassport* root_ = nullptr;
+    std::unordered_map<std::string, dmsPassport*> byName_;
+};
+
+// The first entry of each sensor the board holds, so that the rows find their entries in one look-up each.
+std::unordered_map<const dmsSensor*, int> entriesOf(const board& b)
+{
+    std::unordered_map<const dmsSensor*, int> entries;
+    entries.reserve(b.sensors.size());
+    for (std::size_t i = 0; i < b.sensors.size(); ++i)
+        if (b.sensors[i])
+            entries.emplace(b.sensors[i], static_cast<int>(i));
+    return entries;
+}
+
+int entryIn(const std::unordered_map<const dmsSensor*, int>& entries, const dmsSensor* sensor)
+{
+    const auto found = sensor ? entries.find(sensor) : entries.end();
+    return found == entries.end() ? -1 : found->second;
 }
 
 // The entry that holds the sensor; -1 when none.
@@ -175,8 +228,9 @@ void FillBoard(board& b)
     if (!list)
         return;
     list->setRowCount(0);
+    const NameFinder finder;
     for (std::size_t i = 0; i < b.names.size(); ++i) {
-        dmsPassport* object = findObject(b.names[i]);
+        dmsPassport* object = finder.Find(b.names[i]);
         auto* sensor = object ? dynamic_cast<dmsSensor*>(object->GetTarget()) : nullptr;
         b.sensors[i] = sensor;
         if (!sensor)
@@ -209,8 +263,9 @@ void RefreshBoardValues(board& b)
     QTableWidget* list = b.listView;
     if (!list)
         return;
+    const auto entries = entriesOf(b);
     for (int row = 0; row < list->rowCount(); ++row) {
-        const int entry = entryOf(b, rowSensor(b, row));
+        const int entry = entryIn(entries, rowSensor(b, row));
         if (entry < 0)
             continue;
         if (QTableWidgetItem* item = list->item(row, 1))
@@ -228,8 +283,9 @@ void ApplyBoardFormat(board& b, const ValueFormat& format)
 {
     if (!b.listView || b.listView->rowCount() == 0)
         return;
+    const auto entries = entriesOf(b);
     for (int row = 0; row < b.listView->rowCount(); ++row) {
-        const int entry = entryOf(b, rowSensor(b, row));
+        const int entry = entryIn(entries, rowSensor(b, row));
         if (entry < 0)
             continue;
         ValueFormat& f = b.formats[static_cast<std::size_t>(entry)];
