@@ -422,6 +422,13 @@ void DropFailedRead(assembly& model)
 // here, and when the user mends the text in the editor it is read anew.
 bool ReadModelText(assembly& model, dmsObjectStore& store, const std::string& readPath, bool archive, bool root)
 {
+    // A sub-model met in an included file owns what its own file defines: the included file's operator
+    // takes only the objects of that file, so it is set aside while the sub-model reads.
+    struct ExpansionOwnerAside {
+        dmsPassport* saved = CurrentExpansionOwner();
+        ExpansionOwnerAside() { SetCurrentExpansionOwner(nullptr); }
+        ~ExpansionOwnerAside() { SetCurrentExpansionOwner(saved); }
+    } aside;
     for (;;) {
         std::unique_ptr<saFile> source = OpenSource(model, readPath, archive);
         if (!source)

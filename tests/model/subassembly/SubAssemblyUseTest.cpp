@@ -1,0 +1,502 @@
+// Sub-assemblies as a user builds a model from them: one quarter-car corner written once and used four
+// times with its own stiffness, mass and place; corners inside an axle inside the car; renaming, deleting
+// and writing the model back. Frequencies are those of a mass on a spring, sqrt(k / m) / 2 pi.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "base/MessageLog.h"
+#include "model/core/IFixable.h"
+#include "model/core/RealTimePacing.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsSensor.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/vdShell_0E.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using mekvora::test::writeFile;
+
+// A wheel of mass `mass` on a vertical slide, hung from the base by a spring k (unstretched at the start)
+// and a light damper; the base, the stiffness and the mass may be given by the model that uses it.
+const char* const kCorner = "set insideParameters = yes:;\n"
+                            "scalar k \"stiffness\" = 15000 [N/m];\n"
+                            "scalar mass \"wheel mass\" = 50 [kg];\n"
+                            "function fd(v[m/s]) = 10 [N s/m] * #v;\n"
+                            "body base \"ground\" = body();\n"
+                            "body wheel = body();\n"
+                            "point top = point(0 [m], 0 [m], 1 [m]);\n"
+                            "point centre = point(0 [m], 0 [m], 0 [m]);\n"
+                            "point origin = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "body base < (top, origin, ez);\n"
+                            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                            "MIP m = massNode(cm, mass, inertia);\n"
+                            "body wheel < (centre, cm, m);\n"
+                            "joint slide = translational(base, wheel, centre, ez);\n"
+                            "force spr = spring(base, top, wheel, centre, k, s0 = 1 [m]);\n"
+                            "force dmp = damper(base, top, wheel, centre, fd);\n"
+                            "sensor z = bodyDisplacement(base, origin, ez, wheel, centre);\n"
+                            "set parameters = (k, mass, base);\n"
+                            "set units = SI;\n";
+
+// The ground with the four corner nodes of a car, wheelbase 2.5 m, track 1.6 m.
+const char* const kGround = "scalar kF \"front stiffness\" = 20000 [N/m];\n"
+                            "scalar kR \"rear stiffness\" = 30000 [N/m];\n"
+                            "scalar mW = 40 [kg];\n"
+                            "body ground = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "point pFL = point(1.2 [m], 0.8 [m], 0 [m]);\n"
+                            "point pFR = point(1.2 [m], -0.8 [m], 0 [m]);\n"
+                            "point pRL = point(-1.3 [m], 0.8 [m], 0 [m]);\n"
+                            "point pRR = point(-1.3 [m], -0.8 [m], 0 [m]);\n"
+                            "node nFL = node(pFL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nFR = node(pFR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nRL = node(pRL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nRR = node(pRR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "body ground < (O, ex, pFL, pFR, pRL, pRR, nFL, nFR, nRL, nRR);\n";
+
+const char* const kTail = "command modes = normalModes();\n"
+                          "command run = constRK4(1 [s], 0.001 [s]);\n"
+                          "vector down = vector(0, 0, -1);\n"
+                          "gravity earth = parallel(down);\n"
+                          "set ground = ground;\n"
+                          "set dynamics = run;\n";
+
+std::string FourCorners()
+{
+    return std::string(kGround) + "string corner = \"corner.mlt\";\n" +
+           "assembly FL = assembly(corner, nFL, #scalar k = kF, #body base = ground);\n"
+           "assembly FR = assembly(corner, nFR, #scalar k = kF, #body base = ground, #scalar mass = mW);\n"
+           "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\n"
+           "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\n"
+           "sensor zFL = FL.z;\n"
+           "sensor xRR = bodyDisplacement(ground, O, ex, RR.wheel, RR.centre);\n" +
+           kTail;
+}
+
+double Hz(double k, double m) { return std::sqrt(k / m) / (2 * std::numbers::pi); }
+
+class SubAssemblyUse : public RunFixture {
+protected:
+    void SetUp() override
+    {
+        RunFixture::SetUp();
+        flushMessages();
+        setMessageListener(
+            [this](std::string_view text, std::string_view) { said.emplace_back(toUtf8(std::string(text))); });
+        writeFile(dir / "corner.mlt", kCorner);
+        root->sourcePath = (dir / "car.mlr").string();
+    }
+
+    // Reads the text as the model of car.mlr; the reader's code.
+    int ReadCar(const std::string& text)
+    {
+        const int code = Read(text);
+        // Read as the project's own file: the root counts as read.
+        root->isLoaded = true;
+        return code;
+    }
+
+    double ValueOf(const char* name)
+    {
+        dmsPassport* o = store->FindByName(name);
+        auto* v = o ? dynamic_cast<dmsBaseVariable*>(o->GetResolvedTarget()) : nullptr;
+        double x = std::nan("");
+        if (!v || !v->Value(x))
+            return std::nan("");
+        return x;
+    }
+
+    std::vector<double> Frequencies()
+    {
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        if (!modes || !store->FixModel()) {
+            ADD_FAILURE() << "not fixed " << modes << ::testing::PrintToString(Logged());
+            return {};
+        }
+        const bool ran = modes->Execute();
+        store->ReleaseModel();
+        return ran ? modes->undampedFrequencies : std::vector<double>{};
+    }
+
+    std::string Written()
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(modeltext::WriteRootModelText(out, false));
+        return out.str();
+    }
+
+    // A fresh store reading the text as car.mlr.
+    int Reread(const std::string& text)
+    {
+        store.reset();
+        RunFixture::SetUp();
+        root->sourcePath = (dir / "car.mlr").string();
+        return ReadCar(text);
+    }
+
+    void TearDown() override
+    {
+        RunFixture::TearDown();
+        setMessageListener(nullptr);
+    }
+
+    // Every message flushed to the listener, and those still in the log.
+    std::string Said()
+    {
+        flushMessages();
+        std::string all;
+        for (const auto& m : said)
+            all += m + "\n";
+        return all;
+    }
+
+    mekvora::test::TempDir dir;
+    std::vector<std::string> said;
+};
+
+TEST_F(SubAssemblyUse, FourCopiesKeepTheirOwnValues)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 50);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    auto* a = store->FindByName("FL.wheel");
+    auto* b = store->FindByName("RR.wheel");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->GetDottedName(), "FL.wheel");
+    EXPECT_EQ(b->GetDottedName(), "RR.wheel");
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+TEST_F(SubAssemblyUse, WrittenReadAndWrittenAgainIsTheSame)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    const std::string first = Written();
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(f[3], Hz(30000, 40), 1e-9);
+}
+
+// Two corners on an axle that passes its stiffness and its base on to both; the car has a front and a rear
+// axle, so "left" stands twice, front.left and rear.left.
+const char* const kAxle = "set insideParameters = yes:;\n"
+                          "scalar kA \"axle stiffness\" = 25000 [N/m];\n"
+                          "body base = body();\n"
+                          "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                          "point pL = point(0 [m], 0.8 [m], 0 [m]);\n"
+                          "point pR = point(0 [m], -0.8 [m], 0 [m]);\n"
+                          "node nL = node(pL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                          "node nR = node(pR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                          "body base < (O, pL, pR, nL, nR);\n"
+                          "string corner = \"corner.mlt\";\n"
+                          "assembly left = assembly(corner, nL, #scalar k = kA, #body base = base);\n"
+                          "assembly right = assembly(corner, nR, #scalar k = kA, #body base = base);\n"
+                          "set parameters = (kA, base);\n"
+                          "set units = SI;\n";
+
+std::string TwoAxles()
+{
+    return std::string(kGround) +
+           "point pF = point(1.2 [m], 0 [m], 0 [m]);\n"
+           "point pR = point(-1.3 [m], 0 [m], 0 [m]);\n"
+           "node nF = node(pF, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "node nR = node(pR, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "body ground < (pF, pR, nF, nR);\n"
+           "string axle = \"axle.mlt\";\n"
+           "assembly front = assembly(axle, nF, #scalar kA = kF, #body base = ground);\n"
+           "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);\n"
+           "sensor yRL = bodyDisplacement(ground, O, ex, rear.left.wheel, rear.left.centre);\n" +
+           kTail;
+}
+
+TEST_F(SubAssemblyUse, NestedCopiesTakeTheValueOfTheOutermostModel)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << ::testing::PrintToString(Logged());
+    auto* a = store->FindByName("front.left.wheel");
+    auto* b = store->FindByName("rear.left.wheel");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->GetDottedName(), "rear.left.wheel");
+    EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 20000);
+    EXPECT_DOUBLE_EQ(ValueOf("rear.right.k"), 30000);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 50), Hz(30000, 50)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+TEST_F(SubAssemblyUse, RenamedCopyIsWrittenUnderItsNewName)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    auto* fl = store->FindByName("FL");
+    ASSERT_TRUE(fl->Rename("FrontLeft"));
+    EXPECT_EQ(store->FindByName("FrontLeft.wheel")->GetDottedName(), "FrontLeft.wheel");
+    EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
+    const std::string first = Written();
+    EXPECT_NE(first.find("sensor zFL = FrontLeft.z;"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+TEST_F(SubAssemblyUse, RenameToANameInUseKeepsTheCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    auto* fl = store->FindByName("FL");
+    EXPECT_FALSE(fl->Rename("FR"));
+    EXPECT_NE(Said().find("FR"), std::string::npos) << Said();
+    EXPECT_EQ(store->FindByName("FL"), fl);
+    EXPECT_NE(store->FindByName("FR"), fl);
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FL = assembly(corner, nFL"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+TEST_F(SubAssemblyUse, DeletedCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    auto* fr = store->FindByName("FR");
+    ASSERT_TRUE(store->DeleteObject(fr));
+    EXPECT_EQ(store->FindByName("FR.wheel"), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << ::testing::PrintToString(Logged());
+    const std::string first = Written();
+    EXPECT_EQ(first.find("assembly FR"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+}
+
+// The copies that took their stiffness from kF fall back to the corner's own when kF is deleted.
+TEST_F(SubAssemblyUse, DeletedValueThatCopiesUse)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("kF")));
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 15000);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
+    EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
+    const double expected[] = {Hz(15000, 50), Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FL = assembly(corner, nFL, #body base = ground);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// A copy that a sensor outside reads, deleted through the store alone, leaves the sensor without its
+// body: the writer says so and does not answer success.
+TEST_F(SubAssemblyUse, DeletedCopyThatASensorReadsIsNotWrittenAsIfWhole)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("RR")));
+    std::ostringstream out;
+    EXPECT_FALSE(modeltext::WriteRootModelText(out, false));
+}
+
+// Four copies standing on their own bases: naming another file for all of them at once reads every copy
+// again from it, each keeping the values given to it.
+TEST_F(SubAssemblyUse, NewDefinitionFileIsReadByEveryCopy)
+{
+    const std::string text = std::string(kGround) +
+                             "string corner = \"corner.mlt\";\n"
+                             "assembly FL = assembly(corner, nFL, #scalar k = kF);\n"
+                             "assembly FR = assembly(corner, nFR, #scalar k = kF, #scalar mass = mW);\n"
+                             "assembly RL = assembly(corner, nRL, #scalar k = kR);\n"
+                             "assembly RR = assembly(corner, nRR, #scalar k = kR, #scalar mass = mW);\n";
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    std::string heavier = kCorner;
+    heavier.replace(heavier.find("50 [kg]"), 7, "60 [kg]");
+    writeFile(dir / "corner2.mlt", heavier);
+    auto* corner = dynamic_cast<dmsStringDef*>(store->FindByName("corner"));
+    ASSERT_TRUE(corner);
+    ASSERT_TRUE(corner->SetText("corner2.mlt"));
+    EXPECT_TRUE(store->VerifyChangedObject(corner, true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    const std::string first = Written();
+    EXPECT_NE(first.find("string corner = \"corner2.mlt\";"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+}
+
+TEST_F(SubAssemblyUse, EditedDefinitionIsFollowedByEveryCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    const std::string text = Written();
+    std::string heavier = kCorner;
+    heavier.replace(heavier.find("50 [kg]"), 7, "60 [kg]");
+    writeFile(dir / "corner.mlt", heavier);
+    ASSERT_EQ(Reread(text), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    const double expected[] = {Hz(20000, 60), Hz(20000, 40), Hz(30000, 60), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    EXPECT_EQ(Written(), text);
+}
+
+TEST_F(SubAssemblyUse, CopiesInAnIncludedFileAreWrittenThere)
+{
+    vdShell_0E frame;
+    setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+    const std::string rear =
+        "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\r\n"
+        "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\r\n";
+    writeFile(dir / "rear.mlr", rear);
+    std::string text = FourCorners();
+    const auto from = text.find("assembly RL");
+    const auto to = text.find("sensor zFL");
+    text.replace(from, to - from, "inline project \"" + (dir / "rear.mlr").string() + "\";\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    EXPECT_TRUE(store->FindByName("RR.wheel"));
+    std::ostringstream out;
+    ASSERT_TRUE(modeltext::WriteRootModelText(out, true)) << Said();
+    const std::string first = out.str();
+    const std::string included = mekvora::test::readFile(dir / "rear.mlr");
+    EXPECT_EQ(first.find("assembly RL"), std::string::npos) << first;
+    EXPECT_NE(included.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << included;
+    EXPECT_NE(
+        included.find("assembly RR = assembly(corner, nRR, #scalar k = kR, #scalar mass = mW, #body base = ground);"),
+        std::string::npos)
+        << included;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("RR.mass"), 40);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    std::ostringstream again;
+    ASSERT_TRUE(modeltext::WriteRootModelText(again, true)) << Said();
+    EXPECT_EQ(again.str(), first);
+    EXPECT_EQ(mekvora::test::readFile(dir / "rear.mlr"), included);
+    setQuestionHook(nullptr);
+}
+
+// The time and the sensors' values at every frame of a run.
+struct Track : RunServices {
+    SensorReadings readings;
+    std::vector<double> times;
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        readings.ReadSensors();
+        return true;
+    }
+};
+
+// Each corner let go with its spring unstretched sinks towards m g / k and swings about it:
+// z(t) = -(m g / k) (1 - e^(-zeta w t) (cos wd t + zeta / sqrt(1 - zeta^2) sin wd t)), w = sqrt(k / m),
+// zeta = c / (2 m w), wd = w sqrt(1 - zeta^2). The sensors outside read the corners' own objects.
+TEST_F(SubAssemblyUse, EveryCornerMovesAsItsOwnMassOnItsOwnSpring)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"), "sensor zFR = FR.z;\nsensor zRL = RL.z;\nsensor zRR = RR.z;\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    Track track;
+    for (const char* name : {"zFL", "zFR", "zRL", "zRR", "xRR"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_TRUE(sensor) << name;
+        track.readings.sensors.push_back(sensor);
+    }
+    ASSERT_TRUE(RunRecorded(track)) << Said();
+    ASSERT_GT(track.times.size(), 100u);
+    const double g = 9.80665, c = 10;
+    const double k[] = {20000, 20000, 30000, 30000}, m[] = {50, 40, 50, 40};
+    for (std::size_t i = 0; i < track.times.size(); ++i) {
+        const double t = track.times[i];
+        for (int j = 0; j < 4; ++j) {
+            const double w = std::sqrt(k[j] / m[j]), zeta = c / (2 * m[j] * w), wd = w * std::sqrt(1 - zeta * zeta);
+            const double z = -(m[j] * g / k[j]) *
+                             (1 - std::exp(-zeta * w * t) *
+                                      (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+            ASSERT_TRUE(track.readings.valid[i][j]) << t;
+            ASSERT_NEAR(track.readings.values[i][j], z, 1e-6) << "corner " << j << " at " << t;
+        }
+        ASSERT_NEAR(track.readings.values[i][4], -1.3, 1e-12) << t;
+    }
+}
+
+// A copy inside a copy stands where both placements put it: the rear axle at x = -1.3 m, its left corner
+// 0.8 m to the left of the axle.
+TEST_F(SubAssemblyUse, NestedCopyStandsWhereBothPlacementsPutIt)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    text.insert(text.find("command modes"),
+                "vector ey = vector(0, 1, 0);\nbody ground < (ey);\n"
+                "sensor sideRL = bodyDisplacement(ground, O, ey, rear.left.wheel, rear.left.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const auto& [name, expected] : {std::pair{"yRL", -1.3}, std::pair{"sideRL", 0.8}}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_TRUE(sensor) << name;
+        ASSERT_TRUE(store->FixModel()) << Said();
+        sensor->Invalidate();
+        double v = std::nan("");
+        EXPECT_TRUE(sensor->Value(v));
+        EXPECT_NEAR(v, expected, 1e-12) << name;
+        store->ReleaseModel();
+    }
+}
+
+// Deleting the front axle takes both its corners, whose points sat on the car's ground; the rear ones stay.
+TEST_F(SubAssemblyUse, DeletedNestedCopy)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("front")));
+    EXPECT_EQ(store->FindByName("front.left.wheel"), nullptr);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 2u) << Said();
+    EXPECT_NEAR(f[0], Hz(30000, 50), 1e-9);
+    EXPECT_NEAR(f[1], Hz(30000, 50), 1e-9);
+    const std::string first = Written();
+    EXPECT_EQ(first.find("assembly front"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+}
+}  // namespace
