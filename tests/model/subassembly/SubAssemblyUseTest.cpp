@@ -13,6 +13,7 @@
 #include "base/MessageLog.h"
 #include "model/core/IFixable.h"
 #include "model/core/RealTimePacing.h"
+#include "model/core/dmsModelLists.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsSensor.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -499,4 +500,45 @@ TEST_F(SubAssemblyUse, DeletedNestedCopy)
     ASSERT_EQ(Reread(first), 0) << Said();
     EXPECT_EQ(Written(), first);
 }
+
+// Objects of the outer model that use a copy's own objects: a point fixed on the copy's wheel and a spring
+// of 1000 N/m between the ground and that point, which stiffens the front left corner to 21000 N/m.
+TEST_F(SubAssemblyUse, OuterObjectsOnACopysBody)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"),
+                "point extra = point(1.2 [m], 0.8 [m], 0 [m]);\n"
+                "point above = point(1.2 [m], 0.8 [m], 2 [m]);\n"
+                "body ground < (above);\n"
+                "force helper = spring(ground, above, FL.wheel, extra, 1000 [N/m], s0 = 2 [m]);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    // As the body's dialog fixes it.
+    ASSERT_TRUE(Bodies().AddFixable(store->FindByName("FL.wheel"), store->FindByName("extra")->GetFixable()));
+    const double expected[] = {Hz(21000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("body FL.wheel < (extra);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// The attachment as the writer gives it reads as typed; a dotted name still defines nothing.
+TEST_F(SubAssemblyUse, AttachmentToACopysBodyByItsDottedName)
+{
+    const std::string point = "point extra = point(1.2 [m], 0.8 [m], 0 [m]);\n";
+    ASSERT_EQ(ReadCar(FourCorners() + point + "body FL.wheel < (extra);\n"), 0) << Said();
+    EXPECT_EQ(store->FindByName("extra")->GetFixable()->body, store->FindByName("FL.wheel"));
+    for (const char* statement :
+         {"scalar FL.k = 1 [N/m];\n", "body FL.wheel = body();\n", "body FL.wheel \"x\" < (extra);\n"}) {
+        EXPECT_EQ(Reread(FourCorners() + point + statement), 24) << statement;
+    }
+}
+
 }  // namespace
