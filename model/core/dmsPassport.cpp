@@ -547,8 +547,12 @@ void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& a
         for (int i = 0; i < u->parameters_.count; ++i)
             if (u->parameters_.Slots()[i] == this)
                 u->parameters_.Slots()[i] = nullptr;
-        if (u->Partner() == this)
+        // A binding that loses its partner ends: the object stands for itself again, also when it took
+        // its target from further along (a copy's value bound to another copy's bound value).
+        if (u->Partner() == this) {
             u->SetPartnerField(nullptr);
+            u->SetTargetField(nullptr);
+        }
         if (u->RawTarget() == this)
             u->SetTargetField(nullptr);
     }

@@ -541,4 +541,67 @@ TEST_F(SubAssemblyUse, AttachmentToACopysBodyByItsDottedName)
     }
 }
 
+// A value of the outer model given to one copy after it was read, as the parameter dialog does: the copy
+// takes it and is written with it; a value of another dimension is refused and the copy keeps the old one.
+TEST_F(SubAssemblyUse, ParameterGivenAfterTheCopyWasRead)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    auto* mass = store->FindByName("RL.mass");
+    auto* fl = dynamic_cast<assembly*>(store->FindByName("RL"));
+    ASSERT_TRUE(dmsPassport::BindAsParameter(mass, store->FindByName("mW"), fl, true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 40);
+    EXPECT_FALSE(dmsPassport::BindAsParameter(store->FindByName("RL.k"), store->FindByName("mW"), fl, true));
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("FR.mass"), true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 50);
+    const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 40), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    // The bindings in the order the corner defines its objects, as a reading binds them.
+    EXPECT_NE(
+        first.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #scalar mass = mW, #body base = ground);"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar k = kF, #body base = ground);"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// A copy whose stiffness is another copy's (itself given by kF) falls back to its own when that copy is
+// deleted: it runs as it reads back, not with the value of the deleted copy's partner.
+TEST_F(SubAssemblyUse, DeletedCopyWhoseValueAnotherCopyTakes)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("#scalar k = kF, #body base = ground, #scalar mass = mW"), 14, "#scalar k = FL.k");
+    text.erase(text.find("sensor zFL = FL.z;\n"), std::string("sensor zFL = FL.z;\n").size());
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 20000);
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
+    const double expected[] = {Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar mass = mW, #body base = ground);"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
 }  // namespace
