@@ -604,4 +604,31 @@ TEST_F(SubAssemblyUse, DeletedCopyWhoseValueAnotherCopyTakes)
         EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
 
+// The axle's stiffness given anew, then taken back, as the parameter dialog does: both corners of that
+// axle follow it, as the model written then reads back.
+TEST_F(SubAssemblyUse, NestedCopiesFollowTheirAxlesNewValue)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    auto* front = dynamic_cast<assembly*>(store->FindByName("front"));
+    struct Case {
+        const char* partner;  // null: the binding is taken back
+        double k;
+    };
+    for (const Case& c : {Case{"kR", 30000}, Case{nullptr, 25000}}) {
+        dmsPassport* kA = store->FindByName("front.kA");
+        ASSERT_TRUE(c.partner ? dmsPassport::BindAsParameter(kA, store->FindByName(c.partner), front, true)
+                              : dmsPassport::ClearBinding(kA, true))
+            << Said();
+        EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), c.k);
+        EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), c.k);
+        const double low = std::min(c.k, 30000.0), high = std::max(c.k, 30000.0);
+        const double expected[] = {Hz(low, 50), Hz(low, 50), Hz(high, 50), Hz(high, 50)};
+        auto f = Frequencies();
+        ASSERT_EQ(f.size(), 4u) << Said();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << c.k << " " << i;
+    }
+}
+
 }  // namespace
