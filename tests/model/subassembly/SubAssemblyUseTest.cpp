@@ -280,17 +280,26 @@ TEST_F(SubAssemblyUse, RenameToANameInUseKeepsTheCopy)
     EXPECT_EQ(Frequencies().size(), 4u);
 }
 
+// Deleting a copy whose points sit on the car's ground (its base is bound to it) takes them off the ground:
+// the model fixes and runs with the three corners left, and the name is free for another copy.
 TEST_F(SubAssemblyUse, DeletedCopy)
 {
-    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
     auto* fr = store->FindByName("FR");
     ASSERT_TRUE(store->DeleteObject(fr));
     EXPECT_EQ(store->FindByName("FR.wheel"), nullptr);
     EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    const double expected[] = {Hz(20000, 50), Hz(30000, 50), Hz(30000, 40)};
     const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 3u) << ::testing::PrintToString(Logged());
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    EXPECT_TRUE(store->FindByName("RL")->Rename("FR")) << Said();
     const std::string first = Written();
-    EXPECT_EQ(first.find("assembly FR"), std::string::npos) << first;
+    EXPECT_EQ(first.find("assembly RL"), std::string::npos) << first;
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << first;
     ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
     EXPECT_EQ(Written(), first);
 }
