@@ -640,4 +640,46 @@ TEST_F(SubAssemblyUse, NestedCopiesFollowTheirAxlesNewValue)
     }
 }
 
+// The other forms of a copy: mounted by a node of its own ("location", the corner's top on the car's node,
+// so its wheel hangs 1 m lower), hidden and filtered, and the assembly2 class with its base node as a key.
+// They read, run and write back as given.
+TEST_F(SubAssemblyUse, CopiesInTheOtherFormsStandAndWriteAsGiven)
+{
+    std::string corner = kCorner;
+    corner.replace(corner.find("body base < (top, origin, ez);"), 30,
+                   "node mount = node(top, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (top, origin, ez, mount);");
+    writeFile(dir / "corner.mlt", corner);
+    std::string text = FourCorners();
+    text.replace(text.find("assembly FL = assembly(corner, nFL,"), 35,
+                 "assembly FL = assembly(corner, nFL, location = \"mount\", visible = hide:, filter = filterOn:,");
+    text.replace(text.find("assembly FR = assembly(corner, nFR,"), 35,
+                 "assembly FR = assembly2(corner, baseNode = nFR,");
+    text.insert(text.find("command modes"), "vector up = vector(0, 0, 1);\nbody ground < (up);\n"
+                                            "sensor hFL = bodyDisplacement(ground, O, up, FL.wheel, FL.centre);\n"
+                                            "sensor xFR = bodyDisplacement(ground, O, ex, FR.wheel, FR.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    const std::string first = Written();
+    EXPECT_NE(
+        first.find("assembly FL = assembly(corner, nFL, filter = filterOn:, location = \"mount\", visible = hide:, "
+                   "#scalar k = kF, #body base = ground);"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("assembly FR = assembly2(corner, baseNode = nFR, #scalar k = kF"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(store->FixModel()) << Said();
+        for (const auto& [name, expected] : {std::pair{"hFL", -1.0}, std::pair{"xFR", 1.2}}) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            ASSERT_TRUE(sensor) << name;
+            sensor->Invalidate();
+            double v = std::nan("");
+            EXPECT_TRUE(sensor->Value(v));
+            EXPECT_NEAR(v, expected, 1e-12) << name << " " << pass;
+        }
+        store->ReleaseModel();
+        EXPECT_EQ(Frequencies().size(), 4u) << Said();
+        if (pass == 0)
+            ASSERT_EQ(Reread(first), 0) << Said();
+    }
+    EXPECT_EQ(Written(), first);
+}
 }  // namespace
