@@ -552,6 +552,12 @@ void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& a
         if (u->Partner() == this) {
             u->SetPartnerField(nullptr);
             u->SetTargetField(nullptr);
+            // The parameters of inner sub-models bound to it took this object as their target too: they
+            // follow it, so that none keeps a destroyed object.
+            const dmsObjectVector bound(u->users_.begin(), u->users_.end());
+            for (auto* w : bound)
+                if (w && w != u && w->Partner() == u && alive(w))
+                    w->SetBinding(u);
         }
         if (u->RawTarget() == this)
             u->SetTargetField(nullptr);

@@ -682,4 +682,27 @@ TEST_F(SubAssemblyUse, CopiesInTheOtherFormsStandAndWriteAsGiven)
     }
     EXPECT_EQ(Written(), first);
 }
+// Deleting the value the front axle passes on to its corners: the axle and both corners fall back to the
+// axle's own stiffness, none keeps the deleted value, and the model runs as its text reads back.
+TEST_F(SubAssemblyUse, DeletedValueThatAnAxlePassesOn)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("kF")));
+    EXPECT_DOUBLE_EQ(ValueOf("front.kA"), 25000);
+    EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 25000);
+    EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), 25000);
+    const double expected[] = {Hz(25000, 50), Hz(25000, 50), Hz(30000, 50), Hz(30000, 50)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly front = assembly(axle, nF, #body base = ground);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
 }  // namespace
