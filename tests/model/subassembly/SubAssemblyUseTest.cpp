@@ -398,7 +398,9 @@ TEST_F(SubAssemblyUse, CopiesInAnIncludedFileAreWrittenThere)
     const auto to = text.find("sensor zFL");
     text.replace(from, to - from, "inline project \"" + (dir / "rear.mlr").string() + "\";\n");
     ASSERT_EQ(ReadCar(text), 0) << Said();
-    EXPECT_TRUE(store->FindByName("RR.wheel"));
+    ASSERT_TRUE(store->FindByName("RR.wheel"));
+    EXPECT_EQ(store->FindByName("RR.wheel")->GetDottedName(), "RR.wheel");
+    EXPECT_EQ(store->FindByName("RR")->GetDottedName(), "RR");
     std::ostringstream out;
     ASSERT_TRUE(modeltext::WriteRootModelText(out, true)) << Said();
     const std::string first = out.str();
