@@ -707,4 +707,38 @@ TEST_F(SubAssemblyUse, DeletedValueThatAnAxlePassesOn)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
+// A copy of an included file renamed, with a point of the main text fixed on its wheel: the included file
+// takes the new name, the main text the fixing, and both read back and write again the same.
+TEST_F(SubAssemblyUse, RenamedCopyOfAnIncludedFile)
+{
+    vdShell_0E frame;
+    setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+    writeFile(dir / "rear.mlr",
+              "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\r\n"
+              "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\r\n");
+    std::string text = FourCorners();
+    const auto from = text.find("assembly RL");
+    text.replace(from, text.find("sensor zFL") - from, "inline project \"" + (dir / "rear.mlr").string() + "\";\n");
+    text.insert(text.find("command modes"),
+                "point extra = point(-1.3 [m], 0.8 [m], 0 [m]);\nbody RL.wheel < (extra);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    ASSERT_TRUE(store->FindByName("RL")->Rename("RearLeft")) << Said();
+    std::ostringstream out;
+    ASSERT_TRUE(modeltext::WriteRootModelText(out, true)) << Said();
+    const std::string first = out.str();
+    const std::string included = mekvora::test::readFile(dir / "rear.mlr");
+    EXPECT_NE(first.find("\nbody RearLeft.wheel < (extra);"), std::string::npos) << first;
+    EXPECT_EQ(included.find("assembly RL"), std::string::npos) << included;
+    EXPECT_NE(included.find("assembly RearLeft = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << included;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(store->FindByName("extra")->GetFixable()->body, store->FindByName("RearLeft.wheel"));
+    std::ostringstream again;
+    ASSERT_TRUE(modeltext::WriteRootModelText(again, true)) << Said();
+    EXPECT_EQ(again.str(), first);
+    EXPECT_EQ(mekvora::test::readFile(dir / "rear.mlr"), included);
+    EXPECT_EQ(Frequencies().size(), 4u) << Said();
+    setQuestionHook(nullptr);
+}
 }  // namespace
