@@ -878,7 +878,9 @@ void dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
         if (lexer_.kind != TK_RPAREN)
             Throw(TF_CLOSE_PAREN);
         auto* model = dynamic_cast<assembly*>(object);
-        if (model && model->isLoaded && !model->savedBindings.empty()) {
+        // The sub-model is read here, binding the parameters it defines; a name it does not define is
+        // named in the message.
+        if (model && !model->savedBindings.empty()) {
             if (!VerifyAndBind(object))
                 Throw(TF_BUILD_FAILED);
             if (!model->savedBindings.empty()) {

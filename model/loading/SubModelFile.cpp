@@ -552,6 +552,9 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     if (!store)
         return false;
     std::string oldPath = model.sourcePath;
+    // Read for the first time, the model takes the bindings its defining statement gives; a name that its
+    // file does not define is left to that statement's reader, which names it.
+    const bool firstRead = oldPath.empty() && !model.isLoaded;
     UpdateSourcePath(model, fileName);
     const std::string path = model.sourcePath;
     const ProjectFilePath file(path);
@@ -637,7 +640,7 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     }
     store->objectList.SetInsertionAnchor(anchor);
 
-    if (const int r = model.ApplySavedBindings(); r != 0) {
+    if (const int r = model.ApplySavedBindings(); r != 0 && !(r == 50 && firstRead)) {
         logErrorArg(34, r == 50 ? 1 : 23, FullName(model));
         return false;
     }

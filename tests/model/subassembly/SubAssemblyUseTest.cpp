@@ -741,4 +741,34 @@ TEST_F(SubAssemblyUse, RenamedCopyOfAnIncludedFile)
     EXPECT_EQ(Frequencies().size(), 4u) << Said();
     setQuestionHook(nullptr);
 }
+// A binding that names what the corner does not define: read with the model, the message names it and
+// the reading stops there (code 50, nothing more said); after the copies were pointed at a file that
+// lacks a bound parameter, the copy that binds it says so.
+TEST_F(SubAssemblyUse, BindingOfAParameterTheFileDoesNotDefine)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("#scalar mass = mW"), 17, "#scalar mas = mW");
+    EXPECT_EQ(ReadCar(text), 50);
+    const std::string told = Said();
+    EXPECT_NE(told.find("E: Некорректное имя параметра агрегата: mas"), std::string::npos) << told;
+    EXPECT_EQ(told.find("\n", told.find("mas")), told.size() - 1) << told;
+    EXPECT_EQ(told.find("assembly FR"), std::string::npos) << told;
+
+    said.clear();
+    std::string own = std::string(kGround) +
+                      "string corner = \"corner.mlt\";\n"
+                      "assembly FL = assembly(corner, nFL, #scalar k = kF);\n"
+                      "assembly FR = assembly(corner, nFR, #scalar k = kF, #scalar mass = mW);\n";
+    ASSERT_EQ(Reread(own), 0) << Said();
+    std::string renamed = kCorner;
+    for (const std::string mass : {"mass \"", "cm, mass,", "k, mass,"})
+        renamed.replace(renamed.find(mass), mass.size(), std::string(mass).replace(mass.find("mass"), 4, "heft"));
+    writeFile(dir / "corner2.mlt", renamed);
+    auto* corner = dynamic_cast<dmsStringDef*>(store->FindByName("corner"));
+    ASSERT_TRUE(corner && corner->SetText("corner2.mlt"));
+    EXPECT_FALSE(store->VerifyChangedObject(corner, true));
+    EXPECT_NE(Said().find("E: Для assembly FR попытка переопределения параметров, которые отсутствуют в файле"),
+              std::string::npos)
+        << Said();
+}
 }  // namespace
