@@ -771,4 +771,40 @@ TEST_F(SubAssemblyUse, BindingOfAParameterTheFileDoesNotDefine)
               std::string::npos)
         << Said();
 }
+// The outer model's values edited after the copies were read, as a dialog does: the front stiffness and
+// the front axle's place. The front copies take the new stiffness, the front left one moves with its node,
+// and the model written then reads back the same.
+TEST_F(SubAssemblyUse, EditedOuterValuesReachTheCopies)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("point pFL = point(1.2 [m],"), 26, "scalar xF = 1.2 [m];\npoint pFL = point(xF,");
+    text.insert(text.find("command modes"), "sensor xFL = bodyDisplacement(ground, O, ex, FL.wheel, FL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const auto& [name, value] : {std::pair{"kF", 25000.0}, std::pair{"xF", 1.5}}) {
+        auto* scalar = dynamic_cast<dmsScalar*>(store->FindByName(name));
+        ASSERT_TRUE(scalar) << name;
+        scalar->SetValue(value);
+        EXPECT_TRUE(store->VerifyChangedObject(scalar, true)) << name << Said();
+    }
+    const double expected[] = {Hz(25000, 50), Hz(30000, 50), Hz(25000, 40), Hz(30000, 40)};
+    for (int pass = 0; pass < 2; ++pass) {
+        auto f = Frequencies();
+        ASSERT_EQ(f.size(), 4u) << Said();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+        ASSERT_TRUE(store->FixModel()) << Said();
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName("xFL"));
+        ASSERT_TRUE(sensor);
+        sensor->Invalidate();
+        double x = std::nan("");
+        EXPECT_TRUE(sensor->Value(x));
+        EXPECT_NEAR(x, 1.5, 1e-12) << pass;
+        store->ReleaseModel();
+        if (pass == 0) {
+            const std::string first = Written();
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+    }
+}
 }  // namespace
