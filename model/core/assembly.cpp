@@ -154,7 +154,7 @@ void CollectBelow(dmsPassport* object, std::vector<dmsPassport*>& out)
 
 // The model's objects that are fixed directly on a body outside it (a point of a corner on the car's
 // ground, reached through a bound body parameter) leave that body before they are deleted: the body stays
-// and must not keep them in its list of fixed objects.
+// and must not keep them in its list of fixed objects. Likewise the other way round.
 void ReleaseOuterFixings(assembly* model)
 {
     auto* store = dmsObjectStore::Current();
@@ -167,6 +167,16 @@ void ReleaseOuterFixings(assembly* model)
         IFixable* fixable = o->GetFixable();
         if (!fixable || !fixable->body || fixable->parent || LiesBelow(fixable->body, model) ||
             !store->dependencyGraph.IsLive(fixable->body))
+            continue;
+        bodies.RemoveFixable(fixable->body, fixable);
+    }
+    // Objects outside it fixed directly on one of its bodies (a point of the car on a corner's wheel, a
+    // corner hung from another's wheel) come off that body the same way: the body goes, they stay.
+    for (dmsPassport* o : store->objectList.ToVector()) {
+        if (o == model || LiesBelow(o, model))
+            continue;
+        IFixable* fixable = o->GetFixable();
+        if (!fixable || !fixable->body || fixable->parent || !LiesBelow(fixable->body, model))
             continue;
         bodies.RemoveFixable(fixable->body, fixable);
     }

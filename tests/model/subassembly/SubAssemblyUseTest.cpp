@@ -3,6 +3,7 @@
 // and writing the model back. Frequencies are those of a mass on a spring, sqrt(k / m) / 2 pi.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -806,5 +807,60 @@ TEST_F(SubAssemblyUse, EditedOuterValuesReachTheCopies)
             EXPECT_EQ(Written(), first);
         }
     }
+}
+// A copy hung from another copy's wheel (its base bound to FL.wheel): the two masses in a chain, ground -
+// k1 - m1 - k2 - m2, have w^2 the eigenvalues of M^-1 K with M = diag(m1, m2), K = [[k1 + k2, -k2], [-k2, k2]];
+// the other corners keep theirs. The binding to an object of another copy is written and read back.
+TEST_F(SubAssemblyUse, CopyHungFromAnotherCopysWheel)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("sensor zFL"),
+                "assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    const double k1 = 20000, k2 = 30000, m1 = 50, m2 = 50;
+    const double a = (k1 + k2) / m1 + k2 / m2, det = (k1 * k2) / (m1 * m2);
+    const double w1 = std::sqrt((a - std::sqrt(a * a - 4 * det)) / 2),
+                 w2 = std::sqrt((a + std::sqrt(a * a - 4 * det)) / 2);
+    std::vector<double> expected{w1 / (2 * std::numbers::pi), w2 / (2 * std::numbers::pi), Hz(20000, 40), Hz(30000, 50),
+                                 Hz(30000, 40)};
+    std::sort(expected.begin(), expected.end());
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto f = Frequencies();
+        ASSERT_EQ(f.size(), 5u) << Said();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+        if (pass == 0) {
+            const std::string first = Written();
+            EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);"),
+                      std::string::npos)
+                << first;
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+    }
+}
+// Deleting the copy another copy hangs from: the hung copy's points leave the deleted wheel, its base stands
+// for itself again, and the model fixes (its other corners run on) and is written as it reads back.
+TEST_F(SubAssemblyUse, DeletedCopyThatAnotherHangsFrom)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("sensor zFL"),
+                "assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);\n");
+    text.erase(text.find("sensor zFL = FL.z;\n"), std::string("sensor zFL = FL.z;\n").size());
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
+    EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
+    for (const char* name : {"T.top", "T.origin", "T.ez"}) {
+        dmsPassport* body = store->FindByName(name)->GetFixable()->body;
+        EXPECT_TRUE(!body || body == store->FindByName("T.base")) << name;
+    }
+    EXPECT_EQ(store->FindByName("T.base")->GetResolvedTarget(), store->FindByName("T.base"));
+    // Fixing goes over every object and its body: none may be gone.
+    if (store->FixModel())
+        store->ReleaseModel();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
 }
 }  // namespace
