@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "model/core/CoreServices.h"
 #include "base/MessageLog.h"
@@ -79,14 +81,29 @@ void dmsPassport::SetBinding(dmsPassport* partner)
         DropReferenceTo(old);
     if (!partner) {
         SetTargetField(nullptr);
-        return;
-    }
-    partner->AddUser(this);
-    if (partner->typeCode_ == typecode::dmsSHELL) {
-        dmsPassport* referent = partner->GetParamRaw(0);
-        SetTargetField(referent ? referent->GetResolvedTarget()->CastTo(typeCode_) : nullptr);
     } else {
-        SetTargetField(partner->GetResolvedTarget());
+        partner->AddUser(this);
+        if (partner->typeCode_ == typecode::dmsSHELL) {
+            dmsPassport* referent = partner->GetParamRaw(0);
+            SetTargetField(referent ? referent->GetResolvedTarget()->CastTo(typeCode_) : nullptr);
+        } else {
+            SetTargetField(partner->GetResolvedTarget());
+        }
+    }
+    // The formal parameters of inner sub-models bound to this object (a corner's stiffness bound to its
+    // axle's) took its target when they were bound: they stand for what it stands for now, at every depth.
+    std::vector<dmsPassport*> work{this};
+    std::unordered_set<const dmsPassport*> seen{this};
+    while (!work.empty()) {
+        dmsPassport* bound = work.back();
+        work.pop_back();
+        const std::vector<dmsPassport*> users(bound->users_.begin(), bound->users_.end());
+        for (dmsPassport* u : users) {
+            if (!u || u->Partner() != bound || !seen.insert(u).second || !u->IsAssemblyParameter())
+                continue;
+            u->SetTargetField(bound->GetResolvedTarget());
+            work.push_back(u);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -134,8 +135,59 @@ bool assembly::Contains(const dmsPassport* object, bool checkReadOnly, bool excl
     return true;
 }
 
+namespace {
+
+bool LiesBelow(const dmsPassport* object, const dmsPassport* model)
+{
+    for (const dmsPassport* o = object ? object->GetOwner() : nullptr; o; o = o->GetOwner())
+        if (o == model)
+            return true;
+    return false;
+}
+
+void CollectBelow(dmsPassport* object, std::vector<dmsPassport*>& out)
+{
+    for (auto* c : object->GetChildren()) {
+        out.push_back(c);
+        CollectBelow(c, out);
+    }
+}
+
+// The model's objects that are fixed directly on a body outside it (a point of a corner on the car's
+// ground, reached through a bound body parameter) leave that body before they are deleted: the body stays
+// and must not keep them in its list of fixed objects. Likewise the other way round.
+void ReleaseOuterFixings(assembly* model)
+{
+    auto* store = dmsObjectStore::Current();
+    const auto& bodies = Bodies();
+    if (!store || store->clearing || store->Root() == model || !bodies.RemoveFixable)
+        return;
+    std::vector<dmsPassport*> below;
+    CollectBelow(model, below);
+    for (auto* o : below) {
+        IFixable* fixable = o->GetFixable();
+        if (!fixable || !fixable->body || fixable->parent || LiesBelow(fixable->body, model) ||
+            !store->dependencyGraph.IsLive(fixable->body))
+            continue;
+        bodies.RemoveFixable(fixable->body, fixable);
+    }
+    // Objects outside it fixed directly on one of its bodies (a point of the car on a corner's wheel, a
+    // corner hung from another's wheel) come off that body the same way: the body goes, they stay.
+    for (dmsPassport* o : store->objectList.ToVector()) {
+        if (o == model || LiesBelow(o, model))
+            continue;
+        IFixable* fixable = o->GetFixable();
+        if (!fixable || !fixable->body || fixable->parent || !LiesBelow(fixable->body, model))
+            continue;
+        bodies.RemoveFixable(fixable->body, fixable);
+    }
+}
+
+}  // namespace
+
 void assembly::Clear(bool deferParents)
 {
+    ReleaseOuterFixings(this);
     const auto parameters = formalParameters_;
     for (auto* p : parameters)
         if (p->Partner())

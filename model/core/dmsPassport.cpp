@@ -547,8 +547,18 @@ void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& a
         for (int i = 0; i < u->parameters_.count; ++i)
             if (u->parameters_.Slots()[i] == this)
                 u->parameters_.Slots()[i] = nullptr;
-        if (u->Partner() == this)
+        // A binding that loses its partner ends: the object stands for itself again, also when it took
+        // its target from further along (a copy's value bound to another copy's bound value).
+        if (u->Partner() == this) {
             u->SetPartnerField(nullptr);
+            u->SetTargetField(nullptr);
+            // The parameters of inner sub-models bound to it took this object as their target too: they
+            // follow it, so that none keeps a destroyed object.
+            const dmsObjectVector bound(u->users_.begin(), u->users_.end());
+            for (auto* w : bound)
+                if (w && w != u && w->Partner() == u && alive(w))
+                    w->SetBinding(u);
+        }
         if (u->RawTarget() == this)
             u->SetTargetField(nullptr);
     }

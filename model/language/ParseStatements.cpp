@@ -142,7 +142,10 @@ dmsPassport* dmsSymbolTF::ParseDeclaration(int type)
 {
     lexer_.MarkStatement();
     NextThrown();
-    if (lexer_.kind != TK_NAME && lexer_.kind != TK_LBRACKET)
+    // An object of a sub-model takes attachments under its dotted name, the name the writer gives it
+    // ("body FL.wheel < (p);"); a dotted name defines nothing.
+    const bool dotted = lexer_.kind == TK_DOTTED && !lexer_.pushedBack && lexer_.PeekNonBlank() == '<';
+    if (lexer_.kind != TK_NAME && lexer_.kind != TK_LBRACKET && !dotted)
         Throw(TF_IDENTIFIER);
     const std::string name = lexer_.text;
     attachment_ = false;
@@ -300,7 +303,9 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
     if (lexer_.kind == TK_LESS) {
         if (hasCaption)
             Throw(TF_BAD_TOKEN);
-        dmsPassport* target = element ? element : CheckReference(FindName(name), type);
+        dmsPassport* found =
+            nameKind == TK_DOTTED ? (passport_ ? passport_->FindChild(name) : nullptr) : FindName(name);
+        dmsPassport* target = element ? element : CheckReference(found, type);
         return ParseAttachment(type, target);
     }
     if (lexer_.kind != TK_ASSIGN || elementHead) {
@@ -873,7 +878,9 @@ void dmsSymbolTF::ParseBindingItem(dmsPassport* object, bool& done)
         if (lexer_.kind != TK_RPAREN)
             Throw(TF_CLOSE_PAREN);
         auto* model = dynamic_cast<assembly*>(object);
-        if (model && model->isLoaded && !model->savedBindings.empty()) {
+        // The sub-model is read here, binding the parameters it defines; a name it does not define is
+        // named in the message.
+        if (model && !model->savedBindings.empty()) {
             if (!VerifyAndBind(object))
                 Throw(TF_BUILD_FAILED);
             if (!model->savedBindings.empty()) {

@@ -422,6 +422,13 @@ void DropFailedRead(assembly& model)
 // here, and when the user mends the text in the editor it is read anew.
 bool ReadModelText(assembly& model, dmsObjectStore& store, const std::string& readPath, bool archive, bool root)
 {
+    // A sub-model met in an included file owns what its own file defines: the included file's operator
+    // takes only the objects of that file, so it is set aside while the sub-model reads.
+    struct ExpansionOwnerAside {
+        dmsPassport* saved = CurrentExpansionOwner();
+        ExpansionOwnerAside() { SetCurrentExpansionOwner(nullptr); }
+        ~ExpansionOwnerAside() { SetCurrentExpansionOwner(saved); }
+    } aside;
     for (;;) {
         std::unique_ptr<saFile> source = OpenSource(model, readPath, archive);
         if (!source)
@@ -545,6 +552,9 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     if (!store)
         return false;
     std::string oldPath = model.sourcePath;
+    // Read for the first time, the model takes the bindings its defining statement gives; a name that its
+    // file does not define is left to that statement's reader, which names it.
+    const bool firstRead = oldPath.empty() && !model.isLoaded;
     UpdateSourcePath(model, fileName);
     const std::string path = model.sourcePath;
     const ProjectFilePath file(path);
@@ -630,7 +640,7 @@ bool ReadModelFile(assembly& model, const std::string& fileName)
     }
     store->objectList.SetInsertionAnchor(anchor);
 
-    if (const int r = model.ApplySavedBindings(); r != 0) {
+    if (const int r = model.ApplySavedBindings(); r != 0 && !(r == 50 && firstRead)) {
         logErrorArg(34, r == 50 ? 1 : 23, FullName(model));
         return false;
     }

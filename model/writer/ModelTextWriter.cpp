@@ -29,6 +29,17 @@ namespace modeltext {
 
 namespace {
 
+// Where the sub-model defines the object: the place among its children of the child that holds it (the
+// object itself, or what it was read with); after every child when the object lies outside the model.
+std::size_t DefinitionPlace(const assembly& model, const dmsPassport* object)
+{
+    const dmsPassport* top = object;
+    while (top && top->GetOwner() != &model)
+        top = top->GetOwner();
+    const auto& children = model.GetChildren();
+    return static_cast<std::size_t>(std::find(children.begin(), children.end(), top) - children.begin());
+}
+
 constexpr int kComment = typecode::COMMENT;
 constexpr int kList = typecode::LIST;
 constexpr int kRefToElem = typecode::REF_TO_ELEM;
@@ -568,6 +579,11 @@ std::string Writer::DefinitionText(dmsPassport* o)
     if (auto* instance = dynamic_cast<assembly*>(o); instance && instance->HasRedefinedParameters()) {
         std::vector<dmsPassport*> redefined;
         instance->CollectRedefinedParameters(redefined);
+        // In the order the sub-model defines them, which is the order a reading binds them in: a binding
+        // given later (in a dialog) is not written elsewhere than where the text read back puts it.
+        std::stable_sort(redefined.begin(), redefined.end(), [instance](const dmsPassport* a, const dmsPassport* b) {
+            return DefinitionPlace(*instance, a) < DefinitionPlace(*instance, b);
+        });
         for (dmsPassport* f : redefined) {
             dmsPassport* partner = f->Partner();
             if (!partner || !f->HasExternalBinding() || !f->IsAssemblyParameter())

@@ -1,0 +1,866 @@
+// Sub-assemblies as a user builds a model from them: one quarter-car corner written once and used four
+// times with its own stiffness, mass and place; corners inside an axle inside the car; renaming, deleting
+// and writing the model back. Frequencies are those of a mass on a spring, sqrt(k / m) / 2 pi.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "base/MessageLog.h"
+#include "model/core/IFixable.h"
+#include "model/core/RealTimePacing.h"
+#include "model/core/dmsModelLists.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsSensor.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "model/writer/ModelTextWriter.h"
+#include "shell/vdShell_0E.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using mekvora::test::writeFile;
+
+// A wheel of mass `mass` on a vertical slide, hung from the base by a spring k (unstretched at the start)
+// and a light damper; the base, the stiffness and the mass may be given by the model that uses it.
+const char* const kCorner = "set insideParameters = yes:;\n"
+                            "scalar k \"stiffness\" = 15000 [N/m];\n"
+                            "scalar mass \"wheel mass\" = 50 [kg];\n"
+                            "function fd(v[m/s]) = 10 [N s/m] * #v;\n"
+                            "body base \"ground\" = body();\n"
+                            "body wheel = body();\n"
+                            "point top = point(0 [m], 0 [m], 1 [m]);\n"
+                            "point centre = point(0 [m], 0 [m], 0 [m]);\n"
+                            "point origin = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "body base < (top, origin, ez);\n"
+                            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                            "MIP m = massNode(cm, mass, inertia);\n"
+                            "body wheel < (centre, cm, m);\n"
+                            "joint slide = translational(base, wheel, centre, ez);\n"
+                            "force spr = spring(base, top, wheel, centre, k, s0 = 1 [m]);\n"
+                            "force dmp = damper(base, top, wheel, centre, fd);\n"
+                            "sensor z = bodyDisplacement(base, origin, ez, wheel, centre);\n"
+                            "set parameters = (k, mass, base);\n"
+                            "set units = SI;\n";
+
+// The ground with the four corner nodes of a car, wheelbase 2.5 m, track 1.6 m.
+const char* const kGround = "scalar kF \"front stiffness\" = 20000 [N/m];\n"
+                            "scalar kR \"rear stiffness\" = 30000 [N/m];\n"
+                            "scalar mW = 40 [kg];\n"
+                            "body ground = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "point pFL = point(1.2 [m], 0.8 [m], 0 [m]);\n"
+                            "point pFR = point(1.2 [m], -0.8 [m], 0 [m]);\n"
+                            "point pRL = point(-1.3 [m], 0.8 [m], 0 [m]);\n"
+                            "point pRR = point(-1.3 [m], -0.8 [m], 0 [m]);\n"
+                            "node nFL = node(pFL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nFR = node(pFR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nRL = node(pRL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "node nRR = node(pRR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "body ground < (O, ex, pFL, pFR, pRL, pRR, nFL, nFR, nRL, nRR);\n";
+
+const char* const kTail = "command modes = normalModes();\n"
+                          "command run = constRK4(1 [s], 0.001 [s]);\n"
+                          "vector down = vector(0, 0, -1);\n"
+                          "gravity earth = parallel(down);\n"
+                          "set ground = ground;\n"
+                          "set dynamics = run;\n";
+
+std::string FourCorners()
+{
+    return std::string(kGround) + "string corner = \"corner.mlt\";\n" +
+           "assembly FL = assembly(corner, nFL, #scalar k = kF, #body base = ground);\n"
+           "assembly FR = assembly(corner, nFR, #scalar k = kF, #body base = ground, #scalar mass = mW);\n"
+           "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\n"
+           "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\n"
+           "sensor zFL = FL.z;\n"
+           "sensor xRR = bodyDisplacement(ground, O, ex, RR.wheel, RR.centre);\n" +
+           kTail;
+}
+
+double Hz(double k, double m) { return std::sqrt(k / m) / (2 * std::numbers::pi); }
+
+class SubAssemblyUse : public RunFixture {
+protected:
+    void SetUp() override
+    {
+        RunFixture::SetUp();
+        flushMessages();
+        setMessageListener(
+            [this](std::string_view text, std::string_view) { said.emplace_back(toUtf8(std::string(text))); });
+        writeFile(dir / "corner.mlt", kCorner);
+        root->sourcePath = (dir / "car.mlr").string();
+    }
+
+    // Reads the text as the model of car.mlr; the reader's code.
+    int ReadCar(const std::string& text)
+    {
+        const int code = Read(text);
+        // Read as the project's own file: the root counts as read.
+        root->isLoaded = true;
+        return code;
+    }
+
+    double ValueOf(const char* name)
+    {
+        dmsPassport* o = store->FindByName(name);
+        auto* v = o ? dynamic_cast<dmsBaseVariable*>(o->GetResolvedTarget()) : nullptr;
+        double x = std::nan("");
+        if (!v || !v->Value(x))
+            return std::nan("");
+        return x;
+    }
+
+    std::vector<double> Frequencies()
+    {
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        if (!modes || !store->FixModel()) {
+            ADD_FAILURE() << "not fixed " << modes << ::testing::PrintToString(Logged());
+            return {};
+        }
+        const bool ran = modes->Execute();
+        store->ReleaseModel();
+        return ran ? modes->undampedFrequencies : std::vector<double>{};
+    }
+
+    std::string Written()
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(modeltext::WriteRootModelText(out, false));
+        return out.str();
+    }
+
+    // A fresh store reading the text as car.mlr.
+    int Reread(const std::string& text)
+    {
+        store.reset();
+        RunFixture::SetUp();
+        root->sourcePath = (dir / "car.mlr").string();
+        return ReadCar(text);
+    }
+
+    void TearDown() override
+    {
+        RunFixture::TearDown();
+        setMessageListener(nullptr);
+    }
+
+    // Every message flushed to the listener, and those still in the log.
+    std::string Said()
+    {
+        flushMessages();
+        std::string all;
+        for (const auto& m : said)
+            all += m + "\n";
+        return all;
+    }
+
+    mekvora::test::TempDir dir;
+    std::vector<std::string> said;
+};
+
+TEST_F(SubAssemblyUse, FourCopiesKeepTheirOwnValues)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 50);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    auto* a = store->FindByName("FL.wheel");
+    auto* b = store->FindByName("RR.wheel");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->GetDottedName(), "FL.wheel");
+    EXPECT_EQ(b->GetDottedName(), "RR.wheel");
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+TEST_F(SubAssemblyUse, WrittenReadAndWrittenAgainIsTheSame)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    const std::string first = Written();
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    EXPECT_NEAR(f[3], Hz(30000, 40), 1e-9);
+}
+
+// Two corners on an axle that passes its stiffness and its base on to both; the car has a front and a rear
+// axle, so "left" stands twice, front.left and rear.left.
+const char* const kAxle = "set insideParameters = yes:;\n"
+                          "scalar kA \"axle stiffness\" = 25000 [N/m];\n"
+                          "body base = body();\n"
+                          "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                          "point pL = point(0 [m], 0.8 [m], 0 [m]);\n"
+                          "point pR = point(0 [m], -0.8 [m], 0 [m]);\n"
+                          "node nL = node(pL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                          "node nR = node(pR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                          "body base < (O, pL, pR, nL, nR);\n"
+                          "string corner = \"corner.mlt\";\n"
+                          "assembly left = assembly(corner, nL, #scalar k = kA, #body base = base);\n"
+                          "assembly right = assembly(corner, nR, #scalar k = kA, #body base = base);\n"
+                          "set parameters = (kA, base);\n"
+                          "set units = SI;\n";
+
+std::string TwoAxles()
+{
+    return std::string(kGround) +
+           "point pF = point(1.2 [m], 0 [m], 0 [m]);\n"
+           "point pR = point(-1.3 [m], 0 [m], 0 [m]);\n"
+           "node nF = node(pF, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "node nR = node(pR, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "body ground < (pF, pR, nF, nR);\n"
+           "string axle = \"axle.mlt\";\n"
+           "assembly front = assembly(axle, nF, #scalar kA = kF, #body base = ground);\n"
+           "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);\n"
+           "sensor yRL = bodyDisplacement(ground, O, ex, rear.left.wheel, rear.left.centre);\n" +
+           kTail;
+}
+
+TEST_F(SubAssemblyUse, NestedCopiesTakeTheValueOfTheOutermostModel)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << ::testing::PrintToString(Logged());
+    auto* a = store->FindByName("front.left.wheel");
+    auto* b = store->FindByName("rear.left.wheel");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->GetDottedName(), "rear.left.wheel");
+    EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 20000);
+    EXPECT_DOUBLE_EQ(ValueOf("rear.right.k"), 30000);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
+    const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 50), Hz(30000, 50)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+TEST_F(SubAssemblyUse, RenamedCopyIsWrittenUnderItsNewName)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    auto* fl = store->FindByName("FL");
+    ASSERT_TRUE(fl->Rename("FrontLeft"));
+    EXPECT_EQ(store->FindByName("FrontLeft.wheel")->GetDottedName(), "FrontLeft.wheel");
+    EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
+    const std::string first = Written();
+    EXPECT_NE(first.find("sensor zFL = FrontLeft.z;"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+TEST_F(SubAssemblyUse, RenameToANameInUseKeepsTheCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    auto* fl = store->FindByName("FL");
+    EXPECT_FALSE(fl->Rename("FR"));
+    EXPECT_NE(Said().find("FR"), std::string::npos) << Said();
+    EXPECT_EQ(store->FindByName("FL"), fl);
+    EXPECT_NE(store->FindByName("FR"), fl);
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FL = assembly(corner, nFL"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Frequencies().size(), 4u);
+}
+
+// Deleting a copy whose points sit on the car's ground (its base is bound to it) takes them off the ground:
+// the model fixes and runs with the three corners left, and the name is free for another copy.
+TEST_F(SubAssemblyUse, DeletedCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    auto* fr = store->FindByName("FR");
+    ASSERT_TRUE(store->DeleteObject(fr));
+    EXPECT_EQ(store->FindByName("FR.wheel"), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    const double expected[] = {Hz(20000, 50), Hz(30000, 50), Hz(30000, 40)};
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    EXPECT_TRUE(store->FindByName("RL")->Rename("FR")) << Said();
+    const std::string first = Written();
+    EXPECT_EQ(first.find("assembly RL"), std::string::npos) << first;
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Written(), first);
+}
+
+// The copies that took their stiffness from kF fall back to the corner's own when kF is deleted.
+TEST_F(SubAssemblyUse, DeletedValueThatCopiesUse)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("kF")));
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 15000);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
+    EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
+    const double expected[] = {Hz(15000, 50), Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FL = assembly(corner, nFL, #body base = ground);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// A copy that a sensor outside reads, deleted through the store alone, leaves the sensor without its
+// body: the writer says so and does not answer success.
+TEST_F(SubAssemblyUse, DeletedCopyThatASensorReadsIsNotWrittenAsIfWhole)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("RR")));
+    std::ostringstream out;
+    EXPECT_FALSE(modeltext::WriteRootModelText(out, false));
+}
+
+// Four copies standing on their own bases: naming another file for all of them at once reads every copy
+// again from it, each keeping the values given to it.
+TEST_F(SubAssemblyUse, NewDefinitionFileIsReadByEveryCopy)
+{
+    const std::string text = std::string(kGround) +
+                             "string corner = \"corner.mlt\";\n"
+                             "assembly FL = assembly(corner, nFL, #scalar k = kF);\n"
+                             "assembly FR = assembly(corner, nFR, #scalar k = kF, #scalar mass = mW);\n"
+                             "assembly RL = assembly(corner, nRL, #scalar k = kR);\n"
+                             "assembly RR = assembly(corner, nRR, #scalar k = kR, #scalar mass = mW);\n";
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    std::string heavier = kCorner;
+    heavier.replace(heavier.find("50 [kg]"), 7, "60 [kg]");
+    writeFile(dir / "corner2.mlt", heavier);
+    auto* corner = dynamic_cast<dmsStringDef*>(store->FindByName("corner"));
+    ASSERT_TRUE(corner);
+    ASSERT_TRUE(corner->SetText("corner2.mlt"));
+    EXPECT_TRUE(store->VerifyChangedObject(corner, true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
+    const std::string first = Written();
+    EXPECT_NE(first.find("string corner = \"corner2.mlt\";"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+}
+
+TEST_F(SubAssemblyUse, EditedDefinitionIsFollowedByEveryCopy)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    const std::string text = Written();
+    std::string heavier = kCorner;
+    heavier.replace(heavier.find("50 [kg]"), 7, "60 [kg]");
+    writeFile(dir / "corner.mlt", heavier);
+    ASSERT_EQ(Reread(text), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 60);
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    const double expected[] = {Hz(20000, 60), Hz(20000, 40), Hz(30000, 60), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    EXPECT_EQ(Written(), text);
+}
+
+TEST_F(SubAssemblyUse, CopiesInAnIncludedFileAreWrittenThere)
+{
+    vdShell_0E frame;
+    setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+    const std::string rear =
+        "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\r\n"
+        "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\r\n";
+    writeFile(dir / "rear.mlr", rear);
+    std::string text = FourCorners();
+    const auto from = text.find("assembly RL");
+    const auto to = text.find("sensor zFL");
+    text.replace(from, to - from, "inline project \"" + (dir / "rear.mlr").string() + "\";\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    ASSERT_TRUE(store->FindByName("RR.wheel"));
+    EXPECT_EQ(store->FindByName("RR.wheel")->GetDottedName(), "RR.wheel");
+    EXPECT_EQ(store->FindByName("RR")->GetDottedName(), "RR");
+    std::ostringstream out;
+    ASSERT_TRUE(modeltext::WriteRootModelText(out, true)) << Said();
+    const std::string first = out.str();
+    const std::string included = mekvora::test::readFile(dir / "rear.mlr");
+    EXPECT_EQ(first.find("assembly RL"), std::string::npos) << first;
+    EXPECT_NE(included.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << included;
+    EXPECT_NE(
+        included.find("assembly RR = assembly(corner, nRR, #scalar k = kR, #scalar mass = mW, #body base = ground);"),
+        std::string::npos)
+        << included;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
+    EXPECT_DOUBLE_EQ(ValueOf("RR.mass"), 40);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    std::ostringstream again;
+    ASSERT_TRUE(modeltext::WriteRootModelText(again, true)) << Said();
+    EXPECT_EQ(again.str(), first);
+    EXPECT_EQ(mekvora::test::readFile(dir / "rear.mlr"), included);
+    setQuestionHook(nullptr);
+}
+
+// The time and the sensors' values at every frame of a run.
+struct Track : RunServices {
+    SensorReadings readings;
+    std::vector<double> times;
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool RecordFrame() override
+    {
+        times.push_back(currentModelTime);
+        readings.ReadSensors();
+        return true;
+    }
+};
+
+// Each corner let go with its spring unstretched sinks towards m g / k and swings about it:
+// z(t) = -(m g / k) (1 - e^(-zeta w t) (cos wd t + zeta / sqrt(1 - zeta^2) sin wd t)), w = sqrt(k / m),
+// zeta = c / (2 m w), wd = w sqrt(1 - zeta^2). The sensors outside read the corners' own objects.
+TEST_F(SubAssemblyUse, EveryCornerMovesAsItsOwnMassOnItsOwnSpring)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"), "sensor zFR = FR.z;\nsensor zRL = RL.z;\nsensor zRR = RR.z;\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    Track track;
+    for (const char* name : {"zFL", "zFR", "zRL", "zRR", "xRR"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_TRUE(sensor) << name;
+        track.readings.sensors.push_back(sensor);
+    }
+    ASSERT_TRUE(RunRecorded(track)) << Said();
+    ASSERT_GT(track.times.size(), 100u);
+    const double g = 9.80665, c = 10;
+    const double k[] = {20000, 20000, 30000, 30000}, m[] = {50, 40, 50, 40};
+    for (std::size_t i = 0; i < track.times.size(); ++i) {
+        const double t = track.times[i];
+        for (int j = 0; j < 4; ++j) {
+            const double w = std::sqrt(k[j] / m[j]), zeta = c / (2 * m[j] * w), wd = w * std::sqrt(1 - zeta * zeta);
+            const double z = -(m[j] * g / k[j]) *
+                             (1 - std::exp(-zeta * w * t) *
+                                      (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+            ASSERT_TRUE(track.readings.valid[i][j]) << t;
+            ASSERT_NEAR(track.readings.values[i][j], z, 1e-6) << "corner " << j << " at " << t;
+        }
+        ASSERT_NEAR(track.readings.values[i][4], -1.3, 1e-12) << t;
+    }
+}
+
+// A copy inside a copy stands where both placements put it: the rear axle at x = -1.3 m, its left corner
+// 0.8 m to the left of the axle.
+TEST_F(SubAssemblyUse, NestedCopyStandsWhereBothPlacementsPutIt)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    text.insert(text.find("command modes"),
+                "vector ey = vector(0, 1, 0);\nbody ground < (ey);\n"
+                "sensor sideRL = bodyDisplacement(ground, O, ey, rear.left.wheel, rear.left.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const auto& [name, expected] : {std::pair{"yRL", -1.3}, std::pair{"sideRL", 0.8}}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        ASSERT_TRUE(sensor) << name;
+        ASSERT_TRUE(store->FixModel()) << Said();
+        sensor->Invalidate();
+        double v = std::nan("");
+        EXPECT_TRUE(sensor->Value(v));
+        EXPECT_NEAR(v, expected, 1e-12) << name;
+        store->ReleaseModel();
+    }
+}
+
+// Deleting the front axle takes both its corners, whose points sat on the car's ground; the rear ones stay.
+TEST_F(SubAssemblyUse, DeletedNestedCopy)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("front")));
+    EXPECT_EQ(store->FindByName("front.left.wheel"), nullptr);
+    const auto f = Frequencies();
+    ASSERT_EQ(f.size(), 2u) << Said();
+    EXPECT_NEAR(f[0], Hz(30000, 50), 1e-9);
+    EXPECT_NEAR(f[1], Hz(30000, 50), 1e-9);
+    const std::string first = Written();
+    EXPECT_EQ(first.find("assembly front"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+}
+
+// Objects of the outer model that use a copy's own objects: a point fixed on the copy's wheel and a spring
+// of 1000 N/m between the ground and that point, which stiffens the front left corner to 21000 N/m.
+TEST_F(SubAssemblyUse, OuterObjectsOnACopysBody)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"),
+                "point extra = point(1.2 [m], 0.8 [m], 0 [m]);\n"
+                "point above = point(1.2 [m], 0.8 [m], 2 [m]);\n"
+                "body ground < (above);\n"
+                "force helper = spring(ground, above, FL.wheel, extra, 1000 [N/m], s0 = 2 [m]);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    // As the body's dialog fixes it.
+    ASSERT_TRUE(Bodies().AddFixable(store->FindByName("FL.wheel"), store->FindByName("extra")->GetFixable()));
+    const double expected[] = {Hz(21000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("body FL.wheel < (extra);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// The attachment as the writer gives it reads as typed; a dotted name still defines nothing.
+TEST_F(SubAssemblyUse, AttachmentToACopysBodyByItsDottedName)
+{
+    const std::string point = "point extra = point(1.2 [m], 0.8 [m], 0 [m]);\n";
+    ASSERT_EQ(ReadCar(FourCorners() + point + "body FL.wheel < (extra);\n"), 0) << Said();
+    EXPECT_EQ(store->FindByName("extra")->GetFixable()->body, store->FindByName("FL.wheel"));
+    for (const char* statement :
+         {"scalar FL.k = 1 [N/m];\n", "body FL.wheel = body();\n", "body FL.wheel \"x\" < (extra);\n"}) {
+        EXPECT_EQ(Reread(FourCorners() + point + statement), 24) << statement;
+    }
+}
+
+// A value of the outer model given to one copy after it was read, as the parameter dialog does: the copy
+// takes it and is written with it; a value of another dimension is refused and the copy keeps the old one.
+TEST_F(SubAssemblyUse, ParameterGivenAfterTheCopyWasRead)
+{
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    auto* mass = store->FindByName("RL.mass");
+    auto* fl = dynamic_cast<assembly*>(store->FindByName("RL"));
+    ASSERT_TRUE(dmsPassport::BindAsParameter(mass, store->FindByName("mW"), fl, true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 40);
+    EXPECT_FALSE(dmsPassport::BindAsParameter(store->FindByName("RL.k"), store->FindByName("mW"), fl, true));
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("FR.mass"), true)) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 50);
+    const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 40), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    // The bindings in the order the corner defines its objects, as a reading binds them.
+    EXPECT_NE(
+        first.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #scalar mass = mW, #body base = ground);"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar k = kF, #body base = ground);"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// A copy whose stiffness is another copy's (itself given by kF) falls back to its own when that copy is
+// deleted: it runs as it reads back, not with the value of the deleted copy's partner.
+TEST_F(SubAssemblyUse, DeletedCopyWhoseValueAnotherCopyTakes)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("#scalar k = kF, #body base = ground, #scalar mass = mW"), 14, "#scalar k = FL.k");
+    text.erase(text.find("sensor zFL = FL.z;\n"), std::string("sensor zFL = FL.z;\n").size());
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 20000);
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
+    EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
+    const double expected[] = {Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar mass = mW, #body base = ground);"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 3u) << Said();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+
+// The axle's stiffness given anew, then taken back, as the parameter dialog does: both corners of that
+// axle follow it, as the model written then reads back.
+TEST_F(SubAssemblyUse, NestedCopiesFollowTheirAxlesNewValue)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    auto* front = dynamic_cast<assembly*>(store->FindByName("front"));
+    struct Case {
+        const char* partner;  // null: the binding is taken back
+        double k;
+    };
+    for (const Case& c : {Case{"kR", 30000}, Case{nullptr, 25000}}) {
+        dmsPassport* kA = store->FindByName("front.kA");
+        ASSERT_TRUE(c.partner ? dmsPassport::BindAsParameter(kA, store->FindByName(c.partner), front, true)
+                              : dmsPassport::ClearBinding(kA, true))
+            << Said();
+        EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), c.k);
+        EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), c.k);
+        const double low = std::min(c.k, 30000.0), high = std::max(c.k, 30000.0);
+        const double expected[] = {Hz(low, 50), Hz(low, 50), Hz(high, 50), Hz(high, 50)};
+        auto f = Frequencies();
+        ASSERT_EQ(f.size(), 4u) << Said();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << c.k << " " << i;
+    }
+}
+
+// The other forms of a copy: mounted by a node of its own ("location", the corner's top on the car's node,
+// so its wheel hangs 1 m lower), hidden and filtered, and the assembly2 class with its base node as a key.
+// They read, run and write back as given.
+TEST_F(SubAssemblyUse, CopiesInTheOtherFormsStandAndWriteAsGiven)
+{
+    std::string corner = kCorner;
+    corner.replace(corner.find("body base < (top, origin, ez);"), 30,
+                   "node mount = node(top, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (top, origin, ez, mount);");
+    writeFile(dir / "corner.mlt", corner);
+    std::string text = FourCorners();
+    text.replace(text.find("assembly FL = assembly(corner, nFL,"), 35,
+                 "assembly FL = assembly(corner, nFL, location = \"mount\", visible = hide:, filter = filterOn:,");
+    text.replace(text.find("assembly FR = assembly(corner, nFR,"), 35,
+                 "assembly FR = assembly2(corner, baseNode = nFR,");
+    text.insert(text.find("command modes"), "vector up = vector(0, 0, 1);\nbody ground < (up);\n"
+                                            "sensor hFL = bodyDisplacement(ground, O, up, FL.wheel, FL.centre);\n"
+                                            "sensor xFR = bodyDisplacement(ground, O, ex, FR.wheel, FR.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    const std::string first = Written();
+    EXPECT_NE(
+        first.find("assembly FL = assembly(corner, nFL, filter = filterOn:, location = \"mount\", visible = hide:, "
+                   "#scalar k = kF, #body base = ground);"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("assembly FR = assembly2(corner, baseNode = nFR, #scalar k = kF"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(store->FixModel()) << Said();
+        for (const auto& [name, expected] : {std::pair{"hFL", -1.0}, std::pair{"xFR", 1.2}}) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            ASSERT_TRUE(sensor) << name;
+            sensor->Invalidate();
+            double v = std::nan("");
+            EXPECT_TRUE(sensor->Value(v));
+            EXPECT_NEAR(v, expected, 1e-12) << name << " " << pass;
+        }
+        store->ReleaseModel();
+        EXPECT_EQ(Frequencies().size(), 4u) << Said();
+        if (pass == 0)
+            ASSERT_EQ(Reread(first), 0) << Said();
+    }
+    EXPECT_EQ(Written(), first);
+}
+// Deleting the value the front axle passes on to its corners: the axle and both corners fall back to the
+// axle's own stiffness, none keeps the deleted value, and the model runs as its text reads back.
+TEST_F(SubAssemblyUse, DeletedValueThatAnAxlePassesOn)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("kF")));
+    EXPECT_DOUBLE_EQ(ValueOf("front.kA"), 25000);
+    EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 25000);
+    EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), 25000);
+    const double expected[] = {Hz(25000, 50), Hz(25000, 50), Hz(30000, 50), Hz(30000, 50)};
+    auto f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly front = assembly(axle, nF, #body base = ground);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    f = Frequencies();
+    ASSERT_EQ(f.size(), 4u) << Said();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+}
+// A copy of an included file renamed, with a point of the main text fixed on its wheel: the included file
+// takes the new name, the main text the fixing, and both read back and write again the same.
+TEST_F(SubAssemblyUse, RenamedCopyOfAnIncludedFile)
+{
+    vdShell_0E frame;
+    setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+    writeFile(dir / "rear.mlr",
+              "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);\r\n"
+              "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);\r\n");
+    std::string text = FourCorners();
+    const auto from = text.find("assembly RL");
+    text.replace(from, text.find("sensor zFL") - from, "inline project \"" + (dir / "rear.mlr").string() + "\";\n");
+    text.insert(text.find("command modes"),
+                "point extra = point(-1.3 [m], 0.8 [m], 0 [m]);\nbody RL.wheel < (extra);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    ASSERT_TRUE(store->FindByName("RL")->Rename("RearLeft")) << Said();
+    std::ostringstream out;
+    ASSERT_TRUE(modeltext::WriteRootModelText(out, true)) << Said();
+    const std::string first = out.str();
+    const std::string included = mekvora::test::readFile(dir / "rear.mlr");
+    EXPECT_NE(first.find("\nbody RearLeft.wheel < (extra);"), std::string::npos) << first;
+    EXPECT_EQ(included.find("assembly RL"), std::string::npos) << included;
+    EXPECT_NE(included.find("assembly RearLeft = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << included;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(store->FindByName("extra")->GetFixable()->body, store->FindByName("RearLeft.wheel"));
+    std::ostringstream again;
+    ASSERT_TRUE(modeltext::WriteRootModelText(again, true)) << Said();
+    EXPECT_EQ(again.str(), first);
+    EXPECT_EQ(mekvora::test::readFile(dir / "rear.mlr"), included);
+    EXPECT_EQ(Frequencies().size(), 4u) << Said();
+    setQuestionHook(nullptr);
+}
+// A binding that names what the corner does not define: read with the model, the message names it and
+// the reading stops there (code 50, nothing more said); after the copies were pointed at a file that
+// lacks a bound parameter, the copy that binds it says so.
+TEST_F(SubAssemblyUse, BindingOfAParameterTheFileDoesNotDefine)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("#scalar mass = mW"), 17, "#scalar mas = mW");
+    EXPECT_EQ(ReadCar(text), 50);
+    const std::string told = Said();
+    EXPECT_NE(told.find("E: Некорректное имя параметра агрегата: mas"), std::string::npos) << told;
+    EXPECT_EQ(told.find("\n", told.find("mas")), told.size() - 1) << told;
+    EXPECT_EQ(told.find("assembly FR"), std::string::npos) << told;
+
+    said.clear();
+    std::string own = std::string(kGround) +
+                      "string corner = \"corner.mlt\";\n"
+                      "assembly FL = assembly(corner, nFL, #scalar k = kF);\n"
+                      "assembly FR = assembly(corner, nFR, #scalar k = kF, #scalar mass = mW);\n";
+    ASSERT_EQ(Reread(own), 0) << Said();
+    std::string renamed = kCorner;
+    for (const std::string mass : {"mass \"", "cm, mass,", "k, mass,"})
+        renamed.replace(renamed.find(mass), mass.size(), std::string(mass).replace(mass.find("mass"), 4, "heft"));
+    writeFile(dir / "corner2.mlt", renamed);
+    auto* corner = dynamic_cast<dmsStringDef*>(store->FindByName("corner"));
+    ASSERT_TRUE(corner && corner->SetText("corner2.mlt"));
+    EXPECT_FALSE(store->VerifyChangedObject(corner, true));
+    EXPECT_NE(Said().find("E: Для assembly FR попытка переопределения параметров, которые отсутствуют в файле"),
+              std::string::npos)
+        << Said();
+}
+// The outer model's values edited after the copies were read, as a dialog does: the front stiffness and
+// the front axle's place. The front copies take the new stiffness, the front left one moves with its node,
+// and the model written then reads back the same.
+TEST_F(SubAssemblyUse, EditedOuterValuesReachTheCopies)
+{
+    std::string text = FourCorners();
+    text.replace(text.find("point pFL = point(1.2 [m],"), 26, "scalar xF = 1.2 [m];\npoint pFL = point(xF,");
+    text.insert(text.find("command modes"), "sensor xFL = bodyDisplacement(ground, O, ex, FL.wheel, FL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const auto& [name, value] : {std::pair{"kF", 25000.0}, std::pair{"xF", 1.5}}) {
+        auto* scalar = dynamic_cast<dmsScalar*>(store->FindByName(name));
+        ASSERT_TRUE(scalar) << name;
+        scalar->SetValue(value);
+        EXPECT_TRUE(store->VerifyChangedObject(scalar, true)) << name << Said();
+    }
+    const double expected[] = {Hz(25000, 50), Hz(30000, 50), Hz(25000, 40), Hz(30000, 40)};
+    for (int pass = 0; pass < 2; ++pass) {
+        auto f = Frequencies();
+        ASSERT_EQ(f.size(), 4u) << Said();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+        ASSERT_TRUE(store->FixModel()) << Said();
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName("xFL"));
+        ASSERT_TRUE(sensor);
+        sensor->Invalidate();
+        double x = std::nan("");
+        EXPECT_TRUE(sensor->Value(x));
+        EXPECT_NEAR(x, 1.5, 1e-12) << pass;
+        store->ReleaseModel();
+        if (pass == 0) {
+            const std::string first = Written();
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+    }
+}
+// A copy hung from another copy's wheel (its base bound to FL.wheel): the two masses in a chain, ground -
+// k1 - m1 - k2 - m2, have w^2 the eigenvalues of M^-1 K with M = diag(m1, m2), K = [[k1 + k2, -k2], [-k2, k2]];
+// the other corners keep theirs. The binding to an object of another copy is written and read back.
+TEST_F(SubAssemblyUse, CopyHungFromAnotherCopysWheel)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("sensor zFL"),
+                "assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    const double k1 = 20000, k2 = 30000, m1 = 50, m2 = 50;
+    const double a = (k1 + k2) / m1 + k2 / m2, det = (k1 * k2) / (m1 * m2);
+    const double w1 = std::sqrt((a - std::sqrt(a * a - 4 * det)) / 2),
+                 w2 = std::sqrt((a + std::sqrt(a * a - 4 * det)) / 2);
+    std::vector<double> expected{w1 / (2 * std::numbers::pi), w2 / (2 * std::numbers::pi), Hz(20000, 40), Hz(30000, 50),
+                                 Hz(30000, 40)};
+    std::sort(expected.begin(), expected.end());
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto f = Frequencies();
+        ASSERT_EQ(f.size(), 5u) << Said();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+        if (pass == 0) {
+            const std::string first = Written();
+            EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);"),
+                      std::string::npos)
+                << first;
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+    }
+}
+// Deleting the copy another copy hangs from: the hung copy's points leave the deleted wheel, its base stands
+// for itself again, and the model fixes (its other corners run on) and is written as it reads back.
+TEST_F(SubAssemblyUse, DeletedCopyThatAnotherHangsFrom)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("sensor zFL"),
+                "assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);\n");
+    text.erase(text.find("sensor zFL = FL.z;\n"), std::string("sensor zFL = FL.z;\n").size());
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
+    EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
+    for (const char* name : {"T.top", "T.origin", "T.ez"}) {
+        dmsPassport* body = store->FindByName(name)->GetFixable()->body;
+        EXPECT_TRUE(!body || body == store->FindByName("T.base")) << name;
+    }
+    EXPECT_EQ(store->FindByName("T.base")->GetResolvedTarget(), store->FindByName("T.base"));
+    // Fixing goes over every object and its body: none may be gone.
+    if (store->FixModel())
+        store->ReleaseModel();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR);"), std::string::npos) << first;
+    ASSERT_EQ(Reread(first), 0) << Said();
+    EXPECT_EQ(Written(), first);
+}
+}  // namespace
