@@ -1,0 +1,430 @@
+// Power transmissions checked as a machine designer checks them by hand, in runs read from model text: a
+// two-stage reduction run up by a motor torque against a load (the speeds and torques by the ratios, the
+// inertias reflected to the motor shaft), the torsional mode of a shaft spring behind the gears, a planetary
+// set of three wheel gears with each member held in turn (Willis' formula), a drive with play closed by an
+// impact, the backlash sensor on a shaft driven back and forth, and ratios that cannot be used.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "project/ActiveProjectFile.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DriveTrains : public sensorrun::SensorRunTest {};
+
+std::string Num(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// Three shafts about z in the ground: a (0.01 kg m²) at O, b (0.05 kg m²) at P = (1, 0, 0), c (0.4 kg m²) at
+// Q = (2, 0, 0), each in its own hinge ("ja", "jb", "jc") besides the bearings the reductions carry.
+const std::string kThreeShafts =
+    "body base = body();\n"
+    "point O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\npoint Q = point(2 [m], 0 [m], 0 "
+    "[m]);\n"
+    "vector ez = vector(0, 0, 1);\nbody base < (O, P, Q, ez);\n"
+    "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+    "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+    "tensor tc = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+    "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+    "body a < (na, ma);\n"
+    "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+    "body b < (nb, mb);\n"
+    "body c = body();\nnode nc = node(Q, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
+    "body c < (nc, mc);\n"
+    "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
+    "joint jc = rotational(base, c, Q, ez);\n"
+    "set ground = base;\n";
+
+struct StageCase {
+    double k1, k2;
+    const char* command;
+};
+
+class TwoStageRunUp : public DriveTrains, public ::testing::WithParamInterface<StageCase> {};
+
+// A motor torque T = 1 N m on a, a load of 2 N m against the turn of c, reductions a→b of ratio K1 and b→c of K2
+// (i = K1 K2). By the balance of power the motor shaft runs up at α_a = (T − L / |i|) / J with the inertia reflected to
+// it, J = J_a + J_b / K1² + J_c / i², whatever the signs of the ratios; b turns at ω_a / K1, c at ω_a / i, and the
+// second stage drives c with J_c α_c + L (the load's moment is −L along the turn of c) and the first stage holds a
+// back with T − J_a α_a.
+TEST_P(TwoStageRunUp, TheMotorShaftRunsUpWithTheInertiaReflectedThroughBothStages)
+{
+    const StageCase p = GetParam();
+    const double T = 1, L = 2, i = p.k1 * p.k2;
+    const double J = 0.01 + 0.05 / (p.k1 * p.k1) + 0.4 / (i * i);
+    const double alpha = (T - L / std::abs(i)) / J;
+    const double loadSign = i > 0 ? 1 : -1;  // the load opposes the turn of c
+    const std::string text = kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, " + Num(p.k1) +
+                             ");\n"
+                             "joint g2 = reduction(base, b, c, P, ez, Q, ez, " +
+                             Num(p.k2) +
+                             ");\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "force load = moment(c, Q, ez, " +
+                             Num(-loadSign * L) +
+                             " [N m], list());\n"
+                             "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+                             "sensor wc = rotVelocity(base, ez, c);\nsensor ea = rotAcceleration(base, ez, a);\n"
+                             "sensor Mc = projectionM(g2, c, Q, ez);\nsensor Ma = projectionM(g1, a, O, ez);\n"
+                             "command run = " +
+                             p.command + ";\n";
+    ASSERT_TRUE(Run(text, {"wa", "wb", "wc", "ea", "Mc", "Ma"}))
+        << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 50u);
+    const double Jc = 0.4, Ja = 0.01;
+    for (std::size_t f = 1; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        const double wa = alpha * t;
+        const std::vector<double> expected{
+            wa, wa / p.k1, wa / i, alpha, Jc * alpha / i + loadSign * L, -(T - Ja * alpha)};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[f][k]) << k;
+            EXPECT_NEAR(frames.values[f][k], expected[k], 1e-6 * (1 + std::abs(expected[k]))) << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, TwoStageRunUp,
+                         ::testing::Values(StageCase{3, 4, "constRK4(0.5 [s], 0.001 [s])"},
+                                           StageCase{-3, 4, "constRK4(0.5 [s], 0.001 [s])"},
+                                           StageCase{3, -4, "constRK4(0.5 [s], 0.001 [s])"},
+                                           StageCase{0.5, 2, "constRK4(0.5 [s], 0.001 [s])"},
+                                           StageCase{3, 4, "constGear(0.5 [s], 0.001 [s], 2)"},
+                                           StageCase{-3, 4, "constGear(0.5 [s], 0.001 [s], 2)"}));
+
+// The two stages holding a load: c under 6 N m, a on a torsion spring of 10 N m/rad. By virtual work the spring
+// holds −k γ_a δγ_a + M δγ_c = 0 with γ_a = i γ_c: γ_a = M / (k i), and the first stage carries on a the spring's
+// moment k γ_a = M / i.
+TEST_F(DriveTrains, TwoStagesHoldALoadWithTheTorqueDividedByTheOverallRatio)
+{
+    for (const double k1 : {3.0, -3.0}) {
+        SCOPED_TRACE(k1);
+        Fresh();
+        const double i = k1 * 4, M = 6, k = 10;
+        const std::string text = kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, " + Num(k1) +
+                                 ");\njoint g2 = reduction(base, b, c, P, ez, Q, ez, 4);\n"
+                                 "force hold = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
+                                 "force load = moment(c, Q, ez, 6 [N m], list());\n"
+                                 "sensor ga = ja.gamma;\nsensor gc = jc.gamma;\n";
+        const std::vector<double> rest = Statics(text, {"ga", "gc"});
+        ASSERT_EQ(rest.size(), 2u) << Messages();
+        EXPECT_NEAR(rest[0], M / (k * i), 1e-9);
+        EXPECT_NEAR(rest[1], M / (k * i * i), 1e-9);
+    }
+}
+
+// A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
+// turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
+// shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
+TEST_F(DriveTrains, AFreeHousingTurnsBackToKeepTheTrainsAngularMomentum)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
+        "body h < (nh, mh);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "joint jh = rotational(base, h, O, ez);\n"
+        "joint g = reduction(h, a, b, O, ez, P, ez, 3);\n"
+        "force motor = moment(a, O, ez, 1 [N m], list());\n"
+        "force back = moment(h, O, ez, -1 [N m], list());\n"
+        "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
+        "sensor wb = rotVelocity(base, ez, b);\n"
+        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"wh", "wa", "wb"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 100u);
+    // The motor's stator is the housing: no outer moment about z. b's 1 kg rides 1 m out on the housing, so the
+    // momentum about z is J_a ω_a + J_b ω_b + (J_h + m_b r²) ω_h, with the shafts' rates against the housing in
+    // the ratio.
+    for (std::size_t f = 0; f < frames.times.size(); f += 25) {
+        SCOPED_TRACE(frames.times[f]);
+        const double wh = frames.values[f][0], wa = frames.values[f][1], wb = frames.values[f][2];
+        EXPECT_NEAR(wa - wh, 3 * (wb - wh), 1e-7);
+        EXPECT_NEAR(0.01 * wa + 0.05 * wb + (1 + 1) * wh, 0, 1e-7);
+    }
+    // The train runs up: the motor's 1 N m turns a and the housing apart.
+    EXPECT_GT(std::abs(frames.values.back()[1]), 1.0);
+}
+
+// A planetary set in the ground about z: sun s (R = 0.1 m) and ring r (R = 0.2 m) on the axis through O, the
+// carrier c on the same axis carrying the planet p (R = 0.05 m) 0.15 m out, meshed with the sun (external, second
+// axis reversed) and with the ring (internal) by wheel gears of the radii's ratios. Willis' formula
+// (ω_s − ω_c) / (ω_r − ω_c) = −z_r / z_s = −2 with each member held in turn and another driven at 3 rad/s.
+struct PlanetCase {
+    const char* held;
+    const char* driven;
+    double ws, wr, wc;  // rad/s
+};
+
+class PlanetarySet : public DriveTrains, public ::testing::WithParamInterface<PlanetCase> {};
+
+TEST_P(PlanetarySet, FollowsWillisFormulaWithEachMemberHeld)
+{
+    const PlanetCase p = GetParam();
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
+        "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tr = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.04 [kg m2]);\n"
+        "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
+        "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
+        "body sun < (ns, ms);\n"
+        "body ring = body();\nnode nr = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mr = massNode(nr, 2 [kg], tr);\n"
+        "body ring < (nr, mr);\n"
+        "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
+        "[rad]);\n"
+        "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
+        "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
+        "body planet < (np, mp);\n"
+        "joint js = rotational(base, sun, O, ez);\njoint jr = rotational(base, ring, O, ez);\n"
+        "joint jc = rotational(base, arm, O, ez);\njoint jp = rotational(arm, planet, PB, ez);\n"
+        "scalar half = 0.5;\nscalar quarter = 0.25;\n"
+        "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
+        "joint ringMesh = wheelGear(ring, O, ez, planet, PB, ez, quarter);\n"
+        "function zero(t[s]) = 0 [rad/s] * #t;\nmotion hold = ideal2(zero, j" +
+        std::string(p.held) +
+        ".gamma, time);\n"
+        "function turn(t[s]) = 3 [rad/s] * #t;\nmotion drive = ideal2(turn, j" +
+        p.driven +
+        ".gamma, time);\n"
+        "sensor ws = rotVelocity(base, ez, sun);\nsensor wr = rotVelocity(base, ez, ring);\n"
+        "sensor wc = rotVelocity(base, ez, arm);\n"
+        "set ground = base;\ncommand run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"ws", "wr", "wc"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_EQ(frames.times.size(), 3001u);
+    const std::vector<double> expected{p.ws, p.wr, p.wc};
+    for (std::size_t f = 0; f < frames.times.size(); f += 100)
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(frames.values[f][k], expected[k], 1e-7) << k << " at " << frames.times[f];
+}
+
+// ω_c = (z_s ω_s + z_r ω_r) / (z_s + z_r) with z_s : z_r = 1 : 2.
+INSTANTIATE_TEST_SUITE_P(Held, PlanetarySet,
+                         ::testing::Values(PlanetCase{"r", "s", 3, 0, 1}, PlanetCase{"c", "s", 3, -1.5, 0},
+                                           PlanetCase{"s", "r", 0, 3, 2}, PlanetCase{"s", "c", 0, 4.5, 3},
+                                           PlanetCase{"c", "r", -6, 3, 0}, PlanetCase{"r", "c", 9, 0, 3}),
+                         [](const auto& info) {
+                             return std::string(info.param.held) + "Held" + info.param.driven + "Driven";
+                         });
+
+// Two coaxial shafts about z: a driven at ω0 = 1 rad/s from rest, b (J = 0.02 kg m²) free, coupled by teeth with a
+// play of ±0.05 rad: a torsion spring of k = 200 N m/rad acting only beyond the play. b stands still until a has
+// taken up the play (t1 = 0.05 s); the teeth then close as an undamped spring: b's rate ω0 (1 − cos Ω (t − t1)),
+// Ω = √(k/J) = 100 rad/s, the moment k ω0 / Ω sin Ω (t − t1) peaks at ω0 √(k J) = 2 N m, and after half a period
+// the teeth part with b at 2 ω0. b then runs ahead through the whole play (2 · 0.05 rad at ω0 relative) and strikes
+// the other flank 0.1 s after the teeth parted.
+TEST_F(DriveTrains, TeethWithPlayStandUntilThePlayIsTakenUpAndCloseWithAnImpact)
+{
+    const double w0 = 1, b = 0.05, k = 200, J = 0.02, W = std::sqrt(k / J), t1 = b / w0,
+                 tOpen = t1 + std::numbers::pi / W;
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ez);\n"
+        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], t);\n"
+        "body b < (nb, mb);\n"
+        "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, O, ez);\n"
+        "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+        // k max(0, φ − b) + k min(0, φ + b), φ the twist of b against a.
+        "function teeth(f[rad]) = 100 [N m/rad] * (#f - 0.05 [rad] + abs(#f - 0.05 [rad])) + "
+        "100 [N m/rad] * (#f + 0.05 [rad] - abs(#f + 0.05 [rad]));\n"
+        "force mesh = springRotaryMoment(a, O, ez, b, O, teeth);\n"
+        "sensor wb = rotVelocity(base, ez, b);\nsensor gb = jb.gamma;\n"
+        "sensor Mb = projectionM(mesh, b, O, ez);\n"
+        "set ground = base;\ncommand run = constRK4(0.15 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"wb", "gb", "Mb"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 1000u);
+    double peak = 0;
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        const double t = frames.times[f], wb = frames.values[f][0], gb = frames.values[f][1];
+        SCOPED_TRACE(t);
+        peak = std::max(peak, std::abs(frames.values[f][2]));
+        if (t < t1 - 1e-9) {
+            EXPECT_NEAR(wb, 0, 1e-9);
+            EXPECT_NEAR(gb, 0, 1e-9);
+        } else if (t < tOpen) {
+            const double s = t - t1;
+            EXPECT_NEAR(wb, w0 * (1 - std::cos(W * s)), 2e-3);
+            EXPECT_NEAR(gb, w0 * (s - std::sin(W * s) / W), 2e-5);
+        } else if (t < tOpen + 2 * b / w0 - 1e-3) {
+            EXPECT_NEAR(wb, 2 * w0, 2e-3);
+        }
+    }
+    EXPECT_NEAR(peak, w0 * std::sqrt(k * J), 2e-3);
+}
+
+// The backlash sensor on a shaft turned back and forth, γ = 0.3 sin 2πt rad, with a play of half width 0.05 rad
+// (also written as 2.8647889756541161 degrees): the output stands while the input moves inside the play and follows
+// it 0.05 rad behind beyond it. Starting with no deviation it stands at 0 until γ = 0.05, follows as γ − 0.05 up to
+// the top (0.25), stands there while γ falls by the dead angle 0.1 (to 0.2), then follows as γ + 0.05, and so on.
+TEST_F(DriveTrains, TheBacklashSensorStandsForTheDeadAngleAtEveryReversal)
+{
+    for (const char* half : {"0.05 [rad]", "2.8647889756541161 [deg]"}) {
+        SCOPED_TRACE(half);
+        Fresh();
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+            "body base < (O, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
+            "body a < (na, ma);\n"
+            "joint ja = rotational(base, a, O, ez);\n"
+            "function sway(t[s]) = 0.3 [rad] * sin(6.283185307179586 [rad/s] * #t);\n"
+            "motion drive = ideal2(sway, ja.gamma, time);\n"
+            "sensor g = ja.gamma;\nsensor out = backlash(g, " +
+            std::string(half) +
+            ");\n"
+            "set ground = base;\ncommand run = constRK4(2 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_EQ(frames.times.size(), 2001u);
+        const double b = 0.05;
+        double y = 0;  // the play operator on the closed-form input
+        for (std::size_t f = 0; f < frames.times.size(); ++f) {
+            const double t = frames.times[f], x = 0.3 * std::sin(2 * std::numbers::pi * t);
+            y = std::clamp(y, x - b, x + b);
+            SCOPED_TRACE(t);
+            ASSERT_TRUE(frames.valid[f][1]);
+            EXPECT_NEAR(frames.values[f][0], x, 1e-9);
+            EXPECT_NEAR(frames.values[f][1], y, 1e-8);
+        }
+    }
+}
+
+// Ratios that cannot be used: a reduction or a wheel gear of ratio 0, written or named, or within the zero tolerance
+// of it, is refused with (18,24) naming the joint. An infinite ratio never reaches the joint: the scalar that
+// overflows to it is refused where it is read, with the scalar's own message.
+bool LoggedWith(const std::vector<std::string>& logged, const char* a, const char* b)
+{
+    return std::any_of(logged.begin(), logged.end(), [&](const std::string& m) {
+        return m.find(a) != std::string::npos && m.find(b) != std::string::npos;
+    });
+}
+
+TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
+{
+    const std::string shafts = kThreeShafts + "scalar zero = 0;\nscalar tiny = 1e-20;\n"
+                                              "sensor wa = rotVelocity(base, ez, a);\n"
+                                              "command run = constRK4(0.1 [s], 0.01 [s]);\n";
+    const char* const forms[] = {"joint g = reduction(base, a, b, O, ez, P, ez, @);\n",
+                                 "joint g = wheelGear(a, O, ez, b, P, ez, @);\n",
+                                 "body d = body();\nnode nd = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
+                                 "joint g = differential(base, a, b, d, O, ez, P, ez, @);\n"};
+    for (const char* ratio : {"0", "zero", "tiny", "-tiny"})
+        for (const char* form : forms) {
+            std::string line = form;
+            line.replace(line.find('@'), 1, ratio);
+            SCOPED_TRACE(line);
+            Fresh();
+            truncateMessages(0);
+            // Refused where the joint is read, or else where the model is fixed.
+            if (Read(shafts + line) == 0)
+                EXPECT_FALSE(store->FixModel());
+            EXPECT_TRUE(LoggedWith(Logged(), "Передаточное отношение", "< g >")) << Messages();
+        }
+    for (const char* form : forms) {
+        std::string line = form;
+        line.replace(line.find('@'), 1, "huge");
+        SCOPED_TRACE(line);
+        Fresh();
+        truncateMessages(0);
+        EXPECT_NE(Read(shafts + "scalar big = 1e300;\nscalar huge = big * big;\n" + line), 0);
+        EXPECT_TRUE(LoggedWith(Logged(), "значение скаляра превышает", "")) << Messages();
+    }
+}
+
+// The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
+// of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
+// gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
+// besides turning as a whole.
+class DriveModes : public DriveTrains {
+protected:
+    void SetUp() override
+    {
+        DriveTrains::SetUp();
+        fs::create_directories(tmp.path() / "project");
+        project = (tmp.path() / "project" / "model.mlr").string();
+        std::FILE* f = std::fopen(project.c_str(), "w");
+        if (f)
+            std::fclose(f);
+        Project() = project;
+        SetActiveProjectFileSource(+[] { return Project(); });
+    }
+    void TearDown() override
+    {
+        SetActiveProjectFileSource(nullptr);
+        DriveTrains::TearDown();
+    }
+    static std::string& Project()
+    {
+        static std::string file;
+        return file;
+    }
+    mekvora::test::TempDir tmp;
+    std::string project;
+};
+
+TEST_F(DriveModes, ASpringBehindTheGearsSwingsWithTheGearSideReflectedToIt)
+{
+    for (const double K : {3.0, -3.0}) {
+        SCOPED_TRACE(K);
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+            "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+            "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+            "tensor tc = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+            "body a < (na, ma);\n"
+            "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+            "body b < (nb, mb);\n"
+            "body c = body();\nnode nc = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
+            "body c < (nc, mc);\n"
+            "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
+            "joint jc = rotational(base, c, P, ez);\n"
+            "joint g = reduction(base, a, b, O, ez, P, ez, " +
+            Num(K) +
+            ");\n"
+            "force shaft = springRotary(b, P, ez, c, P, 10 [N m/rad]);\n"
+            "set ground = base;\ncommand modes = normalModes();\n";
+        Fresh();
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Messages();
+        const double w2 = 10 * (1 / (0.05 + K * K * 0.01) + 1 / 0.4);
+        std::vector<double> found = modes->undampedFrequencies;
+        std::sort(found.begin(), found.end());
+        ASSERT_FALSE(found.empty());
+        EXPECT_NEAR(found.back(), std::sqrt(w2) / (2 * std::numbers::pi), 1e-7);
+        for (std::size_t i = 0; i + 1 < found.size(); ++i)
+            EXPECT_NEAR(found[i], 0, 1e-6) << i;
+        store->ReleaseModel();
+    }
+}
+
+}  // namespace
