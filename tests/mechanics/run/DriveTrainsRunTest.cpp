@@ -355,6 +355,97 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
     }
 }
 
+// A disc cam and a flat-faced follower. The cam, a disc of radius R = 0.05 m whose centre E sits e = 0.01 m off
+// the shaft, turns about z at a constant ω; the follower (0.5 kg) slides along y with its face across the cam,
+// pressed on it by a return spring of 200 N/m preloaded with 2 N. The face touches the disc where E lies R below
+// it, so the contact is a point-line force between E and a line R under the face, carried by the follower: it
+// pushes E back with 10⁵ N/m times its depth when E is above that line and not at all below it (the depth read by
+// a displacement sensor), and starts pressed as deep as the m e ω² + P it carries at the start. Lift, velocity and
+// acceleration are the harmonic law s = e (1 − cos ωt), ṡ = e ω sin ωt, s̈ = e ω² cos ωt, less the contact's give (N −
+// N(0)) / 10⁵ N/m, and the face carries N = m s̈ + P + k s. N is least at the top of the lift, −m e ω² + P + 2 k e, so
+// the follower leaves the cam above ω² = (P + 2 k e) / (m e) = 1200 (rad/s)², 34.6 rad/s.
+std::string CamText(double omega)
+{
+    const std::string line = Num(-0.01 - (0.5 * 0.01 * omega * omega + 2) / 1e5);
+    return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], 0.04 [m], 0 [m]);\n"
+           "point top = point(0 [m], 0.54 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\n"
+           "body base < (O, top, ez, ey);\n"
+           "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "body cam = body();\npoint E = point(0 [m], -0.01 [m], 0 [m]);\nnode nc = node(O, 0 [rad], 0 [rad], 0 "
+           "[rad]);\n"
+           "MIP mc = massNode(nc, 1 [kg], t);\nbody cam < (E, nc, mc);\n"
+           "body follower = body();\nnode nf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mf = massNode(nf, 0.5 [kg], t);\n"
+           "point L0 = point(-0.2 [m], " +
+           line + " [m], 0 [m]);\npoint L1 = point(-0.1 [m], " + line +
+           " [m], 0 [m]);\n"
+           "point L2 = point(0 [m], " +
+           line + " [m], 0 [m]);\npoint L3 = point(0.1 [m], " + line +
+           " [m], 0 [m]);\n"
+           "point L4 = point(0.2 [m], " +
+           line +
+           " [m], 0 [m]);\n"
+           "body follower < (F, L0, L1, L2, L3, L4, nf, mf);\n"
+           "joint shaft = rotational(base, cam, O, ez);\njoint guide = translational(base, follower, F, ey);\n"
+           "function turn(t[s]) = " +
+           Num(omega) +
+           " [rad/s] * #t;\nmotion drive = ideal2(turn, shaft.gamma, time);\n"
+           "force back = spring(base, top, follower, F, 200 [N/m], s0 = 0.51 [m]);\n"
+           "sensor depth = bodyDisplacement(follower, L2, ey, cam, E);\n"
+           "function press(d[m], p[m]) = 50000 [N/m] * #d * (1 + sign(#p));\n"
+           "list face = list(L0, L1, L2, L3, L4);\n"
+           "force contact = forcePointLine1(E, face, press, list(depth));\n"
+           "sensor s = guide.s;\nsensor v = transVelocity(base, ey, follower, F);\n"
+           "sensor acc = transAcceleration(base, ey, follower, F);\n"
+           "sensor N = projectionF(contact, follower, ey);\n"
+           "set ground = base;\ncommand run = constRK4(" +
+           Num(2 * std::numbers::pi / omega) + " [s], 0.00005 [s]);\n";
+}
+
+TEST_F(DriveTrains, AFollowerRidesItsCamBelowTheJumpSpeedAndLeavesItAbove)
+{
+    const double e = 0.01, m = 0.5, k = 200, P = 2;
+    {
+        const double w = 20;
+        ASSERT_TRUE(Run(CamText(w), {"s", "v", "acc", "N"}))
+            << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        double least = 1e9;
+        for (std::size_t f = 0; f < frames.times.size(); f += 20) {
+            const double t = frames.times[f], c = std::cos(w * t), sn = std::sin(w * t);
+            SCOPED_TRACE(t);
+            const double s = e * (1 - c), N = m * e * w * w * c + P + k * s;
+            EXPECT_NEAR(frames.values[f][0], s - (N - (m * e * w * w + P)) / 1e5, 2e-6);
+            EXPECT_NEAR(frames.values[f][1], e * w * sn, 2e-3);
+            EXPECT_NEAR(frames.values[f][2], e * w * w * c, 0.2);
+            EXPECT_NEAR(frames.values[f][3], N, 0.1);
+            least = std::min(least, frames.values[f][3]);
+        }
+        EXPECT_NEAR(least, -m * e * w * w + P + 2 * k * e, 0.1);
+    }
+    Fresh();
+    {
+        const double w = 45;
+        ASSERT_TRUE(Run(CamText(w), {"s", "v", "acc", "N"}))
+            << LastCode().first << "," << LastCode().second << Messages();
+        // Riding the cam it would need N < 0 from where m e ω² cos ωt = −(P + k s): it loses contact near there.
+        const double c0 = -(P + k * e) / (m * e * w * w - k * e);
+        const double tLeave = std::acos(c0) / w;
+        bool left = false;
+        for (std::size_t f = 0; f < frames.times.size(); ++f) {
+            const double t = frames.times[f];
+            if (t < tLeave - 0.002) {
+                EXPECT_GT(frames.values[f][3], 0.05) << t;
+                const double c = std::cos(w * t), N = m * e * w * w * c + P + k * e * (1 - c);
+                EXPECT_NEAR(frames.values[f][0], e * (1 - c) - (N - (m * e * w * w + P)) / 1e5, 2e-6) << t;
+            }
+            if (frames.values[f][3] == 0 && t < tLeave + 0.002)
+                left = true;
+        }
+        EXPECT_TRUE(left);
+    }
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
