@@ -279,38 +279,60 @@ TEST_F(DriveTrains, TeethWithPlayStandUntilThePlayIsTakenUpAndCloseWithAnImpact)
 // (also written as 2.8647889756541161 degrees): the output stands while the input moves inside the play and follows
 // it 0.05 rad behind beyond it. Starting with no deviation it stands at 0 until γ = 0.05, follows as γ − 0.05 up to
 // the top (0.25), stands there while γ falls by the dead angle 0.1 (to 0.2), then follows as γ + 0.05, and so on.
-TEST_F(DriveTrains, TheBacklashSensorStandsForTheDeadAngleAtEveryReversal)
+// The sensor sees the input at the integrator's accepted steps, so at a reversal it turns where the last step
+// before the top put it: within A (1 − cos(ω h / 2)) of the top for steps up to h.
+struct BacklashCase {
+    const char* half;
+    const char* command;
+    double tolerance;
+};
+
+class BacklashOnAShaft : public DriveTrains, public ::testing::WithParamInterface<BacklashCase> {};
+
+TEST_P(BacklashOnAShaft, TheOutputStandsForTheDeadAngleAtEveryReversal)
 {
-    for (const char* half : {"0.05 [rad]", "2.8647889756541161 [deg]"}) {
-        SCOPED_TRACE(half);
-        Fresh();
-        const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-            "body base < (O, ez);\n"
-            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
-            "body a < (na, ma);\n"
-            "joint ja = rotational(base, a, O, ez);\n"
-            "function sway(t[s]) = 0.3 [rad] * sin(6.283185307179586 [rad/s] * #t);\n"
-            "motion drive = ideal2(sway, ja.gamma, time);\n"
-            "sensor g = ja.gamma;\nsensor out = backlash(g, " +
-            std::string(half) +
-            ");\n"
-            "set ground = base;\ncommand run = constRK4(2 [s], 0.001 [s]);\n";
-        ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
-        ASSERT_EQ(frames.times.size(), 2001u);
-        const double b = 0.05;
-        double y = 0;  // the play operator on the closed-form input
-        for (std::size_t f = 0; f < frames.times.size(); ++f) {
-            const double t = frames.times[f], x = 0.3 * std::sin(2 * std::numbers::pi * t);
-            y = std::clamp(y, x - b, x + b);
-            SCOPED_TRACE(t);
-            ASSERT_TRUE(frames.valid[f][1]);
-            EXPECT_NEAR(frames.values[f][0], x, 1e-9);
-            EXPECT_NEAR(frames.values[f][1], y, 1e-8);
-        }
+    const BacklashCase p = GetParam();
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ez);\n"
+        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
+        "body a < (na, ma);\n"
+        "joint ja = rotational(base, a, O, ez);\n"
+        "function sway(t[s]) = 0.3 [rad] * sin(6.283185307179586 [rad/s] * #t);\n"
+        "motion drive = ideal2(sway, ja.gamma, time);\n"
+        "sensor g = ja.gamma;\nsensor out = backlash(g, " +
+        std::string(p.half) + ");\nset ground = base;\ncommand run = " + p.command + ";\n";
+    ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 150u);
+    EXPECT_NEAR(frames.times.back(), 2, 1e-9);
+    const double A = 0.3, w = 2 * std::numbers::pi, b = 0.05;
+    const auto x = [&](double t) { return A * std::sin(w * t); };
+    // The play on the continuous input: between frames it also passes the extremes at t = 1/4 + k/2.
+    double y = 0, last = 0;
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        const double t = frames.times[f];
+        for (double top = 0.25; top < t; top += 0.5)
+            if (top > last)
+                y = std::clamp(y, x(top) - b, x(top) + b);
+        y = std::clamp(y, x(t) - b, x(t) + b);
+        last = t;
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(frames.valid[f][1]);
+        EXPECT_NEAR(frames.values[f][0], x(t), 1e-9);
+        EXPECT_NEAR(frames.values[f][1], y, p.tolerance);
     }
 }
+
+// A (1 − cos(ω h / 2)) is 1.5e-6 rad for 1 ms steps and 1.5e-4 rad for 10 ms.
+INSTANTIATE_TEST_SUITE_P(Methods, BacklashOnAShaft,
+                         ::testing::Values(BacklashCase{"0.05 [rad]", "constRK4(2 [s], 0.001 [s])", 2e-6},
+                                           BacklashCase{"2.8647889756541161 [deg]", "constRK4(2 [s], 0.001 [s])", 2e-6},
+                                           BacklashCase{"0.05 [rad]", "constGear(2 [s], 0.001 [s], 2)", 2e-6},
+                                           BacklashCase{"0.05 [rad]", "constPARK(2 [s], 0.001 [s], 2)", 2e-6},
+                                           BacklashCase{"0.05 [rad]",
+                                                        "autoRKF5(2 [s], 0.01 [s], 0.0001 [s], 0.01 [s], 0.001, 0.001)",
+                                                        2e-4}));
 
 // Ratios that cannot be used: a reduction or a wheel gear of ratio 0, written or named, or within the zero tolerance
 // of it, is refused with (18,24) naming the joint. An infinite ratio never reaches the joint: the scalar that
