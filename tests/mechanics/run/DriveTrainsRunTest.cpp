@@ -386,7 +386,7 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
 // acceleration are the harmonic law s = e (1 − cos ωt), ṡ = e ω sin ωt, s̈ = e ω² cos ωt, less the contact's give (N −
 // N(0)) / 10⁵ N/m, and the face carries N = m s̈ + P + k s. N is least at the top of the lift, −m e ω² + P + 2 k e, so
 // the follower leaves the cam above ω² = (P + 2 k e) / (m e) = 1200 (rad/s)², 34.6 rad/s.
-std::string CamText(double omega)
+std::string CamText(double omega, const std::string& friction = "")
 {
     const std::string line = Num(-0.01 - (0.5 * 0.01 * omega * omega + 2) / 1e5);
     return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], 0.04 [m], 0 [m]);\n"
@@ -416,10 +416,12 @@ std::string CamText(double omega)
            "sensor depth = bodyDisplacement(follower, L2, ey, cam, E);\n"
            "function press(d[m], p[m]) = 50000 [N/m] * #d * (1 + sign(#p));\n"
            "list face = list(L0, L1, L2, L3, L4);\n"
-           "force contact = forcePointLine1(E, face, press, list(depth));\n"
+           "force contact = forcePointLine1(E, face, press, list(depth)" +
+           friction +
+           ");\n"
            "sensor s = guide.s;\nsensor v = transVelocity(base, ey, follower, F);\n"
            "sensor acc = transAcceleration(base, ey, follower, F);\n"
-           "sensor N = projectionF(contact, follower, ey);\n"
+           "sensor N = projectionF(contact, follower, ey);\nsensor M = projectionM(drive, cam, O, ez);\n"
            "set ground = base;\ncommand run = constRK4(" +
            Num(2 * std::numbers::pi / omega) + " [s], 0.00005 [s]);\n";
 }
@@ -465,6 +467,30 @@ TEST_F(DriveTrains, AFollowerRidesItsCamBelowTheJumpSpeedAndLeavesItAbove)
                 left = true;
         }
         EXPECT_TRUE(left);
+    }
+}
+
+// The cam above at 20 rad/s with the face rubbing on it, K_fr = 0.1 (and without). The face pushes E down with N
+// and, as E slides along it at e ω cos ωt, rubs against that sliding with 0.1 N; the cam's drive turns it against
+// both, about the shaft: N e (sin ωt + 0.1 |cos ωt|). The rubbing goes into the follower's guide and leaves N as it
+// was. The friction fades out below 5 mm/s of sliding, where |cos ωt| < 0.025.
+TEST_F(DriveTrains, TheCamsDriveTorqueCarriesTheFacesPushAndItsRubbing)
+{
+    const double e = 0.01, w = 20;
+    for (const double mu : {0.0, 0.1}) {
+        SCOPED_TRACE(mu);
+        Fresh();
+        ASSERT_TRUE(Run(CamText(w, mu > 0 ? ", K_fr = 0.1" : ""), {"N", "M"}))
+            << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        for (std::size_t f = 0; f < frames.times.size(); f += 20) {
+            const double t = frames.times[f], N = frames.values[f][0];
+            SCOPED_TRACE(t);
+            const double c = std::cos(w * t), law = 0.5 * e * w * w * c + 2 + 200 * e * (1 - c);
+            EXPECT_NEAR(N, law, 0.1);
+            const double slip = std::abs(c) < 0.025 ? std::abs(c) / 0.025 : 1;
+            EXPECT_NEAR(frames.values[f][1], N * e * (std::sin(w * t) + mu * std::abs(c) * slip), 1e-6);
+        }
     }
 }
 
@@ -538,6 +564,47 @@ TEST_F(DriveModes, ASpringBehindTheGearsSwingsWithTheGearSideReflectedToIt)
             EXPECT_NEAR(found[i], 0, 1e-6) << i;
         store->ReleaseModel();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The planetary set above with the ring held (the ground's own teeth) and the sun on a torsion spring of
+// 10 N m/rad: the carrier turns at ω_s / 3 and the planet at −ω_s, so the set swings as one shaft of J_s +
+// (J_c + m_p R_c²) / 9 + J_p about the sun's axis, J_c the carrier's 0.01 kg m² plus its 1 kg at 0.075 m, the
+// planet 0.5 kg at R_c = 0.15 m with 0.002 kg m² of its own: ω² = k / J.
+TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
+        "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
+        "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
+        "body sun < (ns, ms);\n"
+        "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
+        "[rad]);\n"
+        "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
+        "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
+        "body planet < (np, mp);\n"
+        "joint js = rotational(base, sun, O, ez);\njoint jc = rotational(base, arm, O, ez);\n"
+        "joint jp = rotational(arm, planet, PB, ez);\n"
+        "scalar half = 0.5;\nscalar quarter = 0.25;\n"
+        "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
+        "joint ringMesh = wheelGear(base, O, ez, planet, PB, ez, quarter);\n"
+        "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
+        "set ground = base;\ncommand modes = normalModes();\n";
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    const double J = 0.01 + (0.01 + 1 * 0.075 * 0.075 + 0.5 * 0.15 * 0.15) / 9 + 0.002;
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(10 / J) / (2 * std::numbers::pi), 1e-7);
+    store->ReleaseModel();
 }
 
 }  // namespace
