@@ -494,6 +494,73 @@ TEST_F(DriveTrains, TheCamsDriveTorqueCarriesTheFacesPushAndItsRubbing)
     }
 }
 
+// A roller follower on the same eccentric disc, the roller's centre F kept on the pitch circle (radius Rp = R + ρ
+// = 0.06 m about E) drawn on the cam as a closed line of 72 points: a point-line force of the second kind whose
+// first direction is the follower's y pushes F out with 10⁵ N/m times its depth inside the line and not at all
+// outside it (−y would read the offset the other way). F rides the follower's axis at
+// y = −e cos θ + √(Rp² − e² sin² θ), θ = ωt, less the contact's give; N = m ÿ + P + k s as for the flat face.
+TEST_F(DriveTrains, ARollerFollowerRidesThePitchCurveOfAClosedLine)
+{
+    const double e = 0.01, Rp = 0.06, m = 0.5, k = 200, P = 2, kc = 1e5;
+    const auto lift = [&](double th) {
+        return -e * std::cos(th) + std::sqrt(Rp * Rp - e * e * std::sin(th) * std::sin(th));
+    };
+    const auto curvature = [&](double th) {  // d²y/dθ²
+        const double u = Rp * Rp - e * e * std::sin(th) * std::sin(th), s2 = std::sin(2 * th);
+        return e * std::cos(th) - e * e * std::cos(2 * th) / std::sqrt(u) -
+               e * e * e * e / 4 * s2 * s2 / (u * std::sqrt(u));
+    };
+    for (const double w : {20.0, 30.0}) {
+        SCOPED_TRACE(w);
+        Fresh();
+        const double N0 = m * w * w * curvature(0) + P;
+        std::string points, names;
+        for (int i = 0; i < 72; ++i) {
+            const double phi = 2 * std::numbers::pi * i / 72;
+            points += "point C" + std::to_string(i) + " = point(" + Num(Rp * std::cos(phi)) + " [m], " +
+                      Num(-e + Rp * std::sin(phi)) + " [m], 0 [m]);\n";
+            names += "C" + std::to_string(i) + ", ";
+        }
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], " +
+            Num(lift(0) - N0 / kc) + " [m], 0 [m]);\npoint top = point(0 [m], " + Num(lift(0) - N0 / kc + 0.5) +
+            " [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\n"
+            "body base < (O, top, ez, ey);\n"
+            "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+            "body cam = body();\n" +
+            points +
+            "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mc = massNode(nc, 1 [kg], t);\nbody cam < (" +
+            names +
+            "nc, mc);\n"
+            "body follower = body();\nnode nf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mf = massNode(nf, 0.5 [kg], t);\nbody follower < (F, nf, mf);\n"
+            "joint shaft = rotational(base, cam, O, ez);\njoint guide = translational(base, follower, F, ey);\n"
+            "function turn(t[s]) = " +
+            Num(w) +
+            " [rad/s] * #t;\nmotion drive = ideal2(turn, shaft.gamma, time);\n"
+            "force back = spring(base, top, follower, F, 200 [N/m], s0 = 0.51 [m]);\n"
+            "function press(d[m]) = 50000 [N/m] * (#d - abs(#d));\nfunction none(d[m]) = 0 [N/m] * #d;\n"
+            "list pitch = list(" +
+            names +
+            "C0);\n"
+            "force contact = forcePointLine2(F, pitch, ey, press, ez, none, list());\n"
+            "sensor s = guide.s;\nsensor N = projectionF(contact, follower, ey);\n"
+            "set ground = base;\ncommand run = constRK4(" +
+            Num(2 * std::numbers::pi / w) + " [s], 0.00005 [s]);\n";
+        ASSERT_TRUE(Run(text, {"s", "N"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        EXPECT_NEAR(frames.times.back(), 2 * std::numbers::pi / w, 1e-9);
+        for (std::size_t f = 0; f < frames.times.size(); f += 20) {
+            const double t = frames.times[f], th = w * t;
+            SCOPED_TRACE(t);
+            const double s = lift(th) - lift(0), N = m * w * w * curvature(th) + P + k * s;
+            EXPECT_NEAR(frames.values[f][1], N, 0.1);
+            EXPECT_NEAR(frames.values[f][0], s - (N - N0) / kc, 2e-6);
+        }
+    }
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
