@@ -127,6 +127,35 @@ TEST_F(DriveTrains, TwoStagesHoldALoadWithTheTorqueDividedByTheOverallRatio)
     }
 }
 
+// A differential of ratio K = ±4 holding a load: its input a on a torsion spring of 10 N m/rad, its first output b on
+// one of 20 N m/rad, the second output c under M = 2 N m, all about z in the ground. The energy ½ k_a γ_a² +
+// ½ k_b γ_b² − M γ_c with γ_a = K (γ_b + γ_c) / 2 is least where k_a γ_a K / 2 = M = −k_b γ_b: γ_a = 2 M / (K k_a),
+// γ_b = −M / k_b and γ_c = 2 γ_a / K − γ_b.
+TEST_F(DriveTrains, ADifferentialHoldsItsLoadWhereBothSpringsShareIt)
+{
+    for (const double K : {4.0, -4.0}) {
+        SCOPED_TRACE(K);
+        Fresh();
+        const double M = 2, ka = 10, kb = 20;
+        const std::string text = kThreeShafts + "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
+                                                "joint g = differential(base, a, b, d, O, ez, P, ez, " +
+                                 Num(K) +
+                                 ");\n"
+                                 "force ha = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
+                                 "force hb = springRotary(base, P, ez, b, P, 20 [N m/rad]);\n"
+                                 "force load = moment(d, P, ez, 2 [N m], list());\n"
+                                 "sensor ga = ja.gamma;\nsensor gb = jb.gamma;\nsensor gd = g.teta;\n";
+        const std::vector<double> rest = Statics(text, {"ga", "gb", "gd"});
+        ASSERT_EQ(rest.size(), 3u) << Messages();
+        const double ga = 2 * M / (K * ka), gb = -M / kb, gd = 2 * ga / K - gb;
+        EXPECT_NEAR(rest[0], ga, 1e-9);
+        EXPECT_NEAR(rest[1], gb, 1e-9);
+        // "teta" is the second output's turn against the first.
+        EXPECT_NEAR(rest[2], gd - gb, 1e-9);
+    }
+}
+
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
