@@ -156,6 +156,53 @@ TEST_F(DriveTrains, ADifferentialHoldsItsLoadWhereBothSpringsShareIt)
     }
 }
 
+// One gear pair written twice: a reduction of ratio 3 between a and b on their hinges, and beside it a second reduction
+// or a wheel gear of the same ratio, so that the coupling is stated twice as well as the bearings. A motor torque of
+// 1 N m on a runs both up as one shaft of J_a + J_b / 9 under either integrator, and a torque of 3 N m on b holds it;
+// a second coupling of another ratio locks the pair.
+TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
+{
+    const std::string pair = kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n"
+                                            "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                                            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n";
+    const char* const seconds[] = {"joint g2 = reduction(base, a, b, O, ez, P, ez, 3);\n",
+                                   "joint g2 = wheelGear(a, O, ez, b, P, ez, 3);\n"};
+    const double alpha = 1 / (0.01 + 0.05 / 9);
+    for (const char* second : seconds)
+        for (const char* command : {"constRK4(0.5 [s], 0.001 [s])", "constGear(0.5 [s], 0.001 [s], 2)"}) {
+            SCOPED_TRACE(std::string(second) + command);
+            Fresh();
+            ASSERT_TRUE(Run(pair + second + "command run = " + command + ";\n", {"wa", "wb"}))
+                << LastCode().first << "," << LastCode().second << Messages();
+            ASSERT_GT(frames.times.size(), 100u);
+            for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+                const double t = frames.times[f];
+                EXPECT_NEAR(frames.values[f][0], alpha * t, 1e-6 * (1 + alpha * t)) << t;
+                EXPECT_NEAR(frames.values[f][1], alpha * t / 3, 1e-6 * (1 + alpha * t)) << t;
+            }
+        }
+    for (const char* second : seconds) {
+        SCOPED_TRACE(second);
+        Fresh();
+        const std::vector<double> rest =
+            Statics(kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n" + second +
+                        "force hold = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
+                        "force load = moment(b, P, ez, 3 [N m], list());\nsensor ga = ja.gamma;\nsensor gb = jb.gamma;\n",
+                    {"ga", "gb"});
+        ASSERT_EQ(rest.size(), 2u) << Messages();
+        EXPECT_NEAR(rest[0], 0.1, 1e-9);
+        EXPECT_NEAR(rest[1], 0.1 / 3, 1e-9);
+    }
+    Fresh();
+    ASSERT_TRUE(Run(pair + "joint g2 = reduction(base, a, b, O, ez, P, ez, 2);\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n",
+                    {"wa", "wb"}))
+        << LastCode().first << "," << LastCode().second << Messages();
+    for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+        EXPECT_NEAR(frames.values[f][0], 0, 1e-6);
+        EXPECT_NEAR(frames.values[f][1], 0, 1e-6);
+    }
+}
+
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
