@@ -203,6 +203,43 @@ TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
     }
 }
 
+// A bevel reduction: the input a about z at the origin, the output b about x at (1, 0, 0) m, ratio K = ±2.5, the
+// output under a load of 0.5 N m against its turn. A motor torque of 1 N m on a runs it up at (T − L / |K|) / (J_a +
+// J_b / K²), b turning at ω_a / K about x, whatever the angle between the shafts.
+TEST_F(DriveTrains, ABevelReductionRunsUpAsAParallelOne)
+{
+    for (const double K : {2.5, -2.5}) {
+        SCOPED_TRACE(K);
+        Fresh();
+        const double alpha = (1 - 0.5 / std::abs(K)) / (0.01 + 0.05 / (K * K));
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
+            "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+            "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+            "body a < (na, ma);\n"
+            "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+            "body b < (nb, mb);\n"
+            "joint g = reduction(base, a, b, O, ez, P, ex, " +
+            Num(K) +
+            ");\n"
+            "force motor = moment(a, O, ez, 1 [N m], list());\n"
+            "force load = moment(b, P, ex, " +
+            Num(K > 0 ? -0.5 : 0.5) +
+            " [N m], list());\n"
+            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ex, b);\n"
+            "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"wa", "wb"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 100u);
+        for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+            const double t = frames.times[f];
+            EXPECT_NEAR(frames.values[f][0], alpha * t, 1e-6 * (1 + alpha * t)) << t;
+            EXPECT_NEAR(frames.values[f][1], alpha * t / K, 1e-6 * (1 + alpha * t)) << t;
+        }
+    }
+}
+
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
