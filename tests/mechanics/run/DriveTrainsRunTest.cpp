@@ -137,9 +137,10 @@ TEST_F(DriveTrains, ADifferentialHoldsItsLoadWhereBothSpringsShareIt)
         SCOPED_TRACE(K);
         Fresh();
         const double M = 2, ka = 10, kb = 20;
-        const std::string text = kThreeShafts + "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                                "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
-                                                "joint g = differential(base, a, b, d, O, ez, P, ez, " +
+        const std::string text = kThreeShafts +
+                                 "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
+                                 "joint g = differential(base, a, b, d, O, ez, P, ez, " +
                                  Num(K) +
                                  ");\n"
                                  "force ha = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
@@ -162,9 +163,10 @@ TEST_F(DriveTrains, ADifferentialHoldsItsLoadWhereBothSpringsShareIt)
 // a second coupling of another ratio locks the pair.
 TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
 {
-    const std::string pair = kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n"
-                                            "force motor = moment(a, O, ez, 1 [N m], list());\n"
-                                            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n";
+    const std::string pair = kThreeShafts +
+                             "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n";
     const char* const seconds[] = {"joint g2 = reduction(base, a, b, O, ez, P, ez, 3);\n",
                                    "joint g2 = wheelGear(a, O, ez, b, P, ez, 3);\n"};
     const double alpha = 1 / (0.01 + 0.05 / 9);
@@ -184,18 +186,19 @@ TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
     for (const char* second : seconds) {
         SCOPED_TRACE(second);
         Fresh();
-        const std::vector<double> rest =
-            Statics(kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n" + second +
-                        "force hold = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
-                        "force load = moment(b, P, ez, 3 [N m], list());\nsensor ga = ja.gamma;\nsensor gb = jb.gamma;\n",
-                    {"ga", "gb"});
+        const std::vector<double> rest = Statics(
+            kThreeShafts + "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n" + second +
+                "force hold = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
+                "force load = moment(b, P, ez, 3 [N m], list());\nsensor ga = ja.gamma;\nsensor gb = jb.gamma;\n",
+            {"ga", "gb"});
         ASSERT_EQ(rest.size(), 2u) << Messages();
         EXPECT_NEAR(rest[0], 0.1, 1e-9);
         EXPECT_NEAR(rest[1], 0.1 / 3, 1e-9);
     }
     Fresh();
-    ASSERT_TRUE(Run(pair + "joint g2 = reduction(base, a, b, O, ez, P, ez, 2);\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n",
-                    {"wa", "wb"}))
+    ASSERT_TRUE(
+        Run(pair + "joint g2 = reduction(base, a, b, O, ez, P, ez, 2);\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n",
+            {"wa", "wb"}))
         << LastCode().first << "," << LastCode().second << Messages();
     for (std::size_t f = 0; f < frames.times.size(); f += 50) {
         EXPECT_NEAR(frames.values[f][0], 0, 1e-6);
@@ -438,14 +441,16 @@ TEST_P(BacklashOnAShaft, TheOutputStandsForTheDeadAngleAtEveryReversal)
 }
 
 // A (1 − cos(ω h / 2)) is 1.5e-6 rad for 1 ms steps and 1.5e-4 rad for 10 ms.
-INSTANTIATE_TEST_SUITE_P(Methods, BacklashOnAShaft,
-                         ::testing::Values(BacklashCase{"0.05 [rad]", "constRK4(2 [s], 0.001 [s])", 2e-6},
-                                           BacklashCase{"2.8647889756541161 [deg]", "constRK4(2 [s], 0.001 [s])", 2e-6},
-                                           BacklashCase{"0.05 [rad]", "constGear(2 [s], 0.001 [s], 2)", 2e-6},
-                                           BacklashCase{"0.05 [rad]", "constPARK(2 [s], 0.001 [s], 2)", 2e-6},
-                                           BacklashCase{"0.05 [rad]",
-                                                        "autoRKF5(2 [s], 0.01 [s], 0.0001 [s], 0.01 [s], 0.001, 0.001)",
-                                                        2e-4}));
+INSTANTIATE_TEST_SUITE_P(
+    Methods, BacklashOnAShaft,
+    ::testing::Values(BacklashCase{"0.05 [rad]", "constRK4(2 [s], 0.001 [s])", 2e-6},
+                      BacklashCase{"2.8647889756541161 [deg]", "constRK4(2 [s], 0.001 [s])", 2e-6},
+                      BacklashCase{"0.05 [rad]", "constGear(2 [s], 0.001 [s], 2)", 2e-6},
+                      BacklashCase{"0.05 [rad], k_h = 1", "constRK4(2 [s], 0.001 [s])", 2e-6},
+                      BacklashCase{"0.05 [rad], k_h = -0.5", "constGear(2 [s], 0.001 [s], 2)", 2e-6},
+                      BacklashCase{"0.05 [rad]", "constPARK(2 [s], 0.001 [s], 2)", 2e-6},
+                      BacklashCase{"0.05 [rad]", "autoRKF5(2 [s], 0.01 [s], 0.0001 [s], 0.01 [s], 0.001, 0.001)",
+                                   2e-4}));
 
 // Ratios that cannot be used: a reduction or a wheel gear of ratio 0, written or named, or within the zero tolerance
 // of it, is refused with (18,24) naming the joint. An infinite ratio never reaches the joint: the scalar that
