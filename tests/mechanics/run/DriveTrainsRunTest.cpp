@@ -503,8 +503,9 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
 // a displacement sensor), and starts pressed as deep as the m e ω² + P it carries at the start. Lift, velocity and
 // acceleration are the harmonic law s = e (1 − cos ωt), ṡ = e ω sin ωt, s̈ = e ω² cos ωt, less the contact's give (N −
 // N(0)) / 10⁵ N/m, and the face carries N = m s̈ + P + k s. N is least at the top of the lift, −m e ω² + P + 2 k e, so
-// the follower leaves the cam above ω² = (P + 2 k e) / (m e) = 1200 (rad/s)², 34.6 rad/s.
-std::string CamText(double omega, const std::string& friction = "")
+// the follower leaves the cam above ω² = (P + 2 k e) / (m e) = 1200 (rad/s)², 34.6 rad/s. At 20 rad/s it rides
+// under the explicit and the implicit integrator alike; at 45 rad/s it leaves where N would fall below 0.
+std::string CamText(double omega, const std::string& friction = "", const char* method = "constRK4")
 {
     const std::string line = Num(-0.01 - (0.5 * 0.01 * omega * omega + 2) / 1e5);
     return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], 0.04 [m], 0 [m]);\n"
@@ -540,16 +541,19 @@ std::string CamText(double omega, const std::string& friction = "")
            "sensor s = guide.s;\nsensor v = transVelocity(base, ey, follower, F);\n"
            "sensor acc = transAcceleration(base, ey, follower, F);\n"
            "sensor N = projectionF(contact, follower, ey);\nsensor M = projectionM(drive, cam, O, ez);\n"
-           "set ground = base;\ncommand run = constRK4(" +
-           Num(2 * std::numbers::pi / omega) + " [s], 0.00005 [s]);\n";
+           "set ground = base;\ncommand run = " +
+           method + "(" + Num(2 * std::numbers::pi / omega) + " [s], 0.00005 [s]" +
+           (std::string(method) == "constRK4" ? ");\n" : ", 2);\n");
 }
 
 TEST_F(DriveTrains, AFollowerRidesItsCamBelowTheJumpSpeedAndLeavesItAbove)
 {
     const double e = 0.01, m = 0.5, k = 200, P = 2;
-    {
+    for (const char* method : {"constRK4", "constGear"}) {
+        SCOPED_TRACE(method);
+        Fresh();
         const double w = 20;
-        ASSERT_TRUE(Run(CamText(w), {"s", "v", "acc", "N"}))
+        ASSERT_TRUE(Run(CamText(w, "", method), {"s", "v", "acc", "N"}))
             << LastCode().first << "," << LastCode().second << Messages();
         ASSERT_GT(frames.times.size(), 1000u);
         double least = 1e9;
