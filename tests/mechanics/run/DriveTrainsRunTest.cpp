@@ -763,27 +763,31 @@ namespace {
 // 10 N m/rad: the carrier turns at ω_s / 3 and the planet at −ω_s, so the set swings as one shaft of J_s +
 // (J_c + m_p R_c²) / 9 + J_p about the sun's axis, J_c the carrier's 0.01 kg m² plus its 1 kg at 0.075 m, the
 // planet 0.5 kg at R_c = 0.15 m with 0.002 kg m² of its own: ω² = k / J.
+// The planetary set with the ring held: sun, carrier "arm" and planet of the test above on their hinges ("js",
+// "jc", "jp") with the ground's teeth as the ring, and the sun on a torsion spring of 10 N m/rad.
+const std::string kFixedRingPlanetary =
+    "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
+    "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
+    "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
+    "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
+    "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
+    "body sun < (ns, ms);\n"
+    "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
+    "[rad]);\n"
+    "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
+    "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
+    "body planet < (np, mp);\n"
+    "joint js = rotational(base, sun, O, ez);\njoint jc = rotational(base, arm, O, ez);\n"
+    "joint jp = rotational(arm, planet, PB, ez);\n"
+    "scalar half = 0.5;\nscalar quarter = 0.25;\n"
+    "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
+    "joint ringMesh = wheelGear(base, O, ez, planet, PB, ez, quarter);\n"
+    "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
+    "set ground = base;\n";
+
 TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
 {
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
-        "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
-        "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
-        "body sun < (ns, ms);\n"
-        "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
-        "[rad]);\n"
-        "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
-        "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
-        "body planet < (np, mp);\n"
-        "joint js = rotational(base, sun, O, ez);\njoint jc = rotational(base, arm, O, ez);\n"
-        "joint jp = rotational(arm, planet, PB, ez);\n"
-        "scalar half = 0.5;\nscalar quarter = 0.25;\n"
-        "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
-        "joint ringMesh = wheelGear(base, O, ez, planet, PB, ez, quarter);\n"
-        "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
-        "set ground = base;\ncommand modes = normalModes();\n";
+    const std::string text = kFixedRingPlanetary + "command modes = normalModes();\n";
     ASSERT_EQ(Read(text), 0) << Messages();
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
     ASSERT_NE(modes, nullptr);
@@ -794,6 +798,27 @@ TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(10 / J) / (2 * std::numbers::pi), 1e-7);
     store->ReleaseModel();
+}
+
+// The same set holding a load M on the carrier: by virtual work −k γ_s δγ_s + M δγ_c = 0 with γ_c = γ_s / 3, the spring
+// holds the sun at γ_s = M / (3 k), the carrier at γ_s / 3 and the planet turned back by −γ_s; 45 N m turns the sun
+// 1.5 rad, beyond the eighth of a turn the gears follow from one pose to the next.
+TEST_F(DriveTrains, APlanetarySetHoldsACarrierLoadAtAThirdOfTheSunsTorque)
+{
+    for (const double M : {3.0, 45.0}) {
+        SCOPED_TRACE(M);
+        Fresh();
+        const std::vector<double> rest = Statics(kFixedRingPlanetary + "force load = moment(arm, O, ez, " + Num(M) +
+                                                     " [N m], list());\nsensor gs = js.gamma;\nsensor gc = jc.gamma;\n"
+                                                     "sensor wp = jp.gamma;\n",
+                                                 {"gs", "gc", "wp"});
+        ASSERT_EQ(rest.size(), 3u) << Messages();
+        const double gs = M / 30;
+        EXPECT_NEAR(rest[0], gs, 1e-8);
+        EXPECT_NEAR(rest[1], gs / 3, 1e-8);
+        // The planet's turn on the carrier: −γ_s absolute, −γ_s − γ_c against the carrier.
+        EXPECT_NEAR(rest[2], -gs - gs / 3, 1e-8);
+    }
 }
 
 }  // namespace
