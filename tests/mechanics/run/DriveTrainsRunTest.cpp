@@ -348,47 +348,57 @@ INSTANTIATE_TEST_SUITE_P(Held, PlanetarySet,
 // taken up the play (t1 = 0.05 s); the teeth then close as an undamped spring: b's rate ω0 (1 − cos Ω (t − t1)),
 // Ω = √(k/J) = 100 rad/s, the moment k ω0 / Ω sin Ω (t − t1) peaks at ω0 √(k J) = 2 N m, and after half a period
 // the teeth part with b at 2 ω0. b then runs ahead through the whole play (2 · 0.05 rad at ω0 relative) and strikes
-// the other flank 0.1 s after the teeth parted.
+// the other flank 0.1 s after the teeth parted, where the same half swing hands b's speed back to a: b stands
+// again until a has run through the play once more. So under the explicit and the implicit integrator.
 TEST_F(DriveTrains, TeethWithPlayStandUntilThePlayIsTakenUpAndCloseWithAnImpact)
 {
     const double w0 = 1, b = 0.05, k = 200, J = 0.02, W = std::sqrt(k / J), t1 = b / w0,
-                 tOpen = t1 + std::numbers::pi / W;
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-        "body base < (O, ez);\n"
-        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], t);\n"
-        "body b < (nb, mb);\n"
-        "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, O, ez);\n"
-        "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
-        // k max(0, φ − b) + k min(0, φ + b), φ the twist of b against a.
-        "function teeth(f[rad]) = 100 [N m/rad] * (#f - 0.05 [rad] + abs(#f - 0.05 [rad])) + "
-        "100 [N m/rad] * (#f + 0.05 [rad] - abs(#f + 0.05 [rad]));\n"
-        "force mesh = springRotaryMoment(a, O, ez, b, O, teeth);\n"
-        "sensor wb = rotVelocity(base, ez, b);\nsensor gb = jb.gamma;\n"
-        "sensor Mb = projectionM(mesh, b, O, ez);\n"
-        "set ground = base;\ncommand run = constRK4(0.15 [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(Run(text, {"wb", "gb", "Mb"})) << LastCode().first << "," << LastCode().second << Messages();
-    ASSERT_GT(frames.times.size(), 1000u);
-    double peak = 0;
-    for (std::size_t f = 0; f < frames.times.size(); ++f) {
-        const double t = frames.times[f], wb = frames.values[f][0], gb = frames.values[f][1];
-        SCOPED_TRACE(t);
-        peak = std::max(peak, std::abs(frames.values[f][2]));
-        if (t < t1 - 1e-9) {
-            EXPECT_NEAR(wb, 0, 1e-9);
-            EXPECT_NEAR(gb, 0, 1e-9);
-        } else if (t < tOpen) {
-            const double s = t - t1;
-            EXPECT_NEAR(wb, w0 * (1 - std::cos(W * s)), 2e-3);
-            EXPECT_NEAR(gb, w0 * (s - std::sin(W * s) / W), 2e-5);
-        } else if (t < tOpen + 2 * b / w0 - 1e-3) {
-            EXPECT_NEAR(wb, 2 * w0, 2e-3);
+                 tOpen = t1 + std::numbers::pi / W, t2 = tOpen + 2 * b / w0, t2Open = t2 + std::numbers::pi / W;
+    for (const char* command : {"constRK4(0.3 [s], 0.0001 [s])", "constGear(0.3 [s], 0.0001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        Fresh();
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+            "body base < (O, ez);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
+            "body a < (na, ma);\n"
+            "body b = body();\nnode nb = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], t);\n"
+            "body b < (nb, mb);\n"
+            "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, O, ez);\n"
+            "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+            // k max(0, φ − b) + k min(0, φ + b), φ the twist of b against a.
+            "function teeth(f[rad]) = 100 [N m/rad] * (#f - 0.05 [rad] + abs(#f - 0.05 [rad])) + "
+            "100 [N m/rad] * (#f + 0.05 [rad] - abs(#f + 0.05 [rad]));\n"
+            "force mesh = springRotaryMoment(a, O, ez, b, O, teeth);\n"
+            "sensor wb = rotVelocity(base, ez, b);\nsensor gb = jb.gamma;\n"
+            "sensor Mb = projectionM(mesh, b, O, ez);\n"
+            "set ground = base;\ncommand run = " +
+            std::string(command) + ";\n";
+        ASSERT_TRUE(Run(text, {"wb", "gb", "Mb"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        double peak = 0;
+        for (std::size_t f = 0; f < frames.times.size(); ++f) {
+            const double t = frames.times[f], wb = frames.values[f][0], gb = frames.values[f][1];
+            SCOPED_TRACE(t);
+            peak = std::max(peak, std::abs(frames.values[f][2]));
+            if (t < t1 - 1e-9) {
+                EXPECT_NEAR(wb, 0, 1e-9);
+                EXPECT_NEAR(gb, 0, 1e-9);
+            } else if (t < tOpen) {
+                const double s = t - t1;
+                EXPECT_NEAR(wb, w0 * (1 - std::cos(W * s)), 2e-3);
+                EXPECT_NEAR(gb, w0 * (s - std::sin(W * s) / W), 2e-5);
+            } else if (t < t2 - 1e-3) {
+                EXPECT_NEAR(wb, 2 * w0, 2e-3);
+            } else if (t > t2 + 1e-3 && t < t2Open) {
+                EXPECT_NEAR(wb, w0 * (1 + std::cos(W * (t - t2))), 4e-3);
+            } else if (t > t2Open + 1e-3) {
+                EXPECT_NEAR(wb, 0, 4e-3);
+            }
         }
+        EXPECT_NEAR(peak, w0 * std::sqrt(k * J), 2e-3);
     }
-    EXPECT_NEAR(peak, w0 * std::sqrt(k * J), 2e-3);
 }
 
 // The backlash sensor on a shaft turned back and forth, γ = 0.3 sin 2πt rad, with a play of half width 0.05 rad
