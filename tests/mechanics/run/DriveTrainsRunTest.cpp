@@ -693,6 +693,52 @@ TEST_F(DriveTrains, ARollerFollowerRidesThePitchCurveOfAClosedLine)
     }
 }
 
+// A point-line force between two free bodies, no gravity: A (1 kg, 0.01 kg m²) carries the Point at its centre,
+// let go from rest 5 cm off a straight line of five points on B (2 kg, 0.05 kg m²) and 0.2 m from B's centre along
+// it, drawn in by 200 N/m times its distance. The element pushes B back at the line's points with the opposite of
+// the force on the Point and no moment about it, so the pair keeps its momentum and its angular momentum at zero as
+// A swings through the line and B turns and recoils, and its energy, kinetic plus 100 N/m · δ², at 0.25 J.
+TEST_F(DriveTrains, APointLineForceBetweenFreeBodiesKeepsTheirMomentaAndEnergy)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+        "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, ex, ey, ez);\n"
+        "body a = body();\npoint PA = point(-0.2 [m], 0.05 [m], 0 [m]);\nnode na = node(PA, 0 [rad], 0 [rad], 0 "
+        "[rad]);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (PA, na, ma);\n"
+        "body b = body();\npoint PB = point(0 [m], 0 [m], 0 [m]);\nnode nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\nMIP mb = massNode(nb, 2 [kg], tb);\n"
+        "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
+        "point L2 = point(0 [m], 0 [m], 0 [m]);\npoint L3 = point(0.25 [m], 0 [m], 0 [m]);\n"
+        "point L4 = point(0.5 [m], 0 [m], 0 [m]);\nbody b < (PB, L0, L1, L2, L3, L4, nb, mb);\n"
+        "list rail = list(L0, L1, L2, L3, L4);\nfunction pull(d[m]) = 200 [N/m] * #d;\n"
+        "force S = forcePointLine1(PA, rail, pull, list());\n"
+        "sensor xa = bodyDisplacement(base, O, ex, a, PA);\nsensor ya = bodyDisplacement(base, O, ey, a, PA);\n"
+        "sensor xb = bodyDisplacement(base, O, ex, b, PB);\nsensor yb = bodyDisplacement(base, O, ey, b, PB);\n"
+        "sensor vxa = componentVelocity(PA, ex);\nsensor vya = componentVelocity(PA, ey);\n"
+        "sensor vxb = componentVelocity(PB, ex);\nsensor vyb = componentVelocity(PB, ey);\n"
+        "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+        "sensor ke = kEnergy();\nsensor d = S.delta;\n"
+        "set ground = base;\ncommand run = constRK4(0.6 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"xa", "ya", "xb", "yb", "vxa", "vya", "vxb", "vyb", "wa", "wb", "ke", "d"}))
+        << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 1000u);
+    double turned = 0;
+    for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+        const std::vector<double>& v = frames.values[f];
+        SCOPED_TRACE(frames.times[f]);
+        EXPECT_NEAR(v[4] + 2 * v[6], 0, 1e-8);
+        EXPECT_NEAR(v[5] + 2 * v[7], 0, 1e-8);
+        const double L = (v[0] * v[5] - v[1] * v[4]) + 2 * (v[2] * v[7] - v[3] * v[6]) + 0.01 * v[8] + 0.05 * v[9];
+        EXPECT_NEAR(L, 0, 1e-8);
+        EXPECT_NEAR(v[10] + 100 * v[11] * v[11], 0.25, 1e-6);
+        turned = std::max(turned, std::abs(v[9]));
+    }
+    // B turns under the off-centre pull.
+    EXPECT_GT(turned, 0.1);
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
