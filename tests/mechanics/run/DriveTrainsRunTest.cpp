@@ -739,6 +739,56 @@ TEST_F(DriveTrains, APointLineForceBetweenFreeBodiesKeepsTheirMomentaAndEnergy)
     EXPECT_GT(turned, 0.1);
 }
 
+// The line of the test above split between two free bodies, B (20 kg, 0.5 kg m²) carrying its first three points and
+// C (10 kg, 0.2 kg m²) the last two, heavy enough to keep the line within its bends for 0.15 s, and A let go from rest
+// 5 cm off it halfway between B's last point and C's first, so that both share the pull: whatever each gets, the three
+// keep their momentum and angular momentum at zero.
+TEST_F(DriveTrains, APointLineForceSharedByTwoBodiesKeepsTheMomenta)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+        "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, ex, ey, ez);\n"
+        "body a = body();\npoint PA = point(0.125 [m], 0.05 [m], 0 [m]);\nnode na = node(PA, 0 [rad], 0 [rad], 0 "
+        "[rad]);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (PA, na, ma);\n"
+        "body b = body();\npoint PB = point(-0.25 [m], 0 [m], 0 [m]);\nnode nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tb = mainTensor(0.5 [kg m2], 0.5 [kg m2], 0.5 [kg m2]);\nMIP mb = massNode(nb, 20 [kg], tb);\n"
+        "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
+        "point L2 = point(0 [m], 0 [m], 0 [m]);\nbody b < (PB, L0, L1, L2, nb, mb);\n"
+        "body c = body();\npoint PC = point(0.375 [m], 0 [m], 0 [m]);\nnode nc = node(PC, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor tc = mainTensor(0.2 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\nMIP mc = massNode(nc, 10 [kg], tc);\n"
+        "point L3 = point(0.25 [m], 0 [m], 0 [m]);\npoint L4 = point(0.5 [m], 0 [m], 0 [m]);\n"
+        "body c < (PC, L3, L4, nc, mc);\n"
+        "list rail = list(L0, L1, L2, L3, L4);\nfunction pull(d[m]) = 200 [N/m] * #d;\n"
+        "force S = forcePointLine1(PA, rail, pull, list());\n"
+        "sensor xa = bodyDisplacement(base, O, ex, a, PA);\nsensor ya = bodyDisplacement(base, O, ey, a, PA);\n"
+        "sensor xb = bodyDisplacement(base, O, ex, b, PB);\nsensor yb = bodyDisplacement(base, O, ey, b, PB);\n"
+        "sensor xc = bodyDisplacement(base, O, ex, c, PC);\nsensor yc = bodyDisplacement(base, O, ey, c, PC);\n"
+        "sensor vxa = componentVelocity(PA, ex);\nsensor vya = componentVelocity(PA, ey);\n"
+        "sensor vxb = componentVelocity(PB, ex);\nsensor vyb = componentVelocity(PB, ey);\n"
+        "sensor vxc = componentVelocity(PC, ex);\nsensor vyc = componentVelocity(PC, ey);\n"
+        "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+        "sensor wc = rotVelocity(base, ez, c);\n"
+        "set ground = base;\ncommand run = constRK4(0.15 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(
+        Run(text, {"xa", "ya", "xb", "yb", "xc", "yc", "vxa", "vya", "vxb", "vyb", "vxc", "vyc", "wa", "wb", "wc"}))
+        << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 1000u);
+    double pushedC = 0;
+    for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+        const std::vector<double>& v = frames.values[f];
+        SCOPED_TRACE(frames.times[f]);
+        EXPECT_NEAR(v[6] + 20 * v[8] + 10 * v[10], 0, 1e-8);
+        EXPECT_NEAR(v[7] + 20 * v[9] + 10 * v[11], 0, 1e-8);
+        const double L = (v[0] * v[7] - v[1] * v[6]) + 20 * (v[2] * v[9] - v[3] * v[8]) +
+                         10 * (v[4] * v[11] - v[5] * v[10]) + 0.01 * v[12] + 0.5 * v[13] + 0.2 * v[14];
+        EXPECT_NEAR(L, 0, 1e-8);
+        pushedC = std::max(pushedC, std::abs(v[11]));
+    }
+    EXPECT_GT(pushedC, 1e-3);
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
