@@ -282,6 +282,55 @@ TEST_F(DriveTrains, AFreeHousingTurnsBackToKeepTheTrainsAngularMomentum)
     EXPECT_GT(std::abs(frames.values.back()[1]), 1.0);
 }
 
+// The differential likewise in a housing h free on its hinge (1 kg m²), ratio 2: the motor between h and the input
+// a, the outputs b (0.05 kg m²) and c (0.1 kg m²) on the output axis 1 m out, free. The outputs carry equal torques,
+// so the lighter turns faster; the rates against the housing keep the ratio and the momentum about z stays zero:
+// J_a ω_a + J_b ω_b + J_c ω_c + (J_h + (m_b + m_c) r²) ω_h = 0.
+TEST_F(DriveTrains, ADifferentialInAFreeHousingKeepsTheTrainsAngularMomentum)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
+        "body h < (nh, mh);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "body c = body();\nnode nc = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
+        "body c < (nc, mc);\n"
+        "joint jh = rotational(base, h, O, ez);\n"
+        "joint g = differential(h, a, b, c, O, ez, P, ez, 2);\n"
+        "force motor = moment(a, O, ez, 1 [N m], list());\n"
+        "force back = moment(h, O, ez, -1 [N m], list());\n"
+        "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
+        "sensor wb = rotVelocity(base, ez, b);\nsensor wc = rotVelocity(base, ez, c);\n"
+        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    for (const char* method : {"constRK4(0.5 [s], 0.001 [s])", "constGear(0.5 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        std::string model = text;
+        model.replace(model.find("constRK4(0.5 [s], 0.001 [s])"), std::string("constRK4(0.5 [s], 0.001 [s])").size(),
+                      method);
+        ASSERT_TRUE(Run(model, {"wh", "wa", "wb", "wc"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 100u);
+        for (std::size_t f = 0; f < frames.times.size(); f += 25) {
+            SCOPED_TRACE(frames.times[f]);
+            const double wh = frames.values[f][0], wa = frames.values[f][1], wb = frames.values[f][2],
+                         wc = frames.values[f][3];
+            EXPECT_NEAR(wa - wh, 2 * ((wb - wh) + (wc - wh)) / 2, 1e-6);
+            EXPECT_NEAR(0.01 * wa + 0.05 * wb + 0.1 * wc + (1 + 2) * wh, 0, 1e-6);
+        }
+        const std::vector<double>& end = frames.values.back();
+        // With equal torques on the outputs the lighter b turns faster against the housing than c.
+        EXPECT_GT(std::abs(end[2] - end[0]), std::abs(end[3] - end[0]));
+    }
+}
+
 // A planetary set in the ground about z: sun s (R = 0.1 m) and ring r (R = 0.2 m) on the axis through O, the
 // carrier c on the same axis carrying the planet p (R = 0.05 m) 0.15 m out, meshed with the sun (external, second
 // axis reversed) and with the ring (internal) by wheel gears of the radii's ratios. Willis' formula
