@@ -838,6 +838,39 @@ TEST_F(DriveTrains, APointLineForceSharedByTwoBodiesKeepsTheMomenta)
     EXPECT_GT(pushedC, 1e-3);
 }
 
+// The flat-faced cam at 20 rad/s with its contact switched off by a reform at 0.1 s: the follower then swings on its
+// spring alone, about y = −P / k at √(k / m) = 20 rad/s from where the cam left it. The element was switched off by
+// the model, not because E left the line's working range, and nothing says it did (it was told that E had left).
+TEST_F(DriveTrains, ACamContactSwitchedOffByAReformLetsTheFollowerSwingWithoutSayingItLeftTheLine)
+{
+    const double e = 0.01, m = 0.5, k = 200, P = 2, w = 20, t0 = 0.1, N0 = m * e * w * w + P;
+    std::string text = CamText(w);
+    text.replace(text.find("set ground = base;"), 0,
+                 "reform off = forcesOff(list(contact));\nevent at = reformsBySensor(list(off), time, 0.1 [s]);\n");
+    ASSERT_TRUE(Run(text, {"s", "N"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 1000u);
+    const auto law = [&](double t) {
+        const double c = std::cos(w * t), N = m * e * w * w * c + P + k * e * (1 - c);
+        return e * (1 - c) - (N - N0) / 1e5;
+    };
+    // Where the cam left it: its lift and rate by the law (the give changes by 1e-5 of the lift at most).
+    const double y0 = law(t0) + P / k, v0 = e * w * std::sin(w * t0), ws = std::sqrt(k / m);
+    for (std::size_t f = 0; f < frames.times.size(); f += 20) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        if (t < t0 - 1e-3) {
+            EXPECT_NEAR(frames.values[f][0], law(t), 2e-6);
+            EXPECT_GT(frames.values[f][1], 1);
+        } else if (t > t0 + 1e-3) {
+            const double tau = t - t0;
+            EXPECT_NEAR(frames.values[f][0], -P / k + y0 * std::cos(ws * tau) + v0 / ws * std::sin(ws * tau), 2e-5);
+            EXPECT_EQ(frames.values[f][1], 0);
+        }
+    }
+    for (const std::string& line : Logged())
+        EXPECT_EQ(line.find("точка вышла за пределы рабочей зоны"), std::string::npos) << line;
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
