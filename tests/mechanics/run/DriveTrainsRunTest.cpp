@@ -243,6 +243,44 @@ TEST_F(DriveTrains, ABevelReductionRunsUpAsAParallelOne)
     }
 }
 
+// The two-stage train of the run-up above (K1 = 3, K2 = 4, on the ground) with its second stage frozen by a reform
+// at 0.2 s and thawed at 0.3 s. Frozen, the stage welds its shafts to its housing, the ground: b and c stand, and a
+// with them through the first stage. Thawed, the train runs up again from rest: ω_a = α (t − 0.3), with the turns
+// still in the ratios they had from the start, γ_a = 3 γ_b = 12 γ_c.
+// Disabled while the solver refuses the rows a weld leaves empty: the weld puts the stage's output bearing and
+// the housing on one atom, its rows become zero beside the coupling's, and the velocity solve at the freeze fails
+// with (2,7) (a reduction on from the start with its output hinge frozen stops at once, on the multipliers).
+TEST_F(DriveTrains, DISABLED_AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRatios)
+{
+    const double i = 12, J = 0.01 + 0.05 / 9 + 0.4 / (i * i), alpha = (1 - 2 / i) / J;
+    const std::string text = kThreeShafts +
+                             "joint g1 = reduction(base, a, b, O, ez, P, ez, 3);\n"
+                             "joint g2 = reduction(base, b, c, P, ez, Q, ez, 4);\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "force load = moment(c, Q, ez, -2 [N m], list());\n"
+                             "reform weld = jointsFreeze(list(g2));\nreform thaw = jointsUnFreeze(list(g2));\n"
+                             "event e1 = reformsBySensor(list(weld), time, 0.2 [s]);\n"
+                             "event e2 = reformsBySensor(list(thaw), time, 0.3 [s]);\n"
+                             "sensor wa = rotVelocity(base, ez, a);\nsensor ga = ja.gamma;\n"
+                             "sensor gb = jb.gamma;\nsensor gc = jc.gamma;\n"
+                             "command run = constRK4(0.6 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"wa", "ga", "gb", "gc"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+    for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        if (std::abs(t - 0.2) < 2e-3 || std::abs(t - 0.3) < 2e-3)
+            continue;
+        const double run = t < 0.2 ? t : t < 0.3 ? 0 : t - 0.3;
+        const double turned = alpha * (std::min(t, 0.2) * std::min(t, 0.2) + run * run * (t > 0.3)) / 2;
+        EXPECT_NEAR(frames.values[f][0], alpha * run, 1e-6 * (1 + alpha));
+        EXPECT_NEAR(frames.values[f][1], turned, 1e-6);
+        EXPECT_NEAR(frames.values[f][2], turned / 3, 1e-6);
+        EXPECT_NEAR(frames.values[f][3], turned / 12, 1e-6);
+    }
+}
+
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
