@@ -320,6 +320,47 @@ TEST_F(DriveTrains, AFreeHousingTurnsBackToKeepTheTrainsAngularMomentum)
     EXPECT_GT(std::abs(frames.values.back()[1]), 1.0);
 }
 
+// A bevel reduction of ratio 2 in a housing h free on a hinge about z (1 kg m²): the input a on the housing's axis,
+// the output b (1 kg, 0.05 kg m²) 1 m out on the housing's x axis and turning about it, so that b's spin turns with
+// the housing. The motor between h and a does work T (γ_a − γ_h) = T γ with γ the reduction's "gamma", and nothing
+// else does, so the kinetic energy is T γ at every frame; about z the train keeps its momentum at zero, b's share
+// of it J_b ω_h + m_b r² ω_h.
+TEST_F(DriveTrains, ABevelReductionInATurningHousingKeepsEnergyAndMomentum)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
+        "body h < (nh, mh);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "joint jh = rotational(base, h, O, ez);\n"
+        "joint g = reduction(h, a, b, O, ez, P, ex, 2);\n"
+        "force motor = moment(a, O, ez, 1 [N m], list());\n"
+        "force back = moment(h, O, ez, -1 [N m], list());\n"
+        "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
+        "sensor wbz = rotVelocity(base, ez, b);\nsensor ke = kEnergy();\nsensor turned = g.gamma;\n"
+        "set ground = base;\ncommand run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"wh", "wa", "wbz", "ke", "turned"}))
+        << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    for (std::size_t f = 0; f < frames.times.size(); f += 25) {
+        SCOPED_TRACE(frames.times[f]);
+        const std::vector<double>& v = frames.values[f];
+        EXPECT_NEAR(v[2], v[0], 1e-9);
+        EXPECT_NEAR(0.01 * v[1] + 0.05 * v[2] + (1 + 1) * v[0], 0, 1e-7);
+        EXPECT_NEAR(v[3], 1.0 * v[4], 1e-6 * (1 + v[3]));
+    }
+    // The train runs up far enough for the turning housing to matter.
+    EXPECT_GT(std::abs(frames.values.back()[0]), 0.05);
+    EXPECT_GT(frames.values.back()[4], 1);
+}
+
 // The differential likewise in a housing h free on its hinge (1 kg m²), ratio 2: the motor between h and the input
 // a, the outputs b (0.05 kg m²) and c (0.1 kg m²) on the output axis 1 m out, free. The outputs carry equal torques,
 // so the lighter turns faster; the rates against the housing keep the ratio and the momentum about z stays zero:
