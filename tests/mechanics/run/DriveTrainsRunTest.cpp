@@ -590,6 +590,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BacklashCase{"0.05 [rad]", "autoRKF5(2 [s], 0.01 [s], 0.0001 [s], 0.01 [s], 0.001, 0.001)",
                                    2e-4}));
 
+// Play in the loop: a shaft (0.02 kg m²) turned by 1 N m against a torsion spring of 100 N m/rad that acts on its
+// angle through a play of half width 0.05 rad, the spring's moment a function of the backlash sensor on the shaft's
+// own angle. It turns freely, γ = T t² / (2 J), until it has taken up the play at t1 = √(2 J b / T), then swings
+// about b + T / k at Ω = √(k / J) with the rate √(2 T b / J) it came with, up to b + T/k + √((T/k)² + 2 T b / k).
+// The sensor changes at accepted steps only, so the spring lags a step of 0.1 ms behind.
+TEST_F(DriveTrains, ASpringActingThroughThePlayOfItsOwnShaftsAngle)
+{
+    const double T = 1, J = 0.02, k = 100, b = 0.05, t1 = std::sqrt(2 * J * b / T);
+    const double top = b + T / k + std::sqrt((T / k) * (T / k) + 2 * T * b / k);
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ez);\n"
+        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
+        "body a < (na, ma);\n"
+        "joint ja = rotational(base, a, O, ez);\n"
+        "sensor g = ja.gamma;\nsensor out = backlash(g, 0.05 [rad]);\n"
+        "function back(y[rad]) = -100 [N m/rad] * #y;\n"
+        "force spring = moment(a, O, ez, back, list(out));\n"
+        "force motor = moment(a, O, ez, 1 [N m], list());\n"
+        "set ground = base;\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 900u);
+    double highest = 0;
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        const double t = frames.times[f], g = frames.values[f][0];
+        SCOPED_TRACE(t);
+        if (t < t1 - 2e-4) {
+            EXPECT_NEAR(g, T * t * t / (2 * J), 1e-9);
+            EXPECT_NEAR(frames.values[f][1], 0, 1e-12);
+        }
+        highest = std::max(highest, g);
+    }
+    EXPECT_NEAR(highest, top, 5e-4);
+}
+
 // Ratios that cannot be used: a reduction or a wheel gear of ratio 0, written or named, or within the zero tolerance
 // of it, is refused with (18,24) naming the joint. An infinite ratio never reaches the joint: the scalar that
 // overflows to it is refused where it is read, with the scalar's own message.
