@@ -766,6 +766,29 @@ TEST_F(DriveTrains, AFollowerRidesItsCamBelowTheJumpSpeedAndLeavesItAbove)
     }
 }
 
+// Either side of the jump speed of the cam above, √1200 = 34.64 rad/s: at 33 rad/s the face still presses at the top
+// of the lift with −m e ω² + P + 2 k e = 0.555 N; at 36 rad/s it would have to pull with 0.48 N, and the follower
+// leaves the cam there for a while.
+TEST_F(DriveTrains, TheFollowerLeavesTheCamJustAboveItsJumpSpeed)
+{
+    const double e = 0.01, m = 0.5, k = 200, P = 2;
+    for (const double w : {33.0, 36.0}) {
+        SCOPED_TRACE(w);
+        Fresh();
+        ASSERT_TRUE(Run(CamText(w), {"s", "v", "acc", "N"}))
+            << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        double least = 1e9;
+        for (std::size_t f = 0; f < frames.times.size(); ++f)
+            least = std::min(least, frames.values[f][3]);
+        const double needed = -m * e * w * w + P + 2 * k * e;
+        if (needed > 0)
+            EXPECT_NEAR(least, needed, 0.1);
+        else
+            EXPECT_EQ(least, 0);
+    }
+}
+
 // The cam above at 20 rad/s with the face rubbing on it, K_fr = 0.1 (and without). The face pushes E down with N
 // and, as E slides along it at e ω cos ωt, rubs against that sliding with 0.1 N; the cam's drive turns it against
 // both, about the shaft: N e (sin ωt + 0.1 |cos ωt|). The rubbing goes into the follower's guide and leaves N as it
