@@ -1111,6 +1111,45 @@ const std::string kFixedRingPlanetary =
     "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
     "set ground = base;\n";
 
+// The same set without the spring, its carrier driven at 1 rad/s and the sun's mesh switched off until an event at
+// 1 s switches it on: the sun stands while the planet rolls round the ring, then engages where the teeth stand and
+// turns at 3 ω_c from there, γ_s = 3 (t − 1), the carrier-borne planet's spin against the carrier staying −R_r / R_p =
+// −4 times the carrier's turn throughout (it rolls on the ring).
+TEST_F(DriveTrains, ASunMeshSwitchedOnWhileThePlanetRollsEngagesWhereTheTeethStand)
+{
+    std::string text = kFixedRingPlanetary;
+    text.replace(text.find("force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"),
+                 std::string("force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n").size(), "");
+    text.replace(text.find("joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);"),
+                 std::string("joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);").size(),
+                 "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half, work = off:);");
+    text += "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, jc.gamma, time);\n"
+            "reform engage = jointsOn(list(sunMesh));\nevent at = reformsBySensor(list(engage), time, 1 [s]);\n"
+            "sensor gs = js.gamma;\nsensor gc = jc.gamma;\nsensor gp = jp.gamma;\n"
+            "sensor ws = rotVelocity(base, ez, sun);\n"
+            "command run = constRK4(3 [s], 0.001 [s]);\n";
+    for (const char* method : {"constRK4(3 [s], 0.001 [s])", "constGear(3 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        std::string model = text;
+        model.replace(model.find("constRK4(3 [s], 0.001 [s])"), std::string("constRK4(3 [s], 0.001 [s])").size(),
+                      method);
+        ASSERT_TRUE(Run(model, {"gs", "gc", "gp", "ws"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 2000u);
+        EXPECT_NEAR(frames.times.back(), 3, 1e-9);
+        for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+            const double t = frames.times[f];
+            SCOPED_TRACE(t);
+            if (std::abs(t - 1) < 2e-3)
+                continue;
+            EXPECT_NEAR(frames.values[f][1], t, 1e-7);
+            EXPECT_NEAR(frames.values[f][2], -4 * t, 1e-6);
+            EXPECT_NEAR(frames.values[f][0], t < 1 ? 0 : 3 * (t - 1), 1e-6);
+            EXPECT_NEAR(frames.values[f][3], t < 1 ? 0 : 3, 1e-6);
+        }
+    }
+}
+
 TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
 {
     const std::string text = kFixedRingPlanetary + "command modes = normalModes();\n";
