@@ -709,6 +709,7 @@ std::string CamText(double omega, const std::string& friction = "", const char* 
            "sensor depth = bodyDisplacement(follower, L2, ey, cam, E);\n"
            "function press(d[m], p[m]) = 50000 [N/m] * #d * (1 + sign(#p));\n"
            "list face = list(L0, L1, L2, L3, L4);\n"
+           "function rub(F[N], v[m/s], p[m]) = 0.1 * #F * abs(sign(#v));\n"
            "force contact = forcePointLine1(E, face, press, list(depth)" +
            friction +
            ");\n"
@@ -792,22 +793,28 @@ TEST_F(DriveTrains, TheFollowerLeavesTheCamJustAboveItsJumpSpeed)
 // The cam above at 20 rad/s with the face rubbing on it, K_fr = 0.1 (and without). The face pushes E down with N
 // and, as E slides along it at e ω cos ωt, rubs against that sliding with 0.1 N; the cam's drive turns it against
 // both, about the shaft: N e (sin ωt + 0.1 |cos ωt|). The rubbing goes into the follower's guide and leaves N as it
-// was. The friction fades out below 5 mm/s of sliding, where |cos ωt| < 0.025.
+// was. By the coefficient the friction fades out below 5 mm/s of sliding, where |cos ωt| < 0.025; written as the
+// function 0.1 F of the transverse force it does not.
 TEST_F(DriveTrains, TheCamsDriveTorqueCarriesTheFacesPushAndItsRubbing)
 {
     const double e = 0.01, w = 20;
-    for (const double mu : {0.0, 0.1}) {
-        SCOPED_TRACE(mu);
+    struct Rubbing {
+        const char* key;
+        double mu, band;  // the coefficient and the sliding speed below which it fades, m/s
+    };
+    for (const Rubbing& r :
+         {Rubbing{"", 0, 0}, Rubbing{", K_fr = 0.1", 0.1, 0.005}, Rubbing{", F_fr1 = rub", 0.1, 0}}) {
+        SCOPED_TRACE(r.key);
+        const double mu = r.mu;
         Fresh();
-        ASSERT_TRUE(Run(CamText(w, mu > 0 ? ", K_fr = 0.1" : ""), {"N", "M"}))
-            << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_TRUE(Run(CamText(w, r.key), {"N", "M"})) << LastCode().first << "," << LastCode().second << Messages();
         ASSERT_GT(frames.times.size(), 1000u);
         for (std::size_t f = 0; f < frames.times.size(); f += 20) {
             const double t = frames.times[f], N = frames.values[f][0];
             SCOPED_TRACE(t);
             const double c = std::cos(w * t), law = 0.5 * e * w * w * c + 2 + 200 * e * (1 - c);
             EXPECT_NEAR(N, law, 0.1);
-            const double slip = std::abs(c) < 0.025 ? std::abs(c) / 0.025 : 1;
+            const double v = e * w * std::abs(c), slip = v < r.band ? v / r.band : 1;
             EXPECT_NEAR(frames.values[f][1], N * e * (std::sin(w * t) + mu * std::abs(c) * slip), 1e-6);
         }
     }
