@@ -1016,6 +1016,46 @@ TEST_F(DriveTrains, ACamContactSwitchedOffByAReformLetsTheFollowerSwingWithoutSa
         EXPECT_EQ(line.find("точка вышла за пределы рабочей зоны"), std::string::npos) << line;
 }
 
+// A free 2 kg slider held on a straight rail along x by a point-line force of the second kind alone: 200 N/m across
+// the rail along y, 500 N/m along z, each carried by the slider. Let go 3 cm off along y and 2 cm along z it swings
+// in both at once, y = 0.03 cos(10 t) and z = 0.02 cos(√250 t), and stays where it was along the rail. With the
+// user vectors reversed both the offsets and the forces' directions turn round, and the same laws hold it alike.
+TEST_F(DriveTrains, ARailOfTheSecondKindHoldsAFreeSliderInBothDirectionsAcrossIt)
+{
+    for (const char* vectors : {"vector V1 = vector(0, 1, 0);\nvector V2 = vector(0, 0, 1);\n",
+                                "vector V1 = vector(0, -1, 0);\nvector V2 = vector(0, 0, -1);\n"}) {
+        SCOPED_TRACE(vectors);
+        Fresh();
+        const std::string text =
+            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+            "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+            "point L0 = point(0 [m], 0 [m], 0 [m]);\npoint L1 = point(1 [m], 0 [m], 0 [m]);\n"
+            "point L2 = point(2 [m], 0 [m], 0 [m]);\npoint L3 = point(3 [m], 0 [m], 0 [m]);\n"
+            "body base < (O, ex, ey, ez, L0, L1, L2, L3);\n"
+            "body slider = body();\npoint C = point(1.5 [m], 0.03 [m], 0.02 [m]);\n"
+            "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n" +
+            std::string(vectors) +
+            "body slider < (C, n, m, V1, V2);\n"
+            "list rail = list(L0, L1, L2, L3);\n"
+            "function f1(d[m]) = 200 [N/m] * #d;\nfunction f2(d[m]) = 500 [N/m] * #d;\n"
+            "force S = forcePointLine2(C, rail, V1, f1, V2, f2, list());\n"
+            "sensor x = bodyDisplacement(base, O, ex, slider, C);\nsensor y = bodyDisplacement(base, O, ey, slider, "
+            "C);\n"
+            "sensor z = bodyDisplacement(base, O, ez, slider, C);\n"
+            "set ground = base;\ncommand run = constRK4(1 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"x", "y", "z"})) << LastCode().first << "," << LastCode().second << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+            const double t = frames.times[f];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(frames.values[f][0], 1.5, 1e-9);
+            EXPECT_NEAR(frames.values[f][1], 0.03 * std::cos(10 * t), 1e-7);
+            EXPECT_NEAR(frames.values[f][2], 0.02 * std::cos(std::sqrt(250.0) * t), 1e-7);
+        }
+    }
+}
+
 // The torsional mode of a shaft spring behind the gears: a (0.01 kg m²) drives b (0.05 kg m²) through a reduction
 // of ratio K = ±3, and b carries a flywheel c (0.4 kg m²) coaxial with it on a torsion spring of 10 N m/rad. The
 // gear side is one inertia J_b + K² J_a on the spring's end, so the train swings at ω² = k (1/(J_b + K² J_a) + 1/J_c)
