@@ -206,6 +206,42 @@ TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
     }
 }
 
+// A reduction of ratio 3 on its own bearings alone, no hinges beside it, under gravity across the shafts (−y): the
+// gear's bearings carry each shaft's weight, m g up on a (1 kg) and on b (2 kg), while the motor's 1 N m runs the
+// pair up at T / (J_a + J_b / 9) and the gear turns b with J_b α_b about z.
+TEST_F(DriveTrains, AReductionsBearingsCarryItsShaftsWeights)
+{
+    const double g = 9.80665, alpha = 1 / (0.01 + 0.05 / 9);
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\nvector down = vector(0, -1, 0);\n"
+        "body base < (O, P, ez, ey, down);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 2 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "joint g = reduction(base, a, b, O, ez, P, ez, 3);\n"
+        "force motor = moment(a, O, ez, 1 [N m], list());\n"
+        "gravity earth = parallel(down);\n"
+        "sensor Fa = projectionF(g, a, ey, fixingVector = unlockVector:);\n"
+        "sensor Fb = projectionF(g, b, ey, fixingVector = unlockVector:);\n"
+        "sensor Mb = projectionM(g, b, P, ez, fixing = unlock:);\n"
+        "sensor wa = rotVelocity(base, ez, a);\n"
+        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"Fa", "Fb", "Mb", "wa"})) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 100u);
+    for (std::size_t f = 0; f < frames.times.size(); f += 50) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[f][0], 1 * g, 1e-6);
+        EXPECT_NEAR(frames.values[f][1], 2 * g, 1e-6);
+        EXPECT_NEAR(frames.values[f][2], 0.05 * alpha / 3, 1e-6);
+        EXPECT_NEAR(frames.values[f][3], alpha * t, 1e-6 * (1 + alpha * t));
+    }
+}
+
 // A bevel reduction: the input a about z at the origin, the output b about x at (1, 0, 0) m, ratio K = ±2.5, the
 // output under a load of 0.5 N m against its turn. A motor torque of 1 N m on a runs it up at (T − L / |K|) / (J_a +
 // J_b / K²), b turning at ω_a / K about x, whatever the angle between the shafts.
