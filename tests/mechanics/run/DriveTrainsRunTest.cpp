@@ -454,6 +454,7 @@ struct PlanetCase {
     const char* held;
     const char* driven;
     double ws, wr, wc;  // rad/s
+    const char* method = "constRK4";
 };
 
 class PlanetarySet : public DriveTrains, public ::testing::WithParamInterface<PlanetCase> {};
@@ -489,9 +490,12 @@ TEST_P(PlanetarySet, FollowsWillisFormulaWithEachMemberHeld)
         ".gamma, time);\n"
         "sensor ws = rotVelocity(base, ez, sun);\nsensor wr = rotVelocity(base, ez, ring);\n"
         "sensor wc = rotVelocity(base, ez, arm);\n"
-        "set ground = base;\ncommand run = constRK4(3 [s], 0.001 [s]);\n";
+        "set ground = base;\ncommand run = " +
+        p.method + "(3 [s], 0.001 [s]" + (std::string(p.method) == "constRK4" ? ");\n" : ", 2);\n");
     ASSERT_TRUE(Run(text, {"ws", "wr", "wc"})) << LastCode().first << "," << LastCode().second << Messages();
-    ASSERT_EQ(frames.times.size(), 3001u);
+    // The Gear method starts on quarter steps and records those frames too.
+    ASSERT_GE(frames.times.size(), 3001u);
+    EXPECT_NEAR(frames.times.back(), 3, 1e-9);
     const std::vector<double> expected{p.ws, p.wr, p.wc};
     for (std::size_t f = 0; f < frames.times.size(); f += 100)
         for (std::size_t k = 0; k < 3; ++k)
@@ -502,9 +506,12 @@ TEST_P(PlanetarySet, FollowsWillisFormulaWithEachMemberHeld)
 INSTANTIATE_TEST_SUITE_P(Held, PlanetarySet,
                          ::testing::Values(PlanetCase{"r", "s", 3, 0, 1}, PlanetCase{"c", "s", 3, -1.5, 0},
                                            PlanetCase{"s", "r", 0, 3, 2}, PlanetCase{"s", "c", 0, 4.5, 3},
-                                           PlanetCase{"c", "r", -6, 3, 0}, PlanetCase{"r", "c", 9, 0, 3}),
+                                           PlanetCase{"c", "r", -6, 3, 0}, PlanetCase{"r", "c", 9, 0, 3},
+                                           PlanetCase{"r", "s", 3, 0, 1, "constGear"},
+                                           PlanetCase{"s", "c", 0, 4.5, 3, "constGear"}),
                          [](const auto& info) {
-                             return std::string(info.param.held) + "Held" + info.param.driven + "Driven";
+                             return std::string(info.param.held) + "Held" + info.param.driven + "Driven" +
+                                    (std::string(info.param.method) == "constRK4" ? "" : info.param.method);
                          });
 
 // Two coaxial shafts about z: a driven at ω0 = 1 rad/s from rest, b (J = 0.02 kg m²) free, coupled by teeth with a
