@@ -2,7 +2,8 @@
 // method against closed forms: a block on a belt held by a spring (the stick-slip limit cycle of Coulomb friction
 // with a static and a sliding force), a pendulum rubbing in its hinge (turning points by the energy the friction
 // takes), a slider on a guide under a side load pulled by a growing force (the break-away at the static limit and
-// the slide after it), held below that limit, and let go when an event switches the friction off.
+// the slide after it), held below that limit and let go when an event switches the friction off, and stopped by
+// a friction an event switches on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,6 +290,49 @@ TEST_F(FrictionCases, ASliderHeldBelowItsStaticFrictionRunsOffWhenAnEventSwitche
                 x1 = At(i, 0);
             } else if (t > 1.001) {
                 EXPECT_NEAR(At(i, 0), x1 + P / 2 * (t - 1) * (t - 1), 1e-4 + 2e-3 * (t - 1)) << t;
+            }
+        }
+    }
+}
+
+// The slider sent off at 1 m/s with its friction (6 N, k_r 1.25) off; an event switches it on at 0.5 s, at
+// x = 0.5 m. From there it slows at F / m = 6 m/s² and stops at t = 0.5 + m v / F = 0.6667 s, x = 0.5 + m v² /
+// (2 F) = 0.58333 m, less the sliding deformation F / k_c = 6e-5 m its contact's spring gives back as it sticks.
+TEST_F(FrictionCases, ASlidingSliderStopsWhereItsFrictionSwitchedOnByAnEventBringsIt)
+{
+    const double F = 6, kc = 1e5, v0 = 1, t0 = 0.5, tStop = t0 + v0 / F, xStop = t0 + v0 * v0 / (2 * F);
+    for (const Method& method : kMethods) {
+        SCOPED_TRACE(method.command);
+        const std::string text = std::string("body base = body();\nbody sl = body();\n"
+                                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+                                             "body base < (O, ex);\n"
+                                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                             "MIP mm = massNode(n, 1 [kg], t);\nbody sl < (n, mm);\n"
+                                             "joint guide = translational(base, sl, O, ex);\n"
+                                             "sensor rub = 6 [N];\n"
+                                             "force R = transFrict(sl, O, base, ex, rub, 100000 [N/m], 600 [N s/m], "
+                                             "k_r = 1.25, work = off:);\n"
+                                             "reform grip = forcesOn(list(R));\n"
+                                             "event at = reformsBySensor(list(grip), time, 0.5 [s]);\n"
+                                             "condition v0 = transVelocity(base, ex, sl, O, 1 [m/s]);\n"
+                                             "sensor x = guide.s;\nsensor f = projectionF(R, sl, ex);\n"
+                                             "set ground = base;\n") +
+                                 Command(method, "1");
+        ASSERT_TRUE(RunWithConditions(text, {"x", "f"})) << Messages();
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            if (t < t0 - 1e-9) {
+                EXPECT_NEAR(At(i, 0), v0 * t, 1e-9);
+                EXPECT_EQ(At(i, 1), 0.0);
+            } else if (t > t0 + 0.002 && t < tStop - 0.002) {
+                const double s = t - t0;
+                EXPECT_NEAR(At(i, 0), t0 + v0 * s - F / 2 * s * s, 2e-4);
+                EXPECT_NEAR(At(i, 1), -F, 1e-9);
+            } else if (t > tStop + 0.05) {
+                EXPECT_NEAR(At(i, 0), xStop - F / kc, 1e-5);
+                EXPECT_LT(std::abs(At(i, 1)), 1e-3);
             }
         }
     }
