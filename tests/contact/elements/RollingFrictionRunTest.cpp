@@ -19,14 +19,14 @@ using kernel_contact_run::Number;
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979323846;
 
-// The centre of body B through the run (given globally at the first frame): its velocity, and the body's angular
-// velocity.
+// The centre of body B through the run (given globally at the first frame): its place and velocity, and the body's
+// angular velocity.
 struct CentreFrames : RunServices {
     const Part* body = nullptr;
     Vector3 start, inBody;
     bool placed = false;
     std::vector<double> times;
-    std::vector<Vector3> velocities, spins;
+    std::vector<Vector3> velocities, spins, places;
     bool RecordFrame() override
     {
         if (!body || !body->atom)
@@ -39,6 +39,7 @@ struct CentreFrames : RunServices {
         times.push_back(currentModelTime);
         velocities.push_back(body->velocity() + cross(body->angularVelocity(), f.axes * inBody));
         spins.push_back(body->angularVelocity());
+        places.push_back(f.origin + f.axes * inBody);
         return true;
     }
     std::size_t FrameAt(double t) const
@@ -70,6 +71,14 @@ std::string Contact(double mu, const char* element)
     return "template N = kelvinVoigt2(1000000 [N/m], 1 [kg], 0.5);\ntemplate F = coulomb(" + Number(mu) +
            ", 0.001 [m/s], 0.002 [m/s], k_r = 1);\ntemplate T = contactParameters(N, frictionParameters = F);\n" +
            "force K = " + element + ";\n";
+}
+
+// The same law with brush friction of coefficient mu (k_r 1.2): its bristles take the normal law's stiffness and
+// damping.
+std::string Brush(double mu, const char* element)
+{
+    return "template N = kelvinVoigt2(1000000 [N/m], 1 [kg], 0.5);\ntemplate F = brush(" + Number(mu) +
+           ", k_r = 1.2);\ntemplate T = contactParameters(N, frictionParameters = F);\nforce K = " + element + ";\n";
 }
 
 // A ball of radius 0.05 (I = 2/5 m r²) or a solid cylinder of radius 0.1 lying across x (I = 1/2 m r²), 1 kg,
@@ -176,6 +185,49 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeWithoutSlipping)
                 const double depth = kG * std::cos(theta) / 1e6, creep = Creep(needed, mu, 0.001);
                 for (std::size_t k = frames.FrameAt(0.05); k < frames.times.size(); k += 100)
                     EXPECT_NEAR(Slip(k, roller.r - depth / 2), creep, 0.01 * creep) << frames.times[k];
+            }
+        }
+    }
+}
+
+// The same slope and rollers with brush friction μ 0.3: they roll at the same accelerations, and the bristle, set
+// again at the contact point after every step, carries only the slip of the two bodies' material points there. It
+// once kept the part of its stretch across the contact plane too: each step the cylinder's material point at the
+// contact rises by r (ω h)² / 2 off the plane, that rise piled up in the bristle's ends, and an end so far inside
+// the cylinder runs with it at ω times that depth, so the cylinder wound up: after 0.5 s it spun at ω r - v =
+// 3.4 mm/s (18 mm/s with the implicit method's longer step), its centre lagged, and the friction had given it
+// 4.4e-4 J (2.8e-3 J) of energy it cannot have. Its energy, ½ m v² + ½ I ω² less the work of gravity, does not
+// grow but by what is left: within a step the material point that was at the contact runs r (φ - sin φ) along the
+// plane, φ = ω h, a slip of r ω³ h² / 6 up the slope (7e-7 m/s at the explicit step, 1.7e-5 m/s at the implicit one's
+// by the end), which gains 1.4e-7 J and 5.5e-6 J.
+TEST_F(RollingFriction, BallAndCylinderRollDownASlopeOnBrushFrictionWithoutWindingUp)
+{
+    const double theta = kPi / 6, mu = 0.3;
+    const Vector3 gravity{kG * std::sin(theta), 0, -kG * std::cos(theta)};
+    for (const Roller& roller : {kBall, kCylinder}) {
+        for (const Method& method : kMethods) {
+            for (const char* element : {"contactGG(S, P, T)", "contactGG(P, S, T)"}) {
+                SCOPED_TRACE(std::string(roller.name) + " " + method.command + " " + element);
+                const std::string text = kLevel + "body B = body();\n" + roller.solid + Brush(mu, element) +
+                                         Slope(theta) + Command(method, 0.5);
+                ASSERT_TRUE(RunScene(text, roller.centre)) << Last();
+                const double a = kG * std::sin(theta) / (1 + roller.inertiaRatio);
+                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 1e-4 * a);
+                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k].y; }), a / roller.r,
+                            2e-4 * a / roller.r);
+                const double depth = kG * std::cos(theta) / 1e6;
+                const double inertia = roller.inertiaRatio * roller.r * roller.r;
+                const auto energy = [&](std::size_t k) {
+                    const Vector3& v = frames.velocities[k];
+                    return 0.5 * dot(v, v) + 0.5 * inertia * frames.spins[k].y * frames.spins[k].y -
+                           dot(gravity, frames.places[k]);
+                };
+                const double settled = energy(frames.FrameAt(0.05));
+                for (std::size_t k = frames.FrameAt(0.05); k < frames.times.size(); k += 100) {
+                    EXPECT_LT(std::abs(Slip(k, roller.r - depth / 2)), method.explicitMethod ? 1e-5 : 1e-4)
+                        << frames.times[k];
+                    EXPECT_LT(energy(k), settled + (method.explicitMethod ? 1e-6 : 1e-5)) << frames.times[k];
+                }
             }
         }
     }
