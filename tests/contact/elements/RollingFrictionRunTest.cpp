@@ -198,8 +198,8 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeWithoutSlipping)
 // 3.4 mm/s (18 mm/s with the implicit method's longer step), its centre lagged, and the friction had given it
 // 4.4e-4 J (2.8e-3 J) of energy it cannot have. Its energy, ½ m v² + ½ I ω² less the work of gravity, does not
 // grow but by what is left: within a step the material point that was at the contact runs r (φ - sin φ) along the
-// plane, φ = ω h, a slip of r ω³ h² / 6 up the slope (7e-7 m/s at the explicit step, 1.7e-5 m/s at the implicit one's
-// by the end), which gains 1.4e-7 J and 5.5e-6 J.
+// plane, φ = ω h, a slip of r ω³ h² / 6 up the slope (for the cylinder 7e-7 m/s at the explicit step, 1.7e-5 m/s at
+// the implicit one's by the end; for the ball 3.6e-6 and 8.9e-5 m/s), on which the friction gains a little.
 TEST_F(RollingFriction, BallAndCylinderRollDownASlopeOnBrushFrictionWithoutWindingUp)
 {
     const double theta = kPi / 6, mu = 0.3;
@@ -223,10 +223,14 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeOnBrushFrictionWithoutWindi
                            dot(gravity, frames.places[k]);
                 };
                 const double settled = energy(frames.FrameAt(0.05));
+                const double h = method.explicitMethod ? 1e-4 : 5e-4;
                 for (std::size_t k = frames.FrameAt(0.05); k < frames.times.size(); k += 100) {
-                    EXPECT_LT(std::abs(Slip(k, roller.r - depth / 2)), method.explicitMethod ? 1e-5 : 1e-4)
-                        << frames.times[k];
-                    EXPECT_LT(energy(k), settled + (method.explicitMethod ? 1e-6 : 1e-5)) << frames.times[k];
+                    const double w = frames.spins[k].y, left = roller.r * w * w * w * h * h / 6;
+                    EXPECT_LT(std::abs(Slip(k, roller.r - depth / 2)), 2e-6 + 1.5 * left) << frames.times[k];
+                    // The friction, m g sin θ I / (I + m r²), works on that slip growing as t³ since the start.
+                    const double gain = kG * std::sin(theta) * roller.inertiaRatio / (1 + roller.inertiaRatio) * left *
+                                        frames.times[k] / 4;
+                    EXPECT_LT(energy(k), settled + 2e-7 + 1.5 * gain) << frames.times[k];
                 }
             }
         }
@@ -252,7 +256,10 @@ TEST_F(RollingFriction, WithoutFrictionABallSlidesDownASlopeWithoutTurning)
 // A ball thrown along a level plane at v0 = 2 m/s without spin, μ 0.2: it slides, slowing at μ g while its spin
 // grows at 5 μ g / (2 r), until it rolls at t = 2 v0 / (7 μ g) = 0.2913 s with 5/7 v0, and rolls on at that speed.
 // A cylinder spinning at ω0 = 20 rad/s set down at rest, μ 0.3: the friction drives it forward at μ g and brakes
-// its spin at 2 μ g / r until it rolls at t = ω0 r / (3 μ g) = 0.2266 s with ω0 r / 3.
+// its spin at 2 μ g / r until it rolls at t = ω0 r / (3 μ g) = 0.2266 s with ω0 r / 3. Coulomb friction and brush
+// friction alike: the brush slides at μ N, takes hold and rings on its bristle for a while. (Under the implicit
+// method the Newton iteration once failed where the brush took hold, 0.3 s in, after 64 iterations: the matrix had
+// nothing of the bristle's damping.)
 TEST_F(RollingFriction, ABallThrownSlidingAndACylinderSpunOnTheSpotComeToRolling)
 {
     const double v0 = 2, w0 = 20;
@@ -267,40 +274,45 @@ TEST_F(RollingFriction, ABallThrownSlidingAndACylinderSpunOnTheSpotComeToRolling
     };
     for (const auto& c : cases) {
         for (const Method& method : kMethods) {
-            SCOPED_TRACE(std::string(c.roller.name) + " " + method.command);
-            const std::string text = kLevel + "body B = body();\n" + c.roller.solid +
-                                     Contact(c.mu, "contactGG(S, P, T)") + c.condition + kDown + Command(method, 0.6);
-            ASSERT_TRUE(RunScene(text, c.roller.centre)) << Last();
-            // Sliding with the slip s0 = v0 - ω0 r: the friction -sgn(s0) μ m g slows the centre and turns the
-            // body at sgn(s0) μ g / (k r), k = I / (m r²), so the slip falls at μ g (1 + 1/k) and is gone at t1; the
-            // moment of momentum about the contact point, m r v + I ω, is kept: v = ω r = (v0 + k ω0 r) / (1 + k).
-            const double r = c.roller.r, k = c.roller.inertiaRatio;
-            const double sign = c.v0 - c.w0 * r > 0 ? 1 : -1;
-            const double t1 = std::abs(c.v0 - c.w0 * r) / (c.mu * kG * (1 + 1 / k));
-            const double vEnd = (c.v0 + k * c.w0 * r) / (1 + k);
-            EXPECT_NEAR(frames.velocities[0].x, c.v0, 1e-9);
-            EXPECT_NEAR(frames.spins[0].y, c.w0, 1e-9);
-            for (double t : {0.05, 0.1, 0.15, 0.2}) {
-                const std::size_t f = frames.FrameAt(t);
-                const double tf = frames.times[f];
-                ASSERT_LT(tf, t1);
-                EXPECT_NEAR(frames.velocities[f].x, c.v0 - sign * c.mu * kG * tf, 2e-3) << t;
-                EXPECT_NEAR(frames.spins[f].y * r, c.w0 * r + sign * c.mu * kG * tf / k, 2e-3) << t;
-            }
-            // The slip falls below the breakaway speed within a millisecond of t1, and stays there.
-            std::size_t rolled = frames.times.size();
-            for (std::size_t f = 0; f < frames.times.size(); ++f)
-                if (std::abs(Slip(f, r)) < 0.001) {
-                    rolled = f;
-                    break;
+            for (const bool brush : {false, true}) {
+                SCOPED_TRACE(std::string(c.roller.name) + " " + method.command + (brush ? " brush" : " Coulomb"));
+                const std::string law = brush ? Brush(c.mu, "contactGG(S, P, T)") : Contact(c.mu, "contactGG(S, P, T)");
+                const std::string text =
+                    kLevel + "body B = body();\n" + c.roller.solid + law + c.condition + kDown + Command(method, 0.6);
+                ASSERT_TRUE(RunScene(text, c.roller.centre)) << Last();
+                // Sliding with the slip s0 = v0 - ω0 r: the friction -sgn(s0) μ m g slows the centre and turns the
+                // body at sgn(s0) μ g / (k r), k = I / (m r²), so the slip falls at μ g (1 + 1/k) and is gone at t1;
+                // the moment of momentum about the contact point, m r v + I ω, is kept: v = ω r = (v0 + k ω0 r) / (1 +
+                // k).
+                const double r = c.roller.r, k = c.roller.inertiaRatio;
+                const double sign = c.v0 - c.w0 * r > 0 ? 1 : -1;
+                const double t1 = std::abs(c.v0 - c.w0 * r) / (c.mu * kG * (1 + 1 / k));
+                const double vEnd = (c.v0 + k * c.w0 * r) / (1 + k);
+                EXPECT_NEAR(frames.velocities[0].x, c.v0, 1e-9);
+                EXPECT_NEAR(frames.spins[0].y, c.w0, 1e-9);
+                for (double t : {0.05, 0.1, 0.15, 0.2}) {
+                    const std::size_t f = frames.FrameAt(t);
+                    const double tf = frames.times[f];
+                    ASSERT_LT(tf, t1);
+                    EXPECT_NEAR(frames.velocities[f].x, c.v0 - sign * c.mu * kG * tf, 2e-3) << t;
+                    EXPECT_NEAR(frames.spins[f].y * r, c.w0 * r + sign * c.mu * kG * tf / k, 2e-3) << t;
                 }
-            ASSERT_LT(rolled, frames.times.size());
-            EXPECT_NEAR(frames.times[rolled], t1, 1e-3);
-            for (std::size_t f = rolled; f < frames.times.size(); f += 10)
-                EXPECT_LT(std::abs(Slip(f, r)), 0.001) << frames.times[f];
-            const std::size_t e = frames.times.size() - 1;
-            EXPECT_NEAR(frames.velocities[e].x, vEnd, 1e-3 * std::abs(vEnd));
-            EXPECT_NEAR(frames.spins[e].y * r, vEnd, 1e-3 * std::abs(vEnd));
+                // The slip falls below the breakaway speed within a millisecond of t1, and stays there.
+                std::size_t rolled = frames.times.size();
+                for (std::size_t f = 0; f < frames.times.size(); ++f)
+                    if (std::abs(Slip(f, r)) < 0.001) {
+                        rolled = f;
+                        break;
+                    }
+                ASSERT_LT(rolled, frames.times.size());
+                EXPECT_NEAR(frames.times[rolled], t1, brush ? 3e-3 : 1e-3);
+                for (std::size_t f = rolled; f < frames.times.size(); f += 10)
+                    if (!brush || frames.times[f] > t1 + 0.05)
+                        EXPECT_LT(std::abs(Slip(f, r)), 0.001) << frames.times[f];
+                const std::size_t e = frames.times.size() - 1;
+                EXPECT_NEAR(frames.velocities[e].x, vEnd, 1e-3 * std::abs(vEnd));
+                EXPECT_NEAR(frames.spins[e].y * r, vEnd, 1e-3 * std::abs(vEnd));
+            }
         }
     }
 }
