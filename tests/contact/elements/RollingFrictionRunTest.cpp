@@ -140,12 +140,20 @@ protected:
         frames = CentreFrames{};
         currentModelTime = 0;
         const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
+        EXPECT_EQ(errors, 0) << Messages();
         if (errors != 0)
             return false;
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
         frames.start = centre;
         return frames.body && RunRecordedWithConditions(frames) && !frames.times.empty();
+    }
+    // The messages logged so far, one a line.
+    std::string Messages() const
+    {
+        std::string all;
+        for (const std::string& line : Logged())
+            all += line + "\n";
+        return all;
     }
     // The rate of change of a frame quantity between the frames at t0 and t1.
     template <class Of>
@@ -175,7 +183,7 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeWithoutSlipping)
                 ASSERT_GT(mu, needed);
                 const std::string text = kLevel + "body B = body();\n" + roller.solid + Contact(mu, element) +
                                          Slope(theta) + Command(method, 0.5);
-                ASSERT_TRUE(RunScene(text, roller.centre)) << Last();
+                ASSERT_TRUE(RunScene(text, roller.centre)) << Messages();
                 const double a = kG * std::sin(theta) / (1 + roller.inertiaRatio);
                 EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 2e-4 * a);
                 EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k].y; }), a / roller.r,
@@ -210,7 +218,7 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeOnBrushFrictionWithoutWindi
                 SCOPED_TRACE(std::string(roller.name) + " " + method.command + " " + element);
                 const std::string text = kLevel + "body B = body();\n" + roller.solid + Brush(mu, element) +
                                          Slope(theta) + Command(method, 0.5);
-                ASSERT_TRUE(RunScene(text, roller.centre)) << Last();
+                ASSERT_TRUE(RunScene(text, roller.centre)) << Messages();
                 const double a = kG * std::sin(theta) / (1 + roller.inertiaRatio);
                 EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 1e-4 * a);
                 EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k].y; }), a / roller.r,
@@ -245,7 +253,7 @@ TEST_F(RollingFriction, WithoutFrictionABallSlidesDownASlopeWithoutTurning)
         SCOPED_TRACE(method.command);
         const std::string text = kLevel + "body B = body();\n" + kBall.solid + Contact(0, "contactGG(S, P, T)") +
                                  Slope(theta) + Command(method, 0.5);
-        ASSERT_TRUE(RunScene(text, kBall.centre)) << Last();
+        ASSERT_TRUE(RunScene(text, kBall.centre)) << Messages();
         const double a = kG * std::sin(theta);
         EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 1e-4 * a);
         for (std::size_t k = 0; k < frames.times.size(); k += 100)
@@ -279,7 +287,7 @@ TEST_F(RollingFriction, ABallThrownSlidingAndACylinderSpunOnTheSpotComeToRolling
                 const std::string law = brush ? Brush(c.mu, "contactGG(S, P, T)") : Contact(c.mu, "contactGG(S, P, T)");
                 const std::string text =
                     kLevel + "body B = body();\n" + c.roller.solid + law + c.condition + kDown + Command(method, 0.6);
-                ASSERT_TRUE(RunScene(text, c.roller.centre)) << Last();
+                ASSERT_TRUE(RunScene(text, c.roller.centre)) << Messages();
                 // Sliding with the slip s0 = v0 - ω0 r: the friction -sgn(s0) μ m g slows the centre and turns the
                 // body at sgn(s0) μ g / (k r), k = I / (m r²), so the slip falls at μ g (1 + 1/k) and is gone at t1;
                 // the moment of momentum about the contact point, m r v + I ω, is kept: v = ω r = (v0 + k ω0 r) / (1 +

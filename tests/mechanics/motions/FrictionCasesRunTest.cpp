@@ -23,7 +23,9 @@ struct Method {
     bool explicitMethod;
 };
 
-const Method kMethods[] = {{"constRK4(@ [s], 0.0001 [s])", true}, {"constGear(@ [s], 0.0005 [s], 1)", false}};
+const Method kMethods[] = {{"constRK4(@ [s], 0.0001 [s])", true},
+                           {"constGear(@ [s], 0.0005 [s], 1)", false},
+                           {"constPARK(@ [s], 0.0005 [s], 1)", false}};
 
 std::string Command(const Method& m, const char* end)
 {
