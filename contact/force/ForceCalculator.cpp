@@ -1218,6 +1218,20 @@ void ForceCalculator<I, J>::LineariseEntry(const OrderedRecord& entry, ContactLi
                                       : 0.0;
         }
     }
+    if constexpr (J == Model::kBrush) {
+        // A bristle held by its limit gives μ N (k_r μ N sticking) along its stretch: a share of the normal force,
+        // as Coulomb friction. Within the limit it is its spring and its damper against the slip: the damper is
+        // the slip's secant (the spring's part waits for the step). Without it the Newton matrix of an implicit
+        // method had nothing against the slip when a sliding ball's brush took hold, and the iteration ran out.
+        const double normalForce = length(record.output.normalForce);
+        const Model::Brush& law = record.frictionLaw;
+        if (normalForce > 0 && law.state != Model::Brush::kNoAnchor) {
+            if (law.limit < length(law.unsaturated) - 1e-8)
+                l.frictionRatio = record.output.frictionForce * (1 / normalForce);
+            else
+                l.tangentialDamping = share * frictionParameters.bristleDamping;
+        }
+    }
     LinearisePointMotion(pair, record.contact, record.output, l);
 }
 

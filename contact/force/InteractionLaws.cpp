@@ -200,8 +200,11 @@ void Brush::Step(bool inContact)
         state = kSticking;
     }
     if (placementB) {
-        // The bristle keeps its stretch and moves its ends to the material points now at the contact point.
-        const Vector3 stretch = placementA.toGlobal(anchor) - placementB->toGlobal(anchorOnB);
+        // The bristle keeps its stretch along the contact plane and moves its ends to the material points now at the
+        // contact point. What a body's point has moved across the plane (on a rolling body it rises off the plane
+        // each step) is no stretch of the bristle: kept, it would set the next ends inside the body, where they run
+        // with the turning body and wind it up.
+        const Vector3 stretch = TangentialPart(placementA.toGlobal(anchor) - placementB->toGlobal(anchorOnB), normal);
         anchorOnB = placementB->axes.transposed() * (out.point - placementB->origin);
         anchor = toLocal * (out.point + stretch - placementA.origin);
     }
