@@ -40,6 +40,12 @@ Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.t
             a.m[6] * v.x + a.m[7] * v.y + a.m[8] * v.z};
 }
 
+// cross(a, b) term by term in the same order, in line in the section passes.
+[[gnu::always_inline]] inline Vector3 crossInLine(const Vector3& a, const Vector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; }
 
 }  // namespace
@@ -392,6 +398,10 @@ struct NormalWrenchPass {
 
     void Section(VolumeSection& section) { Section(section, SharesOf(section)); }
     void Section(VolumeSection& section, const Shares& shares);
+    // Section's plain part for a dense span, its elements left as they are, on the one road of the tire when
+    // that road stays still: only what that part reads is taken from the section, the sector's moment arms
+    // after the elements. False, nothing done, where the span or the road is not such.
+    bool DenseSpanAtRest(VolumeSection& section, const Shares& shares);
 
     void Finish()
     {
@@ -451,8 +461,82 @@ struct NormalWrenchPass {
     return {halfTilt.y / across, part * depthSum, part * count};
 }
 
+[[gnu::always_inline]] inline bool NormalWrenchPass::DenseSpanAtRest(VolumeSection& section, const Shares& shares)
+{
+    const std::size_t begin = section.contactBegin, end = section.contact_end();
+    if (!(begin < end && end <= std::min(section.elements.size(), lateralCount)))
+        return false;
+    if (lastRoad != 0)
+        TakeRoad(0);
+    if (roadMoves)
+        return false;
+    // The element's part of Section for a plain span without the elements kept, term by term in its order.
+    const double s = -section.tiltedNormal.y, c = section.tiltedNormal.z;
+    const double drop = shares.drop, evenLoad = shares.evenLoad, penetrationLoad = shares.penetrationLoad;
+    const double* const axes = section.frame.axes.m;
+    const double spinY = axes[1] * spinAcross.x + axes[4] * spinAcross.y + axes[7] * spinAcross.z;
+    const double spinZ = axes[2] * spinAcross.x + axes[5] * spinAcross.y + axes[8] * spinAcross.z;
+    const VolumeElement* const element = section.elements.data();
+    double spanForce = 0, spanY = 0, spanZ = 0;
+    // Two elements at a time, each lane taking the scalar steps below for its element; the sums then take the
+    // first lane's terms and the second's, in the elements' order.
+    const Lanes drop2 = SplatPair(drop), s2 = SplatPair(s), c2 = SplatPair(c), even2 = SplatPair(evenLoad),
+                share2 = SplatPair(penetrationLoad), along2 = SplatPair(speedAlong), spinY2 = SplatPair(spinY),
+                spinZ2 = SplatPair(spinZ), damping2 = SplatPair(dampingFactor),
+                dampingSquared2 = SplatPair(dampingSquaredFactor);
+    std::size_t j = begin;
+    for (; j + 1 < end; j += 2) {
+        const VolumeElement &e0 = element[j], &e1 = element[j + 1];
+        const Lanes t{e0.depth, e1.depth}, r{e0.radius, e1.radius};
+        const Lanes b = drop2 * (t - r);
+        const Lanes y = LoadPair(lateral + j) + b * c2;
+        const Lanes z = b * s2 - t;
+        const Lanes frictionLoad = even2 + (r - t) * share2;
+        const Lanes speed = along2 + y * spinY2 + z * spinZ2;
+        // BandSign lane by lane: its middle part taken for every lane, kept where the speed lies in the band.
+        const Lanes w = speed * SplatPair(20.0);
+        const Lanes middle = speed * (SplatPair(3.0) - w * w) * SplatPair(10.0);
+        Lanes sign = speed < SplatPair(0.05 - 1e-8) ? middle : SplatPair(1.0);
+        sign = speed - SplatPair(1e-8) <= SplatPair(-0.05) ? SplatPair(-1.0) : sign;
+        const Lanes d = SplatPair(1.0) - (damping2 + dampingSquared2 * speed * speed) * sign;
+        const Lanes force = frictionLoad * (d - SplatPair(1e-8) > SplatPair(0.0) ? d : SplatPair(0.0));
+        const Lanes fy = force * y, fz = force * z;
+        spanForce += force[0];
+        spanY += fy[0];
+        spanZ += fz[0];
+        spanForce += force[1];
+        spanY += fy[1];
+        spanZ += fz[1];
+    }
+    if (j < end) {
+        const VolumeElement& e = element[j];
+        const double t = e.depth, r = e.radius;
+        const double b = drop * (t - r);
+        const double y = lateral[j] + b * c;
+        const double z = b * s - t;
+        const double penetration = r - t;
+        const double frictionLoad = evenLoad + penetration * penetrationLoad;
+        const double speed = speedAlong + y * spinY + z * spinZ;
+        const double d = 1.0 - (dampingFactor + dampingSquaredFactor * speed * speed) * BandSign(speed);
+        const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
+        spanForce += force;
+        spanY += force * y;
+        spanZ += force * z;
+    }
+    const Vector3 axisY{axes[1], axes[4], axes[7]}, axisZ{axes[2], axes[5], axes[8]};
+    const Vector3 sectorNormal = section.normal;
+    const Vector3 turnY = crossInLine(axisY, sectorNormal), turnZ = crossInLine(axisZ, sectorNormal);
+    forceXy += spanForce * lanesXY(sectorNormal);
+    forceZ += spanForce * sectorNormal.z;
+    momentXy += spanY * lanesXY(turnY) + spanZ * lanesXY(turnZ);
+    momentZ += spanY * turnY.z + spanZ * turnZ.z;
+    return true;
+}
+
 [[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section, const Shares& shares)
 {
+    if (!keep && section.dense && wrenches.size() == 1 && DenseSpanAtRest(section, shares))
+        return;
     const Vector3& tiltedNormal = section.tiltedNormal;
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(section.elements.size(), lateralCount);
