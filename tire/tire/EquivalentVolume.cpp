@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/DoublePair.h"
 #include "base/Rotation.h"
 #include "tire/road/Road.h"
@@ -45,6 +49,9 @@ Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.t
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+// The lanes' masks of DoublePair comparisons and selections.
+using ContactLanes = long long __attribute__((vector_size(16)));
 
 double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; }
 
@@ -176,6 +183,15 @@ template <bool Keep = true>
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
         auto reachesAndLateral = [&](auto tested) {
+            if constexpr (!tested) {
+                // Both reaches side by side, one lane a neighbour, each as the scalar form below gives it.
+                const VolumeElement &before = previous[segment], &after = next[segment];
+                const DoublePair tn{before.depth, after.depth}, tt = SplatPair(t);
+                const DoublePair reaches = SplatPair(twiceCos) * (tn * tt / (tn + tt));
+                const ContactLanes met{before.inContact, after.inContact};
+                const DoublePair fg = met != ContactLanes{0, 0} ? reaches : SplatPair(r);
+                return std::array<double, 3>{fg[0], fg[1], lateralOf[segment]};
+            }
             auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
                 if ((!tested || segment < count) && neighbours[segment].inContact) {
                     const double tn = neighbours[segment].depth;
@@ -395,6 +411,8 @@ struct NormalWrenchPass {
 
     using Shares = SectionShares;
     static Shares SharesOf(VolumeSection& section);
+    // SharesOf for two sections side by side, one lane a section, each as SharesOf gives it.
+    static void SharesOfTwo(VolumeSection& first, VolumeSection& second, Shares& firstShares, Shares& secondShares);
 
     void Section(VolumeSection& section) { Section(section, SharesOf(section)); }
     void Section(VolumeSection& section, const Shares& shares);
@@ -459,6 +477,34 @@ struct NormalWrenchPass {
     const double count = static_cast<double>(section.contactCount), depthSum = section.depthSum;
     const double part = 0.5 * section.normalForce / (count * depthSum);
     return {halfTilt.y / across, part * depthSum, part * count};
+}
+
+[[gnu::always_inline]] inline void NormalWrenchPass::SharesOfTwo(VolumeSection& first, VolumeSection& second,
+                                                                 Shares& firstShares, Shares& secondShares)
+{
+    const Vector3 &n0 = first.tiltedNormal, &n1 = second.tiltedNormal;
+    const Lanes x{first.halfTilt.x, second.halfTilt.x}, y = Lanes{n0.y, n1.y} / SplatPair(2.0),
+                                                        z = (Lanes{n0.z, n1.z} + SplatPair(1.0)) / SplatPair(2.0);
+    // normalized(): the length, and the vector times its reciprocal where the length is above 0.
+    const Lanes squared = x * x + y * y + z * z;
+#if defined(__SSE2__)
+    const Lanes l = _mm_sqrt_pd(squared);
+#else
+    const Lanes l{std::sqrt(squared[0]), std::sqrt(squared[1])};
+#endif
+    const Lanes scale = SplatPair(1.0) / l;
+    const auto positive = l > SplatPair(0.0);
+    const Lanes hx = positive ? x * scale : x, hy = positive ? y * scale : y, hz = positive ? z * scale : z;
+    first.halfTilt = {hx[0], hy[0], hz[0]};
+    second.halfTilt = {hx[1], hy[1], hz[1]};
+    const Lanes s = -Lanes{n0.y, n1.y}, c{n0.z, n1.z};
+    const Lanes across = s * hy - c * hz;
+    const Lanes count{static_cast<double>(first.contactCount), static_cast<double>(second.contactCount)},
+        depthSum{first.depthSum, second.depthSum};
+    const Lanes part = SplatPair(0.5) * Lanes{first.normalForce, second.normalForce} / (count * depthSum);
+    const Lanes drop = hy / across, evenLoad = part * depthSum, penetrationLoad = part * count;
+    firstShares = {drop[0], evenLoad[0], penetrationLoad[0]};
+    secondShares = {drop[1], evenLoad[1], penetrationLoad[1]};
 }
 
 [[gnu::always_inline]] inline bool NormalWrenchPass::DenseSpanAtRest(VolumeSection& section, const Shares& shares)
@@ -894,7 +940,11 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
     // overlap from section to section instead of holding up the start of each section's elements.
     std::vector<SectionShares>& shares = sectionShares_;
     shares.resize(activeSections.size());
-    for (std::size_t k = 0; k < activeSections.size(); ++k)
+    std::size_t k = 0;
+    for (; k + 1 < activeSections.size(); k += 2)
+        NormalWrenchPass::SharesOfTwo(sections[activeSections[k]], sections[activeSections[k + 1]], shares[k],
+                                      shares[k + 1]);
+    if (k < activeSections.size())
         shares[k] = NormalWrenchPass::SharesOf(sections[activeSections[k]]);
     for (std::size_t k = 0; k < activeSections.size(); ++k)
         pass.Section(sections[activeSections[k]], shares[k]);
