@@ -311,6 +311,54 @@ template <bool Whole = true>
     normal = -sinPsi * axis + cosPsi * inward;
 }
 
+// TiltSectionFrame<false> for two sections side by side, one lane a section, each as TiltSectionFrame gives
+// it; false, nothing done, unless both tilts take its series.
+[[gnu::always_inline]] inline bool TiltTwoSectionFrames(VolumeSection& first, VolumeSection& second,
+                                                        const CoordinateFrame& wheelFrame)
+{
+    const double psi0 = first.tiltAngle, psi1 = second.tiltAngle;
+    if (!(std::abs(psi0) <= 0.2 && std::abs(psi1) <= 0.2))
+        return false;
+    using Mekvora::SplatPair;
+    using Pair = Mekvora::DoublePair;
+    const Pair psi{psi0, psi1}, q = psi * psi;
+    const Pair sinPsi =
+        psi * (SplatPair(1.0) +
+               q * (SplatPair(-1.0 / 6) +
+                    q * (SplatPair(1.0 / 120) + q * (SplatPair(-1.0 / 5040) +
+                                                     q * (SplatPair(1.0 / 362880) + q * SplatPair(-1.0 / 39916800))))));
+    const Pair cosPsi =
+        SplatPair(1.0) +
+        q * (SplatPair(-0.5) +
+             q * (SplatPair(1.0 / 24) +
+                  q * (SplatPair(-1.0 / 720) +
+                       q * (SplatPair(1.0 / 40320) + q * (SplatPair(-1.0 / 3628800) + q / SplatPair(479001600.0))))));
+    first.tiltedNormal = {0.0, -sinPsi[0], cosPsi[0]};
+    second.tiltedNormal = {0.0, -sinPsi[1], cosPsi[1]};
+    const double* const a = wheelFrame.axes.m;
+    const Vector3 &d0 = first.direction, &d1 = second.direction;
+    const Pair x = -Pair{d0.x, d1.x}, y = -Pair{d0.y, d1.y}, z = -Pair{d0.z, d1.z};
+    const Pair inwardX = SplatPair(a[0]) * x + SplatPair(a[1]) * y + SplatPair(a[2]) * z;
+    const Pair inwardY = SplatPair(a[3]) * x + SplatPair(a[4]) * y + SplatPair(a[5]) * z;
+    const Pair inwardZ = SplatPair(a[6]) * x + SplatPair(a[7]) * y + SplatPair(a[8]) * z;
+    const Pair axisX = SplatPair(a[1]), axisY = SplatPair(a[4]), axisZ = SplatPair(a[7]);
+    const Pair minusSin = -sinPsi;
+    const Pair normalX = minusSin * axisX + cosPsi * inwardX, normalY = minusSin * axisY + cosPsi * inwardY,
+               normalZ = minusSin * axisZ + cosPsi * inwardZ;
+    VolumeSection* const both[2] = {&first, &second};
+    for (int lane = 0; lane < 2; ++lane) {
+        double* const m = both[lane]->frame.axes.m;
+        m[1] = a[1];
+        m[2] = inwardX[lane];
+        m[4] = a[4];
+        m[5] = inwardY[lane];
+        m[7] = a[7];
+        m[8] = inwardZ[lane];
+        both[lane]->normal = {normalX[lane], normalY[lane], normalZ[lane]};
+    }
+    return true;
+}
+
 template <bool Whole = true, class TiltTable>
 [[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
                                                       const CoordinateFrame& wheelFrame, Table2DHint& hint)
@@ -872,8 +920,23 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Tabl
             VolumeSection& s = sections[c];
             UpdateSectionTilt(s, tilt, s.tiltHint);
         }
-        for (const std::uint64_t c : activeSections) {
-            VolumeSection& s = sections[c];
+        std::size_t k = 0;
+        if constexpr (!whole) {
+            // Two sections side by side while both tilts take the series.
+            for (; k + 1 < activeSections.size(); k += 2) {
+                VolumeSection &s0 = sections[activeSections[k]], &s1 = sections[activeSections[k + 1]];
+                if (!TiltTwoSectionFrames(s0, s1, wheel)) {
+                    TiltSectionFrame<whole>(s0, wheel);
+                    TiltSectionFrame<whole>(s1, wheel);
+                }
+                s0.normalForce = q * s0.volume;
+                sum += s0.normalForce * (planeRoad ? along : s0.normal);
+                s1.normalForce = q * s1.volume;
+                sum += s1.normalForce * (planeRoad ? along : s1.normal);
+            }
+        }
+        for (; k < activeSections.size(); ++k) {
+            VolumeSection& s = sections[activeSections[k]];
             TiltSectionFrame<whole>(s, wheel);
             s.normalForce = q * s.volume;
             sum += s.normalForce * (planeRoad ? along : s.normal);
