@@ -44,12 +44,6 @@ Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.t
             a.m[6] * v.x + a.m[7] * v.y + a.m[8] * v.z};
 }
 
-// cross(a, b) term by term in the same order, in line in the section passes.
-[[gnu::always_inline]] inline Vector3 crossInLine(const Vector3& a, const Vector3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // The lanes' masks of DoublePair comparisons and selections.
 using ContactLanes = long long __attribute__((vector_size(16)));
 
@@ -567,9 +561,12 @@ struct NormalWrenchPass {
     // The element's part of Section for a plain span without the elements kept, term by term in its order.
     const double s = -section.tiltedNormal.y, c = section.tiltedNormal.z;
     const double drop = shares.drop, evenLoad = shares.evenLoad, penetrationLoad = shares.penetrationLoad;
+    // The sector frame's axes y and z side by side, component by component: x, y and z of both.
     const double* const axes = section.frame.axes.m;
-    const double spinY = axes[1] * spinAcross.x + axes[4] * spinAcross.y + axes[7] * spinAcross.z;
-    const double spinZ = axes[2] * spinAcross.x + axes[5] * spinAcross.y + axes[8] * spinAcross.z;
+    const Lanes axesX = LoadPair(axes + 1), axesY = LoadPair(axes + 4), axesZ = LoadPair(axes + 7);
+    const Lanes spins =
+        axesX * SplatPair(spinAcross.x) + axesY * SplatPair(spinAcross.y) + axesZ * SplatPair(spinAcross.z);
+    const double spinY = spins[0], spinZ = spins[1];
     const VolumeElement* const element = section.elements.data();
     double spanForce = 0, spanY = 0, spanZ = 0;
     // Two elements at a time, each lane taking the scalar steps below for its element; the sums then take the
@@ -617,13 +614,14 @@ struct NormalWrenchPass {
         spanY += force * y;
         spanZ += force * z;
     }
-    const Vector3 axisY{axes[1], axes[4], axes[7]}, axisZ{axes[2], axes[5], axes[8]};
+    // The axes' products with the sector normal (y x ns and z x ns), side by side as the axes.
     const Vector3 sectorNormal = section.normal;
-    const Vector3 turnY = crossInLine(axisY, sectorNormal), turnZ = crossInLine(axisZ, sectorNormal);
+    const Lanes nx = SplatPair(sectorNormal.x), ny = SplatPair(sectorNormal.y), nz = SplatPair(sectorNormal.z);
+    const Lanes turnsX = axesY * nz - axesZ * ny, turnsY = axesZ * nx - axesX * nz, turnsZ = axesX * ny - axesY * nx;
     forceXy += spanForce * lanesXY(sectorNormal);
     forceZ += spanForce * sectorNormal.z;
-    momentXy += spanY * lanesXY(turnY) + spanZ * lanesXY(turnZ);
-    momentZ += spanY * turnY.z + spanZ * turnZ.z;
+    momentXy += spanY * Lanes{turnsX[0], turnsY[0]} + spanZ * Lanes{turnsX[1], turnsY[1]};
+    momentZ += spanY * turnsZ[0] + spanZ * turnsZ[1];
     return true;
 }
 
