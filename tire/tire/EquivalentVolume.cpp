@@ -449,6 +449,10 @@ struct NormalWrenchPass {
           dampingSquaredFactor(c1 * 0.064 * (c2 * 39.0 * 0.0024)), lateral(layout.segmentLateral.data()),
           lateralCount(layout.segmentLateral.size()), keep(keepElements)
     {
+        along2 = SplatPair(speedAlong);
+        damping2 = SplatPair(dampingFactor);
+        dampingSquared2 = SplatPair(dampingSquaredFactor);
+        spinAcross2 = {SplatPair(spinAcross.x), SplatPair(spinAcross.y), SplatPair(spinAcross.z)};
     }
 
     using Shares = SectionShares;
@@ -504,6 +508,9 @@ struct NormalWrenchPass {
     std::size_t lastRoad = kNoRoad;
     bool roadMoves = true;
     Lanes forceXy{0, 0}, momentXy{0, 0};
+    // The speed along n, the damping's factors and the parts of n x w, each in both lanes.
+    Lanes along2{}, damping2{}, dampingSquared2{};
+    std::array<Lanes, 3> spinAcross2{};
     double forceZ = 0, momentZ = 0;
 };
 
@@ -564,17 +571,14 @@ struct NormalWrenchPass {
     // The sector frame's axes y and z side by side, component by component: x, y and z of both.
     const double* const axes = section.frame.axes.m;
     const Lanes axesX = LoadPair(axes + 1), axesY = LoadPair(axes + 4), axesZ = LoadPair(axes + 7);
-    const Lanes spins =
-        axesX * SplatPair(spinAcross.x) + axesY * SplatPair(spinAcross.y) + axesZ * SplatPair(spinAcross.z);
+    const Lanes spins = axesX * spinAcross2[0] + axesY * spinAcross2[1] + axesZ * spinAcross2[2];
     const double spinY = spins[0], spinZ = spins[1];
     const VolumeElement* const element = section.elements.data();
     double spanForce = 0, spanY = 0, spanZ = 0;
     // Two elements at a time, each lane taking the scalar steps below for its element; the sums then take the
     // first lane's terms and the second's, in the elements' order.
     const Lanes drop2 = SplatPair(drop), s2 = SplatPair(s), c2 = SplatPair(c), even2 = SplatPair(evenLoad),
-                share2 = SplatPair(penetrationLoad), along2 = SplatPair(speedAlong), spinY2 = SplatPair(spinY),
-                spinZ2 = SplatPair(spinZ), damping2 = SplatPair(dampingFactor),
-                dampingSquared2 = SplatPair(dampingSquaredFactor);
+                share2 = SplatPair(penetrationLoad), spinY2 = SplatPair(spinY), spinZ2 = SplatPair(spinZ);
     std::size_t j = begin;
     for (; j + 1 < end; j += 2) {
         const VolumeElement &e0 = element[j], &e1 = element[j + 1];
