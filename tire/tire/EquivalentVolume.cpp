@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/DoublePair.h"
 #include "base/Rotation.h"
 #include "tire/road/Road.h"
@@ -39,6 +43,9 @@ Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.t
     return {a.m[0] * v.x + a.m[1] * v.y + a.m[2] * v.z, a.m[3] * v.x + a.m[4] * v.y + a.m[5] * v.z,
             a.m[6] * v.x + a.m[7] * v.y + a.m[8] * v.z};
 }
+
+// The lanes' masks of DoublePair comparisons and selections.
+using ContactLanes = long long __attribute__((vector_size(16)));
 
 double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; }
 
@@ -170,6 +177,15 @@ template <bool Keep = true>
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
         auto reachesAndLateral = [&](auto tested) {
+            if constexpr (!tested) {
+                // Both reaches side by side, one lane a neighbour, each as the scalar form below gives it.
+                const VolumeElement &before = previous[segment], &after = next[segment];
+                const DoublePair tn{before.depth, after.depth}, tt = SplatPair(t);
+                const DoublePair reaches = SplatPair(twiceCos) * (tn * tt / (tn + tt));
+                const ContactLanes met{before.inContact, after.inContact};
+                const DoublePair fg = met != ContactLanes{0, 0} ? reaches : SplatPair(r);
+                return std::array<double, 3>{fg[0], fg[1], lateralOf[segment]};
+            }
             auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
                 if ((!tested || segment < count) && neighbours[segment].inContact) {
                     const double tn = neighbours[segment].depth;
@@ -289,6 +305,54 @@ template <bool Whole = true>
     normal = -sinPsi * axis + cosPsi * inward;
 }
 
+// TiltSectionFrame<false> for two sections side by side, one lane a section, each as TiltSectionFrame gives
+// it; false, nothing done, unless both tilts take its series.
+[[gnu::always_inline]] inline bool TiltTwoSectionFrames(VolumeSection& first, VolumeSection& second,
+                                                        const CoordinateFrame& wheelFrame)
+{
+    const double psi0 = first.tiltAngle, psi1 = second.tiltAngle;
+    if (!(std::abs(psi0) <= 0.2 && std::abs(psi1) <= 0.2))
+        return false;
+    using Mekvora::SplatPair;
+    using Pair = Mekvora::DoublePair;
+    const Pair psi{psi0, psi1}, q = psi * psi;
+    const Pair sinPsi =
+        psi * (SplatPair(1.0) +
+               q * (SplatPair(-1.0 / 6) +
+                    q * (SplatPair(1.0 / 120) + q * (SplatPair(-1.0 / 5040) +
+                                                     q * (SplatPair(1.0 / 362880) + q * SplatPair(-1.0 / 39916800))))));
+    const Pair cosPsi =
+        SplatPair(1.0) +
+        q * (SplatPair(-0.5) +
+             q * (SplatPair(1.0 / 24) +
+                  q * (SplatPair(-1.0 / 720) +
+                       q * (SplatPair(1.0 / 40320) + q * (SplatPair(-1.0 / 3628800) + q / SplatPair(479001600.0))))));
+    first.tiltedNormal = {0.0, -sinPsi[0], cosPsi[0]};
+    second.tiltedNormal = {0.0, -sinPsi[1], cosPsi[1]};
+    const double* const a = wheelFrame.axes.m;
+    const Vector3 &d0 = first.direction, &d1 = second.direction;
+    const Pair x = -Pair{d0.x, d1.x}, y = -Pair{d0.y, d1.y}, z = -Pair{d0.z, d1.z};
+    const Pair inwardX = SplatPair(a[0]) * x + SplatPair(a[1]) * y + SplatPair(a[2]) * z;
+    const Pair inwardY = SplatPair(a[3]) * x + SplatPair(a[4]) * y + SplatPair(a[5]) * z;
+    const Pair inwardZ = SplatPair(a[6]) * x + SplatPair(a[7]) * y + SplatPair(a[8]) * z;
+    const Pair axisX = SplatPair(a[1]), axisY = SplatPair(a[4]), axisZ = SplatPair(a[7]);
+    const Pair minusSin = -sinPsi;
+    const Pair normalX = minusSin * axisX + cosPsi * inwardX, normalY = minusSin * axisY + cosPsi * inwardY,
+               normalZ = minusSin * axisZ + cosPsi * inwardZ;
+    VolumeSection* const both[2] = {&first, &second};
+    for (int lane = 0; lane < 2; ++lane) {
+        double* const m = both[lane]->frame.axes.m;
+        m[1] = a[1];
+        m[2] = inwardX[lane];
+        m[4] = a[4];
+        m[5] = inwardY[lane];
+        m[7] = a[7];
+        m[8] = inwardZ[lane];
+        both[lane]->normal = {normalX[lane], normalY[lane], normalZ[lane]};
+    }
+    return true;
+}
+
 template <bool Whole = true, class TiltTable>
 [[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
                                                       const CoordinateFrame& wheelFrame, Table2DHint& hint)
@@ -385,13 +449,23 @@ struct NormalWrenchPass {
           dampingSquaredFactor(c1 * 0.064 * (c2 * 39.0 * 0.0024)), lateral(layout.segmentLateral.data()),
           lateralCount(layout.segmentLateral.size()), keep(keepElements)
     {
+        along2 = SplatPair(speedAlong);
+        damping2 = SplatPair(dampingFactor);
+        dampingSquared2 = SplatPair(dampingSquaredFactor);
+        spinAcross2 = {SplatPair(spinAcross.x), SplatPair(spinAcross.y), SplatPair(spinAcross.z)};
     }
 
     using Shares = SectionShares;
     static Shares SharesOf(VolumeSection& section);
+    // SharesOf for two sections side by side, one lane a section, each as SharesOf gives it.
+    static void SharesOfTwo(VolumeSection& first, VolumeSection& second, Shares& firstShares, Shares& secondShares);
 
     void Section(VolumeSection& section) { Section(section, SharesOf(section)); }
     void Section(VolumeSection& section, const Shares& shares);
+    // Section's plain part for a dense span, its elements left as they are, on the one road of the tire when
+    // that road stays still: only what that part reads is taken from the section, the sector's moment arms
+    // after the elements. False, nothing done, where the span or the road is not such.
+    bool DenseSpanAtRest(VolumeSection& section, const Shares& shares);
 
     void Finish()
     {
@@ -434,6 +508,9 @@ struct NormalWrenchPass {
     std::size_t lastRoad = kNoRoad;
     bool roadMoves = true;
     Lanes forceXy{0, 0}, momentXy{0, 0};
+    // The speed along n, the damping's factors and the parts of n x w, each in both lanes.
+    Lanes along2{}, damping2{}, dampingSquared2{};
+    std::array<Lanes, 3> spinAcross2{};
     double forceZ = 0, momentZ = 0;
 };
 
@@ -451,8 +528,111 @@ struct NormalWrenchPass {
     return {halfTilt.y / across, part * depthSum, part * count};
 }
 
+[[gnu::always_inline]] inline void NormalWrenchPass::SharesOfTwo(VolumeSection& first, VolumeSection& second,
+                                                                 Shares& firstShares, Shares& secondShares)
+{
+    const Vector3 &n0 = first.tiltedNormal, &n1 = second.tiltedNormal;
+    const Lanes x{first.halfTilt.x, second.halfTilt.x}, y = Lanes{n0.y, n1.y} / SplatPair(2.0),
+                                                        z = (Lanes{n0.z, n1.z} + SplatPair(1.0)) / SplatPair(2.0);
+    // normalized(): the length, and the vector times its reciprocal where the length is above 0.
+    const Lanes squared = x * x + y * y + z * z;
+#if defined(__SSE2__)
+    const Lanes l = _mm_sqrt_pd(squared);
+#else
+    const Lanes l{std::sqrt(squared[0]), std::sqrt(squared[1])};
+#endif
+    const Lanes scale = SplatPair(1.0) / l;
+    const auto positive = l > SplatPair(0.0);
+    const Lanes hx = positive ? x * scale : x, hy = positive ? y * scale : y, hz = positive ? z * scale : z;
+    first.halfTilt = {hx[0], hy[0], hz[0]};
+    second.halfTilt = {hx[1], hy[1], hz[1]};
+    const Lanes s = -Lanes{n0.y, n1.y}, c{n0.z, n1.z};
+    const Lanes across = s * hy - c * hz;
+    const Lanes count{static_cast<double>(first.contactCount), static_cast<double>(second.contactCount)},
+        depthSum{first.depthSum, second.depthSum};
+    const Lanes part = SplatPair(0.5) * Lanes{first.normalForce, second.normalForce} / (count * depthSum);
+    const Lanes drop = hy / across, evenLoad = part * depthSum, penetrationLoad = part * count;
+    firstShares = {drop[0], evenLoad[0], penetrationLoad[0]};
+    secondShares = {drop[1], evenLoad[1], penetrationLoad[1]};
+}
+
+[[gnu::always_inline]] inline bool NormalWrenchPass::DenseSpanAtRest(VolumeSection& section, const Shares& shares)
+{
+    const std::size_t begin = section.contactBegin, end = section.contact_end();
+    if (!(begin < end && end <= std::min(section.elements.size(), lateralCount)))
+        return false;
+    if (lastRoad != 0)
+        TakeRoad(0);
+    if (roadMoves)
+        return false;
+    // The element's part of Section for a plain span without the elements kept, term by term in its order.
+    const double s = -section.tiltedNormal.y, c = section.tiltedNormal.z;
+    const double drop = shares.drop, evenLoad = shares.evenLoad, penetrationLoad = shares.penetrationLoad;
+    // The sector frame's axes y and z side by side, component by component: x, y and z of both.
+    const double* const axes = section.frame.axes.m;
+    const Lanes axesX = LoadPair(axes + 1), axesY = LoadPair(axes + 4), axesZ = LoadPair(axes + 7);
+    const Lanes spins = axesX * spinAcross2[0] + axesY * spinAcross2[1] + axesZ * spinAcross2[2];
+    const double spinY = spins[0], spinZ = spins[1];
+    const VolumeElement* const element = section.elements.data();
+    double spanForce = 0, spanY = 0, spanZ = 0;
+    // Two elements at a time, each lane taking the scalar steps below for its element; the sums then take the
+    // first lane's terms and the second's, in the elements' order.
+    const Lanes drop2 = SplatPair(drop), s2 = SplatPair(s), c2 = SplatPair(c), even2 = SplatPair(evenLoad),
+                share2 = SplatPair(penetrationLoad), spinY2 = SplatPair(spinY), spinZ2 = SplatPair(spinZ);
+    std::size_t j = begin;
+    for (; j + 1 < end; j += 2) {
+        const VolumeElement &e0 = element[j], &e1 = element[j + 1];
+        const Lanes t{e0.depth, e1.depth}, r{e0.radius, e1.radius};
+        const Lanes b = drop2 * (t - r);
+        const Lanes y = LoadPair(lateral + j) + b * c2;
+        const Lanes z = b * s2 - t;
+        const Lanes frictionLoad = even2 + (r - t) * share2;
+        const Lanes speed = along2 + y * spinY2 + z * spinZ2;
+        // BandSign lane by lane: its middle part taken for every lane, kept where the speed lies in the band.
+        const Lanes w = speed * SplatPair(20.0);
+        const Lanes middle = speed * (SplatPair(3.0) - w * w) * SplatPair(10.0);
+        Lanes sign = speed < SplatPair(0.05 - 1e-8) ? middle : SplatPair(1.0);
+        sign = speed - SplatPair(1e-8) <= SplatPair(-0.05) ? SplatPair(-1.0) : sign;
+        const Lanes d = SplatPair(1.0) - (damping2 + dampingSquared2 * speed * speed) * sign;
+        const Lanes force = frictionLoad * (d - SplatPair(1e-8) > SplatPair(0.0) ? d : SplatPair(0.0));
+        const Lanes fy = force * y, fz = force * z;
+        spanForce += force[0];
+        spanY += fy[0];
+        spanZ += fz[0];
+        spanForce += force[1];
+        spanY += fy[1];
+        spanZ += fz[1];
+    }
+    if (j < end) {
+        const VolumeElement& e = element[j];
+        const double t = e.depth, r = e.radius;
+        const double b = drop * (t - r);
+        const double y = lateral[j] + b * c;
+        const double z = b * s - t;
+        const double penetration = r - t;
+        const double frictionLoad = evenLoad + penetration * penetrationLoad;
+        const double speed = speedAlong + y * spinY + z * spinZ;
+        const double d = 1.0 - (dampingFactor + dampingSquaredFactor * speed * speed) * BandSign(speed);
+        const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
+        spanForce += force;
+        spanY += force * y;
+        spanZ += force * z;
+    }
+    // The axes' products with the sector normal (y x ns and z x ns), side by side as the axes.
+    const Vector3 sectorNormal = section.normal;
+    const Lanes nx = SplatPair(sectorNormal.x), ny = SplatPair(sectorNormal.y), nz = SplatPair(sectorNormal.z);
+    const Lanes turnsX = axesY * nz - axesZ * ny, turnsY = axesZ * nx - axesX * nz, turnsZ = axesX * ny - axesY * nx;
+    forceXy += spanForce * lanesXY(sectorNormal);
+    forceZ += spanForce * sectorNormal.z;
+    momentXy += spanY * Lanes{turnsX[0], turnsY[0]} + spanZ * Lanes{turnsX[1], turnsY[1]};
+    momentZ += spanY * turnsZ[0] + spanZ * turnsZ[1];
+    return true;
+}
+
 [[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section, const Shares& shares)
 {
+    if (!keep && section.dense && wrenches.size() == 1 && DenseSpanAtRest(section, shares))
+        return;
     const Vector3& tiltedNormal = section.tiltedNormal;
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(section.elements.size(), lateralCount);
@@ -742,8 +922,23 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Tabl
             VolumeSection& s = sections[c];
             UpdateSectionTilt(s, tilt, s.tiltHint);
         }
-        for (const std::uint64_t c : activeSections) {
-            VolumeSection& s = sections[c];
+        std::size_t k = 0;
+        if constexpr (!whole) {
+            // Two sections side by side while both tilts take the series.
+            for (; k + 1 < activeSections.size(); k += 2) {
+                VolumeSection &s0 = sections[activeSections[k]], &s1 = sections[activeSections[k + 1]];
+                if (!TiltTwoSectionFrames(s0, s1, wheel)) {
+                    TiltSectionFrame<whole>(s0, wheel);
+                    TiltSectionFrame<whole>(s1, wheel);
+                }
+                s0.normalForce = q * s0.volume;
+                sum += s0.normalForce * (planeRoad ? along : s0.normal);
+                s1.normalForce = q * s1.volume;
+                sum += s1.normalForce * (planeRoad ? along : s1.normal);
+            }
+        }
+        for (; k < activeSections.size(); ++k) {
+            VolumeSection& s = sections[activeSections[k]];
             TiltSectionFrame<whole>(s, wheel);
             s.normalForce = q * s.volume;
             sum += s.normalForce * (planeRoad ? along : s.normal);
@@ -810,7 +1005,11 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
     // overlap from section to section instead of holding up the start of each section's elements.
     std::vector<SectionShares>& shares = sectionShares_;
     shares.resize(activeSections.size());
-    for (std::size_t k = 0; k < activeSections.size(); ++k)
+    std::size_t k = 0;
+    for (; k + 1 < activeSections.size(); k += 2)
+        NormalWrenchPass::SharesOfTwo(sections[activeSections[k]], sections[activeSections[k + 1]], shares[k],
+                                      shares[k + 1]);
+    if (k < activeSections.size())
         shares[k] = NormalWrenchPass::SharesOf(sections[activeSections[k]]);
     for (std::size_t k = 0; k < activeSections.size(); ++k)
         pass.Section(sections[activeSections[k]], shares[k]);

@@ -1075,9 +1075,6 @@ TEST(EquivalentVolume, FramesAndForcesInOneCallMatchTheFramesThenTheDistribution
     tiltTable.setAxisGrid(true, 0.0, 0.1, 5e-3, true);
     tiltTable.setAxisGrid(false, 0.0, 0.02, 1e-3, true);
     tiltTable.zValues.assign(tiltTable.countX, std::vector<double>(tiltTable.countY));
-    for (std::size_t i = 0; i < tiltTable.countX; ++i)
-        for (std::size_t k = 0; k < tiltTable.countY; ++k)
-            tiltTable.zValues[i][k] = 0.3 * std::sin(40 * tiltTable.xValues[i]) * std::exp(-90 * tiltTable.yValues[k]);
     Table1D stiffness;
     stiffness.xValues = {0.0, 1e-4, 1e-3};
     stiffness.yValues = {0.0, 3e7, 5e7};
@@ -1096,36 +1093,50 @@ TEST(EquivalentVolume, FramesAndForcesInOneCallMatchTheFramesThenTheDistribution
             volume.activeSections.push_back(c);
     }
     const CalcData data;
-    for (const bool plane : {true, false}) {
-        for (const bool detail : {true, false}) {
-            SCOPED_TRACE(std::string(plane ? "plane" : "own normals") + (detail ? ", whole frames" : ", two columns"));
-            volume.elementDetail = detail;
-            EquivalentVolume apart = volume, together = volume;
-            const Vector3 held{1, -2, 3};
-            Vector3 apartSum = held, togetherSum = held, apartDirection, togetherDirection;
-            apart.update_frames(tiltTable);
-            if (plane)
-                apart.distribute_normal_force_plane(stiffness, data, apartSum, apartDirection);
-            else
-                apart.distribute_normal_force(stiffness, data, apartSum, apartDirection);
-            together.update_frames_and_forces(tiltTable, stiffness, data, plane, togetherSum, togetherDirection);
-            EXPECT_EQ(togetherSum, apartSum);
-            EXPECT_EQ(togetherDirection, apartDirection);
-            EXPECT_GT(length(apartSum - held), 100.0);
-            for (std::uint64_t c = 0; c < 6; ++c) {
-                const VolumeSection &s = together.sections[c], &t = apart.sections[c];
-                EXPECT_EQ(s.tiltAngle, t.tiltAngle) << c;
-                EXPECT_EQ(s.tiltedNormal, t.tiltedNormal) << c;
-                EXPECT_EQ(s.normal, t.normal) << c;
-                EXPECT_EQ(s.normalForce, t.normalForce) << c;
-                EXPECT_EQ(s.frame.origin, t.frame.origin) << c;
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(s.frame.axes.column(k), t.frame.axes.column(k)) << c << ", column " << k;
+    // Tilts of 0.03 to 0.11 rad, which the frames take from their series, and three times as large, of which
+    // the series takes some and the sine and cosine the others.
+    for (const double amplitude : {0.3, 1.0})
+        for (const bool plane : {true, false}) {
+            for (const bool detail : {true, false}) {
+                for (std::size_t i = 0; i < tiltTable.countX; ++i)
+                    for (std::size_t k = 0; k < tiltTable.countY; ++k)
+                        tiltTable.zValues[i][k] =
+                            amplitude * std::sin(40 * tiltTable.xValues[i]) * std::exp(-90 * tiltTable.yValues[k]);
+                SCOPED_TRACE(std::string(plane ? "plane" : "own normals") +
+                             (detail ? ", whole frames" : ", two columns") + ", amplitude " +
+                             std::to_string(amplitude));
+                volume.elementDetail = detail;
+                EquivalentVolume apart = volume, together = volume;
+                const Vector3 held{1, -2, 3};
+                Vector3 apartSum = held, togetherSum = held, apartDirection, togetherDirection;
+                apart.update_frames(tiltTable);
+                if (plane)
+                    apart.distribute_normal_force_plane(stiffness, data, apartSum, apartDirection);
+                else
+                    apart.distribute_normal_force(stiffness, data, apartSum, apartDirection);
+                together.update_frames_and_forces(tiltTable, stiffness, data, plane, togetherSum, togetherDirection);
+                EXPECT_EQ(togetherSum, apartSum);
+                EXPECT_EQ(togetherDirection, apartDirection);
+                EXPECT_GT(length(apartSum - held), 100.0);
+                for (std::uint64_t c = 0; c < 6; ++c) {
+                    const VolumeSection &s = together.sections[c], &t = apart.sections[c];
+                    EXPECT_EQ(s.tiltAngle, t.tiltAngle) << c;
+                    EXPECT_EQ(s.tiltedNormal, t.tiltedNormal) << c;
+                    EXPECT_EQ(s.normal, t.normal) << c;
+                    EXPECT_EQ(s.normalForce, t.normalForce) << c;
+                    EXPECT_EQ(s.frame.origin, t.frame.origin) << c;
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_EQ(s.frame.axes.column(k), t.frame.axes.column(k)) << c << ", column " << k;
+                }
+                EXPECT_NE(apart.sections[4].tiltAngle, 0.0);
+                EXPECT_EQ(apart.sections[2].normalForce, 0.0);
+                std::size_t series = 0;
+                for (const std::uint64_t c : volume.activeSections)
+                    series += std::abs(apart.sections[c].tiltAngle) <= 0.2 ? 1 : 0;
+                EXPECT_EQ(series == volume.activeSections.size(), amplitude < 1.0);
+                EXPECT_GT(series, 0u);
             }
-            EXPECT_NE(apart.sections[4].tiltAngle, 0.0);
-            EXPECT_EQ(apart.sections[2].normalForce, 0.0);
         }
-    }
 }
 
 // Two roads side by side under the tire, each under the outer rays of one side alone: a section's span after

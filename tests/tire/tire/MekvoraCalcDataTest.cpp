@@ -124,22 +124,27 @@ TEST_F(MekvoraCalcDataTest, ClearingZeroesTheWrenchesOfTheRoadsAndBodies)
 // contact, frame and normal force passes: the sections' totals, the roads' wrenches and the camber geometry
 // come out to the last bit as when every element is given its own values, on a road at rest (where the
 // elements are left as they are) and on a moving road (where each element's penetration is formed anew), for
-// a cambered and yawed wheel rolling over it, whose elements held the values of another pose before.
+// a cambered and yawed wheel rolling over it, whose elements held the values of another pose before; and on
+// the road at rest for a wheel lifting off it so fast that the damping takes the load of some elements and
+// not of others (the damping factor 1 - (0.064 + 0.0059904 v^2) crosses 0 at v = 12.5 m/s).
 TEST_F(MekvoraCalcDataTest, LeavingTheElementsOutKeepsEverySumToTheBit)
 {
-    const Vector3 velocity{4.8, 0.2, -0.05}, spin{0.1, 16.0, -0.3};
+    const Vector3 rolling{4.8, 0.2, -0.05}, lifting{4.8, 0.2, 12.5}, spin{0.1, 16.0, -0.3};
     const Vector3 roadVelocity{0.3, -0.1, 0.02}, roadSpin{0.01, -0.02, 0.05};
     struct Case {
         const char* name;
-        const Vector3 *roadVelocity, *roadSpin;
+        const Vector3 *roadVelocity, *roadSpin, *velocity;
     };
-    const Case cases[] = {{"the road at rest", &still, &still}, {"the road moving", &roadVelocity, &roadSpin}};
+    const Case cases[] = {{"the road at rest", &still, &still, &rolling},
+                          {"the road moving", &roadVelocity, &roadSpin, &rolling},
+                          {"the wheel lifting off", &still, &still, &lifting}};
     const double c = std::cos(0.05), s = std::sin(0.05), cy = std::cos(0.2), sy = std::sin(0.2);
     wheel.axes = Matrix3{{cy, -sy * c, sy * s, sy, cy * c, -cy * s, 0, s, c}};
     wheel.origin = {0.1, 0.02, 0.284};
     Geometry::EquivalentVolume& volume = *data.contactGeometry;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        const Vector3& velocity = *k.velocity;
         data.bodyVelocities = {k.roadVelocity, &velocity};
         data.bodyAngularVelocities = {k.roadSpin, &spin};
         struct Sums {
@@ -178,6 +183,15 @@ TEST_F(MekvoraCalcDataTest, LeavingTheElementsOutKeepsEverySumToTheBit)
         const Sums sumsAlone = run(false), every = run(true);
         ASSERT_GT(every.active.size(), 10u);
         EXPECT_GT(every.normalLoad, 1000.0);
+        if (k.velocity == &lifting) {
+            std::size_t unloaded = 0, loaded = 0;
+            for (const std::uint64_t a : volume.activeSections)
+                for (const Geometry::VolumeElement& e : volume.sections[a].elements)
+                    if (e.inContact)
+                        ++(e.normalForce == 0 ? unloaded : loaded);
+            EXPECT_GT(unloaded, 10u);
+            EXPECT_GT(loaded, 10u);
+        }
         EXPECT_EQ(sumsAlone.active, every.active);
         EXPECT_EQ(sumsAlone.sections, every.sections);
         EXPECT_EQ(sumsAlone.totalVolume, every.totalVolume);
