@@ -648,6 +648,7 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
     OrderedRecord* const records = evaluationOrder.data();
     LawResult* const results = lawResults.data();
     const bool keep = keeping;
+    bool newlySummed = false;
     const auto lawsOf = [&](std::size_t k) {
         OrderedRecord& entry = records[k];
         if (keep) {
@@ -675,6 +676,9 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
             if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
                 lawFlags.regather.store(true, std::memory_order_relaxed);
         }
+        // An entry summed now that was not summed before may be missing from its blocks' kept items.
+        if (result == LawResult::Summed && results[k] != LawResult::Summed)
+            newlySummed = true;
         results[k] = result;
         if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
             lawFlags.unusual.store(true, std::memory_order_relaxed);
@@ -710,6 +714,8 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
             lawsOf(due[i]);
         }
     }
+    if (newlySummed)
+        keptStale.store(true, std::memory_order_relaxed);
 }
 
 template <int I, int J>
@@ -753,7 +759,17 @@ bool ForceCalculator<I, J>::ComputePairForces()
         const bool listed = threads <= 1;
         if (listed)
             ListSummedItems();
-        const auto gather = [this, listed](std::size_t b) [[gnu::always_inline]] {
+        // On a team: each block's whole list walked where an entry may be summed that its kept items lack.
+        bool walkWhole = false;
+        if (!listed) {
+            walkWhole = keptStale.exchange(false, std::memory_order_relaxed) ||
+                        keptItems.size() != gatherEntries.size() || keptCounts.size() != blocks;
+            if (walkWhole) {
+                keptItems.resize(gatherEntries.size());
+                keptCounts.resize(blocks);
+            }
+        }
+        const auto gather = [this, listed, walkWhole](std::size_t b) [[gnu::always_inline]] {
             // From zero, as the serial sums below start.
             Vector3 force;
             Vector3 moment;
@@ -773,10 +789,24 @@ bool ForceCalculator<I, J>::ComputePairForces()
             } else {
                 const LawResult* const results = lawResults.data();
                 const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
-                for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
-                    const std::uint32_t item = gatherEntries[at];
-                    if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
-                        add(item);
+                const std::uint32_t from = gatherStart[b];
+                std::uint32_t* const kept = keptItems.data();
+                if (walkWhole) {
+                    std::uint32_t next = from;
+                    for (std::uint32_t at = from; at < gatherStart[b + 1]; ++at) {
+                        const std::uint32_t item = gatherEntries[at];
+                        if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed) {
+                            add(item);
+                            kept[next++] = item;
+                        }
+                    }
+                    keptCounts[b] = next - from;
+                } else {
+                    for (std::uint32_t at = from; at < from + keptCounts[b]; ++at) {
+                        const std::uint32_t item = kept[at];
+                        if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
+                            add(item);
+                    }
                 }
             }
             CalculatorBlock& block = *blockList[b];
@@ -889,6 +919,7 @@ void ForceCalculator<I, J>::BuildGatherLists()
         },
         gatherStart, gatherEntries, next);
     blockOrderThreads = 0;
+    keptStale.store(true, std::memory_order_relaxed);
 }
 
 template <int I, int J>
