@@ -769,49 +769,72 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 keptCounts.resize(blocks);
             }
         }
-        const auto gather = [this, listed, walkWhole](std::size_t b) [[gnu::always_inline]] {
-            // From zero, as the serial sums below start.
+        // Each block's sums from zero, as the serial sums below start, then written whole.
+        const auto addInto = [this](Vector3& force, Vector3& moment, std::uint32_t item) [[gnu::always_inline]] {
+            const PairSum& sum = pairSums[item >> 1];
+            if ((item & 1u) == 0) {
+                force -= sum.force;
+                moment -= sum.momentA;
+            } else {
+                force += sum.force;
+                moment += sum.momentB;
+            }
+        };
+        const LawResult* const results = lawResults.data();
+        const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
+        std::uint32_t* const kept = keptItems.data();
+        const auto gatherListed = [&](std::size_t b) [[gnu::always_inline]] {
             Vector3 force;
             Vector3 moment;
-            const auto add = [&](std::uint32_t item) [[gnu::always_inline]] {
-                const PairSum& sum = pairSums[item >> 1];
-                if ((item & 1u) == 0) {
-                    force -= sum.force;
-                    moment -= sum.momentA;
-                } else {
-                    force += sum.force;
-                    moment += sum.momentB;
+            for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at)
+                addInto(force, moment, summedItems[at]);
+            CalculatorBlock& block = *blockList[b];
+            block.force = force;
+            block.moment = moment;
+        };
+        const auto gatherWhole = [&](std::size_t b) [[gnu::always_inline]] {
+            Vector3 force;
+            Vector3 moment;
+            const std::uint32_t from = gatherStart[b];
+            std::uint32_t next = from;
+            for (std::uint32_t at = from; at < gatherStart[b + 1]; ++at) {
+                const std::uint32_t item = gatherEntries[at];
+                if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed) {
+                    addInto(force, moment, item);
+                    kept[next++] = item;
                 }
-            };
-            if (listed) {
-                for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at)
-                    add(summedItems[at]);
-            } else {
-                const LawResult* const results = lawResults.data();
-                const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
-                const std::uint32_t from = gatherStart[b];
-                std::uint32_t* const kept = keptItems.data();
-                if (walkWhole) {
-                    std::uint32_t next = from;
-                    for (std::uint32_t at = from; at < gatherStart[b + 1]; ++at) {
-                        const std::uint32_t item = gatherEntries[at];
-                        if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed) {
-                            add(item);
-                            kept[next++] = item;
-                        }
-                    }
-                    keptCounts[b] = next - from;
-                } else {
-                    for (std::uint32_t at = from; at < from + keptCounts[b]; ++at) {
-                        const std::uint32_t item = kept[at];
-                        if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
-                            add(item);
-                    }
-                }
+            }
+            keptCounts[b] = next - from;
+            CalculatorBlock& block = *blockList[b];
+            block.force = force;
+            block.moment = moment;
+        };
+        const auto gatherKept = [&](std::size_t b) [[gnu::always_inline]] {
+            Vector3 force;
+            Vector3 moment;
+            const std::uint32_t from = gatherStart[b];
+            const std::uint32_t to = from + keptCounts[b];
+            for (std::uint32_t at = from; at < to; ++at) {
+                const std::uint32_t item = kept[at];
+                if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
+                    addInto(force, moment, item);
             }
             CalculatorBlock& block = *blockList[b];
             block.force = force;
             block.moment = moment;
+        };
+        // The blocks [begin, end) (of `order` where given), each gathered in the way chosen above.
+        const auto gatherRange = [&](const std::uint32_t* order, std::size_t begin, std::size_t end) {
+            if (listed) {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherListed(order ? order[i] : i);
+            } else if (walkWhole) {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherWhole(order ? order[i] : i);
+            } else {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherKept(order ? order[i] : i);
+            }
         };
         // Where the pairs' shares follow their owners, each block on the thread whose even share of the blocks
         // holds it, as the bodies' loops share them (each thread gathers the pairs its own share mostly owns); else
@@ -819,10 +842,8 @@ bool ForceCalculator<I, J>::ComputePairForces()
         const PartedShares* const laws = EvaluationShares(evaluationOrder.size());
         if ((laws == nullptr || !laws->byOwner) && GatherShares(threads)) {
             const std::uint32_t* const order = blockOrder.data();
-            ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i)
-                    gather(order[i]);
-            });
+            ForEachChunk(blocks, threads, blockShares.data(),
+                         [&](std::size_t begin, std::size_t end) { gatherRange(order, begin, end); });
         } else if (following.each != nullptr && blocksInOrder && blocks == element->Blocks().size()) {
             // The element's loop over the blocks behind each group's sums, on the same thread.
             const std::size_t group = std::max<std::size_t>(following.group, 1);
@@ -830,17 +851,14 @@ bool ForceCalculator<I, J>::ComputePairForces()
                          [&](std::size_t begin, std::size_t end) {
                              const std::size_t first = begin * group;
                              const std::size_t last = std::min(blocks, end * group);
-                             for (std::size_t b = first; b < last; ++b)
-                                 gather(b);
+                             gatherRange(nullptr, first, last);
                              following.each(following.context, first, last);
                          },
                          std::max<std::size_t>(1, 8 / group));
             followed = true;
         } else {
-            ForEachChunk(blocks, threads, nullptr, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t b = begin; b < end; ++b)
-                    gather(b);
-            });
+            ForEachChunk(blocks, threads, nullptr,
+                         [&](std::size_t begin, std::size_t end) { gatherRange(nullptr, begin, end); });
         }
         forcesSummed = true;
         return true;
