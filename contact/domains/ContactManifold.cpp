@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -145,21 +144,7 @@ struct PassingMarks {
     const PairPtr* table;
     std::size_t tableSize;
     std::uint8_t* passed;
-    // Where the marks are the thread's own (kAnyPlace: anywhere in the table), the table's place of the list's
-    // first entry: an entry's mark goes only to its own place there.
-    std::size_t first;
 };
-
-// No place of the table is the list's own (PassingMarks::first).
-constexpr std::size_t kAnyPlace = std::numeric_limits<std::size_t>::max();
-
-// Whether the mark of entry `at` of a list goes to the table's place `in`: the table holds the entry's pair there,
-// at the entry's own place where the list's places are given.
-inline bool MarkPlace(std::size_t in, std::size_t at, std::size_t first, std::size_t tableSize, const PairPtr* table,
-                      const PairPtr& entry)
-{
-    return in < tableSize && (first == kAnyPlace || in == first + at) && table[in].get() == entry.get();
-}
 
 // From `at` on (below `to`), each entry the search found apart whose pair is settled apart (below `marked`) marked
 // passed over where the table holds its pair at its place there, the others appended to `due` up to `capacity`; the
@@ -171,7 +156,7 @@ inline bool MarkPlace(std::size_t in, std::size_t at, std::size_t first, std::si
     for (; at < to; ++at) {
         if (at < marked && marks.apart[at] != 0 && marks.settled[at] != 0) {
             const std::size_t in = marks.inPairs[at];
-            if (MarkPlace(in, at, marks.first, marks.tableSize, marks.table, marks.entries[at])) {
+            if (in < marks.tableSize && marks.table[in].get() == marks.entries[at].get()) {
                 marks.passed[in] = 1;
             }
             continue;
@@ -229,12 +214,9 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
         std::size_t stride = 1;
     };
     const std::size_t n = evaluated.pairs.size();
-    // Storage kept: no allocation once the table has held as many pairs. The marks start from zero: all at once
-    // here, or where the threads' shares are the table's parts (ownParts) each part's on the thread that marks it,
-    // right before (written here, each part's line came to its thread from this one's cache at every evaluation).
-    evaluated.passedOver.resize(n);
+    // Storage kept: no allocation once the table has held as many pairs.
+    evaluated.passedOver.assign(n, 0);
     std::uint8_t* const passed = evaluated.passedOver.data();
-    bool ownParts = false;
     const PairPtr* const all = evaluated.pairs.data();
     std::array<Loop, std::size(kLoopOrder)> lists{};
     std::size_t listCount = 0;
@@ -267,7 +249,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     // The loop that follows the parts of the shares, once it is known to run.
     const ContactManifold::PairsFollowing* follow = nullptr;
     // One entry: its pair evaluated (or passed over), its marks written; nothing else is written.
-    const auto evaluate = [&](const Loop& loop, std::size_t at, std::size_t first) {
+    const auto evaluate = [&](const Loop& loop, std::size_t at) {
         const PairList& list = *loop.list;
         const bool marked = at < loop.markCount;
         try {
@@ -276,7 +258,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
                 if (loop.settled[at] != 0 || SettledApart(*list[at])) {
                     loop.settled[at] = 1;
                     const std::size_t in = loop.inPairs[at];
-                    if (MarkPlace(in, at, first, n, all, list[at])) {
+                    if (in < n && all[in] == list[at]) {
                         passed[in] = 1;
                     }
                     return;
@@ -328,10 +310,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
             constexpr std::size_t kBatch = 32;
             constexpr std::size_t kAhead = 4;
             std::uint32_t due[kBatch];
-            const std::size_t first = ownParts ? tableStart[l] : kAnyPlace;
-            if (ownParts && from < to)
-                std::memset(passedMarks + first + from, 0, to - from);
-            const PassingMarks marksOfList{apart, settled, inPairs, entries, table, tableSize, passedMarks, first};
+            const PassingMarks marksOfList{apart, settled, inPairs, entries, table, tableSize, passedMarks};
             for (std::size_t at = from; at < to;) {
                 std::size_t dueCount = 0;
                 at = CollectDue(marksOfList, at, to, marked, due, kBatch, dueCount);
@@ -345,7 +324,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
                         __builtin_prefetch(pair);
                         __builtin_prefetch(pair + 64);
                     }
-                    evaluate(loop, due[i], first);
+                    evaluate(loop, due[i]);
                 }
             }
             // The part's entries of the table, every one of them evaluated or passed over on this thread.
@@ -357,7 +336,6 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     PartedShares& shares = evaluated.evaluationShares;
     shares.Clear();
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
-        std::fill(passed, passed + n, std::uint8_t{0});
         range(0, units);
         return result.load(std::memory_order_relaxed);
     }
@@ -371,10 +349,6 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
             tableStart[l + 1] <= n && all[tableStart[l]] == list.front() && all[tableStart[l + 1] - 1] == list.back();
     }
     endToEnd = endToEnd && tableStart[listCount] == n;
-    // The threads' parts of the lists are then parts of the table, which together hold every place once.
-    ownParts = endToEnd;
-    if (!ownParts)
-        std::fill(passed, passed + n, std::uint8_t{0});
     // Each thread's share holds one part of every list (the team's positions run over the threads' shares in
     // turn, each share over its parts in list order): the pairs owned by the thread's even share of the element's
     // topologies, whose bodies' motions and placements the same thread wrote in the bodies' loops, and whose
@@ -432,11 +406,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated, const T
     }
     // Many chunks per thread, of one unit at the least.
     ForEachPartedChunk(parts, range, 1);
-    const bool evaluatedAll = result.load(std::memory_order_relaxed);
-    // The parts left after a failure keep the last evaluation's marks: none is left standing.
-    if (!evaluatedAll && ownParts)
-        std::fill(passed, passed + n, std::uint8_t{0});
-    return evaluatedAll;
+    return result.load(std::memory_order_relaxed);
 }
 
 template <std::uint64_t N>
