@@ -753,9 +753,9 @@ bool ForceCalculator<I, J>::ComputePairForces()
             BuildGatherLists();
         const std::size_t blocks = blockList.size();
         const int threads = BodyLoopThreads(blocks);
-        // One thread lists the summed items first and adds those alone; on a team each block's thread steps over
-        // the pairs of its own gather list that are not summed, where listing them would be a pass on one thread.
-        // Both add the same sums in the same order.
+        // One thread lists the summed items first and adds those alone; on a team each block's thread takes the
+        // kept items of its own gather list (keptItems), or walks the whole list where those may lack one, where
+        // listing them would be a pass on one thread. All add the same sums in the same order.
         const bool listed = threads <= 1;
         if (listed)
             ListSummedItems();

@@ -404,8 +404,8 @@ private:
     void BuildGatherLists();
     // Of each block's gather list, the entries whose result is summed, in the list's order (summedStart holds the
     // blocks' first places in summedItems): the gathering adds these alone. Made after every force computation
-    // whose results are all summed or without forces and whose gathering runs on one thread (a team's threads step
-    // over the other entries of their blocks' lists), from the results and gatherSides.
+    // whose results are all summed or without forces and whose gathering runs on one thread (a team's threads take
+    // their blocks' kept items below), from the results and gatherSides.
     std::vector<std::uint32_t> summedStart;
     std::vector<std::uint32_t> summedItems;
     // ListSummedItems' scratch: the summed entries, and each block's next place.
