@@ -648,6 +648,7 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
     OrderedRecord* const records = evaluationOrder.data();
     LawResult* const results = lawResults.data();
     const bool keep = keeping;
+    bool newlySummed = false;
     const auto lawsOf = [&](std::size_t k) {
         OrderedRecord& entry = records[k];
         if (keep) {
@@ -675,6 +676,9 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
             if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
                 lawFlags.regather.store(true, std::memory_order_relaxed);
         }
+        // An entry summed now that was not summed before may be missing from its blocks' kept items.
+        if (result == LawResult::Summed && results[k] != LawResult::Summed)
+            newlySummed = true;
         results[k] = result;
         if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
             lawFlags.unusual.store(true, std::memory_order_relaxed);
@@ -710,6 +714,8 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
             lawsOf(due[i]);
         }
     }
+    if (newlySummed)
+        keptStale.store(true, std::memory_order_relaxed);
 }
 
 template <int I, int J>
@@ -747,41 +753,88 @@ bool ForceCalculator<I, J>::ComputePairForces()
             BuildGatherLists();
         const std::size_t blocks = blockList.size();
         const int threads = BodyLoopThreads(blocks);
-        // One thread lists the summed items first and adds those alone; on a team each block's thread steps over
-        // the pairs of its own gather list that are not summed, where listing them would be a pass on one thread.
-        // Both add the same sums in the same order.
+        // One thread lists the summed items first and adds those alone; on a team each block's thread takes the
+        // kept items of its own gather list (keptItems), or walks the whole list where those may lack one, where
+        // listing them would be a pass on one thread. All add the same sums in the same order.
         const bool listed = threads <= 1;
         if (listed)
             ListSummedItems();
-        const auto gather = [this, listed](std::size_t b) [[gnu::always_inline]] {
-            // From zero, as the serial sums below start.
+        // On a team: each block's whole list walked where an entry may be summed that its kept items lack.
+        bool walkWhole = false;
+        if (!listed) {
+            walkWhole = keptStale.exchange(false, std::memory_order_relaxed) ||
+                        keptItems.size() != gatherEntries.size() || keptCounts.size() != blocks;
+            if (walkWhole) {
+                keptItems.resize(gatherEntries.size());
+                keptCounts.resize(blocks);
+            }
+        }
+        // Each block's sums from zero, as the serial sums below start, then written whole.
+        const auto addInto = [this](Vector3& force, Vector3& moment, std::uint32_t item) [[gnu::always_inline]] {
+            const PairSum& sum = pairSums[item >> 1];
+            if ((item & 1u) == 0) {
+                force -= sum.force;
+                moment -= sum.momentA;
+            } else {
+                force += sum.force;
+                moment += sum.momentB;
+            }
+        };
+        const LawResult* const results = lawResults.data();
+        const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
+        std::uint32_t* const kept = keptItems.data();
+        const auto gatherListed = [&](std::size_t b) [[gnu::always_inline]] {
             Vector3 force;
             Vector3 moment;
-            const auto add = [&](std::uint32_t item) [[gnu::always_inline]] {
-                const PairSum& sum = pairSums[item >> 1];
-                if ((item & 1u) == 0) {
-                    force -= sum.force;
-                    moment -= sum.momentA;
-                } else {
-                    force += sum.force;
-                    moment += sum.momentB;
+            for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at)
+                addInto(force, moment, summedItems[at]);
+            CalculatorBlock& block = *blockList[b];
+            block.force = force;
+            block.moment = moment;
+        };
+        const auto gatherWhole = [&](std::size_t b) [[gnu::always_inline]] {
+            Vector3 force;
+            Vector3 moment;
+            const std::uint32_t from = gatherStart[b];
+            std::uint32_t next = from;
+            for (std::uint32_t at = from; at < gatherStart[b + 1]; ++at) {
+                const std::uint32_t item = gatherEntries[at];
+                if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed) {
+                    addInto(force, moment, item);
+                    kept[next++] = item;
                 }
-            };
-            if (listed) {
-                for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at)
-                    add(summedItems[at]);
-            } else {
-                const LawResult* const results = lawResults.data();
-                const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
-                for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
-                    const std::uint32_t item = gatherEntries[at];
-                    if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
-                        add(item);
-                }
+            }
+            keptCounts[b] = next - from;
+            CalculatorBlock& block = *blockList[b];
+            block.force = force;
+            block.moment = moment;
+        };
+        const auto gatherKept = [&](std::size_t b) [[gnu::always_inline]] {
+            Vector3 force;
+            Vector3 moment;
+            const std::uint32_t from = gatherStart[b];
+            const std::uint32_t to = from + keptCounts[b];
+            for (std::uint32_t at = from; at < to; ++at) {
+                const std::uint32_t item = kept[at];
+                if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
+                    addInto(force, moment, item);
             }
             CalculatorBlock& block = *blockList[b];
             block.force = force;
             block.moment = moment;
+        };
+        // The blocks [begin, end) (of `order` where given), each gathered in the way chosen above.
+        const auto gatherRange = [&](const std::uint32_t* order, std::size_t begin, std::size_t end) {
+            if (listed) {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherListed(order ? order[i] : i);
+            } else if (walkWhole) {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherWhole(order ? order[i] : i);
+            } else {
+                for (std::size_t i = begin; i < end; ++i)
+                    gatherKept(order ? order[i] : i);
+            }
         };
         // Where the pairs' shares follow their owners, each block on the thread whose even share of the blocks
         // holds it, as the bodies' loops share them (each thread gathers the pairs its own share mostly owns); else
@@ -789,10 +842,8 @@ bool ForceCalculator<I, J>::ComputePairForces()
         const PartedShares* const laws = EvaluationShares(evaluationOrder.size());
         if ((laws == nullptr || !laws->byOwner) && GatherShares(threads)) {
             const std::uint32_t* const order = blockOrder.data();
-            ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i)
-                    gather(order[i]);
-            });
+            ForEachChunk(blocks, threads, blockShares.data(),
+                         [&](std::size_t begin, std::size_t end) { gatherRange(order, begin, end); });
         } else if (following.each != nullptr && blocksInOrder && blocks == element->Blocks().size()) {
             // The element's loop over the blocks behind each group's sums, on the same thread.
             const std::size_t group = std::max<std::size_t>(following.group, 1);
@@ -800,17 +851,14 @@ bool ForceCalculator<I, J>::ComputePairForces()
                          [&](std::size_t begin, std::size_t end) {
                              const std::size_t first = begin * group;
                              const std::size_t last = std::min(blocks, end * group);
-                             for (std::size_t b = first; b < last; ++b)
-                                 gather(b);
+                             gatherRange(nullptr, first, last);
                              following.each(following.context, first, last);
                          },
                          std::max<std::size_t>(1, 8 / group));
             followed = true;
         } else {
-            ForEachChunk(blocks, threads, nullptr, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t b = begin; b < end; ++b)
-                    gather(b);
-            });
+            ForEachChunk(blocks, threads, nullptr,
+                         [&](std::size_t begin, std::size_t end) { gatherRange(nullptr, begin, end); });
         }
         forcesSummed = true;
         return true;
@@ -889,6 +937,7 @@ void ForceCalculator<I, J>::BuildGatherLists()
         },
         gatherStart, gatherEntries, next);
     blockOrderThreads = 0;
+    keptStale.store(true, std::memory_order_relaxed);
 }
 
 template <int I, int J>

@@ -404,14 +404,23 @@ private:
     void BuildGatherLists();
     // Of each block's gather list, the entries whose result is summed, in the list's order (summedStart holds the
     // blocks' first places in summedItems): the gathering adds these alone. Made after every force computation
-    // whose results are all summed or without forces and whose gathering runs on one thread (a team's threads step
-    // over the other entries of their blocks' lists), from the results and gatherSides.
+    // whose results are all summed or without forces and whose gathering runs on one thread (a team's threads take
+    // their blocks' kept items below), from the results and gatherSides.
     std::vector<std::uint32_t> summedStart;
     std::vector<std::uint32_t> summedItems;
     // ListSummedItems' scratch: the summed entries, and each block's next place.
     std::vector<std::uint32_t> summedEntries;
     std::vector<std::uint32_t> summedCursor;
     void ListSummedItems();
+    // Of each block's gather list, the items whose entry was summed when the team last walked the whole list, in
+    // the list's order, at the block's own places (from gatherStart[b] on, keptCounts[b] of them): on a team each
+    // block then steps over these alone (in a settled pile a tenth of its list) and adds those still summed. Walked
+    // whole and kept again once an entry's result has turned summed since (the laws' loop tells it, an entry at a
+    // time, against the result it writes over) or the gather lists were made again: every summed entry is then
+    // among the kept ones, and the sums are added in the same order.
+    std::vector<std::uint32_t> keptItems;
+    std::vector<std::uint32_t> keptCounts;
+    std::atomic<bool> keptStale{true};
     // The blocks in the order of the threads that gather them: each block goes to the thread whose share of the
     // entries in the laws' loop (the evaluation's, else an even share) holds the middle entry of its gather list, so
     // that a thread gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with
