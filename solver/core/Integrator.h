@@ -229,7 +229,8 @@ public:
     double relativeTolerance = 1e-6;
     DoubleArray errorVector;
     double errorRatio = 0;
-    // Steps of exactly the minimum step taken though their error is refused, over the integrator's life.
+    // Steps of exactly the minimum step taken though their error is refused, over the integrator's life; for Park
+    // with automatic step also the steps that miss the tolerance where the minimum step leaves no halving.
     std::int64_t minimumStepFallbacks = 0;
     // RKF5 judges its steps on the projected estimate (see StepControlledRKF5), and how often it
     // started to, over the integrator's life.

@@ -446,6 +446,12 @@ double Integrator::JudgeParkStep(double h)
 // those steps are taken whatever their estimate, as the start steps are, for as long as the history holds
 // a point of the start-up: at 1e-7 Park steps after the fourth still missed there, and the run took 22,600
 // steps at the minimum step.
+// A later Park step at the smallest start step that misses by more than ten is taken whatever its error too: a
+// restart would take the same start-up at the same step, whose drift the Park steps after it meet again. A body
+// thrown in gravity at a tolerance of 1e-10 (minimum step 1e-6 s) met 4.6e-9 m/s of that drift at the eighth
+// Park step, 15 tolerances, and went through start-up after start-up, 9.6 million steps in 10 s, its centre
+// 1.5e-5 m off the parabola for the first-order start steps. A step that misses by less, at a step the minimum
+// step leaves no halving, is taken as before, and reported as well: the run does not meet its tolerance there.
 bool Integrator::StepPark3Auto()
 {
     const double smallestStart = standardStep / std::ldexp(1.0, startHalvings);
@@ -493,11 +499,15 @@ bool Integrator::StepPark3Auto()
                     if (errorRatio < 0.125)
                         history.RequestDouble(h,
                                               parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
-                    else if (errorRatio > 1)
+                    else if (errorRatio > 1 && minimumStep < h / 2)
                         history.RequestHalve(h, minimumStep);
+                    else if (errorRatio > 1)
+                        // The step misses the tolerance and the minimum step leaves no halving.
+                        NoteMinimumStepTaken();
                     return true;
                 }
-                if (afterLowestStart) {
+                // A restart would take the same start-up at the same step and meet the same step again.
+                if (afterLowestStart || h <= lowestStart * (1 + 1e-9)) {
                     NoteMinimumStepTaken();
                     return true;
                 }
