@@ -411,9 +411,7 @@ bool dmsForcePointLine::SetActive(bool on)
                 logErrorArg(19, 58, FullDottedName(this));
                 return false;
             }
-        } else if (!on && active && watchSwitching_) {
-            // The message tells that the point left the line's working range: only the watch switches the
-            // element off for that; a reform or an event of the model switches it off without a word.
+        } else if (!on && active) {
             char time[64];
             std::snprintf(time, sizeof time, "%f", currentModelTime);
             logErrorArgs2(19, 44, FullDottedName(this), time);
@@ -455,9 +453,7 @@ bool dmsForcePointLine::Value(std::int32_t /*channel*/, double& value)
 
 bool dmsForcePointLine::Fire(std::int32_t /*runIndex*/, std::int32_t /*lastChannel*/, const std::uint8_t* /*crossed*/)
 {
-    watchSwitching_ = true;
     const bool ok = SetActive(!dmsForceElement::IsActive());
-    watchSwitching_ = false;
     Frame().Broadcast(kSwitchedMessage, 1, this);
     return ok;
 }

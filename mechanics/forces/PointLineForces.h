@@ -44,8 +44,7 @@ public:
     bool Fixation() override;
     // The design on/off state comes back and the line follows the design positions again.
     void ReleaseFixation() override;
-    // On fails with (19,58) when the attached point is off the line; off by the working-range watch logs (19,44)
-    // with the model time.
+    // On fails with (19,58) when the attached point is off the line; off logs (19,44) with the model time.
     // Neither check runs while the element takes its initial state (verification, release).
     bool SetActive(bool on) override;
     void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
@@ -153,8 +152,6 @@ protected:
     std::vector<dmsPointLineSensor*> objectSensors_;
     bool sensorsMade_ = false;
     bool takingInitialState_ = false;
-    // Set while the working-range watch switches the element.
-    bool watchSwitching_ = false;
 
 private:
     // The object sensors of the kind: names, descriptions; made once by the first Update.

@@ -1027,9 +1027,9 @@ TEST_F(DriveTrains, APointLineForceSharedByTwoBodiesKeepsTheMomenta)
 }
 
 // The flat-faced cam at 20 rad/s with its contact switched off by a reform at 0.1 s: the follower then swings on its
-// spring alone, about y = −P / k at √(k / m) = 20 rad/s from where the cam left it. The element was switched off by
-// the model, not because E left the line's working range, and nothing says it did (it was told that E had left).
-TEST_F(DriveTrains, ACamContactSwitchedOffByAReformLetsTheFollowerSwingWithoutSayingItLeftTheLine)
+// spring alone, about y = −P / k at √(k / m) = 20 rad/s from where the cam left it. Every switch-off of an element
+// that is on is logged once with its time, the model's own as the working-range watch's.
+TEST_F(DriveTrains, ACamContactSwitchedOffByAReformLetsTheFollowerSwingAndIsLoggedOnce)
 {
     const double e = 0.01, m = 0.5, k = 200, P = 2, w = 20, t0 = 0.1, N0 = m * e * w * w + P;
     std::string text = CamText(w);
@@ -1055,8 +1055,10 @@ TEST_F(DriveTrains, ACamContactSwitchedOffByAReformLetsTheFollowerSwingWithoutSa
             EXPECT_EQ(frames.values[f][1], 0);
         }
     }
+    int switchedOff = 0;
     for (const std::string& line : Logged())
-        EXPECT_EQ(line.find("точка вышла за пределы рабочей зоны"), std::string::npos) << line;
+        switchedOff += line.find("точка вышла за пределы рабочей зоны") != std::string::npos;
+    EXPECT_EQ(switchedOff, 1);
 }
 
 // A free 2 kg slider held on a straight rail along x by a point-line force of the second kind alone: 200 N/m across
