@@ -1275,7 +1275,7 @@ void ForceCalculator<I, J>::LineariseEntry(const OrderedRecord& entry, ContactLi
         const double normalForce = length(record.output.normalForce);
         const Model::Brush& law = record.frictionLaw;
         if (normalForce > 0 && law.state != Model::Brush::kNoAnchor) {
-            if (law.limit < length(law.unsaturated) - 1e-8)
+            if (law.Saturated())
                 l.frictionRatio = record.output.frictionForce * (1 / normalForce);
             else
                 l.tangentialDamping = share * frictionParameters.bristleDamping;

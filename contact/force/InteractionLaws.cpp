@@ -168,9 +168,8 @@ bool Brush::Evaluate()
     const Vector3 e2 = (q >= -1e-8 && q <= 1e-8) ? Vector3{} : u * (1.0 / q);
 
     unsaturated = e1 * (s * data.bristleStiffness) - e2 * (q * data.bristleDamping);
-    const double g = length(unsaturated);
-    if (limit < g - 1e-8)
-        out.frictionForce = unsaturated * (limit / g);
+    if (Saturated())
+        out.frictionForce = unsaturated * (limit / length(unsaturated));
     else
         out.frictionForce = unsaturated;
     return true;

@@ -218,6 +218,8 @@ public:
     // it, and drops it when contact is lost.
     void Step(bool inContact);
     void Reset() { state = kNoAnchor; }
+    // The last evaluation's bristle force was held by the friction limit.
+    bool Saturated() const { return limit < length(unsaturated) - 1e-8; }
 
     const Data& data;
     ContactPointOutput& out;
