@@ -269,13 +269,13 @@ void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind,
         return;
     }
     const bool branch = item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || item->childCount() > 0;
+    if (branch && !expandBranches) {
+        AddObjectToListView(list, object, compareTargets);
+        return;
+    }
+    // The object itself, and with a branch everything of the kind under it in model order, added in one pass.
+    std::vector<dmsPassport*> found;
     if (branch) {
-        if (!expandBranches) {
-            AddObjectToListView(list, object, compareTargets);
-            return;
-        }
-        // Everything of the kind under the branch, in model order, added in one pass.
-        std::vector<dmsPassport*> found;
         std::vector<dmsPassport*> pending{object};
         while (!pending.empty()) {
             dmsPassport* next = pending.back();
@@ -287,15 +287,11 @@ void AddTreeSelectionToList(QTreeWidget* tree, QListWidget* list, unsigned kind,
             if (next != object && PassesKind(next, kind) && !(skipInternal && next->IsInternal()))
                 found.push_back(next);
         }
-        const bool internal = kind == 156 ? object->GetTarget()->IsInternal() : object->IsInternal();
-        if (PassesKind(object, kind) && !(skipInternal && internal))
-            found.push_back(object);
-        AddObjectsToListView(list, found, compareTargets);
-        return;
     }
     const bool internal = kind == 156 ? object->GetTarget()->IsInternal() : object->IsInternal();
     if (PassesKind(object, kind) && !(skipInternal && internal))
-        AddObjectToListView(list, object, compareTargets);
+        found.push_back(object);
+    AddObjectsToListView(list, found, compareTargets);
 }
 
 void RemoveSelectedListItems(QListWidget* list)
