@@ -618,9 +618,13 @@ bool AddFixableHook(dmsPassport* body, IFixable* fixable)
 
 void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
 {
-    if (auto* classic = dynamic_cast<dmsBodyClassic*>(body); classic && classic->RemoveFixable(fixable, false))
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    if (classic && classic->RemoveFixable(fixable, false))
         return;
-    // Forced: the object leaves whatever holds it.
+    // Forced: the object leaves whatever holds it. A body whose check failed without it took it back into
+    // its list: it leaves the list too, so that list and link agree (the caller checks the body again).
+    if (classic && classic->RemoveFixable(fixable, true))
+        return;
     if (fixable && fixable->body == body) {
         fixable->body = nullptr;
         fixable->parent = nullptr;
