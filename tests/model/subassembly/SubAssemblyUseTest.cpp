@@ -889,16 +889,19 @@ TEST_F(SubAssemblyUse, DeletedCopyThatAnotherHangsFrom)
 }
 // The rear left corner's base given anew, as the parameter dialog does: first the front left wheel, so the
 // rear left corner hangs from it (a chain ground - kF - 50 kg - kR - 50 kg), then no body at all, so it
-// stands on its own base again, then the ground once more. Its points follow the body it is bound to now, as the text
-// written then reads back; a point of the car fixed on the ground by its text stays there.
+// stands on its own base again, then the ground once more. Its points follow the body it is bound to now,
+// as the text written then reads back; points of the car fixed on the ground, by its text or by hand, stay.
 TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
 {
     std::string text = FourCorners();
     text.insert(text.find("command modes"), "point extra = point(-1.3 [m], 0.8 [m], 2 [m]);\n"
                                             "vector up = vector(0, 0, 1);\nbody ground < (extra, up);\n"
                                             "sensor hRL = bodyDisplacement(ground, O, up, RL.wheel, RL.centre);\n"
-                                            "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\n");
+                                            "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\n"
+                                            "point hand = point(-1.3 [m], 0.8 [m], 3 [m]);\n");
     ASSERT_EQ(ReadCar(text), 0) << Said();
+    // As the body's dialog fixes it.
+    ASSERT_TRUE(Bodies().AddFixable(store->FindByName("ground"), store->FindByName("hand")->GetFixable()));
     const auto [low, high] = ChainHz(20000, 50, 30000, 50);
     std::vector<double> hung{low, high, Hz(20000, 40), Hz(30000, 40)};
     std::sort(hung.begin(), hung.end());
@@ -928,6 +931,7 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
             for (const char* name : {"RL.top", "RL.origin", "RL.ez"})
                 EXPECT_EQ(FixedOn(*store, name), c.body) << name << " " << pass;
             EXPECT_EQ(FixedOn(*store, "extra"), "ground") << pass;
+            EXPECT_EQ(FixedOn(*store, "hand"), "ground") << pass;
             EXPECT_EQ(FixedOn(*store, "RL.centre"), "RL.wheel") << pass;
             const auto f = Frequencies();
             if (pass == 0)
