@@ -976,7 +976,7 @@ namespace {
 // The rear axle's base given the front left wheel: the axle and both its corners hang from that wheel, as
 // the text written then reads back. The rear corners move together in one mode, as one mass of 100 kg on
 // 60000 N/m hung from the front left wheel (a chain), and against each other in the other, sqrt(k / m);
-// the front right corner keeps its own.
+// the front right corner keeps its own. Given no body then, they stand on the axle's own base.
 TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
 {
     writeFile(dir / "axle.mlt", kAxle);
@@ -1003,6 +1003,16 @@ TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
             ASSERT_EQ(Reread(first), 0) << Said();
             EXPECT_EQ(Written(), first);
         }
+    }
+    // Given no body, the axle and its corners stand on the axle's own base, as the text reads back.
+    ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("rear.base"), true)) << Said();
+    const std::string second = Written();
+    EXPECT_NE(second.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << second;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name << " " << pass;
+        if (pass == 0)
+            ASSERT_EQ(Reread(second), 0) << Said();
     }
 }
 }  // namespace
