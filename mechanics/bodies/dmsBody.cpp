@@ -618,9 +618,13 @@ bool AddFixableHook(dmsPassport* body, IFixable* fixable)
 
 void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
 {
-    if (auto* classic = dynamic_cast<dmsBodyClassic*>(body); classic && classic->RemoveFixable(fixable, false))
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    if (classic && classic->RemoveFixable(fixable, false))
         return;
-    // Forced: the object leaves whatever holds it.
+    // Forced: the object leaves whatever holds it. A body whose check failed without it took it back into
+    // its list: it leaves the list too, so that list and link agree (the caller checks the body again).
+    if (classic && classic->RemoveFixable(fixable, true))
+        return;
     if (fixable && fixable->body == body) {
         fixable->body = nullptr;
         fixable->parent = nullptr;
@@ -681,10 +685,13 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
         return false;
     }
     dmsObjectStore* store = dmsObjectStore::Current();
+    // The body the model's own fixings through this one stand on now (this one while it is not bound).
+    dmsPassport* fixingsOn = GetTarget();
     if (!partner) {
         if (!TryBind(nullptr, verify))
             return false;
         DropBindingJoint();
+        FollowWithFixings(fixingsOn);
         return true;
     }
     if (partner->IsUnnamed() && !partner->IsVerified()) {
@@ -717,7 +724,45 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     }
     weld_->bodies = {target, this};
     weld_->UpdateDependencies();
-    return weld_->Update();
+    const bool welded = weld_->Update();
+    FollowWithFixings(fixingsOn);
+    return welded;
+}
+
+void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || store->clearing || IsMassDeletion() || dmsObjectStore::IsDeletingAssembly() || GetTarget() == before)
+        return;
+    // While its model is read, nothing of it is fixed yet: its statements fix on the body bound already.
+    const assembly* model = GetAssembly(true);
+    if (!model || !model->isLoaded)
+        return;
+    MoveFixingsMadeThrough(this, before, GetTarget());
+    // The body parameters of the copies inside its model that were given this body (a corner's base given
+    // its axle's) were bound to what it stood for: they stand for what it stands for now, with the objects
+    // their own texts fixed through them. Not when another body of the model stood for the same one too:
+    // nothing tells which of the two was given.
+    const auto below = [model](const dmsPassport* o) {
+        for (const dmsPassport* owner = o->GetOwner(); owner; owner = owner->GetOwner())
+            if (owner == model)
+                return true;
+        return false;
+    };
+    std::vector<dmsBodyClassic*> inner;
+    for (dmsPassport* o : store->objectList.ToVector()) {
+        if (o == this || o->TypeCode() != typecode::BODY)
+            continue;
+        const assembly* in = o->GetAssembly(true);
+        if (in == model && o->GetTarget() == before && o != before)
+            return;
+        auto* body = dynamic_cast<dmsBodyClassic*>(o);
+        if (body && in != model && o->Partner() == before && o->IsAssemblyParameter() && below(o))
+            inner.push_back(body);
+    }
+    for (dmsBodyClassic* body : inner)
+        if (body->BindTo(this, true, true))
+            body->FollowWithFixings(before);
 }
 
 void dmsBodyClassic::DropBindingJoint()

@@ -111,6 +111,9 @@ public:
     // Removes the weld made by the binding (its target is going); the binding itself is left to the
     // target's deletion, which drops its users' links to it.
     void DropBindingJoint();
+    // After the binding changed: the objects its model's text fixed through this body, on `before` (what it
+    // stood for), go onto what it stands for now, as the text reads now.
+    void FollowWithFixings(dmsPassport* before);
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     const ::MassInertia& OwnMass() const { return masses_ ? masses_->own : NoMass(); }

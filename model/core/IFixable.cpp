@@ -1,7 +1,12 @@
 #include "model/core/IFixable.h"
 
+#include <string>
+#include <vector>
+
 #include "model/core/CoreServices.h"
 #include "model/core/dmsModelLists.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 
 namespace {
@@ -46,4 +51,32 @@ void IFixable::DetachFromBody()
         return;
     }
     RemoveFromBody(root);
+}
+
+void MoveFixingsMadeThrough(const dmsPassport* standIn, dmsPassport* from, dmsPassport* to)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    const BodyServices& bodies = Bodies();
+    if (!store || !standIn || !from || !to || from == to || !bodies.AddFixable || !bodies.RemoveFixable)
+        return;
+    const assembly* model = standIn->GetAssembly(true);
+    std::vector<IFixable*> moved;
+    for (dmsPassport* o : store->objectList.ToVector()) {
+        if (o != standIn && o->TypeCode() == typecode::BODY && o->GetTarget() == from && o != from &&
+            o->GetAssembly(true) == model)
+            return;
+        IFixable* fixable = o->GetFixable();
+        if (fixable && fixable->body == from && !fixable->parent && fixable->fixedIn == model)
+            moved.push_back(fixable);
+    }
+    for (IFixable* fixable : moved) {
+        const dmsPassport* in = fixable->fixedIn;
+        const std::string file = fixable->fixedInFile;
+        bodies.RemoveFixable(from, fixable);
+        // Refused on the new body, it keeps its place on the old one.
+        if (!bodies.AddFixable(to, fixable) && !bodies.AddFixable(from, fixable))
+            continue;
+        fixable->fixedIn = in;
+        fixable->fixedInFile = file;
+    }
 }

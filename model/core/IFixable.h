@@ -44,3 +44,10 @@ public:
     // model's own text. Read only together with fixedIn: the statement is written back where it was read.
     std::string fixedInFile;
 };
+
+// The objects that a sub-model's text fixed on `from` through the sub-model's body `standIn` (the body its
+// statement named: `from` itself, or the body `from` that it stood for by its binding) go onto `to`, where
+// the same statement fixes them when the text is read now; they stay marked as read there. Objects fixed by
+// hand, or by another text, stay; so do those of a model with another body standing for `from` too, for
+// which nothing tells which statement fixed them.
+void MoveFixingsMadeThrough(const dmsPassport* standIn, dmsPassport* from, dmsPassport* to);

@@ -89,6 +89,23 @@ std::string FourCorners()
 
 double Hz(double k, double m) { return std::sqrt(k / m) / (2 * std::numbers::pi); }
 
+// The two masses of a chain ground - k1 - m1 - k2 - m2: w^2 are the eigenvalues of M^-1 K with
+// M = diag(m1, m2), K = [[k1 + k2, -k2], [-k2, k2]]; in hertz, lower first.
+std::pair<double, double> ChainHz(double k1, double m1, double k2, double m2)
+{
+    const double a = (k1 + k2) / m1 + k2 / m2, det = (k1 * k2) / (m1 * m2);
+    const double root = std::sqrt(a * a - 4 * det);
+    return {std::sqrt((a - root) / 2) / (2 * std::numbers::pi), std::sqrt((a + root) / 2) / (2 * std::numbers::pi)};
+}
+
+// The body each named object is fixed on, by its dotted name ("" when free).
+std::string FixedOn(dmsObjectStore& store, const char* name)
+{
+    dmsPassport* o = store.FindByName(name);
+    IFixable* fixable = o ? o->GetFixable() : nullptr;
+    return fixable && fixable->body ? fixable->body->GetDottedName() : std::string();
+}
+
 class SubAssemblyUse : public RunFixture {
 protected:
     void SetUp() override
@@ -850,17 +867,152 @@ TEST_F(SubAssemblyUse, DeletedCopyThatAnotherHangsFrom)
     ASSERT_EQ(ReadCar(text), 0) << Said();
     ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
     EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
-    for (const char* name : {"T.top", "T.origin", "T.ez"}) {
-        dmsPassport* body = store->FindByName(name)->GetFixable()->body;
-        EXPECT_TRUE(!body || body == store->FindByName("T.base")) << name;
-    }
     EXPECT_EQ(store->FindByName("T.base")->GetResolvedTarget(), store->FindByName("T.base"));
-    // Fixing goes over every object and its body: none may be gone.
-    if (store->FixModel())
-        store->ReleaseModel();
     const std::string first = Written();
     EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR);"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
+    // Its base given no more, the text puts the hung corner's points on that base: so does the model before
+    // it is saved, and the modes come out the same (none, with that base a free body without mass). Fixing
+    // goes over every object and its body: none may be gone.
+    std::vector<double> before;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"T.top", "T.origin", "T.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "T.base") << name << " " << pass;
+        EXPECT_EQ(FixedOn(*store, "T.centre"), "T.wheel") << pass;
+        const auto f = Frequencies();
+        if (pass == 0) {
+            before = f;
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+        EXPECT_EQ(f, before);
+    }
+}
+// The rear left corner's base given anew, as the parameter dialog does: first the front left wheel, so the
+// rear left corner hangs from it (a chain ground - kF - 50 kg - kR - 50 kg), then no body at all, so it
+// stands on its own base again, then the ground once more. Its points follow the body it is bound to now,
+// as the text written then reads back; points of the car fixed on the ground, by its text or by hand, stay.
+TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"), "point extra = point(-1.3 [m], 0.8 [m], 2 [m]);\n"
+                                            "vector up = vector(0, 0, 1);\nbody ground < (extra, up);\n"
+                                            "sensor hRL = bodyDisplacement(ground, O, up, RL.wheel, RL.centre);\n"
+                                            "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\n"
+                                            "point hand = point(-1.3 [m], 0.8 [m], 3 [m]);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    // As the body's dialog fixes it.
+    ASSERT_TRUE(Bodies().AddFixable(store->FindByName("ground"), store->FindByName("hand")->GetFixable()));
+    const auto [low, high] = ChainHz(20000, 50, 30000, 50);
+    std::vector<double> hung{low, high, Hz(20000, 40), Hz(30000, 40)};
+    std::sort(hung.begin(), hung.end());
+    struct Case {
+        const char* partner;  // null: the binding is taken back
+        const char* body;     // where the corner's points stand then
+        const char* written;
+    };
+    for (const Case& c : {Case{"FL.wheel", "FL.wheel",
+                               "assembly RL = assembly(corner, nRL, #scalar k = kR, "
+                               "#body base = FL.wheel);"},
+                          Case{nullptr, "RL.base", "assembly RL = assembly(corner, nRL, #scalar k = kR);"},
+                          Case{"ground", "ground",
+                               "assembly RL = assembly(corner, nRL, #scalar k = kR, "
+                               "#body base = ground);"}}) {
+        SCOPED_TRACE(c.partner ? c.partner : "none");
+        dmsPassport* base = store->FindByName("RL.base");
+        auto* rl = dynamic_cast<assembly*>(store->FindByName("RL"));
+        ASSERT_TRUE(c.partner ? dmsPassport::BindAsParameter(base, store->FindByName(c.partner), rl, true)
+                              : dmsPassport::ClearBinding(base, true))
+            << Said();
+        const std::string first = Written();
+        EXPECT_NE(first.find(c.written), std::string::npos) << first;
+        std::vector<double> before;
+        std::vector<std::vector<double>> run;  // at every frame, hRL, zRL and gap
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char* name : {"RL.top", "RL.origin", "RL.ez"})
+                EXPECT_EQ(FixedOn(*store, name), c.body) << name << " " << pass;
+            EXPECT_EQ(FixedOn(*store, "extra"), "ground") << pass;
+            EXPECT_EQ(FixedOn(*store, "hand"), "ground") << pass;
+            EXPECT_EQ(FixedOn(*store, "RL.centre"), "RL.wheel") << pass;
+            const auto f = Frequencies();
+            if (pass == 0)
+                before = f;
+            else
+                EXPECT_EQ(f, before);
+            if (c.partner && std::string(c.partner) == "FL.wheel") {
+                ASSERT_EQ(f.size(), 4u) << Said();
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(f[i], hung[i], 1e-9 * hung[i]) << pass << " " << i;
+            } else if (c.partner) {
+                const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+                ASSERT_EQ(f.size(), 4u) << Said();
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+            }
+            // The wheel's height, its way along its base and its spring's length through a run, as the text
+            // read back runs it.
+            Track track;
+            for (const char* name : {"hRL", "zRL", "gap"})
+                track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+            // On its own massless base the corner does not run, before saving or after.
+            EXPECT_EQ(RunRecorded(track), c.partner != nullptr) << Said();
+            if (pass == 0) {
+                run = track.readings.values;
+            } else {
+                ASSERT_EQ(track.readings.values.size(), run.size());
+                for (std::size_t i = 0; i < run.size(); ++i)
+                    for (int j = 0; j < 3; ++j)
+                        ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+            }
+            if (pass == 0) {
+                ASSERT_EQ(Reread(first), 0) << Said();
+                EXPECT_EQ(Written(), first);
+            }
+        }
+    }
+}
+}  // namespace
+namespace {
+
+// The rear axle's base given the front left wheel: the axle and both its corners hang from that wheel, as
+// the text written then reads back. The rear corners move together in one mode, as one mass of 100 kg on
+// 60000 N/m hung from the front left wheel (a chain), and against each other in the other, sqrt(k / m);
+// the front right corner keeps its own. Given no body then, they stand on the axle's own base.
+TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    ASSERT_EQ(ReadCar(TwoAxles()), 0) << Said();
+    auto* rear = dynamic_cast<assembly*>(store->FindByName("rear"));
+    ASSERT_TRUE(
+        dmsPassport::BindAsParameter(store->FindByName("rear.base"), store->FindByName("front.left.wheel"), rear, true))
+        << Said();
+    const auto [low, high] = ChainHz(20000, 50, 60000, 100);
+    std::vector<double> expected{low, high, Hz(30000, 50), Hz(20000, 50)};
+    std::sort(expected.begin(), expected.end());
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = front.left.wheel);"),
+              std::string::npos)
+        << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "front.left.wheel") << name << " " << pass;
+        const auto f = Frequencies();
+        ASSERT_EQ(f.size(), 4u) << Said();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+        if (pass == 0) {
+            ASSERT_EQ(Reread(first), 0) << Said();
+            EXPECT_EQ(Written(), first);
+        }
+    }
+    // Given no body, the axle and its corners stand on the axle's own base, as the text reads back.
+    ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("rear.base"), true)) << Said();
+    const std::string second = Written();
+    EXPECT_NE(second.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << second;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name << " " << pass;
+        if (pass == 0)
+            ASSERT_EQ(Reread(second), 0) << Said();
+    }
 }
 }  // namespace
