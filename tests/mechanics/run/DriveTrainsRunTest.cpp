@@ -283,10 +283,9 @@ TEST_F(DriveTrains, ABevelReductionRunsUpAsAParallelOne)
 // at 0.2 s and thawed at 0.3 s. Frozen, the stage welds its shafts to its housing, the ground: b and c stand, and a
 // with them through the first stage. Thawed, the train runs up again from rest: ω_a = α (t − 0.3), with the turns
 // still in the ratios they had from the start, γ_a = 3 γ_b = 12 γ_c.
-// Disabled while the solver refuses the rows a weld leaves empty: the weld puts the stage's output bearing and
-// the housing on one atom, its rows become zero beside the coupling's, and the velocity solve at the freeze fails
-// with (2,7) (a reduction on from the start with its output hinge frozen stops at once, on the multipliers).
-TEST_F(DriveTrains, DISABLED_AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRatios)
+// The weld puts the first stage's output bearing and its housing on one atom: those rows are left out of the
+// run while the coupling holds a.
+TEST_F(DriveTrains, AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRatios)
 {
     const double i = 12, J = 0.01 + 0.05 / 9 + 0.4 / (i * i), alpha = (1 - 2 / i) / J;
     const std::string text = kThreeShafts +
@@ -316,6 +315,159 @@ TEST_F(DriveTrains, DISABLED_AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAga
         EXPECT_NEAR(frames.values[f][3], turned / 12, 1e-6);
     }
 }
+
+// Shafts about z in the ground for the welds below: a (0.01 kg m²) at O, b (0.05 kg m²) and d (0.4 kg m²) at
+// P = (1, 0, 0), and a rack r of 4 kg at Q = (0, -0.05, 0) along x; a motor of 1 N m on a.
+const std::string kWeldedShafts =
+    "body base = body();\n"
+    "point O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+    "point Q = point(0 [m], -0.05 [m], 0 [m]);\n"
+    "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, P, Q, ex, ez);\n"
+    "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+    "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+    "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+    "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+    "body a < (na, ma);\n"
+    "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+    "body b < (nb, mb);\n"
+    "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
+    "body d < (nd, md);\n"
+    "body r = body();\nnode nr = node(Q, 0 [rad], 0 [rad], 0 [rad]);\nMIP mr = massNode(nr, 4 [kg], ta);\n"
+    "body r < (nr, mr);\nscalar R = 5 [cm];\n"
+    "force motor = moment(a, O, ez, 1 [N m], list());\n"
+    "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+    "sensor wd = rotVelocity(base, ez, d);\nsensor vr = transVelocity(base, ex, r, Q);\n"
+    "set ground = base;\ncommand run = constRK4(0.6 [s], 0.001 [s]);\n";
+
+// A geared joint and hinges on its shafts; "@" stands where a hinge takes the freeze key.
+struct WeldCase {
+    const char* name;
+    std::string joints;
+    // The sensors of kWeldedShafts read, and their rates: each runs up as rate × t while the train runs.
+    std::vector<std::string> sensors;
+    std::vector<double> rates;
+};
+
+void PrintTo(const WeldCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Replaced(std::string text, const std::string& with)
+{
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + with.size()))
+        text.replace(at, 1, with);
+    return text;
+}
+
+// A weld that puts a shaft (or the rack) on the housing puts two blocks of the gear on one atom: the rows of that
+// bearing are zero there and leave the run, the coupling and the other bearings hold on. From the start: with the
+// output b of a reduction welded, a stands; with one output of a differential (K = 4) welded, a drives the other
+// as a reduction of ratio K / 2 (γ_a = K γ_o / 2), J = J_a + J_o (2 / K)²; with the rack or the pinion welded,
+// nothing moves (a push of 1 N on the rack besides the motor).
+class WeldedFromTheStart : public DriveTrains, public ::testing::WithParamInterface<WeldCase> {};
+
+TEST_P(WeldedFromTheStart, TheGearHoldsOrDrivesWhatIsLeftFree)
+{
+    const WeldCase& c = GetParam();
+    const std::string text = kWeldedShafts + Replaced(c.joints, ", freeze = freeze:");
+    ASSERT_TRUE(Run(text, c.sensors)) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+    for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        for (std::size_t k = 0; k < c.rates.size(); ++k) {
+            ASSERT_TRUE(frames.valid[f][k]) << k;
+            EXPECT_NEAR(frames.values[f][k], c.rates[k] * t, 1e-6 * (1 + std::abs(c.rates[k]))) << c.sensors[k];
+        }
+    }
+}
+
+const std::string kReductionOnHingedB = "joint jb = rotational(base, b, P, ez@);\n"
+                                        "joint g = reduction(base, a, b, O, ez, P, ez, 3);\n";
+const std::string kRackOnItsSlide = "joint jr = translational(base, r, Q, ex@);\n"
+                                    "joint g = rack(base, a, r, O, ez, Q, ex, R);\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Gears, WeldedFromTheStart,
+    ::testing::Values(WeldCase{"ReductionOutput", kReductionOnHingedB, {"wa", "wb"}, {0, 0}},
+                      WeldCase{"DifferentialFirstOutput",
+                               "joint jb = rotational(base, b, P, ez@);\njoint jd = rotational(base, d, P, ez);\n"
+                               "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                               {"wa", "wb", "wd"},
+                               {1 / 0.11, 0, 0.5 / 0.11}},
+                      WeldCase{"DifferentialSecondOutput",
+                               "joint jb = rotational(base, b, P, ez);\njoint jd = rotational(base, d, P, ez@);\n"
+                               "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                               {"wa", "wb", "wd"},
+                               {1 / 0.0225, 0.5 / 0.0225, 0}},
+                      WeldCase{"Rack", kRackOnItsSlide, {"wa", "vr"}, {0, 0}},
+                      WeldCase{"Pinion",
+                               "joint ja = rotational(base, a, O, ez@);\n"
+                               "joint g = rack(base, a, r, O, ez, Q, ex, R);\n"
+                               "force push = force(r, Q, ex, 1 [N], list());\n",
+                               {"wa", "vr"},
+                               {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same welds made by a reform at 0.2 s while the train runs up, and undone at 0.3 s: the train stands while
+// welded and runs up again from rest in its ratios. Reduction K = 3: J = J_a + J_b / 9. Rack: J = J_a + m R² =
+// 0.02 kg m², ω_a = 50 t, the rack at R ω_a. Differential K = 4 with both outputs free: by Lagrange in γ_b, γ_d
+// (γ_a = K (γ_b + γ_d) / 2), J_b α_b = J_d α_d = q with q = (T K / 2) / (1 + J_a K² / 4 (1 / J_b + 1 / J_d)),
+// α_a = K (α_b + α_d) / 2; both outputs are welded together.
+struct WeldedMidRunCase {
+    WeldCase gear;
+    const char* welded;
+};
+
+void PrintTo(const WeldedMidRunCase& c, std::ostream* out) { *out << c.gear.name << " welded by " << c.welded; }
+
+class WeldedMidRun : public DriveTrains, public ::testing::WithParamInterface<WeldedMidRunCase> {};
+
+TEST_P(WeldedMidRun, TheTrainStandsWhileWeldedAndRunsUpAgainWhenReleased)
+{
+    const WeldCase& c = GetParam().gear;
+    const std::string text = kWeldedShafts + Replaced(c.joints, "") + "reform weld = jointsFreeze(list(" +
+                             GetParam().welded + "));\nreform thaw = jointsUnFreeze(list(" + GetParam().welded +
+                             "));\n"
+                             "event e1 = reformsBySensor(list(weld), time, 0.2 [s]);\n"
+                             "event e2 = reformsBySensor(list(thaw), time, 0.3 [s]);\n";
+    ASSERT_TRUE(Run(text, c.sensors)) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+    for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        if (std::abs(t - 0.2) < 2e-3 || std::abs(t - 0.3) < 2e-3)
+            continue;
+        const double run = t < 0.2 ? t : t < 0.3 ? 0 : t - 0.3;
+        for (std::size_t k = 0; k < c.rates.size(); ++k) {
+            ASSERT_TRUE(frames.valid[f][k]) << k;
+            EXPECT_NEAR(frames.values[f][k], c.rates[k] * run, 1e-6 * (1 + std::abs(c.rates[k]))) << c.sensors[k];
+        }
+    }
+}
+
+constexpr double kJa = 0.01, kJb = 0.05, kJd = 0.4;
+constexpr double kQ = 2 / (1 + kJa * 4 * (1 / kJb + 1 / kJd));
+
+INSTANTIATE_TEST_SUITE_P(
+    Gears, WeldedMidRun,
+    ::testing::Values(
+        WeldedMidRunCase{
+            {"ReductionOutput", kReductionOnHingedB, {"wa", "wb"}, {1 / (kJa + kJb / 9), 1 / (3 * kJa + kJb / 3)}},
+            "jb"},
+        WeldedMidRunCase{{"DifferentialOutputs",
+                          "joint jb = rotational(base, b, P, ez);\njoint jd = rotational(base, d, P, ez);\n"
+                          "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                          {"wa", "wb", "wd"},
+                          {2 * (kQ / kJb + kQ / kJd), kQ / kJb, kQ / kJd}},
+                         "jb, jd"},
+        WeldedMidRunCase{{"Rack", kRackOnItsSlide, {"wa", "vr"}, {50, 2.5}}, "jr"},
+        WeldedMidRunCase{{"Pinion",
+                          "joint ja = rotational(base, a, O, ez);\njoint g = rack(base, a, r, O, ez, Q, ex, R);\n",
+                          {"wa", "vr"},
+                          {50, 2.5}},
+                         "ja"}),
+    [](const auto& info) { return std::string(info.param.gear.name); });
 
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
