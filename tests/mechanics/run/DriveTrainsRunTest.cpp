@@ -469,6 +469,44 @@ INSTANTIATE_TEST_SUITE_P(
                          "ja"}),
     [](const auto& info) { return std::string(info.param.gear.name); });
 
+// Shafts welded together on one axis through O, in gears whose coupling they then keep by themselves: a reduction of
+// ratio 1 (or of -1 with the output axis reversed) and a differential of ratio 1 with both outputs welded to the
+// input. The coupling's row is zero on their atom and holds nothing: the welded shafts turn as one body in the
+// bearings under the motor, J = J_a + Σ (J_o + m_o · 1 m²) about the axis (b and d sit 1 m off it).
+TEST_F(DriveTrains, ShaftsWeldedInAGearOfRatioOneTurnAsOneBody)
+{
+    const struct {
+        const char* joints;
+        std::vector<std::string> sensors;
+        double J;
+    } cases[] = {
+        {"joint w = rigid(list(a, b));\njoint g = reduction(base, a, b, O, ez, O, ez, 1);\n", {"wa", "wb"}, 1.06},
+        {"vector mz = vector(0, 0, -1);\njoint w = rigid(list(a, b));\n"
+         "joint g = reduction(base, a, b, O, ez, O, mz, -1);\n",
+         {"wa", "wb"},
+         1.06},
+        {"joint w = rigid(list(a, b, d));\njoint g = differential(base, a, b, d, O, ez, O, ez, 1);\n",
+         {"wa", "wb", "wd"},
+         2.46},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        Fresh();
+        if (!Run(kWeldedShafts + c.joints, c.sensors)) {
+            ADD_FAILURE() << LastCode().first << "," << LastCode().second << Messages();
+            continue;
+        }
+        ASSERT_GT(frames.times.size(), 500u);
+        EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+        for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+            const double t = frames.times[f];
+            SCOPED_TRACE(t);
+            for (std::size_t k = 0; k < c.sensors.size(); ++k)
+                EXPECT_NEAR(frames.values[f][k], t / c.J, 1e-6) << c.sensors[k];
+        }
+    }
+}
+
 // A reduction of ratio 3 whose housing h (1 kg m² about z) turns freely on a hinge in the ground, its motor
 // turning the input a with 1 N m and the housing back with as much. The housing takes the gear's reactions on both
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
