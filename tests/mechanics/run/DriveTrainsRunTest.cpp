@@ -469,6 +469,22 @@ INSTANTIATE_TEST_SUITE_P(
                          "ja"}),
     [](const auto& info) { return std::string(info.param.gear.name); });
 
+// Statics of a differential (K = 4) with its first output welded to the housing by its frozen hinge and the second
+// on a torsion spring of 20 N m/rad, the motor's 1 N m on the input: by virtual work T δγ_a = k γ_d δγ_d with
+// γ_a = K γ_d / 2, so γ_d = T K / (2 k) = 0.1 rad and γ_a = 0.2 rad.
+TEST_F(DriveTrains, ADifferentialWithAnOutputWeldedHoldsItsLoadOnTheOther)
+{
+    const std::string text = kWeldedShafts + "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
+                                             "joint jd = rotational(base, d, P, ez);\n"
+                                             "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
+                                             "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
+                                             "sensor ga = g.gamma;\nsensor gd = jd.gamma;\n";
+    const std::vector<double> rest = Statics(text, {"ga", "gd"});
+    ASSERT_EQ(rest.size(), 2u) << Messages();
+    EXPECT_NEAR(rest[0], 0.2, 1e-9);
+    EXPECT_NEAR(rest[1], 0.1, 1e-9);
+}
+
 // Shafts welded together on one axis through O, in gears whose coupling they then keep by themselves: a reduction of
 // ratio 1 (or of -1 with the output axis reversed) and a differential of ratio 1 with both outputs welded to the
 // input. The coupling's row is zero on their atom and holds nothing: the welded shafts turn as one body in the
