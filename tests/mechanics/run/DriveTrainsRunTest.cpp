@@ -1461,6 +1461,37 @@ TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
     store->ReleaseModel();
 }
 
+// The differential above with its first output welded and the second on its spring: one mode, the spring against
+// d with the input reflected to it through the ratio K / 2 that is left, J = J_d + J_a (K / 2)² = 0.44 kg m².
+TEST_F(DriveModes, ADifferentialWithAnOutputWeldedSwingsOnTheOther)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
+        "body d < (nd, md);\n"
+        "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
+        "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
+        "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
+        "set ground = base;\ncommand modes = normalModes();\n";
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(20 / 0.44) / (2 * std::numbers::pi), 1e-7);
+    store->ReleaseModel();
+}
+
 // The same set holding a load M on the carrier: by virtual work −k γ_s δγ_s + M δγ_c = 0 with γ_c = γ_s / 3, the spring
 // holds the sun at γ_s = M / (3 k), the carrier at γ_s / 3 and the planet turned back by −γ_s; 45 N m turns the sun
 // 1.5 rad, beyond the eighth of a turn the gears follow from one pose to the next.
