@@ -2,7 +2,8 @@
 // two-stage reduction run up by a motor torque against a load (the speeds and torques by the ratios, the
 // inertias reflected to the motor shaft), the torsional mode of a shaft spring behind the gears, a planetary
 // set of three wheel gears with each member held in turn (Willis' formula), a drive with play closed by an
-// impact, the backlash sensor on a shaft driven back and forth, and ratios that cannot be used.
+// impact, the backlash sensor on a shaft driven back and forth, ratios that cannot be used, and gears whose shafts
+// a weld puts on their housing or on one another.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
