@@ -6,6 +6,8 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
 
 void TrackedGearAngles::Reset()
@@ -130,7 +132,62 @@ double SpinAcceleration(const VDCBase& o, int housing, int shaft)
     return dot(cross(wh, AxisOf(o, housing, 0)), o.Block(shaft).angularVelocity() - wh);
 }
 
+// The atom block k rides on (none without a part).
+const Atom* AtomOf(const VDCBase& o, int k)
+{
+    const Part* part = o.Block(k).part;
+    return part ? part->atom : nullptr;
+}
+
+// Whether the coupling's angular rows, alongInput[k] x_in + alongOutput[k] x_out on block k (x_in block 0's axis,
+// x_out block `housingOut`'s, both of the housing), sum to zero over the blocks of every atom; blocks on a flexible
+// atom are taken one by one, as their rows are not merged.
+bool CouplingVanishes(const VDCBase& o, const double* alongInput, const double* alongOutput, int housingOut,
+                      double scale)
+{
+    const int n = o.BodyCount();
+    // Both frames are in the housing's own axes.
+    const double c = dot(o.Block(0).frameInPart.axes.column(0), o.Block(housingOut).frameInPart.axes.column(0));
+    const double tolerance = 1e-12 * scale;
+    for (int k = 0; k < n; ++k) {
+        const Atom* atom = AtomOf(o, k);
+        const bool alone = atom && atom->kind == Atom::Flexible;
+        bool listed = false;
+        for (int j = 0; j < k && !alone; ++j)
+            listed = listed || AtomOf(o, j) == atom;
+        if (listed)
+            continue;
+        double in = 0, out = 0;
+        for (int j = k; j < n; ++j)
+            if (j == k || (!alone && AtomOf(o, j) == atom)) {
+                in += alongInput[j];
+                out += alongOutput[j];
+            }
+        if (in * in + out * out + 2 * in * out * c > tolerance * tolerance)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool ReductionCouplingVanishes(const VDCBase& o, const JointEquationParameters& p)
+{
+    if (!Usable(p) || o.BodyCount() != 4)
+        return false;
+    const double k = 1 / p.ratio;
+    const double alongInput[4] = {-k, k, 0, 0}, alongOutput[4] = {0, 0, -1, 1};
+    return CouplingVanishes(o, alongInput, alongOutput, 3, 1 + std::fabs(k));
+}
+
+bool DifferentialCouplingVanishes(const VDCBase& o, const JointEquationParameters& p)
+{
+    if (!Usable(p) || o.BodyCount() != 5)
+        return false;
+    const double k = 1 / p.ratio, a = p.angles->weightFirst, b = p.angles->weightSecond;
+    const double alongInput[5] = {-k, k, 0, 0, 0}, alongOutput[5] = {0, 0, -a, -b, a + b};
+    return CouplingVanishes(o, alongInput, alongOutput, 4, 1 + std::fabs(k));
+}
 
 void FollowFreely(TrackedGearAngles& s, const double* raw, int count)
 {

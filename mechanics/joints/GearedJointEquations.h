@@ -65,6 +65,12 @@ enum class WheelGearAxes { Usable, CoincidentPoints, AlongLineOfCentres };
 WheelGearAxes CheckWheelGearAxes(const Vector3& pointA, const Vector3& axisA, const Vector3& pointB,
                                  const Vector3& axisB);
 
+// Whether the coupling's row vanishes on the run's atoms: a weld that joins shafts whose shares of the coupling
+// cancel (input and output of a ratio of ±1 about one direction) leaves it zero summed over each atom's blocks, and
+// it holds nothing there. The shares lie along the housing's two axes, fixed in it, so the answer holds for the run.
+bool ReductionCouplingVanishes(const VDCBase& o, const JointEquationParameters& p);
+bool DifferentialCouplingVanishes(const VDCBase& o, const JointEquationParameters& p);
+
 // ---- the recipes (JointEquations.cpp lists them); each refuses a zero ratio or missing angles ----
 
 // "reduction": blocks 0 housing and 1 input shaft at the input axis, 2 output shaft and 3 housing at

@@ -46,6 +46,13 @@ void dmsGearedJoint::StepNotification(bool beforeOutput)
     angles_.Commit();
 }
 
+void dmsGearedJoint::StartRun()
+{
+    dmsRecipeJoint::StartRun();
+    if (CouplingVanishes())
+        VDCFlags::Clear(equationFlags[0], vdcequation::kActive);
+}
+
 bool dmsGearedJoint::SetActive(bool on)
 {
     // A frame being restored switches the joint before its blocks are put back: it engages once they are.

@@ -36,6 +36,9 @@ public:
     // frozen and the model fixed, its angles and engagement from the pose the frame put back: the coupling
     // holds there, so the run goes on from that frame as it went on when the frame was taken.
     void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+    // The rows a weld leaves within one atom are left out (the base's), and so is the coupling where the weld
+    // leaves it zero (CouplingVanishes).
+    void StartRun() override;
     double Ratio() const { return parameters_.ratio; }
     const TrackedGearAngles& Angles() const { return angles_; }
 
@@ -50,6 +53,8 @@ protected:
     virtual int ShaftTurns(double* raw) const = 0;
     // The coupling of the current angles (the kinds' ...Coupling).
     virtual double Coupling() const { return ReductionCoupling(angles_, parameters_.ratio); }
+    // Whether the coupling's row is zero on the run's atoms (the kinds' ...CouplingVanishes).
+    virtual bool CouplingVanishes() const { return false; }
 
     TrackedGearAngles angles_;
 
@@ -73,6 +78,7 @@ public:
 
 protected:
     int ShaftTurns(double* raw) const override { return ReductionTurns(*this, raw); }
+    bool CouplingVanishes() const override { return ReductionCouplingVanishes(*this, parameters_); }
 };
 
 // Housing, input shaft and two output shafts on one axis ("differential"): γ_in = K (γ_1 + γ_2) / 2.
@@ -88,6 +94,7 @@ public:
 protected:
     int ShaftTurns(double* raw) const override { return DifferentialTurns(*this, raw); }
     double Coupling() const override { return DifferentialCoupling(angles_, parameters_.ratio); }
+    bool CouplingVanishes() const override { return DifferentialCouplingVanishes(*this, parameters_); }
 };
 
 // Two shafts, each on a point and a direction of its axis, and the ratio ("wheelGear"): θ1 = r θ2, the

@@ -7,6 +7,8 @@
 #include "base/Rotation.h"
 #include "mechanics/joints/GearedJointEquations.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
@@ -490,6 +492,10 @@ bool RodAcceleration(VDCBase& o, const JointEquationParameters&)
     return true;
 }
 
+// The coupling ties every block; each bearing a shaft (or the rack) and the housing beside it.
+constexpr JointRowGroup kTwoShaftRows[] = {{0, 1, 0b1111}, {1, 5, 0b0011}, {6, 5, 0b1100}};
+constexpr JointRowGroup kThreeShaftRows[] = {{0, 1, 0b11111}, {1, 5, 0b00011}, {6, 5, 0b10100}, {11, 5, 0b11000}};
+
 constexpr JointEquationRecipe kRecipes[] = {
     {"rotational", dmsMethod::JOINT_ROTATIONAL, 2, 5, &RotationalJacobian, &RotationalPosition, &RotationalVelocity,
      &RotationalAcceleration},
@@ -512,11 +518,12 @@ constexpr JointEquationRecipe kRecipes[] = {
     {"screw", dmsMethod::JOINT_SCREW, 2, 5, &ScrewJacobian, &ScrewPosition, &ScrewVelocity, &ScrewAcceleration},
     {"sphericalSpherical", dmsMethod::JOINT_SPHERE_SPHERE, 2, 1, &RodJacobian, &RodPosition, &RodVelocity,
      &RodAcceleration},
-    {"rack", dmsMethod::JOINT_RACK, 4, 11, &RackJacobian, &RackPosition, &RackVelocity, &RackAcceleration},
+    {"rack", dmsMethod::JOINT_RACK, 4, 11, &RackJacobian, &RackPosition, &RackVelocity, &RackAcceleration,
+     kTwoShaftRows},
     {"reduction", dmsMethod::JOINT_REDUCTION, 4, 11, &ReductionJacobian, &ReductionPosition, &ReductionVelocity,
-     &ReductionAcceleration},
+     &ReductionAcceleration, kTwoShaftRows},
     {"differential", dmsMethod::JOINT_DIFFERENTIAL, 5, 16, &DifferentialJacobian, &DifferentialPosition,
-     &DifferentialVelocity, &DifferentialAcceleration},
+     &DifferentialVelocity, &DifferentialAcceleration, kThreeShaftRows},
     {"wheelGear", dmsMethod::JOINT_RACKWHEEL, 2, 1, &WheelGearJacobian, &WheelGearPosition, &WheelGearVelocity,
      &WheelGearAcceleration},
 };
@@ -537,6 +544,34 @@ const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method)
         if (r.method == method)
             return &r;
     return nullptr;
+}
+
+void LeaveOutRowsWithinOneAtom(VDCBase& o, const JointEquationRecipe& recipe)
+{
+    const auto atomOf = [&o](int k) -> const Atom* {
+        const Part* part = o.Block(k).part;
+        return part ? part->atom : nullptr;
+    };
+    for (const JointRowGroup& group : recipe.rowGroups) {
+        // As IsWithinOneRigidAtom tests the whole joint: one atom for every block of the group, not a flexible one.
+        const Atom* common = nullptr;
+        bool first = true, within = true;
+        for (int k = 0; k < o.BodyCount() && within; ++k) {
+            if (!(group.blocks & (1u << k)))
+                continue;
+            const Atom* atom = atomOf(k);
+            within = (first || atom == common) && !(atom && atom->kind == Atom::Flexible);
+            common = atom;
+            first = false;
+        }
+        for (int e = group.first; e < group.first + group.count && e < o.EquationCount(); ++e) {
+            VDCFlags& f = o.equationFlags[static_cast<std::size_t>(e)];
+            if (within)
+                VDCFlags::Clear(f, vdcequation::kActive);
+            else
+                VDCFlags::Set(f, vdcequation::kActive);
+        }
+    }
 }
 
 bool TwoAngleJointFrames(const Vector3& a, const Vector3& b, Matrix3& ga, Matrix3& gb)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/Vector3.h"
@@ -26,6 +27,14 @@ struct JointEquationParameters {
     TrackedGearAngles* angles = nullptr;
 };
 
+// Equations first .. first + count - 1 of a joint of more than two blocks, which tie the blocks of `blocks`
+// (bit k for block k) alone: a shaft's bearing in its housing, or the coupling of all of them.
+struct JointRowGroup {
+    int first;
+    int count;
+    std::uint32_t blocks;
+};
+
 struct JointEquationRecipe {
     using Operation = bool (*)(VDCBase&, const JointEquationParameters&);
     std::string_view keyword;
@@ -37,6 +46,9 @@ struct JointEquationRecipe {
     Operation positionErrors;
     Operation velocityErrors;
     Operation accelerationTerms;
+    // The equations by the blocks they tie, for the kinds whose equations tie different sets of blocks
+    // (empty where every equation ties them all).
+    std::span<const JointRowGroup> rowGroups = {};
 };
 
 // The recipe of a joint keyword ("rotational", "translational", "cylindrical", "spherical", "ideal",
@@ -44,6 +56,11 @@ struct JointEquationRecipe {
 // "sphericalSpherical", "reduction", "differential", "wheelGear"), or null for a keyword without one.
 const JointEquationRecipe* FindJointEquationRecipe(std::string_view keyword);
 const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method);
+
+// A run leaves out the equations of a group whose blocks all ride on one rigid atom (a weld put a shaft on its
+// housing), as it leaves out a joint whose bodies all do: their rows are zero there and they hold nothing.
+// Clears the active bit of those equations and sets it on the others; called once the run's atoms are bound.
+void LeaveOutRowsWithinOneAtom(VDCBase& o, const JointEquationRecipe& recipe);
 
 // The frames of the two-angle and rotation-exchange joints: G_A has its z axis along a (Matrix3::FromAxis(2, a)); G_B
 // is G_A turned, in its own axes, by the smallest rotation that takes a into b. a and b need not be unit. False, with

@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/joints/JointEquations.h"
 #include "mechanics/joints/StateRecord.h"
 #include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
@@ -333,6 +334,14 @@ void dmsJointConstraint::UsePenaltyForm()
     const PenaltySettings& settings = CurrentPenaltySettings();
     SetPenalty(std::vector<double>(static_cast<std::size_t>(EquationCount()), settings.stiffness), true,
                settings.damping);
+}
+
+// ---- run start ----
+
+void dmsJointConstraint::StartRun()
+{
+    if (const JointEquationRecipe* recipe = FindJointEquationRecipe(static_cast<std::int32_t>(MethodCode())))
+        LeaveOutRowsWithinOneAtom(*this, *recipe);
 }
 
 // ---- the state record ----

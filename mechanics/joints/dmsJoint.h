@@ -14,6 +14,7 @@
 
 #include "base/Vector3.h"
 #include "mechanics/binding/BodyBinding.h"
+#include "mechanics/run/RunStartObject.h"
 #include "model/values/dmsImage.h"
 #include "solver/equations/VDCBase.h"
 
@@ -84,7 +85,7 @@ public:
 
 class DeferredChildren;
 
-class dmsJointConstraint : public dmsJoint, public VDCBase {
+class dmsJointConstraint : public dmsJoint, public VDCBase, public Mekvora::Run::RunStartObject {
 public:
     // Storage for the bodies and equations; off, not frozen, a kinematic link with its force-link form
     // requested.
@@ -125,6 +126,12 @@ public:
     void UseConstraintForm() override;
     // When requested: force links with the process-wide penalty stiffness and damping.
     void UsePenaltyForm() override;
+
+    // ---- run start ----
+    // Once the run's atoms are bound: the equations of a joint of more than two blocks that tie only blocks
+    // riding on one rigid atom (a weld put a shaft on its housing) are left out of this run, the others
+    // taken again (LeaveOutRowsWithinOneAtom).
+    void StartRun() override;
 
     // ---- switches ----
     // Frozen when the "freeze" key holds a flag other than "noFreeze:"; both initial and current.

@@ -2,7 +2,8 @@
 // two-stage reduction run up by a motor torque against a load (the speeds and torques by the ratios, the
 // inertias reflected to the motor shaft), the torsional mode of a shaft spring behind the gears, a planetary
 // set of three wheel gears with each member held in turn (Willis' formula), a drive with play closed by an
-// impact, the backlash sensor on a shaft driven back and forth, and ratios that cannot be used.
+// impact, the backlash sensor on a shaft driven back and forth, ratios that cannot be used, and gears whose shafts
+// a weld puts on their housing or on one another.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -283,10 +284,9 @@ TEST_F(DriveTrains, ABevelReductionRunsUpAsAParallelOne)
 // at 0.2 s and thawed at 0.3 s. Frozen, the stage welds its shafts to its housing, the ground: b and c stand, and a
 // with them through the first stage. Thawed, the train runs up again from rest: ω_a = α (t − 0.3), with the turns
 // still in the ratios they had from the start, γ_a = 3 γ_b = 12 γ_c.
-// Disabled while the solver refuses the rows a weld leaves empty: the weld puts the stage's output bearing and
-// the housing on one atom, its rows become zero beside the coupling's, and the velocity solve at the freeze fails
-// with (2,7) (a reduction on from the start with its output hinge frozen stops at once, on the multipliers).
-TEST_F(DriveTrains, DISABLED_AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRatios)
+// The weld puts the first stage's output bearing and its housing on one atom: those rows are left out of the
+// run while the coupling holds a.
+TEST_F(DriveTrains, AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRatios)
 {
     const double i = 12, J = 0.01 + 0.05 / 9 + 0.4 / (i * i), alpha = (1 - 2 / i) / J;
     const std::string text = kThreeShafts +
@@ -314,6 +314,213 @@ TEST_F(DriveTrains, DISABLED_AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAga
         EXPECT_NEAR(frames.values[f][1], turned, 1e-6);
         EXPECT_NEAR(frames.values[f][2], turned / 3, 1e-6);
         EXPECT_NEAR(frames.values[f][3], turned / 12, 1e-6);
+    }
+}
+
+// Shafts about z in the ground for the welds below: a (0.01 kg m²) at O, b (0.05 kg m²) and d (0.4 kg m²) at
+// P = (1, 0, 0), and a rack r of 4 kg at Q = (0, -0.05, 0) along x; a motor of 1 N m on a.
+const std::string kWeldedShafts =
+    "body base = body();\n"
+    "point O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+    "point Q = point(0 [m], -0.05 [m], 0 [m]);\n"
+    "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, P, Q, ex, ez);\n"
+    "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+    "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+    "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+    "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+    "body a < (na, ma);\n"
+    "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+    "body b < (nb, mb);\n"
+    "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
+    "body d < (nd, md);\n"
+    "body r = body();\nnode nr = node(Q, 0 [rad], 0 [rad], 0 [rad]);\nMIP mr = massNode(nr, 4 [kg], ta);\n"
+    "body r < (nr, mr);\nscalar R = 5 [cm];\n"
+    "force motor = moment(a, O, ez, 1 [N m], list());\n"
+    "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
+    "sensor wd = rotVelocity(base, ez, d);\nsensor vr = transVelocity(base, ex, r, Q);\n"
+    "set ground = base;\ncommand run = constRK4(0.6 [s], 0.001 [s]);\n";
+
+// A geared joint and hinges on its shafts; "@" stands where a hinge takes the freeze key.
+struct WeldCase {
+    const char* name;
+    std::string joints;
+    // The sensors of kWeldedShafts read, and their rates: each runs up as rate × t while the train runs.
+    std::vector<std::string> sensors;
+    std::vector<double> rates;
+};
+
+void PrintTo(const WeldCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Replaced(std::string text, const std::string& with)
+{
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + with.size()))
+        text.replace(at, 1, with);
+    return text;
+}
+
+// A weld that puts a shaft (or the rack) on the housing puts two blocks of the gear on one atom: the rows of that
+// bearing are zero there and leave the run, the coupling and the other bearings hold on. From the start: with the
+// output b of a reduction welded, a stands; with one output of a differential (K = 4) welded, a drives the other
+// as a reduction of ratio K / 2 (γ_a = K γ_o / 2), J = J_a + J_o (2 / K)²; with the rack or the pinion welded,
+// nothing moves (a push of 1 N on the rack besides the motor).
+class WeldedFromTheStart : public DriveTrains, public ::testing::WithParamInterface<WeldCase> {};
+
+TEST_P(WeldedFromTheStart, TheGearHoldsOrDrivesWhatIsLeftFree)
+{
+    const WeldCase& c = GetParam();
+    const std::string text = kWeldedShafts + Replaced(c.joints, ", freeze = freeze:");
+    ASSERT_TRUE(Run(text, c.sensors)) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+    for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        for (std::size_t k = 0; k < c.rates.size(); ++k) {
+            ASSERT_TRUE(frames.valid[f][k]) << k;
+            EXPECT_NEAR(frames.values[f][k], c.rates[k] * t, 1e-6 * (1 + std::abs(c.rates[k]))) << c.sensors[k];
+        }
+    }
+}
+
+const std::string kReductionOnHingedB = "joint jb = rotational(base, b, P, ez@);\n"
+                                        "joint g = reduction(base, a, b, O, ez, P, ez, 3);\n";
+const std::string kRackOnItsSlide = "joint jr = translational(base, r, Q, ex@);\n"
+                                    "joint g = rack(base, a, r, O, ez, Q, ex, R);\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Gears, WeldedFromTheStart,
+    ::testing::Values(WeldCase{"ReductionOutput", kReductionOnHingedB, {"wa", "wb"}, {0, 0}},
+                      WeldCase{"DifferentialFirstOutput",
+                               "joint jb = rotational(base, b, P, ez@);\njoint jd = rotational(base, d, P, ez);\n"
+                               "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                               {"wa", "wb", "wd"},
+                               {1 / 0.11, 0, 0.5 / 0.11}},
+                      WeldCase{"DifferentialSecondOutput",
+                               "joint jb = rotational(base, b, P, ez);\njoint jd = rotational(base, d, P, ez@);\n"
+                               "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                               {"wa", "wb", "wd"},
+                               {1 / 0.0225, 0.5 / 0.0225, 0}},
+                      WeldCase{"Rack", kRackOnItsSlide, {"wa", "vr"}, {0, 0}},
+                      WeldCase{"Pinion",
+                               "joint ja = rotational(base, a, O, ez@);\n"
+                               "joint g = rack(base, a, r, O, ez, Q, ex, R);\n"
+                               "force push = force(r, Q, ex, 1 [N], list());\n",
+                               {"wa", "vr"},
+                               {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same welds made by a reform at 0.2 s while the train runs up, and undone at 0.3 s: the train stands while
+// welded and runs up again from rest in its ratios. Reduction K = 3: J = J_a + J_b / 9. Rack: J = J_a + m R² =
+// 0.02 kg m², ω_a = 50 t, the rack at R ω_a. Differential K = 4 with both outputs free: by Lagrange in γ_b, γ_d
+// (γ_a = K (γ_b + γ_d) / 2), J_b α_b = J_d α_d = q with q = (T K / 2) / (1 + J_a K² / 4 (1 / J_b + 1 / J_d)),
+// α_a = K (α_b + α_d) / 2; both outputs are welded together.
+struct WeldedMidRunCase {
+    WeldCase gear;
+    const char* welded;
+};
+
+void PrintTo(const WeldedMidRunCase& c, std::ostream* out) { *out << c.gear.name << " welded by " << c.welded; }
+
+class WeldedMidRun : public DriveTrains, public ::testing::WithParamInterface<WeldedMidRunCase> {};
+
+TEST_P(WeldedMidRun, TheTrainStandsWhileWeldedAndRunsUpAgainWhenReleased)
+{
+    const WeldCase& c = GetParam().gear;
+    const std::string text = kWeldedShafts + Replaced(c.joints, "") + "reform weld = jointsFreeze(list(" +
+                             GetParam().welded + "));\nreform thaw = jointsUnFreeze(list(" + GetParam().welded +
+                             "));\n"
+                             "event e1 = reformsBySensor(list(weld), time, 0.2 [s]);\n"
+                             "event e2 = reformsBySensor(list(thaw), time, 0.3 [s]);\n";
+    ASSERT_TRUE(Run(text, c.sensors)) << LastCode().first << "," << LastCode().second << Messages();
+    ASSERT_GT(frames.times.size(), 500u);
+    EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+    for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+        const double t = frames.times[f];
+        SCOPED_TRACE(t);
+        if (std::abs(t - 0.2) < 2e-3 || std::abs(t - 0.3) < 2e-3)
+            continue;
+        const double run = t < 0.2 ? t : t < 0.3 ? 0 : t - 0.3;
+        for (std::size_t k = 0; k < c.rates.size(); ++k) {
+            ASSERT_TRUE(frames.valid[f][k]) << k;
+            EXPECT_NEAR(frames.values[f][k], c.rates[k] * run, 1e-6 * (1 + std::abs(c.rates[k]))) << c.sensors[k];
+        }
+    }
+}
+
+constexpr double kJa = 0.01, kJb = 0.05, kJd = 0.4;
+constexpr double kQ = 2 / (1 + kJa * 4 * (1 / kJb + 1 / kJd));
+
+INSTANTIATE_TEST_SUITE_P(
+    Gears, WeldedMidRun,
+    ::testing::Values(
+        WeldedMidRunCase{
+            {"ReductionOutput", kReductionOnHingedB, {"wa", "wb"}, {1 / (kJa + kJb / 9), 1 / (3 * kJa + kJb / 3)}},
+            "jb"},
+        WeldedMidRunCase{{"DifferentialOutputs",
+                          "joint jb = rotational(base, b, P, ez);\njoint jd = rotational(base, d, P, ez);\n"
+                          "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n",
+                          {"wa", "wb", "wd"},
+                          {2 * (kQ / kJb + kQ / kJd), kQ / kJb, kQ / kJd}},
+                         "jb, jd"},
+        WeldedMidRunCase{{"Rack", kRackOnItsSlide, {"wa", "vr"}, {50, 2.5}}, "jr"},
+        WeldedMidRunCase{{"Pinion",
+                          "joint ja = rotational(base, a, O, ez);\njoint g = rack(base, a, r, O, ez, Q, ex, R);\n",
+                          {"wa", "vr"},
+                          {50, 2.5}},
+                         "ja"}),
+    [](const auto& info) { return std::string(info.param.gear.name); });
+
+// Statics of a differential (K = 4) with its first output welded to the housing by its frozen hinge and the second
+// on a torsion spring of 20 N m/rad, the motor's 1 N m on the input: by virtual work T δγ_a = k γ_d δγ_d with
+// γ_a = K γ_d / 2, so γ_d = T K / (2 k) = 0.1 rad and γ_a = 0.2 rad.
+TEST_F(DriveTrains, ADifferentialWithAnOutputWeldedHoldsItsLoadOnTheOther)
+{
+    const std::string text = kWeldedShafts + "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
+                                             "joint jd = rotational(base, d, P, ez);\n"
+                                             "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
+                                             "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
+                                             "sensor ga = g.gamma;\nsensor gd = jd.gamma;\n";
+    const std::vector<double> rest = Statics(text, {"ga", "gd"});
+    ASSERT_EQ(rest.size(), 2u) << Messages();
+    EXPECT_NEAR(rest[0], 0.2, 1e-9);
+    EXPECT_NEAR(rest[1], 0.1, 1e-9);
+}
+
+// Shafts welded together on one axis through O, in gears whose coupling they then keep by themselves: a reduction of
+// ratio 1 (or of -1 with the output axis reversed) and a differential of ratio 1 with both outputs welded to the
+// input. The coupling's row is zero on their atom and holds nothing: the welded shafts turn as one body in the
+// bearings under the motor, J = J_a + Σ (J_o + m_o · 1 m²) about the axis (b and d sit 1 m off it).
+TEST_F(DriveTrains, ShaftsWeldedInAGearOfRatioOneTurnAsOneBody)
+{
+    const struct {
+        const char* joints;
+        std::vector<std::string> sensors;
+        double J;
+    } cases[] = {
+        {"joint w = rigid(list(a, b));\njoint g = reduction(base, a, b, O, ez, O, ez, 1);\n", {"wa", "wb"}, 1.06},
+        {"vector mz = vector(0, 0, -1);\njoint w = rigid(list(a, b));\n"
+         "joint g = reduction(base, a, b, O, ez, O, mz, -1);\n",
+         {"wa", "wb"},
+         1.06},
+        {"joint w = rigid(list(a, b, d));\njoint g = differential(base, a, b, d, O, ez, O, ez, 1);\n",
+         {"wa", "wb", "wd"},
+         2.46},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        Fresh();
+        if (!Run(kWeldedShafts + c.joints, c.sensors)) {
+            ADD_FAILURE() << LastCode().first << "," << LastCode().second << Messages();
+            continue;
+        }
+        ASSERT_GT(frames.times.size(), 500u);
+        EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+        for (std::size_t f = 0; f < frames.times.size(); f += 10) {
+            const double t = frames.times[f];
+            SCOPED_TRACE(t);
+            for (std::size_t k = 0; k < c.sensors.size(); ++k)
+                EXPECT_NEAR(frames.values[f][k], t / c.J, 1e-6) << c.sensors[k];
+        }
     }
 }
 
@@ -1254,6 +1461,37 @@ TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
     const double J = 0.01 + (0.01 + 1 * 0.075 * 0.075 + 0.5 * 0.15 * 0.15) / 9 + 0.002;
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(10 / J) / (2 * std::numbers::pi), 1e-7);
+    store->ReleaseModel();
+}
+
+// The differential above with its first output welded and the second on its spring: one mode, the spring against
+// d with the input reflected to it through the ratio K / 2 that is left, J = J_d + J_a (K / 2)² = 0.44 kg m².
+TEST_F(DriveModes, ADifferentialWithAnOutputWeldedSwingsOnTheOther)
+{
+    const std::string text =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
+        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+        "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
+        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
+        "body a < (na, ma);\n"
+        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
+        "body b < (nb, mb);\n"
+        "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
+        "body d < (nd, md);\n"
+        "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
+        "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
+        "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
+        "set ground = base;\ncommand modes = normalModes();\n";
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Messages();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(20 / 0.44) / (2 * std::numbers::pi), 1e-7);
     store->ReleaseModel();
 }
 
