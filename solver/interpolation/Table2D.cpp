@@ -168,8 +168,16 @@ Table2DPass::Table2DPass(const Table2D& table)
       growingY_(table.gridKindY == kGridLinearGrowth || table.gridKindY == kGridQuadraticGrowth),
       rowsWhole_(rowCount_ >= nx_)
 {
-    for (std::uint64_t i = 0; rowsWhole_ && i < nx_; ++i)
-        rowsWhole_ = rows_[i].size() >= ny_;
+    // The shortest row, found without a test and branch a row: a pass is set up at every evaluation of the tire
+    // models, whose tables' rows are all whole, so the scan that stopped at the first short row went through
+    // them all anyway.
+    if (!rowsWhole_)
+        return;
+    std::uint64_t shortest = ~std::uint64_t{0};
+#pragma GCC unroll 4
+    for (std::uint64_t i = 0; i < nx_; ++i)
+        shortest = std::min<std::uint64_t>(shortest, rows_[i].size());
+    rowsWhole_ = shortest >= ny_;
 }
 
 void Table2D::invertAlongAxis(bool alongFirst, const Table2D& source)

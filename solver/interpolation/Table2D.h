@@ -4,6 +4,8 @@
 
 #include "solver/interpolation/TableGrid.h"
 
+#include "base/DoublePair.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -115,9 +117,13 @@ namespace Table2DCells {
         return linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
     if (onY && i + 1 != countX)
         return linearInterpolate(xs[i], xs[i + 1], z0[k], z1[k], x);
-    const double low = linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
-    const double high = linearInterpolate(ys[k], ys[k + 1], z1[k], z1[k + 1], y);
-    return linearInterpolate(xs[i], xs[i + 1], low, high, x);
+    // Along y on both rows at once, in the two lanes of one vector, each lane with linearInterpolate's own
+    // operations in its order: the two divisions by the same width are one instruction.
+    using Mekvora::DoublePair;
+    using Mekvora::SplatPair;
+    const DoublePair from{z0[k], z1[k]}, to{z0[k + 1], z1[k + 1]};
+    const DoublePair alongY = from + SplatPair(y - ys[k]) * (to - from) / SplatPair(ys[k + 1] - ys[k]);
+    return linearInterpolate(xs[i], xs[i + 1], alongY[0], alongY[1], x);
 }
 
 }  // namespace Table2DCells

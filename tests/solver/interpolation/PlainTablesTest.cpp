@@ -427,20 +427,22 @@ TEST(Table2D, APassFromANeighbouringCellFindsThePlainLookUpsCell)
 }
 
 // A pass over a table whose counts disagree with its vectors reads only the values that exist, as the table's
-// own look-up does: rows cut short, fewer rows than points, counts beyond the axes, and no points.
+// own look-up does: rows cut short, fewer rows than points, counts beyond the axes, the last row alone one
+// value short, and no points.
 TEST(Table2D, APassReadsOnlyTheValuesThatExist)
 {
     Table2D full;
     full.setAxisGrid(true, 0.0, 1.0, 5e-3, true);
     full.setAxisGrid(false, 0.0, 2.0, 5e-3, true);
     Fill(full);
-    Table2D shortRows = full, fewRows = full, longCounts = full;
+    Table2D shortRows = full, fewRows = full, longCounts = full, lastRowShort = full;
     for (std::size_t i = 0; i < shortRows.zValues.size(); i += 2)
         shortRows.zValues[i].resize(shortRows.zValues[i].size() / 2);
     fewRows.zValues.resize(fewRows.zValues.size() / 3);
     longCounts.countX += 5;
     longCounts.countY += 7;
-    for (const Table2D* t : {&full, &shortRows, &fewRows, &longCounts}) {
+    lastRowShort.zValues.back().pop_back();
+    for (const Table2D* t : {&full, &shortRows, &fewRows, &longCounts, &lastRowShort}) {
         const Table2DPass pass(*t);
         Table2DHint kept, passed;
         for (int k = 0; k <= 400; ++k) {
