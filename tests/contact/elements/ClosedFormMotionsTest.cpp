@@ -14,66 +14,15 @@
 #include "model/commands/dmsCommand.h"
 #include "solver/atoms/Atom.h"
 #include "tests/contact/elements/KernelContactRun.h"
+#include "tests/contact/elements/PointFrames.h"
 
 namespace {
 
+using namespace contact_scenes;
 using kernel_contact_run::Number;
 
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979323846;
-
-// One point of each body, given globally at the first frame, followed through the run: its place and velocity, and
-// the body's angular velocity.
-struct PointFrames : RunServices {
-    std::vector<const Part*> bodies;
-    std::vector<Vector3> startPoints, inBody;
-    std::vector<double> times;
-    std::vector<std::vector<Vector3>> places, velocities, spins;
-    bool RecordFrame() override
-    {
-        if (inBody.empty()) {
-            for (std::size_t i = 0; i < bodies.size(); ++i) {
-                const CoordinateFrame& f = bodies[i]->globalFrame();
-                inBody.push_back(f.axes.transposed() * (startPoints[i] - f.origin));
-            }
-        }
-        times.push_back(currentModelTime);
-        places.emplace_back();
-        velocities.emplace_back();
-        spins.emplace_back();
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            if (!bodies[i]->atom)
-                return false;
-            const CoordinateFrame& f = bodies[i]->globalFrame();
-            const Vector3 r = f.axes * inBody[i];
-            places.back().push_back(f.origin + r);
-            velocities.back().push_back(bodies[i]->velocity() + cross(bodies[i]->angularVelocity(), r));
-            spins.back().push_back(bodies[i]->angularVelocity());
-        }
-        return true;
-    }
-    // The last frame at or before t.
-    std::size_t FrameAt(double t) const
-    {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
-            k = i;
-        return k;
-    }
-};
-
-// The ground with a level 20 x 20 m plane P through the origin.
-const std::string kLevel = "body G = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
-
-// Gravity turned by theta about y, so that the level plane is a slope falling along +x.
-std::string Slope(double theta)
-{
-    return "vector slope = vector(" + Number(std::sin(theta)) + ", 0, " + Number(-std::cos(theta)) +
-           ");\ngravity earth = parallel(slope);\n";
-}
-
-const std::string kDown = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
 
 // A Coulomb friction template F of coefficient mu (breakaway 1 mm/s, sliding 2 mm/s, static = sliding).
 std::string Coulomb(double mu)
@@ -101,14 +50,6 @@ protected:
                 return false;
         }
         return (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames)) && !frames.times.empty();
-    }
-
-    // The rate of change of a frame quantity between the frames at t0 and t1.
-    template <class Of>
-    double Rate(double t0, double t1, Of of) const
-    {
-        const std::size_t a = frames.FrameAt(t0), b = frames.FrameAt(t1);
-        return (of(b) - of(a)) / (frames.times[b] - frames.times[a]);
     }
 
     PointFrames frames;
@@ -149,9 +90,10 @@ TEST_F(ClosedFormMotions, BallAndCylinderSlipDownASlopeTooSteepToRoll)
             ASSERT_TRUE(RunScene(text, {{"B", c.centre}}, false)) << Last();
             const double acceleration = kG * (std::sin(theta) - c.mu * std::cos(theta));
             const double spinUp = c.spinUp * c.mu * kG * std::cos(theta);
-            EXPECT_NEAR(Rate(0.2, 0.5, [&](std::size_t k) { return frames.velocities[k][0].x; }), acceleration,
+            EXPECT_NEAR(frames.Rate(0.2, 0.5, [&](std::size_t k) { return frames.velocities[k][0].x; }), acceleration,
                         1e-3 * acceleration);
-            EXPECT_NEAR(Rate(0.2, 0.5, [&](std::size_t k) { return frames.spins[k][0].y; }), spinUp, 2e-3 * spinUp);
+            EXPECT_NEAR(frames.Rate(0.2, 0.5, [&](std::size_t k) { return frames.spins[k][0].y; }), spinUp,
+                        2e-3 * spinUp);
             // Still slipping at the end: the contact point moves down the slope.
             const std::size_t e = frames.times.size() - 1;
             EXPECT_GT(frames.velocities[e][0].x - frames.spins[e][0].y * (c.centre.z - 1e-4), 0.5);
@@ -338,7 +280,7 @@ TEST_F(ClosedFormMotions, ABallRollingOnATurntableTurnsAtTwoSeventhsOfItsRate)
         const auto speed = [&](std::size_t k) {
             return std::hypot(frames.velocities[k][0].x, frames.velocities[k][0].y);
         };
-        EXPECT_NEAR(Rate(1.0, 3.0, direction), 2.0 / 7.0, 1e-3 * 2.0 / 7.0);
+        EXPECT_NEAR(frames.Rate(1.0, 3.0, direction), 2.0 / 7.0, 1e-3 * 2.0 / 7.0);
         EXPECT_NEAR(speed(frames.FrameAt(1.0)), 2.0 / 7.0 * 0.5, 1e-3 * 0.142857);
         EXPECT_NEAR(speed(frames.times.size() - 1), speed(frames.FrameAt(1.0)), 1e-5);
         EXPECT_NEAR(frames.spins.back()[1].z, 1.0, 1e-4);

@@ -17,9 +17,11 @@
 #include "model/variables/dmsSensor.h"
 #include "solver/atoms/Atom.h"
 #include "tests/contact/elements/KernelContactRun.h"
+#include "tests/contact/elements/PointFrames.h"
 
 namespace {
 
+using namespace contact_scenes;
 using kernel_contact_run::Number;
 
 constexpr double kG = 9.80665;
@@ -27,58 +29,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 // One point of each body, given globally at the first frame, followed through the run with its velocity, and the
 // element K's sensors "gap", "delta" and "Fn" where they have values.
-struct SceneFrames : RunServices {
-    std::vector<const Part*> bodies;
-    std::vector<Vector3> startPoints, inBody;
-    std::vector<dmsSensor*> sensors;
-    std::vector<double> times;
-    std::vector<std::vector<Vector3>> places, velocities, spins;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<char>> valid;
+struct SceneFrames : PointFrames, SensorReadings {
     bool RecordFrame() override
     {
-        if (inBody.empty()) {
-            for (std::size_t i = 0; i < bodies.size(); ++i) {
-                const CoordinateFrame& f = bodies[i]->globalFrame();
-                inBody.push_back(f.axes.transposed() * (startPoints[i] - f.origin));
-            }
-        }
-        times.push_back(currentModelTime);
-        places.emplace_back();
-        velocities.emplace_back();
-        spins.emplace_back();
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            if (!bodies[i]->atom)
-                return false;
-            const CoordinateFrame& f = bodies[i]->globalFrame();
-            const Vector3 r = f.axes * inBody[i];
-            places.back().push_back(f.origin + r);
-            velocities.back().push_back(bodies[i]->velocity() + cross(bodies[i]->angularVelocity(), r));
-            spins.back().push_back(bodies[i]->angularVelocity());
-        }
-        values.emplace_back();
-        valid.emplace_back();
-        for (dmsSensor* s : sensors) {
-            double v = 0;
-            valid.back().push_back(s->Value(v) ? 1 : 0);
-            values.back().push_back(v);
-        }
+        if (!PointFrames::RecordFrame())
+            return false;
+        ReadSensors();
         return true;
     }
-    // The last frame at or before t.
-    std::size_t FrameAt(double t) const
-    {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
-            k = i;
-        return k;
-    }
 };
-
-// The ground with a level 20 x 20 m plane P through the origin.
-const std::string kLevel = "body G = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
-const std::string kDown = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
 
 // A ball B of 1 kg and radius 0.05 whose lowest point is `gap` above the level plane.
 std::string BallOverThePlane(double gap)

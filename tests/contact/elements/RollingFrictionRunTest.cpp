@@ -11,58 +11,15 @@
 
 #include "solver/atoms/Atom.h"
 #include "tests/contact/elements/KernelContactRun.h"
+#include "tests/contact/elements/PointFrames.h"
 
 namespace {
 
+using namespace contact_scenes;
 using kernel_contact_run::Number;
 
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979323846;
-
-// The centre of body B through the run (given globally at the first frame): its place and velocity, and the body's
-// angular velocity.
-struct CentreFrames : RunServices {
-    const Part* body = nullptr;
-    Vector3 start, inBody;
-    bool placed = false;
-    std::vector<double> times;
-    std::vector<Vector3> velocities, spins, places;
-    bool RecordFrame() override
-    {
-        if (!body || !body->atom)
-            return false;
-        const CoordinateFrame& f = body->globalFrame();
-        if (!placed) {
-            inBody = f.axes.transposed() * (start - f.origin);
-            placed = true;
-        }
-        times.push_back(currentModelTime);
-        velocities.push_back(body->velocity() + cross(body->angularVelocity(), f.axes * inBody));
-        spins.push_back(body->angularVelocity());
-        places.push_back(f.origin + f.axes * inBody);
-        return true;
-    }
-    std::size_t FrameAt(double t) const
-    {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < times.size() && times[i] <= t + 1e-9; ++i)
-            k = i;
-        return k;
-    }
-};
-
-// The ground with a level 20 x 20 m plane P through the origin.
-const std::string kLevel = "body G = body();\nvector up = vector(0, 0, 1);\n"
-                           "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
-
-const std::string kDown = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
-
-// Gravity turned by theta about y, so that the level plane is a slope falling along +x.
-std::string Slope(double theta)
-{
-    return "vector slope = vector(" + Number(std::sin(theta)) + ", 0, " + Number(-std::cos(theta)) +
-           ");\ngravity earth = parallel(slope);\n";
-}
 
 // A stiff Kelvin-Voigt law and a Coulomb friction of coefficient mu (breakaway 1 mm/s, sliding 2 mm/s, static =
 // sliding), joined in the template T of the element K between the solid S of B and the plane.
@@ -137,15 +94,18 @@ protected:
     {
         TearDown();
         SetUp();
-        frames = CentreFrames{};
+        frames = PointFrames{};
         currentModelTime = 0;
         const int errors = Read(text);
         EXPECT_EQ(errors, 0) << Messages();
         if (errors != 0)
             return false;
-        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        frames.start = centre;
-        return frames.body && RunRecordedWithConditions(frames) && !frames.times.empty();
+        const auto* body = dynamic_cast<const Part*>(store->FindByName("B"));
+        if (!body)
+            return false;
+        frames.bodies.push_back(body);
+        frames.startPoints.push_back(centre);
+        return RunRecordedWithConditions(frames) && !frames.times.empty();
     }
     // The messages logged so far, one a line.
     std::string Messages() const
@@ -155,17 +115,10 @@ protected:
             all += line + "\n";
         return all;
     }
-    // The rate of change of a frame quantity between the frames at t0 and t1.
-    template <class Of>
-    double Rate(double t0, double t1, Of of) const
-    {
-        const std::size_t a = frames.FrameAt(t0), b = frames.FrameAt(t1);
-        return (of(b) - of(a)) / (frames.times[b] - frames.times[a]);
-    }
     // The slip of the lowest point along x: v_x - ω_y r.
-    double Slip(std::size_t k, double r) const { return frames.velocities[k].x - frames.spins[k].y * r; }
+    double Slip(std::size_t k, double r) const { return frames.velocities[k][0].x - frames.spins[k][0].y * r; }
 
-    CentreFrames frames;
+    PointFrames frames;  // body B's centre
 };
 
 // On a 30° slope with μ 0.3 the ball (rolling bound 2/7 tan θ = 0.165) and the cylinder (tan θ / 3 = 0.192) roll:
@@ -185,8 +138,9 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeWithoutSlipping)
                                          Slope(theta) + Command(method, 0.5);
                 ASSERT_TRUE(RunScene(text, roller.centre)) << Messages();
                 const double a = kG * std::sin(theta) / (1 + roller.inertiaRatio);
-                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 2e-4 * a);
-                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k].y; }), a / roller.r,
+                EXPECT_NEAR(frames.Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k][0].x; }), a,
+                            2e-4 * a);
+                EXPECT_NEAR(frames.Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k][0].y; }), a / roller.r,
                             2e-4 * a / roller.r);
                 // The slip of the ball's material point at the contact point, half the depth m g cos θ / k inside
                 // the undeformed surface, is the one where the stick zone's cubic gives the ratio needed.
@@ -220,20 +174,21 @@ TEST_F(RollingFriction, BallAndCylinderRollDownASlopeOnBrushFrictionWithoutWindi
                                          Slope(theta) + Command(method, 0.5);
                 ASSERT_TRUE(RunScene(text, roller.centre)) << Messages();
                 const double a = kG * std::sin(theta) / (1 + roller.inertiaRatio);
-                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 1e-4 * a);
-                EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k].y; }), a / roller.r,
+                EXPECT_NEAR(frames.Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k][0].x; }), a,
+                            1e-4 * a);
+                EXPECT_NEAR(frames.Rate(0.1, 0.5, [&](std::size_t k) { return frames.spins[k][0].y; }), a / roller.r,
                             2e-4 * a / roller.r);
                 const double depth = kG * std::cos(theta) / 1e6;
                 const double inertia = roller.inertiaRatio * roller.r * roller.r;
                 const auto energy = [&](std::size_t k) {
-                    const Vector3& v = frames.velocities[k];
-                    return 0.5 * dot(v, v) + 0.5 * inertia * frames.spins[k].y * frames.spins[k].y -
-                           dot(gravity, frames.places[k]);
+                    const Vector3& v = frames.velocities[k][0];
+                    return 0.5 * dot(v, v) + 0.5 * inertia * frames.spins[k][0].y * frames.spins[k][0].y -
+                           dot(gravity, frames.places[k][0]);
                 };
                 const double settled = energy(frames.FrameAt(0.05));
                 const double h = method.explicitMethod ? 1e-4 : 5e-4;
                 for (std::size_t k = frames.FrameAt(0.05); k < frames.times.size(); k += 100) {
-                    const double w = frames.spins[k].y, left = roller.r * w * w * w * h * h / 6;
+                    const double w = frames.spins[k][0].y, left = roller.r * w * w * w * h * h / 6;
                     EXPECT_LT(std::abs(Slip(k, roller.r - depth / 2)), 2e-6 + 1.5 * left) << frames.times[k];
                     // The friction, m g sin θ I / (I + m r²), works on that slip growing as t³ since the start.
                     const double gain = kG * std::sin(theta) * roller.inertiaRatio / (1 + roller.inertiaRatio) * left *
@@ -255,9 +210,9 @@ TEST_F(RollingFriction, WithoutFrictionABallSlidesDownASlopeWithoutTurning)
                                  Slope(theta) + Command(method, 0.5);
         ASSERT_TRUE(RunScene(text, kBall.centre)) << Messages();
         const double a = kG * std::sin(theta);
-        EXPECT_NEAR(Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k].x; }), a, 1e-4 * a);
+        EXPECT_NEAR(frames.Rate(0.1, 0.5, [&](std::size_t k) { return frames.velocities[k][0].x; }), a, 1e-4 * a);
         for (std::size_t k = 0; k < frames.times.size(); k += 100)
-            EXPECT_LT(length(frames.spins[k]), 1e-9) << frames.times[k];
+            EXPECT_LT(length(frames.spins[k][0]), 1e-9) << frames.times[k];
     }
 }
 
@@ -296,14 +251,14 @@ TEST_F(RollingFriction, ABallThrownSlidingAndACylinderSpunOnTheSpotComeToRolling
                 const double sign = c.v0 - c.w0 * r > 0 ? 1 : -1;
                 const double t1 = std::abs(c.v0 - c.w0 * r) / (c.mu * kG * (1 + 1 / k));
                 const double vEnd = (c.v0 + k * c.w0 * r) / (1 + k);
-                EXPECT_NEAR(frames.velocities[0].x, c.v0, 1e-9);
-                EXPECT_NEAR(frames.spins[0].y, c.w0, 1e-9);
+                EXPECT_NEAR(frames.velocities[0][0].x, c.v0, 1e-9);
+                EXPECT_NEAR(frames.spins[0][0].y, c.w0, 1e-9);
                 for (double t : {0.05, 0.1, 0.15, 0.2}) {
                     const std::size_t f = frames.FrameAt(t);
                     const double tf = frames.times[f];
                     ASSERT_LT(tf, t1);
-                    EXPECT_NEAR(frames.velocities[f].x, c.v0 - sign * c.mu * kG * tf, 2e-3) << t;
-                    EXPECT_NEAR(frames.spins[f].y * r, c.w0 * r + sign * c.mu * kG * tf / k, 2e-3) << t;
+                    EXPECT_NEAR(frames.velocities[f][0].x, c.v0 - sign * c.mu * kG * tf, 2e-3) << t;
+                    EXPECT_NEAR(frames.spins[f][0].y * r, c.w0 * r + sign * c.mu * kG * tf / k, 2e-3) << t;
                 }
                 // The slip falls below the breakaway speed within a millisecond of t1, and stays there.
                 std::size_t rolled = frames.times.size();
@@ -314,12 +269,14 @@ TEST_F(RollingFriction, ABallThrownSlidingAndACylinderSpunOnTheSpotComeToRolling
                     }
                 ASSERT_LT(rolled, frames.times.size());
                 EXPECT_NEAR(frames.times[rolled], t1, brush ? 3e-3 : 1e-3);
-                for (std::size_t f = rolled; f < frames.times.size(); f += 10)
-                    if (!brush || frames.times[f] > t1 + 0.05)
+                for (std::size_t f = rolled; f < frames.times.size(); f += 10) {
+                    if (!brush || frames.times[f] > t1 + 0.05) {
                         EXPECT_LT(std::abs(Slip(f, r)), 0.001) << frames.times[f];
+                    }
+                }
                 const std::size_t e = frames.times.size() - 1;
-                EXPECT_NEAR(frames.velocities[e].x, vEnd, 1e-3 * std::abs(vEnd));
-                EXPECT_NEAR(frames.spins[e].y * r, vEnd, 1e-3 * std::abs(vEnd));
+                EXPECT_NEAR(frames.velocities[e][0].x, vEnd, 1e-3 * std::abs(vEnd));
+                EXPECT_NEAR(frames.spins[e][0].y * r, vEnd, 1e-3 * std::abs(vEnd));
             }
         }
     }

@@ -1,5 +1,5 @@
-// The fixture the robot-arm run tests share: a model read from text and run with its initial conditions solved, as
-// the program runs it, its sensors recorded at every frame.
+// The fixture the run tests of the robot arms, the closed loops and the friction cases share: a model read from text
+// and run with its initial conditions solved, as the program runs it, its sensors recorded at every frame.
 #pragma once
 
 #include <string>

@@ -17,7 +17,7 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "project/ActiveProjectFile.h"
-#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/mechanics/motions/ArmRunFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,24 +58,8 @@ std::string& ModesProject()
     return file;
 }
 
-class ClosedLoop : public sensorrun::SensorRunTest {
+class ClosedLoop : public robotarm::ArmRunTest {
 protected:
-    // Reads the text and runs "run" with the model's initial conditions solved after fixing, as the program
-    // does before a run, recording the named sensors at every frame.
-    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
-    {
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return false;
-        for (const std::string& name : names) {
-            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
-            if (!sensor)
-                return false;
-            frames.sensors.push_back(sensor);
-        }
-        return RunRecordedWithConditions(frames);
-    }
-    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     void ExpectAllValid() const
     {
         for (const auto& row : frames.valid)

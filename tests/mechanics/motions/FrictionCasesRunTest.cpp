@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/mechanics/motions/ArmRunFixture.h"
 
 namespace {
 
@@ -34,23 +34,14 @@ std::string Command(const Method& m, const char* end)
     return "command run = " + c + ";\n";
 }
 
-class FrictionCases : public sensorrun::SensorRunTest {
+class FrictionCases : public robotarm::ArmRunTest {
 protected:
+    // Every case of a test runs in a store of its own.
     bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
     {
         Fresh();
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return false;
-        for (const std::string& name : names) {
-            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
-            if (!sensor)
-                return false;
-            frames.sensors.push_back(sensor);
-        }
-        return RunRecordedWithConditions(frames);
+        return ArmRunTest::RunWithConditions(text, names);
     }
-    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     // The frames where sensor s turns: a maximum or a minimum over its neighbours, after t0.
     std::vector<std::size_t> Turns(std::size_t s, double t0) const
     {
@@ -65,6 +56,53 @@ protected:
         return turns;
     }
 };
+
+// A 1 kg block on the guide "guide" along x rubbing with the friction "R" of sliding force `rub` and a contact spring
+// of 1e5 N/m damped by `damping`, its sensors "x" (along the guide), "f" (the friction along x) and, with `speed`,
+// "v" (its speed). It rubs on the ground ("base"), the slider "sl" at O; or, with `belt`, the block "block" at
+// C = (0.5, 0, 0) m rubs on a 10 kg belt on a rail along x driven at 0.1 m/s. With `sideways` the ground has "ey"
+// too; `loads` stands ahead of the friction, `then` after it.
+struct RubbingBlock {
+    bool belt = false;
+    bool sideways = false;
+    const char* loads = "";
+    const char* rub;
+    const char* damping;
+    const char* options;  // the friction's k_r and the rest
+    const char* then = "";
+    bool speed = false;
+};
+
+std::string RubbingBlockText(const RubbingBlock& b)
+{
+    const std::string body = b.belt ? "block" : "sl", at = b.belt ? "C" : "O";
+    std::string text = "body base = body();\n";
+    if (b.belt)
+        text += "body belt = body();\n";
+    text += "body " + body + " = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n";
+    text += b.sideways ? "vector ey = vector(0, 1, 0);\nbody base < (O, ex, ey);\n" : "body base < (O, ex);\n";
+    if (b.belt)
+        text += "point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                "node nb = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                "tensor tb = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                "MIP mb = massNode(nb, 10 [kg], tb);\nbody belt < (nb, mb);\n";
+    text += "node n = node(" + at +
+            ", 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+            "MIP mm = massNode(n, 1 [kg], t);\nbody " +
+            body + " < (" + (b.belt ? "C, " : "") + "n, mm);\n";
+    if (b.belt)
+        text += "joint rail = translational(base, belt, C, ex);\n"
+                "function drive(t[s]) = 0.1 [m/s] * #t;\n"
+                "motion belting = ideal2(drive, rail.s, time);\n";
+    text += "joint guide = translational(base, " + body + ", " + at + ", ex);\n" + b.loads;
+    text += std::string("sensor rub = ") + b.rub + ";\nforce R = transFrict(" + body + ", " + at + ", " +
+            (b.belt ? "belt" : "base") + ", ex, rub, 100000 [N/m], " + b.damping + ", " + b.options + ");\n" + b.then;
+    text += "sensor x = guide.s;\nsensor f = projectionF(R, " + body + ", ex);\n";
+    if (b.speed)
+        text += "sensor v = transVelocity(base, ex, " + body + ", " + at + ");\n";
+    return text + "set ground = base;\n";
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // A 1 kg block on a guide along x, held by a spring k = 100 N/m to the ground at its free length, rubs on a belt
@@ -81,29 +119,15 @@ TEST_F(FrictionCases, ABlockOnABeltRunsTheStickSlipCycleOfCoulombFriction)
     const double slip = (std::numbers::pi + 2 * std::atan(V / (w * d))) / w, stick = 2 * d / V;
     for (const Method& method : kMethods) {
         SCOPED_TRACE(method.command);
-        const std::string text = std::string("body base = body();\nbody belt = body();\nbody block = body();\n"
-                                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-                                             "body base < (O, ex);\n"
-                                             "point C = point(0.5 [m], 0 [m], 0 [m]);\n"
-                                             "node nb = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                             "tensor tb = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-                                             "MIP mb = massNode(nb, 10 [kg], tb);\nbody belt < (nb, mb);\n"
-                                             "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                             "MIP mm = massNode(n, 1 [kg], t);\nbody block < (C, n, mm);\n"
-                                             "joint rail = translational(base, belt, C, ex);\n"
-                                             "function drive(t[s]) = 0.1 [m/s] * #t;\n"
-                                             "motion belting = ideal2(drive, rail.s, time);\n"
-                                             "joint guide = translational(base, block, C, ex);\n"
-                                             "force K = springTrans(base, O, ex, block, C, 100 [N/m], s01 = 0.5 [m]);\n"
-                                             "sensor rub = 2 [N];\n"
-                                             "force R = transFrict(block, C, belt, ex, rub, 100000 [N/m], "
-                                             "600 [N s/m], k_r = 1.5);\n"
-                                             "condition v0 = transVelocity(base, ex, block, C, 0.1 [m/s]);\n"
-                                             "sensor x = guide.s;\nsensor f = projectionF(R, block, ex);\nsensor v = "
-                                             "transVelocity(base, ex, block, C);\n"
-                                             "set ground = base;\n") +
-                                 Command(method, "2.5");
+        const std::string text =
+            RubbingBlockText({.belt = true,
+                              .loads = "force K = springTrans(base, O, ex, block, C, 100 [N/m], s01 = 0.5 [m]);\n",
+                              .rub = "2 [N]",
+                              .damping = "600 [N s/m]",
+                              .options = "k_r = 1.5",
+                              .then = "condition v0 = transVelocity(base, ex, block, C, 0.1 [m/s]);\n",
+                              .speed = true}) +
+            Command(method, "2.5");
         ASSERT_TRUE(RunWithConditions(text, {"x", "f", "v"})) << Messages();
         // The first stick: carried at V until the spring passes the static limit.
         for (std::size_t i = 0; i < frames.times.size() && frames.times[i] < 0.29; i += 100)
@@ -208,22 +232,14 @@ TEST_F(FrictionCases, ASliderUnderASideLoadBreaksAwayAtItsStaticFriction)
     const double kBreak = 0.75, kc = 1e5;
     for (const Method& method : kMethods) {
         SCOPED_TRACE(method.command);
-        const std::string text = std::string("body base = body();\nbody sl = body();\n"
-                                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-                                             "vector ey = vector(0, 1, 0);\nbody base < (O, ex, ey);\n"
-                                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                             "MIP mm = massNode(n, 1 [kg], t);\nbody sl < (n, mm);\n"
-                                             "joint guide = translational(base, sl, O, ex);\n"
-                                             "force side = force(sl, O, ey, -20 [N], list());\n"
-                                             "sensor rub = 0.3 * 20 [N];\n"
-                                             "force R = transFrict(sl, O, base, ex, rub, 100000 [N/m], 0 [N s/m], "
-                                             "k_r = 1.25);\n"
-                                             "function ramp(t[s]) = 10 [N/s] * #t;\n"
-                                             "force pull = force(sl, O, ex, ramp, list(time));\n"
-                                             "sensor x = guide.s;\nsensor f = projectionF(R, sl, ex);\n"
-                                             "sensor v = transVelocity(base, ex, sl, O);\n"
-                                             "set ground = base;\n") +
+        const std::string text = RubbingBlockText({.sideways = true,
+                                                   .loads = "force side = force(sl, O, ey, -20 [N], list());\n",
+                                                   .rub = "0.3 * 20 [N]",
+                                                   .damping = "0 [N s/m]",
+                                                   .options = "k_r = 1.25",
+                                                   .then = "function ramp(t[s]) = 10 [N/s] * #t;\n"
+                                                           "force pull = force(sl, O, ex, ramp, list(time));\n",
+                                                   .speed = true}) +
                                  Command(method, "1.5");
         ASSERT_TRUE(RunWithConditions(text, {"x", "f", "v"})) << Messages();
         // The break-away: the first frame where the friction is the sliding one. The undamped contact spring,
@@ -266,22 +282,14 @@ TEST_F(FrictionCases, ASliderHeldBelowItsStaticFrictionRunsOffWhenAnEventSwitche
     for (const Method& method : kMethods) {
         SCOPED_TRACE(method.command);
         const std::string text =
-            std::string("body base = body();\nbody sl = body();\n"
-                        "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-                        "vector ey = vector(0, 1, 0);\nbody base < (O, ex, ey);\n"
-                        "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                        "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                        "MIP mm = massNode(n, 1 [kg], t);\nbody sl < (n, mm);\n"
-                        "joint guide = translational(base, sl, O, ex);\n"
-                        "sensor rub = 6 [N];\n"
-                        "force R = transFrict(sl, O, base, ex, rub, 100000 [N/m], 600 [N s/m], "
-                        "k_r = 1.25);\n"
-                        "function load(t[s]) = 3.5 [N] * (#t / 0.1 [s] + 1 - abs(#t / 0.1 [s] - 1));\n"
-                        "force pull = force(sl, O, ex, load, list(time));\n"
-                        "reform loose = forcesOff(list(R));\n"
-                        "event at = reformsBySensor(list(loose), time, 1 [s]);\n"
-                        "sensor x = guide.s;\nsensor f = projectionF(R, sl, ex);\n"
-                        "set ground = base;\n") +
+            RubbingBlockText({.sideways = true,
+                              .rub = "6 [N]",
+                              .damping = "600 [N s/m]",
+                              .options = "k_r = 1.25",
+                              .then = "function load(t[s]) = 3.5 [N] * (#t / 0.1 [s] + 1 - abs(#t / 0.1 [s] - 1));\n"
+                                      "force pull = force(sl, O, ex, load, list(time));\n"
+                                      "reform loose = forcesOff(list(R));\n"
+                                      "event at = reformsBySensor(list(loose), time, 1 [s]);\n"}) +
             Command(method, "1.5");
         ASSERT_TRUE(RunWithConditions(text, {"x", "f"})) << Messages();
         double x1 = 0;
@@ -305,22 +313,14 @@ TEST_F(FrictionCases, ASlidingSliderStopsWhereItsFrictionSwitchedOnByAnEventBrin
     const double F = 6, kc = 1e5, v0 = 1, t0 = 0.5, tStop = t0 + v0 / F, xStop = t0 + v0 * v0 / (2 * F);
     for (const Method& method : kMethods) {
         SCOPED_TRACE(method.command);
-        const std::string text = std::string("body base = body();\nbody sl = body();\n"
-                                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-                                             "body base < (O, ex);\n"
-                                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                             "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-                                             "MIP mm = massNode(n, 1 [kg], t);\nbody sl < (n, mm);\n"
-                                             "joint guide = translational(base, sl, O, ex);\n"
-                                             "sensor rub = 6 [N];\n"
-                                             "force R = transFrict(sl, O, base, ex, rub, 100000 [N/m], 600 [N s/m], "
-                                             "k_r = 1.25, work = off:);\n"
-                                             "reform grip = forcesOn(list(R));\n"
-                                             "event at = reformsBySensor(list(grip), time, 0.5 [s]);\n"
-                                             "condition v0 = transVelocity(base, ex, sl, O, 1 [m/s]);\n"
-                                             "sensor x = guide.s;\nsensor f = projectionF(R, sl, ex);\n"
-                                             "set ground = base;\n") +
-                                 Command(method, "1");
+        const std::string text =
+            RubbingBlockText({.rub = "6 [N]",
+                              .damping = "600 [N s/m]",
+                              .options = "k_r = 1.25, work = off:",
+                              .then = "reform grip = forcesOn(list(R));\n"
+                                      "event at = reformsBySensor(list(grip), time, 0.5 [s]);\n"
+                                      "condition v0 = transVelocity(base, ex, sl, O, 1 [m/s]);\n"}) +
+            Command(method, "1");
         ASSERT_TRUE(RunWithConditions(text, {"x", "f"})) << Messages();
         for (std::size_t i = 0; i < frames.times.size(); ++i) {
             const double t = frames.times[i];
