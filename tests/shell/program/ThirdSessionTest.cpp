@@ -27,6 +27,7 @@
 
 #include "base/TextCodec.h"
 #include "flexbody/dmsFEMModel.h"
+#include "flexbody/dmsFlexBody.h"
 #include "flexbody/ui/FlexBodyImportForm.h"
 #include "flexbody/ui/FlexImportModels.h"
 #include "flexbody/ui/dlgFlexBodyImport.h"
@@ -101,7 +102,11 @@ void importTheCantilever(const std::string& screen)
     const fs::path beam = dir.path() / "cantilever.mnf";
     {
         std::ofstream out(beam, std::ios::binary);
-        out << closedbeam::ModalNeutralFile().Write();
+        // The beam's elements as two-node faces, which the 3-D view draws as lines between the nodes.
+        flexfixture::MnfFile file = closedbeam::ModalNeutralFile();
+        for (int i = 0; i < closedbeam::kElements; ++i)
+            file.faces.push_back({i, i + 1});
+        out << file.Write();
     }
     const fs::path saved = dir.path() / "cantilever.mfb";
     const std::string path = fromUtf8(model.string());
@@ -183,6 +188,27 @@ void importTheCantilever(const std::string& screen)
                 faults.push_back("the first mode's animation shows no new pictures after \"start\"");
             if (!shape->isRunning())
                 faults.push_back("the animation is not running after \"start\"");
+            // The drawn tip moves across the beam (z) as the mode runs, and stays on its axis (y).
+            const std::vector<Vector3>& drawn = wizard->importedBody()->ResultFields().DrawnPositions();
+            double lowest = 0, highest = 0, sideways = 0;
+            const std::uint64_t watched = shape->pictures;
+            WaitFor(
+                [&] {
+                    if (drawn.size() > static_cast<std::size_t>(closedbeam::kElements)) {
+                        const Vector3& tip = drawn[closedbeam::kElements];
+                        lowest = std::min(lowest, tip.z);
+                        highest = std::max(highest, tip.z);
+                        sideways = std::max(sideways, std::abs(tip.y));
+                    }
+                    return shape->pictures >= watched + 40;
+                },
+                10000);
+            if (!(highest - lowest > 1e-3) || sideways > 1e-9)
+                faults.push_back("the drawn tip moved from " + std::to_string(lowest) + " to " +
+                                 std::to_string(highest) + " m across the beam and " + std::to_string(sideways) +
+                                 " m sideways while the first mode ran");
+            if (!wizard->importedBody()->DrawObject())
+                faults.push_back("the imported body has no drawing in the 3-D view: its modes run unseen");
             SavePicture(*wizard, prefix + "3-mode1", faults);
             SavePicture(*frame, prefix + "3-frame-mode1", faults);
             form.downButton->click();
