@@ -293,6 +293,10 @@ ShapeVisualization::ShapeVisualization(dmsFlexBody* b) : body(b), timer(new QTim
 {
     // While the display exists the body's drawing shows its pictures instead of a solution's.
     SetModeViewActive(body, true);
+    // A body read just now (as the import wizard reads it) has no drawing yet: without one the modes would
+    // run unseen.
+    if (body)
+        DrawFlexBodyObject(body);
     prepareScales();
     timer->setInterval(125);
     connect(timer, &QTimer::timeout, this, [this] { tick(); });
