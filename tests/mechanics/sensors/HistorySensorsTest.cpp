@@ -20,6 +20,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/IntegralVariable.h"
 #include "tests/model/ModelStoreFixture.h"
+#include "tests/support/AddressSanitizer.h"
 
 namespace {
 
@@ -291,6 +292,8 @@ TEST_F(HistorySensorsTest, NumDerivativeOfTSquaredIsTheDifferenceQuotient)
 // whatever the count: neither a vector larger than its maximum size nor a count wrapped round to a short history.
 TEST_F(HistorySensorsTest, NumDerivativeOverMoreStepsThanMemoryHoldsFailsAsAnAllocation)
 {
+    if (mekvora::test::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer ends the program on a block this large instead of throwing std::bad_alloc";
     auto* input = MakeInput([](double time) { return time; });
     for (const double steps : {2e18, 1e19, 1e30}) {
         SCOPED_TRACE(steps);

@@ -142,6 +142,8 @@ struct Linkage {
         groundBody.atom = &groundAtom;
         groundAtom.AddPart(&groundBody);
     }
+    // Rigs derived from this one (with rods, balls of their own) are held and deleted through this type.
+    virtual ~Linkage() = default;
 
     // A body of its own atom, centred at `centre`, turned by `angle` about y, moving with (v, ω).
     Body& AddBody(double mass, double inertia, const Vector3& centre, double angle, const Vector3& velocity,

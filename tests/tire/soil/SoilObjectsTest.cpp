@@ -25,6 +25,7 @@
 #include "model/core/CoreServices.h"
 #include "model/sources/ModelSource.h"
 #include "tests/model/language/ReaderFixture.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/TempDir.h"
 #include "tire/soil/dmsSoil.h"
 #include "tire/soil/dmsSoilMechanicalProperties.h"
@@ -718,6 +719,9 @@ TEST_F(SoilObjectsTest, AnAllocationFailureWhileBuildingNamesTheSoil)
     GTEST_SKIP() << "ThreadSanitizer's shadow memory leaves no address-space limit to test against";
 #endif
 #endif
+    if (mekvora::test::kAddressSanitizer)
+        GTEST_SKIP()
+            << "AddressSanitizer ends the program on a block it cannot give instead of throwing std::bad_alloc";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
