@@ -618,11 +618,9 @@ bool AddFixableHook(dmsPassport* body, IFixable* fixable)
 
 void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
 {
+    // Forced: the object leaves whatever holds it, list and link together, and the body's mass is computed
+    // once without it (the caller checks the body again and reports what that check finds).
     auto* classic = dynamic_cast<dmsBodyClassic*>(body);
-    if (classic && classic->RemoveFixable(fixable, false))
-        return;
-    // Forced: the object leaves whatever holds it. A body whose check failed without it took it back into
-    // its list: it leaves the list too, so that list and link agree (the caller checks the body again).
     if (classic && classic->RemoveFixable(fixable, true))
         return;
     if (fixable && fixable->body == body) {
