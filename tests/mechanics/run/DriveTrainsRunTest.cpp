@@ -29,25 +29,55 @@ std::string Num(double v)
     return text;
 }
 
+// The ground "base": the point O at the origin, then the statements given, then the objects named fixed on it.
+std::string Ground(const std::string& statements, const char* fixed)
+{
+    return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n" + statements + "body base < (" + fixed +
+           ");\n";
+}
+
+const std::string kAtP = "point P = point(1 [m], 0 [m], 0 [m]);\n";
+const std::string kEx = "vector ex = vector(1, 0, 0);\n";
+const std::string kEy = "vector ey = vector(0, 1, 0);\n";
+const std::string kEz = "vector ez = vector(0, 0, 1);\n";
+
+// A main tensor of `across` kg m² about x and y and `axial` (by default as much) about z.
+std::string Tensor(const char* name, const char* across, const char* axial = nullptr)
+{
+    const std::string a = std::string(across) + " [kg m2], ";
+    return std::string("tensor ") + name + " = mainTensor(" + a + a + (axial ? axial : across) + " [kg m2]);\n";
+}
+
+// A body on a node of its own at the point `at`, "n" + key, carrying "m" + key of `kg` kg and the tensor named; the
+// key is the body's name unless given, `also` what else is fixed on the body ahead of them.
+std::string Shaft(const char* name, const char* at, const char* kg, const char* tensor, const char* key = nullptr,
+                  const char* also = "")
+{
+    const std::string k = key ? key : name;
+    return std::string("body ") + name + " = body();\nnode n" + k + " = node(" + at +
+           ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + k + " = massNode(n" + k + ", " + kg + " [kg], " + tensor +
+           ");\nbody " + name + " < (" + also + "n" + k + ", m" + k + ");\n";
+}
+
+// A free body with its centre `point` at `where` and a node there, J kg m² about every axis and `kg` kg; `more`
+// stands before it is fixed, with `also` (more points) ahead of the node.
+std::string FreeBody(const char* name, const char* point, const char* where, const char* J, const char* kg,
+                     const std::string& more = "", const char* also = "")
+{
+    const std::string n = name, pt = point;
+    return "body " + n + " = body();\npoint " + pt + " = point(" + where + ");\nnode n" + n + " = node(" + pt +
+           ", 0 [rad], 0 [rad], 0 [rad]);\n" + Tensor(("t" + n).c_str(), J) + "MIP m" + n + " = massNode(n" + n + ", " +
+           kg + " [kg], t" + n + ");\n" + more + "body " + n + " < (" + pt + ", " + also + "n" + n + ", m" + n + ");\n";
+}
+
 // Three shafts about z in the ground: a (0.01 kg m²) at O, b (0.05 kg m²) at P = (1, 0, 0), c (0.4 kg m²) at
 // Q = (2, 0, 0), each in its own hinge ("ja", "jb", "jc") besides the bearings the reductions carry.
-const std::string kThreeShafts =
-    "body base = body();\n"
-    "point O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\npoint Q = point(2 [m], 0 [m], 0 "
-    "[m]);\n"
-    "vector ez = vector(0, 0, 1);\nbody base < (O, P, Q, ez);\n"
-    "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-    "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-    "tensor tc = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
-    "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-    "body a < (na, ma);\n"
-    "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-    "body b < (nb, mb);\n"
-    "body c = body();\nnode nc = node(Q, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
-    "body c < (nc, mc);\n"
-    "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
-    "joint jc = rotational(base, c, Q, ez);\n"
-    "set ground = base;\n";
+const std::string kThreeShafts = Ground(kAtP + "point Q = point(2 [m], 0 [m], 0 [m]);\n" + kEz, "O, P, Q, ez") +
+                                 Tensor("ta", "0.01") + Tensor("tb", "0.05") + Tensor("tc", "0.4") +
+                                 Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") + Shaft("c", "Q", "1", "tc") +
+                                 "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
+                                 "joint jc = rotational(base, c, Q, ez);\n"
+                                 "set ground = base;\n";
 
 struct StageCase {
     double k1, k2;
@@ -138,11 +168,8 @@ TEST_F(DriveTrains, ADifferentialHoldsItsLoadWhereBothSpringsShareIt)
         SCOPED_TRACE(K);
         Fresh();
         const double M = 2, ka = 10, kb = 20;
-        const std::string text = kThreeShafts +
-                                 "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
-                                 "joint g = differential(base, a, b, d, O, ez, P, ez, " +
-                                 Num(K) +
+        const std::string text = kThreeShafts + Shaft("d", "P", "1", "tc") +
+                                 "joint g = differential(base, a, b, d, O, ez, P, ez, " + Num(K) +
                                  ");\n"
                                  "force ha = springRotary(base, O, ez, a, O, 10 [N m/rad]);\n"
                                  "force hb = springRotary(base, P, ez, b, P, 20 [N m/rad]);\n"
@@ -213,24 +240,17 @@ TEST_F(DriveTrains, AGearPairCoupledTwiceRunsAsCoupledOnce)
 TEST_F(DriveTrains, AReductionsBearingsCarryItsShaftsWeights)
 {
     const double g = 9.80665, alpha = 1 / (0.01 + 0.05 / 9);
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\nvector down = vector(0, -1, 0);\n"
-        "body base < (O, P, ez, ey, down);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 2 [kg], tb);\n"
-        "body b < (nb, mb);\n"
-        "joint g = reduction(base, a, b, O, ez, P, ez, 3);\n"
-        "force motor = moment(a, O, ez, 1 [N m], list());\n"
-        "gravity earth = parallel(down);\n"
-        "sensor Fa = projectionF(g, a, ey, fixingVector = unlockVector:);\n"
-        "sensor Fb = projectionF(g, b, ey, fixingVector = unlockVector:);\n"
-        "sensor Mb = projectionM(g, b, P, ez, fixing = unlock:);\n"
-        "sensor wa = rotVelocity(base, ez, a);\n"
-        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const std::string text = Ground(kAtP + kEz + kEy + "vector down = vector(0, -1, 0);\n", "O, P, ez, ey, down") +
+                             Tensor("ta", "0.01") + Tensor("tb", "0.05") + Shaft("a", "O", "1", "ta") +
+                             Shaft("b", "P", "2", "tb") +
+                             "joint g = reduction(base, a, b, O, ez, P, ez, 3);\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "gravity earth = parallel(down);\n"
+                             "sensor Fa = projectionF(g, a, ey, fixingVector = unlockVector:);\n"
+                             "sensor Fb = projectionF(g, b, ey, fixingVector = unlockVector:);\n"
+                             "sensor Mb = projectionM(g, b, P, ez, fixing = unlock:);\n"
+                             "sensor wa = rotVelocity(base, ez, a);\n"
+                             "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
     ASSERT_TRUE(Run(text, {"Fa", "Fb", "Mb", "wa"})) << LastCode().first << "," << LastCode().second << Messages();
     ASSERT_GT(frames.times.size(), 100u);
     for (std::size_t f = 0; f < frames.times.size(); f += 50) {
@@ -252,24 +272,16 @@ TEST_F(DriveTrains, ABevelReductionRunsUpAsAParallelOne)
         SCOPED_TRACE(K);
         Fresh();
         const double alpha = (1 - 0.5 / std::abs(K)) / (0.01 + 0.05 / (K * K));
-        const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
-            "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-            "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-            "body a < (na, ma);\n"
-            "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-            "body b < (nb, mb);\n"
-            "joint g = reduction(base, a, b, O, ez, P, ex, " +
-            Num(K) +
-            ");\n"
-            "force motor = moment(a, O, ez, 1 [N m], list());\n"
-            "force load = moment(b, P, ex, " +
-            Num(K > 0 ? -0.5 : 0.5) +
-            " [N m], list());\n"
-            "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ex, b);\n"
-            "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+        const std::string text = Ground(kAtP + kEz + kEx, "O, P, ez, ex") + Tensor("ta", "0.01") +
+                                 Tensor("tb", "0.05") + Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") +
+                                 "joint g = reduction(base, a, b, O, ez, P, ex, " + Num(K) +
+                                 ");\n"
+                                 "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                                 "force load = moment(b, P, ex, " +
+                                 Num(K > 0 ? -0.5 : 0.5) +
+                                 " [N m], list());\n"
+                                 "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ex, b);\n"
+                                 "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
         ASSERT_TRUE(Run(text, {"wa", "wb"})) << LastCode().first << "," << LastCode().second << Messages();
         ASSERT_GT(frames.times.size(), 100u);
         for (std::size_t f = 0; f < frames.times.size(); f += 50) {
@@ -320,21 +332,10 @@ TEST_F(DriveTrains, AStageFrozenAndThawedStopsTheTrainAndLetsItRunUpAgainInItsRa
 // Shafts about z in the ground for the welds below: a (0.01 kg m²) at O, b (0.05 kg m²) and d (0.4 kg m²) at
 // P = (1, 0, 0), and a rack r of 4 kg at Q = (0, -0.05, 0) along x; a motor of 1 N m on a.
 const std::string kWeldedShafts =
-    "body base = body();\n"
-    "point O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-    "point Q = point(0 [m], -0.05 [m], 0 [m]);\n"
-    "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, P, Q, ex, ez);\n"
-    "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-    "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-    "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
-    "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-    "body a < (na, ma);\n"
-    "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-    "body b < (nb, mb);\n"
-    "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
-    "body d < (nd, md);\n"
-    "body r = body();\nnode nr = node(Q, 0 [rad], 0 [rad], 0 [rad]);\nMIP mr = massNode(nr, 4 [kg], ta);\n"
-    "body r < (nr, mr);\nscalar R = 5 [cm];\n"
+    Ground(kAtP + "point Q = point(0 [m], -0.05 [m], 0 [m]);\n" + kEx + kEz, "O, P, Q, ex, ez") + Tensor("ta", "0.01") +
+    Tensor("tb", "0.05") + Tensor("td", "0.4") + Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") +
+    Shaft("d", "P", "1", "td") + Shaft("r", "Q", "4", "ta") +
+    "scalar R = 5 [cm];\n"
     "force motor = moment(a, O, ez, 1 [N m], list());\n"
     "sensor wa = rotVelocity(base, ez, a);\nsensor wb = rotVelocity(base, ez, b);\n"
     "sensor wd = rotVelocity(base, ez, d);\nsensor vr = transVelocity(base, ex, r, Q);\n"
@@ -529,25 +530,16 @@ TEST_F(DriveTrains, ShaftsWeldedInAGearOfRatioOneTurnAsOneBody)
 // shafts: the shafts turn against it in the ratio, and the three bodies keep their angular momentum about z at zero.
 TEST_F(DriveTrains, AFreeHousingTurnsBackToKeepTheTrainsAngularMomentum)
 {
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
-        "body h < (nh, mh);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-        "body b < (nb, mb);\n"
-        "joint jh = rotational(base, h, O, ez);\n"
-        "joint g = reduction(h, a, b, O, ez, P, ez, 3);\n"
-        "force motor = moment(a, O, ez, 1 [N m], list());\n"
-        "force back = moment(h, O, ez, -1 [N m], list());\n"
-        "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
-        "sensor wb = rotVelocity(base, ez, b);\n"
-        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const std::string text = Ground(kAtP + kEz, "O, P, ez") + Tensor("ta", "0.01") + Tensor("tb", "0.05") +
+                             Tensor("th", "1") + Shaft("h", "O", "1", "th") + Shaft("a", "O", "1", "ta") +
+                             Shaft("b", "P", "1", "tb") +
+                             "joint jh = rotational(base, h, O, ez);\n"
+                             "joint g = reduction(h, a, b, O, ez, P, ez, 3);\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "force back = moment(h, O, ez, -1 [N m], list());\n"
+                             "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
+                             "sensor wb = rotVelocity(base, ez, b);\n"
+                             "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
     ASSERT_TRUE(Run(text, {"wh", "wa", "wb"})) << LastCode().first << "," << LastCode().second << Messages();
     ASSERT_GT(frames.times.size(), 100u);
     // The motor's stator is the housing: no outer moment about z. b's 1 kg rides 1 m out on the housing, so the
@@ -571,17 +563,8 @@ TEST_F(DriveTrains, AFreeHousingTurnsBackToKeepTheTrainsAngularMomentum)
 TEST_F(DriveTrains, ABevelReductionInATurningHousingKeepsEnergyAndMomentum)
 {
     const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector ex = vector(1, 0, 0);\nbody base < (O, P, ez, ex);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
-        "body h < (nh, mh);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-        "body b < (nb, mb);\n"
+        Ground(kAtP + kEz + kEx, "O, P, ez, ex") + Tensor("ta", "0.01") + Tensor("tb", "0.05") + Tensor("th", "1") +
+        Shaft("h", "O", "1", "th") + Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") +
         "joint jh = rotational(base, h, O, ez);\n"
         "joint g = reduction(h, a, b, O, ez, P, ex, 2);\n"
         "force motor = moment(a, O, ez, 1 [N m], list());\n"
@@ -610,28 +593,16 @@ TEST_F(DriveTrains, ABevelReductionInATurningHousingKeepsEnergyAndMomentum)
 // J_a ω_a + J_b ω_b + J_c ω_c + (J_h + (m_b + m_c) r²) ω_h = 0.
 TEST_F(DriveTrains, ADifferentialInAFreeHousingKeepsTheTrainsAngularMomentum)
 {
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-        "tensor tc = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
-        "tensor th = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
-        "body h = body();\nnode nh = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mh = massNode(nh, 1 [kg], th);\n"
-        "body h < (nh, mh);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-        "body b < (nb, mb);\n"
-        "body c = body();\nnode nc = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
-        "body c < (nc, mc);\n"
-        "joint jh = rotational(base, h, O, ez);\n"
-        "joint g = differential(h, a, b, c, O, ez, P, ez, 2);\n"
-        "force motor = moment(a, O, ez, 1 [N m], list());\n"
-        "force back = moment(h, O, ez, -1 [N m], list());\n"
-        "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
-        "sensor wb = rotVelocity(base, ez, b);\nsensor wc = rotVelocity(base, ez, c);\n"
-        "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const std::string text = Ground(kAtP + kEz, "O, P, ez") + Tensor("ta", "0.01") + Tensor("tb", "0.05") +
+                             Tensor("tc", "0.1") + Tensor("th", "1") + Shaft("h", "O", "1", "th") +
+                             Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") + Shaft("c", "P", "1", "tc") +
+                             "joint jh = rotational(base, h, O, ez);\n"
+                             "joint g = differential(h, a, b, c, O, ez, P, ez, 2);\n"
+                             "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                             "force back = moment(h, O, ez, -1 [N m], list());\n"
+                             "sensor wh = rotVelocity(base, ez, h);\nsensor wa = rotVelocity(base, ez, a);\n"
+                             "sensor wb = rotVelocity(base, ez, b);\nsensor wc = rotVelocity(base, ez, c);\n"
+                             "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
     for (const char* method : {"constRK4(0.5 [s], 0.001 [s])", "constGear(0.5 [s], 0.001 [s], 2)"}) {
         SCOPED_TRACE(method);
         Fresh();
@@ -666,31 +637,32 @@ struct PlanetCase {
 
 class PlanetarySet : public DriveTrains, public ::testing::WithParamInterface<PlanetCase> {};
 
+// The sun, the carrier "arm" and the planet of the set above on their hinges ("js", "jc", "jp") and their meshes by
+// the scalars "half" and "quarter": with a ring of its own on its hinge "jr", or else the ground's teeth as the ring.
+std::string Planetary(bool ownRing)
+{
+    return Ground("point PB = point(0.15 [m], 0 [m], 0 [m]);\n" + kEz + "vector mz = vector(0, 0, -1);\n",
+                  "O, ez, mz") +
+           Tensor("ts", "0.005", "0.01") + (ownRing ? Tensor("tr", "0.02", "0.04") : "") +
+           Tensor("tp", "0.001", "0.002") + Shaft("sun", "O", "1", "ts", "s") +
+           (ownRing ? Shaft("ring", "O", "2", "tr", "r") : "") +
+           "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
+           "[rad]);\n"
+           "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n" +
+           Shaft("planet", "PB", "0.5", "tp", "p") + "joint js = rotational(base, sun, O, ez);\n" +
+           (ownRing ? "joint jr = rotational(base, ring, O, ez);\n" : "") +
+           "joint jc = rotational(base, arm, O, ez);\njoint jp = rotational(arm, planet, PB, ez);\n"
+           "scalar half = 0.5;\nscalar quarter = 0.25;\n"
+           "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
+           "joint ringMesh = wheelGear(" +
+           (ownRing ? "ring" : "base") + ", O, ez, planet, PB, ez, quarter);\n";
+}
+
 TEST_P(PlanetarySet, FollowsWillisFormulaWithEachMemberHeld)
 {
     const PlanetCase p = GetParam();
     const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
-        "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tr = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.04 [kg m2]);\n"
-        "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
-        "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
-        "body sun < (ns, ms);\n"
-        "body ring = body();\nnode nr = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mr = massNode(nr, 2 [kg], tr);\n"
-        "body ring < (nr, mr);\n"
-        "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
-        "[rad]);\n"
-        "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
-        "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
-        "body planet < (np, mp);\n"
-        "joint js = rotational(base, sun, O, ez);\njoint jr = rotational(base, ring, O, ez);\n"
-        "joint jc = rotational(base, arm, O, ez);\njoint jp = rotational(arm, planet, PB, ez);\n"
-        "scalar half = 0.5;\nscalar quarter = 0.25;\n"
-        "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
-        "joint ringMesh = wheelGear(ring, O, ez, planet, PB, ez, quarter);\n"
-        "function zero(t[s]) = 0 [rad/s] * #t;\nmotion hold = ideal2(zero, j" +
-        std::string(p.held) +
+        Planetary(true) + "function zero(t[s]) = 0 [rad/s] * #t;\nmotion hold = ideal2(zero, j" + std::string(p.held) +
         ".gamma, time);\n"
         "function turn(t[s]) = 3 [rad/s] * #t;\nmotion drive = ideal2(turn, j" +
         p.driven +
@@ -721,6 +693,9 @@ INSTANTIATE_TEST_SUITE_P(Held, PlanetarySet,
                                     (std::string(info.param.method) == "constRK4" ? "" : info.param.method);
                          });
 
+// The ground with O and ez, and a shaft a of 0.02 kg m² about every axis at O, its tensor "t".
+const std::string kShaftAtO = Ground(kEz, "O, ez") + Tensor("t", "0.02") + Shaft("a", "O", "1", "t");
+
 // Two coaxial shafts about z: a driven at ω0 = 1 rad/s from rest, b (J = 0.02 kg m²) free, coupled by teeth with a
 // play of ±0.05 rad: a torsion spring of k = 200 N m/rad acting only beyond the play. b stands still until a has
 // taken up the play (t1 = 0.05 s); the teeth then close as an undamped spring: b's rate ω0 (1 − cos Ω (t − t1)),
@@ -735,24 +710,17 @@ TEST_F(DriveTrains, TeethWithPlayStandUntilThePlayIsTakenUpAndCloseWithAnImpact)
     for (const char* command : {"constRK4(0.3 [s], 0.0001 [s])", "constGear(0.3 [s], 0.0001 [s], 2)"}) {
         SCOPED_TRACE(command);
         Fresh();
-        const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-            "body base < (O, ez);\n"
-            "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
-            "body a < (na, ma);\n"
-            "body b = body();\nnode nb = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], t);\n"
-            "body b < (nb, mb);\n"
-            "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, O, ez);\n"
-            "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
-            // k max(0, φ − b) + k min(0, φ + b), φ the twist of b against a.
-            "function teeth(f[rad]) = 100 [N m/rad] * (#f - 0.05 [rad] + abs(#f - 0.05 [rad])) + "
-            "100 [N m/rad] * (#f + 0.05 [rad] - abs(#f + 0.05 [rad]));\n"
-            "force mesh = springRotaryMoment(a, O, ez, b, O, teeth);\n"
-            "sensor wb = rotVelocity(base, ez, b);\nsensor gb = jb.gamma;\n"
-            "sensor Mb = projectionM(mesh, b, O, ez);\n"
-            "set ground = base;\ncommand run = " +
-            std::string(command) + ";\n";
+        const std::string text = kShaftAtO + Shaft("b", "O", "1", "t") +
+                                 "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, O, ez);\n"
+                                 "function turn(t[s]) = 1 [rad/s] * #t;\nmotion drive = ideal2(turn, ja.gamma, time);\n"
+                                 // k max(0, φ − b) + k min(0, φ + b), φ the twist of b against a.
+                                 "function teeth(f[rad]) = 100 [N m/rad] * (#f - 0.05 [rad] + abs(#f - 0.05 [rad])) + "
+                                 "100 [N m/rad] * (#f + 0.05 [rad] - abs(#f + 0.05 [rad]));\n"
+                                 "force mesh = springRotaryMoment(a, O, ez, b, O, teeth);\n"
+                                 "sensor wb = rotVelocity(base, ez, b);\nsensor gb = jb.gamma;\n"
+                                 "sensor Mb = projectionM(mesh, b, O, ez);\n"
+                                 "set ground = base;\ncommand run = " +
+                                 std::string(command) + ";\n";
         ASSERT_TRUE(Run(text, {"wb", "gb", "Mb"})) << LastCode().first << "," << LastCode().second << Messages();
         ASSERT_GT(frames.times.size(), 1000u);
         double peak = 0;
@@ -796,17 +764,12 @@ class BacklashOnAShaft : public DriveTrains, public ::testing::WithParamInterfac
 TEST_P(BacklashOnAShaft, TheOutputStandsForTheDeadAngleAtEveryReversal)
 {
     const BacklashCase p = GetParam();
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-        "body base < (O, ez);\n"
-        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
-        "body a < (na, ma);\n"
-        "joint ja = rotational(base, a, O, ez);\n"
-        "function sway(t[s]) = 0.3 [rad] * sin(6.283185307179586 [rad/s] * #t);\n"
-        "motion drive = ideal2(sway, ja.gamma, time);\n"
-        "sensor g = ja.gamma;\nsensor out = backlash(g, " +
-        std::string(p.half) + ");\nset ground = base;\ncommand run = " + p.command + ";\n";
+    const std::string text = kShaftAtO +
+                             "joint ja = rotational(base, a, O, ez);\n"
+                             "function sway(t[s]) = 0.3 [rad] * sin(6.283185307179586 [rad/s] * #t);\n"
+                             "motion drive = ideal2(sway, ja.gamma, time);\n"
+                             "sensor g = ja.gamma;\nsensor out = backlash(g, " +
+                             std::string(p.half) + ");\nset ground = base;\ncommand run = " + p.command + ";\n";
     ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
     ASSERT_GT(frames.times.size(), 150u);
     EXPECT_NEAR(frames.times.back(), 2, 1e-9);
@@ -849,18 +812,12 @@ TEST_F(DriveTrains, ASpringActingThroughThePlayOfItsOwnShaftsAngle)
 {
     const double T = 1, J = 0.02, k = 100, b = 0.05, t1 = std::sqrt(2 * J * b / T);
     const double top = b + T / k + std::sqrt((T / k) * (T / k) + 2 * T * b / k);
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
-        "body base < (O, ez);\n"
-        "tensor t = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], t);\n"
-        "body a < (na, ma);\n"
-        "joint ja = rotational(base, a, O, ez);\n"
-        "sensor g = ja.gamma;\nsensor out = backlash(g, 0.05 [rad]);\n"
-        "function back(y[rad]) = -100 [N m/rad] * #y;\n"
-        "force spring = moment(a, O, ez, back, list(out));\n"
-        "force motor = moment(a, O, ez, 1 [N m], list());\n"
-        "set ground = base;\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
+    const std::string text = kShaftAtO + "joint ja = rotational(base, a, O, ez);\n"
+                                         "sensor g = ja.gamma;\nsensor out = backlash(g, 0.05 [rad]);\n"
+                                         "function back(y[rad]) = -100 [N m/rad] * #y;\n"
+                                         "force spring = moment(a, O, ez, back, list(out));\n"
+                                         "force motor = moment(a, O, ez, 1 [N m], list());\n"
+                                         "set ground = base;\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
     ASSERT_TRUE(Run(text, {"g", "out"})) << LastCode().first << "," << LastCode().second << Messages();
     ASSERT_GT(frames.times.size(), 900u);
     double highest = 0;
@@ -891,13 +848,11 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
     const std::string shafts = kThreeShafts + "scalar zero = 0;\nscalar tiny = 1e-20;\n"
                                               "sensor wa = rotVelocity(base, ez, a);\n"
                                               "command run = constRK4(0.1 [s], 0.01 [s]);\n";
-    const char* const forms[] = {"joint g = reduction(base, a, b, O, ez, P, ez, @);\n",
-                                 "joint g = wheelGear(a, O, ez, b, P, ez, @);\n",
-                                 "body d = body();\nnode nd = node(Q, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                 "MIP md = massNode(nd, 1 [kg], tc);\nbody d < (nd, md);\n"
-                                 "joint g = differential(base, a, b, d, O, ez, P, ez, @);\n"};
+    const std::string forms[] = {
+        "joint g = reduction(base, a, b, O, ez, P, ez, @);\n", "joint g = wheelGear(a, O, ez, b, P, ez, @);\n",
+        Shaft("d", "Q", "1", "tc") + "joint g = differential(base, a, b, d, O, ez, P, ez, @);\n"};
     for (const char* ratio : {"0", "zero", "tiny", "-tiny"})
-        for (const char* form : forms) {
+        for (const std::string& form : forms) {
             std::string line = form;
             line.replace(line.find('@'), 1, ratio);
             SCOPED_TRACE(line);
@@ -908,7 +863,7 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
                 EXPECT_FALSE(store->FixModel());
             EXPECT_TRUE(LoggedWith(Logged(), "Передаточное отношение", "< g >")) << Messages();
         }
-    for (const char* form : forms) {
+    for (const std::string& form : forms) {
         std::string line = form;
         line.replace(line.find('@'), 1, "huge");
         SCOPED_TRACE(line);
@@ -932,10 +887,9 @@ TEST_F(DriveTrains, ARatioOfZeroOrInfinityIsRefusedWithAMessage)
 std::string CamText(double omega, const std::string& friction = "", const char* method = "constRK4")
 {
     const std::string line = Num(-0.01 - (0.5 * 0.01 * omega * omega + 2) / 1e5);
-    return "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], 0.04 [m], 0 [m]);\n"
-           "point top = point(0 [m], 0.54 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\n"
-           "body base < (O, top, ez, ey);\n"
-           "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+    return Ground("point F = point(0 [m], 0.04 [m], 0 [m]);\npoint top = point(0 [m], 0.54 [m], 0 [m]);\n" + kEz + kEy,
+                  "O, top, ez, ey") +
+           Tensor("t", "1e-3") +
            "body cam = body();\npoint E = point(0 [m], -0.01 [m], 0 [m]);\nnode nc = node(O, 0 [rad], 0 [rad], 0 "
            "[rad]);\n"
            "MIP mc = massNode(nc, 1 [kg], t);\nbody cam < (E, nc, mc);\n"
@@ -1098,19 +1052,13 @@ TEST_F(DriveTrains, ARollerFollowerRidesThePitchCurveOfAClosedLine)
             names += "C" + std::to_string(i) + ", ";
         }
         const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint F = point(0 [m], " +
-            Num(lift(0) - N0 / kc) + " [m], 0 [m]);\npoint top = point(0 [m], " + Num(lift(0) - N0 / kc + 0.5) +
-            " [m], 0 [m]);\nvector ez = vector(0, 0, 1);\nvector ey = vector(0, 1, 0);\n"
-            "body base < (O, top, ez, ey);\n"
-            "tensor t = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-            "body cam = body();\n" +
-            points +
+            Ground("point F = point(0 [m], " + Num(lift(0) - N0 / kc) + " [m], 0 [m]);\npoint top = point(0 [m], " +
+                       Num(lift(0) - N0 / kc + 0.5) + " [m], 0 [m]);\n" + kEz + kEy,
+                   "O, top, ez, ey") +
+            Tensor("t", "1e-3") + "body cam = body();\n" + points +
             "node nc = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
             "MIP mc = massNode(nc, 1 [kg], t);\nbody cam < (" +
-            names +
-            "nc, mc);\n"
-            "body follower = body();\nnode nf = node(F, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP mf = massNode(nf, 0.5 [kg], t);\nbody follower < (F, nf, mf);\n"
+            names + "nc, mc);\n" + Shaft("follower", "F", "0.5", "t", "f", "F, ") +
             "joint shaft = rotational(base, cam, O, ez);\njoint guide = translational(base, follower, F, ey);\n"
             "function turn(t[s]) = " +
             Num(w) +
@@ -1145,17 +1093,12 @@ TEST_F(DriveTrains, ARollerFollowerRidesThePitchCurveOfAClosedLine)
 TEST_F(DriveTrains, APointLineForceBetweenFreeBodiesKeepsTheirMomentaAndEnergy)
 {
     const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-        "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, ex, ey, ez);\n"
-        "body a = body();\npoint PA = point(-0.2 [m], 0.05 [m], 0 [m]);\nnode na = node(PA, 0 [rad], 0 [rad], 0 "
-        "[rad]);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (PA, na, ma);\n"
-        "body b = body();\npoint PB = point(0 [m], 0 [m], 0 [m]);\nnode nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\nMIP mb = massNode(nb, 2 [kg], tb);\n"
-        "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
-        "point L2 = point(0 [m], 0 [m], 0 [m]);\npoint L3 = point(0.25 [m], 0 [m], 0 [m]);\n"
-        "point L4 = point(0.5 [m], 0 [m], 0 [m]);\nbody b < (PB, L0, L1, L2, L3, L4, nb, mb);\n"
+        Ground(kEx + kEy + kEz, "O, ex, ey, ez") + FreeBody("a", "PA", "-0.2 [m], 0.05 [m], 0 [m]", "0.01", "1") +
+        FreeBody("b", "PB", "0 [m], 0 [m], 0 [m]", "0.05", "2",
+                 "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
+                 "point L2 = point(0 [m], 0 [m], 0 [m]);\npoint L3 = point(0.25 [m], 0 [m], 0 [m]);\n"
+                 "point L4 = point(0.5 [m], 0 [m], 0 [m]);\n",
+                 "L0, L1, L2, L3, L4, ") +
         "list rail = list(L0, L1, L2, L3, L4);\nfunction pull(d[m]) = 200 [N/m] * #d;\n"
         "force S = forcePointLine1(PA, rail, pull, list());\n"
         "sensor xa = bodyDisplacement(base, O, ex, a, PA);\nsensor ya = bodyDisplacement(base, O, ey, a, PA);\n"
@@ -1190,20 +1133,13 @@ TEST_F(DriveTrains, APointLineForceBetweenFreeBodiesKeepsTheirMomentaAndEnergy)
 TEST_F(DriveTrains, APointLineForceSharedByTwoBodiesKeepsTheMomenta)
 {
     const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-        "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\nbody base < (O, ex, ey, ez);\n"
-        "body a = body();\npoint PA = point(0.125 [m], 0.05 [m], 0 [m]);\nnode na = node(PA, 0 [rad], 0 [rad], 0 "
-        "[rad]);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (PA, na, ma);\n"
-        "body b = body();\npoint PB = point(-0.25 [m], 0 [m], 0 [m]);\nnode nb = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tb = mainTensor(0.5 [kg m2], 0.5 [kg m2], 0.5 [kg m2]);\nMIP mb = massNode(nb, 20 [kg], tb);\n"
-        "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
-        "point L2 = point(0 [m], 0 [m], 0 [m]);\nbody b < (PB, L0, L1, L2, nb, mb);\n"
-        "body c = body();\npoint PC = point(0.375 [m], 0 [m], 0 [m]);\nnode nc = node(PC, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor tc = mainTensor(0.2 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\nMIP mc = massNode(nc, 10 [kg], tc);\n"
-        "point L3 = point(0.25 [m], 0 [m], 0 [m]);\npoint L4 = point(0.5 [m], 0 [m], 0 [m]);\n"
-        "body c < (PC, L3, L4, nc, mc);\n"
+        Ground(kEx + kEy + kEz, "O, ex, ey, ez") + FreeBody("a", "PA", "0.125 [m], 0.05 [m], 0 [m]", "0.01", "1") +
+        FreeBody("b", "PB", "-0.25 [m], 0 [m], 0 [m]", "0.5", "20",
+                 "point L0 = point(-0.5 [m], 0 [m], 0 [m]);\npoint L1 = point(-0.25 [m], 0 [m], 0 [m]);\n"
+                 "point L2 = point(0 [m], 0 [m], 0 [m]);\n",
+                 "L0, L1, L2, ") +
+        FreeBody("c", "PC", "0.375 [m], 0 [m], 0 [m]", "0.2", "10",
+                 "point L3 = point(0.25 [m], 0 [m], 0 [m]);\npoint L4 = point(0.5 [m], 0 [m], 0 [m]);\n", "L3, L4, ") +
         "list rail = list(L0, L1, L2, L3, L4);\nfunction pull(d[m]) = 200 [N/m] * #d;\n"
         "force S = forcePointLine1(PA, rail, pull, list());\n"
         "sensor xa = bodyDisplacement(base, O, ex, a, PA);\nsensor ya = bodyDisplacement(base, O, ey, a, PA);\n"
@@ -1279,15 +1215,13 @@ TEST_F(DriveTrains, ARailOfTheSecondKindHoldsAFreeSliderInBothDirectionsAcrossIt
         SCOPED_TRACE(vectors);
         Fresh();
         const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
-            "vector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
-            "point L0 = point(0 [m], 0 [m], 0 [m]);\npoint L1 = point(1 [m], 0 [m], 0 [m]);\n"
-            "point L2 = point(2 [m], 0 [m], 0 [m]);\npoint L3 = point(3 [m], 0 [m], 0 [m]);\n"
-            "body base < (O, ex, ey, ez, L0, L1, L2, L3);\n"
+            Ground(kEx + kEy + kEz +
+                       "point L0 = point(0 [m], 0 [m], 0 [m]);\npoint L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                       "point L2 = point(2 [m], 0 [m], 0 [m]);\npoint L3 = point(3 [m], 0 [m], 0 [m]);\n",
+                   "O, ex, ey, ez, L0, L1, L2, L3") +
             "body slider = body();\npoint C = point(1.5 [m], 0.03 [m], 0.02 [m]);\n"
-            "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor t = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\nMIP m = massNode(n, 2 [kg], t);\n" +
-            std::string(vectors) +
+            "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n" +
+            Tensor("t", "1e-2") + "MIP m = massNode(n, 2 [kg], t);\n" + std::string(vectors) +
             "body slider < (C, n, m, V1, V2);\n"
             "list rail = list(L0, L1, L2, L3);\n"
             "function f1(d[m]) = 200 [N/m] * #d;\nfunction f2(d[m]) = 500 [N/m] * #d;\n"
@@ -1343,25 +1277,16 @@ TEST_F(DriveModes, ASpringBehindTheGearsSwingsWithTheGearSideReflectedToIt)
 {
     for (const double K : {3.0, -3.0}) {
         SCOPED_TRACE(K);
-        const std::string text =
-            "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-            "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
-            "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-            "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-            "tensor tc = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
-            "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-            "body a < (na, ma);\n"
-            "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-            "body b < (nb, mb);\n"
-            "body c = body();\nnode nc = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mc = massNode(nc, 1 [kg], tc);\n"
-            "body c < (nc, mc);\n"
-            "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
-            "joint jc = rotational(base, c, P, ez);\n"
-            "joint g = reduction(base, a, b, O, ez, P, ez, " +
-            Num(K) +
-            ");\n"
-            "force shaft = springRotary(b, P, ez, c, P, 10 [N m/rad]);\n"
-            "set ground = base;\ncommand modes = normalModes();\n";
+        const std::string text = Ground(kAtP + kEz, "O, P, ez") + Tensor("ta", "0.01") + Tensor("tb", "0.05") +
+                                 Tensor("tc", "0.4") + Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") +
+                                 Shaft("c", "P", "1", "tc") +
+                                 "joint ja = rotational(base, a, O, ez);\njoint jb = rotational(base, b, P, ez);\n"
+                                 "joint jc = rotational(base, c, P, ez);\n"
+                                 "joint g = reduction(base, a, b, O, ez, P, ez, " +
+                                 Num(K) +
+                                 ");\n"
+                                 "force shaft = springRotary(b, P, ez, c, P, 10 [N m/rad]);\n"
+                                 "set ground = base;\ncommand modes = normalModes();\n";
         Fresh();
         ASSERT_EQ(Read(text), 0) << Messages();
         auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
@@ -1390,25 +1315,9 @@ namespace {
 // planet 0.5 kg at R_c = 0.15 m with 0.002 kg m² of its own: ω² = k / J.
 // The planetary set with the ring held: sun, carrier "arm" and planet of the test above on their hinges ("js",
 // "jc", "jp") with the ground's teeth as the ring, and the sun on a torsion spring of 10 N m/rad.
-const std::string kFixedRingPlanetary =
-    "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint PB = point(0.15 [m], 0 [m], 0 [m]);\n"
-    "vector ez = vector(0, 0, 1);\nvector mz = vector(0, 0, -1);\nbody base < (O, ez, mz);\n"
-    "tensor ts = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.01 [kg m2]);\n"
-    "tensor tp = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.002 [kg m2]);\n"
-    "body sun = body();\nnode ns = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ms = massNode(ns, 1 [kg], ts);\n"
-    "body sun < (ns, ms);\n"
-    "body arm = body();\npoint GC = point(0.075 [m], 0 [m], 0 [m]);\nnode nc = node(GC, 0 [rad], 0 [rad], 0 "
-    "[rad]);\n"
-    "MIP mc = massNode(nc, 1 [kg], ts);\nbody arm < (PB, nc, mc);\n"
-    "body planet = body();\nnode np = node(PB, 0 [rad], 0 [rad], 0 [rad]);\nMIP mp = massNode(np, 0.5 [kg], tp);\n"
-    "body planet < (np, mp);\n"
-    "joint js = rotational(base, sun, O, ez);\njoint jc = rotational(base, arm, O, ez);\n"
-    "joint jp = rotational(arm, planet, PB, ez);\n"
-    "scalar half = 0.5;\nscalar quarter = 0.25;\n"
-    "joint sunMesh = wheelGear(sun, O, ez, planet, PB, mz, half);\n"
-    "joint ringMesh = wheelGear(base, O, ez, planet, PB, ez, quarter);\n"
-    "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
-    "set ground = base;\n";
+const std::string kFixedRingPlanetary = Planetary(false) +
+                                        "force hold = springRotary(base, O, ez, sun, O, 10 [N m/rad]);\n"
+                                        "set ground = base;\n";
 
 // The same set without the spring, its carrier driven at 1 rad/s and the sun's mesh switched off until an event at
 // 1 s switches it on: the sun stands while the planet rolls round the ring, then engages where the teeth stand and
@@ -1468,22 +1377,13 @@ TEST_F(DriveModes, APlanetarySetOnASpringSwingsWithItsInertiasReducedToTheSun)
 // d with the input reflected to it through the ratio K / 2 that is left, J = J_d + J_a (K / 2)² = 0.44 kg m².
 TEST_F(DriveModes, ADifferentialWithAnOutputWeldedSwingsOnTheOther)
 {
-    const std::string text =
-        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\npoint P = point(1 [m], 0 [m], 0 [m]);\n"
-        "vector ez = vector(0, 0, 1);\nbody base < (O, P, ez);\n"
-        "tensor ta = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
-        "tensor tb = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
-        "tensor td = mainTensor(0.4 [kg m2], 0.4 [kg m2], 0.4 [kg m2]);\n"
-        "body a = body();\nnode na = node(O, 0 [rad], 0 [rad], 0 [rad]);\nMIP ma = massNode(na, 1 [kg], ta);\n"
-        "body a < (na, ma);\n"
-        "body b = body();\nnode nb = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(nb, 1 [kg], tb);\n"
-        "body b < (nb, mb);\n"
-        "body d = body();\nnode nd = node(P, 0 [rad], 0 [rad], 0 [rad]);\nMIP md = massNode(nd, 1 [kg], td);\n"
-        "body d < (nd, md);\n"
-        "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
-        "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
-        "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
-        "set ground = base;\ncommand modes = normalModes();\n";
+    const std::string text = Ground(kAtP + kEz, "O, P, ez") + Tensor("ta", "0.01") + Tensor("tb", "0.05") +
+                             Tensor("td", "0.4") + Shaft("a", "O", "1", "ta") + Shaft("b", "P", "1", "tb") +
+                             Shaft("d", "P", "1", "td") +
+                             "joint jb = rotational(base, b, P, ez, freeze = freeze:);\n"
+                             "joint g = differential(base, a, b, d, O, ez, P, ez, 4);\n"
+                             "force hd = springRotary(base, P, ez, d, P, 20 [N m/rad]);\n"
+                             "set ground = base;\ncommand modes = normalModes();\n";
     ASSERT_EQ(Read(text), 0) << Messages();
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
     ASSERT_NE(modes, nullptr);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,44 @@ protected:
         return ReadCar(text);
     }
 
+    // The frequencies found against those expected, lowest first, each to 1e-9 of itself; `where` leads the
+    // messages.
+    void ExpectModes(const std::vector<double>& f, std::span<const double> expected, const std::string& where = "")
+    {
+        ASSERT_EQ(f.size(), expected.size()) << where << Said();
+        for (std::size_t i = 0; i < f.size(); ++i)
+            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << where << i;
+    }
+
+    void ExpectFrequencies(std::span<const double> expected, const std::string& where = "")
+    {
+        ExpectModes(Frequencies(), expected, where);
+    }
+
+    // The text read into a fresh store writes the same text again.
+    void ExpectReadsBackAs(const std::string& text)
+    {
+        ASSERT_EQ(Reread(text), 0) << Said();
+        EXPECT_EQ(Written(), text);
+    }
+
+    // The model written, read back into a fresh store and written again the same; the text.
+    std::string WrittenAndReadBack()
+    {
+        const std::string text = Written();
+        ExpectReadsBackAs(text);
+        return text;
+    }
+
+    // The frequencies are those expected before and after the model is written and read back; the text.
+    std::string ModesKeptThroughWriting(std::span<const double> expected)
+    {
+        ExpectFrequencies(expected);
+        const std::string text = WrittenAndReadBack();
+        ExpectFrequencies(expected);
+        return text;
+    }
+
     void TearDown() override
     {
         RunFixture::TearDown();
@@ -198,19 +237,14 @@ TEST_F(SubAssemblyUse, FourCopiesKeepTheirOwnValues)
     EXPECT_NE(a, b);
     EXPECT_EQ(a->GetDottedName(), "FL.wheel");
     EXPECT_EQ(b->GetDottedName(), "RR.wheel");
-    const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
     const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
 }
 
 TEST_F(SubAssemblyUse, WrittenReadAndWrittenAgainIsTheSame)
 {
     ASSERT_EQ(ReadCar(FourCorners()), 0) << ::testing::PrintToString(Logged());
-    const std::string first = Written();
-    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
-    EXPECT_EQ(Written(), first);
+    WrittenAndReadBack();
     const auto f = Frequencies();
     ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
     EXPECT_NEAR(f[3], Hz(30000, 40), 1e-9);
@@ -259,14 +293,9 @@ TEST_F(SubAssemblyUse, NestedCopiesTakeTheValueOfTheOutermostModel)
     EXPECT_EQ(b->GetDottedName(), "rear.left.wheel");
     EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 20000);
     EXPECT_DOUBLE_EQ(ValueOf("rear.right.k"), 30000);
-    const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << ::testing::PrintToString(Logged());
     const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 50), Hz(30000, 50)};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
-    const std::string first = Written();
-    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
-    EXPECT_EQ(Written(), first);
+    ExpectFrequencies(expected);
+    WrittenAndReadBack();
     EXPECT_EQ(Frequencies().size(), 4u);
 }
 
@@ -277,10 +306,8 @@ TEST_F(SubAssemblyUse, RenamedCopyIsWrittenUnderItsNewName)
     ASSERT_TRUE(fl->Rename("FrontLeft"));
     EXPECT_EQ(store->FindByName("FrontLeft.wheel")->GetDottedName(), "FrontLeft.wheel");
     EXPECT_EQ(store->FindByName("FL.wheel"), nullptr);
-    const std::string first = Written();
+    const std::string first = WrittenAndReadBack();
     EXPECT_NE(first.find("sensor zFL = FrontLeft.z;"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
-    EXPECT_EQ(Written(), first);
     EXPECT_EQ(Frequencies().size(), 4u);
 }
 
@@ -308,18 +335,13 @@ TEST_F(SubAssemblyUse, DeletedCopy)
     EXPECT_EQ(store->FindByName("FR.wheel"), nullptr);
     EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
     const double expected[] = {Hz(20000, 50), Hz(30000, 50), Hz(30000, 40)};
-    const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 3u) << Said();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
     EXPECT_TRUE(store->FindByName("RL")->Rename("FR")) << Said();
-    const std::string first = Written();
+    const std::string first = WrittenAndReadBack();
     EXPECT_EQ(first.find("assembly RL"), std::string::npos) << first;
     EXPECT_NE(first.find("assembly FR = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
               std::string::npos)
         << first;
-    ASSERT_EQ(Reread(first), 0) << ::testing::PrintToString(Logged());
-    EXPECT_EQ(Written(), first);
 }
 
 // The copies that took their stiffness from kF fall back to the corner's own when kF is deleted.
@@ -331,18 +353,8 @@ TEST_F(SubAssemblyUse, DeletedValueThatCopiesUse)
     EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
     EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
     const double expected[] = {Hz(15000, 50), Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
-    auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
-    const std::string first = Written();
+    const std::string first = ModesKeptThroughWriting(expected);
     EXPECT_NE(first.find("assembly FL = assembly(corner, nFL, #body base = ground);"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
-    f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
 
 // A copy that a sensor outside reads, deleted through the store alone, leaves the sensor without its
@@ -378,10 +390,8 @@ TEST_F(SubAssemblyUse, NewDefinitionFileIsReadByEveryCopy)
     EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
     EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
     EXPECT_DOUBLE_EQ(ValueOf("FL.k"), 20000);
-    const std::string first = Written();
+    const std::string first = WrittenAndReadBack();
     EXPECT_NE(first.find("string corner = \"corner2.mlt\";"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
 }
 
 TEST_F(SubAssemblyUse, EditedDefinitionIsFollowedByEveryCopy)
@@ -395,11 +405,8 @@ TEST_F(SubAssemblyUse, EditedDefinitionIsFollowedByEveryCopy)
     EXPECT_DOUBLE_EQ(ValueOf("FL.mass"), 60);
     EXPECT_DOUBLE_EQ(ValueOf("RL.mass"), 60);
     EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 40);
-    const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
     const double expected[] = {Hz(20000, 60), Hz(20000, 40), Hz(30000, 60), Hz(30000, 40)};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
     EXPECT_EQ(Written(), text);
 }
 
@@ -434,11 +441,8 @@ TEST_F(SubAssemblyUse, CopiesInAnIncludedFileAreWrittenThere)
     ASSERT_EQ(Reread(first), 0) << Said();
     EXPECT_DOUBLE_EQ(ValueOf("RR.k"), 30000);
     EXPECT_DOUBLE_EQ(ValueOf("RR.mass"), 40);
-    const auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
     const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
     std::ostringstream again;
     ASSERT_TRUE(modeltext::WriteRootModelText(again, true)) << Said();
     EXPECT_EQ(again.str(), first);
@@ -524,10 +528,8 @@ TEST_F(SubAssemblyUse, DeletedNestedCopy)
     ASSERT_EQ(f.size(), 2u) << Said();
     EXPECT_NEAR(f[0], Hz(30000, 50), 1e-9);
     EXPECT_NEAR(f[1], Hz(30000, 50), 1e-9);
-    const std::string first = Written();
+    const std::string first = WrittenAndReadBack();
     EXPECT_EQ(first.find("assembly front"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
 }
 
 // Objects of the outer model that use a copy's own objects: a point fixed on the copy's wheel and a spring
@@ -544,18 +546,8 @@ TEST_F(SubAssemblyUse, OuterObjectsOnACopysBody)
     // As the body's dialog fixes it.
     ASSERT_TRUE(Bodies().AddFixable(store->FindByName("FL.wheel"), store->FindByName("extra")->GetFixable()));
     const double expected[] = {Hz(21000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
-    auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
-    const std::string first = Written();
+    const std::string first = ModesKeptThroughWriting(expected);
     EXPECT_NE(first.find("body FL.wheel < (extra);"), std::string::npos) << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
-    f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
 
 // The attachment as the writer gives it reads as typed; a dotted name still defines nothing.
@@ -584,11 +576,7 @@ TEST_F(SubAssemblyUse, ParameterGivenAfterTheCopyWasRead)
     ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("FR.mass"), true)) << Said();
     EXPECT_DOUBLE_EQ(ValueOf("FR.mass"), 50);
     const double expected[] = {Hz(20000, 50), Hz(20000, 50), Hz(30000, 40), Hz(30000, 40)};
-    auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
-    const std::string first = Written();
+    const std::string first = ModesKeptThroughWriting(expected);
     // The bindings in the order the corner defines its objects, as a reading binds them.
     EXPECT_NE(
         first.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #scalar mass = mW, #body base = ground);"),
@@ -597,12 +585,6 @@ TEST_F(SubAssemblyUse, ParameterGivenAfterTheCopyWasRead)
     EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar k = kF, #body base = ground);"),
               std::string::npos)
         << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
-    f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
 
 // A copy whose stiffness is another copy's (itself given by kF) falls back to its own when that copy is
@@ -617,20 +599,10 @@ TEST_F(SubAssemblyUse, DeletedCopyWhoseValueAnotherCopyTakes)
     ASSERT_TRUE(store->DeleteObject(store->FindByName("FL")));
     EXPECT_DOUBLE_EQ(ValueOf("FR.k"), 15000);
     const double expected[] = {Hz(15000, 40), Hz(30000, 50), Hz(30000, 40)};
-    auto f = Frequencies();
-    ASSERT_EQ(f.size(), 3u) << Said();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
-    const std::string first = Written();
+    const std::string first = ModesKeptThroughWriting(expected);
     EXPECT_NE(first.find("assembly FR = assembly(corner, nFR, #scalar mass = mW, #body base = ground);"),
               std::string::npos)
         << first;
-    ASSERT_EQ(Reread(first), 0) << Said();
-    EXPECT_EQ(Written(), first);
-    f = Frequencies();
-    ASSERT_EQ(f.size(), 3u) << Said();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
 }
 
 // The axle's stiffness given anew, then taken back, as the parameter dialog does: both corners of that
@@ -653,10 +625,7 @@ TEST_F(SubAssemblyUse, NestedCopiesFollowTheirAxlesNewValue)
         EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), c.k);
         const double low = std::min(c.k, 30000.0), high = std::max(c.k, 30000.0);
         const double expected[] = {Hz(low, 50), Hz(low, 50), Hz(high, 50), Hz(high, 50)};
-        auto f = Frequencies();
-        ASSERT_EQ(f.size(), 4u) << Said();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << c.k << " " << i;
+        ExpectFrequencies(expected, ::testing::PrintToString(c.k) + " ");
     }
 }
 
@@ -713,17 +682,11 @@ TEST_F(SubAssemblyUse, DeletedValueThatAnAxlePassesOn)
     EXPECT_DOUBLE_EQ(ValueOf("front.left.k"), 25000);
     EXPECT_DOUBLE_EQ(ValueOf("front.right.k"), 25000);
     const double expected[] = {Hz(25000, 50), Hz(25000, 50), Hz(30000, 50), Hz(30000, 50)};
-    auto f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
     const std::string first = Written();
     EXPECT_NE(first.find("assembly front = assembly(axle, nF, #body base = ground);"), std::string::npos) << first;
     ASSERT_EQ(Reread(first), 0) << Said();
-    f = Frequencies();
-    ASSERT_EQ(f.size(), 4u) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+    ExpectFrequencies(expected);
 }
 // A copy of an included file renamed, with a point of the main text fixed on its wheel: the included file
 // takes the new name, the main text the fixing, and both read back and write again the same.
@@ -806,10 +769,7 @@ TEST_F(SubAssemblyUse, EditedOuterValuesReachTheCopies)
     }
     const double expected[] = {Hz(25000, 50), Hz(30000, 50), Hz(25000, 40), Hz(30000, 40)};
     for (int pass = 0; pass < 2; ++pass) {
-        auto f = Frequencies();
-        ASSERT_EQ(f.size(), 4u) << Said();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+        ExpectFrequencies(expected);
         ASSERT_TRUE(store->FixModel()) << Said();
         auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName("xFL"));
         ASSERT_TRUE(sensor);
@@ -818,11 +778,8 @@ TEST_F(SubAssemblyUse, EditedOuterValuesReachTheCopies)
         EXPECT_TRUE(sensor->Value(x));
         EXPECT_NEAR(x, 1.5, 1e-12) << pass;
         store->ReleaseModel();
-        if (pass == 0) {
-            const std::string first = Written();
-            ASSERT_EQ(Reread(first), 0) << Said();
-            EXPECT_EQ(Written(), first);
-        }
+        if (pass == 0)
+            WrittenAndReadBack();
     }
 }
 // A copy hung from another copy's wheel (its base bound to FL.wheel): the two masses in a chain, ground -
@@ -842,17 +799,12 @@ TEST_F(SubAssemblyUse, CopyHungFromAnotherCopysWheel)
                                  Hz(30000, 40)};
     std::sort(expected.begin(), expected.end());
     for (int pass = 0; pass < 2; ++pass) {
-        const auto f = Frequencies();
-        ASSERT_EQ(f.size(), 5u) << Said();
-        for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+        ExpectFrequencies(expected, std::to_string(pass) + " ");
         if (pass == 0) {
-            const std::string first = Written();
+            const std::string first = WrittenAndReadBack();
             EXPECT_NE(first.find("assembly T = assembly(corner, nFL, #scalar k = kR, #body base = FL.wheel);"),
                       std::string::npos)
                 << first;
-            ASSERT_EQ(Reread(first), 0) << Said();
-            EXPECT_EQ(Written(), first);
         }
     }
 }
@@ -881,8 +833,7 @@ TEST_F(SubAssemblyUse, DeletedCopyThatAnotherHangsFrom)
         const auto f = Frequencies();
         if (pass == 0) {
             before = f;
-            ASSERT_EQ(Reread(first), 0) << Said();
-            EXPECT_EQ(Written(), first);
+            ExpectReadsBackAs(first);
         }
         EXPECT_EQ(f, before);
     }
@@ -939,14 +890,10 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
             else
                 EXPECT_EQ(f, before);
             if (c.partner && std::string(c.partner) == "FL.wheel") {
-                ASSERT_EQ(f.size(), 4u) << Said();
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_NEAR(f[i], hung[i], 1e-9 * hung[i]) << pass << " " << i;
+                ExpectModes(f, hung, std::to_string(pass) + " ");
             } else if (c.partner) {
                 const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
-                ASSERT_EQ(f.size(), 4u) << Said();
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
+                ExpectModes(f, expected, std::to_string(pass) + " ");
             }
             // The wheel's height, its way along its base and its spring's length through a run, as the text
             // read back runs it.
@@ -963,10 +910,8 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
                     for (int j = 0; j < 3; ++j)
                         ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
             }
-            if (pass == 0) {
-                ASSERT_EQ(Reread(first), 0) << Said();
-                EXPECT_EQ(Written(), first);
-            }
+            if (pass == 0)
+                ExpectReadsBackAs(first);
         }
     }
 }
@@ -995,14 +940,9 @@ TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
     for (int pass = 0; pass < 2; ++pass) {
         for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
             EXPECT_EQ(FixedOn(*store, name), "front.left.wheel") << name << " " << pass;
-        const auto f = Frequencies();
-        ASSERT_EQ(f.size(), 4u) << Said();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << pass << " " << i;
-        if (pass == 0) {
-            ASSERT_EQ(Reread(first), 0) << Said();
-            EXPECT_EQ(Written(), first);
-        }
+        ExpectFrequencies(expected, std::to_string(pass) + " ");
+        if (pass == 0)
+            ExpectReadsBackAs(first);
     }
     // Given no body, the axle and its corners stand on the axle's own base, as the text reads back.
     ASSERT_TRUE(dmsPassport::ClearBinding(store->FindByName("rear.base"), true)) << Said();
