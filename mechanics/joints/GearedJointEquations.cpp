@@ -132,13 +132,6 @@ double SpinAcceleration(const VDCBase& o, int housing, int shaft)
     return dot(cross(wh, AxisOf(o, housing, 0)), o.Block(shaft).angularVelocity() - wh);
 }
 
-// The atom block k rides on (none without a part).
-const Atom* AtomOf(const VDCBase& o, int k)
-{
-    const Part* part = o.Block(k).part;
-    return part ? part->atom : nullptr;
-}
-
 // Whether the coupling's angular rows, alongInput[k] x_in + alongOutput[k] x_out on block k (x_in block 0's axis,
 // x_out block `housingOut`'s, both of the housing), sum to zero over the blocks of every atom; blocks on a flexible
 // atom are taken one by one, as their rows are not merged.
@@ -150,16 +143,16 @@ bool CouplingVanishes(const VDCBase& o, const double* alongInput, const double* 
     const double c = dot(o.Block(0).frameInPart.axes.column(0), o.Block(housingOut).frameInPart.axes.column(0));
     const double tolerance = 1e-12 * scale;
     for (int k = 0; k < n; ++k) {
-        const Atom* atom = AtomOf(o, k);
+        const Atom* atom = o.BlockAtom(k);
         const bool alone = atom && atom->kind == Atom::Flexible;
         bool listed = false;
         for (int j = 0; j < k && !alone; ++j)
-            listed = listed || AtomOf(o, j) == atom;
+            listed = listed || o.BlockAtom(j) == atom;
         if (listed)
             continue;
         double in = 0, out = 0;
         for (int j = k; j < n; ++j)
-            if (j == k || (!alone && AtomOf(o, j) == atom)) {
+            if (j == k || (!alone && o.BlockAtom(j) == atom)) {
                 in += alongInput[j];
                 out += alongOutput[j];
             }

@@ -548,10 +548,6 @@ const JointEquationRecipe* FindJointEquationRecipe(std::int32_t method)
 
 void LeaveOutRowsWithinOneAtom(VDCBase& o, const JointEquationRecipe& recipe)
 {
-    const auto atomOf = [&o](int k) -> const Atom* {
-        const Part* part = o.Block(k).part;
-        return part ? part->atom : nullptr;
-    };
     for (const JointRowGroup& group : recipe.rowGroups) {
         // As IsWithinOneRigidAtom tests the whole joint: one atom for every block of the group, not a flexible one.
         const Atom* common = nullptr;
@@ -559,7 +555,7 @@ void LeaveOutRowsWithinOneAtom(VDCBase& o, const JointEquationRecipe& recipe)
         for (int k = 0; k < o.BodyCount() && within; ++k) {
             if (!(group.blocks & (1u << k)))
                 continue;
-            const Atom* atom = atomOf(k);
+            const Atom* atom = o.BlockAtom(k);
             within = (first || atom == common) && !(atom && atom->kind == Atom::Flexible);
             common = atom;
             first = false;

@@ -339,13 +339,19 @@ bool VDCBase::IsWithinOneRigidAtom() const
 {
     if (bodyCount_ < 2)
         return false;
-    const Atom* first = blocks_[0].part ? blocks_[0].part->atom : nullptr;
+    const Atom* first = BlockAtom(0);
     for (std::size_t k = 1; k < blocks_.size(); ++k) {
-        const Atom* atom = blocks_[k].part ? blocks_[k].part->atom : nullptr;
+        const Atom* atom = BlockAtom(static_cast<int>(k));
         if (atom != first || (atom && atom->kind == Atom::Flexible))
             return false;
     }
     return true;
+}
+
+const Atom* VDCBase::BlockAtom(int k) const
+{
+    const Part* part = blocks_[static_cast<std::size_t>(k)].part;
+    return part ? part->atom : nullptr;
 }
 
 void VDCBase::UpdateAttachedMasses()

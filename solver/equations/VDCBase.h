@@ -28,6 +28,7 @@
 #include "solver/equations/LazyVector.h"
 #include "solver/equations/VDCFlags.h"
 
+class Atom;
 class BlockSparseMatrix;
 class Part;
 class VDCBase;
@@ -291,6 +292,8 @@ public:
         stillBearing_.held = false;
     }
     bool IsWithinOneRigidAtom() const;
+    // The atom block k rides on (none without a part).
+    const Atom* BlockAtom(int k) const;
     void UpdateAttachedMasses();
 
     // ---- evaluation ----
