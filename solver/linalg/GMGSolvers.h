@@ -91,6 +91,10 @@ public:
     // pivot.
     bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence,
                                     const std::uint8_t* dropped = nullptr);
+    // Rows (one flag per row in the order of elimination; null: none) that the factorisations keep at any
+    // positive pivot, however small beside its diagonal: rows known to repeat no other. The array must stay
+    // while factorisations read it.
+    void KeepRows(const std::uint8_t* kept) { kept_ = kept; }
     // The same on the values already in the ordered triangle (OrderedValues).
     bool FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped = nullptr);
     // Per row in the order of elimination: 1 where the last factorisation dropped it.
@@ -213,6 +217,7 @@ private:
     // rowBlockT_ as above; rowInverseD_: 1/D of the last factorisation by rows, for its solves.
     std::vector<double> rowBlockT_, rowInverseD_;
     int dependentRows_ = 0;
+    const std::uint8_t* kept_ = nullptr;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.
     std::vector<int> orderedDiagonals_, envelopeDiagonals_;
@@ -313,6 +318,13 @@ protected:
     double* AssemblyTarget(const std::vector<VDCBase*>& objects, const int*& slots) override;
 
 private:
+    // The rows of the bridges (BridgeObjects) whose own rows, in the matrix about to be factorised (packed
+    // entry k at values[slots[k]], slots null: values[k]), do not repeat each other at `share`: the
+    // object's own block factorised alone, in the order of its rows, keeps every pivot above `share` times
+    // its diagonal entry. Marked in kept_ in the order of elimination and handed to the factorisations; a
+    // bridge's row can repeat only the rows of its own object, so these rows are kept at any positive pivot.
+    void MarkKeptRows(const double* values, const int* slots, double share);
+    const std::uint8_t* Kept() const { return keepsRows_ ? kept_.data() : nullptr; }
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);
     double& Diagonal(int i);
@@ -339,6 +351,12 @@ private:
 
     bool dense_ = false;
     int denseDependentRows_ = 0;
+    // MarkKeptRows: per row in the order of elimination, its place there per row of the selection, the
+    // bridges' own blocks in work, whether any row is marked; lowerSlots_: per packed entry its value in matrix_.
+    std::vector<std::uint8_t> kept_;
+    std::vector<int> eliminationPlace_, lowerSlots_;
+    std::vector<double> ownBlock_;
+    bool keepsRows_ = false, hasBridges_ = false;
     Eigen::SparseMatrix<double> matrix_;
     ReusableLDLT ldlt_;
     // Per packed entry its value slot in matrix_ (the lower one for an off-diagonal entry) and, off the
