@@ -1377,6 +1377,16 @@ double ReusableLDLT::LargestDroppedPivotShare() const
     return largest;
 }
 
+bool ReusableLDLT::DroppedPositivePivot(const std::uint8_t* rows) const
+{
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = Pivots().d;
+    for (std::size_t k = 0; k < size; ++k)
+        if (rows[k] && std::isinf(d[k]) && droppedPivots_[k] > 0)
+            return true;
+    return false;
+}
+
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 {
     const auto size = static_cast<std::size_t>(ordered_.rows());
@@ -1760,6 +1770,7 @@ void GMGSolver_Eigen::Analyse()
     hasBridges_ = false;
     for (int o = 0; o < ObjectCount(); ++o)
         hasBridges_ |= SelectedCount(o) > 0 && BridgeObjects()[static_cast<std::size_t>(o)] != 0;
+    bridgeRows_.clear();
     slots_.clear();
     diagonalSlots_.assign(static_cast<std::size_t>(n), 0);
     auto makeDense = [&] {
@@ -1824,6 +1835,46 @@ void GMGSolver_Eigen::Analyse()
             eliminationPlace_[static_cast<std::size_t>(i)] = ldlt_.permutationP().indices()[i];
 }
 
+bool GMGSolver_Eigen::DroppedBridgeRows()
+{
+    if (!hasBridges_ || DependentRows() == 0)
+        return false;
+    const int n = EquationCount();
+    if (bridgeRows_.empty()) {
+        bridgeRows_.assign(static_cast<std::size_t>(n), 0);
+        for (int o = 0; o < ObjectCount(); ++o)
+            if (BridgeObjects()[static_cast<std::size_t>(o)])
+                for (int c = 0; c < SelectedCount(o); ++c)
+                    bridgeRows_[static_cast<std::size_t>(
+                        eliminationPlace_[static_cast<std::size_t>(FirstEquation(o) + c)])] = 1;
+    }
+    if (dense_) {
+        const double* f = denseFactor_.data();
+        for (int j = 0; j < n; ++j)
+            if (bridgeRows_[static_cast<std::size_t>(j)] && std::isinf(f[static_cast<std::ptrdiff_t>(j) * n + j]))
+                return true;
+        return false;
+    }
+    return ldlt_.DroppedPositivePivot(bridgeRows_.data());
+}
+
+bool GMGSolver_Eigen::RefactoriseKeepingBridgeRows(double tolerance, const std::uint8_t* marked)
+{
+    if (!DroppedBridgeRows())
+        return true;
+    MarkKeptRows(Packed().data(), nullptr, tolerance);
+    if (!keepsRows_)
+        return true;
+    CopyPackedToOrdered();
+    return ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked);
+}
+
+void GMGSolver_Eigen::ClearKeptRows()
+{
+    keepsRows_ = false;
+    ldlt_.KeepRows(nullptr);
+}
+
 void GMGSolver_Eigen::MarkKeptRows(const double* values, const int* slots, double share)
 {
     keepsRows_ = false;
@@ -1868,6 +1919,7 @@ void GMGSolver_Eigen::MarkKeptRows(const double* values, const int* slots, doubl
             }
             if (!independent)
                 continue;
+
             for (int c = 0; c < e; ++c)
                 kept_[static_cast<std::size_t>(eliminationPlace_[static_cast<std::size_t>(first + c)])] = 1;
             keepsRows_ = true;
@@ -1888,9 +1940,16 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
+    ClearKeptRows();
+    const auto factor = [&] {
+        return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
+                           denseDependentRows_, Dropped(), false, Kept());
+    };
+    const bool ok = factor();
+    if (!ok || !DroppedBridgeRows())
+        return ok;
     MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), dependence);
-    return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
-                       denseDependentRows_, Dropped(), false, Kept());
+    return !keepsRows_ || factor();
 }
 
 void GMGSolver_Eigen::CopyPackedToDense()
@@ -1926,8 +1985,12 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
+    ClearKeptRows();
+    const bool ok = ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
+    if (!ok || !DroppedBridgeRows())
+        return ok;
     MarkKeptRows(matrix_.valuePtr(), lowerSlots_.data(), dependence);
-    return ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
+    return !keepsRows_ || ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
 }
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
@@ -1963,9 +2026,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the working matrix; when that fails, the entries come again through the packed array and the way
         // below goes on to lift the diagonal.
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        // Where it drops a bridge's row, the entries come again through the packed array, where the bridges'
+        // own rows are judged (the factor has taken the place of G).
         double* f = denseFactor_.data();
-        MarkKeptRows(f, denseSlots_.data(), tolerance);
-        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true, Kept());
+        ClearKeptRows();
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true) &&
+               !DroppedBridgeRows();
     }
     if (dense_) {
         CopyPackedToDense();
@@ -1974,11 +2040,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the first factorisation as below; when it fails, the entries come again through the packed
         // array, and the way below goes on to lift the diagonal.
         // Every diagonal entry tested, without a branch for each (they are nearly always there).
+        // So where it drops a bridge's row (the envelope's factor takes the place of G).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
-        MarkKeptRows(ordered, slots, tolerance);
+        ClearKeptRows();
         if (DiagonalsReach(ordered, slots, EquationCount()) &&
-            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()) && !DroppedBridgeRows())
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
         return false;
@@ -1987,11 +2054,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // when that first factorisation fails and the diagonal is to be lifted.
         const DoubleArray& packed = Packed();
         CopyPackedToOrdered();
-        MarkKeptRows(packed.data(), nullptr, tolerance);
+        ClearKeptRows();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals &= std::fabs(packed[i]) >= 1e-16;
-        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()) &&
+            RefactoriseKeepingBridgeRows(tolerance, Dropped()))
             return true;
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
@@ -2139,10 +2207,21 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
     if (dense_) {
         const int n = EquationCount();
         int dependent = 0;
-        MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), geometricShare_);
-        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
-                         nullptr, false, Kept()) ||
-            dependent == 0) {
+        ClearKeptRows();
+        const auto factor = [&] {
+            return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_,
+                               dependent, nullptr, false, Kept());
+        };
+        bool ok = factor();
+        // DependentRows reads denseDependentRows_: the judgement's count for DroppedBridgeRows.
+        const int held = std::exchange(denseDependentRows_, dependent);
+        if (ok && DroppedBridgeRows()) {
+            MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), geometricShare_);
+            if (keepsRows_)
+                ok = factor();
+        }
+        denseDependentRows_ = held;
+        if (!ok || dependent == 0) {
             dropped_.clear();
             return;
         }
@@ -2150,8 +2229,19 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
     } else {
-        MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
-        if (ldlt_.FactorizeOrderedDroppingDependent(geometricShare_) && ldlt_.DependentRows() > 0)
+        // Where it drops a bridge's row, J·W·Jᵀ is formed again (the envelope's factor takes its place), the
+        // bridges' own rows judged there and J·W·Jᵀ factorised again with the rows so found kept.
+        ClearKeptRows();
+        bool ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+        if (ok && DroppedBridgeRows()) {
+            AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
+            MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
+            if (keepsRows_) {
+                AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
+                ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+            }
+        }
+        if (ok && ldlt_.DependentRows() > 0)
             ldlt_.DroppedRows(dropped_);
         else
             dropped_.clear();
@@ -2230,9 +2320,7 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
             return false;
     if (dense_) {
         CopyPackedToDense();
-        MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), tolerance);
-        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_,
-                         nullptr, false, Kept()))
+        if (!FactoriseDense(tolerance))
             return false;
         double smallest = std::numeric_limits<double>::infinity();
         for (int j = 0; j < n; ++j)
@@ -2243,11 +2331,11 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
         return true;
     }
     CopyPackedToOrdered();
-    MarkKeptRows(packed.data(), nullptr, tolerance);
+    ClearKeptRows();
     // Rows of a judgement made before the structure changed are not marked (any rows marked give a factorisation
     // that is tested below as it stands).
     const std::uint8_t* marked = dropped_.size() == static_cast<std::size_t>(n) ? Dropped() : nullptr;
-    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked))
+    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked) || !RefactoriseKeepingBridgeRows(tolerance, marked))
         return false;
     // The rows kept, by the bound on their relative pivots in J·W·Jᵀ from below; those dropped (marked, or by
     // their pivots in G), by the bound from above (see JudgeGeometricDependence).
