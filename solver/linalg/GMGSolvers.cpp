@@ -1377,14 +1377,9 @@ double ReusableLDLT::LargestDroppedPivotShare() const
     return largest;
 }
 
-bool ReusableLDLT::DroppedPositivePivot(const std::uint8_t* rows) const
+bool ReusableLDLT::DroppedAtPositivePivot(int k) const
 {
-    const auto size = static_cast<std::size_t>(ordered_.rows());
-    const double* d = Pivots().d;
-    for (std::size_t k = 0; k < size; ++k)
-        if (rows[k] && std::isinf(d[k]) && droppedPivots_[k] > 0)
-            return true;
-    return false;
+    return std::isinf(Pivots().d[k]) && droppedPivots_[static_cast<std::size_t>(k)] > 0;
 }
 
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
@@ -1770,7 +1765,9 @@ void GMGSolver_Eigen::Analyse()
     hasBridges_ = false;
     for (int o = 0; o < ObjectCount(); ++o)
         hasBridges_ |= SelectedCount(o) > 0 && BridgeObjects()[static_cast<std::size_t>(o)] != 0;
-    bridgeRows_.clear();
+    rowObjects_.clear();
+    candidates_.assign(static_cast<std::size_t>(ObjectCount()), 0);
+    candidateList_.clear();
     slots_.clear();
     diagonalSlots_.assign(static_cast<std::size_t>(n), 0);
     auto makeDense = [&] {
@@ -1840,22 +1837,27 @@ bool GMGSolver_Eigen::DroppedBridgeRows()
     if (!hasBridges_ || DependentRows() == 0)
         return false;
     const int n = EquationCount();
-    if (bridgeRows_.empty()) {
-        bridgeRows_.assign(static_cast<std::size_t>(n), 0);
+    if (rowObjects_.empty()) {
+        rowObjects_.assign(static_cast<std::size_t>(n), -1);
         for (int o = 0; o < ObjectCount(); ++o)
             if (BridgeObjects()[static_cast<std::size_t>(o)])
                 for (int c = 0; c < SelectedCount(o); ++c)
-                    bridgeRows_[static_cast<std::size_t>(
-                        eliminationPlace_[static_cast<std::size_t>(FirstEquation(o) + c)])] = 1;
+                    rowObjects_[static_cast<std::size_t>(
+                        eliminationPlace_[static_cast<std::size_t>(FirstEquation(o) + c)])] = o;
     }
-    if (dense_) {
-        const double* f = denseFactor_.data();
-        for (int j = 0; j < n; ++j)
-            if (bridgeRows_[static_cast<std::size_t>(j)] && std::isinf(f[static_cast<std::ptrdiff_t>(j) * n + j]))
-                return true;
-        return false;
+    const double* f = denseFactor_.data();
+    bool added = false;
+    for (int k = 0; k < n; ++k) {
+        const int o = rowObjects_[static_cast<std::size_t>(k)];
+        if (o < 0 || candidates_[static_cast<std::size_t>(o)])
+            continue;
+        if (dense_ ? std::isinf(f[static_cast<std::ptrdiff_t>(k) * n + k]) : ldlt_.DroppedAtPositivePivot(k)) {
+            candidates_[static_cast<std::size_t>(o)] = 1;
+            candidateList_.push_back(o);
+            added = true;
+        }
     }
-    return ldlt_.DroppedPositivePivot(bridgeRows_.data());
+    return added;
 }
 
 bool GMGSolver_Eigen::RefactoriseKeepingBridgeRows(double tolerance, const std::uint8_t* marked)
@@ -1869,23 +1871,13 @@ bool GMGSolver_Eigen::RefactoriseKeepingBridgeRows(double tolerance, const std::
     return ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked);
 }
 
-void GMGSolver_Eigen::ClearKeptRows()
-{
-    keepsRows_ = false;
-    ldlt_.KeepRows(nullptr);
-}
-
 void GMGSolver_Eigen::MarkKeptRows(const double* values, const int* slots, double share)
 {
     keepsRows_ = false;
-    if (hasBridges_) {
-        std::fill(kept_.begin(), kept_.end(), 0);
+    if (!candidateList_.empty()) {
         const auto value = [&](std::int64_t k) { return values[slots ? slots[k] : k]; };
-        const std::vector<std::uint8_t>& bridges = BridgeObjects();
-        for (int o = 0; o < ObjectCount(); ++o) {
+        for (const int o : candidateList_) {
             const int e = SelectedCount(o);
-            if (e == 0 || !bridges[static_cast<std::size_t>(o)])
-                continue;
             const int first = FirstEquation(o);
             const auto size = static_cast<std::size_t>(e);
             if (ownBlock_.size() < size * size)
@@ -1917,12 +1909,10 @@ void GMGSolver_Eigen::MarkKeptRows(const double* values, const int* slots, doubl
                     a[i * e + j] = sum / d;
                 }
             }
-            if (!independent)
-                continue;
-
             for (int c = 0; c < e; ++c)
-                kept_[static_cast<std::size_t>(eliminationPlace_[static_cast<std::size_t>(first + c)])] = 1;
-            keepsRows_ = true;
+                kept_[static_cast<std::size_t>(eliminationPlace_[static_cast<std::size_t>(first + c)])] =
+                    independent ? 1 : 0;
+            keepsRows_ |= independent;
         }
     }
     ldlt_.KeepRows(Kept());
@@ -1940,7 +1930,7 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
-    ClearKeptRows();
+    MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), dependence);
     const auto factor = [&] {
         return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
                            denseDependentRows_, Dropped(), false, Kept());
@@ -1985,7 +1975,7 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
-    ClearKeptRows();
+    MarkKeptRows(matrix_.valuePtr(), lowerSlots_.data(), dependence);
     const bool ok = ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
     if (!ok || !DroppedBridgeRows())
         return ok;
@@ -2029,8 +2019,8 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // Where it drops a bridge's row, the entries come again through the packed array, where the bridges'
         // own rows are judged (the factor has taken the place of G).
         double* f = denseFactor_.data();
-        ClearKeptRows();
-        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true) &&
+        MarkKeptRows(f, denseSlots_.data(), tolerance);
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true, Kept()) &&
                !DroppedBridgeRows();
     }
     if (dense_) {
@@ -2043,7 +2033,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // So where it drops a bridge's row (the envelope's factor takes the place of G).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
-        ClearKeptRows();
+        MarkKeptRows(ordered, slots, tolerance);
         if (DiagonalsReach(ordered, slots, EquationCount()) &&
             ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()) && !DroppedBridgeRows())
             return true;
@@ -2054,7 +2044,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // when that first factorisation fails and the diagonal is to be lifted.
         const DoubleArray& packed = Packed();
         CopyPackedToOrdered();
-        ClearKeptRows();
+        MarkKeptRows(packed.data(), nullptr, tolerance);
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals &= std::fabs(packed[i]) >= 1e-16;
@@ -2207,7 +2197,7 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
     if (dense_) {
         const int n = EquationCount();
         int dependent = 0;
-        ClearKeptRows();
+        MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), geometricShare_);
         const auto factor = [&] {
             return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_,
                                dependent, nullptr, false, Kept());
@@ -2231,7 +2221,7 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
     } else {
         // Where it drops a bridge's row, J·W·Jᵀ is formed again (the envelope's factor takes its place), the
         // bridges' own rows judged there and J·W·Jᵀ factorised again with the rows so found kept.
-        ClearKeptRows();
+        MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
         bool ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
         if (ok && DroppedBridgeRows()) {
             AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
@@ -2331,7 +2321,7 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
         return true;
     }
     CopyPackedToOrdered();
-    ClearKeptRows();
+    MarkKeptRows(packed.data(), nullptr, tolerance);
     // Rows of a judgement made before the structure changed are not marked (any rows marked give a factorisation
     // that is tested below as it stands).
     const std::uint8_t* marked = dropped_.size() == static_cast<std::size_t>(n) ? Dropped() : nullptr;
