@@ -2016,8 +2016,8 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the working matrix; when that fails, the entries come again through the packed array and the way
         // below goes on to lift the diagonal.
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
-        // Where it drops a bridge's row, the entries come again through the packed array, where the bridges'
-        // own rows are judged (the factor has taken the place of G).
+        // Where it drops a row of a bridge that was no candidate, the entries come again through the packed
+        // array, where the bridges' own rows are judged (the factor has taken the place of G).
         double* f = denseFactor_.data();
         MarkKeptRows(f, denseSlots_.data(), tolerance);
         return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true, Kept()) &&
@@ -2030,7 +2030,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the first factorisation as below; when it fails, the entries come again through the packed
         // array, and the way below goes on to lift the diagonal.
         // Every diagonal entry tested, without a branch for each (they are nearly always there).
-        // So where it drops a bridge's row (the envelope's factor takes the place of G).
+        // So where it drops a row of a bridge that was no candidate (the envelope's factor takes the place of G).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
         MarkKeptRows(ordered, slots, tolerance);
@@ -2219,8 +2219,8 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
     } else {
-        // Where it drops a bridge's row, J·W·Jᵀ is formed again (the envelope's factor takes its place), the
-        // bridges' own rows judged there and J·W·Jᵀ factorised again with the rows so found kept.
+        // Where it drops a row of a bridge that was no candidate, J·W·Jᵀ is formed again (the envelope's factor
+        // takes its place), the candidates' own rows judged there and J·W·Jᵀ factorised again.
         MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
         bool ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
         if (ok && DroppedBridgeRows()) {
