@@ -283,6 +283,106 @@ struct NoPut {
 
 }  // namespace
 
+// The graph has a node per moving atom, one for the ground (and every block on no atom), and one more for
+// each object on three atoms or more, joined to each of its atoms (it closes a loop through any two of
+// them); an object on two nodes is an edge between them, one on a single atom and nothing else a loop on
+// it. A depth-first pass numbers the nodes in the order it reaches them; an edge to a node reached later
+// is a bridge when nothing below that node reaches back above it by any other edge (parallel objects
+// between the same two atoms are not bridges). Iterative, linear in the objects.
+void GMGSolverBase::FindBridges(const std::vector<VDCBase*>& objects)
+{
+    bridges_.assign(objects.size(), 0);
+    std::unordered_map<const Atom*, int> nodeOf;
+    int nodes = 1;  // node 0: the ground
+    struct Edge {
+        int a, b, object;  // object −1: a star edge of an object on three atoms or more
+    };
+    std::vector<Edge> edges;
+    std::vector<const Atom*> atoms;
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        if (counts_[o] == 0)
+            continue;
+        VDCBase& object = *objects[o];
+        atoms.clear();
+        bool ground = object.Blocks().size() < 2;
+        for (const VDCBodyBlock& block : object.Blocks()) {
+            const Atom* a = CouplingAtom(block);
+            if (!a)
+                ground = true;
+            else if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+                atoms.push_back(a);
+        }
+        std::vector<int> ends;
+        if (ground)
+            ends.push_back(0);
+        for (const Atom* a : atoms) {
+            const auto [it, added] = nodeOf.try_emplace(a, nodes);
+            if (added)
+                ++nodes;
+            ends.push_back(it->second);
+        }
+        if (ends.size() == 2) {
+            bool modes = false;
+            for (const VDCBodyBlock& block : object.Blocks())
+                modes |= block.modeCount > 0 || object.hasFlexibleAttachment != 0;
+            edges.push_back({ends[0], ends[1], modes ? -1 : static_cast<int>(o)});
+        } else if (ends.size() > 2) {
+            const int star = nodes++;
+            for (const int e : ends)
+                edges.push_back({star, e, -1});
+        }
+    }
+    std::vector<std::vector<int>> incident(static_cast<std::size_t>(nodes));
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        incident[static_cast<std::size_t>(edges[e].a)].push_back(static_cast<int>(e));
+        incident[static_cast<std::size_t>(edges[e].b)].push_back(static_cast<int>(e));
+    }
+    std::vector<int> order(static_cast<std::size_t>(nodes), -1), low(static_cast<std::size_t>(nodes), 0);
+    struct Frame {
+        int node, viaEdge;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    int counter = 0;
+    for (int root = 0; root < nodes; ++root) {
+        if (order[static_cast<std::size_t>(root)] >= 0)
+            continue;
+        order[static_cast<std::size_t>(root)] = low[static_cast<std::size_t>(root)] = counter++;
+        stack.push_back({root, -1, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const auto u = static_cast<std::size_t>(top.node);
+            if (top.next < incident[u].size()) {
+                const int e = incident[u][top.next++];
+                if (e == top.viaEdge)
+                    continue;
+                const Edge& edge = edges[static_cast<std::size_t>(e)];
+                const int w = edge.a == top.node ? edge.b : edge.a;
+                const auto v = static_cast<std::size_t>(w);
+                if (order[v] < 0) {
+                    order[v] = low[v] = counter++;
+                    stack.push_back({w, e, 0});
+                } else {
+                    low[u] = std::min(low[u], order[v]);
+                }
+                continue;
+            }
+            const Frame done = top;
+            stack.pop_back();
+            if (stack.empty())
+                break;
+            const auto parent = static_cast<std::size_t>(stack.back().node);
+            const auto child = static_cast<std::size_t>(done.node);
+            low[parent] = std::min(low[parent], low[child]);
+            if (low[child] > order[parent]) {
+                const int object = edges[static_cast<std::size_t>(done.viaEdge)].object;
+                if (object >= 0)
+                    bridges_[static_cast<std::size_t>(object)] = 1;
+            }
+        }
+    }
+}
+
 void GMGSolverBase::Prepare(const std::vector<VDCBase*>& objects)
 {
     SelectEquations(objects);
@@ -347,11 +447,14 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     }
     std::vector<int> candidates;
     std::int64_t packed = n_;
+    ownStarts_.assign(objects.size(), 0);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const std::int64_t ei = counts_[i];
+        ownStarts_[i] = packed;
         packed += ei * (ei - 1) / 2;
     }
     pairsSlot_ = packed;
+    FindBridges(objects);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const std::int64_t ei = counts_[i];
         if (ei == 0)

@@ -77,6 +77,14 @@ public:
     // (then the p-th selected equation is p); false for an object without selected equations.
     bool SelectedInOrder(int object) const { return inOrder_[static_cast<std::size_t>(object)] != 0; }
     const std::vector<std::uint8_t>& RegularisationFlags() const { return regularise_; }
+    // Per object 1 where it is a bridge of the graph of the moving atoms (the ground one node) and the
+    // objects with selected rows: taking it out splits the atoms it joins apart. No other object's rows act
+    // on both sides of it, and every rigid motion of the side away from the ground keeps those rows, so a
+    // bridge's rows can repeat only each other, never the others' rows. Only objects on at most two atoms
+    // (one of them maybe the ground) without modes are flagged. Found once per structure.
+    const std::vector<std::uint8_t>& BridgeObjects() const { return bridges_; }
+    // The packed place of object o's first entry above the diagonal (its rows' products with each other).
+    std::int64_t OwnEntriesStart(int object) const { return ownStarts_[static_cast<std::size_t>(object)]; }
     const std::vector<Pair>& Pairs() const { return pairs_; }
     // G as the last Assemble left it (a Solve whose kind takes the entries straight in leaves it alone).
     const DoubleArray& Packed() const { return packed_; }
@@ -108,6 +116,8 @@ private:
     template <bool Unit, bool Both, typename Put, typename PutUnit>
     void AssembleWith(const std::vector<VDCBase*>& objects, Put put, PutUnit putUnit) const;
 
+    void FindBridges(const std::vector<VDCBase*>& objects);
+
     int objectCount_ = 0;
     int n_ = 0;
     std::vector<int> counts_;
@@ -115,6 +125,8 @@ private:
     std::vector<int> equations_;
     std::vector<std::uint8_t> inOrder_;
     std::vector<std::uint8_t> regularise_;
+    std::vector<std::uint8_t> bridges_;
+    std::vector<std::int64_t> ownStarts_;
     // In the order of their first objects, then of their second.
     std::vector<Pair> pairs_;
     // The packed place of the first pair's entries.

@@ -93,20 +93,24 @@ void ProfileStarts(const std::vector<int>& first, std::vector<int>& start)
 }
 
 // Whether the pivot d of row k (its diagonal entry `diagonal`) is kept: above `dependence` times the diagonal,
-// and the row not marked in `dropped` (null: none marked). Every kernel below drops the others.
-inline bool KeepsPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k)
+// and the row not marked in `dropped` (null: none marked). A row marked in `kept` (null: none) is known to
+// repeat no other row (a bridge's row, its object's own rows not repeating each other): it is kept at any
+// positive pivot, however small beside its diagonal (a long chain's bending rows fall like the cube of its
+// length). Every kernel below drops the others.
+inline bool KeepsPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k,
+                       const std::uint8_t* kept)
 {
-    return d > dependence * diagonal && !(dropped && dropped[k]);
+    return !(dropped && dropped[k]) && (d > dependence * diagonal || (kept && kept[k] && d > 0));
 }
 
 // The entry of D for the pivot d of row k: d where it is kept, else ∞ (the row dropped, counted in
 // `dependent`, its pivot kept in droppedPivots[k]); a pivot that is not a finite number clears `finite`.
 inline double JudgedPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k,
-                          bool& finite, int& dependent, double* droppedPivots)
+                          bool& finite, int& dependent, double* droppedPivots, const std::uint8_t* kept)
 {
     if (!std::isfinite(d))
         finite = false;
-    if (KeepsPivot(d, diagonal, dependence, dropped, k))
+    if (KeepsPivot(d, diagonal, dependence, dropped, k, kept))
         return d;
     ++dependent;
     droppedPivots[k] = d;
@@ -219,7 +223,7 @@ template <int R>
 // (N = 0, n given): the same operations in the same order either way.
 template <int N>
 bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent,
-                       const std::uint8_t* dropped, bool requireDiagonals)
+                       const std::uint8_t* dropped, bool requireDiagonals, const std::uint8_t* kept)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
     // A row of G without a diagonal is a constraint without a Jacobian: no factorisation can mend that, and none
@@ -275,7 +279,7 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
         }
         if (!std::isfinite(d))
             return false;
-        if (KeepsPivot(d, diagonal, dependence, dropped, j)) {
+        if (KeepsPivot(d, diagonal, dependence, dropped, j, kept)) {
             lj[j] = d;
             if constexpr (N > 0)
                 pivots[j] = d;
@@ -372,16 +376,16 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
 // one beyond. With requireDiagonals, false (and nothing done) where a diagonal entry of a is below 1e-16 in
 // magnitude.
 bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent,
-                 const std::uint8_t* dropped, bool requireDiagonals = false)
+                 const std::uint8_t* dropped, bool requireDiagonals = false, const std::uint8_t* kept = nullptr)
 {
     switch (n) {
-    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
-    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
+    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped, requireDiagonals, kept);
     }
 }
 
@@ -1233,7 +1237,8 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     bool finite = true;
     // D(k) as judged; 1/D for the solves after every pivot (see below).
     auto pivot = [&](int k, double d, double diagonal) {
-        const double judged = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
+        const double judged =
+            JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots, kept_);
         diag[k] = judged;
         return judged;
     };
@@ -1370,6 +1375,11 @@ double ReusableLDLT::LargestDroppedPivotShare() const
         largest = std::max(largest, share);
     }
     return largest;
+}
+
+bool ReusableLDLT::DroppedAtPositivePivot(int k) const
+{
+    return std::isinf(Pivots().d[k]) && droppedPivots_[static_cast<std::size_t>(k)] > 0;
 }
 
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
@@ -1578,7 +1588,7 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
     double* inverse = rowInverseD_.data();
     double* droppedPivots = droppedPivots_.data();
     auto pivot = [&](int k, double d, double diagonal) {
-        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
+        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots, kept_);
         inverse[k] = 1.0 / diag[k];
     };
     const int* termStarts = rowBlockTermStarts_.data();
@@ -1642,7 +1652,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
             Lx[p] = lki;
             ++m_nonZerosPerCol[i];
         }
-        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
+        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots, kept_);
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     m_factorizationIsOk = true;
@@ -1746,6 +1756,18 @@ void GMGSolver_Eigen::Analyse()
     dropped_.clear();
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
+    ldlt_.KeepRows(nullptr);
+    keepsRows_ = false;
+    kept_.assign(static_cast<std::size_t>(n), 0);
+    eliminationPlace_.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        eliminationPlace_[static_cast<std::size_t>(i)] = i;
+    hasBridges_ = false;
+    for (int o = 0; o < ObjectCount(); ++o)
+        hasBridges_ |= SelectedCount(o) > 0 && BridgeObjects()[static_cast<std::size_t>(o)] != 0;
+    rowObjects_.clear();
+    candidates_.assign(static_cast<std::size_t>(ObjectCount()), 0);
+    candidateList_.clear();
     slots_.clear();
     diagonalSlots_.assign(static_cast<std::size_t>(n), 0);
     auto makeDense = [&] {
@@ -1799,8 +1821,101 @@ void GMGSolver_Eigen::Analyse()
     ldlt_.PrepareReuse(matrix_);
     const std::vector<int> ordered = ldlt_.OrderedSlots(matrix_);
     orderedSlots_.clear();
-    for (const auto& [lower, upper] : slots_)
+    lowerSlots_.clear();
+    for (const auto& [lower, upper] : slots_) {
         orderedSlots_.push_back(ordered[static_cast<std::size_t>(lower)]);
+        lowerSlots_.push_back(lower);
+    }
+    // Row i of the matrix is row P(i) of the elimination.
+    if (ldlt_.permutationP().size() > 0)
+        for (int i = 0; i < n; ++i)
+            eliminationPlace_[static_cast<std::size_t>(i)] = ldlt_.permutationP().indices()[i];
+}
+
+bool GMGSolver_Eigen::DroppedBridgeRows()
+{
+    if (!hasBridges_ || DependentRows() == 0)
+        return false;
+    const int n = EquationCount();
+    if (rowObjects_.empty()) {
+        rowObjects_.assign(static_cast<std::size_t>(n), -1);
+        for (int o = 0; o < ObjectCount(); ++o)
+            if (BridgeObjects()[static_cast<std::size_t>(o)])
+                for (int c = 0; c < SelectedCount(o); ++c)
+                    rowObjects_[static_cast<std::size_t>(
+                        eliminationPlace_[static_cast<std::size_t>(FirstEquation(o) + c)])] = o;
+    }
+    const double* f = denseFactor_.data();
+    bool added = false;
+    for (int k = 0; k < n; ++k) {
+        const int o = rowObjects_[static_cast<std::size_t>(k)];
+        if (o < 0 || candidates_[static_cast<std::size_t>(o)])
+            continue;
+        if (dense_ ? std::isinf(f[static_cast<std::ptrdiff_t>(k) * n + k]) : ldlt_.DroppedAtPositivePivot(k)) {
+            candidates_[static_cast<std::size_t>(o)] = 1;
+            candidateList_.push_back(o);
+            added = true;
+        }
+    }
+    return added;
+}
+
+bool GMGSolver_Eigen::RefactoriseKeepingBridgeRows(double tolerance, const std::uint8_t* marked)
+{
+    if (!DroppedBridgeRows())
+        return true;
+    MarkKeptRows(Packed().data(), nullptr, tolerance);
+    if (!keepsRows_)
+        return true;
+    CopyPackedToOrdered();
+    return ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked);
+}
+
+void GMGSolver_Eigen::MarkKeptRows(const double* values, const int* slots, double share)
+{
+    keepsRows_ = false;
+    if (!candidateList_.empty()) {
+        const auto value = [&](std::int64_t k) { return values[slots ? slots[k] : k]; };
+        for (const int o : candidateList_) {
+            const int e = SelectedCount(o);
+            const int first = FirstEquation(o);
+            const auto size = static_cast<std::size_t>(e);
+            if (ownBlock_.size() < size * size)
+                ownBlock_.resize(size * size);
+            // The block's lower triangle, row-major: G(c, q) of the object's rows c ≥ q.
+            double* a = ownBlock_.data();
+            std::int64_t place = OwnEntriesStart(o);
+            for (int c = 0; c < e; ++c)
+                a[c * e + c] = value(first + c);
+            for (int c = 0; c < e; ++c)
+                for (int q = c + 1; q < e; ++q)
+                    a[q * e + c] = value(place++);
+            // LDLᵀ without pivoting, L below the diagonal, D on it.
+            bool independent = true;
+            for (int j = 0; j < e && independent; ++j) {
+                const double diagonal = a[j * e + j];
+                double d = diagonal;
+                for (int k = 0; k < j; ++k)
+                    d -= a[j * e + k] * a[j * e + k] * a[k * e + k];
+                if (!(d > share * diagonal) || !std::isfinite(d)) {
+                    independent = false;
+                    break;
+                }
+                a[j * e + j] = d;
+                for (int i = j + 1; i < e; ++i) {
+                    double sum = a[i * e + j];
+                    for (int k = 0; k < j; ++k)
+                        sum -= a[i * e + k] * a[j * e + k] * a[k * e + k];
+                    a[i * e + j] = sum / d;
+                }
+            }
+            for (int c = 0; c < e; ++c)
+                kept_[static_cast<std::size_t>(eliminationPlace_[static_cast<std::size_t>(first + c)])] =
+                    independent ? 1 : 0;
+            keepsRows_ |= independent;
+        }
+    }
+    ldlt_.KeepRows(Kept());
 }
 
 double& GMGSolver_Eigen::Diagonal(int i)
@@ -1815,8 +1930,16 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
-    return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
-                       denseDependentRows_, Dropped());
+    MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), dependence);
+    const auto factor = [&] {
+        return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
+                           denseDependentRows_, Dropped(), false, Kept());
+    };
+    const bool ok = factor();
+    if (!ok || !DroppedBridgeRows())
+        return ok;
+    MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), dependence);
+    return !keepsRows_ || factor();
 }
 
 void GMGSolver_Eigen::CopyPackedToDense()
@@ -1852,7 +1975,12 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
-    return ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
+    MarkKeptRows(matrix_.valuePtr(), lowerSlots_.data(), dependence);
+    const bool ok = ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
+    if (!ok || !DroppedBridgeRows())
+        return ok;
+    MarkKeptRows(matrix_.valuePtr(), lowerSlots_.data(), dependence);
+    return !keepsRows_ || ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
 }
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
@@ -1888,8 +2016,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the working matrix; when that fails, the entries come again through the packed array and the way
         // below goes on to lift the diagonal.
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        // Where it drops a row of a bridge that was no candidate, the entries come again through the packed
+        // array, where the bridges' own rows are judged (the factor has taken the place of G).
         double* f = denseFactor_.data();
-        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true);
+        MarkKeptRows(f, denseSlots_.data(), tolerance);
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true, Kept()) &&
+               !DroppedBridgeRows();
     }
     if (dense_) {
         CopyPackedToDense();
@@ -1898,10 +2030,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // the first factorisation as below; when it fails, the entries come again through the packed
         // array, and the way below goes on to lift the diagonal.
         // Every diagonal entry tested, without a branch for each (they are nearly always there).
+        // So where it drops a row of a bridge that was no candidate (the envelope's factor takes the place of G).
         const double* ordered = ldlt_.OrderedValues();
         const int* slots = orderedSlots_.data();
+        MarkKeptRows(ordered, slots, tolerance);
         if (DiagonalsReach(ordered, slots, EquationCount()) &&
-            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+            ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()) && !DroppedBridgeRows())
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
         return false;
@@ -1910,10 +2044,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // when that first factorisation fails and the diagonal is to be lifted.
         const DoubleArray& packed = Packed();
         CopyPackedToOrdered();
+        MarkKeptRows(packed.data(), nullptr, tolerance);
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals &= std::fabs(packed[i]) >= 1e-16;
-        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()) &&
+            RefactoriseKeepingBridgeRows(tolerance, Dropped()))
             return true;
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
@@ -2061,19 +2197,44 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
     if (dense_) {
         const int n = EquationCount();
         int dependent = 0;
-        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
-                         nullptr) ||
-            dependent == 0) {
+        MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), geometricShare_);
+        const auto factor = [&] {
+            return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_,
+                               dependent, nullptr, false, Kept());
+        };
+        bool ok = factor();
+        // DependentRows reads denseDependentRows_: the judgement's count for DroppedBridgeRows.
+        const int held = std::exchange(denseDependentRows_, dependent);
+        if (ok && DroppedBridgeRows()) {
+            MarkKeptRows(denseMatrix_.data(), denseSlots_.data(), geometricShare_);
+            if (keepsRows_)
+                ok = factor();
+        }
+        denseDependentRows_ = held;
+        if (!ok || dependent == 0) {
             dropped_.clear();
             return;
         }
         dropped_.resize(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
-    } else if (ldlt_.FactorizeOrderedDroppingDependent(geometricShare_) && ldlt_.DependentRows() > 0) {
-        ldlt_.DroppedRows(dropped_);
     } else {
-        dropped_.clear();
+        // Where it drops a row of a bridge that was no candidate, J·W·Jᵀ is formed again (the envelope's factor
+        // takes its place), the candidates' own rows judged there and J·W·Jᵀ factorised again.
+        MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
+        bool ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+        if (ok && DroppedBridgeRows()) {
+            AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
+            MarkKeptRows(ldlt_.OrderedValues(), orderedSlots_.data(), geometricShare_);
+            if (keepsRows_) {
+                AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
+                ok = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+            }
+        }
+        if (ok && ldlt_.DependentRows() > 0)
+            ldlt_.DroppedRows(dropped_);
+        else
+            dropped_.clear();
     }
 }
 
@@ -2149,8 +2310,7 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
             return false;
     if (dense_) {
         CopyPackedToDense();
-        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_,
-                         nullptr))
+        if (!FactoriseDense(tolerance))
             return false;
         double smallest = std::numeric_limits<double>::infinity();
         for (int j = 0; j < n; ++j)
@@ -2161,10 +2321,11 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
         return true;
     }
     CopyPackedToOrdered();
+    MarkKeptRows(packed.data(), nullptr, tolerance);
     // Rows of a judgement made before the structure changed are not marked (any rows marked give a factorisation
     // that is tested below as it stands).
     const std::uint8_t* marked = dropped_.size() == static_cast<std::size_t>(n) ? Dropped() : nullptr;
-    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked))
+    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked) || !RefactoriseKeepingBridgeRows(tolerance, marked))
         return false;
     // The rows kept, by the bound on their relative pivots in J·W·Jᵀ from below; those dropped (marked, or by
     // their pivots in G), by the bound from above (see JudgeGeometricDependence).

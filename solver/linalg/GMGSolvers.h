@@ -91,8 +91,15 @@ public:
     // pivot.
     bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence,
                                     const std::uint8_t* dropped = nullptr);
+    // Rows (one flag per row in the order of elimination; null: none) that the factorisations keep at any
+    // positive pivot, however small beside its diagonal: rows known to repeat no other. The array must stay
+    // while factorisations read it.
+    void KeepRows(const std::uint8_t* kept) { kept_ = kept; }
     // The same on the values already in the ordered triangle (OrderedValues).
     bool FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped = nullptr);
+    // Whether the last factorisation dropped row k (in the order of elimination) at a positive pivot: one
+    // that a factorisation keeping it at any positive pivot keeps.
+    bool DroppedAtPositivePivot(int k) const;
     // Per row in the order of elimination: 1 where the last factorisation dropped it.
     void DroppedRows(std::vector<std::uint8_t>& out) const;
     // The same per row of the matrix, in its own order (the order of elimination permuted back).
@@ -213,6 +220,7 @@ private:
     // rowBlockT_ as above; rowInverseD_: 1/D of the last factorisation by rows, for its solves.
     std::vector<double> rowBlockT_, rowInverseD_;
     int dependentRows_ = 0;
+    const std::uint8_t* kept_ = nullptr;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.
     std::vector<int> orderedDiagonals_, envelopeDiagonals_;
@@ -313,6 +321,24 @@ protected:
     double* AssemblyTarget(const std::vector<VDCBase*>& objects, const int*& slots) override;
 
 private:
+    // The rows of the candidate bridges whose own rows, in the matrix about to be factorised (packed entry k
+    // at values[slots[k]], slots null: values[k]), do not repeat each other at `share`: the object's own
+    // block factorised alone, in the order of its rows, keeps every pivot above `share` times its diagonal
+    // entry. Marked in kept_ in the order of elimination and handed to the factorisations; a bridge's row
+    // can repeat only the rows of its own object, so these rows are kept at any positive pivot. The
+    // candidates are the bridges a factorisation has dropped a row of (at a positive pivot): nearly every
+    // factorisation drops none, and takes no judgement; after one that drops a row of a bridge that is not
+    // a candidate yet, the bridge becomes one (DroppedBridgeRows) and the factorisation is made again.
+    void MarkKeptRows(const double* values, const int* slots, double share);
+    const std::uint8_t* Kept() const { return keepsRows_ ? kept_.data() : nullptr; }
+    // Whether the last factorisation (sparse or dense) dropped a row of a bridge that was no candidate (sparse:
+    // at a positive pivot; one at or below zero is lost to roundoff, and no factorisation keeps it); such
+    // bridges become candidates.
+    bool DroppedBridgeRows();
+    // After a sparse factorisation of G from the packed array (the rows `marked` dropped): where it dropped a
+    // bridge's row, the bridges' own rows judged on the packed array and G factorised again with those found
+    // kept. False where that factorisation fails.
+    bool RefactoriseKeepingBridgeRows(double tolerance, const std::uint8_t* marked);
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);
     double& Diagonal(int i);
@@ -339,6 +365,15 @@ private:
 
     bool dense_ = false;
     int denseDependentRows_ = 0;
+    // MarkKeptRows: per row in the order of elimination, its place there per row of the selection, the
+    // bridges' own blocks in work, whether any row is marked; lowerSlots_: per packed entry its value in matrix_.
+    // rowObjects_: per row in the order of elimination its object where that is a bridge, else −1 (made on
+    // first need after Analyse); candidates_: per object 1 for a candidate, candidateList_ them in order.
+    std::vector<std::uint8_t> kept_, candidates_;
+    std::vector<int> rowObjects_, candidateList_;
+    std::vector<int> eliminationPlace_, lowerSlots_;
+    std::vector<double> ownBlock_;
+    bool keepsRows_ = false, hasBridges_ = false;
     Eigen::SparseMatrix<double> matrix_;
     ReusableLDLT ldlt_;
     // Per packed entry its value slot in matrix_ (the lower one for an off-diagonal entry) and, off the
