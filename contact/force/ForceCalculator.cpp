@@ -45,6 +45,26 @@ bool EightWithoutForces(const Result* results, std::size_t k, std::size_t count)
     return (eight & 0xFDFDFDFDFDFDFDFDull) == 0;
 }
 
+// Appends the indices of the summed results among the first `count`, in their order. Called where every result is
+// summed, untouched or apart: of those only summed has its lowest bit set, so eight results are read as one word and
+// its summed bytes found from their bits.
+template <typename Result>
+void AppendSummed(const Result* results, std::size_t count, std::vector<std::uint32_t>& out)
+{
+    static_assert(sizeof(Result) == 1 && (static_cast<int>(Result::Summed) & 1) == 1 &&
+                  (static_cast<int>(Result::Untouched) & 1) == 0 && (static_cast<int>(Result::Apart) & 1) == 0);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, results + k, sizeof eight);
+        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
+            out.push_back(static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
+    }
+    for (; k < count; ++k)
+        if (results[k] == Result::Summed)
+            out.push_back(static_cast<std::uint32_t>(k));
+}
+
 Model::PointInputs InputsOf(const CalculatorBody& a, const CalculatorBody& b, const Model::ContactPointData& contact,
                             Model::ContactPointOutput& output)
 {
@@ -943,28 +963,13 @@ void ForceCalculator<I, J>::BuildGatherLists()
 template <int I, int J>
 void ForceCalculator<I, J>::ListSummedItems()
 {
-    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
-                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
     const std::size_t count = lawResults.size();
     const std::size_t blocks = blockList.size();
-    const LawResult* const results = lawResults.data();
     const std::uint32_t* const sides = gatherSides.data();
     const std::size_t entries = std::min(count, gatherSides.size() / 2);
-    // The summed entries in their order. Every result is summed, untouched or apart, and only summed has its
-    // lowest bit set: eight results are read as one word, and its summed bytes found from their bits.
+    // The summed entries in their order (every result is summed, untouched or apart).
     summedEntries.clear();
-    std::size_t k = 0;
-    for (; k + 8 <= entries; k += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, results + k, sizeof eight);
-        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
-            summedEntries.push_back(
-                static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
-    }
-    for (; k < entries; ++k) {
-        if (results[k] == LawResult::Summed)
-            summedEntries.push_back(static_cast<std::uint32_t>(k));
-    }
+    AppendSummed(lawResults.data(), entries, summedEntries);
     // Each block's items in the order of its gather list: by entry, and for one entry its first block first.
     summedStart.assign(blocks + 1, 0);
     for (const std::uint32_t entry : summedEntries) {
@@ -1307,24 +1312,9 @@ void ForceCalculator<I, J>::Linearise(WrittenRecords<ContactLinearisation>& out)
     }
     // The last force computation summed exactly the entries in contact with both blocks (every other result was
     // one without forces): those are listed in their order from the results, then linearised on several threads,
-    // each into its own place. Of those results only summed has its lowest bit set: eight are read as one word,
-    // and its summed bytes found from their bits.
-    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
-                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
+    // each into its own place.
     linearisedEntries.clear();
-    const LawResult* const results = lawResults.data();
-    std::size_t next = 0;
-    for (; next + 8 <= count; next += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, results + next, sizeof eight);
-        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
-            linearisedEntries.push_back(
-                static_cast<std::uint32_t>(next + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
-    }
-    for (; next < count; ++next) {
-        if (results[next] == LawResult::Summed)
-            linearisedEntries.push_back(static_cast<std::uint32_t>(next));
-    }
+    AppendSummed(lawResults.data(), count, linearisedEntries);
     // Every place is written whole, by the thread that linearises its entry. Each thread takes the entries of its
     // share of the laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries),
     // whose records it wrote there.
