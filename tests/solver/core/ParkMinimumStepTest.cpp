@@ -5,63 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/core/Integrator.h"
+#include "tests/solver/core/ToyAtom.h"
 
 namespace {
 
-// One free atom without orientation parameters (9 entries) moving at x' = 1. The corrector of every Park step
-// after `from` moves x by `bump`: with absolute tolerance 1 and relative 0 that is the step's error ratio,
-// while the implicit Euler steps stay exact.
-struct BumpedAtom {
-    Integrator integrator{0, {}, 1e-9, 1e-6};
-    std::vector<double> state = std::vector<double>(9, 0.0);
-    struct Call {
-        double t, beta;
-    };
-    std::vector<Call> calls;
-    std::vector<double> commits;
-    std::vector<double> warnedRatios;
-    double bump = 0;
-    double from = 0;
-
+// The toy atom moving at x' = 1, whose corrector of every Park step after 0.095 s moves x by `bump`: with absolute
+// tolerance 1 and relative 0 that is the step's error ratio, while the implicit Euler steps stay exact.
+struct BumpedAtom : integrator_toys::Toy {
     BumpedAtom()
     {
-        state[3] = 1.0;
-        auto& c = integrator.callbacks;
-        c.queryLayout = [](std::int32_t& n, std::int32_t& count, auto& kinds, auto& m, auto& e, std::int32_t& add) {
-            n = 9;
-            count = 1;
-            kinds = {1};
-            m = {0};
-            e = {0};
-            add = 0;
-            return true;
-        };
-        c.setState = [this](double, const DoubleArray& y, bool) {
-            for (int i = 0; i < 9; ++i)
-                state[static_cast<std::size_t>(i)] = y[i];
-            return true;
-        };
-        c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
-            for (int i = 0; i < 9; ++i) {
-                y[i] = state[static_cast<std::size_t>(i)];
-                dy[i] = 0;
-            }
-            dy[0] = state[3];
-            return true;
-        };
-        c.correctImplicit = [this](double, DoubleArray&, double beta, double, std::int32_t& it, double*) {
-            it = 1;
-            calls.push_back({integrator.t, beta});
-            if (beta != 1.0 && integrator.t > from)
-                state[0] += bump;
-            return true;
-        };
-        c.notifyStep = [this](bool committed) {
-            if (committed)
-                commits.push_back(integrator.t);
-        };
-        c.minimumStepTaken = [this](double, double ratio) { warnedRatios.push_back(ratio); };
+        bumpParkOnly = true;
+        bumpAfter = 0.095;
     }
 
     // Steps of 0.01 s, which is also the minimum step, from 0 to 0.2 s: three implicit Euler steps, seven Park
@@ -71,7 +25,6 @@ struct BumpedAtom {
     {
         integrator.Configure(Integrator::ParkAuto, 0.01, 0.01, 1.0, 1.0, 0.0, 0);
         integrator.runDuration = 0.2;
-        from = 0.095;
         return integrator.Integrate();
     }
 };
