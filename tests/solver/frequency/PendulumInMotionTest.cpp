@@ -11,6 +11,7 @@
 #include "solver/frequency/FrequencyModel.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
 #include "tests/solver/frequency/HingeJoint.h"
+#include "tests/solver/frequency/OneAtomModel.h"
 
 namespace {
 
@@ -67,21 +68,7 @@ struct Pendulum {
         hinge.Block(1).frameInPart = {Rt * (-1.0 * o), Rt};
         body.blocks.push_back(&hinge.Block(1));
         hinge.UpdateAttachmentPoints();
-        kernel = std::make_unique<CKernel>(settings);
-        std::vector<Part*> parts{&body};
-        kernel->SetAtoms({&atom}, &groundAtom);
-        kernel->SetParts(parts);
-        kernel->SetGravity(&gravity);
-        kernel->SetEquations({&hinge});
-        if (!kernel->Init())
-            return;
-        model = std::make_unique<FrequencyModel>(settings);
-        model->atoms = {&atom};
-        model->groundAtom = &groundAtom;
-        model->kernel = kernel.get();
-        model->SetEquationObjects({&hinge});
-        if (!model->PrepareAtoms())
-            model.reset();
+        frequency_test::BuildOneAtomModel(settings, atom, groundAtom, body, gravity, {&hinge}, kernel, model);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "solver/atoms/AtomFlex.h"
 #include "solver/frequency/FrequencyModel.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
+#include "tests/solver/frequency/OneAtomModel.h"
 
 namespace {
 
@@ -61,21 +62,7 @@ struct PushedBody {
             p.blocks.push_back(&push.Block(k));
         }
         push.UpdateAttachmentPoints();
-        kernel = std::make_unique<CKernel>(settings);
-        std::vector<Part*> parts{&body};
-        kernel->SetAtoms({&atom}, &groundAtom);
-        kernel->SetParts(parts);
-        kernel->SetGravity(&gravity);
-        kernel->SetEquations(objects);
-        if (!kernel->Init())
-            return;
-        model = std::make_unique<FrequencyModel>(settings);
-        model->atoms = {&atom};
-        model->groundAtom = &groundAtom;
-        model->kernel = kernel.get();
-        model->SetEquationObjects(objects);
-        if (!model->PrepareAtoms())
-            model.reset();
+        frequency_test::BuildOneAtomModel(settings, atom, groundAtom, body, gravity, objects, kernel, model);
     }
 };
 

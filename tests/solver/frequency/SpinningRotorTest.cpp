@@ -14,6 +14,7 @@
 #include "base/SymMatrix3.h"
 #include "base/Rotation.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
+#include "tests/solver/frequency/OneAtomModel.h"
 
 namespace {
 
@@ -118,21 +119,7 @@ struct SpinningRotor {
         apart.Block(0).frameInPart.origin = {0.5, 0, 0};
         for (VDCBase* o : objects)
             o->UpdateAttachmentPoints();
-        kernel = std::make_unique<CKernel>(settings);
-        std::vector<Part*> parts{&body};
-        kernel->SetAtoms({&atom}, &groundAtom);
-        kernel->SetParts(parts);
-        kernel->SetGravity(&gravity);
-        kernel->SetEquations(objects);
-        if (!kernel->Init())
-            return;
-        model = std::make_unique<FrequencyModel>(settings);
-        model->atoms = {&atom};
-        model->groundAtom = &groundAtom;
-        model->kernel = kernel.get();
-        model->SetEquationObjects(objects);
-        if (!model->PrepareAtoms())
-            model.reset();
+        frequency_test::BuildOneAtomModel(settings, atom, groundAtom, body, gravity, objects, kernel, model);
     }
 };
 

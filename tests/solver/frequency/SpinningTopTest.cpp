@@ -11,6 +11,7 @@
 #include "base/Rotation.h"
 #include "solver/frequency/FrequencyModel.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
+#include "tests/solver/frequency/OneAtomModel.h"
 
 namespace {
 
@@ -68,21 +69,7 @@ struct Top {
         ball.Block(1).frameInPart.origin = {0, 0, -offset};
         body.blocks.push_back(&ball.Block(1));
         ball.UpdateAttachmentPoints();
-        kernel = std::make_unique<CKernel>(settings);
-        std::vector<Part*> parts{&body};
-        kernel->SetAtoms({&atom}, &groundAtom);
-        kernel->SetParts(parts);
-        kernel->SetGravity(&gravity);
-        kernel->SetEquations({&ball});
-        if (!kernel->Init())
-            return;
-        model = std::make_unique<FrequencyModel>(settings);
-        model->atoms = {&atom};
-        model->groundAtom = &groundAtom;
-        model->kernel = kernel.get();
-        model->SetEquationObjects({&ball});
-        if (!model->PrepareAtoms())
-            model.reset();
+        frequency_test::BuildOneAtomModel(settings, atom, groundAtom, body, gravity, {&ball}, kernel, model);
     }
 };
 
