@@ -328,12 +328,39 @@ bool dmsPassport::HasExternalBinding() const
     return false;
 }
 
+namespace {
+
+// Where the object stands in the model text: its own place in the object list, or that of the nearest owner
+// that is listed; -1 when neither is.
+int PlaceInText(const dmsPassport* object)
+{
+    for (const dmsPassport* o = object; o; o = o->GetOwner())
+        if (o->IsListed())
+            return o->ListOrdinal();
+    return -1;
+}
+
+}  // namespace
+
 bool dmsPassport::BindAsParameter(dmsPassport* object, dmsPassport* partner, assembly* model, bool check)
 {
     if (!object)
         return false;
     if (!model)
         model = object->GetAssembly(true);
+    // The binding is written in the copy's own statement, which can name only what the text defines before
+    // it: an object defined after the copy would leave a text that no longer reads. Checked bindings are
+    // those the user gives.
+    if (check && partner && model && model->GetOwner()) {
+        if (auto* store = dmsObjectStore::Current())
+            store->objectList.Renumber();
+        const int copyAt = PlaceInText(model), partnerAt = PlaceInText(partner);
+        if (copyAt >= 0 && partnerAt > copyAt) {
+            logError(35, 8);
+            flushMessages();
+            return false;
+        }
+    }
     if (model)
         model->AddParameter(object);
     object->DeclareParameter(false);

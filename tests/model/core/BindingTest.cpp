@@ -202,6 +202,9 @@ TEST_F(Binding, BindAsParameterUndoesAFailedBinding)
     auto* formal = Make<UnitObject>("p", sub, typecode::VALUE, kLength);
     auto* first = Make<UnitObject>("first", root, typecode::VALUE, kLength);
     auto* wrong = Make<UnitObject>("wrong", root, typecode::VALUE, kForce);
+    // The sub-model stands after the values it may take, as in a model text.
+    store->objectList.Remove(sub);
+    store->objectList.Append(sub);
     ASSERT_TRUE(dmsPassport::BindAsParameter(formal, first, sub, true));
     EXPECT_EQ(sub->FormalParameters(), (std::vector<dmsPassport*>{formal}));
     const auto flushes = MessageLog::instance().flushCount();

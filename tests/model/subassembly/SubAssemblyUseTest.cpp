@@ -956,3 +956,55 @@ TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
     }
 }
 }  // namespace
+namespace {
+
+// A value of the car and the stiffness and the wheel of another copy, all defined after the rear left copy,
+// given to it as its stiffness and its base: its statement, read before them, could not name them, so each binding is
+// refused with (35,8) and the copy keeps what it had. The model is written as it reads back, with the same modes and
+// the same run, frame by frame.
+TEST_F(SubAssemblyUse, PartnerDefinedAfterTheCopyIsRefused)
+{
+    std::string text = FourCorners();
+    text.insert(text.find("command modes"),
+                "scalar kLate = 1000 [N/m];\nsensor zRL = RL.z;\nsensor gap = distance(RL.top, "
+                "RL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    auto* rl = dynamic_cast<assembly*>(store->FindByName("RL"));
+    struct Case {
+        const char* parameter;
+        const char* partner;
+    };
+    for (const Case& c : {Case{"RL.k", "kLate"}, Case{"RL.k", "RR.k"}, Case{"RL.base", "RR.wheel"}}) {
+        said.clear();
+        dmsPassport* partner = store->FindByName(c.partner);
+        ASSERT_TRUE(partner) << c.partner;
+        EXPECT_FALSE(dmsPassport::BindAsParameter(store->FindByName(c.parameter), partner, rl, true)) << c.partner;
+        EXPECT_NE(Said().find("E: Переопределение параметра объектом, который введен позже параметра"),
+                  std::string::npos)
+            << c.partner << " " << Said();
+    }
+    EXPECT_DOUBLE_EQ(ValueOf("RL.k"), 30000);
+    for (const char* name : {"RL.top", "RL.origin", "RL.ez"})
+        EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+    Track before;
+    for (const char* name : {"zRL", "gap"})
+        before.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(RunRecorded(before)) << Said();
+    const double expected[] = {Hz(20000, 50), Hz(20000, 40), Hz(30000, 50), Hz(30000, 40)};
+    const std::string first = ModesKeptThroughWriting(expected);
+    EXPECT_NE(first.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);"),
+              std::string::npos)
+        << first;
+    for (const char* name : {"RL.top", "RL.origin", "RL.ez"})
+        EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+    Track after;
+    for (const char* name : {"zRL", "gap"})
+        after.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(RunRecorded(after)) << Said();
+    ASSERT_EQ(after.readings.values.size(), before.readings.values.size());
+    ASSERT_FALSE(before.readings.values.empty());
+    for (std::size_t i = 0; i < before.readings.values.size(); ++i)
+        for (int j = 0; j < 2; ++j)
+            ASSERT_EQ(after.readings.values[i][j], before.readings.values[i][j]) << i << " " << j;
+}
+}  // namespace
