@@ -60,23 +60,29 @@ void MoveFixingsMadeThrough(const dmsPassport* standIn, dmsPassport* from, dmsPa
     if (!store || !standIn || !from || !to || from == to || !bodies.AddFixable || !bodies.RemoveFixable)
         return;
     const assembly* model = standIn->GetAssembly(true);
+    bool shared = false;  // another body of the model stands for `from` too
     std::vector<IFixable*> moved;
     for (dmsPassport* o : store->objectList.ToVector()) {
         if (o != standIn && o->TypeCode() == typecode::BODY && o->GetTarget() == from && o != from &&
             o->GetAssembly(true) == model)
-            return;
+            shared = true;
         IFixable* fixable = o->GetFixable();
         if (fixable && fixable->body == from && !fixable->parent && fixable->fixedIn == model)
             moved.push_back(fixable);
     }
+    // Only what the statements of `standIn` fixed; when that is not known and another body stands for `from`
+    // too, nothing.
+    std::erase_if(moved, [&](const IFixable* f) { return f->fixedThrough ? f->fixedThrough != standIn : shared; });
     for (IFixable* fixable : moved) {
         const dmsPassport* in = fixable->fixedIn;
+        const dmsPassport* through = fixable->fixedThrough;
         const std::string file = fixable->fixedInFile;
         bodies.RemoveFixable(from, fixable);
         // Refused on the new body, it keeps its place on the old one.
         if (!bodies.AddFixable(to, fixable) && !bodies.AddFixable(from, fixable))
             continue;
         fixable->fixedIn = in;
+        fixable->fixedThrough = through;
         fixable->fixedInFile = file;
     }
 }

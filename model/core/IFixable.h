@@ -43,11 +43,14 @@ public:
     // The included file whose text held that statement, as its inline statement names it; empty for the
     // model's own text. Read only together with fixedIn: the statement is written back where it was read.
     std::string fixedInFile;
+    // The body that statement named: the sub-model's own body, which may stand for another by its binding.
+    // Read only together with fixedIn, and null when the fixing was read before this was kept.
+    const dmsPassport* fixedThrough = nullptr;
 };
 
 // The objects that a sub-model's text fixed on `from` through the sub-model's body `standIn` (the body its
 // statement named: `from` itself, or the body `from` that it stood for by its binding) go onto `to`, where
 // the same statement fixes them when the text is read now; they stay marked as read there. Objects fixed by
-// hand, or by another text, stay; so do those of a model with another body standing for `from` too, for
-// which nothing tells which statement fixed them.
+// hand, by another text or through another of the model's bodies stay; so do those of a model with another
+// body standing for `from` too whose statement is not known.
 void MoveFixingsMadeThrough(const dmsPassport* standIn, dmsPassport* from, dmsPassport* to);

@@ -292,6 +292,7 @@ dmsPassport* dmsSymbolTF::ParseAttachment(int type, dmsPassport* target)
             if (!bodies.AddFixable || !bodies.AddFixable(receiver, fixable))
                 failAt(TF_ATTACH_REFUSED);
             fixable->fixedIn = passport_;
+            fixable->fixedThrough = target;
             fixable->fixedInFile = IncludedFileBeingRead();
         } else {
             failAt(TF_ATTACH_REFUSED);

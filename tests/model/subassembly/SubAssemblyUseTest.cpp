@@ -1007,4 +1007,59 @@ TEST_F(SubAssemblyUse, PartnerDefinedAfterTheCopyIsRefused)
         for (int j = 0; j < 2; ++j)
             ASSERT_EQ(after.readings.values[i][j], before.readings.values[i][j]) << i << " " << j;
 }
+
+// A corner whose spring hangs from its base and whose side stop stands on a second body parameter, "stop",
+// both given the ground; the base given the front left wheel anew, as the parameter dialog does: the points
+// fixed on the base follow the wheel, the stop's point stays on the ground, as the text written then reads
+// back and runs.
+TEST_F(SubAssemblyUse, CopyWithTwoBodyParametersOnOneBodyMovesOnlyTheOneGivenAnew)
+{
+    std::string corner = kCorner;
+    corner.replace(corner.find("set parameters = (k, mass, base);"), 33,
+                   "body stop = body();\npoint side = point(0 [m], 0.5 [m], 0 [m]);\nbody stop < (side);\n"
+                   "set parameters = (k, mass, base, stop);");
+    writeFile(dir / "corner2.mlt", corner);
+    std::string text = FourCorners();
+    text.replace(text.find("assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);"), 73,
+                 "string corner2 = \"corner2.mlt\";\n"
+                 "assembly RL = assembly(corner2, nRL, #scalar k = kR, #body base = ground, #body stop = ground);");
+    text.insert(text.find("command modes"),
+                "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\nsensor reach = distance(RL.side, "
+                "RL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"RL.top", "RL.origin", "RL.ez", "RL.side"})
+        EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+    auto* rl = dynamic_cast<assembly*>(store->FindByName("RL"));
+    ASSERT_TRUE(dmsPassport::BindAsParameter(store->FindByName("RL.base"), store->FindByName("FL.wheel"), rl, true))
+        << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly RL = assembly(corner2, nRL, #scalar k = kR, #body base = FL.wheel, "
+                         "#body stop = ground);"),
+              std::string::npos)
+        << first;
+    const auto [low, high] = ChainHz(20000, 50, 30000, 50);
+    std::vector<double> expected{low, high, Hz(20000, 40), Hz(30000, 40)};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::vector<double>> run;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"RL.top", "RL.origin", "RL.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "FL.wheel") << name;
+        EXPECT_EQ(FixedOn(*store, "RL.side"), "ground");
+        ExpectFrequencies(expected);
+        Track track;
+        for (const char* name : {"zRL", "gap", "reach"})
+            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(RunRecorded(track)) << Said();
+        if (pass == 0) {
+            run = track.readings.values;
+            ExpectReadsBackAs(first);
+        } else {
+            ASSERT_EQ(track.readings.values.size(), run.size());
+            for (std::size_t i = 0; i < run.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+        }
+    }
+}
 }  // namespace
