@@ -132,16 +132,40 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
 
 namespace {
 
+// What every section of a pass reads from the layout and the circumference, taken once for the pass: the
+// sections' stores would otherwise have them read again for each section.
+struct SectionContactShared {
+    const VolumeSection* sections;
+    std::uint64_t m;
+    const double* lateralOf;
+    std::size_t lateralCount;
+    double dtheta, w, halfCos, halfSin;
+};
+
+inline SectionContactShared ShareSectionContact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                                                const std::vector<VolumeSection>& sections)
+{
+    return {sections.data(),
+            sections.size(),
+            layout.segmentLateral.data(),
+            layout.segmentLateral.size(),
+            layout.sectorAngle,
+            layout.segmentWidth,
+            halfCos,
+            halfSin};
+}
+
 // VolumeSection::update_contact, in line in the pass over a wheel's touched sections (the member, open to
 // interposition, is not). Without Keep the elements are left as they are: the section's totals alone.
 template <bool Keep = true>
-[[gnu::always_inline]] inline void UpdateSectionContact(VolumeSection& section, const TireGeometryBase& layout,
-                                                        double halfCos, double halfSin,
-                                                        const std::vector<VolumeSection>& sections, std::uint64_t index)
+[[gnu::always_inline]] inline void UpdateSectionContact(VolumeSection& section, const SectionContactShared& shared,
+                                                        std::uint64_t index)
 {
     // VolumeElement::update_volume in line, the neighbouring sections looked up once; the totals are summed
     // apart from the elements, whose stores cannot change them.
-    const std::uint64_t m = sections.size();
+    const std::uint64_t m = shared.m;
+    const VolumeSection* const sections = shared.sections;
+    const double halfCos = shared.halfCos, halfSin = shared.halfSin;
     // The neighbours' indices without a division where the index lies on the circumference.
     const std::vector<VolumeElement>& before =
         sections[index > 0 && index <= m ? index - 1 : (index + m - 1) % m].elements;
@@ -149,9 +173,9 @@ template <bool Keep = true>
     const VolumeElement* const previous = before.data();
     const VolumeElement* const next = after.data();
     const std::size_t previousCount = before.size(), nextCount = after.size();
-    const double* const lateralOf = layout.segmentLateral.data();
-    const std::size_t lateralCount = layout.segmentLateral.size();
-    const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
+    const double* const lateralOf = shared.lateralOf;
+    const std::size_t lateralCount = shared.lateralCount;
+    const double dtheta = shared.dtheta, w = shared.w;
     // The totals in parts every element of the section shares the factors of: over the elements, the squared
     // radii, the ray distances times the neighbours' reaches, the penetrations and their products with the
     // lateral coordinate and with the radius plus the distance (the strip's area is the penetration times the
@@ -242,7 +266,7 @@ template <bool Keep = true>
 void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
                                    const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
-    UpdateSectionContact(*this, layout, halfCos, halfSin, sections, index);
+    UpdateSectionContact(*this, ShareSectionContact(layout, halfCos, halfSin, sections), index);
 }
 
 void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame)
@@ -859,13 +883,15 @@ MEKVORA_TIRE_HOT_PASS bool EquivalentVolume::update_contact()
         std::sort(touchedSections.begin(), touchedSections.end());
         touchedOutOfOrder_ = false;
     }
+    const SectionContactShared shared = ShareSectionContact(*layout, halfCos, halfSin, sections);
+    VolumeSection* const sectionData = sections.data();
     const auto pass = [&](auto keep) __attribute__((always_inline))
     {
         for (const std::uint64_t c : touchedSections) {
-            VolumeSection& s = sections[c];
+            VolumeSection& s = sectionData[c];
             if (!s.active)
                 continue;
-            UpdateSectionContact<keep>(s, *layout, halfCos, halfSin, sections, c);
+            UpdateSectionContact<keep>(s, shared, c);
             totalVolume += s.volume;
             if (s.active)
                 activeSections.push_back(c);
@@ -916,17 +942,21 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Tabl
     }
     const Vector3 along = direction;
     Vector3 sum = forceSum;
+    // The lists taken once: the sections' stores would otherwise have them read again for each section.
+    VolumeSection* const section = sections.data();
+    const std::uint64_t* const active = activeSections.data();
+    const std::size_t count = activeSections.size();
     const auto pass = [&](auto whole, auto planeRoad) __attribute__((always_inline))
     {
-        for (const std::uint64_t c : activeSections) {
-            VolumeSection& s = sections[c];
+        for (std::size_t k = 0; k < count; ++k) {
+            VolumeSection& s = section[active[k]];
             UpdateSectionTilt(s, tilt, s.tiltHint);
         }
         std::size_t k = 0;
         if constexpr (!whole) {
             // Two sections side by side while both tilts take the series.
-            for (; k + 1 < activeSections.size(); k += 2) {
-                VolumeSection &s0 = sections[activeSections[k]], &s1 = sections[activeSections[k + 1]];
+            for (; k + 1 < count; k += 2) {
+                VolumeSection &s0 = section[active[k]], &s1 = section[active[k + 1]];
                 if (!TiltTwoSectionFrames(s0, s1, wheel)) {
                     TiltSectionFrame<whole>(s0, wheel);
                     TiltSectionFrame<whole>(s1, wheel);
@@ -937,8 +967,8 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames_and_forces(const Tabl
                 sum += s1.normalForce * (planeRoad ? along : s1.normal);
             }
         }
-        for (; k < activeSections.size(); ++k) {
-            VolumeSection& s = sections[activeSections[k]];
+        for (; k < count; ++k) {
+            VolumeSection& s = section[active[k]];
             TiltSectionFrame<whole>(s, wheel);
             s.normalForce = q * s.volume;
             sum += s.normalForce * (planeRoad ? along : s.normal);
@@ -1003,16 +1033,19 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
                           wheelAngularVelocity, n, c1, c2, wrenches, elementDetail);
     // The sections' shares first, in a pass of their own: their roots and quotients, one chain a section, then
     // overlap from section to section instead of holding up the start of each section's elements.
-    std::vector<SectionShares>& shares = sectionShares_;
-    shares.resize(activeSections.size());
+    // The lists taken once: the sections' stores would otherwise have them read again for each section.
+    sectionShares_.resize(activeSections.size());
+    SectionShares* const shares = sectionShares_.data();
+    VolumeSection* const section = sections.data();
+    const std::uint64_t* const active = activeSections.data();
+    const std::size_t count = activeSections.size();
     std::size_t k = 0;
-    for (; k + 1 < activeSections.size(); k += 2)
-        NormalWrenchPass::SharesOfTwo(sections[activeSections[k]], sections[activeSections[k + 1]], shares[k],
-                                      shares[k + 1]);
-    if (k < activeSections.size())
-        shares[k] = NormalWrenchPass::SharesOf(sections[activeSections[k]]);
-    for (std::size_t k = 0; k < activeSections.size(); ++k)
-        pass.Section(sections[activeSections[k]], shares[k]);
+    for (; k + 1 < count; k += 2)
+        NormalWrenchPass::SharesOfTwo(section[active[k]], section[active[k + 1]], shares[k], shares[k + 1]);
+    if (k < count)
+        shares[k] = NormalWrenchPass::SharesOf(section[active[k]]);
+    for (std::size_t k = 0; k < count; ++k)
+        pass.Section(section[active[k]], shares[k]);
     pass.Finish();
 }
 
