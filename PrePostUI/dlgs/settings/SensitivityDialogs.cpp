@@ -1,6 +1,7 @@
 #include "PrePostUI/dlgs/settings/SensitivityDialogs.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

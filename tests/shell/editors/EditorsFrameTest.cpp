@@ -2,6 +2,7 @@
 // applying text to the project, the questions, the error correction and the pictures.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QLineEdit>
