@@ -442,15 +442,18 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         }
         welcomed = true;
         SavePicture(*welcome, "walk-welcome-recent", faults);
+        // Clearing the answer destroys this closure: what the rest of it writes is taken first.
+        bool& found = listed;
+        std::vector<std::string>& noted = faults;
         user->answer = nullptr;
         QComboBox* list = welcome->form().file_list;
         for (int i = 0; i < list->count(); ++i)
             if (list->itemText(i).contains(QString::fromUtf8("маятник с пружиной"))) {
-                listed = true;
+                found = true;
                 list->setCurrentIndex(i);
             }
-        if (!listed) {
-            faults.push_back("the welcome dialog's recent list does not hold the saved project");
+        if (!found) {
+            noted.push_back("the welcome dialog's recent list does not hold the saved project");
             welcome->reject();
             return;
         }

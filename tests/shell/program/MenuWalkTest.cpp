@@ -117,7 +117,7 @@ public:
         const bool system = qobject_cast<QFileDialog*>(dialog) || dialog->inherits("QPrintDialog") ||
                             dialog->inherits("QPageSetupDialog");
         if (system || tries >= 2) {
-            later(dialog, [dialog, tries] { tries > 4 ? dialog->done(QDialog::Rejected) : dialog->reject(); });
+            later(dialog, [dialog, n = tries] { n > 4 ? dialog->done(QDialog::Rejected) : dialog->reject(); });
             return;
         }
         for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
