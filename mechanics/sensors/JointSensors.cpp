@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/Matrix3Rows.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "mechanics/bodies/dmsBody.h"
@@ -201,10 +202,20 @@ void dmsAngleAxis::Compute()
         return;
     }
     const bool active = OwnerActive();
-    orientation1_ = body1_->globalFrame().axes * local1_;
-    orientation2_ = body2_->globalFrame().axes * local2_;
+    // The two frames and their relative turn (orientation1ᵀ·orientation2), at every step: row by row in place, each
+    // entry summed as the 3 x 3 product sums it.
+    const double* axes1 = body1_->globalFrame().axes.m;
+    const double* axes2 = body2_->globalFrame().axes.m;
+    for (int i = 0; i < 3; ++i) {
+        ProductRow(axes1[3 * i], axes1[3 * i + 1], axes1[3 * i + 2], local1_.m, orientation1_.m + 3 * i);
+        ProductRow(axes2[3 * i], axes2[3 * i + 1], axes2[3 * i + 2], local2_.m, orientation2_.m + 3 * i);
+    }
+    Matrix3 relative;
+    const double* o1 = orientation1_.m;
+    for (int i = 0; i < 3; ++i)
+        ProductRow(o1[i], o1[3 + i], o1[6 + i], orientation2_.m, relative.m + 3 * i);
     Vector3 r;
-    matrixToRotationVector(orientation1_.transposed() * orientation2_, r);
+    matrixToRotationVector(relative, r);
     const double d = angleDifference(previousAngle_, Component(r, axis_));
     if (std::fabs(d) - 1e-8 > 3.0 * kPi / 4.0) {
         logErrorArg(18, 47, FullDottedName(this));
