@@ -1,11 +1,12 @@
-// A user's fourth session with the whole program, two models one after the other: the bundled wheel on its PAC89
-// tire property file, run from its command's object menu, the tire's own vertical force (W.Rz) plotted in a
+// A user's fourth session with the whole program, three models one after the other: the bundled wheel on its
+// PAC89 tire property file, run from its command's object menu, the tire's own vertical force (W.Rz) plotted in a
 // monitor, its points against those of the batch run of the same model text and, once the wheel has settled,
-// against its weight m g; the bundled ball dropped onto its Kelvin-Voigt floor, the contact force (impact.Fn)
-// plotted and its first peak read against the closed form of the damped spring the law makes of its stiffness
-// and restitution. (The normal modes of a body on a spring, against sqrt(k/m)/2 pi, with the mode animated, are
-// the second session's FrequencyViewsOfASpringMass.) Every window shown fits the screen's available area, at
-// 1366 x 768 and at 1920 x 1080; pictures of each step go to the build's artifacts as win5-*.png.
+// against its weight m g; the same wheel standing on the bundled OpenCRG road of cobbles, the same checks; the
+// bundled ball dropped onto its Kelvin-Voigt floor, the contact force (impact.Fn) plotted and its first peak read
+// against the closed form of the damped spring the law makes of its stiffness and restitution. (The normal modes
+// of a body on a spring, against sqrt(k/m)/2 pi, with the mode animated, are the second session's
+// FrequencyViewsOfASpringMass.) Every window shown fits the screen's available area, at 1366 x 768 and at
+// 1920 x 1080; pictures of each step go to the build's artifacts as win5-*.png.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -168,17 +169,18 @@ int runBatch(const fs::path& model, const std::string& command, std::string& pri
 const char* const kWheelAdded = "\ncommand settle = constRK4(8 [s], 0.0005 [s], stepOut = 10);\n";
 constexpr double kWheelMass = 509.858106;
 
-void wheelSession(const fs::path& dir, User& user, const std::vector<std::string>& log, const std::string& prefix,
-                  std::vector<std::string>& faults, std::vector<std::string>& steps)
+void wheelSession(const fs::path& model, const std::string& road, User& user, const std::vector<std::string>& log,
+                  const std::string& prefix, std::vector<std::string>& faults, std::vector<std::string>& steps)
 {
     vdFrameWindow* frame = FrameFillingTheScreen();
-    CheckFitsTheScreen("the wheel opened", faults);
-    SavePicture(*frame, prefix + "1-wheel", faults);
-    steps.push_back("the wheel run from its command's menu");
+    CheckFitsTheScreen("the wheel on the " + road + " road opened", faults);
+    SavePicture(*frame, prefix + "1-wheel-" + road, faults);
+    steps.push_back("the wheel on the " + road + " road run from its command's menu");
     runCommand(*frame, user, "settle", log, faults);
-    SavePicture(*frame, prefix + "2-wheel-run", faults);
+    SavePicture(*frame, prefix + "2-wheel-" + road + "-run", faults);
     steps.push_back("the tire's vertical force plotted");
-    const Curve fz = plotInAMonitor(*frame, user, QStringLiteral("Rz"), prefix + "3-wheel-monitor", "[N]", faults);
+    const Curve fz =
+        plotInAMonitor(*frame, user, QStringLiteral("Rz"), prefix + "3-wheel-" + road + "-monitor", "[N]", faults);
     if (fz.t.empty())
         return;
 
@@ -186,7 +188,7 @@ void wheelSession(const fs::path& dir, User& user, const std::vector<std::string
     // the same times as the monitor shows.
     steps.push_back("the batch run of the same model text");
     std::string printed;
-    const int code = runBatch(dir / "wheel-pac89.mlr", "settle", printed);
+    const int code = runBatch(model, "settle", printed);
     const std::string said = "I: Результаты расчёта сохранены: ";
     const auto at = printed.find(said);
     if (code != 0 || at == std::string::npos) {
@@ -306,21 +308,45 @@ namespace {
 void fourthSession(const std::string& screen)
 {
     mekvora::test::TempDir dir;
+    std::vector<std::string> faults, steps, log;
     const fs::path wheel = dir.path() / "wheel-pac89.mlr";
     fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.tir", dir.path() / "wheel-pac89.tir");
-    std::ofstream(wheel, std::ios::binary) << readAll(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.mlr") << kWheelAdded;
+    const std::string wheelText = readAll(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.mlr");
+    std::ofstream(wheel, std::ios::binary) << wheelText << kWheelAdded;
+    // The same wheel standing on the bundled OpenCRG road of cobbles (the road's file beside the model): whatever
+    // the cobbles under it, the settled tire carries the weight.
+    const fs::path cobbled = dir.path() / "wheel-cobbles.mlr";
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "roads.crg", dir.path() / "roads.crg");
+    {
+        std::string text = wheelText;
+        const std::string plane = "road R = plane(N, 10 [m], 4 [m]);";
+        if (const auto at = text.find(plane); at != std::string::npos)
+            text.replace(at, plane.size(), "road R = openCRG(N, \"roads.crg\");");
+        else
+            faults.push_back("the bundled wheel has no plane road to replace");
+        std::ofstream(cobbled, std::ios::binary) << text << kWheelAdded;
+    }
 
-    std::vector<std::string> faults, steps, log;
     const std::string prefix = "win5-" + screen + "-";
     StartSession(log);
     // The user's answers come from the loop of the program's run: each run has its own.
     auto user = std::make_unique<User>(true);
     const int code = RunOnceShown(fromUtf8(wheel.string()), [&] {
-        wheelSession(dir.path(), *user, log, prefix, faults, steps);
+        wheelSession(wheel, "plane", *user, log, prefix, faults, steps);
         user->answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
     });
     EXPECT_EQ(code, 0);
+    CheckBoxTexts(user->boxes, faults);
+
+    startQt();
+    user = std::make_unique<User>(true);
+    const int cobbledCode = RunOnceShown(fromUtf8(cobbled.string()), [&] {
+        wheelSession(cobbled, "cobbles", *user, log, prefix, faults, steps);
+        user->answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    });
+    EXPECT_EQ(cobbledCode, 0);
     CheckBoxTexts(user->boxes, faults);
 
     const fs::path ball = dir.path() / "contact-ball.mlr";
