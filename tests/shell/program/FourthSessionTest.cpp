@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/wait.h>
@@ -37,6 +38,9 @@
 
 #include "base/TextCodec.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/vocabulary/dmsDictionary.h"
+#include "model/values/ModelValues.h"
+#include "model/core/TypeCodes.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
@@ -44,6 +48,8 @@
 #include "shell/files/StoredResults.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/desktop/Desktop.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/vdManager_5s.h"
@@ -169,12 +175,93 @@ int runBatch(const fs::path& model, const std::string& command, std::string& pri
 const char* const kWheelAdded = "\ncommand settle = constRK4(8 [s], 0.0005 [s], stepOut = 10);\n";
 constexpr double kWheelMass = 509.858106;
 
+// The tire's property file attached anew, as a user does it: the tire template's object editor opened from its
+// menu ("Редактировать"), its file cell chosen, "Новый", the file name from the string's class menu, the file in
+// the file chooser, the editor finished. Whether the template names the chosen file afterwards.
+bool attachTireFile(const fs::path& file, User& user, const std::string& prefix, std::vector<std::string>& faults,
+                    std::vector<std::string>& steps)
+{
+    steps.push_back("the tire's file chosen anew in the tire template's object editor");
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    dmsPassport* tire = dmsObjectStore::Current()->FindByName("P");
+    if (!dictionary || !tire) {
+        faults.push_back("the wheel has no tire template P");
+        return false;
+    }
+    // The class menu's item of the file name: its place among the type's classes. (The menu shows it, and the
+    // plain string beside it, as a blank button without a hint: the program's caption texts hold none for them.)
+    dmsClassList classes;
+    dictionary->CollectClasses(typecode::STRING, classes, false);
+    int fileName = -1;
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        if (classes[i]->methodCode == methodcode::VOIDdms)
+            fileName = int(i);
+    bool offered = false;
+    objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+        SavePicture(popup, prefix + "2-string-classes", faults);
+        for (int i = 0; i < popup.count(); ++i)
+            if (popup.button(i) && popup.button(i)->objectName() == QStringLiteral("pictureItem%1").arg(fileName)) {
+                offered = true;
+                return fileName;
+            }
+        return -1;
+    });
+    // The editor runs until it is finished: the user's clicks in it come from the loop meanwhile.
+    QTimer::singleShot(0, [&] {
+        WaitFor([] { return vddesk::Desktop::Instance() && vddesk::Desktop::Instance()->isVisible(); }, 5000);
+        vddesk::Desktop* desk = vddesk::Desktop::Instance();
+        if (!desk || !desk->Top()) {
+            faults.push_back("the tire template's \"Редактировать\" opened no object editor");
+            return;
+        }
+        CheckFitsTheScreen("the tire template's object editor", faults);
+        SavePicture(*desk, prefix + "2-tire-editor", faults);
+        if (!desk->SelectParameter(0))
+            faults.push_back("the tire template's editor has no file cell");
+        user.answer = ChoosesFile(QString::fromStdString(fromUtf8(file.string())), faults, "choosing the tire's file");
+        if (auto* create = desk->findChild<QPushButton*>(QStringLiteral("c419")))
+            create->click();
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        QApplication::processEvents();
+        user.answer = nullptr;
+        if (!offered)
+            faults.push_back("\"Новый\" on the file cell offered no file name in the string's class menu");
+        if ((desk = vddesk::Desktop::Instance())) {
+            SavePicture(*desk, prefix + "2-tire-editor-file", faults);
+            if (desk->Top() && !desk->FinishCommand())
+                faults.push_back("the tire template's editor did not finish with the new file");
+        }
+        while (vddesk::Desktop::Instance() && vddesk::Desktop::Instance()->Top())
+            vddesk::Desktop::Instance()->CancelCommand();
+    });
+    objmenu::SetPopupHook([](QMenu&) { return 10006; });
+    objmenu::ShowObjectPopupMenu(tire, "refBook");
+    objmenu::SetPopupHook({});
+    objmenu::SetPicturePopupHook({});
+    QApplication::processEvents();
+    auto* named = dynamic_cast<dmsString*>(dmsObjectStore::Current()->FindByName("P")->GetParam(0));
+    const std::string now = named ? named->Text() : std::string();
+    std::fprintf(stderr, "the tire's file: %s\n", now.c_str());
+    if (now.find(file.filename().string()) == std::string::npos) {
+        faults.push_back("after the editor the tire template names \"" + now + "\", not the chosen " +
+                         file.filename().string());
+        return false;
+    }
+    return true;
+}
+
 void wheelSession(const fs::path& model, const std::string& road, User& user, const std::vector<std::string>& log,
                   const std::string& prefix, std::vector<std::string>& faults, std::vector<std::string>& steps)
 {
     vdFrameWindow* frame = FrameFillingTheScreen();
     CheckFitsTheScreen("the wheel on the " + road + " road opened", faults);
     SavePicture(*frame, prefix + "1-wheel-" + road, faults);
+    // On the plane road the tire's file is attached anew, a copy of the bundled one under another name, and the
+    // bundled one put aside while the windows run: the run reads the attached one.
+    const bool attached =
+        road == "plane" && attachTireFile(model.parent_path() / "my-tire.tir", user, prefix, faults, steps);
+    if (attached)
+        fs::rename(model.parent_path() / "wheel-pac89.tir", model.parent_path() / "wheel-pac89.tir.aside");
     steps.push_back("the wheel on the " + road + " road run from its command's menu");
     runCommand(*frame, user, "settle", log, faults);
     SavePicture(*frame, prefix + "2-wheel-" + road + "-run", faults);
@@ -187,6 +274,9 @@ void wheelSession(const fs::path& model, const std::string& road, User& user, co
     // The same model text run by the batch form of the command line: its stored frames give the tire's force at
     // the same times as the monitor shows.
     steps.push_back("the batch run of the same model text");
+    // The model text names the bundled file, of the same text as the attached one.
+    if (attached)
+        fs::rename(model.parent_path() / "wheel-pac89.tir.aside", model.parent_path() / "wheel-pac89.tir");
     std::string printed;
     const int code = runBatch(model, "settle", printed);
     const std::string said = "I: Результаты расчёта сохранены: ";
@@ -311,6 +401,7 @@ void fourthSession(const std::string& screen)
     std::vector<std::string> faults, steps, log;
     const fs::path wheel = dir.path() / "wheel-pac89.mlr";
     fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.tir", dir.path() / "wheel-pac89.tir");
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.tir", dir.path() / "my-tire.tir");
     const std::string wheelText = readAll(fs::path(MEKVORA_EXAMPLES) / "wheel-pac89.mlr");
     std::ofstream(wheel, std::ios::binary) << wheelText << kWheelAdded;
     // The same wheel standing on the bundled OpenCRG road of cobbles (the road's file beside the model): whatever
