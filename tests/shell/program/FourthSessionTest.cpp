@@ -1,12 +1,14 @@
 // A user's fourth session with the whole program, three models one after the other: the bundled wheel on its
-// PAC89 tire property file, run from its command's object menu, the tire's own vertical force (W.Rz) plotted in a
-// monitor, its points against those of the batch run of the same model text and, once the wheel has settled,
-// against its weight m g; the same wheel standing on the bundled OpenCRG road of cobbles, the same checks; the
-// bundled ball dropped onto its Kelvin-Voigt floor, the contact force (impact.Fn) plotted and its first peak read
-// against the closed form of the damped spring the law makes of its stiffness and restitution. (The normal modes
-// of a body on a spring, against sqrt(k/m)/2 pi, with the mode animated, are the second session's
-// FrequencyViewsOfASpringMass.) Every window shown fits the screen's available area, at 1366 x 768 and at
-// 1920 x 1080; pictures of each step go to the build's artifacts as win5-*.png.
+// PAC89 tire property file, the file attached anew in the tire template's object editor ("Новый", the file name
+// from the string's classes, the file chooser), run from its command's object menu, the tire's own vertical force
+// (W.Rz) plotted in a monitor, its points against those of the batch run of the same model text and, once the
+// wheel has settled, against its weight m g; the same wheel standing on the bundled OpenCRG road of cobbles, the
+// road's file attached anew the same way, the same checks; the bundled ball dropped onto its Kelvin-Voigt floor,
+// the contact force (impact.Fn) plotted and its first peak read against the closed form of the damped spring the
+// law makes of its stiffness and restitution. (The normal modes of a body on a spring, against sqrt(k/m)/2 pi,
+// with the mode animated, are the second session's FrequencyViewsOfASpringMass.) Every window shown fits the
+// screen's available area, at 1366 x 768 and at 1920 x 1080; pictures of each step go to the build's artifacts as
+// win5-*.png.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -175,17 +177,18 @@ int runBatch(const fs::path& model, const std::string& command, std::string& pri
 const char* const kWheelAdded = "\ncommand settle = constRK4(8 [s], 0.0005 [s], stepOut = 10);\n";
 constexpr double kWheelMass = 509.858106;
 
-// The tire's property file attached anew, as a user does it: the tire template's object editor opened from its
-// menu ("Редактировать"), its file cell chosen, "Новый", the file name from the string's class menu, the file in
-// the file chooser, the editor finished. Whether the template names the chosen file afterwards.
-bool attachTireFile(const fs::path& file, User& user, const std::string& prefix, std::vector<std::string>& faults,
-                    std::vector<std::string>& steps)
+// A file attached anew to the object of the name, as a user does it: the object's editor opened from its menu
+// ("Редактировать"), its file's cell chosen, "Новый", the file name from the string's class menu, the file in the
+// file chooser, the editor finished. Whether the object names the chosen file afterwards.
+bool attachFile(const char* name, int cell, const fs::path& file, User& user, const std::string& prefix,
+                std::vector<std::string>& faults, std::vector<std::string>& steps)
 {
-    steps.push_back("the tire's file chosen anew in the tire template's object editor");
+    const std::string what = std::string("the editor of ") + name;
+    steps.push_back("the file of " + std::string(name) + " chosen anew in its object editor");
     const dmsDictionary* dictionary = dmsDictionary::Instance();
-    dmsPassport* tire = dmsObjectStore::Current()->FindByName("P");
-    if (!dictionary || !tire) {
-        faults.push_back("the wheel has no tire template P");
+    dmsPassport* object = dmsObjectStore::Current()->FindByName(name);
+    if (!dictionary || !object) {
+        faults.push_back(std::string("the model has no ") + name);
         return false;
     }
     // The class menu's item of the file name: its place among the type's classes. (The menu shows it, and the
@@ -198,7 +201,7 @@ bool attachTireFile(const fs::path& file, User& user, const std::string& prefix,
             fileName = int(i);
     bool offered = false;
     objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
-        SavePicture(popup, prefix + "2-string-classes", faults);
+        SavePicture(popup, prefix + "2-" + name + "-string-classes", faults);
         for (int i = 0; i < popup.count(); ++i)
             if (popup.button(i) && popup.button(i)->objectName() == QStringLiteral("pictureItem%1").arg(fileName)) {
                 offered = true;
@@ -211,14 +214,15 @@ bool attachTireFile(const fs::path& file, User& user, const std::string& prefix,
         WaitFor([] { return vddesk::Desktop::Instance() && vddesk::Desktop::Instance()->isVisible(); }, 5000);
         vddesk::Desktop* desk = vddesk::Desktop::Instance();
         if (!desk || !desk->Top()) {
-            faults.push_back("the tire template's \"Редактировать\" opened no object editor");
+            faults.push_back(what + " did not open from \"Редактировать\"");
             return;
         }
-        CheckFitsTheScreen("the tire template's object editor", faults);
-        SavePicture(*desk, prefix + "2-tire-editor", faults);
-        if (!desk->SelectParameter(0))
-            faults.push_back("the tire template's editor has no file cell");
-        user.answer = ChoosesFile(QString::fromStdString(fromUtf8(file.string())), faults, "choosing the tire's file");
+        CheckFitsTheScreen(what, faults);
+        SavePicture(*desk, prefix + "2-" + name + "-editor", faults);
+        if (!desk->SelectParameter(cell))
+            faults.push_back(what + " has no cell " + std::to_string(cell));
+        user.answer =
+            ChoosesFile(QString::fromStdString(fromUtf8(file.string())), faults, "choosing a file in " + what);
         if (auto* create = desk->findChild<QPushButton*>(QStringLiteral("c419")))
             create->click();
         WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
@@ -227,24 +231,23 @@ bool attachTireFile(const fs::path& file, User& user, const std::string& prefix,
         if (!offered)
             faults.push_back("\"Новый\" on the file cell offered no file name in the string's class menu");
         if ((desk = vddesk::Desktop::Instance())) {
-            SavePicture(*desk, prefix + "2-tire-editor-file", faults);
+            SavePicture(*desk, prefix + "2-" + name + "-editor-file", faults);
             if (desk->Top() && !desk->FinishCommand())
-                faults.push_back("the tire template's editor did not finish with the new file");
+                faults.push_back(what + " did not finish with the new file");
         }
         while (vddesk::Desktop::Instance() && vddesk::Desktop::Instance()->Top())
             vddesk::Desktop::Instance()->CancelCommand();
     });
     objmenu::SetPopupHook([](QMenu&) { return 10006; });
-    objmenu::ShowObjectPopupMenu(tire, "refBook");
+    objmenu::ShowObjectPopupMenu(object, "refBook");
     objmenu::SetPopupHook({});
     objmenu::SetPicturePopupHook({});
     QApplication::processEvents();
-    auto* named = dynamic_cast<dmsString*>(dmsObjectStore::Current()->FindByName("P")->GetParam(0));
+    auto* named = dynamic_cast<dmsString*>(dmsObjectStore::Current()->FindByName(name)->GetParam(cell));
     const std::string now = named ? named->Text() : std::string();
-    std::fprintf(stderr, "the tire's file: %s\n", now.c_str());
+    std::fprintf(stderr, "the file of %s: %s\n", name, now.c_str());
     if (now.find(file.filename().string()) == std::string::npos) {
-        faults.push_back("after the editor the tire template names \"" + now + "\", not the chosen " +
-                         file.filename().string());
+        faults.push_back("after " + what + " it names \"" + now + "\", not the chosen " + file.filename().string());
         return false;
     }
     return true;
@@ -256,12 +259,15 @@ void wheelSession(const fs::path& model, const std::string& road, User& user, co
     vdFrameWindow* frame = FrameFillingTheScreen();
     CheckFitsTheScreen("the wheel on the " + road + " road opened", faults);
     SavePicture(*frame, prefix + "1-wheel-" + road, faults);
-    // On the plane road the tire's file is attached anew, a copy of the bundled one under another name, and the
-    // bundled one put aside while the windows run: the run reads the attached one.
+    // The file is attached anew, a copy of the bundled one under another name (the tire's on the plane road, the
+    // road's on the cobbles), and the bundled one put aside while the windows run: the run reads the attached one.
+    const bool plane = road == "plane";
+    const fs::path bundled = model.parent_path() / (plane ? "wheel-pac89.tir" : "roads.crg");
     const bool attached =
-        road == "plane" && attachTireFile(model.parent_path() / "my-tire.tir", user, prefix, faults, steps);
+        attachFile(plane ? "P" : "R", plane ? 0 : 1, model.parent_path() / (plane ? "my-tire.tir" : "my-cobbles.crg"),
+                   user, prefix, faults, steps);
     if (attached)
-        fs::rename(model.parent_path() / "wheel-pac89.tir", model.parent_path() / "wheel-pac89.tir.aside");
+        fs::rename(bundled, fs::path(bundled.string() + ".aside"));
     steps.push_back("the wheel on the " + road + " road run from its command's menu");
     runCommand(*frame, user, "settle", log, faults);
     SavePicture(*frame, prefix + "2-wheel-" + road + "-run", faults);
@@ -276,7 +282,7 @@ void wheelSession(const fs::path& model, const std::string& road, User& user, co
     steps.push_back("the batch run of the same model text");
     // The model text names the bundled file, of the same text as the attached one.
     if (attached)
-        fs::rename(model.parent_path() / "wheel-pac89.tir.aside", model.parent_path() / "wheel-pac89.tir");
+        fs::rename(fs::path(bundled.string() + ".aside"), bundled);
     std::string printed;
     const int code = runBatch(model, "settle", printed);
     const std::string said = "I: Результаты расчёта сохранены: ";
@@ -408,6 +414,7 @@ void fourthSession(const std::string& screen)
     // the cobbles under it, the settled tire carries the weight.
     const fs::path cobbled = dir.path() / "wheel-cobbles.mlr";
     fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "roads.crg", dir.path() / "roads.crg");
+    fs::copy_file(fs::path(MEKVORA_EXAMPLES) / "roads.crg", dir.path() / "my-cobbles.crg");
     {
         std::string text = wheelText;
         const std::string plane = "road R = plane(N, 10 [m], 4 [m]);";
