@@ -131,12 +131,15 @@ void CreateObjectOfType(int type, int method)
         // object listed in the model is being edited, what the dialog refers to must come before it.
         Desktop* desktop = Desktop::Instance();
         const bool limit = desktop && desktop->SetReferenceLimitToTop();
-        NewObject(*store, type, method);
+        dmsPassport* made = NewObject(*store, type, method);
         if ((desktop = Desktop::Instance())) {
             if (limit)
                 desktop->ClearReferenceLimit();
             if (!desktop->isEnabled())
                 desktop->setEnabled(true);
+            // A text made for the selected parameter (a file's name chosen in the file chooser) goes into it.
+            if (made && type == typecode::STRING && desktop->Top())
+                desktop->TakeObject(made, 0);
         }
         return;
     }

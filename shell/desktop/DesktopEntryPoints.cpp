@@ -155,6 +155,12 @@ bool Desktop::CreateForParameter()
     const int method = DefaultClass(type);
     if (type == typecode::ANY || method <= 0)
         return false;
+    // A text parameter offers the string's classes: the typed text is only one of them, and a file's name is
+    // made by choosing the file (the chooser comes with that class only).
+    if (type == typecode::STRING) {
+        objmenu::ShowObjectClassMenu(type, 0);
+        return true;
+    }
     NewObjectOfType(type, method);
     return true;
 }

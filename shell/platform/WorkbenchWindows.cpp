@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 
 #include <map>
+#include <set>
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -34,6 +35,10 @@ std::map<const vdManager_5s*, std::unique_ptr<WorkbenchState>>& workbenches()
 }
 
 std::intptr_t handled(void*, unsigned, std::intptr_t, std::intptr_t) { return 0; }
+
+// Fits again, once the loop comes back, the new views of the workbench the user has not yet turned, moved or
+// zoomed: an object made or read into the model (a body imported into a view made empty) is seen whole.
+void fitUntouchedViews(const WorkbenchState& workbench);
 
 const MessageTableEntry kServiceTable[] = {
     {6024, handled}, {6025, handled}, {6026, handled}, {6027, handled}, {6028, handled}, {6029, handled},
@@ -174,6 +179,8 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6038:
     case 6043:
     case 6051:
+        if (message == 6038)
+            fitUntouchedViews(workbench_);
         if (graphicsOf(workbench_)) {
             workbench_.graphics->check_status_bar_bases();
             if (message == 6038)
@@ -264,12 +271,45 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
 // A new view is fitted to its model whenever its viewport gets another size, until the user first turns, moves or
 // zooms it or the model is fixed for research: the frame of a first start reaches its size only after the view was made
 // (the window manager maximises it later), and a model fitted into the first small viewport would stay small, its
-// labels piled on each other.
+// labels piled on each other. Until then it is fitted again whenever an object of the model changes: a view made
+// for an empty project (the flexible-body import's) would otherwise keep the window of nothing, the imported body
+// running off its edge.
 class ViewFitter : public QObject {
 public:
-    explicit ViewFitter(Mekvora::Graphics::OSGViewport* viewport) : QObject(viewport), viewport_(viewport)
+    ViewFitter(Mekvora::Graphics::OSGViewport* viewport, const WorkbenchState& workbench)
+        : QObject(viewport), viewport_(viewport), workbench_(&workbench)
     {
         viewport->installEventFilter(this);
+        fitters().insert(this);
+    }
+    ~ViewFitter() override { fitters().erase(this); }
+
+    // The fitters alive, each of its view.
+    static std::set<ViewFitter*>& fitters()
+    {
+        static std::set<ViewFitter*> alive;
+        return alive;
+    }
+    const WorkbenchState* workbench() const { return workbench_; }
+
+    // Fits the view once the loop comes back, when it still shows and the model is not fixed by then.
+    void fitLater()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                if (IsModelFixedOrRunning()) {
+                    giveUp();
+                    return;
+                }
+                if (viewport_->isVisible() && viewport_->width() > 0 && viewport_->height() > 0)
+                    viewport_->fit_in_leaving(kPictogramRoom);
+            },
+            Qt::QueuedConnection);
     }
 
 protected:
@@ -280,29 +320,17 @@ protected:
         case QEvent::Wheel:
         case QEvent::KeyPress:
             // The view is the user's from here on.
-            viewport_->removeEventFilter(this);
-            deleteLater();
+            giveUp();
             break;
         case QEvent::Resize:
         case QEvent::Show:
             // A model fixed for research or running is the user's to look at as the view stands.
             if (IsModelFixedOrRunning()) {
-                viewport_->removeEventFilter(this);
-                deleteLater();
+                giveUp();
                 break;
             }
             // After the viewport's own handling (its camera takes the new size first).
-            if (!pending_) {
-                pending_ = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        pending_ = false;
-                        if (viewport_->isVisible() && viewport_->width() > 0 && viewport_->height() > 0)
-                            viewport_->fit_in_leaving(kPictogramRoom);
-                    },
-                    Qt::QueuedConnection);
-            }
+            fitLater();
             break;
         default: break;
         }
@@ -310,9 +338,28 @@ protected:
     }
 
 private:
+    void giveUp()
+    {
+        viewport_->removeEventFilter(this);
+        fitters().erase(this);
+        deleteLater();
+    }
+
     Mekvora::Graphics::OSGViewport* viewport_;
+    const WorkbenchState* workbench_;
     bool pending_ = false;
 };
+
+namespace {
+
+void fitUntouchedViews(const WorkbenchState& workbench)
+{
+    for (ViewFitter* fitter : ViewFitter::fitters())
+        if (fitter->workbench() == &workbench)
+            fitter->fitLater();
+}
+
+}  // namespace
 
 class ProjectViewWindow::StateFilter : public QObject {
 public:
@@ -341,7 +388,7 @@ ProjectViewWindow::ProjectViewWindow(QMdiArea* client, const std::string& title)
         Mekvora::Graphics::SceneView* view = view_.lock().get();
         body = view;
         if (view && view->viewport())
-            new ViewFitter(view->viewport());
+            new ViewFitter(view->viewport(), workbench_);
     }
     if (!body) {
         auto* text = new QLabel(QStringLiteral("Трёхмерный вид проекта недоступен: проект открыт без графики."));

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -37,6 +40,7 @@
 #include "base/TextCodec.h"
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
+#include "graphics/OSGViewport.h"
 #include "model/commands/RunServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -189,6 +193,101 @@ void CheckFits(const std::string& when, std::vector<std::string>& faults)
                              window->windowTitle().toStdString() + "\" is " + std::to_string(size.width()) + " x " +
                              std::to_string(size.height()));
     }
+}
+
+void CheckFitsTheScreen(const std::string& when, std::vector<std::string>& faults)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+            continue;
+        const QRect place = window->frameGeometry();
+        if (place.width() > area.width() || place.height() > area.height() || !area.contains(place))
+            faults.push_back(when + ": " + window->metaObject()->className() + " \"" +
+                             window->windowTitle().toStdString() + "\" at " + std::to_string(place.x()) + ", " +
+                             std::to_string(place.y()) + " is " + std::to_string(place.width()) + " x " +
+                             std::to_string(place.height()) + " on a screen of " + std::to_string(area.width()) +
+                             " x " + std::to_string(area.height()));
+    }
+}
+
+void UseScreen(int width, int height)
+{
+    if (QCoreApplication::instance() || qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const auto config = std::filesystem::temp_directory_path() /
+                        ("mekvora-screen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
+    auto written = config;
+    written += "." + std::to_string(::getpid());
+    std::ofstream(written) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, )"
+                           << R"("screens": [{"name": "s)" << width << R"(", "x": 0, "y": 0, "width": )" << width
+                           << R"(, "height": )" << height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    std::filesystem::rename(written, config);
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+}
+
+vdFrameWindow* FrameFillingTheScreen()
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    frame->resize(area.size() - (frame->frameGeometry().size() - frame->size()));
+    frame->move(area.topLeft());
+    QApplication::processEvents();
+    return frame;
+}
+
+std::function<void(QWidget&)> ChoosesFile(const QString& file, std::vector<std::string>& faults,
+                                          const std::string& when)
+{
+    return [file, &faults, when](QWidget& top) {
+        auto* chooser = qobject_cast<QFileDialog*>(&top);
+        if (!chooser) {
+            faults.push_back(when + ": a " + top.metaObject()->className() +
+                             " showed where a file chooser was awaited");
+            if (auto* dialog = qobject_cast<QDialog*>(&top))
+                dialog->reject();
+            return;
+        }
+        // The name is typed where the chooser's focus is, its name line: a file selected from outside is not
+        // put there while the line has the focus.
+        chooser->selectFile(file);
+        if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(file);
+        static_cast<QDialog*>(chooser)->accept();
+    };
+}
+
+std::vector<std::string> PointsOutsideTheView(const std::vector<std::array<double, 3>>& points)
+{
+    // The viewport of the shown project view (without a drawing context the view shows a notice in its place, and
+    // its camera is still the one a context would draw with).
+    Mekvora::Graphics::OSGViewport* shown = nullptr;
+    bool notice = false;
+    if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && frame->mdiClient())
+        for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+            if (window->objectName() == QStringLiteral("ProjectView") && window->isVisible()) {
+                if (auto* viewport = window->findChild<Mekvora::Graphics::OSGViewport*>())
+                    shown = viewport;
+                notice = notice || window->findChild<QWidget*>(QStringLiteral("NoOpenGLText"));
+            }
+    // Without a drawing context (the offscreen platform) the view says so in place of a picture: nothing is shown
+    // that could lie outside it.
+    if (!shown)
+        return notice ? std::vector<std::string>{} : std::vector<std::string>{"no 3-D view"};
+    // The camera looks along the eye's -z: a point is in the picture when its eye x and y lie in the window.
+    double left = 0, right = 0, bottom = 0, top = 0;
+    shown->ortho_window(left, right, bottom, top);
+    const osg::Matrixd view = shown->main_camera()->getViewMatrix();
+    std::vector<std::string> outside;
+    for (const auto& p : points) {
+        const osg::Vec3d eye = osg::Vec3d(p[0], p[1], p[2]) * view;
+        if (eye.x() < left || eye.x() > right || eye.y() < bottom || eye.y() > top)
+            outside.push_back("(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+                              ") at " + std::to_string(eye.x()) + ", " + std::to_string(eye.y()) + " in a window of " +
+                              std::to_string(left) + ".." + std::to_string(right) + " x " + std::to_string(bottom) +
+                              ".." + std::to_string(top));
+    }
+    return outside;
 }
 
 bool WaitFor(const std::function<bool()>& holds, int ms)

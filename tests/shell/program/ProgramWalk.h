@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -105,6 +106,26 @@ void EndSession(int code, const std::vector<std::string>& faults, const std::vec
 // Every window on the screen fits a 1366 x 768 screen (a title bar of 30 pixels above it); each that does not adds
 // a fault, said with the moment given.
 void CheckFits(const std::string& when, std::vector<std::string>& faults);
+
+// Every shown window fits the primary screen's available area, its frame included; each that does not adds a
+// fault, said with the moment given.
+void CheckFitsTheScreen(const std::string& when, std::vector<std::string>& faults);
+
+// Sets the offscreen platform's screen, before the program's installation would set its own 1366 x 768 one.
+void UseScreen(int width, int height);
+
+// The frame as a user leaves it: filling the primary screen's available area, its title bar and borders included.
+vdFrameWindow* FrameFillingTheScreen();
+
+// The user's answer to a file chooser: the file typed in and the chooser accepted; anything else is rejected and
+// adds a fault, said with the moment given.
+std::function<void(QWidget&)> ChoosesFile(const QString& file, std::vector<std::string>& faults,
+                                          const std::string& when);
+
+// Points of the model that the current project's shown 3-D view does not show inside its window, each said as
+// "(x, y, z)"; a frame with no shown 3-D view answers "no 3-D view", one whose view has no drawing context (the
+// offscreen platform) nothing.
+std::vector<std::string> PointsOutsideTheView(const std::vector<std::array<double, 3>>& points);
 
 // Lets the loop run until the test holds, at most the given time; whether it holds.
 bool WaitFor(const std::function<bool()>& holds, int ms);

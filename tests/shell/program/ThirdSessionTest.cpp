@@ -1,7 +1,8 @@
 // A user's third session with the whole program: a finite-element model of a small steel cantilever imported as
 // a flexible body through the file menu's import wizard. The file is chosen in the wizard's file chooser, the
 // body's blocks looked at, the modes listed with their frequencies (against the clamped-free Euler-Bernoulli
-// beam's closed form the file was made from), one mode animated and another shown as the user walks the list,
+// beam's closed form the file was made from), the beam seen whole in the 3-D view, one mode animated and another
+// shown as the user walks the list,
 // and the body written as an MFB file through the save chooser. Every window shown fits the screen's available
 // area, at 1366 x 768 and at 1920 x 1080; pictures of each step go to the build's artifacts as win4-*.png.
 #include <gtest/gtest.h>
@@ -45,45 +46,6 @@ using namespace program_walk;
 
 vd::window::dlgFlexBodyImport* shownWizard() { return ShownWindow<vd::window::dlgFlexBodyImport>(); }
 
-// Every shown window fits the primary screen's available area; each that does not adds a fault.
-void checkFitsTheScreen(const std::string& when, std::vector<std::string>& faults)
-{
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
-            continue;
-        const QRect place = window->frameGeometry();
-        if (place.width() > area.width() || place.height() > area.height() || !area.contains(place))
-            faults.push_back(when + ": " + window->metaObject()->className() + " \"" +
-                             window->windowTitle().toStdString() + "\" at " + std::to_string(place.x()) + ", " +
-                             std::to_string(place.y()) + " is " + std::to_string(place.width()) + " x " +
-                             std::to_string(place.height()) + " on a screen of " + std::to_string(area.width()) +
-                             " x " + std::to_string(area.height()));
-    }
-}
-
-// The user's answer to a file chooser: the file typed in and the chooser accepted; anything else rejected.
-std::function<void(QWidget&)> choosesFile(const QString& file, std::vector<std::string>& faults,
-                                          const std::string& when)
-{
-    return [file, &faults, when](QWidget& top) {
-        auto* chooser = qobject_cast<QFileDialog*>(&top);
-        if (!chooser) {
-            faults.push_back(when + ": a " + top.metaObject()->className() +
-                             " showed where a file chooser was awaited");
-            if (auto* dialog = qobject_cast<QDialog*>(&top))
-                dialog->reject();
-            return;
-        }
-        // The name is typed where the chooser's focus is, its name line: a file selected from outside is not
-        // put there while the line has the focus.
-        chooser->selectFile(file);
-        if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(file);
-        static_cast<QDialog*>(chooser)->accept();
-    };
-}
-
 // The frequency the list's row shows, NaN when it is no number.
 double shownFrequency(const QTableView& forms, int row)
 {
@@ -116,12 +78,7 @@ void importTheCantilever(const std::string& screen)
     User user;
     const std::string prefix = "win4-" + screen + "-";
     const int code = RunOnceShown(path, [&] {
-        // The frame as a user leaves it: filling the screen's available area, its title bar and borders included.
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        frame->resize(area.size() - (frame->frameGeometry().size() - frame->size()));
-        frame->move(area.topLeft());
-        QApplication::processEvents();
+        vdFrameWindow* frame = FrameFillingTheScreen();
         steps.push_back("the wizard opened from the file menu (1185)");
         frame->action(1185)->trigger();
         vd::window::dlgFlexBodyImport* wizard = nullptr;
@@ -133,10 +90,10 @@ void importTheCantilever(const std::string& screen)
         }
         const vd::window::FlexBodyImportForm& form = wizard->form();
         SavePicture(*wizard, prefix + "1-wizard", faults);
-        checkFitsTheScreen("the wizard's first page", faults);
+        CheckFitsTheScreen("the wizard's first page", faults);
 
         steps.push_back("the cantilever's file chosen in the wizard's file chooser");
-        user.answer = choosesFile(QString::fromStdString(fromUtf8(beam.string())), faults, "opening the file");
+        user.answer = ChoosesFile(QString::fromStdString(fromUtf8(beam.string())), faults, "opening the file");
         form.openButton->click();
         if (!WaitFor([&] { return wizard->isLoaded(); }, 10000)) {
             faults.push_back("the wizard did not load the chosen file (the path shows \"" +
@@ -149,11 +106,15 @@ void importTheCantilever(const std::string& screen)
         user.answer = nullptr;
         QApplication::processEvents();
         SavePicture(*wizard, prefix + "2-loaded", faults);
-        checkFitsTheScreen("the file loaded", faults);
+        CheckFitsTheScreen("the file loaded", faults);
         if (form.fileStatus->model()->rowCount() == 0)
             faults.push_back("the loaded file's block list is empty");
         if (!form.nextButton->isEnabled())
             faults.push_back("\"Далее\" is grey with the file loaded");
+        // The wizard's project opened its view empty; the imported beam is then seen whole, from its clamped end
+        // to its tip.
+        for (const std::string& point : PointsOutsideTheView({{0, 0, 0}, {closedbeam::kLength, 0, 0}}))
+            faults.push_back("the imported beam's point " + point + " lies outside the 3-D view");
 
         steps.push_back("on to the modes' page");
         form.nextButton->click();
@@ -226,7 +187,7 @@ void importTheCantilever(const std::string& screen)
             if (shape->isRunning())
                 faults.push_back("the animation runs on after \"stop\"");
         }
-        checkFitsTheScreen("the modes' page", faults);
+        CheckFitsTheScreen("the modes' page", faults);
 
         steps.push_back("on to the damping page, the body written through the save chooser");
         form.nextButton->click();
@@ -234,8 +195,8 @@ void importTheCantilever(const std::string& screen)
         if (form.pages->currentIndex() != 3)
             faults.push_back("\"Далее\" from the modes led to page " + std::to_string(form.pages->currentIndex()));
         SavePicture(*wizard, prefix + "4-damping", faults);
-        checkFitsTheScreen("the damping page", faults);
-        user.answer = choosesFile(QString::fromStdString(fromUtf8(saved.string())), faults, "saving the body");
+        CheckFitsTheScreen("the damping page", faults);
+        user.answer = ChoosesFile(QString::fromStdString(fromUtf8(saved.string())), faults, "saving the body");
         form.saveAsButton->click();
         WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, 10000);
         user.answer = nullptr;
@@ -256,29 +217,13 @@ void importTheCantilever(const std::string& screen)
     EndSession(code, faults, steps);
 }
 
-// Sets the offscreen platform's screen before the program's installation would set its own 1366 x 768 one.
-void useScreen(int width, int height)
-{
-    if (QCoreApplication::instance() || qgetenv("QT_QPA_PLATFORM") != "offscreen")
-        return;
-    const auto config = fs::temp_directory_path() /
-                        ("mekvora-screen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
-    auto written = config;
-    written += "." + std::to_string(::getpid());
-    std::ofstream(written) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, )"
-                           << R"("screens": [{"name": "s)" << width << R"(", "x": 0, "y": 0, "width": )" << width
-                           << R"(, "height": )" << height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    fs::rename(written, config);
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
-}
-
 class ThirdSession : public ProgramTest {};
 
 class ThirdSessionFullHd : public ProgramTest {
 protected:
     static void SetUpTestSuite()
     {
-        useScreen(1920, 1080);
+        UseScreen(1920, 1080);
         ProgramTest::SetUpTestSuite();
     }
 };
