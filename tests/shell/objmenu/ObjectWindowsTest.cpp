@@ -27,6 +27,7 @@
 #include "shell/objmenu/SmallDialogRules.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/objmenu/ToolbarSet.h"
+#include "shell/platform/ResourceLibrary.h"
 #include "tests/shell/tree/TreeFixture.h"
 
 using namespace objmenu;
@@ -152,6 +153,42 @@ TEST_F(ObjectWindowsTest, ClassMenusCreateOrAnnounce)
     EXPECT_TRUE(created.empty());
     ASSERT_EQ(listener.Count(6054), 1);
     EXPECT_EQ(std::get<1>(listener.messages.back()), several);
+}
+
+// The string's class menu: the typed text and the file name have no keyword, and each still shows a caption of
+// its own (the user picks the file name there to choose a file).
+TEST_F(ObjectWindowsTest, StringClassMenuNamesEveryClass)
+{
+    // The captions come from the program's string table, as the frame installs it (the hooks go back however the
+    // test ends).
+    ASSERT_TRUE(vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR));
+    const struct KeptHooks {
+        dmsFrameHooks hooks = dmsDictionary::FrameHooks();
+        ~KeptHooks()
+        {
+            dmsDictionary::SetFrameHooks(hooks);
+            vdwin::resourceLibrary().Unload();
+        }
+    } kept;
+    dmsFrameHooks hooks = kept.hooks;
+    hooks.loadResourceString = [](int32_t id) { return vdwin::resourceLibrary().String(id).value_or(std::string()); };
+    dmsDictionary::SetFrameHooks(hooks);
+    QStringList captions;
+    SetPicturePopupHook([&](PicturePopup& popup) {
+        popup.show();
+        for (int i = 0; i < popup.count(); ++i) {
+            popup.hover(i);
+            captions << popup.hintText();
+        }
+        return -1;
+    });
+    ShowObjectClassMenu(1022, 3);
+    SetPicturePopupHook({});
+    ASSERT_GE(captions.size(), 4);
+    for (const QString& caption : captions)
+        EXPECT_FALSE(caption.isEmpty()) << captions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(captions.contains(QString::fromUtf8("Имя файла")));
 }
 
 // A picture menu opened at a point near an edge of the screen (the type bar's new-object button stands at the
