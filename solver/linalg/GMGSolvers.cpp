@@ -751,6 +751,29 @@ void ReusableLDLT::PrepareEnvelope()
             k - blockStarts_.back() == kEnvelopeBlock)
             blockStarts_.push_back(k);
     blockStarts_.push_back(size);
+    // The runs of blocks of one size whose rows start that many columns before them (see chainRun_).
+    {
+        const std::size_t blocks = blockStarts_.size() - 1;
+        const auto rows = [this](std::size_t b) { return blockStarts_[b + 1] - blockStarts_[b]; };
+        const auto chained = [&](std::size_t b) {
+            const int k = blockStarts_[b];
+            return first_[static_cast<std::size_t>(k)] == k - rows(b);
+        };
+        chainRun_.assign(blocks, 0);
+        chainRunEnd_.assign(blocks, 0);
+        chainRuns_ = false;
+        for (std::size_t b = 0; b < blocks;) {
+            std::size_t e = b;
+            while (e < blocks && chained(e) && rows(e) == rows(b))
+                ++e;
+            if (e - b >= kShortestChainRun) {
+                chainRun_[b] = static_cast<int>(e - b);
+                chainRunEnd_[e - 1] = static_cast<int>(e - b);
+                chainRuns_ = true;
+            }
+            b = std::max(e, b + 1);
+        }
+    }
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
     spare_.assign(envelopeL_.size(), 0.0);
@@ -1201,6 +1224,101 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
     }
 }
 
+// EnvelopeBlockForward over a run of `count` blocks of G rows from row k whose rows start G columns before them, so
+// that each block's columns are the rows of the block before it: the same operations in the same order, each block's
+// solved values carried in registers to the next block's sums instead of through y (which still gets them), which
+// keeps a store and its load off the chain of dependent operations from row to row. The first block takes the G
+// values before it from y.
+template <int G, bool Permuted>
+void EnvelopeChainForward(int k, int count, const int* starts, const double* factor, const double* inverse,
+                          const double* b, const int* back, double* y, double* z)
+{
+    double carried[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g)
+        carried[g] = y[k - G + g];
+    for (int n = 0; n < count; ++n, k += G) {
+        const int fk = k - G;
+        const double* l[G];
+        RowsOfBlock<G>(k, fk, starts, factor, l);
+        double s[G];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            s[g] = b[Permuted ? back[k + g] : k + g];
+#pragma GCC unroll 6
+        for (int j = 0; j < G; ++j)
+#pragma GCC unroll 6
+            for (int g = 0; g < G; ++g)
+                s[g] -= l[g][fk + j] * carried[j];
+#pragma GCC unroll 6
+        for (int i = 0; i < G; ++i) {
+            const int c = k + i;
+            y[c] = s[i];
+            z[c] = s[i] * inverse[c];
+#pragma GCC unroll 6
+            for (int g = i + 1; g < G; ++g)
+                s[g] -= l[g][c] * s[i];
+        }
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            carried[g] = s[g];
+    }
+}
+
+// EnvelopeBlockBackward over the same run from its last block (row k): each block's shares off the z of the block
+// before it, taken off the z in memory, are carried in registers to that block instead of through z; the run's
+// first block leaves its shares in z for the rows before the run.
+template <int G, bool Permuted>
+void EnvelopeChainBackward(int k, int count, const int* starts, const double* factor, const int* back, double* z,
+                           double* x)
+{
+    double v[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g)
+        v[g] = z[k + g];
+    for (int n = 0; n < count; ++n, k -= G) {
+        const int fk = k - G;
+        const double* l[G];
+        RowsOfBlock<G>(k, fk, starts, factor, l);
+#pragma GCC unroll 6
+        for (int i = G - 1; i >= 0; --i) {
+#pragma GCC unroll 6
+            for (int g = 0; g < i; ++g)
+                v[g] -= l[i][k + g] * v[i];
+            x[Permuted ? back[k + i] : k + i] = v[i];
+        }
+        using Mekvora::DoublePair;
+        DoublePair w[G];
+#pragma GCC unroll 6
+        for (int i = 0; i < G; ++i)
+            w[i] = Mekvora::SplatPair(v[i]);
+        double next[G];
+        int c = 0;
+#pragma GCC unroll 6
+        for (; c + 1 < G; c += 2) {
+            DoublePair s = Mekvora::LoadPair(z + fk + c);
+#pragma GCC unroll 6
+            for (int i = G - 1; i >= 0; --i)
+                s -= Mekvora::LoadPair(l[i] + fk + c) * w[i];
+            next[c] = s[0];
+            next[c + 1] = s[1];
+        }
+        if (c < G) {
+            double s = z[fk + c];
+#pragma GCC unroll 6
+            for (int i = G - 1; i >= 0; --i)
+                s -= l[i][fk + c] * v[i];
+            next[c] = s;
+        }
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            v[g] = next[g];
+    }
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g)
+        z[k + g] = v[g];
+}
+
 // f(std::integral_constant<int, G>) for a block of G rows (1 to kEnvelopeBlock): the kernels above written
 // for each size.
 template <int Largest, typename F>
@@ -1264,8 +1382,10 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
 // x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b on the envelope: forward by rows of L, block after block (P·b read in place), each
 // solved value kept for the rows after it and multiplied by 1/D for the back substitution, which goes back
 // by the same rows of L, block after block from the last, over contiguous values without indices (the
-// sparse solve's terms, each sum taken in the order of the rows from the last), and x written in place.
-void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
+// sparse solve's terms, each sum taken in the order of the rows from the last), and x written in place. Runs of
+// blocks along a chain go by EnvelopeChainForward and EnvelopeChainBackward. Flattened, so that the kernels of
+// every block size stay inline as the solve grows.
+[[gnu::flatten]] void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
 {
     const int* firsts = first_.data();
     const int* starts = envelopeStart_.data();
@@ -1275,8 +1395,9 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
     double* y = forward_.data();
     double* z = work_.data();
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
-    // The kernels written with the permutation and without it.
-    const auto solve = [&](auto permuted) {
+    // The kernels written with the permutation and without it, block after block where no run of blocks goes
+    // along a chain.
+    const auto solveBlocks = [&](auto permuted) {
         constexpr bool Permuted = decltype(permuted)::value;
         for (int bl = 0; bl < blocks; ++bl) {
             const int k = blockStarts_[static_cast<std::size_t>(bl)];
@@ -1291,7 +1412,45 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
             });
         }
     };
-    if (back)
+    const auto solve = [&](auto permuted) {
+        constexpr bool Permuted = decltype(permuted)::value;
+        for (int bl = 0; bl < blocks;) {
+            const int k = blockStarts_[static_cast<std::size_t>(bl)];
+            const int size = blockStarts_[static_cast<std::size_t>(bl) + 1] - k;
+            if (const int run = chainRun_[static_cast<std::size_t>(bl)]) {
+                ForBlockSize<kEnvelopeBlock>(size, [&](auto g) {
+                    EnvelopeChainForward<decltype(g)::value, Permuted>(k, run, starts, factor, inverse, b, back, y, z);
+                });
+                bl += run;
+                continue;
+            }
+            ForBlockSize<kEnvelopeBlock>(size, [&](auto g) {
+                EnvelopeBlockForward<decltype(g)::value, Permuted>(k, firsts, starts, factor, inverse, b, back, y, z);
+            });
+            ++bl;
+        }
+        for (int bl = blocks - 1; bl >= 0;) {
+            const int k = blockStarts_[static_cast<std::size_t>(bl)];
+            const int size = blockStarts_[static_cast<std::size_t>(bl) + 1] - k;
+            if (const int run = chainRunEnd_[static_cast<std::size_t>(bl)]) {
+                ForBlockSize<kEnvelopeBlock>(size, [&](auto g) {
+                    EnvelopeChainBackward<decltype(g)::value, Permuted>(k, run, starts, factor, back, z, x);
+                });
+                bl -= run;
+                continue;
+            }
+            ForBlockSize<kEnvelopeBlock>(size, [&](auto g) {
+                EnvelopeBlockBackward<decltype(g)::value, Permuted>(k, firsts, starts, factor, back, z, x);
+            });
+            --bl;
+        }
+    };
+    if (!chainRuns_) {
+        if (back)
+            solveBlocks(std::true_type{});
+        else
+            solveBlocks(std::false_type{});
+    } else if (back)
         solve(std::true_type{});
     else
         solve(std::false_type{});

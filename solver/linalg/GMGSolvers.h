@@ -236,6 +236,14 @@ private:
     static constexpr int kEnvelopeBlock = 6;
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
+    // Runs of kShortestChainRun or more blocks of one size G whose rows start G columns before them (a chain of like
+    // joints, each joint's rows after the rows of the joint before it): chainRun_[b] the blocks of the run that block
+    // b starts, chainRunEnd_[b] those of the run that block b ends, else 0; chainRuns_: whether there is one. The
+    // solves carry each block's solved values to the next block of its run in registers; without a run they go block
+    // after block (a shorter run gains nothing on that).
+    static constexpr int kShortestChainRun = 3;
+    std::vector<int> chainRun_, chainRunEnd_;
+    bool chainRuns_ = false;
     std::vector<int> envelopeZeros_;
     std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_, spare_;
     mutable std::vector<double> forward_;
