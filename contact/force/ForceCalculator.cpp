@@ -368,8 +368,10 @@ bool ForceCalculator<I, J>::FollowInEvaluation()
     firstMoved.store(count, std::memory_order_relaxed);
     leadingLaws = true;
     StartLaws();
-    if (keptRecords.size() < count)
-        keptRecords.resize(count);
+    if (keptStamps.size() < count) {
+        keptRecords.Resize(count);
+        keptStamps.resize(count, 0);
+    }
     ++keepStamp;
     keeping = true;
     manifold->following = ContactManifold::PairsFollowing{&FollowEntriesOf, this, count};
@@ -379,11 +381,11 @@ bool ForceCalculator<I, J>::FollowInEvaluation()
 template <int I, int J>
 void ForceCalculator<I, J>::RestoreKeptRecords()
 {
-    const std::size_t count = std::min(keptRecords.size(), evaluationOrder.size());
+    const std::size_t count = std::min(keptStamps.size(), evaluationOrder.size());
     for (std::size_t k = 0; k < count; ++k) {
-        const KeptRecord& kept = keptRecords[k];
-        if (kept.stamp != keepStamp)
+        if (keptStamps[k] != keepStamp)
             continue;
+        const KeptRecord& kept = keptRecords[k];
         OrderedRecord& entry = evaluationOrder[k];
         PairForceData& record = *entry.record;
         record.contact = kept.contact;
@@ -672,16 +674,14 @@ void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
     const auto lawsOf = [&](std::size_t k) {
         OrderedRecord& entry = records[k];
         if (keep) {
-            KeptRecord& kept = keptRecords[k];
             const PairForceData& held = *entry.record;
-            kept.contact = held.contact;
-            kept.output = held.output;
+            KeptRecord kept{held.contact, held.output, {}, entry.zeroed};
             if constexpr (J == Model::kBrush) {
                 kept.law.limit = held.frictionLaw.limit;
                 kept.law.unsaturated = held.frictionLaw.unsaturated;
             }
-            kept.zeroed = entry.zeroed;
-            kept.stamp = keepStamp;
+            keptRecords.Put(k, kept);
+            keptStamps[k] = keepStamp;
         }
         LawResult result = EvaluateLaws(entry);
         const PairForceData& record = *entry.record;

@@ -354,8 +354,11 @@ private:
     bool FollowInEvaluation();
     // What the laws run in the evaluation's job wrote over in an entry's record, kept until the evaluation is
     // known to have succeeded: a failed one leaves every record as it stood (the laws of a thread's share may have
-    // run before another thread's pair failed). Per entry of evaluationOrder; `stamp` tells the slots kept in the
-    // current evaluation (keepStamp) from older ones.
+    // run before another thread's pair failed). Per entry of evaluationOrder; keptStamps tells the slots kept in
+    // the current evaluation (keepStamp) from older ones. A slot is written whole by the thread whose law keeps it
+    // and read only where its stamp is the current one: the slots are not cleared when they grow (some 200 bytes
+    // an entry, megabytes for a pile's pairs, which the calling thread cleared alone while the helpers waited),
+    // only their stamps are.
     struct KeptBrush {
         double limit = 0;
         Vector3 unsaturated;
@@ -365,10 +368,10 @@ private:
         Model::ContactPointData contact;
         Model::ContactPointOutput output;
         [[no_unique_address]] std::conditional_t<J == Model::kBrush, KeptBrush, KeptNone> law;
-        std::uint64_t stamp = 0;
         bool zeroed = false;
     };
-    std::vector<KeptRecord> keptRecords;
+    WrittenRecords<KeptRecord> keptRecords;
+    std::vector<std::uint64_t> keptStamps;
     std::uint64_t keepStamp = 0;
     // Whether EvaluateEntries keeps what it writes over (inside the evaluation's job).
     bool keeping = false;
