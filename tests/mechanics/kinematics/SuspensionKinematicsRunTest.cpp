@@ -5,6 +5,7 @@
 // wheel's angle from the trapezoid's closed form).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -139,6 +140,180 @@ TEST_F(Kinematics, DoubleWishboneCamberToeAndScrubOverWheelTravel)
         EXPECT_NEAR(At(i, 1), pose.toe, 1e-8);
         EXPECT_NEAR(At(i, 2), pose.camber, 1e-8);
         EXPECT_NEAR(At(i, 3), 0.75 + pose.shift, 1e-8);
+    }
+}
+
+// A swing axle: the wheel's carrier on one hinge along x at the body's (0, 0, 0.3), the wheel centre L = 0.6 m
+// out at the hinge's height, lifted by a motion by 0.1 sin(π t / 2) m. The carrier turns about the hinge by
+// φ = asin(z / L), so the camber, the z-x-y orientation's tilt about x, is φ, which is atan(z / y) with y the
+// wheel centre's present lateral distance from the hinge, L cos φ; the carrier does not steer.
+TEST_F(Kinematics, SwingAxleCamberIsTheArmsTurn)
+{
+    const std::string text = "body base = body();\n"
+                             "body carrier = body();\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n" +
+                             Point("O", 0, 0, 0) + Point("P", 0, 0, 0.3) + Point("W", 0, 0.6, 0.3) +
+                             "node nB = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, P, nB, ex, ey, ez);\n"
+                             "node nW = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
+                             "MIP mW = massNode(nW, 20 [kg], tWheel);\n"
+                             "body carrier < (W, nW, mW);\n"
+                             "joint pivot = rotational(base, carrier, P, ex);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, carrier, W);\n"
+                             "sensor y = bodyDisplacement(base, O, ey, carrier, W);\n"
+                             "sensor_array turn = orientation(nB, nW, axisZ:, axisX:, axisY:);\n"
+                             "function lift(t[s]) = 0.3 [m] + 0.1 [m] * sin(1.5707963267948966 [rad/s] * #t);\n"
+                             "motion travel = ideal2(lift, z, time);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(4 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"z", "y", "turn.fiI", "turn.fiJ", "pivot.gamma"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 4001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 125) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double lift = 0.1 * std::sin(std::numbers::pi / 2 * t), camber = std::asin(lift / 0.6);
+        EXPECT_NEAR(At(i, 0), 0.3 + lift, 1e-9);
+        EXPECT_NEAR(At(i, 1), 0.6 * std::cos(camber), 1e-9);
+        EXPECT_NEAR(At(i, 2), 0, 1e-9);
+        EXPECT_NEAR(At(i, 3), camber, 1e-9);
+        EXPECT_NEAR(At(i, 3), std::atan(lift / At(i, 1)), 1e-9);
+        EXPECT_NEAR(At(i, 4), camber, 1e-9);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A driveshaft of two Cardan joints in the Z arrangement: the input shaft along z on a hinge at the origin, turned
+// at 2 rad/s; the intermediate shaft 1 m long tilted by β = 30° in the x-z plane, held only by the two crosses; the
+// output shaft on a hinge at the intermediate's far end, parallel to the input. The input's cross arm stands across
+// the shafts' plane; the intermediate's two yokes lie in phase in that plane. The intermediate turns at
+// ω cos β / (1 - sin²β sin²θ) and the output again at ω.
+TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "body s3 = body();\n"
+                             "scalar be = 30 [deg];\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point P = point(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector a2 = vector(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
+                             "vector u = vector(-cos(be) * 1 [m], 0 [m], sin(be) * 1 [m]);\n"
+                             "body base < (O, P, ez, ey, a2);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+                             "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+                             "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body s1 < (C1, n1, m1);\n"
+                             "point C2 = point(sin(be) * 0.5 [m], 0 [m], cos(be) * 0.5 [m]);\n"
+                             "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t1);\n"
+                             "body s2 < (C2, n2, m2, u);\n"
+                             "point C3 = point(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m] + 0.5 [m]);\n"
+                             "node n3 = node(C3, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m3 = massNode(n3, 1 [kg], t1);\n"
+                             "body s3 < (C3, n3, m3);\n"
+                             "joint j1 = rotational(base, s1, O, ez);\n"
+                             "joint j3 = rotational(base, s3, P, ez);\n"
+                             "joint cross1 = cardan(s1, s2, O, ez, a2, ey);\n"
+                             "joint cross2 = cardan(s2, s3, P, a2, ez, u);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, j1.gamma, time);\n"
+                             "sensor w1 = rotVelocity(base, ez, s1);\n"
+                             "sensor w2 = rotVelocity(base, a2, s2);\n"
+                             "sensor w3 = rotVelocity(base, ez, s3);\n"
+                             "sensor out = j3.gamma;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3.2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"w1", "w2", "w3", "out"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 3201u);
+    const double beta = std::numbers::pi / 6;
+    double lowest = 10, highest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        const double t = frames.times[i], theta = 2 * t;
+        SCOPED_TRACE(t);
+        const double s = std::sin(beta) * std::sin(theta);
+        EXPECT_NEAR(At(i, 0), 2, 1e-9);
+        EXPECT_NEAR(At(i, 1), 2 * std::cos(beta) / (1 - s * s), 1e-8);
+        EXPECT_NEAR(At(i, 2), 2, 1e-9);
+        EXPECT_NEAR(At(i, 3), theta, 1e-9);
+    }
+    // The intermediate shaft's rate swings between ω cos β and ω / cos β, at the frames nearest θ = 0 and π/2.
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        lowest = std::min(lowest, At(i, 1));
+        highest = std::max(highest, At(i, 1));
+    }
+    EXPECT_NEAR(lowest, 2 * std::cos(beta), 1e-6);
+    EXPECT_NEAR(highest, 2 / std::cos(beta), 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A trapezoid steering linkage: kingpins along z at y = ±T/2 (track T = 1.5 m), steering arms r = 0.15 m pointing
+// back and inward at γ from the car's axis, their ends joined by a one-piece tie rod; the arms' lines meet on the
+// rear axle, tan γ = (T / 2) / B, wheelbase B = 2.6 m. A motion steers the left (inner) wheel by δi = 0.6 t rad;
+// the right (outer) wheel follows at the angle that keeps the tie rod's length.
+struct Trapezoid {
+    static constexpr double kTrack = 1.5, kBase = 2.6, kArm = 0.15;
+    static double Gamma() { return std::atan(kTrack / 2 / kBase); }
+    static double Rod() { return kTrack - 2 * kArm * std::sin(Gamma()); }
+    // The outer wheel's angle for the inner one's, from the tie rod's length: with the left arm's end
+    // A = (-r cos(γ + δi), T/2 - r sin(γ + δi)) and D = A - (0, -T/2), the right arm at φ = γ - δo from the
+    // car's axis meets it where -Dx cos φ + Dy sin φ = (|D|² + r² - l²) / (2 r).
+    static double Outer(double inner)
+    {
+        const double g = Gamma(), r = kArm, l = Rod();
+        const double dx = -r * std::cos(g + inner), dy = kTrack - r * std::sin(g + inner);
+        const double c = (dx * dx + dy * dy + r * r - l * l) / (2 * r);
+        const double rho = std::hypot(dx, dy), alpha = std::atan2(dy, -dx);
+        const double phi = alpha - std::acos(c / rho);  // the branch through φ = γ at the straight-ahead
+        return g - phi;
+    }
+};
+
+TEST_F(Kinematics, TrapezoidSteeringTurnsTheOuterWheelByTheTieRodsLength)
+{
+    const double g = Trapezoid::Gamma(), r = Trapezoid::kArm, half = Trapezoid::kTrack / 2;
+    ASSERT_NEAR(Trapezoid::Outer(0), 0, 1e-12);
+    const std::string text = "body base = body();\n"
+                             "body left = body();\n"
+                             "body right = body();\n"
+                             "vector ez = vector(0, 0, 1);\n" +
+                             Point("KL", 0, half, 0) + Point("KR", 0, -half, 0) + "body base < (KL, KR, ez);\n" +
+                             Point("AL", -r * std::cos(g), half - r * std::sin(g), 0) +
+                             "node nL = node(KL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
+                             "MIP mL = massNode(nL, 20 [kg], tWheel);\n"
+                             "body left < (AL, nL, mL);\n" +
+                             Point("AR", -r * std::cos(g), -half + r * std::sin(g), 0) +
+                             "node nR = node(KR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mR = massNode(nR, 20 [kg], tWheel);\n"
+                             "body right < (AR, nR, mR);\n"
+                             "joint leftPin = rotational(base, left, KL, ez);\n"
+                             "joint rightPin = rotational(base, right, KR, ez);\n"
+                             "joint tieRod = sphericalSpherical(left, AL, right, AR);\n"
+                             "function steer(t[s]) = 0.6 [rad/s] * #t;\n"
+                             "motion drive = ideal2(steer, leftPin.gamma, time);\n"
+                             "sensor inner = leftPin.gamma;\n"
+                             "sensor outer = rightPin.gamma;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"inner", "outer"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i], inner = 0.6 * t;
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), inner, 1e-9);
+        EXPECT_NEAR(At(i, 1), Trapezoid::Outer(inner), 1e-8);
+        if (i > 0 && i % 200 == 0)
+            std::printf("inner %.4f outer %.6f Ackermann error cot(o) - cot(i) - T/B = %.6f\n", inner, At(i, 1),
+                        1 / std::tan(At(i, 1)) - 1 / std::tan(inner) - Trapezoid::kTrack / Trapezoid::kBase);
     }
 }
 
