@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComNormalModes.h"
+#include "project/ActiveProjectFile.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -61,8 +64,9 @@ protected:
 // joint at (0, 0.65, 0.52), a tie rod of fixed length from the body's (-0.12, 0.30, 0.32) to the upright's steering
 // arm at (-0.12, 0.68, 0.30); the wheel centre at (0, 0.75, 0.30), the contact point 0.3 m below it. A motion lifts
 // the wheel centre by 0.08 sin(π t / 2) m. The toe and camber are the orientation's z-x-y angles of the upright
-// against the body (the spin axis turned about z, then tilted about the new x).
-std::string DoubleWishboneText()
+// against the body (the spin axis turned about z, then tilted about the new x). `tail` follows the joints and the
+// sensors; the upright weighs `mass` kg.
+std::string CornerText(double mass, const std::string& tail)
 {
     return "body base = body();\n"
            "body lower = body();\n"
@@ -87,7 +91,9 @@ std::string DoubleWishboneText()
            Point("TO", -0.12, 0.68, 0.30) + Point("CP", 0, 0.75, 0) +
            "node nW = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
            "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
-           "MIP mW = massNode(nW, 20 [kg], tWheel);\n"
+           "MIP mW = massNode(nW, " +
+           Number(mass) +
+           " [kg], tWheel);\n"
            "body upright < (TO, CP, W, nW, mW);\n"
            "joint lowerPivot = rotational(base, lower, LI, ex);\n"
            "joint upperPivot = rotational(base, upper, UI, ex);\n"
@@ -96,11 +102,15 @@ std::string DoubleWishboneText()
            "joint tieRod = sphericalSpherical(base, TI, upright, TO);\n"
            "sensor z = bodyDisplacement(base, O, ez, upright, W);\n"
            "sensor lateral = bodyDisplacement(base, O, ey, upright, CP);\n"
-           "sensor_array turn = orientation(nB, nW, axisZ:, axisX:, axisY:);\n"
-           "function lift(t[s]) = 0.3 [m] + 0.08 [m] * sin(1.5707963267948966 [rad/s] * #t);\n"
-           "motion travel = ideal2(lift, z, time);\n"
-           "set ground = base;\n"
-           "command run = constRK4(3.75 [s], 0.001 [s]);\n";
+           "sensor_array turn = orientation(nB, nW, axisZ:, axisX:, axisY:);\n" +
+           tail + "set ground = base;\n";
+}
+
+std::string DoubleWishboneText()
+{
+    return CornerText(20, "function lift(t[s]) = 0.3 [m] + 0.08 [m] * sin(1.5707963267948966 [rad/s] * #t);\n"
+                          "motion travel = ideal2(lift, z, time);\n"
+                          "command run = constRK4(3.75 [s], 0.001 [s]);\n");
 }
 
 // The corner's pose at each quarter second, from an independent Newton solution of its loop closure (the arms'
@@ -316,5 +326,93 @@ TEST_F(Kinematics, TrapezoidSteeringTurnsTheOuterWheelByTheTieRodsLength)
                         1 / std::tan(At(i, 1)) - 1 / std::tan(inner) - Trapezoid::kTrack / Trapezoid::kBase);
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The same corner carrying a wheel load: a coil spring of k = 60 kN/m from the body's (0, 0.45, 0.65) to the lower
+// arm's (0, 0.55, 0.18), 70 mm shorter there than free, and the ground's push on the wheel as a field of 9.80665 m/s²
+// upwards on the upright's mass (and on the arms' 3 and 2 kg); in some cases rubber bushings at both inner pivots,
+// each turning against the arm's turn about its hinge with kt N m/rad (their other curves stiff, held by the
+// hinges). Independently (plain Newton on the loop closure above, the potential g Σ m z + k (s - s0)² / 2 +
+// kt (θL² + θU²) / 2 over the wheel's travel d): the corner rests where the potential's slope vanishes, its ride
+// rate there is the potential's curvature K (k MR² with MR = ds/dd is 23.8 to 24.5 kN/m of it, and the bushings add
+// kt (θL'² + θU'²) = 14.87 kt at the rigid rest of 400 kg), and it hops at √(K / m) / 2π with m the corner's
+// inertia reduced to d, Σ m |dc/dd|² + ωᵀ J ω over the three bodies.
+struct LoadedCorner {
+    const char* name;
+    double mass, torsion;      // kg, N m/rad
+    double travel, frequency;  // m, Hz
+};
+
+class CornerUnderLoad : public Kinematics, public ::testing::WithParamInterface<LoadedCorner> {};
+
+std::string& ModesProject()
+{
+    static std::string file;
+    return file;
+}
+
+TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
+{
+    const LoadedCorner& c = GetParam();
+    mekvora::test::TempDir folder;
+    ModesProject() = (folder / "model.mlr").string();
+    mekvora::test::writeFile(ModesProject(), "");
+    SetActiveProjectFileSource(+[] { return ModesProject(); });
+    const std::string torsion = Number(c.torsion);
+    mekvora::test::writeFile(folder / "torsion.tbl", "2\nx[]\ty[]\n-1 -" + torsion + "\n0 0\n1 " + torsion + "\n");
+    mekvora::test::writeFile(folder / "stiff.tbl", "2\nx[]\ty[]\n-0.01 -1e5\n0 0\n0.01 1e5\n");
+    std::string curves;
+    for (const char* axis : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves += std::string("<") + axis + "_Curve>" +
+                  (folder / (std::string(axis) == "Mx" ? "torsion.tbl" : "stiff.tbl")).string() + "</" + axis +
+                  "_Curve>\n";
+    mekvora::test::writeFile(folder / "pivot.sbl",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
+                             "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
+                             "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
+                                 curves + "</SilentBlock>\n");
+    const std::string bushings = c.torsion > 0 ? "node nLI = node(LI, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                 "node nUI = node(UI, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                 "body base < (nLI, nUI);\n"
+                                                 "force lowerBush = silentBlock(base, nLI, lower, \"" +
+                                                     (folder / "pivot.sbl").string() +
+                                                     "\");\n"
+                                                     "force upperBush = silentBlock(base, nUI, upper, \"" +
+                                                     (folder / "pivot.sbl").string() + "\");\n"
+                                               : "";
+    const std::string text = CornerText(c.mass, Point("SB", 0, 0.45, 0.65) + Point("SL", 0, 0.55, 0.18) +
+                                                    "body base < (SB);\n"
+                                                    "body lower < (SL);\n"
+                                                    "force coil = spring(base, SB, lower, SL, 60000 [N/m], "
+                                                    "s0 = 0.5505205510693585 [m]);\n" +
+                                                    bushings +
+                                                    "vector up = vector(0, 0, 1);\n"
+                                                    "gravity push = parallel(up);\n"
+                                                    "command modes = normalModes();\n");
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* z = dynamic_cast<dmsSensor*>(store->FindByName("z"));
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_TRUE(z && statics && modes);
+    frames.sensors.push_back(z);
+    SetRunServices(&frames);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = statics->Execute() && modes->Verify() && modes->Execute();
+    store->ReleaseModel();
+    SetRunServices(nullptr);
+    SetActiveProjectFileSource(nullptr);
+    ASSERT_TRUE(done) << Messages();
+    ASSERT_EQ(frames.values.size(), 1u);
+    EXPECT_NEAR(frames.values[0][0], 0.3 + c.travel, 1e-7);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], c.frequency, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, CornerUnderLoad,
+                         ::testing::Values(LoadedCorner{"Rigid300kg", 300, 0, 0.0135455823881963, 1.43130594897},
+                                           LoadedCorner{"Rigid400kg", 400, 0, 0.0530196664752302, 1.25824090146},
+                                           LoadedCorner{"Rigid450kg", 450, 0, 0.0721761298628536, 1.19226709013},
+                                           LoadedCorner{"Bushed400kg", 400, 500, 0.0409816638268212, 1.42788942811}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
