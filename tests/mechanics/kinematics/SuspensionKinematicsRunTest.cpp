@@ -355,11 +355,15 @@ TEST_F(Kinematics, TrapezoidSteeringTurnsTheOuterWheelByTheTieRodsLength)
 // kt (θL² + θU²) / 2 over the wheel's travel d): the corner rests where the potential's slope vanishes, its ride
 // rate there is the potential's curvature K (k MR² with MR = ds/dd is 23.8 to 24.5 kN/m of it, and the bushings add
 // kt (θL'² + θU'²) = 14.87 kt at the rigid rest of 400 kg), and it hops at √(K / m) / 2π with m the corner's
-// inertia reduced to d, Σ m |dc/dd|² + ωᵀ J ω over the three bodies.
+// inertia reduced to d, Σ m |dc/dd|² + ωᵀ J ω over the three bodies. The ball joints and the tie rod carry the
+// loads of the upright's six balance equations and of the arms' moments about their hinges at that pose (eight
+// equations for the two ball joints' forces and the rod's pull along itself, solved by least squares and left
+// with a residual below 1e-6 N).
 struct LoadedCorner {
     const char* name;
     double mass, torsion;      // kg, N m/rad
     double travel, frequency;  // m, Hz
+    double loads[9];  // N: on the upright, of the lower ball joint, the upper one and the tie rod, along x, y, z
 };
 
 class CornerUnderLoad : public Kinematics, public ::testing::WithParamInterface<LoadedCorner> {};
@@ -408,12 +412,26 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
                                                     "vector up = vector(0, 0, 1);\n"
                                                     "gravity push = parallel(up);\n"
                                                     "command modes = normalModes();\n");
-    ASSERT_EQ(Read(text), 0) << Messages();
+    std::vector<std::string> loads;
+    for (const char* joint : {"lowerBall", "upperBall", "tieRod"})
+        for (const char* axis : {"ex", "ey", "ez"})
+            loads.push_back(std::string("sensor ") + joint + "_" + axis + " = projectionF(" + joint + ", upright, " +
+                            axis + ", fixingVector = unlockVector:);\n");
+    std::string withLoads = text;
+    for (const std::string& sensor : loads)
+        withLoads.insert(withLoads.find("set ground"), sensor);
+    ASSERT_EQ(Read(withLoads), 0) << Messages();
     auto* z = dynamic_cast<dmsSensor*>(store->FindByName("z"));
     auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
     ASSERT_TRUE(z && statics && modes);
     frames.sensors.push_back(z);
+    for (const char* joint : {"lowerBall", "upperBall", "tieRod"})
+        for (const char* axis : {"ex", "ey", "ez"}) {
+            auto* load = dynamic_cast<dmsSensor*>(store->FindByName(std::string(joint) + "_" + axis));
+            ASSERT_TRUE(load);
+            frames.sensors.push_back(load);
+        }
     SetRunServices(&frames);
     ASSERT_TRUE(store->FixModel()) << Messages();
     const bool done = statics->Execute() && modes->Verify() && modes->Execute();
@@ -423,15 +441,42 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
     ASSERT_TRUE(done) << Messages();
     ASSERT_EQ(frames.values.size(), 1u);
     EXPECT_NEAR(frames.values[0][0], 0.3 + c.travel, 1e-7);
+    for (std::size_t k = 0; k < 9; ++k)
+        EXPECT_NEAR(frames.values[0][1 + k], c.loads[k], 1e-3) << k;
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], c.frequency, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loads, CornerUnderLoad,
-                         ::testing::Values(LoadedCorner{"Rigid300kg", 300, 0, 0.0135455823881963, 1.43130594897},
-                                           LoadedCorner{"Rigid400kg", 400, 0, 0.0530196664752302, 1.25824090146},
-                                           LoadedCorner{"Rigid450kg", 450, 0, 0.0721761298628536, 1.19226709013},
-                                           LoadedCorner{"Bushed400kg", 400, 500, 0.0409816638268212, 1.42788942811}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loads, CornerUnderLoad,
+    ::testing::Values(LoadedCorner{"Rigid300kg",
+                                   300,
+                                   0,
+                                   0.0135455823881963,
+                                   1.43130594897,
+                                   {-0.786162593781, -382.977302697, -2993.90322671, 0.786162143529, 382.63393556,
+                                    51.914442215, 4.50410839321e-07, 0.343367136993, -0.00621548459107}},
+                      LoadedCorner{"Rigid400kg",
+                                   400,
+                                   0,
+                                   0.0530196664752302,
+                                   1.25824090146,
+                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
+                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285}},
+                      LoadedCorner{"Rigid450kg",
+                                   450,
+                                   0,
+                                   0.0721761298628536,
+                                   1.19226709013,
+                                   {-6.75715202312, -500.904096388, -4575.45439621, 6.75709087677, 497.254477151,
+                                    161.98268758, 6.11466262217e-05, 3.64961923323, 0.479208662087}},
+                      LoadedCorner{"Bushed400kg",
+                                   400,
+                                   500,
+                                   0.0409816638268212,
+                                   1.42788942811,
+                                   {-3.26331046302, -515.864879724, -3814.12502907, 3.26330064469, 514.292972453,
+                                    -108.61598635, 9.81858667791e-06, 1.57190726887, 0.0810154502653}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
