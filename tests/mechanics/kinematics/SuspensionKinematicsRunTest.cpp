@@ -364,6 +364,9 @@ struct LoadedCorner {
     double mass, torsion;      // kg, N m/rad
     double travel, frequency;  // m, Hz
     double loads[9];  // N: on the upright, of the lower ball joint, the upper one and the tie rod, along x, y, z
+    // The coil spring's rate given as such, or by its coils: "D1 [m], D2 [m], d [m], n" of a steel spring of
+    // G = 79.3 GPa, k = d⁴ G / ((D1² + D2²) 2 n (D1 + D2)), the same 60 kN/m.
+    const char* coils = nullptr;
 };
 
 class CornerUnderLoad : public Kinematics, public ::testing::WithParamInterface<LoadedCorner> {};
@@ -403,12 +406,13 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
                                                      "force upperBush = silentBlock(base, nUI, upper, \"" +
                                                      (folder / "pivot.sbl").string() + "\");\n"
                                                : "";
+    const std::string coil =
+        c.coils ? std::string("force coil = springCoiled(base, SB, lower, SL, ") + c.coils + ", 79.3e9 [N/m2], "
+                : std::string("force coil = spring(base, SB, lower, SL, 60000 [N/m], ");
     const std::string text = CornerText(c.mass, Point("SB", 0, 0.45, 0.65) + Point("SL", 0, 0.55, 0.18) +
                                                     "body base < (SB);\n"
-                                                    "body lower < (SL);\n"
-                                                    "force coil = spring(base, SB, lower, SL, 60000 [N/m], "
-                                                    "s0 = 0.5505205510693585 [m]);\n" +
-                                                    bushings +
+                                                    "body lower < (SL);\n" +
+                                                    coil + "s0 = 0.5505205510693585 [m]);\n" + bushings +
                                                     "vector up = vector(0, 0, 1);\n"
                                                     "gravity push = parallel(up);\n"
                                                     "command modes = normalModes();\n");
@@ -476,7 +480,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    0.0409816638268212,
                                    1.42788942811,
                                    {-3.26331046302, -515.864879724, -3814.12502907, 3.26330064469, 514.292972453,
-                                    -108.61598635, 9.81858667791e-06, 1.57190726887, 0.0810154502653}}),
+                                    -108.61598635, 9.81858667791e-06, 1.57190726887, 0.0810154502653}},
+                      LoadedCorner{"Coiled400kg",
+                                   400,
+                                   0,
+                                   0.0530196664752302,
+                                   1.25824090146,
+                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
+                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
+                                   "0.1 [m], 0.1 [m], 0.012 [m], 3.42576"},
+                      LoadedCorner{"ConicalCoiled400kg",
+                                   400,
+                                   0,
+                                   0.0530196664752302,
+                                   1.25824090146,
+                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
+                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
+                                   "0.08 [m], 0.12 [m], 0.012 [m], 3.294"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
