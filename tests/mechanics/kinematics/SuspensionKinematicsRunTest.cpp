@@ -346,6 +346,73 @@ TEST_F(Kinematics, TrapezoidSteeringTurnsTheOuterWheelByTheTieRodsLength)
     }
 }
 
+// The same knuckles steered by a rack: a rack guided along y on the body at the arms' ends' design x, its ends
+// 0.3 m inboard of the arms' ends and joined to them by tie rods of that length, pushed along y by 0.05 t m. Each
+// knuckle turns by the angle that keeps its tie rod's length: with the arm's end at φ from the car's axis,
+// (a - r cos φ)² + (b - r sin φ)² = l² with a = r cos γ and b the arm's distance from the rack's end across the car,
+// a cos φ + b sin φ = (a² + b² + r² - l²) / (2 r).
+double RackSteer(double b)
+{
+    const double g = Trapezoid::Gamma(), r = Trapezoid::kArm, l = 0.3, a = r * std::cos(g);
+    const double c = (a * a + b * b + r * r - l * l) / (2 * r), rho = std::hypot(a, b), alpha = std::atan2(b, a);
+    // The branch through φ = γ at the straight-ahead, the arm's end on the far side of the rod from its kingpin.
+    const double phi = alpha - std::acos(c / rho);
+    return phi;
+}
+
+TEST_F(Kinematics, RackSteeringTurnsBothWheelsByTheirTieRodsLengths)
+{
+    const double g = Trapezoid::Gamma(), r = Trapezoid::kArm, half = Trapezoid::kTrack / 2;
+    const double ax = -r * std::cos(g), ay = half - r * std::sin(g), rackEnd = ay - 0.3;
+    ASSERT_NEAR(RackSteer(half - rackEnd), g, 1e-12);
+    const std::string text = "body base = body();\n"
+                             "body left = body();\n"
+                             "body right = body();\n"
+                             "body rack = body();\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n" +
+                             Point("KL", 0, half, 0) + Point("KR", 0, -half, 0) + Point("RC", ax, 0, 0) +
+                             "body base < (KL, KR, ez, ey, RC);\n" + Point("AL", ax, ay, 0) +
+                             "node nL = node(KL, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
+                             "MIP mL = massNode(nL, 20 [kg], tWheel);\n"
+                             "body left < (AL, nL, mL);\n" +
+                             Point("AR", ax, -ay, 0) +
+                             "node nR = node(KR, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mR = massNode(nR, 20 [kg], tWheel);\n"
+                             "body right < (AR, nR, mR);\n" +
+                             Point("EL", ax, rackEnd, 0) + Point("ER", ax, -rackEnd, 0) +
+                             "node nRack = node(RC, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tRack = mainTensor(0.05 [kg m2], 0.001 [kg m2], 0.05 [kg m2]);\n"
+                             "MIP mRack = massNode(nRack, 3 [kg], tRack);\n"
+                             "body rack < (EL, ER, nRack, mRack);\n"
+                             "joint leftPin = rotational(base, left, KL, ez);\n"
+                             "joint rightPin = rotational(base, right, KR, ez);\n"
+                             "joint guide = translational(base, rack, RC, ey);\n"
+                             "joint leftRod = sphericalSpherical(rack, EL, left, AL);\n"
+                             "joint rightRod = sphericalSpherical(rack, ER, right, AR);\n"
+                             "function push(t[s]) = 0.05 [m/s] * #t;\n"
+                             "motion drive = ideal2(push, guide.s, time);\n"
+                             "sensor travel = guide.s;\n"
+                             "sensor leftAngle = leftPin.gamma;\n"
+                             "sensor rightAngle = rightPin.gamma;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"travel", "leftAngle", "rightAngle"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i], s = 0.05 * t;
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), s, 1e-9);
+        // The left arm's end at φ = γ + δ, across the car (y) from the rack's end by b = T/2 - (y_E + s); the right
+        // one mirrored, φ = γ - δ with b = T/2 - (y_E - s).
+        EXPECT_NEAR(At(i, 1), RackSteer(half - rackEnd - s) - g, 1e-8);
+        EXPECT_NEAR(At(i, 2), g - RackSteer(half - rackEnd + s), 1e-8);
+    }
+    EXPECT_LT(At(1000, 1), -0.1);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The same corner carrying a wheel load: a coil spring of k = 60 kN/m from the body's (0, 0.45, 0.65) to the lower
 // arm's (0, 0.55, 0.18), 70 mm shorter there than free, and the ground's push on the wheel as a field of 9.80665 m/s²
