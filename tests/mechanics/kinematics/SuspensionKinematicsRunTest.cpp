@@ -218,10 +218,21 @@ TEST_F(Kinematics, SwingAxleCamberIsTheArmsTurn)
 // A driveshaft of two Cardan joints in the Z arrangement: the input shaft along z on a hinge at the origin, turned
 // at 2 rad/s; the intermediate shaft 1 m long tilted by β = 30° in the x-z plane, held only by the two crosses; the
 // output shaft on a hinge at the intermediate's far end, parallel to the input. The input's cross arm stands across
-// the shafts' plane; the intermediate's two yokes lie in phase in that plane. The intermediate turns at
-// ω cos β / (1 - sin²β sin²θ) and the output again at ω.
-TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
+// the shafts' plane, and the intermediate's two yokes lie in phase in that plane (the intermediate turns at
+// ω cos β / (1 - sin²β sin²θ)), or the input's arm lies in the plane and the intermediate's yokes across it
+// (ω cos β / (1 - sin²β cos²θ)); either way the output turns again at ω.
+struct CardanCase {
+    const char* name;
+    const char* firstArm;   // the input's cross arm
+    const char* secondArm;  // the intermediate's cross arm at the second joint
+    bool armInPlane;
+};
+
+class CardanShaft : public Kinematics, public ::testing::WithParamInterface<CardanCase> {};
+
+TEST_P(CardanShaft, TwoJointsInTheZArrangementPassAConstantRate)
 {
+    const CardanCase& c = GetParam();
     const std::string text = "body base = body();\n"
                              "body s1 = body();\n"
                              "body s2 = body();\n"
@@ -232,8 +243,9 @@ TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
                              "vector ez = vector(0, 0, 1);\n"
                              "vector ey = vector(0, 1, 0);\n"
                              "vector a2 = vector(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
                              "vector u = vector(-cos(be) * 1 [m], 0 [m], sin(be) * 1 [m]);\n"
-                             "body base < (O, P, ez, ey, a2);\n"
+                             "body base < (O, P, ez, ey, ex, a2);\n"
                              "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
                              "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
                              "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -249,8 +261,9 @@ TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
                              "body s3 < (C3, n3, m3);\n"
                              "joint j1 = rotational(base, s1, O, ez);\n"
                              "joint j3 = rotational(base, s3, P, ez);\n"
-                             "joint cross1 = cardan(s1, s2, O, ez, a2, ey);\n"
-                             "joint cross2 = cardan(s2, s3, P, a2, ez, u);\n"
+                             "joint cross1 = cardan(s1, s2, O, ez, a2, " +
+                             std::string(c.firstArm) + ");\njoint cross2 = cardan(s2, s3, P, a2, ez, " + c.secondArm +
+                             ");\n"
                              "function turn(t[s]) = 2 [rad/s] * #t;\n"
                              "motion drive = ideal2(turn, j1.gamma, time);\n"
                              "sensor w1 = rotVelocity(base, ez, s1);\n"
@@ -267,7 +280,7 @@ TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
     for (std::size_t i = 0; i < frames.times.size(); i += 20) {
         const double t = frames.times[i], theta = 2 * t;
         SCOPED_TRACE(t);
-        const double s = std::sin(beta) * std::sin(theta);
+        const double s = std::sin(beta) * (c.armInPlane ? std::cos(theta) : std::sin(theta));
         EXPECT_NEAR(At(i, 0), 2, 1e-9);
         EXPECT_NEAR(At(i, 1), 2 * std::cos(beta) / (1 - s * s), 1e-8);
         EXPECT_NEAR(At(i, 2), 2, 1e-9);
@@ -281,6 +294,11 @@ TEST_F(Kinematics, TwoCardanJointsInTheZArrangementPassAConstantRate)
     EXPECT_NEAR(lowest, 2 * std::cos(beta), 1e-6);
     EXPECT_NEAR(highest, 2 / std::cos(beta), 1e-6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arms, CardanShaft,
+                         ::testing::Values(CardanCase{"InputArmAcrossThePlane", "ey", "u", false},
+                                           CardanCase{"InputArmInThePlane", "ex", "ey", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
 // A trapezoid steering linkage: kingpins along z at y = ±T/2 (track T = 1.5 m), steering arms r = 0.15 m pointing
