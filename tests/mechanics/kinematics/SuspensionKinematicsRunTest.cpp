@@ -452,6 +452,9 @@ struct LoadedCorner {
     // The coil spring's rate given as such, or by its coils: "D1 [m], D2 [m], d [m], n" of a steel spring of
     // G = 79.3 GPa, k = d⁴ G / ((D1² + D2²) 2 n (D1 + D2)), the same 60 kN/m.
     const char* coils = nullptr;
+    // A damper beside the spring, c N s/m along the same line: it damps the hop by ζ = c MR² / (2 √(K m)), MR = ds/dd
+    // = -0.63558 at the rigid rest of 400 kg, and the hop then swings at f √(1 - ζ²).
+    double damper = 0, zeta = 0, damped = 0;
 };
 
 class CornerUnderLoad : public Kinematics, public ::testing::WithParamInterface<LoadedCorner> {};
@@ -491,6 +494,11 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
                                                      "force upperBush = silentBlock(base, nUI, upper, \"" +
                                                      (folder / "pivot.sbl").string() + "\");\n"
                                                : "";
+    const std::string damping = c.damper > 0 ? "function fd(v[m/s]) = " + Number(c.damper) +
+                                                   " [N s/m] * #v;\n"
+                                                   "force shock = damper(base, SB, lower, SL, fd);\n"
+                                                   "command modes = normalModes(freqDamping = yesDamping:);\n"
+                                             : std::string("command modes = normalModes();\n");
     const std::string coil =
         c.coils ? std::string("force coil = springCoiled(base, SB, lower, SL, ") + c.coils + ", 79.3e9 [N/m2], "
                 : std::string("force coil = spring(base, SB, lower, SL, 60000 [N/m], ");
@@ -499,8 +507,8 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
                                                     "body lower < (SL);\n" +
                                                     coil + "s0 = 0.5505205510693585 [m]);\n" + bushings +
                                                     "vector up = vector(0, 0, 1);\n"
-                                                    "gravity push = parallel(up);\n"
-                                                    "command modes = normalModes();\n");
+                                                    "gravity push = parallel(up);\n" +
+                                                    damping);
     std::vector<std::string> loads;
     for (const char* joint : {"lowerBall", "upperBall", "tieRod"})
         for (const char* axis : {"ex", "ey", "ez"})
@@ -534,6 +542,12 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
         EXPECT_NEAR(frames.values[0][1 + k], c.loads[k], 1e-3) << k;
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], c.frequency, 1e-6);
+    if (c.damper > 0) {
+        ASSERT_EQ(modes->relativeDamping.size(), 1u);
+        ASSERT_EQ(modes->dampedFrequencies.size(), 1u);
+        EXPECT_NEAR(modes->relativeDamping[0], c.zeta, 1e-6);
+        EXPECT_NEAR(modes->dampedFrequencies[0], c.damped, 1e-6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -581,7 +595,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.25824090146,
                                    {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
                                     121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
-                                   "0.08 [m], 0.12 [m], 0.012 [m], 3.294"}),
+                                   "0.08 [m], 0.12 [m], 0.012 [m], 3.294"},
+                      LoadedCorner{"Damped400kg",
+                                   400,
+                                   0,
+                                   0.0530196664752302,
+                                   1.25824090146,
+                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
+                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
+                                   nullptr,
+                                   3000,
+                                   0.189112503293,
+                                   1.23553648197}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
