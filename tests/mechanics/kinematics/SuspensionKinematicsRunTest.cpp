@@ -172,6 +172,60 @@ TEST_F(Kinematics, DoubleWishboneCamberToeAndScrubOverWheelTravel)
     }
 }
 
+// The corner driven instead by a motion on the signed angle between the upright's spin axis and the lower arm's
+// lateral axis (both ey at the design pose, the sign about the body's x): the angle follows -0.1 sin(π t / 2) rad.
+// Independently (the loop closure above, the wheel travel found by bisection where the angle atan2(|r × m|, r · m),
+// signed by (r × m) · ex, takes that value): the wheel centre's height and the camber at each quarter second.
+struct AngleDrivenPose {
+    double travel, camber;
+};
+
+constexpr AngleDrivenPose kAngleDrivenPoses[] = {
+    {0, 0},
+    {0.022861367109867442, 0.011263532680695128},
+    {0.043004005461852929, 0.022268803161491945},
+    {0.056884411566808485, 0.030475852432572625},
+    {0.061843916561654638, 0.033537285408912834},
+    {0.056884411566808485, 0.030475852432572625},
+    {0.043004005461852929, 0.022268803161491945},
+    {0.022861367109867442, 0.011263532680695128},
+    {0, 0},
+    {-0.021956473839972596, -0.0096453553084455898},
+    {-0.03989840307006523, -0.016695634967921844},
+    {-0.051554501060104577, -0.020876879105893496},
+    {-0.055585501683406605, -0.022249284177527348},
+    {-0.051554501060104577, -0.020876879105893496},
+    {-0.03989840307006523, -0.016695634967921844},
+    {-0.021956473839972596, -0.0096453553084455898},
+    {0, 0},
+};
+
+TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorner)
+{
+    const std::string text = CornerText(20, "vector spinU = vector(0, 1, 0);\n"
+                                            "body upright < (spinU);\n"
+                                            "vector armY = vector(0, 1, 0);\n"
+                                            "body lower < (armY);\n"
+                                            "sensor bend = angleVV(spinU, armY, axisDirection = ex);\n"
+                                            "function law(t[s]) = -0.1 [rad] * sin(1.5707963267948966 [rad/s] * #t);\n"
+                                            "motion drive = ideal2(law, bend, time);\n"
+                                            "sensor bendRate = derivative(bend);\n"
+                                            "command run = constRK4(4 [s], 0.001 [s]);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiJ", "bend", "bendRate"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 4001u);
+    constexpr double w = std::numbers::pi / 2;
+    for (std::size_t k = 0; k < std::size(kAngleDrivenPoses); ++k) {
+        const std::size_t i = 250 * k;
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), 0.3 + kAngleDrivenPoses[k].travel, 1e-9);
+        EXPECT_NEAR(At(i, 1), kAngleDrivenPoses[k].camber, 1e-8);
+        EXPECT_NEAR(At(i, 2), -0.1 * std::sin(w * t), 1e-9);
+        EXPECT_NEAR(At(i, 3), -0.1 * w * std::cos(w * t), 1e-9);
+    }
+}
+
 // A swing axle: the wheel's carrier on one hinge along x at the body's (0, 0, 0.3), the wheel centre L = 0.6 m
 // out at the hinge's height, lifted by a motion by 0.1 sin(π t / 2) m. The carrier turns about the hinge by
 // φ = asin(z / L), so the camber, the z-x-y orientation's tilt about x, is φ, which is atan(z / y) with y the
