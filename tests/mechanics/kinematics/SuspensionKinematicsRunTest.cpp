@@ -116,36 +116,47 @@ std::string DoubleWishboneText()
 // The corner's pose at each quarter second, from an independent Newton solution of its loop closure (the arms'
 // two angles and the upright's rotation and translation held by the two ball joints, the tie rod's length and the
 // wheel centre's height): travel, camber, toe and the contact point's lateral shift, and their rates (their
-// slopes over the travel by central differences, times the travel's rate 0.04 π cos(π t / 2) m/s).
+// slopes over the travel by central differences, times the travel's rate 0.04 π cos(π t / 2) m/s), the camber's
+// and toe's accelerations and the orientation's third angle.
 struct CornerPose {
     int quarter;  // t = quarter / 4 s
     double travel, camber, toe, shift;
-    double camberRate, toeRate, shiftRate;  // per second, the slopes over the travel times its rate
+    double camberRate, toeRate, shiftRate;       // per second, the slopes over the travel times its rate
+    double camberAcceleration, toeAcceleration;  // per second squared: f'' d'² + f' d''
+    double spin;                                 // the third angle, the upright's turn about its own y
 };
 
 constexpr CornerPose kCornerPoses[] = {
-    {0, 0, 0, 0, 0, 0.05844823539484683, -0.012823349254224009, 0.022405156897529473},
+    {0, 0, 0, 0, 0, 0.05844823539484683, -0.012823349254224009, 0.022405156897529473, 0.0375312859108,
+     -0.00309063642621, 0},
     {1, 0.030614674589207184, 0.015376465517777143, -0.0032390485395889395, 0.004621695266223802, 0.062727523210246244,
-     -0.012812008746982202, 0.014394818530142767},
+     -0.012812008746982202, 0.014394818530142767, -0.00640621024896, 0.00358424343417, 0.000487462391781},
     {2, 0.056568542494923796, 0.030283211567628712, -0.0062393848912779479, 0.0072590321361574173, 0.054152968912265273,
-     -0.010801493181657426, 0.007059326238837438},
+     -0.010801493181657426, 0.007059326238837438, -0.0630420719672, 0.0128872277303, 0.00103170673504},
     {3, 0.073910362600902946, 0.041281171107363325, -0.0084315110432624241, 0.0083833724103123952, 0.031716817794830786,
-     -0.0063303177086649837, 0.002418696651624753},
-    {4, 0.080000000000000002, 0.045353585042391099, -0.0092454777358268753, 0.0086587659550451113, 0, 0, 0},
+     -0.0063303177086649837, 0.002418696651624753, -0.113348302349, 0.0225052627112, 0.00148642186937},
+    {4, 0.080000000000000002, 0.045353585042391099, -0.0092454777358268753, 0.0086587659550451113, 0, 0, 0,
+     -0.133838925339, 0.0267949262068, 0.00166732366062},
     {6, 0.05656854249492381, 0.030283211567626877, -0.0062393848912753085, 0.0072590321361571952, -0.054152968912265266,
-     0.010801493181657424, -0.0070593262388374371},
-    {8, 0, 0, 0, 0, -0.058448235397685844, 0.012823349256130875, -0.022405156897529473},
+     0.010801493181657424, -0.0070593262388374371, -0.0630420716275, 0.0128872278536, 0.00103170673504},
+    {8, 0, 0, 0, 0, -0.058448235397685844, 0.012823349256130875, -0.022405156897529473, 0.0375312859108,
+     -0.00309063642621, 0},
     {9, -0.030614674589207174, -0.013140448586342895, 0.0030536177255506892, -0.0063198595879361275,
-     -0.045704183399464894, 0.011390405007048514, -0.027285887719392016},
+     -0.045704183399464894, 0.011390405007048514, -0.027285887719392016, 0.0608672551359, -0.00828236906893,
+     -0.000372491835197},
     {10, -0.056568542494923796, -0.022578202623147473, 0.0055895218750378478, -0.013069361660778989,
-     -0.029628650175474194, 0.0086843542917155545, -0.025368536531684804},
+     -0.029628650175474194, 0.0086843542917155545, -0.025368536531684804, 0.0650773147843, -0.0133713912108,
+     -0.000628964256376},
     {11, -0.073910362600902918, -0.028004042948391591, 0.00729268214409082, -0.018323666786839166, -0.01404538170794885,
-     0.004754528353099312, -0.015421606035938626},
-    {12, -0.080000000000000002, -0.029737271678015195, 0.0078966728652534093, -0.020315024844585916, 0, 0, 0},
+     0.004754528353099312, -0.015421606035938626, 0.0588888760279, -0.0178075870417, -0.000780927279464},
+    {12, -0.080000000000000002, -0.029737271678015195, 0.0078966728652534093, -0.020315024844585916, 0, 0, 0,
+     0.0547026173097, -0.0196444226488, -0.00083187273059},
     {14, -0.056568542494923817, -0.022578202623149982, 0.0055895218750394498, -0.013069361660779433,
-     0.029628650195821119, -0.008684354240925278, 0.025368536541549976},
+     0.029628650195821119, -0.008684354240925278, 0.025368536541549976, 0.0650773150171, -0.013371390018,
+     -0.000628964256376},
     {15, -0.030614674589207233, -0.013140448586342737, 0.0030536177255510452, -0.0063198595879361275,
-     0.045704183425948737, -0.011390405045440031, 0.027285887725836747},
+     0.045704183425948737, -0.011390405045440031, 0.027285887725836747, 0.0608672555919, -0.00828237149833,
+     -0.000372491835198},
 };
 
 TEST_F(Kinematics, DoubleWishboneCamberToeAndScrubOverWheelTravel)
@@ -153,8 +164,11 @@ TEST_F(Kinematics, DoubleWishboneCamberToeAndScrubOverWheelTravel)
     std::string text = DoubleWishboneText();
     text.insert(text.find("set ground"), "sensor toeRate = derivative(turn.fiI);\n"
                                          "sensor camberRate = derivative(turn.fiJ);\n"
-                                         "sensor shiftRate = transVelocity(base, ey, upright, CP);\n");
-    ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiI", "turn.fiJ", "lateral", "toeRate", "camberRate", "shiftRate"}))
+                                         "sensor shiftRate = transVelocity(base, ey, upright, CP);\n"
+                                         "sensor toeAcceleration = derivative(toeRate);\n"
+                                         "sensor camberAcceleration = derivative(camberRate);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiI", "turn.fiJ", "lateral", "toeRate", "camberRate", "shiftRate",
+                                         "toeAcceleration", "camberAcceleration", "turn.fiK"}))
         << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 3751u);
@@ -169,6 +183,9 @@ TEST_F(Kinematics, DoubleWishboneCamberToeAndScrubOverWheelTravel)
         EXPECT_NEAR(At(i, 4), pose.toeRate, 1e-8);
         EXPECT_NEAR(At(i, 5), pose.camberRate, 1e-8);
         EXPECT_NEAR(At(i, 6), pose.shiftRate, 1e-8);
+        EXPECT_NEAR(At(i, 7), pose.toeAcceleration, 1e-7);
+        EXPECT_NEAR(At(i, 8), pose.camberAcceleration, 1e-7);
+        EXPECT_NEAR(At(i, 9), pose.spin, 1e-8);
     }
 }
 
