@@ -243,6 +243,54 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
     }
 }
 
+// The same corner driven by a motion on its camber, the orientation's second angle, along 0.025 sin(π t / 2) rad.
+// Independently (the loop closure above, the travel found by bisection where the camber takes that value): the
+// wheel centre's height and the toe at each quarter second; the camber's rate is the law's.
+struct CamberDrivenPose {
+    double travel, toe;
+};
+
+constexpr CamberDrivenPose kCamberDrivenPoses[] = {
+    {0, 0},
+    {0.019577708337988026, -0.0020412868619622306},
+    {0.034831632300398513, -0.0037076171918958363},
+    {0.044445692521203367, -0.0048016686370265923},
+    {0.047722431818320504, -0.0051834760462337922},
+    {0.044445692521203367, -0.0048016686370265923},
+    {0.034831632300398513, -0.0037076171918958363},
+    {0.019577708337988026, -0.0020412868619622306},
+    {0, 0},
+    {-0.021767375965516395, 0.0021826138891242685},
+    {-0.042558686266300799, 0.004221954606799719},
+    {-0.058133027477821078, 0.0057424683673824193},
+    {-0.064028295173975597, 0.0063197914975023882},
+    {-0.058133027477821078, 0.0057424683673824193},
+    {-0.042558686266300799, 0.004221954606799719},
+    {-0.021767375965516395, 0.0021826138891242685},
+    {0, 0},
+};
+
+TEST_F(Kinematics, AMotionOnTheCamberAngleDrivesTheCorner)
+{
+    const std::string text = CornerText(20, "function law(t[s]) = 0.025 [rad] * sin(1.5707963267948966 [rad/s] * #t);\n"
+                                            "motion drive = ideal2(law, turn.fiJ, time);\n"
+                                            "sensor camberRate = derivative(turn.fiJ);\n"
+                                            "command run = constRK4(4 [s], 0.001 [s]);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiI", "turn.fiJ", "camberRate"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 4001u);
+    constexpr double w = std::numbers::pi / 2;
+    for (std::size_t k = 0; k < std::size(kCamberDrivenPoses); ++k) {
+        const std::size_t i = 250 * k;
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), 0.3 + kCamberDrivenPoses[k].travel, 1e-9);
+        EXPECT_NEAR(At(i, 1), kCamberDrivenPoses[k].toe, 1e-9);
+        EXPECT_NEAR(At(i, 2), 0.025 * std::sin(w * t), 1e-10);
+        EXPECT_NEAR(At(i, 3), 0.025 * w * std::cos(w * t), 1e-10);
+    }
+}
+
 // A swing axle: the wheel's carrier on one hinge along x at the body's (0, 0, 0.3), the wheel centre L = 0.6 m
 // out at the hinge's height, lifted by a motion by 0.1 sin(π t / 2) m. The carrier turns about the hinge by
 // φ = asin(z / L), so the camber, the z-x-y orientation's tilt about x, is φ, which is atan(z / y) with y the
