@@ -728,4 +728,56 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.23553648197}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A swing arm carried by a rubber bushing alone: the carrier's node at the body's (0, 0, 0.3), its wheel centre
+// 0.6 m out along y, a 100 kg wheel there pushed up by the ground as a field of 9.80665 m/s²; the bushing 1 MN/m
+// along each axis, 20 kN m/rad about x and 100 kN m/rad about y and z. By hand the arm turns by about F L / kθ =
+// 0.0294 rad and the node rises by F / k = 1 mm; independently (Newton on the carrier's six equations of balance
+// under the bushing's law: the force k r and moment kθ θ of the node's offset r and turn θ seen in the carrier's
+// frame, and the load's moment about the node): the wheel centre at y = 0.599740583143824 m, z = 0.318622459985377
+// m, its camber 0.0294072299484369 rad.
+TEST_F(Kinematics, ASwingArmOnABushingAloneTurnsByTheMomentOverItsTorsionRate)
+{
+    mekvora::test::TempDir folder;
+    mekvora::test::writeFile(folder / "force.tbl", "2\nx[]\ty[]\n-0.01 -1e4\n0 0\n0.01 1e4\n");
+    mekvora::test::writeFile(folder / "torsion.tbl", "2\nx[]\ty[]\n-1 -2e4\n0 0\n1 2e4\n");
+    mekvora::test::writeFile(folder / "tilt.tbl", "2\nx[]\ty[]\n-1 -1e5\n0 0\n1 1e5\n");
+    std::string curves;
+    for (const auto& [axis, table] :
+         {std::pair{"Fx", "force.tbl"}, std::pair{"Fy", "force.tbl"}, std::pair{"Fz", "force.tbl"},
+          std::pair{"Mx", "torsion.tbl"}, std::pair{"My", "tilt.tbl"}, std::pair{"Mz", "tilt.tbl"}})
+        curves += std::string("<") + axis + "_Curve>" + (folder / table).string() + "</" + axis + "_Curve>\n";
+    mekvora::test::writeFile(folder / "arm.sbl",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
+                             "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
+                             "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
+                                 curves + "</SilentBlock>\n");
+    const std::string text = "body base = body();\n"
+                             "body carrier = body();\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n" +
+                             Point("O", 0, 0, 0) + Point("P", 0, 0, 0.3) + Point("W", 0, 0.6, 0.3) +
+                             "node nB = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node nP = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "body base < (O, P, nB, nP, ey, ez);\n"
+                             "node nW = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
+                             "MIP mW = massNode(nW, 100 [kg], tWheel);\n"
+                             "body carrier < (W, nW, mW);\n"
+                             "force pivot = silentBlock(base, nP, carrier, \"" +
+                             (folder / "arm.sbl").string() +
+                             "\");\n"
+                             "sensor y = bodyDisplacement(base, O, ey, carrier, W);\n"
+                             "sensor z = bodyDisplacement(base, O, ez, carrier, W);\n"
+                             "sensor_array turn = orientation(nB, nW, axisZ:, axisX:, axisY:);\n"
+                             "vector up = vector(0, 0, 1);\n"
+                             "gravity push = parallel(up);\n"
+                             "set ground = base;\n";
+    const std::vector<double> rest = Statics(text, {"y", "z", "turn.fiI", "turn.fiJ"});
+    ASSERT_EQ(rest.size(), 4u) << Messages();
+    EXPECT_NEAR(rest[0], 0.599740583143824, 1e-9);
+    EXPECT_NEAR(rest[1], 0.318622459985377, 1e-9);
+    EXPECT_NEAR(rest[2], 0, 1e-9);
+    EXPECT_NEAR(rest[3], 0.0294072299484369, 1e-9);
+}
+
 }  // namespace
