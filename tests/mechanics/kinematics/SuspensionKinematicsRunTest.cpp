@@ -243,6 +243,34 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
     }
 }
 
+// The same drive read at the frames where the two directions pass through each other (t = 0, 2 and 4 s, the angle
+// crossing zero at -0.1 π / 2 rad/s): the angle's second derivative is the law's, 0.1 (π / 2)² sin(π t / 2) = 0
+// there. The sensor gives the size of the relative angular acceleration across the reference direction, signed by
+// the axis (-0.0034 rad/s² here), where the angle's second derivative is that acceleration's component along the
+// relative angular velocity across the direction (the angle grows as |Ω⊥| t + (Ω̇⊥ · Ω⊥ / |Ω⊥|) t² / 2 through the
+// crossing). Kept disabled until the angle sensor is mended.
+TEST_F(Kinematics, DISABLED_TheAnglesSecondDerivativeWhereTheDirectionsPassThroughEachOther)
+{
+    const std::string text = CornerText(20, "vector spinU = vector(0, 1, 0);\n"
+                                            "body upright < (spinU);\n"
+                                            "vector armY = vector(0, 1, 0);\n"
+                                            "body lower < (armY);\n"
+                                            "sensor bend = angleVV(spinU, armY, axisDirection = ex);\n"
+                                            "function law(t[s]) = -0.1 [rad] * sin(1.5707963267948966 [rad/s] * #t);\n"
+                                            "motion drive = ideal2(law, bend, time);\n"
+                                            "sensor bendRate = derivative(bend);\n"
+                                            "sensor bendAcceleration = derivative(bendRate);\n"
+                                            "command run = constRK4(4 [s], 0.001 [s]);\n");
+    ASSERT_TRUE(RunWithConditions(text, {"bend", "bendRate", "bendAcceleration"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 4001u);
+    constexpr double w = std::numbers::pi / 2;
+    for (std::size_t i = 0; i < frames.times.size(); i += 250) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 2), 0.1 * w * w * std::sin(w * t), 1e-8);
+    }
+}
+
 // The same corner driven by a motion on its camber, the orientation's second angle, along 0.025 sin(π t / 2) rad.
 // Independently (the loop closure above, the travel found by bisection where the camber takes that value): the
 // wheel centre's height and the toe at each quarter second; the camber's rate is the law's.
