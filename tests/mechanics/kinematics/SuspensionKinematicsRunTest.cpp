@@ -243,31 +243,29 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
     }
 }
 
-// The same drive read at the frames where the two directions pass through each other (t = 0, 2 and 4 s, the angle
-// crossing zero at -0.1 π / 2 rad/s): the angle's second derivative is the law's, 0.1 (π / 2)² sin(π t / 2) = 0
-// there. The sensor gives the size of the relative angular acceleration across the reference direction, signed by
-// the axis (-0.0034 rad/s² here), where the angle's second derivative is that acceleration's component along the
-// relative angular velocity across the direction (the angle grows as |Ω⊥| t + (Ω̇⊥ · Ω⊥ / |Ω⊥|) t² / 2 through the
-// crossing). Kept disabled until the angle sensor is mended.
+// The corner driven by its wheel centre as above, with the signed angle between the upright's spin axis and the
+// body's y about the body's x: at t = 0 and 2 s the two directions pass through each other while the upright also
+// toes, and the angle's rate and second derivative there are those of the loop closure, 0.0598384033136 rad/s
+// (reversed at 2 s) and 0.03732167862 rad/s² (the angle's slopes over the travel by central differences extrapolated by
+// Richardson, times the travel's rates). There the sensor gives the size of the relative angular acceleration across
+// the reference direction, signed by the axis (0.0376723 rad/s²), where the angle's second derivative is that
+// acceleration's component along the relative angular velocity across the direction: the angle grows as |Ω⊥| t + (Ω̇⊥ ·
+// Ω⊥ / |Ω⊥|) t² / 2 through the crossing. Kept disabled until the angle sensor is mended.
 TEST_F(Kinematics, DISABLED_TheAnglesSecondDerivativeWhereTheDirectionsPassThroughEachOther)
 {
-    const std::string text = CornerText(20, "vector spinU = vector(0, 1, 0);\n"
-                                            "body upright < (spinU);\n"
-                                            "vector armY = vector(0, 1, 0);\n"
-                                            "body lower < (armY);\n"
-                                            "sensor bend = angleVV(spinU, armY, axisDirection = ex);\n"
-                                            "function law(t[s]) = -0.1 [rad] * sin(1.5707963267948966 [rad/s] * #t);\n"
-                                            "motion drive = ideal2(law, bend, time);\n"
-                                            "sensor bendRate = derivative(bend);\n"
-                                            "sensor bendAcceleration = derivative(bendRate);\n"
-                                            "command run = constRK4(4 [s], 0.001 [s]);\n");
+    std::string text = DoubleWishboneText();
+    text.insert(text.find("set ground"), "vector spinU = vector(0, 1, 0);\n"
+                                         "body upright < (spinU);\n"
+                                         "sensor bend = angleVV(spinU, ey, axisDirection = ex);\n"
+                                         "sensor bendRate = derivative(bend);\n"
+                                         "sensor bendAcceleration = derivative(bendRate);\n");
     ASSERT_TRUE(RunWithConditions(text, {"bend", "bendRate", "bendAcceleration"})) << Messages();
-    ASSERT_EQ(frames.times.size(), 4001u);
-    constexpr double w = std::numbers::pi / 2;
-    for (std::size_t i = 0; i < frames.times.size(); i += 250) {
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 2), 0.1 * w * w * std::sin(w * t), 1e-8);
+    ASSERT_EQ(frames.times.size(), 3751u);
+    for (const auto& [frame, rate] : {std::pair{0u, 0.0598384033136}, std::pair{2000u, -0.0598384033136}}) {
+        SCOPED_TRACE(frames.times[frame]);
+        EXPECT_NEAR(At(frame, 0), 0, 1e-12);
+        EXPECT_NEAR(At(frame, 1), rate, 1e-9);
+        EXPECT_NEAR(At(frame, 2), 0.03732167862, 1e-8);
     }
 }
 
