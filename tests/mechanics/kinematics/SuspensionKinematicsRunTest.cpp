@@ -445,6 +445,53 @@ INSTANTIATE_TEST_SUITE_P(Arms, CardanShaft,
                                            CardanCase{"InputArmInThePlane", "ex", "ey", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A single Cardan joint at β = 30°, the input turned at ω = 2 rad/s by a motion, the output shaft (0.0175 kg m² about
+// its axis) braked by 5 N m: the power passes through the cross, so the motion's torque on the input is
+// T = (5 ω₂ + J₂ ω₂ ω̇₂) / ω, with ω₂ = ω cos β / (1 - sin²β sin²θ) and ω̇₂ = ω² cos β sin²β sin 2θ / (1 - sin²β
+// sin²θ)².
+TEST_F(Kinematics, ACardanJointPassesThePowerOfItsBrakedOutput)
+{
+    const std::string text = "body base = body();\n"
+                             "body s1 = body();\n"
+                             "body s2 = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "scalar be = 30 [deg];\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector a2 = vector(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
+                             "body base < (O, ez, ey, a2);\n"
+                             "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+                             "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "body s1 < (C1, n1, m1);\n"
+                             "point C2 = point(sin(be) * 0.5 [m], 0 [m], cos(be) * 0.5 [m]);\n"
+                             "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t1);\n"
+                             "body s2 < (C2, n2, m2);\n"
+                             "joint j1 = rotational(base, s1, O, ez);\n"
+                             "joint j2 = rotational(base, s2, C2, a2);\n"
+                             "joint cross = cardan(s1, s2, O, ez, a2, ey);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "motion drive = ideal2(turn, j1.gamma, time);\n"
+                             "force brake = moment(s2, C2, a2, -5 [N m], list());\n"
+                             "sensor T = projectionM(drive, s1, O, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3.2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"T"})) << Messages();
+    ExpectAllValid();
+    ASSERT_EQ(frames.times.size(), 3201u);
+    const double beta = std::numbers::pi / 6, w = 2, j2 = 0.01 * 0.25 + 0.02 * 0.75;
+    const double c = std::cos(beta), s2 = std::sin(beta) * std::sin(beta);
+    for (std::size_t i = 0; i < frames.times.size(); i += 40) {
+        const double theta = w * frames.times[i];
+        SCOPED_TRACE(frames.times[i]);
+        const double d = 1 - s2 * std::sin(theta) * std::sin(theta);
+        const double w2 = w * c / d, dw2 = w * w * c * s2 * std::sin(2 * theta) / (d * d);
+        EXPECT_NEAR(At(i, 0), (5 * w2 + j2 * w2 * dw2) / w, 1e-7);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A trapezoid steering linkage: kingpins along z at y = ±T/2 (track T = 1.5 m), steering arms r = 0.15 m pointing
 // back and inward at γ from the car's axis, their ends joined by a one-piece tie rod; the arms' lines meet on the
