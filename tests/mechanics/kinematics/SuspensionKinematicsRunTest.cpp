@@ -853,4 +853,32 @@ TEST_F(Kinematics, ASwingArmOnABushingAloneTurnsByTheMomentOverItsTorsionRate)
     EXPECT_NEAR(rest[3], 0.0294072299484369, 1e-9);
 }
 
+// An anti-roll bar: a 0.8 m bar along y on the body's supports at y = ±0.4 m, its 0.25 m arms along x, of steel
+// rod d = 20 mm (E = 206 GPa, ν = 0.3); the first arm's end on the body, the second arm on a lever hinged about the
+// bar's axis and twisted by 100 N m. By hand the bar's rate is that of its torsion and of both arms bending, 1/k =
+// H / (G J) + 2 L³ / (3 E I L²) = 1 / 1340.8178590597 N m/rad, with G = E / (2 (1 + ν)), J = π d⁴ / 32 and I = π d⁴ /
+// 64; at rest the lever has turned by T / k = 0.0745813455 rad.
+TEST_F(Kinematics, AnAntiRollBarTwistsByTheMomentOverTheRateOfItsBarAndArms)
+{
+    const std::string text = "body base = body();\n"
+                             "body lever = body();\n"
+                             "vector ey = vector(0, 1, 0);\n" +
+                             Point("P1", 0.25, 0.4, 0) + Point("P2", 0, 0.4, 0) + Point("P3", 0, -0.4, 0) +
+                             Point("Q", 0.25, -0.4, 0) + "body base < (P1, P2, P3, ey);\n" +
+                             Point("G", 0.125, -0.4, 0) +
+                             "node nG = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor tLever = mainTensor(0.001 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                             "MIP mG = massNode(nG, 1 [kg], tLever);\n"
+                             "body lever < (Q, nG, mG);\n"
+                             "joint pin = rotational(base, lever, P3, ey);\n"
+                             "force bar = stabilizer(base, P1, base, P2, base, P3, lever, 0.02 [m], 2.06e11 [N/m2], "
+                             "0.3);\n"
+                             "force twist = moment(lever, P3, ey, 100 [N m], list());\n"
+                             "sensor turn = pin.gamma;\n"
+                             "set ground = base;\n";
+    const std::vector<double> rest = Statics(text, {"turn"});
+    ASSERT_EQ(rest.size(), 1u) << Messages();
+    EXPECT_NEAR(rest[0], 100 / 1340.8178590597322, 1e-9);
+}
+
 }  // namespace
