@@ -496,7 +496,9 @@ TEST_F(Kinematics, ACardanJointPassesThePowerOfItsBrakedOutput)
 // A trapezoid steering linkage: kingpins along z at y = ±T/2 (track T = 1.5 m), steering arms r = 0.15 m pointing
 // back and inward at γ from the car's axis, their ends joined by a one-piece tie rod; the arms' lines meet on the
 // rear axle, tan γ = (T / 2) / B, wheelbase B = 2.6 m. A motion steers the left (inner) wheel by δi = 0.6 t rad;
-// the right (outer) wheel follows at the angle that keeps the tie rod's length.
+// the right (outer) wheel follows at the angle that keeps the tie rod's length. This trapezoid stays well short of
+// Ackermann's cot δo - cot δi = T / B = 0.577: the difference is 0.305 for small angles and 0.399 at δi = 0.6 rad
+// (δo = 0.4932 rad), by the closed form and by an independent bisection on the tie rod's length.
 struct Trapezoid {
     static constexpr double kTrack = 1.5, kBase = 2.6, kArm = 0.15;
     static double Gamma() { return std::atan(kTrack / 2 / kBase); }
@@ -550,9 +552,6 @@ TEST_F(Kinematics, TrapezoidSteeringTurnsTheOuterWheelByTheTieRodsLength)
         SCOPED_TRACE(t);
         EXPECT_NEAR(At(i, 0), inner, 1e-9);
         EXPECT_NEAR(At(i, 1), Trapezoid::Outer(inner), 1e-8);
-        if (i > 0 && i % 200 == 0)
-            std::printf("inner %.4f outer %.6f Ackermann error cot(o) - cot(i) - T/B = %.6f\n", inner, At(i, 1),
-                        1 / std::tan(At(i, 1)) - 1 / std::tan(inner) - Trapezoid::kTrack / Trapezoid::kBase);
     }
 }
 
