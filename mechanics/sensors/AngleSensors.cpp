@@ -257,7 +257,17 @@ bool AngleSensor::SecondDerivative(double& out)
         out = dot(Rt * n, omegaDot) + PlaneTurnTerm(r, m, n, Rt, u, omega);
         return true;
     }
+    // The directions pass through each other: the angle grows as |Ω⊥| t + (Ω̇⊥ · Ω⊥ / |Ω⊥|) t² / 2, so its second
+    // derivative is the angular acceleration across the direction taken along the turn, signed as the rate is; only
+    // with no turn across the direction does the size of that acceleration stand for it.
+    const Vector3 turning = omega * dot(u, u) - u * dot(u, omega);
+    const double rate = Trimmed(length(turning));
     const Vector3 perp = omegaDot * dot(u, u) - u * dot(u, omegaDot);
+    if (!WithinZero(rate)) {
+        const double along = dot(perp, turning) / rate;
+        out = dot(turning, Rt * a) < 0 ? -along : along;
+        return true;
+    }
     const double size = Trimmed(length(perp));
     out = dot(perp, Rt * a) < 0 ? -size : size;
     return true;

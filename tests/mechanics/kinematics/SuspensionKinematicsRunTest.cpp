@@ -247,11 +247,10 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
 // body's y about the body's x: at t = 0 and 2 s the two directions pass through each other while the upright also
 // toes, and the angle's rate and second derivative there are those of the loop closure, 0.0598384033136 rad/s
 // (reversed at 2 s) and 0.03732167862 rad/s² (the angle's slopes over the travel by central differences extrapolated by
-// Richardson, times the travel's rates). There the sensor gives the size of the relative angular acceleration across
-// the reference direction, signed by the axis (0.0376723 rad/s²), where the angle's second derivative is that
-// acceleration's component along the relative angular velocity across the direction: the angle grows as |Ω⊥| t + (Ω̇⊥ ·
-// Ω⊥ / |Ω⊥|) t² / 2 through the crossing. Kept disabled until the angle sensor is mended.
-TEST_F(Kinematics, DISABLED_TheAnglesSecondDerivativeWhereTheDirectionsPassThroughEachOther)
+// Richardson, times the travel's rates). The angle grows as |Ω⊥| t + (Ω̇⊥ · Ω⊥ / |Ω⊥|) t² / 2 through the crossing:
+// its second derivative is the relative angular acceleration's component along the relative angular velocity across
+// the reference direction (the size of that acceleration, 0.0376723 rad/s², was given before).
+TEST_F(Kinematics, TheAnglesSecondDerivativeWhereTheDirectionsPassThroughEachOther)
 {
     std::string text = DoubleWishboneText();
     text.insert(text.find("set ground"), "vector spinU = vector(0, 1, 0);\n"
