@@ -260,6 +260,7 @@ bool LeafTopologyPair::Run(bool tracked)
     }
     RegisterContactPair(*this, geometryPair);
     const bool inContactBefore = geometryPair->inContact;
+    lastDistance = geometryPair->previousDistance;
     if (tracked && RecordsContactHistory()) {
         wasInContact = inContactBefore;
     }
@@ -371,8 +372,17 @@ bool LeafTopologyPair::HandOverToSubPair(bool tracked)
 
 void LeafTopologyPair::RefreshSubPair(const TopologyPtr& replacement1, const TopologyPtr& replacement2)
 {
-    if (!subPair || !Joins(*subPair, replacement1.get(), replacement2.get())) {
+    keptSubPair = subPair && Joins(*subPair, replacement1.get(), replacement2.get());
+    if (!keptSubPair) {
         subPair = Create(replacement1, replacement2, owner);
+        // The new pair measures the contact this leaf measured apart at its last evaluation: it enters contact on
+        // crossing from that gap, as the leaf's own pair would. Without it, a pair first made where its boundary has
+        // already come into the other side (a box landing on a floor box's rounded edge, whose bottom face's search
+        // stops on the floor's top away from the face) counts as placed pressed in and stays out: the box fell
+        // through the floor.
+        const auto made = subPair->GeometryPair();
+        if (made && lastDistance > 0.0 && lastDistance < std::numeric_limits<double>::infinity())
+            made->previousDistance = lastDistance;
     }
     if (geometryPair->inContact || wasInContact) {
         MarkFreshContact(*subPair);
@@ -384,6 +394,13 @@ void LeafTopologyPair::WarmStart(const TopologyPtr& replacement1, const Topology
 {
     const auto target = subPair->GeometryPair();
     if (!target) {
+        return;
+    }
+    // A kept sub-pair in contact follows that contact itself; the solution of this leaf, out of contact, is no
+    // start for it. A floor box's top pressed through the plane of a box's bottom face far behind the face set
+    // the back edge's pair, in contact there, onto the floor's top pole 0.76 m away at every step, and from there
+    // its search slid to the floor's bottom and measured the edge 0.18 m deep.
+    if (keptSubPair && target->inContact && !geometryPair->inContact) {
         return;
     }
     const TopologyPtr original[2] = {first, second};
