@@ -375,13 +375,14 @@ void LeafTopologyPair::RefreshSubPair(const TopologyPtr& replacement1, const Top
     keptSubPair = subPair && Joins(*subPair, replacement1.get(), replacement2.get());
     if (!keptSubPair) {
         subPair = Create(replacement1, replacement2, owner);
-        // The new pair measures the contact this leaf measured apart at its last evaluation: it enters contact on
-        // crossing from that gap, as the leaf's own pair would. Without it, a pair first made where its boundary has
-        // already come into the other side (a box landing on a floor box's rounded edge, whose bottom face's search
-        // stops on the floor's top away from the face) counts as placed pressed in and stays out: the box fell
-        // through the floor.
+        // When this leaf's own pair has just crossed from a gap into the other side, its points leaving its
+        // topology, the contact it crossed into passes to the boundary: the new pair there enters contact on crossing
+        // from that gap. Made from nothing, it counts as placed pressed in and stays out: a box landing on a floor
+        // box's rounded edge, whose bottom face's search stopped now where the floor's top crosses the face and now
+        // on the top's pole far behind the face, got no contact pair and fell through the floor.
         const auto made = subPair->GeometryPair();
-        if (made && lastDistance > 0.0 && lastDistance < std::numeric_limits<double>::infinity())
+        if (made && lastDistance > 0.0 && lastDistance < std::numeric_limits<double>::infinity() &&
+            geometryPair->distance < 0.0)
             made->previousDistance = lastDistance;
     }
     if (geometryPair->inContact || wasInContact) {

@@ -73,7 +73,9 @@ protected:
 // v0 sqrt(m / k) + m g / k = 1.48 mm for v0 = sqrt(2 g 9.75 mm) and the whole mass on that edge. The box tips
 // forward, over the edge. It was met by no contact pair, fell 7 cm into the floor and was thrown at 230 rad/s: its
 // bottom face's pair found the floor's top pressed through the face's plane far behind the face and handed the
-// contact to a pair of the back edge made then, already in: taken for one placed pressed in, it stayed out.
+// contact to a pair of the back edge made then, already in: taken for one placed pressed in, it stayed out. Let in,
+// but started again at every step from the face pair's point on the floor's top pole, that pair left the box with
+// 0.17 J more kinetic energy than it had lost by 0.05 s.
 TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByItsBackEdge)
 {
     const double x0 = 0.96, lift = 1e-4, back = x0 - 0.2;

@@ -48,7 +48,8 @@ std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
 // 1 m/s with a step of 1e-4 s), the back edge's pair is in contact at its depth. The bottom face's pair found the
 // floor's top pressed through the face's plane far behind the face and handed its contact to a pair of the back
 // edge made then, already 1.5 mm in: taken for one placed pressed in, it stayed out, and so did every other pair;
-// the box fell through the floor.
+// the box fell through the floor. Once in, that edge's pair was started again at every step from the face pair's
+// point on the floor's top pole, and 1.3 mm in it measured the edge from the floor's bottom, 0.18 m deep.
 TEST_F(KernelTrees, ABoxLandingOnAFloorBoxsRoundedEdgeTouchesAlongItsBackEdge)
 {
     const double saved = calcSettings().superellipsoid_parameter;
