@@ -260,6 +260,7 @@ bool LeafTopologyPair::Run(bool tracked)
     }
     RegisterContactPair(*this, geometryPair);
     const bool inContactBefore = geometryPair->inContact;
+    lastDistance = geometryPair->previousDistance;
     if (tracked && RecordsContactHistory()) {
         wasInContact = inContactBefore;
     }
@@ -371,8 +372,18 @@ bool LeafTopologyPair::HandOverToSubPair(bool tracked)
 
 void LeafTopologyPair::RefreshSubPair(const TopologyPtr& replacement1, const TopologyPtr& replacement2)
 {
-    if (!subPair || !Joins(*subPair, replacement1.get(), replacement2.get())) {
+    keptSubPair = subPair && Joins(*subPair, replacement1.get(), replacement2.get());
+    if (!keptSubPair) {
         subPair = Create(replacement1, replacement2, owner);
+        // When this leaf's own pair has just crossed from a gap into the other side, its points leaving its
+        // topology, the contact it crossed into passes to the boundary: the new pair there enters contact on crossing
+        // from that gap. Made from nothing, it counts as placed pressed in and stays out: a box landing on a floor
+        // box's rounded edge, whose bottom face's search stopped now where the floor's top crosses the face and now
+        // on the top's pole far behind the face, got no contact pair and fell through the floor.
+        const auto made = subPair->GeometryPair();
+        if (made && lastDistance > 0.0 && lastDistance < std::numeric_limits<double>::infinity() &&
+            geometryPair->distance < 0.0)
+            made->previousDistance = lastDistance;
     }
     if (geometryPair->inContact || wasInContact) {
         MarkFreshContact(*subPair);
@@ -384,6 +395,13 @@ void LeafTopologyPair::WarmStart(const TopologyPtr& replacement1, const Topology
 {
     const auto target = subPair->GeometryPair();
     if (!target) {
+        return;
+    }
+    // A kept sub-pair in contact follows that contact itself; the solution of this leaf, out of contact, is no
+    // start for it. A floor box's top pressed through the plane of a box's bottom face far behind the face set
+    // the back edge's pair, in contact there, onto the floor's top pole 0.76 m away at every step, and from there
+    // its search slid to the floor's bottom and measured the edge 0.18 m deep.
+    if (keptSubPair && target->inContact && !geometryPair->inContact) {
         return;
     }
     const TopologyPtr original[2] = {first, second};

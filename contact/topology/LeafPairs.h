@@ -4,6 +4,7 @@
 // Edge and vertex leaves mark their neighbours fresh while in contact so that a moving contact is not lost.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     TopologyPairPtr subPair;
     // inContact of the geometry pair just before the latest tracked evaluation.
     bool wasInContact = false;
+    // The geometry pair's signed distance as its evaluation before the latest one left it (infinite before that).
+    double lastDistance = std::numeric_limits<double>::infinity();
+    // Whether the latest descent kept the sub-pair it had.
+    bool keptSubPair = false;
 
 protected:
     // Whether the leaf keeps a bounding pair and skips its geometry pair while the bounds part.

@@ -1,0 +1,115 @@
+// A kernel box (0.4 x 0.4 x 0.1 m, 1 kg, a box solid moved so that the kernel's faces carry its contact) let go
+// 0.1 mm over an analytic floor box of 2 x 2 x 0.2 m of the contact shapes (a super-ellipsoid of exponent 0.5, its
+// top at z = 0), 40 % of its length past the floor's edge, its centre at x = 0.96, without friction (Kelvin-Voigt
+// 1e5 N/m, restitution 0.5 for 1 kg). The floor's top z = c ((1 - (x/a)^4 - (y/b)^4)^(1/4) - 1) (a = b = 1,
+// c = 0.1) falls away towards the edge: the box meets it along its back bottom edge (x = 0.76, 9.65 mm down), the
+// top's slope there 0.06 and steeper ahead, so a rigid box, its centre 0.2 m ahead of that edge, tips forward over
+// the rounded edge and rolls off it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/CalcSettings.h"
+#include "tests/contact/elements/KernelContactRun.h"
+#include "tests/contact/elements/PointFrames.h"
+
+namespace {
+
+using namespace contact_scenes;
+using kernel_contact_run::Number;
+
+constexpr double kG = 9.80665;
+
+// The floor's top in the section y = 0.
+double Top(double x) { return 0.1 * (std::pow(1 - std::pow(x, 4), 0.25) - 1); }
+
+std::string BoxOverFloorEdge(double x0, double lift, double span)
+{
+    return "body G = body();\npoint GO = point(0 [m], 0 [m], -0.1 [m]);\n"
+           "node GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "solid P = box(GN, 2 [m], 2 [m], 0.2 [m], density = 1);\nbody G < (P);\nset ground = G;\n"
+           "body B = body();\npoint O = point(" +
+           Number(x0) + " [m], 0 [m], " + Number(0.05 + lift) + " [m]);\npoint OL = point(" + Number(x0) +
+           " [m], 0 [m], " + Number(0.05 + lift - 1) +
+           " [m]);\nnode NB = node(OL, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "solid Bx = box(NB, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+           "vector upz = vector(0, 0, 1);\nsolid S = move(Bx, upz, 1 [m]);\nbody B < (O, S);\n"
+           "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
+           "force K = contactGG(S, P, T);\n" +
+           kDown + "command run = constRK4(" + Number(span) + " [s], 0.0001 [s], stepOut = 10);\n";
+}
+
+class OverhangingBox : public KernelContactRun {
+protected:
+    // Reads the text into a fresh store and runs its command "run", following body B's given points.
+    bool RunScene(const std::string& text, const std::vector<Vector3>& points)
+    {
+        TearDown();
+        SetUp();
+        frames = PointFrames{};
+        currentModelTime = 0;
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
+        for (const auto& p : points) {
+            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
+            frames.startPoints.push_back(p);
+            if (!frames.bodies.back())
+                return false;
+        }
+        return RunRecorded(frames) && !frames.times.empty();
+    }
+
+    PointFrames frames;
+};
+
+// Followed for 0.3 s (its centre and the middle of its back bottom edge): its kinetic energy never exceeds the
+// potential energy it has lost (the contact without friction stores or dissipates energy, never gives it), and
+// while the back edge lies over the floor it never sinks into it deeper than the landing can press it,
+// v0 sqrt(m / k) + m g / k = 1.48 mm for v0 = sqrt(2 g 9.75 mm) and the whole mass on that edge. The box tips
+// forward, over the edge. It was met by no contact pair, fell 7 cm into the floor and was thrown at 230 rad/s: its
+// bottom face's pair found the floor's top pressed through the face's plane far behind the face and handed the
+// contact to a pair of the back edge made then, already in: taken for one placed pressed in, it stayed out. Let in,
+// but started again at every step from the face pair's point on the floor's top pole, that pair left the box with
+// 0.17 J more kinetic energy than it had lost by 0.05 s.
+TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByItsBackEdge)
+{
+    const double x0 = 0.96, lift = 1e-4, back = x0 - 0.2;
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.5;
+    const bool ran = RunScene(BoxOverFloorEdge(x0, lift, 0.3), {{x0, 0, 0.05 + lift}, {back, 0, lift}});
+    calcSettings().superellipsoid_parameter = saved;
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    EXPECT_NEAR(Top(back), -9.6496e-3, 1e-7);
+
+    const double v0 = std::sqrt(2 * kG * (lift - Top(back)));
+    const double press = v0 * std::sqrt(1 / 1e5) + kG / 1e5;
+    EXPECT_NEAR(press, 1.481e-3, 1e-6);
+    // The box's moments of inertia about its centre, along its edges.
+    const Vector3 inertia{(0.16 + 0.01) / 12, (0.16 + 0.01) / 12, (0.16 + 0.16) / 12};
+    double deepest = 0, surplus = -1;
+    for (std::size_t k = 0; k < frames.times.size(); ++k) {
+        const Vector3& centre = frames.places[k][0];
+        const Vector3& v = frames.velocities[k][0];
+        const Vector3& w = frames.spins[k][0];
+        // The box stays level about x, so the spins are along its own axes to first order.
+        const double kinetic =
+            0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+        surplus = std::max(surplus, kinetic - kG * (0.05 + lift - centre.z));
+        const Vector3& edge = frames.places[k][1];
+        if (std::abs(edge.x) < 0.95)
+            deepest = std::min(deepest, edge.z - Top(edge.x));
+    }
+    EXPECT_LT(surplus, 2e-3);
+    EXPECT_GT(deepest, -press);
+    // Tipped forward, its back edge off the floor.
+    EXPECT_GT(frames.spins.back()[0].y, 1.0);
+    EXPECT_GT(frames.places.back()[1].z, 0.05);
+}
+
+}  // namespace
