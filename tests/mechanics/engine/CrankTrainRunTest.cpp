@@ -1,0 +1,427 @@
+// Crank trains read from model text and run as a user runs them, against the closed forms an engine engineer checks
+// them by: a single cylinder driven at a constant crank rate (the piston's law and its two-harmonic approximation,
+// the main bearing's load and the drive torque by Newton-Euler), the same cylinder on a flywheel under a gas force
+// read from a table of pressure over crank angle (its speed by the energy it is given, its fluctuation by the energy
+// method), an inline four and a 180° twin (the shaking forces that cancel and add, the twin's rocking couple) and the
+// cylinder held at rest between a gas force and a brake (the torque F r sin(θ + φ) / cos φ).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tests/mechanics/engine/CrankTrain.h"
+#include "tests/mechanics/motions/ArmRunFixture.h"
+
+namespace {
+
+using crank::Cross;
+using crank::Cylinder;
+using crank::Number;
+using crank::Planar;
+using crank::Solve;
+using crank::State;
+using crank::Throw;
+
+constexpr double kPi = std::numbers::pi;
+
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
+class CrankTrainRun : public robotarm::ArmRunTest {
+protected:
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
+    // The largest magnitude of a closed-form quantity over the recorded frames, the scale of its relative bound.
+    template <class F>
+    double Peak(F&& f) const
+    {
+        double peak = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            peak = std::max(peak, std::abs(f(i)));
+        return peak;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// A single cylinder with its bore along x, gravity along -z, the crank driven at ω = 100 rad/s from θ0 over a whole
+// turn by a motion "drive": of the main bearing's angle over time or over another sensor, of the shaft's rate, or a
+// direct motion of the rate onto a sensor of 100 rad/s; also with the main bearing naming its bodies the other way
+// round, its angle then falling as the crank turns. The direct motion is a servo at acceleration level alone that
+// closes its gap within a step, (u - ω) / h: the projection of the velocities onto the loop after each step, which
+// it takes no part in, leaves the rate some 1e-6 below its target and the loads some 1e-4 of their peaks off.
+struct DrivenCase {
+    const char* name;
+    Cylinder cylinder;
+    double theta0;  // rad
+    const char* drive;
+    bool reversed = false;
+    double slack = 1;  // how much wider than the stated bounds the drive's own law leaves the run
+};
+
+constexpr const char* kAngleDrive = "function spin(t[s]) = 100 [rad/s] * #t;\n"
+                                    "motion drive = ideal2(spin, main.gamma, time);\n";
+
+class DrivenSingleCylinder : public CrankTrainRun, public ::testing::WithParamInterface<DrivenCase> {};
+
+// The piston follows x = r cos θ + sqrt(l² - r² sin² θ) and its rates; its acceleration differs from the two
+// harmonics r ω² (cos θ + (r/l) cos 2θ) by the series' next terms, (λ³/4) r ω² (cos 2θ + cos 4θ) at first, λ = r/l:
+// at most λ³ r ω² and at least λ³ r ω² / 2 at the dead centres. The main bearing's load on the crank and the torque
+// the motion gives it are those of Newton-Euler on the three links, to 1e-6 of their peaks over the turn.
+TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverATurn)
+{
+    const Cylinder& k = GetParam().cylinder;
+    const double w = 100, th0 = GetParam().theta0, turn = 2 * kPi / w, sign = GetParam().reversed ? -1 : 1;
+    const double slack = GetParam().slack;
+    const std::string extra = std::string("sensor w = rotVelocity(base, n, shaft);\n") + GetParam().drive +
+                              "sensor T = projectionM(drive, shaft, A, n);\n"
+                              "sensor FA = magnitudeF(main, shaft);\n"
+                              "command run = constRK4(" +
+                              Number(turn) + " [s], 0.0001 [s]);\n";
+    std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra);
+    if (GetParam().reversed) {
+        const std::string forward = "rotational(base, shaft, A, n)";
+        text.replace(text.find(forward), forward.size(), "rotational(shaft, base, A, n)");
+    }
+    ASSERT_TRUE(RunWithConditions(text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w"})) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 600u);
+    ASSERT_NEAR(frames.times.back(), turn, 1e-9);
+    auto exact = [&](std::size_t i) { return Solve(k, th0 + w * frames.times[i], w, 0, 0, crank::kG); };
+    const double x0 = Solve(k, th0, 0, 0, 0, 0).x, lambda = k.r / k.l, rw2 = k.r * w * w;
+    const double FxPeak = Peak([&](std::size_t i) { return exact(i).FA.x; });
+    const double FzPeak = Peak([&](std::size_t i) { return exact(i).FA.z; });
+    const double NPeak = Peak([&](std::size_t i) { return exact(i).N; });
+    const double TPeak = Peak([&](std::size_t i) { return exact(i).T; });
+    double offTwoHarmonics = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        const double theta = th0 + w * frames.times[i];
+        const State e = exact(i);
+        EXPECT_NEAR(At(i, 0), sign * w * frames.times[i], slack * 1e-9);
+        EXPECT_NEAR(At(i, 1), e.x - x0, slack * 1e-9);
+        EXPECT_NEAR(At(i, 2), e.dx, slack * 1e-8 * k.r * w);
+        EXPECT_NEAR(At(i, 3), e.ddx, slack * 1e-6 * rw2);
+        EXPECT_NEAR(At(i, 4), e.FA.x, slack * 1e-6 * FxPeak);
+        EXPECT_NEAR(At(i, 5), e.FA.z, slack * 1e-6 * FzPeak);
+        EXPECT_NEAR(At(i, 6), e.N, slack * 1e-6 * NPeak);
+        EXPECT_NEAR(At(i, 7), e.T, slack * 1e-6 * TPeak);
+        EXPECT_NEAR(At(i, 8), std::hypot(e.FA.x, e.FA.z), slack * 1e-6 * std::hypot(FxPeak, FzPeak));
+        EXPECT_NEAR(At(i, 9), w, slack * 1e-9 * w);
+        const double twoHarmonics = -rw2 * (std::cos(theta) + lambda * std::cos(2 * theta));
+        offTwoHarmonics = std::max(offTwoHarmonics, std::abs(At(i, 3) - twoHarmonics));
+    }
+    EXPECT_LE(offTwoHarmonics, std::pow(lambda, 3) * rw2);
+    EXPECT_GE(offTwoHarmonics, 0.5 * std::pow(lambda, 3) * rw2);
+}
+
+// r, l, a, c; m1, J1, m2, J2, m3.
+constexpr Cylinder kRodQuarter{0.05, 0.2, 0.06, 0.01, 3, 4e-3, 0.6, 1.5e-3, 0.5};
+INSTANTIATE_TEST_SUITE_P(
+    Cylinders, DrivenSingleCylinder,
+    ::testing::Values(
+        DrivenCase{"rodQuarter", kRodQuarter, 0, kAngleDrive},
+        DrivenCase{"counterweighted", {0.05, 0.2, 0.06, -0.02, 3, 4e-3, 0.6, 1.5e-3, 0.5}, kPi / 6, kAngleDrive},
+        DrivenCase{"shortRod", {0.06, 0.15, 0.04, 0.02, 2, 3e-3, 0.8, 2e-3, 0.7}, 2.0, kAngleDrive},
+        DrivenCase{"rate", kRodQuarter, 1.0,
+                   "function steady(t[s]) = 100 [rad/s] + 0 [rad/s2] * #t;\nmotion drive = ideal2(steady, w, time);\n"},
+        DrivenCase{"directRate", kRodQuarter, 1.0,
+                   "sensor target = 100 [rad/s];\nmotion drive = direct(w, target);\n"
+                   "condition start = rotVelocity(base, n, shaft, 100 [rad/s]);\n",
+                   false, 1000},
+        DrivenCase{"mainBearingReversed", kRodQuarter, 0.5,
+                   "function spin(t[s]) = -100 [rad/s] * #t;\nmotion drive = ideal2(spin, main.gamma, time);\n", true}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------------------------
+// The same cylinder (no gravity) on a flywheel, running free from 150 rad/s at its firing dead centre θ = 0 under
+// the gas force on an 80 mm piston, A = π 0.04² m², from a table of the cylinder's pressure over the four-stroke
+// cycle of 720°, continued periodically: the force element takes the table's value at the main bearing's angle.
+const Cylinder kFlywheel{0.05, 0.2, 0.06, 0.01, 3, 0.4, 0.6, 1.5e-3, 0.5};
+constexpr double kBore = 0.08, kStart = 150;
+
+struct PressurePoint {
+    double deg, MPa;
+};
+const std::vector<PressurePoint> kPressure{{0, 1.8},    {10, 2.5},   {20, 2.2},  {40, 1.4},   {60, 0.9},  {90, 0.5},
+                                           {120, 0.3},  {150, 0.2},  {180, 0.1}, {200, 0.02}, {360, 0},   {540, 0},
+                                           {580, 0.05}, {620, 0.15}, {660, 0.4}, {690, 0.8},  {710, 1.3}, {720, 1.8}};
+
+double PistonArea() { return kPi * kBore * kBore / 4; }
+
+// The table's pressure at crank angle θ (rad), by straight lines between its points, the cycle repeated.
+double PressureAt(double theta)
+{
+    double deg = std::fmod(theta * 180 / kPi, 720.0);
+    if (deg < 0)
+        deg += 720;
+    for (std::size_t j = 1; j < kPressure.size(); ++j)
+        if (deg <= kPressure[j].deg) {
+            const PressurePoint &a = kPressure[j - 1], &b = kPressure[j];
+            return 1e6 * (a.MPa + (b.MPa - a.MPa) * (deg - a.deg) / (b.deg - a.deg));
+        }
+    return 1e6 * kPressure.back().MPa;
+}
+
+// The work of the gas on the piston from θ = 0 to θ, ∫ -p A dx/dθ dθ, by Simpson's rule between the table's points,
+// where the integrand is smooth.
+double GasWork(double theta)
+{
+    double work = 0;
+    for (double from = 0; from < theta;) {
+        const double cycle = 4 * kPi * std::floor(from / (4 * kPi) + 1e-12);
+        double to = theta;
+        for (const PressurePoint& p : kPressure) {
+            const double at = cycle + p.deg * kPi / 180;
+            if (at > from + 1e-12) {
+                to = std::min(to, at);
+                break;
+            }
+        }
+        const int parts = 64;
+        const double h = (to - from) / parts;
+        double sum = 0;
+        for (int j = 0; j <= parts; ++j) {
+            const double th = from + j * h, weight = j == 0 || j == parts ? 1 : (j % 2 ? 4 : 2);
+            // Inside a segment the pressure is linear in θ; at its ends take the segment's own value.
+            const double inside = std::clamp(th, from + 1e-9 * h, to - 1e-9 * h);
+            sum += weight * -PressureAt(inside) * PistonArea() * Solve(kFlywheel, th, 1, 0, 0, 0).dx;
+        }
+        work += sum * h / 3;
+        from = to;
+    }
+    return work;
+}
+
+std::string GasText(const std::string& extra)
+{
+    std::string table = "function pressure = pieceLine(list(";
+    for (std::size_t j = 0; j < kPressure.size(); ++j)
+        table += std::string(j ? ", " : "") + "(" + Number(kPressure[j].deg) + " [deg], " + Number(kPressure[j].MPa) +
+                 " [MPa])";
+    table += "), extrapolation = Periodic:);\n";
+    return crank::CrankshaftText(kFlywheel, {{0, 0}}, 0, 0,
+                                 table +
+                                     "vector back = vector(-1, 0, 0);\n"
+                                     "function gasForce(a[rad]) = " +
+                                     Number(PistonArea()) +
+                                     " [m2] * pressure(#a);\n"
+                                     "force gas = force(piston1, C1, back, gasForce, list(th));\n"
+                                     "sensor w = rotVelocity(base, n, shaft);\n"
+                                     "condition start = rotVelocity(base, n, shaft, " +
+                                     Number(kStart) + " [rad/s]);\n" + extra);
+}
+
+// Free, the crank has ½ J(θ) θ'² = ½ J(0) ω0² + W(θ) at every angle, J(θ) the inertia reduced to it and W the gas's
+// work so far; over each cycle the net work W(4π) raises ½ J(0) ω² by as much at each firing dead centre.
+TEST_F(CrankTrainRun, OnAFlywheelUnderTheGasTableTakesTheSpeedOfTheWorkDone)
+{
+    ASSERT_TRUE(RunWithConditions(GasText("command run = constRK4(0.2 [s], 0.0001 [s]);\n"), {"th", "w"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
+    const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
+    const double net = GasWork(4 * kPi);
+    ASSERT_GT(net, 100);
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        const double theta = At(i, 0);
+        EXPECT_NEAR(At(i, 1), std::sqrt(2 * (E0 + GasWork(theta)) / crank::ReducedInertia(kFlywheel, theta)),
+                    1e-6 * kStart);
+    }
+    // The rate at each firing dead centre after the first, between the frames about it.
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        const double at = 4 * kPi * cycle;
+        std::size_t i = 1;
+        while (i < frames.times.size() && At(i, 0) < at)
+            ++i;
+        ASSERT_LT(i, frames.times.size());
+        const double u = (at - At(i - 1, 0)) / (At(i, 0) - At(i - 1, 0));
+        const double w = At(i - 1, 1) + u * (At(i, 1) - At(i - 1, 1));
+        EXPECT_NEAR(0.5 * J0 * (w * w - kStart * kStart), cycle * net, 1e-4 * net) << cycle;
+    }
+}
+
+// Braked at the gas's mean torque W(4π) / 4π, the speed repeats each cycle, and the energy method gives its
+// fluctuation: δ = (ω_max - ω_min) / ω_mean = ΔE / (J ω_mean²), ΔE the largest swing of the torque's excess integral
+// ∫ (T_gas - T_mean) dθ over the cycle. That leaves out the links' varying inertia (under 0.4 % of J here) and
+// terms of order δ: within 3 % of δ.
+TEST_F(CrankTrainRun, BrakedAtTheMeanGasTorqueFluctuatesAsTheEnergyMethodGives)
+{
+    const double mean = GasWork(4 * kPi) / (4 * kPi);
+    ASSERT_TRUE(RunWithConditions(GasText("force brake = moment(shaft, A, n, " + Number(-mean) +
+                                          " [N m], list());\ncommand run = constRK4(0.2 [s], 0.0001 [s]);\n"),
+                                  {"th", "w"}))
+        << Messages();
+    ExpectAllValid();
+    const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
+    double wMax = 0, wMin = 1e9;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double theta = At(i, 0);
+        if (i % 10 == 0) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(At(i, 1),
+                        std::sqrt(2 * (E0 + GasWork(theta) - mean * theta) / crank::ReducedInertia(kFlywheel, theta)),
+                        1e-6 * kStart);
+        }
+        if (theta >= 4 * kPi && theta <= 8 * kPi) {
+            wMax = std::max(wMax, At(i, 1));
+            wMin = std::min(wMin, At(i, 1));
+        }
+    }
+    ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
+    double eMax = -1e300, eMin = 1e300;
+    for (int j = 0; j <= 7200; ++j) {
+        const double theta = 4 * kPi * j / 7200, excess = GasWork(theta) - mean * theta;
+        eMax = std::max(eMax, excess);
+        eMin = std::min(eMin, excess);
+    }
+    const double wMean = (wMax + wMin) / 2, delta = (wMax - wMin) / wMean;
+    const double energyMethod = (eMax - eMin) / (kFlywheel.J1 * wMean * wMean);
+    EXPECT_GT(delta, 0.005);
+    EXPECT_NEAR(delta, energyMethod, 0.03 * energyMethod);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Crankshafts of several cylinders 90 mm apart along the shaft, driven at ω = 200 rad/s over a turn, gravity along
+// -z. Each rod has its centre at the wrist pin, so that its whole mass reciprocates with the piston, m_rec = m2 + m3,
+// and the shaft is balanced about its axis: the main bearing's load along the bores is the reciprocating masses'
+// Σ m_rec x_i'' alone (the guides carry nothing along them), and the moment of every ground link about the origin
+// and z is -Σ y_i m_rec x_i''.
+const Cylinder kThrowCylinder{0.04, 0.16, 0.16, 0, 8, 0.02, 0.4, 2e-3, 0.35};
+constexpr double kPitch = 0.09, kShaftRate = 200;
+
+struct MultiCase {
+    const char* name;
+    std::vector<Throw> throws;
+    double secondaries;  // how many cylinders' secondary forces add: 4 m_rec r ω² (r/l) cos 2θ for the four
+    double primaries;    // the primary couple's arm in pitches: d m_rec r ω² cos θ for the twin
+};
+
+class DrivenCrankshaft : public CrankTrainRun, public ::testing::WithParamInterface<MultiCase> {};
+
+// The primary forces, m_rec r ω² cos θ_i, cancel over the throws and the secondary ones, m_rec r ω² λ cos 2θ_i, add;
+// what is left differs from them by the series' λ³ terms. The piston law x(θ) = r cos θ + l sqrt(1 - λ² sin² θ)
+// repeats itself but for the sign of r cos θ half a turn on, so a pair of throws at 180° a pitch d apart rocks with
+// exactly d m_rec r ω² cos θ, every harmonic but the first cancelling in the couple.
+TEST_P(DrivenCrankshaft, ShakesWithTheSecondaryForcesAndThePrimaryCouple)
+{
+    const Cylinder& k = kThrowCylinder;
+    const auto& throws = GetParam().throws;
+    const double w = kShaftRate, turn = 2 * kPi / w, th0 = 0.3;
+    const std::string extra = "function spin(t[s]) = 200 [rad/s] * #t;\n"
+                              "motion drive = ideal2(spin, main.gamma, time);\n"
+                              "command run = constRK4(" +
+                              Number(turn) + " [s], 0.0001 [s]);\n";
+    std::vector<std::string> names{"th", "FAx", "Mz"};
+    for (std::size_t i = 0; i < throws.size(); ++i)
+        names.push_back("a" + std::to_string(i + 1));
+    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, extra), names)) << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 300u);
+    const double mRec = k.m2 + k.m3, lambda = k.r / k.l, shake = mRec * k.r * w * w;
+    auto sums = [&](std::size_t i) {
+        double force = 0, couple = 0;
+        for (const Throw& c : throws) {
+            const double ddx = Solve(k, th0 + c.phase + w * frames.times[i], w, 0, 0, crank::kG).ddx;
+            force += mRec * ddx;
+            couple -= c.y * mRec * ddx;
+        }
+        return std::pair{force, couple};
+    };
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        const double theta = th0 + w * frames.times[i];
+        const auto [force, couple] = sums(i);
+        for (std::size_t c = 0; c < throws.size(); ++c)
+            EXPECT_NEAR(At(i, 3 + c), Solve(k, theta + throws[c].phase, w, 0, 0, 0).ddx, 1e-6 * k.r * w * w);
+        EXPECT_NEAR(At(i, 1), force, 1e-6 * shake * throws.size());
+        EXPECT_NEAR(At(i, 2), couple, 1e-6 * shake * kPitch * throws.size());
+        // The bearing's load on the shaft is minus what the shaft shakes its frame with.
+        EXPECT_NEAR(-At(i, 1), GetParam().secondaries * shake * lambda * std::cos(2 * theta),
+                    throws.size() * std::pow(lambda, 3) * shake);
+        EXPECT_NEAR(-At(i, 2), GetParam().primaries * kPitch * shake * std::cos(theta), 1e-6 * shake * kPitch);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, DrivenCrankshaft,
+    ::testing::Values(MultiCase{"inlineFour",
+                                {{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}},
+                                4,
+                                0},
+                      MultiCase{"twin180", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------------------------
+// The cylinder of the flywheel runs (no gravity) held at rest by a brake torque M on the crank against a gas force
+// F = 5 kN on its piston towards the crank. The gas turns the crank with F r sin(θ + ψ) / cos ψ, ψ the rod's angle
+// from the bore (sin ψ = (r/l) sin θ), so the rest is where that equals M; there the main bearing takes F along the
+// bore and the guide's side thrust F tan ψ across it.
+struct HeldCase {
+    const char* name;
+    double brake;   // M / (F r)
+    double theta0;  // deg: where the crank is set before the statics
+    double lo, hi;  // deg: a bracket of the stable rest
+};
+
+class HeldSingleCylinder : public CrankTrainRun, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldSingleCylinder, RestsWhereTheGasTorqueMeetsTheBrake)
+{
+    const Cylinder& k = kFlywheel;
+    const double F = 5000, M = GetParam().brake * F * k.r, th0 = GetParam().theta0 * kPi / 180;
+    auto gasTorque = [&](double theta) {
+        const double psi = std::asin(k.r / k.l * std::sin(theta));
+        return F * k.r * std::sin(theta + psi) / std::cos(psi);
+    };
+    double lo = GetParam().lo * kPi / 180, hi = GetParam().hi * kPi / 180;
+    ASSERT_LT((gasTorque(lo) - M) * (gasTorque(hi) - M), 0);
+    for (int j = 0; j < 200; ++j) {
+        const double mid = (lo + hi) / 2;
+        ((gasTorque(lo) - M) * (gasTorque(mid) - M) <= 0 ? hi : lo) = mid;
+    }
+    const double rest = (lo + hi) / 2;
+    const std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, 0,
+                                                   "vector back = vector(-1, 0, 0);\n"
+                                                   "force gas = force(piston1, C1, back, " +
+                                                       Number(F) +
+                                                       " [N], list());\n"
+                                                       "force brake = moment(shaft, A, n, " +
+                                                       Number(-M) +
+                                                       " [N m], list());\n"
+                                                       "sensor Tb = projectionM(brake, shaft, A, n);\n");
+    const std::vector<double> v = Statics(text, {"th", "FAx", "FAz", "N1", "Tb"});
+    ASSERT_EQ(v.size(), 5u) << Messages();
+    const State e = Solve(k, rest, 0, 0, -F, 0);
+    const double psi = std::asin(k.r / k.l * std::sin(rest));
+    EXPECT_NEAR(th0 + v[0], rest, 1e-8);
+    EXPECT_LT(gasTorque(rest + 1e-4), gasTorque(rest - 1e-4));
+    EXPECT_NEAR(v[1], e.FA.x, 1e-6 * F);
+    EXPECT_NEAR(v[1], F, 1e-6 * F);
+    EXPECT_NEAR(v[2], e.FA.z, 1e-6 * F);
+    EXPECT_NEAR(v[3], e.N, 1e-6 * F);
+    EXPECT_NEAR(v[3], F * std::tan(psi), 1e-6 * F);
+    EXPECT_NEAR(v[4], -M, 1e-9 * M);
+    // Newton-Euler at the rest needs no torque beyond the brake's.
+    EXPECT_NEAR(e.T, -M, 1e-9 * M);
+}
+
+INSTANTIATE_TEST_SUITE_P(Brakes, HeldSingleCylinder,
+                         ::testing::Values(HeldCase{"pastMaximumTorque", 0.7, 110, 95, 150},
+                                           HeldCase{"nearBottomCentre", 0.2, 160, 140, 179},
+                                           HeldCase{"besideTheUnstableBalance", 0.5, 30, 100, 179}),
+                         CaseName());
+
+}  // namespace
