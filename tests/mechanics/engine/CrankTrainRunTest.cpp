@@ -14,6 +14,7 @@
 
 #include "tests/mechanics/engine/CrankTrain.h"
 #include "tests/mechanics/motions/ArmRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -204,41 +205,92 @@ double GasWork(double theta)
     return work;
 }
 
-std::string GasText(const std::string& extra)
+// The table as the model text gives it: its points moved by `shift` degrees and wrapped into the period starting
+// there, so that the crank's angles fall inside the table, above it or below it; read from a file of two columns, or
+// written as a list of points.
+struct TableForm {
+    double shift;  // deg
+    bool file;
+};
+
+std::string PressureTable(const TableForm& form, const std::string& folder)
 {
+    std::vector<PressurePoint> points;
+    for (const PressurePoint& p : kPressure) {
+        double deg = p.deg;
+        while (deg < form.shift)
+            deg += 720;
+        while (deg > form.shift + 720)
+            deg -= 720;
+        points.push_back({deg, p.MPa});
+    }
+    std::sort(points.begin(), points.end(), [](auto a, auto b) { return a.deg < b.deg; });
+    // Both ends of the period carry the table's value there.
+    if (points.front().deg > form.shift)
+        points.insert(points.begin(), {form.shift, 1e-6 * PressureAt(form.shift * kPi / 180)});
+    if (points.back().deg < form.shift + 720)
+        points.push_back({form.shift + 720, 1e-6 * PressureAt(form.shift * kPi / 180)});
+    if (form.file) {
+        // Degrees and megapascals as a plain table holds them; the function turns them into its argument's and
+        // value's units.
+        std::string rows = "2\nangle[deg]\tp[MPa]\n";
+        for (const PressurePoint& p : points)
+            rows += Number(p.deg) + " " + Number(p.MPa) + "\n";
+        const std::string path = folder + "/pressure.tbl";
+        mekvora::test::writeFile(path, rows);
+        return "function pressure = tablePieceLine(\"" + path + "\", extrapolation = Periodic:);\n";
+    }
     std::string table = "function pressure = pieceLine(list(";
-    for (std::size_t j = 0; j < kPressure.size(); ++j)
-        table += std::string(j ? ", " : "") + "(" + Number(kPressure[j].deg) + " [deg], " + Number(kPressure[j].MPa) +
-                 " [MPa])";
-    table += "), extrapolation = Periodic:);\n";
-    return crank::CrankshaftText(kFlywheel, {{0, 0}}, 0, 0,
-                                 table +
-                                     "vector back = vector(-1, 0, 0);\n"
-                                     "function gasForce(a[rad]) = " +
-                                     Number(PistonArea()) +
-                                     " [m2] * pressure(#a);\n"
-                                     "force gas = force(piston1, C1, back, gasForce, list(th));\n"
-                                     "sensor w = rotVelocity(base, n, shaft);\n"
-                                     "condition start = rotVelocity(base, n, shaft, " +
-                                     Number(kStart) + " [rad/s]);\n" + extra);
+    for (std::size_t j = 0; j < points.size(); ++j)
+        table +=
+            std::string(j ? ", " : "") + "(" + Number(points[j].deg) + " [deg], " + Number(points[j].MPa) + " [MPa])";
+    return table + "), extrapolation = Periodic:);\n";
 }
+
+// With `free` the crank is set turning at the start rate; a drive sets its own.
+std::string GasText(const std::string& table, const std::string& extra, bool free = true)
+{
+    return crank::CrankshaftText(
+        kFlywheel, {{0, 0}}, 0, 0,
+        table +
+            "vector back = vector(-1, 0, 0);\n"
+            "function gasForce(a[rad]) = " +
+            Number(PistonArea()) +
+            " [m2] * pressure(#a);\n"
+            "force gas = force(piston1, C1, back, gasForce, list(th));\n"
+            "sensor w = rotVelocity(base, n, shaft);\n" +
+            (free ? "condition start = rotVelocity(base, n, shaft, " + Number(kStart) + " [rad/s]);\n"
+                  : std::string()) +
+            extra);
+}
+
+struct GasCase {
+    const char* name;
+    TableForm table;
+    const char* command;
+    double rateBound;  // of the start rate: what the method lets the energy drift over the run (implicit Euler's
+                       // own damping takes some 1e-3 of it)
+};
+
+class FlywheelUnderGas : public CrankTrainRun, public ::testing::WithParamInterface<GasCase> {};
 
 // Free, the crank has ½ J(θ) θ'² = ½ J(0) ω0² + W(θ) at every angle, J(θ) the inertia reduced to it and W the gas's
 // work so far; over each cycle the net work W(4π) raises ½ J(0) ω² by as much at each firing dead centre.
-TEST_F(CrankTrainRun, OnAFlywheelUnderTheGasTableTakesTheSpeedOfTheWorkDone)
+TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
 {
-    ASSERT_TRUE(RunWithConditions(GasText("command run = constRK4(0.2 [s], 0.0001 [s]);\n"), {"th", "w"}))
+    mekvora::test::TempDir dir;
+    const std::string command = "command run = " + std::string(GetParam().command) + ";\n";
+    ASSERT_TRUE(RunWithConditions(GasText(PressureTable(GetParam().table, dir.path().string()), command), {"th", "w"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
-    const double net = GasWork(4 * kPi);
+    const double net = GasWork(4 * kPi), bound = GetParam().rateBound * kStart;
     ASSERT_GT(net, 100);
     for (std::size_t i = 0; i < frames.times.size(); i += 10) {
         SCOPED_TRACE(frames.times[i]);
         const double theta = At(i, 0);
-        EXPECT_NEAR(At(i, 1), std::sqrt(2 * (E0 + GasWork(theta)) / crank::ReducedInertia(kFlywheel, theta)),
-                    1e-6 * kStart);
+        EXPECT_NEAR(At(i, 1), std::sqrt(2 * (E0 + GasWork(theta)) / crank::ReducedInertia(kFlywheel, theta)), bound);
     }
     // The rate at each firing dead centre after the first, between the frames about it.
     for (int cycle = 1; cycle <= 2; ++cycle) {
@@ -249,8 +301,58 @@ TEST_F(CrankTrainRun, OnAFlywheelUnderTheGasTableTakesTheSpeedOfTheWorkDone)
         ASSERT_LT(i, frames.times.size());
         const double u = (at - At(i - 1, 0)) / (At(i, 0) - At(i - 1, 0));
         const double w = At(i - 1, 1) + u * (At(i, 1) - At(i - 1, 1));
-        EXPECT_NEAR(0.5 * J0 * (w * w - kStart * kStart), cycle * net, 1e-4 * net) << cycle;
+        EXPECT_NEAR(0.5 * J0 * (w * w - kStart * kStart), cycle * net, 1e-4 * net + J0 * kStart * bound) << cycle;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, FlywheelUnderGas,
+    ::testing::Values(
+        GasCase{"pointsRK4", {0, false}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"pointsFromMinus360", {-360, false}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"pointsFrom720", {720, false}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"fileRK4", {0, true}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"fileFromMinus360", {-360, true}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"pointsPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4},
+        GasCase{"pointsGear", {0, false}, "constGear(0.2 [s], 0.0001 [s], 4)", 1e-4},
+        GasCase{"pointsImplicitEuler", {0, false}, "implicitEULER(0.2 [s], 0.0001 [s])", 2e-3},
+        GasCase{"pointsRKF5", {0, false}, "autoRKF5(0.2 [s], 0.0001 [s], 1e-7 [s], 0.0001 [s], 1e-9, 1e-9)", 1e-6}),
+    CaseName());
+
+// Driven instead at ω = 4π / (1000 h), a cycle in 1000 steps of h = 0.1 ms, under the same gas: the drive torque is
+// Newton-Euler's with the gas force on the piston, the force element's sensor reads that force, and the torque
+// averaged over the last 1000 steps is, once a whole cycle has run, the mean that the gas leaves the drive to take,
+// -W(4π) / 4π (the links' kinetic energy comes back to where it was after a cycle at a constant rate).
+TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMean)
+{
+    const double h = 1e-4, w = 4 * kPi / (1000 * h), cycle = 1000 * h;
+    const std::string extra = "function spin(t[s]) = " + Number(w) +
+                              " [rad/s] * #t;\n"
+                              "motion drive = ideal2(spin, main.gamma, time);\n"
+                              "sensor T = projectionM(drive, shaft, A, n);\n"
+                              "sensor Tmean = projectionM(drive, shaft, A, n, valueAveraging = 1000);\n"
+                              "sensor Fg = projectionF(gas, piston1, ex, fixingVector = unlockVector:);\n"
+                              "command run = constRK4(" +
+                              Number(1.5 * cycle) + " [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(GasText(PressureTable({0, false}, ""), extra, false), {"th", "T", "Fg", "Tmean"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_NEAR(frames.times.back(), 1.5 * cycle, 1e-9);
+    auto exact = [&](std::size_t i) {
+        const double theta = w * frames.times[i];
+        return Solve(kFlywheel, theta, w, 0, -PressureAt(theta) * PistonArea(), 0);
+    };
+    const double TPeak = Peak([&](std::size_t i) { return exact(i).T; });
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        const double theta = w * frames.times[i];
+        EXPECT_NEAR(At(i, 0), theta, 1e-9);
+        EXPECT_NEAR(At(i, 1), exact(i).T, 1e-6 * TPeak);
+        EXPECT_NEAR(At(i, 2), -PressureAt(theta) * PistonArea(), 1e-9 * PressureAt(0.1745) * PistonArea());
+    }
+    const double mean = -GasWork(4 * kPi) / (4 * kPi);
+    for (std::size_t i = 1000; i < frames.times.size(); i += 50)
+        EXPECT_NEAR(At(i, 3), mean, 1e-4 * std::abs(mean)) << frames.times[i];
 }
 
 // Braked at the gas's mean torque W(4π) / 4π, the speed repeats each cycle, and the energy method gives its
@@ -260,9 +362,10 @@ TEST_F(CrankTrainRun, OnAFlywheelUnderTheGasTableTakesTheSpeedOfTheWorkDone)
 TEST_F(CrankTrainRun, BrakedAtTheMeanGasTorqueFluctuatesAsTheEnergyMethodGives)
 {
     const double mean = GasWork(4 * kPi) / (4 * kPi);
-    ASSERT_TRUE(RunWithConditions(GasText("force brake = moment(shaft, A, n, " + Number(-mean) +
-                                          " [N m], list());\ncommand run = constRK4(0.2 [s], 0.0001 [s]);\n"),
-                                  {"th", "w"}))
+    ASSERT_TRUE(RunWithConditions(
+        GasText(PressureTable({0, false}, ""), "force brake = moment(shaft, A, n, " + Number(-mean) +
+                                                   " [N m], list());\ncommand run = constRK4(0.2 [s], 0.0001 [s]);\n"),
+        {"th", "w"}))
         << Messages();
     ExpectAllValid();
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
