@@ -88,6 +88,13 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
     const std::string extra = std::string("sensor w = rotVelocity(base, n, shaft);\n") + GetParam().drive +
                               "sensor T = projectionM(drive, shaft, A, n);\n"
                               "sensor FA = magnitudeF(main, shaft);\n"
+                              "vector radial = vector(" +
+                              Number(std::cos(th0)) + ", 0, " + Number(std::sin(th0)) + ");\nvector tangent = vector(" +
+                              Number(-std::sin(th0)) + ", 0, " + Number(std::cos(th0)) +
+                              ");\n"
+                              "sensor Fr = projectionF(bigEnd1, shaft, radial);\n"
+                              "sensor Ft = projectionF(bigEnd1, shaft, tangent);\n"
+                              "sensor MB = magnitudeM(bigEnd1, shaft, A);\n"
                               "command run = constRK4(" +
                               Number(turn) + " [s], 0.0001 [s]);\n";
     std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra);
@@ -95,7 +102,8 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         const std::string forward = "rotational(base, shaft, A, n)";
         text.replace(text.find(forward), forward.size(), "rotational(shaft, base, A, n)");
     }
-    ASSERT_TRUE(RunWithConditions(text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w", "Fr", "Ft", "MB"}))
+        << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 600u);
     ASSERT_NEAR(frames.times.back(), turn, 1e-9);
@@ -120,6 +128,13 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         EXPECT_NEAR(At(i, 7), e.T, slack * 1e-6 * TPeak);
         EXPECT_NEAR(At(i, 8), std::hypot(e.FA.x, e.FA.z), slack * 1e-6 * std::hypot(FxPeak, FzPeak));
         EXPECT_NEAR(At(i, 9), w, slack * 1e-9 * w);
+        // The rod's load on the crank pin in the crank's own axes, radial and tangential, turned with it from where
+        // they stood at the start, and its moment about the axis.
+        const Planar radial{std::cos(theta), std::sin(theta)}, tangent{-std::sin(theta), std::cos(theta)};
+        const double FBPeak = std::hypot(FxPeak, FzPeak) + NPeak;
+        EXPECT_NEAR(At(i, 10), -(e.FB.x * radial.x + e.FB.z * radial.z), slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 11), -(e.FB.x * tangent.x + e.FB.z * tangent.z), slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 12), std::abs(Cross(k.r * radial, -1.0 * e.FB)), slack * 1e-6 * FBPeak * k.r);
         const double twoHarmonics = -rw2 * (std::cos(theta) + lambda * std::cos(2 * theta));
         offTwoHarmonics = std::max(offTwoHarmonics, std::abs(At(i, 3) - twoHarmonics));
     }
@@ -467,6 +482,75 @@ INSTANTIATE_TEST_SUITE_P(
                       MultiCase{"twin180", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1}),
     CaseName());
 
+// The inline four firing 1-3-4-2 under the gas table, driven at the rate of a cycle in 1000 steps: each cylinder's
+// gas acts between its piston and the head as a force pair, at that cylinder's own angle past its firing dead
+// centre (0°, 540°, 180° and 360° of the shaft's cycle for cylinders 1 to 4). The drive torque is the four cylinders'
+// Newton-Euler torques summed, the main bearing takes their pins' loads, and each head takes its gas force along the
+// bore: the frame feels the shaking forces alone.
+TEST_F(CrankTrainRun, FiringInlineFourTakesEachCylindersTorqueAndItsHeadTheGas)
+{
+    const Cylinder& k = kThrowCylinder;
+    const double h = 1e-4, w = 4 * kPi / (1000 * h);
+    const std::vector<Throw> throws{{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}};
+    const double firing[] = {0, 3 * kPi, kPi, 2 * kPi};
+    std::string extra = PressureTable({0, false}, "") + "function spin(t[s]) = " + Number(w) +
+                        " [rad/s] * #t;\n"
+                        "motion drive = ideal2(spin, main.gamma, time);\n"
+                        "sensor T = projectionM(drive, shaft, A, n);\n"
+                        "function gasForce(a[rad]) = " +
+                        Number(k.r * k.r * 3) + " [m2] * pressure(#a);\n";
+    std::vector<std::string> names{"th", "T", "FAx", "FAz"};
+    const double th0 = 0;
+    for (std::size_t i = 0; i < throws.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        const double head = Solve(k, th0 + throws[i].phase, 0, 0, 0, 0).x + 0.05;
+        extra += crank::Point("H" + id, head, throws[i].y, 0) + "body base < (H" + id + ");\nsensor own" + id +
+                 " = th - " + Number(firing[i]) + " [rad];\nforce gas" + id + " = force2(base, H" + id +
+                 ", ex, piston" + id + ", C" + id + ", gasForce, list(own" + id + "));\nsensor head" + id +
+                 " = projectionF(gas" + id + ", base, ex, fixingVector = unlockVector:);\n";
+        names.push_back("head" + id);
+    }
+    extra += "command run = constRK4(" + Number(1000 * h) + " [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, extra), names)) << Messages();
+    ExpectAllValid();
+    ASSERT_GE(frames.times.size(), 1000u);
+    const double area = k.r * k.r * 3;
+    std::vector<State> e(throws.size());
+    auto exact = [&](std::size_t f) {
+        const double theta = th0 + w * frames.times[f];
+        for (std::size_t i = 0; i < throws.size(); ++i)
+            e[i] = Solve(k, theta + throws[i].phase, w, 0, -PressureAt(theta - firing[i]) * area, crank::kG);
+    };
+    double TPeak = 0, FPeak = 0;
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        exact(f);
+        double T = 0;
+        for (const State& c : e)
+            T += c.T;
+        TPeak = std::max(TPeak, std::abs(T));
+        FPeak = std::max(FPeak, std::abs(e[0].FA.x) + std::abs(e[1].FA.x) + std::abs(e[2].FA.x) + std::abs(e[3].FA.x));
+    }
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        SCOPED_TRACE(frames.times[f]);
+        const double theta = th0 + w * frames.times[f];
+        exact(f);
+        double T = 0, FAx = 0, FAz = 0;
+        for (const State& c : e) {
+            T += c.T;
+            FAx += c.FA.x;
+            FAz += c.FA.z;
+        }
+        // Each cylinder's Newton-Euler carries the shaft's weight; it has it once.
+        FAz -= (throws.size() - 1) * k.m1 * crank::kG;
+        EXPECT_NEAR(At(f, 0), w * frames.times[f], 1e-9);
+        EXPECT_NEAR(At(f, 1), T, 1e-6 * TPeak);
+        EXPECT_NEAR(At(f, 2), FAx, 1e-6 * FPeak);
+        EXPECT_NEAR(At(f, 3), FAz, 1e-6 * FPeak);
+        for (std::size_t i = 0; i < throws.size(); ++i)
+            EXPECT_NEAR(At(f, 4 + i), PressureAt(theta - firing[i]) * area, 1e-9 * FPeak) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The cylinder of the flywheel runs (no gravity) held at rest by a brake torque M on the crank against a gas force
 // F = 5 kN on its piston towards the crank. The gas turns the crank with F r sin(θ + ψ) / cos ψ, ψ the rod's angle
@@ -474,9 +558,10 @@ INSTANTIATE_TEST_SUITE_P(
 // bore and the guide's side thrust F tan ψ across it.
 struct HeldCase {
     const char* name;
-    double brake;   // M / (F r)
-    double theta0;  // deg: where the crank is set before the statics
-    double lo, hi;  // deg: a bracket of the stable rest
+    double brake;        // M / (F r), F = 5 kN
+    double theta0;       // deg: where the crank is set before the statics
+    double lo, hi;       // deg: a bracket of the stable rest
+    bool table = false;  // the gas force from the pressure table at the crank's angle instead of a constant F
 };
 
 class HeldSingleCylinder : public CrankTrainRun, public ::testing::WithParamInterface<HeldCase> {};
@@ -484,10 +569,12 @@ class HeldSingleCylinder : public CrankTrainRun, public ::testing::WithParamInte
 TEST_P(HeldSingleCylinder, RestsWhereTheGasTorqueMeetsTheBrake)
 {
     const Cylinder& k = kFlywheel;
-    const double F = 5000, M = GetParam().brake * F * k.r, th0 = GetParam().theta0 * kPi / 180;
+    const bool table = GetParam().table;
+    const double M = GetParam().brake * 5000 * k.r, th0 = GetParam().theta0 * kPi / 180;
+    auto gas = [&](double theta) { return table ? PressureAt(theta) * PistonArea() : 5000.0; };
     auto gasTorque = [&](double theta) {
         const double psi = std::asin(k.r / k.l * std::sin(theta));
-        return F * k.r * std::sin(theta + psi) / std::cos(psi);
+        return gas(theta) * k.r * std::sin(theta + psi) / std::cos(psi);
     };
     double lo = GetParam().lo * kPi / 180, hi = GetParam().hi * kPi / 180;
     ASSERT_LT((gasTorque(lo) - M) * (gasTorque(hi) - M), 0);
@@ -495,14 +582,16 @@ TEST_P(HeldSingleCylinder, RestsWhereTheGasTorqueMeetsTheBrake)
         const double mid = (lo + hi) / 2;
         ((gasTorque(lo) - M) * (gasTorque(mid) - M) <= 0 ? hi : lo) = mid;
     }
-    const double rest = (lo + hi) / 2;
+    const double rest = (lo + hi) / 2, F = gas(rest);
+    // The main bearing's angle counts from where the crank was set.
+    const std::string force = table ? PressureTable({0, false}, "") +
+                                          "function gasForce(a[rad]) = " + Number(PistonArea()) +
+                                          " [m2] * pressure(#a + " + Number(th0) +
+                                          " [rad]);\nforce gas = force(piston1, C1, back, gasForce, list(th));\n"
+                                    : "force gas = force(piston1, C1, back, 5000 [N], list());\n";
     const std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, 0,
-                                                   "vector back = vector(-1, 0, 0);\n"
-                                                   "force gas = force(piston1, C1, back, " +
-                                                       Number(F) +
-                                                       " [N], list());\n"
-                                                       "force brake = moment(shaft, A, n, " +
-                                                       Number(-M) +
+                                                   "vector back = vector(-1, 0, 0);\n" + force +
+                                                       "force brake = moment(shaft, A, n, " + Number(-M) +
                                                        " [N m], list());\n"
                                                        "sensor Tb = projectionM(brake, shaft, A, n);\n");
     const std::vector<double> v = Statics(text, {"th", "FAx", "FAz", "N1", "Tb"});
@@ -524,7 +613,8 @@ TEST_P(HeldSingleCylinder, RestsWhereTheGasTorqueMeetsTheBrake)
 INSTANTIATE_TEST_SUITE_P(Brakes, HeldSingleCylinder,
                          ::testing::Values(HeldCase{"pastMaximumTorque", 0.7, 110, 95, 150},
                                            HeldCase{"nearBottomCentre", 0.2, 160, 140, 179},
-                                           HeldCase{"besideTheUnstableBalance", 0.5, 30, 100, 179}),
+                                           HeldCase{"besideTheUnstableBalance", 0.5, 30, 100, 179},
+                                           HeldCase{"gasFromTheTable", 0.4, 100, 90, 120, true}),
                          CaseName());
 
 }  // namespace
