@@ -226,6 +226,9 @@ double GasWork(double theta)
 struct TableForm {
     double shift;  // deg
     bool file;
+    // How the force element reads the table: a function of the main bearing's angle in its list that scales the
+    // pressure by the piston's area, a sensor of that product, or the table itself given in newtons.
+    enum Reading { kFunction, kSensor, kForceTable } reading = kFunction;
 };
 
 std::string PressureTable(const TableForm& form, const std::string& folder)
@@ -248,31 +251,37 @@ std::string PressureTable(const TableForm& form, const std::string& folder)
     if (form.file) {
         // Degrees and megapascals as a plain table holds them; the function turns them into its argument's and
         // value's units.
-        std::string rows = "2\nangle[deg]\tp[MPa]\n";
+        const bool newtons = form.reading == TableForm::kForceTable;
+        std::string rows = newtons ? "2\nangle[deg]\tF[N]\n" : "2\nangle[deg]\tp[MPa]\n";
         for (const PressurePoint& p : points)
-            rows += Number(p.deg) + " " + Number(p.MPa) + "\n";
+            rows += Number(p.deg) + " " + Number(newtons ? p.MPa * 1e6 * PistonArea() : p.MPa) + "\n";
         const std::string path = folder + "/pressure.tbl";
         mekvora::test::writeFile(path, rows);
         return "function pressure = tablePieceLine(\"" + path + "\", extrapolation = Periodic:);\n";
     }
     std::string table = "function pressure = pieceLine(list(";
     for (std::size_t j = 0; j < points.size(); ++j)
-        table +=
-            std::string(j ? ", " : "") + "(" + Number(points[j].deg) + " [deg], " + Number(points[j].MPa) + " [MPa])";
+        table += std::string(j ? ", " : "") + "(" + Number(points[j].deg) + " [deg], " +
+                 (form.reading == TableForm::kForceTable ? Number(points[j].MPa * 1e6 * PistonArea()) + " [N])"
+                                                         : Number(points[j].MPa) + " [MPa])");
     return table + "), extrapolation = Periodic:);\n";
 }
 
-// With `free` the crank is set turning at the start rate; a drive sets its own.
-std::string GasText(const std::string& table, const std::string& extra, bool free = true)
+// The gas force "gas" on the piston from the table; with `free` the crank is set turning at the start rate, a drive
+// sets its own.
+std::string GasText(const TableForm& form, const std::string& folder, const std::string& extra, bool free = true)
 {
+    const std::string area = Number(PistonArea()) + " [m2]";
+    const std::string force = form.reading == TableForm::kFunction
+                                  ? "function gasForce(a[rad]) = " + area +
+                                        " * pressure(#a);\nforce gas = force(piston1, C1, back, gasForce, list(th));\n"
+                              : form.reading == TableForm::kSensor
+                                  ? "sensor gasForce = " + area +
+                                        " * pressure(th);\nforce gas = force(piston1, C1, back, gasForce, list());\n"
+                                  : std::string("force gas = force(piston1, C1, back, pressure, list(th));\n");
     return crank::CrankshaftText(
         kFlywheel, {{0, 0}}, 0, 0,
-        table +
-            "vector back = vector(-1, 0, 0);\n"
-            "function gasForce(a[rad]) = " +
-            Number(PistonArea()) +
-            " [m2] * pressure(#a);\n"
-            "force gas = force(piston1, C1, back, gasForce, list(th));\n"
+        PressureTable(form, folder) + "vector back = vector(-1, 0, 0);\n" + force +
             "sensor w = rotVelocity(base, n, shaft);\n" +
             (free ? "condition start = rotVelocity(base, n, shaft, " + Number(kStart) + " [rad/s]);\n"
                   : std::string()) +
@@ -295,8 +304,7 @@ TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
 {
     mekvora::test::TempDir dir;
     const std::string command = "command run = " + std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(RunWithConditions(GasText(PressureTable(GetParam().table, dir.path().string()), command), {"th", "w"}))
-        << Messages();
+    ASSERT_TRUE(RunWithConditions(GasText(GetParam().table, dir.path().string(), command), {"th", "w"})) << Messages();
     ExpectAllValid();
     ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
@@ -328,6 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
         GasCase{"pointsFrom720", {720, false}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"fileRK4", {0, true}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"fileFromMinus360", {-360, true}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"sensorOfTheAngle", {0, false, TableForm::kSensor}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"forceTable", {0, false, TableForm::kForceTable}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"forceTableFile", {-360, true, TableForm::kForceTable}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"pointsPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4},
         GasCase{"pointsGear", {0, false}, "constGear(0.2 [s], 0.0001 [s], 4)", 1e-4},
         GasCase{"pointsImplicitEuler", {0, false}, "implicitEULER(0.2 [s], 0.0001 [s])", 2e-3},
@@ -349,8 +360,7 @@ TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMe
                               "sensor Fg = projectionF(gas, piston1, ex, fixingVector = unlockVector:);\n"
                               "command run = constRK4(" +
                               Number(1.5 * cycle) + " [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(GasText(PressureTable({0, false}, ""), extra, false), {"th", "T", "Fg", "Tmean"}))
-        << Messages();
+    ASSERT_TRUE(RunWithConditions(GasText({0, false}, "", extra, false), {"th", "T", "Fg", "Tmean"})) << Messages();
     ExpectAllValid();
     ASSERT_NEAR(frames.times.back(), 1.5 * cycle, 1e-9);
     auto exact = [&](std::size_t i) {
@@ -377,10 +387,10 @@ TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMe
 TEST_F(CrankTrainRun, BrakedAtTheMeanGasTorqueFluctuatesAsTheEnergyMethodGives)
 {
     const double mean = GasWork(4 * kPi) / (4 * kPi);
-    ASSERT_TRUE(RunWithConditions(
-        GasText(PressureTable({0, false}, ""), "force brake = moment(shaft, A, n, " + Number(-mean) +
-                                                   " [N m], list());\ncommand run = constRK4(0.2 [s], 0.0001 [s]);\n"),
-        {"th", "w"}))
+    ASSERT_TRUE(RunWithConditions(GasText({0, false}, "",
+                                          "force brake = moment(shaft, A, n, " + Number(-mean) +
+                                              " [N m], list());\ncommand run = constRK4(0.2 [s], 0.0001 [s]);\n"),
+                                  {"th", "w"}))
         << Messages();
     ExpectAllValid();
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
@@ -445,7 +455,20 @@ TEST_P(DrivenCrankshaft, ShakesWithTheSecondaryForcesAndThePrimaryCouple)
     std::vector<std::string> names{"th", "FAx", "Mz"};
     for (std::size_t i = 0; i < throws.size(); ++i)
         names.push_back("a" + std::to_string(i + 1));
-    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, extra), names)) << Messages();
+    // The same loads as the frame takes them, read on the ground's side of each link.
+    std::string frame = "sensor frameX = projectionF(main, base, ex, fixingVector = unlockVector:);\n"
+                        "sensor frameMain = projectionM(main, base, A, ez, fixing = unlock:);\n";
+    std::string frameCouple = "frameMain";
+    for (std::size_t i = 0; i < throws.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        frame += "sensor frameGuide" + id + " = projectionM(guide" + id + ", base, A, ez, fixing = unlock:);\n";
+        frameCouple += " + frameGuide" + id;
+    }
+    frame += "sensor frameZ = " + frameCouple + ";\n";
+    names.push_back("frameX");
+    names.push_back("frameZ");
+    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, frame + extra), names))
+        << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 300u);
     const double mRec = k.m2 + k.m3, lambda = k.r / k.l, shake = mRec * k.r * w * w;
@@ -470,6 +493,9 @@ TEST_P(DrivenCrankshaft, ShakesWithTheSecondaryForcesAndThePrimaryCouple)
         EXPECT_NEAR(-At(i, 1), GetParam().secondaries * shake * lambda * std::cos(2 * theta),
                     throws.size() * std::pow(lambda, 3) * shake);
         EXPECT_NEAR(-At(i, 2), GetParam().primaries * kPitch * shake * std::cos(theta), 1e-6 * shake * kPitch);
+        const std::size_t frameX = 3 + throws.size(), frameZ = frameX + 1;
+        EXPECT_NEAR(At(i, frameX), -At(i, 1), 1e-9 * shake * throws.size());
+        EXPECT_NEAR(At(i, frameZ), -At(i, 2), 1e-9 * shake * kPitch * throws.size());
     }
 }
 
