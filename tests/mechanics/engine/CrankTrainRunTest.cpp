@@ -95,6 +95,8 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
                               "sensor Fr = projectionF(bigEnd1, shaft, radial);\n"
                               "sensor Ft = projectionF(bigEnd1, shaft, tangent);\n"
                               "sensor MB = magnitudeM(bigEnd1, shaft, A);\n"
+                              "sensor MAB = projectionM(main, shaft, B1, n);\n"
+                              "sensor MBC = projectionM(bigEnd1, rod1, C1, n);\n"
                               "command run = constRK4(" +
                               Number(turn) + " [s], 0.0001 [s]);\n";
     std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra);
@@ -102,7 +104,8 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         const std::string forward = "rotational(base, shaft, A, n)";
         text.replace(text.find(forward), forward.size(), "rotational(shaft, base, A, n)");
     }
-    ASSERT_TRUE(RunWithConditions(text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w", "Fr", "Ft", "MB"}))
+    ASSERT_TRUE(RunWithConditions(
+        text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w", "Fr", "Ft", "MB", "MAB", "MBC"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 600u);
@@ -135,6 +138,11 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         EXPECT_NEAR(At(i, 10), -(e.FB.x * radial.x + e.FB.z * radial.z), slack * 1e-6 * FBPeak);
         EXPECT_NEAR(At(i, 11), -(e.FB.x * tangent.x + e.FB.z * tangent.z), slack * 1e-6 * FBPeak);
         EXPECT_NEAR(At(i, 12), std::abs(Cross(k.r * radial, -1.0 * e.FB)), slack * 1e-6 * FBPeak * k.r);
+        // About points carried with the bodies: the main bearing's load about the crank pin, and the big end's load
+        // on the rod about the wrist pin.
+        EXPECT_NEAR(At(i, 13), Cross(-k.r * radial, e.FA), slack * 1e-6 * FBPeak * k.r);
+        const Planar B = k.r * radial, C{e.x, 0};
+        EXPECT_NEAR(At(i, 14), Cross(B - C, e.FB), slack * 1e-6 * FBPeak * k.l);
         const double twoHarmonics = -rw2 * (std::cos(theta) + lambda * std::cos(2 * theta));
         offTwoHarmonics = std::max(offTwoHarmonics, std::abs(At(i, 3) - twoHarmonics));
     }
@@ -378,6 +386,19 @@ TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMe
     const double mean = -GasWork(4 * kPi) / (4 * kPi);
     for (std::size_t i = 1000; i < frames.times.size(); i += 50)
         EXPECT_NEAR(At(i, 3), mean, 1e-4 * std::abs(mean)) << frames.times[i];
+    // Before its window is full the average runs from the start: the torque's integral so far over the time so far,
+    // here by Simpson's rule on each step.
+    double integral = 0;
+    for (std::size_t i = 1; i < 1000; ++i) {
+        const double from = frames.times[i - 1], to = frames.times[i];
+        auto torque = [&](double t) {
+            const double theta = w * t;
+            return Solve(kFlywheel, theta, w, 0, -PressureAt(theta) * PistonArea(), 0).T;
+        };
+        integral += (to - from) / 6 * (torque(from) + 4 * torque((from + to) / 2) + torque(to));
+        if (i % 50 == 0)
+            EXPECT_NEAR(At(i, 3), integral / to, 1e-5 * TPeak) << to;
+    }
 }
 
 // Braked at the gas's mean torque W(4π) / 4π, the speed repeats each cycle, and the energy method gives its
@@ -641,6 +662,65 @@ INSTANTIATE_TEST_SUITE_P(Brakes, HeldSingleCylinder,
                                            HeldCase{"nearBottomCentre", 0.2, 160, 140, 179},
                                            HeldCase{"besideTheUnstableBalance", 0.5, 30, 100, 179},
                                            HeldCase{"gasFromTheTable", 0.4, 100, 90, 120, true}),
+                         CaseName());
+
+// The forces-and-accelerations command on the cylinder of the flywheel runs at θ = 1.2 rad under a gas force of 5 kN:
+// free and turning at 30 rad/s, the crank gains α = (F r sin(θ + ψ) / cos ψ - ½ J'(θ) ω²) / J(θ) and the bearing and
+// guide take the loads of Newton-Euler at that α; held still by a motion, the motion takes the gas torque.
+struct StartCase {
+    const char* name;
+    bool held;
+};
+
+class CylinderAtAStart : public CrankTrainRun, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(CylinderAtAStart, TakesTheAccelerationAndLoadsOfTheGasTorque)
+{
+    const Cylinder& k = kFlywheel;
+    const bool held = GetParam().held;
+    const double th0 = 1.2, F = 5000, w = held ? 0 : 30;
+    const std::string text = crank::CrankshaftText(
+        k, {{0, 0}}, th0, 0,
+        std::string("vector back = vector(-1, 0, 0);\n"
+                    "force gas = force(piston1, C1, back, 5000 [N], list());\n"
+                    "sensor al = rotAcceleration(base, n, shaft);\n") +
+            (held ? "function hold(t[s]) = 0 [rad/s] * #t;\n"
+                    "motion drive = ideal2(hold, main.gamma, time);\n"
+                    "sensor T = projectionM(drive, shaft, A, n);\n"
+                  : "sensor T = 0 [N m];\ncondition start = rotVelocity(base, n, shaft, 30 [rad/s]);\n") +
+            "command run = constRK4(0.01 [s], 0.01 [s]);\n");
+    ASSERT_EQ(Read(text), 0) << Messages();
+    auto* command = dynamic_cast<dmsCommand*>(store->FindByName("comForceAndAccelerate"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(store->FixModel()) << Messages();
+    const bool done = SolveInitialConditions(*store->runDriver) && command->Execute();
+    std::vector<double> v;
+    bool valid = true;
+    for (const char* name : {"al", "a1", "FAx", "FAz", "N1", "T"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+        double value = 0;
+        valid = valid && sensor && sensor->Value(value);
+        v.push_back(value);
+    }
+    store->ReleaseModel();
+    ASSERT_TRUE(done && valid) << Messages();
+    const double J = crank::ReducedInertia(k, th0), h = 1e-6;
+    const double dJ = (crank::ReducedInertia(k, th0 + h) - crank::ReducedInertia(k, th0 - h)) / (2 * h);
+    const double psi = std::asin(k.r / k.l * std::sin(th0));
+    const double gasTorque = F * k.r * std::sin(th0 + psi) / std::cos(psi);
+    const double alpha = held ? 0 : (gasTorque - 0.5 * dJ * w * w) / J;
+    const State e = Solve(k, th0, w, alpha, -F, 0);
+    EXPECT_NEAR(v[0], alpha, 1e-9 * gasTorque / J);
+    EXPECT_NEAR(v[1], e.ddx, 1e-9 * gasTorque / J * k.r);
+    EXPECT_NEAR(v[2], e.FA.x, 1e-9 * F);
+    EXPECT_NEAR(v[3], e.FA.z, 1e-9 * F);
+    EXPECT_NEAR(v[4], e.N, 1e-9 * F);
+    EXPECT_NEAR(v[5], held ? -gasTorque : 0, 1e-9 * gasTorque);
+    EXPECT_NEAR(e.T, held ? -gasTorque : 0, 1e-9 * gasTorque);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CylinderAtAStart,
+                         ::testing::Values(StartCase{"turningFree", false}, StartCase{"heldByAMotion", true}),
                          CaseName());
 
 }  // namespace
