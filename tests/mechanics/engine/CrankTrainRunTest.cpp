@@ -318,18 +318,21 @@ TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
     const double net = GasWork(4 * kPi), bound = GetParam().rateBound * kStart;
     ASSERT_GT(net, 100);
-    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+    for (std::size_t i = 0; i < frames.times.size(); i += std::max<std::size_t>(1, frames.times.size() / 200)) {
         SCOPED_TRACE(frames.times[i]);
         const double theta = At(i, 0);
         EXPECT_NEAR(At(i, 1), std::sqrt(2 * (E0 + GasWork(theta)) / crank::ReducedInertia(kFlywheel, theta)), bound);
     }
-    // The rate at each firing dead centre after the first, between the frames about it.
+    // The rate at each firing dead centre after the first, between the frames about it where they are dense enough
+    // for a straight line between them.
     for (int cycle = 1; cycle <= 2; ++cycle) {
         const double at = 4 * kPi * cycle;
         std::size_t i = 1;
         while (i < frames.times.size() && At(i, 0) < at)
             ++i;
         ASSERT_LT(i, frames.times.size());
+        if (At(i, 0) - At(i - 1, 0) > 0.05)
+            continue;
         const double u = (at - At(i - 1, 0)) / (At(i, 0) - At(i - 1, 0));
         const double w = At(i - 1, 1) + u * (At(i, 1) - At(i - 1, 1));
         EXPECT_NEAR(0.5 * J0 * (w * w - kStart * kStart), cycle * net, 1e-4 * net + J0 * kStart * bound) << cycle;
@@ -347,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
         GasCase{"sensorOfTheAngle", {0, false, TableForm::kSensor}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"forceTable", {0, false, TableForm::kForceTable}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"forceTableFile", {-360, true, TableForm::kForceTable}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
+        GasCase{"sparseFramesRKF5", {0, false}, "autoRKF5(0.2 [s], 0.02 [s], 1e-7 [s], 0.0002 [s], 1e-9, 1e-9)", 1e-6},
+        GasCase{"sparseFramesRK4", {0, false}, "constRK4(0.2 [s], 0.0001 [s], stepOut = 200)", 1e-6},
         GasCase{"pointsPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4},
         GasCase{"pointsGear", {0, false}, "constGear(0.2 [s], 0.0001 [s], 4)", 1e-4},
         GasCase{"pointsImplicitEuler", {0, false}, "implicitEULER(0.2 [s], 0.0001 [s])", 2e-3},
