@@ -94,18 +94,20 @@ inline double ReducedInertia(const Cylinder& k, double theta)
     return k.J1 + k.m1 * k.c * k.c + k.m2 * (v2.x * v2.x + v2.z * v2.z) + k.J2 * s.dphi * s.dphi + k.m3 * s.dx * s.dx;
 }
 
-// One cylinder of a crankshaft: its plane y along the shaft and its crank's angle ahead of the first cylinder's.
+// One cylinder of a crankshaft: its plane y along the shaft, its crank's angle ahead of the first cylinder's and the
+// angle of its bore from x towards z (a V engine's banks).
 struct Throw {
-    double y, phase;
+    double y, phase, bore = 0;
 };
 
 // The model text of a crankshaft "shaft" on the main bearing "main" about n = -y at the origin, with one cylinder
 // per throw, all at shaft angle θ0. The shaft's own mass is the first cylinder's crank (m1 at c along its crank, J1);
 // cylinder i has the crank pin Bi, the rod "rodi" on the pin "bigEndi", the piston "pistoni" on the pin "wristi" and
-// the guide "guidei" along x in its plane. Sensors: "th" the shaft angle, "si", "vi", "ai" the piston's place along
-// its guide and its rate and acceleration along x, "FAx", "FAz" the main bearing on the shaft, "Ni" the guide on the
-// piston along z, and "Mz" each ground link's moment about the origin and z summed, the couple the engine rocks its
-// frame with. Gravity along -z unless `g` is 0; `extra` follows the geometry.
+// the guide "guidei" along its bore "ui" through the axis, "wi" across it in the plane. Sensors: "th" the shaft
+// angle, "si", "vi", "ai" the piston's place along its guide and its rate and acceleration along the bore, "FAx",
+// "FAz" the main bearing on the shaft, "Ni" the guide on the piston across the bore, and "Mz" each ground link's
+// moment about the origin and z summed, the couple the engine rocks its frame with. Gravity along -z unless `g` is
+// 0; `extra` follows the geometry.
 inline std::string CrankshaftText(const Cylinder& k, const std::vector<Throw>& throws, double theta0, double g,
                                   const std::string& extra)
 {
@@ -131,28 +133,30 @@ inline std::string CrankshaftText(const Cylinder& k, const std::vector<Throw>& t
     t += "sensor Mmain = projectionM(main, shaft, A, ez, fixing = unlock:);\n";
     for (std::size_t i = 0; i < throws.size(); ++i) {
         const std::string id = std::to_string(i + 1);
-        const double th = theta0 + throws[i].phase, y = throws[i].y;
-        const State s = Solve(k, th, 0, 0, 0, 0);
-        const Planar B{k.r * std::cos(th), k.r * std::sin(th)};
-        const Planar G2 = B + k.a * Planar{std::cos(s.phi), std::sin(s.phi)};
-        t += Point("B" + id, B.x, y, B.z) + "body shaft < (B" + id + ");\n" + Point("C" + id, s.x, y, 0) +
-             Point("G2" + id, G2.x, y, G2.z) + "body rod" + id + " = body();\nnode n2" + id + " = node(G2" + id +
-             ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t2" + id + " = mainTensor(" + Number(k.J2) + " [kg m2], " +
-             Number(k.J2) + " [kg m2], " + Number(k.J2) + " [kg m2]);\nMIP m2" + id + " = massNode(n2" + id + ", " +
-             Number(k.m2) + " [kg], t2" + id + ");\nbody rod" + id + " < (C" + id + ", G2" + id + ", n2" + id + ", m2" +
-             id + ");\nbody piston" + id + " = body();\nnode n3" + id + " = node(C" + id +
-             ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t3" + id +
+        const double th = theta0 + throws[i].phase, y = throws[i].y, bore = throws[i].bore;
+        // The cylinder's own loop in its bore's axes, turned into the shaft's.
+        const State s = Solve(k, th - bore, 0, 0, 0, 0);
+        const Planar u{std::cos(bore), std::sin(bore)}, w{-std::sin(bore), std::cos(bore)};
+        const Planar B{k.r * std::cos(th), k.r * std::sin(th)}, C = s.x * u;
+        const Planar G2 = B + k.a * Planar{std::cos(bore + s.phi), std::sin(bore + s.phi)};
+        const std::string P = "piston" + id, R = "rod" + id;
+        t += "vector u" + id + " = vector(" + Number(u.x) + ", 0, " + Number(u.z) + ");\nvector w" + id + " = vector(" +
+             Number(w.x) + ", 0, " + Number(w.z) + ");\n" + Point("B" + id, B.x, y, B.z) + "body shaft < (B" + id +
+             ");\n" + Point("C" + id, C.x, y, C.z) + Point("G2" + id, G2.x, y, G2.z) + "body " + R +
+             " = body();\nnode n2" + id + " = node(G2" + id + ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t2" + id +
+             " = mainTensor(" + Number(k.J2) + " [kg m2], " + Number(k.J2) + " [kg m2], " + Number(k.J2) +
+             " [kg m2]);\nMIP m2" + id + " = massNode(n2" + id + ", " + Number(k.m2) + " [kg], t2" + id + ");\nbody " +
+             R + " < (C" + id + ", G2" + id + ", n2" + id + ", m2" + id + ");\nbody " + P + " = body();\nnode n3" + id +
+             " = node(C" + id + ", 0 [rad], 0 [rad], 0 [rad]);\ntensor t3" + id +
              " = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\nMIP m3" + id + " = massNode(n3" + id + ", " +
-             Number(k.m3) + " [kg], t3" + id + ");\nbody piston" + id + " < (n3" + id + ", m3" + id +
-             ");\n"
-             "joint bigEnd" +
-             id + " = rotational(shaft, rod" + id + ", B" + id + ", n);\njoint wrist" + id + " = rotational(rod" + id +
-             ", piston" + id + ", C" + id + ", n);\njoint guide" + id + " = translational(base, piston" + id + ", C" +
-             id + ", ex);\nsensor s" + id + " = guide" + id + ".s;\nsensor v" + id +
-             " = transVelocity(base, ex, piston" + id + ", C" + id + ");\nsensor a" + id +
-             " = transAcceleration(base, ex, piston" + id + ", C" + id + ");\nsensor N" + id + " = projectionF(guide" +
-             id + ", piston" + id + ", ez, fixingVector = unlockVector:);\nsensor Mg" + id + " = projectionM(guide" +
-             id + ", piston" + id + ", A, ez, fixing = unlock:);\n";
+             Number(k.m3) + " [kg], t3" + id + ");\nbody " + P + " < (n3" + id + ", m3" + id + ");\njoint bigEnd" + id +
+             " = rotational(shaft, " + R + ", B" + id + ", n);\njoint wrist" + id + " = rotational(" + R + ", " + P +
+             ", C" + id + ", n);\njoint guide" + id + " = translational(base, " + P + ", C" + id + ", u" + id +
+             ");\nsensor s" + id + " = guide" + id + ".s;\nsensor v" + id + " = transVelocity(base, u" + id + ", " + P +
+             ", C" + id + ");\nsensor a" + id + " = transAcceleration(base, u" + id + ", " + P + ", C" + id +
+             ");\nsensor N" + id + " = projectionF(guide" + id + ", " + P + ", w" + id +
+             ", fixingVector = unlockVector:);\nsensor Mg" + id + " = projectionM(guide" + id + ", " + P +
+             ", A, ez, fixing = unlock:);\n";
         couple += " + Mg" + id;
     }
     t += "sensor Mz = " + couple + ";\n";

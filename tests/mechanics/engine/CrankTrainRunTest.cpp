@@ -603,6 +603,70 @@ TEST_F(CrankTrainRun, FiringInlineFourTakesEachCylindersTorqueAndItsHeadTheGas)
     }
 }
 
+// A 90° V-twin: two bores at ±45° from x, their rods side by side on one crank pin, driven at 200 rad/s without
+// gravity. Along an orthogonal pair of bores the two primary forces m_rec r ω² cos(θ ∓ 45°) add up to one force of
+// constant size m_rec r ω² along the crank, and the secondary ones m_rec r ω² λ cos 2(θ ∓ 45°) = ±m_rec r ω² λ sin 2θ
+// to √2 m_rec r ω² λ sin 2θ across the bisector of the vee: what the bearing and the guides take together is
+// -m_rec r ω² along the crank and -√2 m_rec r ω² λ sin 2θ along z, to the series' λ³ terms. A counterweight of
+// m_rec r opposite the pin takes the primary force away, leaving the secondary alone.
+struct VeeCase {
+    const char* name;
+    bool balanced;
+};
+
+class DrivenVeeTwin : public CrankTrainRun, public ::testing::WithParamInterface<VeeCase> {};
+
+TEST_P(DrivenVeeTwin, ShakesWithARotatingPrimaryAndASecondaryAcrossTheVee)
+{
+    const bool balanced = GetParam().balanced;
+    Cylinder k = kThrowCylinder;
+    const double mRec = k.m2 + k.m3, lambda = k.r / k.l, w = kShaftRate, th0 = 0.4, turn = 2 * kPi / w;
+    if (balanced)
+        k.c = -mRec * k.r / k.m1;
+    const std::vector<Throw> throws{{-0.012, 0, kPi / 4}, {0.012, 0, -kPi / 4}};
+    const std::string extra = "function spin(t[s]) = 200 [rad/s] * #t;\n"
+                              "motion drive = ideal2(spin, main.gamma, time);\n"
+                              "command run = constRK4(" +
+                              Number(turn) + " [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, 0, extra),
+                                  {"th", "FAx", "FAz", "N1", "N2", "a1", "a2"}))
+        << Messages();
+    ExpectAllValid();
+    ASSERT_GT(frames.times.size(), 300u);
+    const double shake = mRec * k.r * w * w;
+    for (std::size_t f = 0; f < frames.times.size(); ++f) {
+        SCOPED_TRACE(frames.times[f]);
+        const double theta = th0 + w * frames.times[f];
+        const Planar radial{std::cos(theta), std::sin(theta)};
+        // All the engine's momentum changes: the crank's centre and the reciprocating masses along their bores.
+        Planar total = k.m1 * (-k.c * w * w) * radial, bearing = total;
+        for (std::size_t i = 0; i < throws.size(); ++i) {
+            const double bore = throws[i].bore;
+            const State e = Solve(k, theta - bore, w, 0, 0, 0);
+            const Planar u{std::cos(bore), std::sin(bore)}, across{-std::sin(bore), std::cos(bore)};
+            total = total + mRec * e.ddx * u;
+            bearing = bearing + mRec * e.ddx * u + (-e.N) * across;
+            EXPECT_NEAR(At(f, 5 + i), e.ddx, 1e-6 * k.r * w * w) << i;
+            EXPECT_NEAR(At(f, 3 + i), e.N, 1e-6 * shake) << i;
+        }
+        EXPECT_NEAR(At(f, 1), bearing.x, 1e-6 * shake);
+        EXPECT_NEAR(At(f, 2), bearing.z, 1e-6 * shake);
+        // What the frame takes from the bearing and the guides together.
+        Planar taken{At(f, 1), At(f, 2)};
+        for (std::size_t i = 0; i < throws.size(); ++i)
+            taken = taken + At(f, 3 + i) * Planar{-std::sin(throws[i].bore), std::cos(throws[i].bore)};
+        const Planar closed =
+            (balanced ? 0.0 : -shake) * radial + Planar{0, -std::sqrt(2.0) * shake * lambda * std::sin(2 * theta)};
+        EXPECT_NEAR(taken.x, total.x, 1e-6 * shake);
+        EXPECT_NEAR(taken.z, total.z, 1e-6 * shake);
+        EXPECT_NEAR(taken.x, closed.x, 2 * std::pow(lambda, 3) * shake);
+        EXPECT_NEAR(taken.z, closed.z, 2 * std::pow(lambda, 3) * shake);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vees, DrivenVeeTwin,
+                         ::testing::Values(VeeCase{"plain", false}, VeeCase{"counterweighted", true}), CaseName());
+
 // ---------------------------------------------------------------------------------------------------------------
 // The cylinder of the flywheel runs (no gravity) held at rest by a brake torque M on the crank against a gas force
 // F = 5 kN on its piston towards the crank. The gas turns the crank with F r sin(θ + ψ) / cos ψ, ψ the rod's angle
