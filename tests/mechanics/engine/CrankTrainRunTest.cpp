@@ -312,7 +312,9 @@ TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
 {
     mekvora::test::TempDir dir;
     const std::string command = "command run = " + std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(RunWithConditions(GasText(GetParam().table, dir.path().string(), command), {"th", "w"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(GasText(GetParam().table, dir.path().string(), "sensor ke = kEnergy();\n" + command),
+                                  {"th", "w", "ke"}))
+        << Messages();
     ExpectAllValid();
     ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
     const double J0 = crank::ReducedInertia(kFlywheel, 0), E0 = 0.5 * J0 * kStart * kStart;
@@ -322,6 +324,8 @@ TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
         SCOPED_TRACE(frames.times[i]);
         const double theta = At(i, 0);
         EXPECT_NEAR(At(i, 1), std::sqrt(2 * (E0 + GasWork(theta)) / crank::ReducedInertia(kFlywheel, theta)), bound);
+        // The links' kinetic energy at the rate they have.
+        EXPECT_NEAR(At(i, 2), 0.5 * crank::ReducedInertia(kFlywheel, theta) * At(i, 1) * At(i, 1), 1e-9 * E0);
     }
     // The rate at each firing dead centre after the first, between the frames about it where they are dense enough
     // for a straight line between them.
@@ -362,17 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
 // Newton-Euler's with the gas force on the piston, the force element's sensor reads that force, and the torque
 // averaged over the last 1000 steps is, once a whole cycle has run, the mean that the gas leaves the drive to take,
 // -W(4π) / 4π (the links' kinetic energy comes back to where it was after a cycle at a constant rate).
-TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMean)
+// Each integrator of constant steps gives the same; a multistep corrector settles the torque to its own tolerance.
+struct DrivenGasCase {
+    const char* name;
+    const char* method;  // the command's name; its end time and step follow
+    const char* tail;    // what the command takes after them
+    double bound;        // of the torque's peak
+    // The running mean integrates the torque at the method's own order: before its window is full it is compared
+    // with the exact mean so far only for a fourth-order method (a first-order one is off by about h T' / 2 there;
+    // over a whole cycle of a periodic torque that cancels).
+    bool runningMean = false;
+};
+
+class DrivenUnderGas : public CrankTrainRun, public ::testing::WithParamInterface<DrivenGasCase> {};
+
+TEST_P(DrivenUnderGas, TakesNewtonEulersTorqueAndItsCycleMean)
 {
-    const double h = 1e-4, w = 4 * kPi / (1000 * h), cycle = 1000 * h;
+    const double h = 1e-4, w = 4 * kPi / (1000 * h), cycle = 1000 * h, bound = GetParam().bound;
     const std::string extra = "function spin(t[s]) = " + Number(w) +
                               " [rad/s] * #t;\n"
                               "motion drive = ideal2(spin, main.gamma, time);\n"
                               "sensor T = projectionM(drive, shaft, A, n);\n"
                               "sensor Tmean = projectionM(drive, shaft, A, n, valueAveraging = 1000);\n"
                               "sensor Fg = projectionF(gas, piston1, ex, fixingVector = unlockVector:);\n"
-                              "command run = constRK4(" +
-                              Number(1.5 * cycle) + " [s], 0.0001 [s]);\n";
+                              "command run = " +
+                              std::string(GetParam().method) + "(" + Number(1.5 * cycle) + " [s], 0.0001 [s]" +
+                              GetParam().tail + ");\n";
     ASSERT_TRUE(RunWithConditions(GasText({0, false}, "", extra, false), {"th", "T", "Fg", "Tmean"})) << Messages();
     ExpectAllValid();
     ASSERT_NEAR(frames.times.back(), 1.5 * cycle, 1e-9);
@@ -385,16 +404,19 @@ TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMe
         SCOPED_TRACE(frames.times[i]);
         const double theta = w * frames.times[i];
         EXPECT_NEAR(At(i, 0), theta, 1e-9);
-        EXPECT_NEAR(At(i, 1), exact(i).T, 1e-6 * TPeak);
+        EXPECT_NEAR(At(i, 1), exact(i).T, bound * TPeak);
         EXPECT_NEAR(At(i, 2), -PressureAt(theta) * PistonArea(), 1e-9 * PressureAt(0.1745) * PistonArea());
     }
     const double mean = -GasWork(4 * kPi) / (4 * kPi);
-    for (std::size_t i = 1000; i < frames.times.size(); i += 50)
-        EXPECT_NEAR(At(i, 3), mean, 1e-4 * std::abs(mean)) << frames.times[i];
+    // A multistep method starts on shorter steps: its window of 1000 steps spans a cycle a few steps later.
+    for (std::size_t i = 0; i < frames.times.size(); i += 50)
+        if (frames.times[i] > cycle + 0.001)
+            EXPECT_NEAR(At(i, 3), mean, 1e-4 * std::abs(mean) + bound * TPeak) << frames.times[i];
     // Before its window is full the average runs from the start: the torque's integral so far over the time so far,
     // here by Simpson's rule on each step.
     double integral = 0;
-    for (std::size_t i = 1; i < 1000; ++i) {
+    for (std::size_t i = 1; GetParam().runningMean && i < frames.times.size() && frames.times[i] < cycle - 0.5 * h;
+         ++i) {
         const double from = frames.times[i - 1], to = frames.times[i];
         auto torque = [&](double t) {
             const double theta = w * t;
@@ -402,9 +424,17 @@ TEST_F(CrankTrainRun, DrivenUnderTheGasTableTakesNewtonEulersTorqueAndItsCycleMe
         };
         integral += (to - from) / 6 * (torque(from) + 4 * torque((from + to) / 2) + torque(to));
         if (i % 50 == 0)
-            EXPECT_NEAR(At(i, 3), integral / to, 1e-5 * TPeak) << to;
+            EXPECT_NEAR(At(i, 3), integral / to, 1e-5 * TPeak + bound * TPeak) << to;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Integrators, DrivenUnderGas,
+                         ::testing::Values(DrivenGasCase{"constRK4", "constRK4", "", 1e-6, true},
+                                           DrivenGasCase{"constPARK", "constPARK", ", 2", 1e-6},
+                                           DrivenGasCase{"constGear", "constGear", ", 4", 3e-6},
+                                           DrivenGasCase{"implicitEULER", "implicitEULER", "", 1e-6},
+                                           DrivenGasCase{"explicitEULER", "explicitEULER", "", 1e-6}),
+                         CaseName());
 
 // Braked at the gas's mean torque W(4π) / 4π, the speed repeats each cycle, and the energy method gives its
 // fluctuation: δ = (ω_max - ω_min) / ω_mean = ΔE / (J ω_mean²), ΔE the largest swing of the torque's excess integral
