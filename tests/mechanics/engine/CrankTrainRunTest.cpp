@@ -85,6 +85,7 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
     const Cylinder& k = GetParam().cylinder;
     const double w = 100, th0 = GetParam().theta0, turn = 2 * kPi / w, sign = GetParam().reversed ? -1 : 1;
     const double slack = GetParam().slack;
+    const double phi0 = Solve(k, th0, 0, 0, 0, 0).phi;
     const std::string extra = std::string("sensor w = rotVelocity(base, n, shaft);\n") + GetParam().drive +
                               "sensor T = projectionM(drive, shaft, A, n);\n"
                               "sensor FA = magnitudeF(main, shaft);\n"
@@ -97,6 +98,17 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
                               "sensor MB = magnitudeM(bigEnd1, shaft, A);\n"
                               "sensor MAB = projectionM(main, shaft, B1, n);\n"
                               "sensor MBC = projectionM(bigEnd1, rod1, C1, n);\n"
+                              "node nRod = node(B1, 0 [rad], " +
+                              Number(-phi0) + " [rad], 0 [rad]);\nnode nCrank = node(A, 0 [rad], " + Number(-th0) +
+                              " [rad], 0 [rad]);\n"
+                              "sensor_array rodLoad = forces(bigEnd1, rod1, nRod);\n"
+                              "sensor_array stillRodLoad = forces(bigEnd1, rod1, nRod, fixingNode = unlockNode:);\n"
+                              "sensor_array crankLoad = forces(main, shaft, nCrank);\n"
+                              "sensor rodAxial = rodLoad.Fx;\nsensor rodAcross = rodLoad.Fz;\n"
+                              "sensor rodOut = rodLoad.Fy;\nsensor rodMoment = rodLoad.M;\n"
+                              "sensor stillAxial = stillRodLoad.Fx;\n"
+                              "sensor crankRadial = crankLoad.Fx;\nsensor crankTangential = crankLoad.Fz;\n"
+                              "sensor crankLoadSize = crankLoad.F;\n"
                               "command run = constRK4(" +
                               Number(turn) + " [s], 0.0001 [s]);\n";
     std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra);
@@ -104,8 +116,18 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         const std::string forward = "rotational(base, shaft, A, n)";
         text.replace(text.find(forward), forward.size(), "rotational(shaft, base, A, n)");
     }
-    ASSERT_TRUE(RunWithConditions(
-        text, {"th", "s1", "v1", "a1", "FAx", "FAz", "N1", "T", "FA", "w", "Fr", "Ft", "MB", "MAB", "MBC"}))
+    ASSERT_TRUE(RunWithConditions(text, {"th",           "s1",
+                                         "v1",           "a1",
+                                         "FAx",          "FAz",
+                                         "N1",           "T",
+                                         "FA",           "w",
+                                         "Fr",           "Ft",
+                                         "MB",           "MAB",
+                                         "MBC",          "rodAxial",
+                                         "rodAcross",    "rodOut",
+                                         "rodMoment",    "stillAxial",
+                                         "crankRadial",  "crankTangential",
+                                         "crankLoadSize"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GT(frames.times.size(), 600u);
@@ -143,6 +165,18 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
         EXPECT_NEAR(At(i, 13), Cross(-k.r * radial, e.FA), slack * 1e-6 * FBPeak * k.r);
         const Planar B = k.r * radial, C{e.x, 0};
         EXPECT_NEAR(At(i, 14), Cross(B - C, e.FB), slack * 1e-6 * FBPeak * k.l);
+        // The strength sensors: the big end's load on the rod along and across the rod, in a node carried with it
+        // or left where it stood, and the main bearing's load on the crank in a node turning with the crank.
+        const Planar along{std::cos(e.phi), std::sin(e.phi)}, acrossRod{-std::sin(e.phi), std::cos(e.phi)};
+        const Planar along0{std::cos(phi0), std::sin(phi0)};
+        EXPECT_NEAR(At(i, 15), e.FB.x * along.x + e.FB.z * along.z, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 16), e.FB.x * acrossRod.x + e.FB.z * acrossRod.z, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 17), 0, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 18), 0, slack * 1e-6 * FBPeak * k.r);
+        EXPECT_NEAR(At(i, 19), e.FB.x * along0.x + e.FB.z * along0.z, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 20), e.FA.x * radial.x + e.FA.z * radial.z, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 21), e.FA.x * tangent.x + e.FA.z * tangent.z, slack * 1e-6 * FBPeak);
+        EXPECT_NEAR(At(i, 22), std::hypot(e.FA.x, e.FA.z), slack * 1e-6 * FBPeak);
         const double twoHarmonics = -rw2 * (std::cos(theta) + lambda * std::cos(2 * theta));
         offTwoHarmonics = std::max(offTwoHarmonics, std::abs(At(i, 3) - twoHarmonics));
     }
