@@ -423,10 +423,14 @@ TEST_P(DrivenUnderGas, TakesNewtonEulersTorqueAndItsCycleMean)
                               "sensor T = projectionM(drive, shaft, A, n);\n"
                               "sensor Tmean = projectionM(drive, shaft, A, n, valueAveraging = 1000);\n"
                               "sensor Fg = projectionF(gas, piston1, ex, fixingVector = unlockVector:);\n"
+                              "node nRod = node(B1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "sensor_array rodMean = forces(bigEnd1, rod1, nRod, valueAveraging = 1000);\n"
+                              "sensor rodAxialMean = rodMean.Fx;\n"
                               "command run = " +
                               std::string(GetParam().method) + "(" + Number(1.5 * cycle) + " [s], 0.0001 [s]" +
                               GetParam().tail + ");\n";
-    ASSERT_TRUE(RunWithConditions(GasText({0, false}, "", extra, false), {"th", "T", "Fg", "Tmean"})) << Messages();
+    ASSERT_TRUE(RunWithConditions(GasText({0, false}, "", extra, false), {"th", "T", "Fg", "Tmean", "rodAxialMean"}))
+        << Messages();
     ExpectAllValid();
     ASSERT_NEAR(frames.times.back(), 1.5 * cycle, 1e-9);
     auto exact = [&](std::size_t i) {
@@ -442,10 +446,24 @@ TEST_P(DrivenUnderGas, TakesNewtonEulersTorqueAndItsCycleMean)
         EXPECT_NEAR(At(i, 2), -PressureAt(theta) * PistonArea(), 1e-9 * PressureAt(0.1745) * PistonArea());
     }
     const double mean = -GasWork(4 * kPi) / (4 * kPi);
+    // The rod's mean load along it over a cycle (the node, at the big end at θ = 0 where the rod lies along x, is
+    // carried with the rod), by Simpson's rule on 4000 parts between the table's points.
+    double rodMean = 0;
+    {
+        const int parts = 4000;
+        for (int j = 0; j <= parts; ++j) {
+            const double theta = 4 * kPi * j / parts, weight = j == 0 || j == parts ? 1 : (j % 2 ? 4 : 2);
+            const State e = Solve(kFlywheel, theta, w, 0, -PressureAt(theta) * PistonArea(), 0);
+            rodMean += weight * (e.FB.x * std::cos(e.phi) + e.FB.z * std::sin(e.phi)) / (3.0 * parts);
+        }
+    }
+    const double rodPeak = PressureAt(0.1745) * PistonArea();
     // A multistep method starts on shorter steps: its window of 1000 steps spans a cycle a few steps later.
     for (std::size_t i = 0; i < frames.times.size(); i += 50)
-        if (frames.times[i] > cycle + 0.001)
+        if (frames.times[i] > cycle + 0.001) {
             EXPECT_NEAR(At(i, 3), mean, 1e-4 * std::abs(mean) + bound * TPeak) << frames.times[i];
+            EXPECT_NEAR(At(i, 4), rodMean, 1e-5 * rodPeak) << frames.times[i];
+        }
     // Before its window is full the average runs from the start: the torque's integral so far over the time so far,
     // here by Simpson's rule on each step.
     double integral = 0;
