@@ -543,6 +543,9 @@ struct MultiCase {
     std::vector<Throw> throws;
     double secondaries;  // how many cylinders' secondary forces add: 4 m_rec r ω² (r/l) cos 2θ for the four
     double primaries;    // the primary couple's arm in pitches: d m_rec r ω² cos θ for the twin
+    // Two more main bearings at the shaft's ends, 2.5 pitches out: the three share the loads in a way that statics
+    // does not settle, and only their sums are read.
+    bool endBearings = false;
 };
 
 class DrivenCrankshaft : public CrankTrainRun, public ::testing::WithParamInterface<MultiCase> {};
@@ -560,13 +563,30 @@ TEST_P(DrivenCrankshaft, ShakesWithTheSecondaryForcesAndThePrimaryCouple)
                               "motion drive = ideal2(spin, main.gamma, time);\n"
                               "command run = constRK4(" +
                               Number(turn) + " [s], 0.0001 [s]);\n";
-    std::vector<std::string> names{"th", "FAx", "Mz"};
+    std::vector<std::string> names{"th", "bearingsX", "couple"};
     for (std::size_t i = 0; i < throws.size(); ++i)
         names.push_back("a" + std::to_string(i + 1));
     // The same loads as the frame takes them, read on the ground's side of each link.
-    std::string frame = "sensor frameX = projectionF(main, base, ex, fixingVector = unlockVector:);\n"
+    std::string frame = "sensor frameMainX = projectionF(main, base, ex, fixingVector = unlockVector:);\n"
                         "sensor frameMain = projectionM(main, base, A, ez, fixing = unlock:);\n";
-    std::string frameCouple = "frameMain";
+    std::string frameCouple = "frameMain", frameX = "frameMainX", bearingsX = "FAx", couple = "Mz";
+    if (GetParam().endBearings)
+        for (const char* end : {"1", "2"}) {
+            const std::string e = std::string("end") + end;
+            frame += crank::Point("E" + std::string(end), 0, (end[0] == '1' ? -2.5 : 2.5) * kPitch, 0) +
+                     "body base < (E" + end + ");\njoint " + e + " = rotational(base, shaft, E" + end +
+                     ", n);\nsensor " + e + "X = projectionF(" + e +
+                     ", shaft, ex, fixingVector = unlockVector:);\nsensor " + e + "M = projectionM(" + e +
+                     ", shaft, A, ez, fixing = unlock:);\nsensor " + e + "FrameX = projectionF(" + e +
+                     ", base, ex, fixingVector = unlockVector:);\nsensor " + e + "FrameM = projectionM(" + e +
+                     ", base, A, ez, fixing = unlock:);\n";
+            bearingsX += " + " + e + "X";
+            couple += " + " + e + "M";
+            frameX += " + " + e + "FrameX";
+            frameCouple += " + " + e + "FrameM";
+        }
+    frame +=
+        "sensor bearingsX = " + bearingsX + ";\nsensor couple = " + couple + ";\nsensor frameX = " + frameX + ";\n";
     for (std::size_t i = 0; i < throws.size(); ++i) {
         const std::string id = std::to_string(i + 1);
         frame += "sensor frameGuide" + id + " = projectionM(guide" + id + ", base, A, ez, fixing = unlock:);\n";
@@ -613,7 +633,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}},
                                 4,
                                 0},
-                      MultiCase{"twin180", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1}),
+                      MultiCase{"twin180", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1},
+                      MultiCase{"twin180OnThreeBearings", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1, true}),
     CaseName());
 
 // The inline four firing 1-3-4-2 under the gas table, driven at the rate of a cycle in 1000 steps: each cylinder's
