@@ -271,6 +271,10 @@ struct TableForm {
     // How the force element reads the table: a function of the main bearing's angle in its list that scales the
     // pressure by the piston's area, a sensor of that product, or the table itself given in newtons.
     enum Reading { kFunction, kSensor, kForceTable } reading = kFunction;
+    // Which columns of a file hold the table: angle and value alone, a third column after them (another load's
+    // pressure, half as high) with the value taken from it ("nFunction" = 3, the table's value moved there), or the
+    // value before the angle ("nArgument" = 2, "nFunction" = 1).
+    enum Columns { kPair, kThird, kSwapped } columns = kPair;
 };
 
 std::string PressureTable(const TableForm& form, const std::string& folder)
@@ -294,12 +298,22 @@ std::string PressureTable(const TableForm& form, const std::string& folder)
         // Degrees and megapascals as a plain table holds them; the function turns them into its argument's and
         // value's units.
         const bool newtons = form.reading == TableForm::kForceTable;
-        std::string rows = newtons ? "2\nangle[deg]\tF[N]\n" : "2\nangle[deg]\tp[MPa]\n";
-        for (const PressurePoint& p : points)
-            rows += Number(p.deg) + " " + Number(newtons ? p.MPa * 1e6 * PistonArea() : p.MPa) + "\n";
+        const std::string unit = newtons ? "F[N]" : "p[MPa]";
+        std::string rows = form.columns == TableForm::kPair    ? "2\nangle[deg]\t" + unit + "\n"
+                           : form.columns == TableForm::kThird ? "3\nangle[deg]\thalf[MPa]\t" + unit + "\n"
+                                                               : "2\n" + unit + "\tangle[deg]\n";
+        for (const PressurePoint& p : points) {
+            const std::string value = Number(newtons ? p.MPa * 1e6 * PistonArea() : p.MPa);
+            rows += form.columns == TableForm::kPair    ? Number(p.deg) + " " + value + "\n"
+                    : form.columns == TableForm::kThird ? Number(p.deg) + " " + Number(p.MPa / 2) + " " + value + "\n"
+                                                        : value + " " + Number(p.deg) + "\n";
+        }
         const std::string path = folder + "/pressure.tbl";
         mekvora::test::writeFile(path, rows);
-        return "function pressure = tablePieceLine(\"" + path + "\", extrapolation = Periodic:);\n";
+        const char* keys = form.columns == TableForm::kPair    ? ""
+                           : form.columns == TableForm::kThird ? ", nFunction = 3"
+                                                               : ", nArgument = 2, nFunction = 1";
+        return "function pressure = tablePieceLine(\"" + path + "\", extrapolation = Periodic:" + keys + ");\n";
     }
     std::string table = "function pressure = pieceLine(list(";
     for (std::size_t j = 0; j < points.size(); ++j)
@@ -390,6 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
         GasCase{"forceTableFile", {-360, true, TableForm::kForceTable}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6},
         GasCase{"sparseFramesRKF5", {0, false}, "autoRKF5(0.2 [s], 0.02 [s], 1e-7 [s], 0.0002 [s], 1e-9, 1e-9)", 1e-6},
         GasCase{"sparseFramesRK4", {0, false}, "constRK4(0.2 [s], 0.0001 [s], stepOut = 200)", 1e-6},
+        GasCase{"fileThirdColumn",
+                {0, true, TableForm::kFunction, TableForm::kThird},
+                "constRK4(0.2 [s], 0.0001 [s])",
+                1e-6},
+        GasCase{"fileSwappedColumns",
+                {-360, true, TableForm::kFunction, TableForm::kSwapped},
+                "constRK4(0.2 [s], 0.0001 [s])",
+                1e-6},
         GasCase{"pointsPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4},
         GasCase{"pointsGear", {0, false}, "constGear(0.2 [s], 0.0001 [s], 4)", 1e-4},
         GasCase{"pointsImplicitEuler", {0, false}, "implicitEULER(0.2 [s], 0.0001 [s])", 2e-3},
