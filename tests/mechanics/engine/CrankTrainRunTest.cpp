@@ -803,6 +803,7 @@ struct HeldCase {
     double theta0;       // deg: where the crank is set before the statics
     double lo, hi;       // deg: a bracket of the stable rest
     bool table = false;  // the gas force from the pressure table at the crank's angle instead of a constant F
+    bool four = false;   // the cylinder is the first of the inline four, the other three idle on the shaft
 };
 
 class HeldSingleCylinder : public CrankTrainRun, public ::testing::WithParamInterface<HeldCase> {};
@@ -830,7 +831,11 @@ TEST_P(HeldSingleCylinder, RestsWhereTheGasTorqueMeetsTheBrake)
                                           " [m2] * pressure(#a + " + Number(th0) +
                                           " [rad]);\nforce gas = force(piston1, C1, back, gasForce, list(th));\n"
                                     : "force gas = force(piston1, C1, back, 5000 [N], list());\n";
-    const std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, 0,
+    const std::vector<Throw> throws =
+        GetParam().four
+            ? std::vector<Throw>{{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}}
+            : std::vector<Throw>{{0, 0}};
+    const std::string text = crank::CrankshaftText(k, throws, th0, 0,
                                                    "vector back = vector(-1, 0, 0);\n" + force +
                                                        "force brake = moment(shaft, A, n, " + Number(-M) +
                                                        " [N m], list());\n"
@@ -855,7 +860,8 @@ INSTANTIATE_TEST_SUITE_P(Brakes, HeldSingleCylinder,
                          ::testing::Values(HeldCase{"pastMaximumTorque", 0.7, 110, 95, 150},
                                            HeldCase{"nearBottomCentre", 0.2, 160, 140, 179},
                                            HeldCase{"besideTheUnstableBalance", 0.5, 30, 100, 179},
-                                           HeldCase{"gasFromTheTable", 0.4, 100, 90, 120, true}),
+                                           HeldCase{"gasFromTheTable", 0.4, 100, 90, 120, true},
+                                           HeldCase{"firstOfAnInlineFour", 0.7, 110, 95, 150, false, true}),
                          CaseName());
 
 // The forces-and-accelerations command on the cylinder of the flywheel runs at θ = 1.2 rad under a gas force of 5 kN:
