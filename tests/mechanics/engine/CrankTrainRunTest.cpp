@@ -924,3 +924,55 @@ INSTANTIATE_TEST_SUITE_P(States, CylinderAtAStart,
                          CaseName());
 
 }  // namespace
+
+namespace {
+
+// The peaks an engineer reads off a run: the largest and smallest drive torque and the largest main bearing load
+// along the bore, followed by extremum sensors over a turn, and the larger of the bearing's two components at each
+// state. A second, shorter run of the same model starts its extremes afresh: after the first three steps they are
+// those of the steps so far, not the turn's.
+TEST_F(CrankTrainRun, ExtremumSensorsFollowThePeaksOfEachRun)
+{
+    const Cylinder& k = kRodQuarter;
+    const double w = 100, th0 = 0, turn = 2 * kPi / w;
+    const std::string extra = std::string(kAngleDrive) +
+                              "sensor T = projectionM(drive, shaft, A, n);\n"
+                              "sensor peakT = max(T);\nsensor lowT = min(T);\nsensor peakF = maxAbs(FAx);\n"
+                              "sensor larger = currentMax(list(FAx, FAz));\n"
+                              "command run = constRK4(" +
+                              Number(turn) + " [s], 0.0001 [s]);\ncommand start = constRK4(0.0003 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra),
+                                  {"peakT", "lowT", "peakF", "larger"}))
+        << Messages();
+    ExpectAllValid();
+    double high = -1e300, low = 1e300, peakF = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        const State e = Solve(k, th0 + w * frames.times[i], w, 0, 0, crank::kG);
+        high = std::max(high, e.T);
+        low = std::min(low, e.T);
+        peakF = std::max(peakF, std::abs(e.FA.x));
+        EXPECT_NEAR(At(i, 0), high, 1e-6 * std::abs(high));
+        EXPECT_NEAR(At(i, 1), low, 1e-6 * std::abs(low));
+        EXPECT_NEAR(At(i, 2), peakF, 1e-6 * peakF);
+        EXPECT_NEAR(At(i, 3), std::max(e.FA.x, e.FA.z), 1e-6 * peakF);
+    }
+    sensorrun::Frames again;
+    again.sensors = frames.sensors;
+    currentModelTime = 0;
+    ASSERT_TRUE(RunRecordedWithConditions(again, "start")) << Messages();
+    ASSERT_EQ(again.times.size(), 4u);
+    high = -1e300, low = 1e300, peakF = 0;
+    for (std::size_t i = 0; i < again.times.size(); ++i) {
+        SCOPED_TRACE(again.times[i]);
+        const State e = Solve(k, th0 + w * again.times[i], w, 0, 0, crank::kG);
+        high = std::max(high, e.T);
+        low = std::min(low, e.T);
+        peakF = std::max(peakF, std::abs(e.FA.x));
+        EXPECT_NEAR(again.values[i][0], high, 1e-6 * std::abs(high));
+        EXPECT_NEAR(again.values[i][1], low, 1e-6 * std::abs(low));
+        EXPECT_NEAR(again.values[i][2], peakF, 1e-6 * peakF);
+    }
+}
+
+}  // namespace
