@@ -1,59 +1,25 @@
-// Crank trains read from model text and run as a user runs them, against the closed forms an engine engineer checks
-// them by: a single cylinder driven at a constant crank rate (the piston's law and its two-harmonic approximation,
-// the main bearing's load and the drive torque by Newton-Euler), the same cylinder on a flywheel under a gas force
-// read from a table of pressure over crank angle (its speed by the energy it is given, its fluctuation by the energy
-// method), an inline four and a 180° twin (the shaking forces that cancel and add, the twin's rocking couple) and the
-// cylinder held at rest between a gas force and a brake (the torque F r sin(θ + φ) / cos φ).
+// A single cylinder read from model text and run as a user runs it, against the closed forms an engine engineer checks
+// it by: driven at a constant crank rate by several drives (the piston's law and its two-harmonic approximation, the
+// main bearing's load and the drive torque by Newton-Euler, the loads in the crank's and the rod's own axes); on a
+// flywheel under a gas force read from a table of pressure over crank angle (its speed by the work done, its
+// fluctuation by the energy method) or driven under it (the drive torque and its cycle mean); held at rest between a
+// gas force and a brake (the torque F r sin(θ + ψ) / cos ψ); its forces and accelerations at a start; and the peaks
+// of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
-#include "tests/mechanics/engine/CrankTrain.h"
-#include "tests/mechanics/motions/ArmRunFixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/mechanics/engine/EngineRun.h"
 
 namespace {
 
+using namespace engine;
 using crank::Cross;
-using crank::Cylinder;
-using crank::Number;
 using crank::Planar;
-using crank::Solve;
-using crank::State;
 using crank::Throw;
-
-constexpr double kPi = std::numbers::pi;
-
-struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
-    {
-        return info.param.name;
-    }
-};
-
-class CrankTrainRun : public robotarm::ArmRunTest {
-protected:
-    void ExpectAllValid() const
-    {
-        for (const auto& row : frames.valid)
-            for (char valid : row)
-                ASSERT_TRUE(valid);
-    }
-    // The largest magnitude of a closed-form quantity over the recorded frames, the scale of its relative bound.
-    template <class F>
-    double Peak(F&& f) const
-    {
-        double peak = 0;
-        for (std::size_t i = 0; i < frames.times.size(); ++i)
-            peak = std::max(peak, std::abs(f(i)));
-        return peak;
-    }
-};
 
 // ---------------------------------------------------------------------------------------------------------------
 // A single cylinder with its bore along x, gravity along -z, the crank driven at ω = 100 rad/s from θ0 over a whole
@@ -203,147 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // ---------------------------------------------------------------------------------------------------------------
-// The same cylinder (no gravity) on a flywheel, running free from 150 rad/s at its firing dead centre θ = 0 under
-// the gas force on an 80 mm piston, A = π 0.04² m², from a table of the cylinder's pressure over the four-stroke
-// cycle of 720°, continued periodically: the force element takes the table's value at the main bearing's angle.
-const Cylinder kFlywheel{0.05, 0.2, 0.06, 0.01, 3, 0.4, 0.6, 1.5e-3, 0.5};
-constexpr double kBore = 0.08, kStart = 150;
-
-struct PressurePoint {
-    double deg, MPa;
-};
-const std::vector<PressurePoint> kPressure{{0, 1.8},    {10, 2.5},   {20, 2.2},  {40, 1.4},   {60, 0.9},  {90, 0.5},
-                                           {120, 0.3},  {150, 0.2},  {180, 0.1}, {200, 0.02}, {360, 0},   {540, 0},
-                                           {580, 0.05}, {620, 0.15}, {660, 0.4}, {690, 0.8},  {710, 1.3}, {720, 1.8}};
-
-double PistonArea() { return kPi * kBore * kBore / 4; }
-
-// The table's pressure at crank angle θ (rad), by straight lines between its points, the cycle repeated.
-double PressureAt(double theta)
-{
-    double deg = std::fmod(theta * 180 / kPi, 720.0);
-    if (deg < 0)
-        deg += 720;
-    for (std::size_t j = 1; j < kPressure.size(); ++j)
-        if (deg <= kPressure[j].deg) {
-            const PressurePoint &a = kPressure[j - 1], &b = kPressure[j];
-            return 1e6 * (a.MPa + (b.MPa - a.MPa) * (deg - a.deg) / (b.deg - a.deg));
-        }
-    return 1e6 * kPressure.back().MPa;
-}
-
-// The work of the gas on the piston from θ = 0 to θ, ∫ -p A dx/dθ dθ, by Simpson's rule between the table's points,
-// where the integrand is smooth.
-double GasWork(double theta)
-{
-    double work = 0;
-    for (double from = 0; from < theta;) {
-        const double cycle = 4 * kPi * std::floor(from / (4 * kPi) + 1e-12);
-        double to = theta;
-        for (const PressurePoint& p : kPressure) {
-            const double at = cycle + p.deg * kPi / 180;
-            if (at > from + 1e-12) {
-                to = std::min(to, at);
-                break;
-            }
-        }
-        const int parts = 64;
-        const double h = (to - from) / parts;
-        double sum = 0;
-        for (int j = 0; j <= parts; ++j) {
-            const double th = from + j * h, weight = j == 0 || j == parts ? 1 : (j % 2 ? 4 : 2);
-            // Inside a segment the pressure is linear in θ; at its ends take the segment's own value.
-            const double inside = std::clamp(th, from + 1e-9 * h, to - 1e-9 * h);
-            sum += weight * -PressureAt(inside) * PistonArea() * Solve(kFlywheel, th, 1, 0, 0, 0).dx;
-        }
-        work += sum * h / 3;
-        from = to;
-    }
-    return work;
-}
-
-// The table as the model text gives it: its points moved by `shift` degrees and wrapped into the period starting
-// there, so that the crank's angles fall inside the table, above it or below it; read from a file of two columns, or
-// written as a list of points.
-struct TableForm {
-    double shift;  // deg
-    bool file;
-    // How the force element reads the table: a function of the main bearing's angle in its list that scales the
-    // pressure by the piston's area, a sensor of that product, or the table itself given in newtons.
-    enum Reading { kFunction, kSensor, kForceTable } reading = kFunction;
-    // Which columns of a file hold the table: angle and value alone, a third column after them (another load's
-    // pressure, half as high) with the value taken from it ("nFunction" = 3, the table's value moved there), or the
-    // value before the angle ("nArgument" = 2, "nFunction" = 1).
-    enum Columns { kPair, kThird, kSwapped } columns = kPair;
-};
-
-std::string PressureTable(const TableForm& form, const std::string& folder)
-{
-    std::vector<PressurePoint> points;
-    for (const PressurePoint& p : kPressure) {
-        double deg = p.deg;
-        while (deg < form.shift)
-            deg += 720;
-        while (deg > form.shift + 720)
-            deg -= 720;
-        points.push_back({deg, p.MPa});
-    }
-    std::sort(points.begin(), points.end(), [](auto a, auto b) { return a.deg < b.deg; });
-    // Both ends of the period carry the table's value there.
-    if (points.front().deg > form.shift)
-        points.insert(points.begin(), {form.shift, 1e-6 * PressureAt(form.shift * kPi / 180)});
-    if (points.back().deg < form.shift + 720)
-        points.push_back({form.shift + 720, 1e-6 * PressureAt(form.shift * kPi / 180)});
-    if (form.file) {
-        // Degrees and megapascals as a plain table holds them; the function turns them into its argument's and
-        // value's units.
-        const bool newtons = form.reading == TableForm::kForceTable;
-        const std::string unit = newtons ? "F[N]" : "p[MPa]";
-        std::string rows = form.columns == TableForm::kPair    ? "2\nangle[deg]\t" + unit + "\n"
-                           : form.columns == TableForm::kThird ? "3\nangle[deg]\thalf[MPa]\t" + unit + "\n"
-                                                               : "2\n" + unit + "\tangle[deg]\n";
-        for (const PressurePoint& p : points) {
-            const std::string value = Number(newtons ? p.MPa * 1e6 * PistonArea() : p.MPa);
-            rows += form.columns == TableForm::kPair    ? Number(p.deg) + " " + value + "\n"
-                    : form.columns == TableForm::kThird ? Number(p.deg) + " " + Number(p.MPa / 2) + " " + value + "\n"
-                                                        : value + " " + Number(p.deg) + "\n";
-        }
-        const std::string path = folder + "/pressure.tbl";
-        mekvora::test::writeFile(path, rows);
-        const char* keys = form.columns == TableForm::kPair    ? ""
-                           : form.columns == TableForm::kThird ? ", nFunction = 3"
-                                                               : ", nArgument = 2, nFunction = 1";
-        return "function pressure = tablePieceLine(\"" + path + "\", extrapolation = Periodic:" + keys + ");\n";
-    }
-    std::string table = "function pressure = pieceLine(list(";
-    for (std::size_t j = 0; j < points.size(); ++j)
-        table += std::string(j ? ", " : "") + "(" + Number(points[j].deg) + " [deg], " +
-                 (form.reading == TableForm::kForceTable ? Number(points[j].MPa * 1e6 * PistonArea()) + " [N])"
-                                                         : Number(points[j].MPa) + " [MPa])");
-    return table + "), extrapolation = Periodic:);\n";
-}
-
-// The gas force "gas" on the piston from the table; with `free` the crank is set turning at the start rate, a drive
-// sets its own.
-std::string GasText(const TableForm& form, const std::string& folder, const std::string& extra, bool free = true)
-{
-    const std::string area = Number(PistonArea()) + " [m2]";
-    const std::string force = form.reading == TableForm::kFunction
-                                  ? "function gasForce(a[rad]) = " + area +
-                                        " * pressure(#a);\nforce gas = force(piston1, C1, back, gasForce, list(th));\n"
-                              : form.reading == TableForm::kSensor
-                                  ? "sensor gasForce = " + area +
-                                        " * pressure(th);\nforce gas = force(piston1, C1, back, gasForce, list());\n"
-                                  : std::string("force gas = force(piston1, C1, back, pressure, list(th));\n");
-    return crank::CrankshaftText(
-        kFlywheel, {{0, 0}}, 0, 0,
-        PressureTable(form, folder) + "vector back = vector(-1, 0, 0);\n" + force +
-            "sensor w = rotVelocity(base, n, shaft);\n" +
-            (free ? "condition start = rotVelocity(base, n, shaft, " + Number(kStart) + " [rad/s]);\n"
-                  : std::string()) +
-            extra);
-}
-
+// The cylinder on its flywheel under the gas table (EngineRun.h), in every form the table can take and under the
+// integrators, free or braked; then driven under it.
 struct GasCase {
     const char* name;
     TableForm table;
@@ -497,8 +324,9 @@ TEST_P(DrivenUnderGas, TakesNewtonEulersTorqueAndItsCycleMean)
             return Solve(kFlywheel, theta, w, 0, -PressureAt(theta) * PistonArea(), 0).T;
         };
         integral += (to - from) / 6 * (torque(from) + 4 * torque((from + to) / 2) + torque(to));
-        if (i % 50 == 0)
+        if (i % 50 == 0) {
             EXPECT_NEAR(At(i, 3), integral / to, 1e-5 * TPeak + bound * TPeak) << to;
+        }
     }
 }
 
@@ -550,247 +378,6 @@ TEST_F(CrankTrainRun, BrakedAtTheMeanGasTorqueFluctuatesAsTheEnergyMethodGives)
     EXPECT_GT(delta, 0.005);
     EXPECT_NEAR(delta, energyMethod, 0.03 * energyMethod);
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Crankshafts of several cylinders 90 mm apart along the shaft, driven at ω = 200 rad/s over a turn, gravity along
-// -z. Each rod has its centre at the wrist pin, so that its whole mass reciprocates with the piston, m_rec = m2 + m3,
-// and the shaft is balanced about its axis: the main bearing's load along the bores is the reciprocating masses'
-// Σ m_rec x_i'' alone (the guides carry nothing along them), and the moment of every ground link about the origin
-// and z is -Σ y_i m_rec x_i''.
-const Cylinder kThrowCylinder{0.04, 0.16, 0.16, 0, 8, 0.02, 0.4, 2e-3, 0.35};
-constexpr double kPitch = 0.09, kShaftRate = 200;
-
-struct MultiCase {
-    const char* name;
-    std::vector<Throw> throws;
-    double secondaries;  // how many cylinders' secondary forces add: 4 m_rec r ω² (r/l) cos 2θ for the four
-    double primaries;    // the primary couple's arm in pitches: d m_rec r ω² cos θ for the twin
-    // Two more main bearings at the shaft's ends, 2.5 pitches out: the three share the loads in a way that statics
-    // does not settle, and only their sums are read.
-    bool endBearings = false;
-};
-
-class DrivenCrankshaft : public CrankTrainRun, public ::testing::WithParamInterface<MultiCase> {};
-
-// The primary forces, m_rec r ω² cos θ_i, cancel over the throws and the secondary ones, m_rec r ω² λ cos 2θ_i, add;
-// what is left differs from them by the series' λ³ terms. The piston law x(θ) = r cos θ + l sqrt(1 - λ² sin² θ)
-// repeats itself but for the sign of r cos θ half a turn on, so a pair of throws at 180° a pitch d apart rocks with
-// exactly d m_rec r ω² cos θ, every harmonic but the first cancelling in the couple.
-TEST_P(DrivenCrankshaft, ShakesWithTheSecondaryForcesAndThePrimaryCouple)
-{
-    const Cylinder& k = kThrowCylinder;
-    const auto& throws = GetParam().throws;
-    const double w = kShaftRate, turn = 2 * kPi / w, th0 = 0.3;
-    const std::string extra = "function spin(t[s]) = 200 [rad/s] * #t;\n"
-                              "motion drive = ideal2(spin, main.gamma, time);\n"
-                              "command run = constRK4(" +
-                              Number(turn) + " [s], 0.0001 [s]);\n";
-    std::vector<std::string> names{"th", "bearingsX", "couple"};
-    for (std::size_t i = 0; i < throws.size(); ++i)
-        names.push_back("a" + std::to_string(i + 1));
-    // The same loads as the frame takes them, read on the ground's side of each link.
-    std::string frame = "sensor frameMainX = projectionF(main, base, ex, fixingVector = unlockVector:);\n"
-                        "sensor frameMain = projectionM(main, base, A, ez, fixing = unlock:);\n";
-    std::string frameCouple = "frameMain", frameX = "frameMainX", bearingsX = "FAx", couple = "Mz";
-    if (GetParam().endBearings)
-        for (const char* end : {"1", "2"}) {
-            const std::string e = std::string("end") + end;
-            frame += crank::Point("E" + std::string(end), 0, (end[0] == '1' ? -2.5 : 2.5) * kPitch, 0) +
-                     "body base < (E" + end + ");\njoint " + e + " = rotational(base, shaft, E" + end +
-                     ", n);\nsensor " + e + "X = projectionF(" + e +
-                     ", shaft, ex, fixingVector = unlockVector:);\nsensor " + e + "M = projectionM(" + e +
-                     ", shaft, A, ez, fixing = unlock:);\nsensor " + e + "FrameX = projectionF(" + e +
-                     ", base, ex, fixingVector = unlockVector:);\nsensor " + e + "FrameM = projectionM(" + e +
-                     ", base, A, ez, fixing = unlock:);\n";
-            bearingsX += " + " + e + "X";
-            couple += " + " + e + "M";
-            frameX += " + " + e + "FrameX";
-            frameCouple += " + " + e + "FrameM";
-        }
-    frame +=
-        "sensor bearingsX = " + bearingsX + ";\nsensor couple = " + couple + ";\nsensor frameX = " + frameX + ";\n";
-    for (std::size_t i = 0; i < throws.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        frame += "sensor frameGuide" + id + " = projectionM(guide" + id + ", base, A, ez, fixing = unlock:);\n";
-        frameCouple += " + frameGuide" + id;
-    }
-    frame += "sensor frameZ = " + frameCouple + ";\n";
-    names.push_back("frameX");
-    names.push_back("frameZ");
-    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, frame + extra), names))
-        << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 300u);
-    const double mRec = k.m2 + k.m3, lambda = k.r / k.l, shake = mRec * k.r * w * w;
-    auto sums = [&](std::size_t i) {
-        double force = 0, couple = 0;
-        for (const Throw& c : throws) {
-            const double ddx = Solve(k, th0 + c.phase + w * frames.times[i], w, 0, 0, crank::kG).ddx;
-            force += mRec * ddx;
-            couple -= c.y * mRec * ddx;
-        }
-        return std::pair{force, couple};
-    };
-    for (std::size_t i = 0; i < frames.times.size(); ++i) {
-        SCOPED_TRACE(frames.times[i]);
-        const double theta = th0 + w * frames.times[i];
-        const auto [force, couple] = sums(i);
-        for (std::size_t c = 0; c < throws.size(); ++c)
-            EXPECT_NEAR(At(i, 3 + c), Solve(k, theta + throws[c].phase, w, 0, 0, 0).ddx, 1e-6 * k.r * w * w);
-        EXPECT_NEAR(At(i, 1), force, 1e-6 * shake * throws.size());
-        EXPECT_NEAR(At(i, 2), couple, 1e-6 * shake * kPitch * throws.size());
-        // The bearing's load on the shaft is minus what the shaft shakes its frame with.
-        EXPECT_NEAR(-At(i, 1), GetParam().secondaries * shake * lambda * std::cos(2 * theta),
-                    throws.size() * std::pow(lambda, 3) * shake);
-        EXPECT_NEAR(-At(i, 2), GetParam().primaries * kPitch * shake * std::cos(theta), 1e-6 * shake * kPitch);
-        const std::size_t frameX = 3 + throws.size(), frameZ = frameX + 1;
-        EXPECT_NEAR(At(i, frameX), -At(i, 1), 1e-9 * shake * throws.size());
-        EXPECT_NEAR(At(i, frameZ), -At(i, 2), 1e-9 * shake * kPitch * throws.size());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Engines, DrivenCrankshaft,
-    ::testing::Values(MultiCase{"inlineFour",
-                                {{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}},
-                                4,
-                                0},
-                      MultiCase{"twin180", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1},
-                      MultiCase{"twin180OnThreeBearings", {{-0.5 * kPitch, 0}, {0.5 * kPitch, kPi}}, 2, 1, true}),
-    CaseName());
-
-// The inline four firing 1-3-4-2 under the gas table, driven at the rate of a cycle in 1000 steps: each cylinder's
-// gas acts between its piston and the head as a force pair, at that cylinder's own angle past its firing dead
-// centre (0°, 540°, 180° and 360° of the shaft's cycle for cylinders 1 to 4). The drive torque is the four cylinders'
-// Newton-Euler torques summed, the main bearing takes their pins' loads, and each head takes its gas force along the
-// bore: the frame feels the shaking forces alone.
-TEST_F(CrankTrainRun, FiringInlineFourTakesEachCylindersTorqueAndItsHeadTheGas)
-{
-    const Cylinder& k = kThrowCylinder;
-    const double h = 1e-4, w = 4 * kPi / (1000 * h);
-    const std::vector<Throw> throws{{-1.5 * kPitch, 0}, {-0.5 * kPitch, kPi}, {0.5 * kPitch, kPi}, {1.5 * kPitch, 0}};
-    const double firing[] = {0, 3 * kPi, kPi, 2 * kPi};
-    std::string extra = PressureTable({0, false}, "") + "function spin(t[s]) = " + Number(w) +
-                        " [rad/s] * #t;\n"
-                        "motion drive = ideal2(spin, main.gamma, time);\n"
-                        "sensor T = projectionM(drive, shaft, A, n);\n"
-                        "function gasForce(a[rad]) = " +
-                        Number(k.r * k.r * 3) + " [m2] * pressure(#a);\n";
-    std::vector<std::string> names{"th", "T", "FAx", "FAz"};
-    const double th0 = 0;
-    for (std::size_t i = 0; i < throws.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        const double head = Solve(k, th0 + throws[i].phase, 0, 0, 0, 0).x + 0.05;
-        extra += crank::Point("H" + id, head, throws[i].y, 0) + "body base < (H" + id + ");\nsensor own" + id +
-                 " = th - " + Number(firing[i]) + " [rad];\nforce gas" + id + " = force2(base, H" + id +
-                 ", ex, piston" + id + ", C" + id + ", gasForce, list(own" + id + "));\nsensor head" + id +
-                 " = projectionF(gas" + id + ", base, ex, fixingVector = unlockVector:);\n";
-        names.push_back("head" + id);
-    }
-    extra += "command run = constRK4(" + Number(1000 * h) + " [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, crank::kG, extra), names)) << Messages();
-    ExpectAllValid();
-    ASSERT_GE(frames.times.size(), 1000u);
-    const double area = k.r * k.r * 3;
-    std::vector<State> e(throws.size());
-    auto exact = [&](std::size_t f) {
-        const double theta = th0 + w * frames.times[f];
-        for (std::size_t i = 0; i < throws.size(); ++i)
-            e[i] = Solve(k, theta + throws[i].phase, w, 0, -PressureAt(theta - firing[i]) * area, crank::kG);
-    };
-    double TPeak = 0, FPeak = 0;
-    for (std::size_t f = 0; f < frames.times.size(); ++f) {
-        exact(f);
-        double T = 0;
-        for (const State& c : e)
-            T += c.T;
-        TPeak = std::max(TPeak, std::abs(T));
-        FPeak = std::max(FPeak, std::abs(e[0].FA.x) + std::abs(e[1].FA.x) + std::abs(e[2].FA.x) + std::abs(e[3].FA.x));
-    }
-    for (std::size_t f = 0; f < frames.times.size(); ++f) {
-        SCOPED_TRACE(frames.times[f]);
-        const double theta = th0 + w * frames.times[f];
-        exact(f);
-        double T = 0, FAx = 0, FAz = 0;
-        for (const State& c : e) {
-            T += c.T;
-            FAx += c.FA.x;
-            FAz += c.FA.z;
-        }
-        // Each cylinder's Newton-Euler carries the shaft's weight; it has it once.
-        FAz -= (throws.size() - 1) * k.m1 * crank::kG;
-        EXPECT_NEAR(At(f, 0), w * frames.times[f], 1e-9);
-        EXPECT_NEAR(At(f, 1), T, 1e-6 * TPeak);
-        EXPECT_NEAR(At(f, 2), FAx, 1e-6 * FPeak);
-        EXPECT_NEAR(At(f, 3), FAz, 1e-6 * FPeak);
-        for (std::size_t i = 0; i < throws.size(); ++i)
-            EXPECT_NEAR(At(f, 4 + i), PressureAt(theta - firing[i]) * area, 1e-9 * FPeak) << i;
-    }
-}
-
-// A 90° V-twin: two bores at ±45° from x, their rods side by side on one crank pin, driven at 200 rad/s without
-// gravity. Along an orthogonal pair of bores the two primary forces m_rec r ω² cos(θ ∓ 45°) add up to one force of
-// constant size m_rec r ω² along the crank, and the secondary ones m_rec r ω² λ cos 2(θ ∓ 45°) = ±m_rec r ω² λ sin 2θ
-// to √2 m_rec r ω² λ sin 2θ across the bisector of the vee: what the bearing and the guides take together is
-// -m_rec r ω² along the crank and -√2 m_rec r ω² λ sin 2θ along z, to the series' λ³ terms. A counterweight of
-// m_rec r opposite the pin takes the primary force away, leaving the secondary alone.
-struct VeeCase {
-    const char* name;
-    bool balanced;
-};
-
-class DrivenVeeTwin : public CrankTrainRun, public ::testing::WithParamInterface<VeeCase> {};
-
-TEST_P(DrivenVeeTwin, ShakesWithARotatingPrimaryAndASecondaryAcrossTheVee)
-{
-    const bool balanced = GetParam().balanced;
-    Cylinder k = kThrowCylinder;
-    const double mRec = k.m2 + k.m3, lambda = k.r / k.l, w = kShaftRate, th0 = 0.4, turn = 2 * kPi / w;
-    if (balanced)
-        k.c = -mRec * k.r / k.m1;
-    const std::vector<Throw> throws{{-0.012, 0, kPi / 4}, {0.012, 0, -kPi / 4}};
-    const std::string extra = "function spin(t[s]) = 200 [rad/s] * #t;\n"
-                              "motion drive = ideal2(spin, main.gamma, time);\n"
-                              "command run = constRK4(" +
-                              Number(turn) + " [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(RunWithConditions(crank::CrankshaftText(k, throws, th0, 0, extra),
-                                  {"th", "FAx", "FAz", "N1", "N2", "a1", "a2"}))
-        << Messages();
-    ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 300u);
-    const double shake = mRec * k.r * w * w;
-    for (std::size_t f = 0; f < frames.times.size(); ++f) {
-        SCOPED_TRACE(frames.times[f]);
-        const double theta = th0 + w * frames.times[f];
-        const Planar radial{std::cos(theta), std::sin(theta)};
-        // All the engine's momentum changes: the crank's centre and the reciprocating masses along their bores.
-        Planar total = k.m1 * (-k.c * w * w) * radial, bearing = total;
-        for (std::size_t i = 0; i < throws.size(); ++i) {
-            const double bore = throws[i].bore;
-            const State e = Solve(k, theta - bore, w, 0, 0, 0);
-            const Planar u{std::cos(bore), std::sin(bore)}, across{-std::sin(bore), std::cos(bore)};
-            total = total + mRec * e.ddx * u;
-            bearing = bearing + mRec * e.ddx * u + (-e.N) * across;
-            EXPECT_NEAR(At(f, 5 + i), e.ddx, 1e-6 * k.r * w * w) << i;
-            EXPECT_NEAR(At(f, 3 + i), e.N, 1e-6 * shake) << i;
-        }
-        EXPECT_NEAR(At(f, 1), bearing.x, 1e-6 * shake);
-        EXPECT_NEAR(At(f, 2), bearing.z, 1e-6 * shake);
-        // What the frame takes from the bearing and the guides together.
-        Planar taken{At(f, 1), At(f, 2)};
-        for (std::size_t i = 0; i < throws.size(); ++i)
-            taken = taken + At(f, 3 + i) * Planar{-std::sin(throws[i].bore), std::cos(throws[i].bore)};
-        const Planar closed =
-            (balanced ? 0.0 : -shake) * radial + Planar{0, -std::sqrt(2.0) * shake * lambda * std::sin(2 * theta)};
-        EXPECT_NEAR(taken.x, total.x, 1e-6 * shake);
-        EXPECT_NEAR(taken.z, total.z, 1e-6 * shake);
-        EXPECT_NEAR(taken.x, closed.x, 2 * std::pow(lambda, 3) * shake);
-        EXPECT_NEAR(taken.z, closed.z, 2 * std::pow(lambda, 3) * shake);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Vees, DrivenVeeTwin,
-                         ::testing::Values(VeeCase{"plain", false}, VeeCase{"counterweighted", true}), CaseName());
 
 // ---------------------------------------------------------------------------------------------------------------
 // The cylinder of the flywheel runs (no gravity) held at rest by a brake torque M on the crank against a gas force
@@ -922,10 +509,6 @@ TEST_P(CylinderAtAStart, TakesTheAccelerationAndLoadsOfTheGasTorque)
 INSTANTIATE_TEST_SUITE_P(States, CylinderAtAStart,
                          ::testing::Values(StartCase{"turningFree", false}, StartCase{"heldByAMotion", true}),
                          CaseName());
-
-}  // namespace
-
-namespace {
 
 // The peaks an engineer reads off a run: the largest and smallest drive torque and the largest main bearing load
 // along the bore, followed by extremum sensors over a turn, and the larger of the bearing's two components at each
