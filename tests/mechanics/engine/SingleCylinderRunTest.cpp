@@ -338,6 +338,53 @@ INSTANTIATE_TEST_SUITE_P(Integrators, DrivenUnderGas,
                                            DrivenGasCase{"explicitEULER", "explicitEULER", "", 1e-6}),
                          CaseName());
 
+// Loaded instead by a rotary damper to the frame, c = T_mean / ω0, as a brake dynamometer loads an engine: from each
+// firing dead centre to the next the gas's work W(4π) goes into the damper, c ∫ ω² dt, and what is left into the
+// links' kinetic energy, ½ J(0) (ω_end² - ω_start²). The damper's dissipation comes from the run's own rates, by the
+// trapezoid rule over its steps.
+TEST_F(CrankTrainRun, OnADamperTheGasWorkGoesIntoItAndTheFlywheel)
+{
+    const double mean = GasWork(4 * kPi) / (4 * kPi), c = mean / kStart;
+    ASSERT_TRUE(RunWithConditions(GasText({0, false}, "",
+                                          "force load = damperRotary(base, A, n, shaft, A, " + Number(c) +
+                                              " [N m s/rad]);\nsensor Mload = projectionM(load, shaft, A, n);\n"
+                                              "command run = constRK4(0.3 [s], 0.0001 [s]);\n"),
+                                  {"th", "w", "Mload"}))
+        << Messages();
+    ExpectAllValid();
+    const double J0 = crank::ReducedInertia(kFlywheel, 0), net = GasWork(4 * kPi);
+    // The frames about the firing dead centres 4π k, and the rate there.
+    std::vector<std::size_t> after;
+    std::vector<double> rate, time;
+    for (std::size_t i = 1; i < frames.times.size(); ++i)
+        if (std::floor(At(i, 0) / (4 * kPi)) > std::floor(At(i - 1, 0) / (4 * kPi))) {
+            const double at = 4 * kPi * std::floor(At(i, 0) / (4 * kPi));
+            const double u = (at - At(i - 1, 0)) / (At(i, 0) - At(i - 1, 0));
+            after.push_back(i);
+            rate.push_back(At(i - 1, 1) + u * (At(i, 1) - At(i - 1, 1)));
+            time.push_back(frames.times[i - 1] + u * (frames.times[i] - frames.times[i - 1]));
+        }
+    ASSERT_GE(after.size(), 2u);
+    double dissipated = 0;
+    std::vector<double> upTo{0};  // c ∫ ω² dt from the start to each frame
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        EXPECT_NEAR(At(i, 2), -c * At(i, 1), 1e-9 * mean) << frames.times[i];
+        upTo.push_back(upTo.back() + c * 0.5 * (At(i - 1, 1) * At(i - 1, 1) + At(i, 1) * At(i, 1)) *
+                                         (frames.times[i] - frames.times[i - 1]));
+    }
+    auto dissipation = [&](std::size_t k) {
+        // From the start to the k-th dead centre: the frames before it and the piece of the step across it.
+        const std::size_t i = after[k];
+        const double part = time[k] - frames.times[i - 1];
+        return upTo[i - 1] + c * 0.5 * (At(i - 1, 1) * At(i - 1, 1) + rate[k] * rate[k]) * part;
+    };
+    for (std::size_t k = 0; k + 1 < after.size(); ++k) {
+        dissipated = dissipation(k + 1) - dissipation(k);
+        EXPECT_NEAR(net - dissipated, 0.5 * J0 * (rate[k + 1] * rate[k + 1] - rate[k] * rate[k]), 1e-4 * net) << k;
+        EXPECT_NEAR(dissipated, net, 0.05 * net) << k;
+    }
+}
+
 // Braked at the gas's mean torque W(4π) / 4π, the speed repeats each cycle, and the energy method gives its
 // fluctuation: δ = (ω_max - ω_min) / ω_mean = ΔE / (J ω_mean²), ΔE the largest swing of the torque's excess integral
 // ∫ (T_gas - T_mean) dθ over the cycle. That leaves out the links' varying inertia (under 0.4 % of J here) and
