@@ -179,8 +179,19 @@ inline std::string PressureTable(const TableForm& form, const std::string& folde
 
 // The gas force "gas" on the piston from the table; with `free` the crank is set turning at the start rate, a drive
 // sets its own.
-inline std::string GasText(const TableForm& form, const std::string& folder, const std::string& extra, bool free = true)
+// With `welded` the flywheel is a body of its own, 0.396 kg m² about the axis, joined rigidly to a shaft that keeps
+// only 0.004 kg m² of its own: the same inertia about the axis.
+inline std::string GasText(const TableForm& form, const std::string& folder, const std::string& extra, bool free = true,
+                           bool welded = false)
 {
+    Cylinder k = kFlywheel;
+    std::string flywheel;
+    if (welded) {
+        k.J1 = 0.004;
+        flywheel = "body fly = body();\nnode nf = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor tf = mainTensor(0.396 [kg m2], 0.396 [kg m2], 0.396 [kg m2]);\n"
+                   "MIP mf = massNode(nf, 20 [kg], tf);\nbody fly < (nf, mf);\njoint weld = rigid(list(shaft, fly));\n";
+    }
     const std::string area = Number(PistonArea()) + " [m2]";
     const std::string force = form.reading == TableForm::kFunction
                                   ? "function gasForce(a[rad]) = " + area +
@@ -190,8 +201,8 @@ inline std::string GasText(const TableForm& form, const std::string& folder, con
                                         " * pressure(th);\nforce gas = force(piston1, C1, back, gasForce, list());\n"
                                   : std::string("force gas = force(piston1, C1, back, pressure, list(th));\n");
     return crank::CrankshaftText(
-        kFlywheel, {{0, 0}}, 0, 0,
-        PressureTable(form, folder) + "vector back = vector(-1, 0, 0);\n" + force +
+        k, {{0, 0}}, 0, 0,
+        flywheel + PressureTable(form, folder) + "vector back = vector(-1, 0, 0);\n" + force +
             "sensor w = rotVelocity(base, n, shaft);\n" +
             (free ? "condition start = rotVelocity(base, n, shaft, " + Number(kStart) + " [rad/s]);\n"
                   : std::string()) +

@@ -175,8 +175,9 @@ struct GasCase {
     const char* name;
     TableForm table;
     const char* command;
-    double rateBound;  // of the start rate: what the method lets the energy drift over the run (implicit Euler's
-                       // own damping takes some 1e-3 of it)
+    double rateBound;     // of the start rate: what the method lets the energy drift over the run (implicit Euler's
+                          // own damping takes some 1e-3 of it)
+    bool welded = false;  // the flywheel a body of its own, joined rigidly to the shaft
 };
 
 class FlywheelUnderGas : public CrankTrainRun, public ::testing::WithParamInterface<GasCase> {};
@@ -187,8 +188,9 @@ TEST_P(FlywheelUnderGas, TakesTheSpeedOfTheWorkDone)
 {
     mekvora::test::TempDir dir;
     const std::string command = "command run = " + std::string(GetParam().command) + ";\n";
-    ASSERT_TRUE(RunWithConditions(GasText(GetParam().table, dir.path().string(), "sensor ke = kEnergy();\n" + command),
-                                  {"th", "w", "ke"}))
+    ASSERT_TRUE(RunWithConditions(
+        GasText(GetParam().table, dir.path().string(), "sensor ke = kEnergy();\n" + command, true, GetParam().welded),
+        {"th", "w", "ke"}))
         << Messages();
     ExpectAllValid();
     ASSERT_GT(At(frames.times.size() - 1, 0), 8 * kPi);
@@ -239,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {-360, true, TableForm::kFunction, TableForm::kSwapped},
                 "constRK4(0.2 [s], 0.0001 [s])",
                 1e-6},
+        GasCase{"weldedFlywheel", {0, false}, "constRK4(0.2 [s], 0.0001 [s])", 1e-6, true},
+        GasCase{"weldedFlywheelPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4, true},
         GasCase{"pointsPARK", {0, false}, "constPARK(0.2 [s], 0.0001 [s], 2)", 1e-4},
         GasCase{"pointsGear", {0, false}, "constGear(0.2 [s], 0.0001 [s], 4)", 1e-4},
         GasCase{"pointsImplicitEuler", {0, false}, "implicitEULER(0.2 [s], 0.0001 [s])", 2e-3},
