@@ -34,7 +34,8 @@ struct DrivenCase {
     double theta0;  // rad
     const char* drive;
     bool reversed = false;
-    double slack = 1;  // how much wider than the stated bounds the drive's own law leaves the run
+    double slack = 1;    // how much wider than the stated bounds the drive's own law leaves the run
+    double step = 1e-4;  // s: the drive fixes every state, so steps of a twentieth of a turn take the same loads
 };
 
 constexpr const char* kAngleDrive = "function spin(t[s]) = 100 [rad/s] * #t;\n"
@@ -76,7 +77,7 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
                               "sensor crankRadial = crankLoad.Fx;\nsensor crankTangential = crankLoad.Fz;\n"
                               "sensor crankLoadSize = crankLoad.F;\n"
                               "command run = constRK4(" +
-                              Number(turn) + " [s], 0.0001 [s]);\n";
+                              Number(turn) + " [s], " + Number(GetParam().step) + " [s]);\n";
     std::string text = crank::CrankshaftText(k, {{0, 0}}, th0, crank::kG, extra);
     if (GetParam().reversed) {
         const std::string forward = "rotational(base, shaft, A, n)";
@@ -96,7 +97,7 @@ TEST_P(DrivenSingleCylinder, TakesTheBearingLoadAndDriveTorqueOfNewtonEulerOverA
                                          "crankLoadSize"}))
         << Messages();
     ExpectAllValid();
-    ASSERT_GT(frames.times.size(), 600u);
+    ASSERT_GT(frames.times.size(), 0.9 * turn / GetParam().step);
     ASSERT_NEAR(frames.times.back(), turn, 1e-9);
     auto exact = [&](std::size_t i) { return Solve(k, th0 + w * frames.times[i], w, 0, 0, crank::kG); };
     const double x0 = Solve(k, th0, 0, 0, 0, 0).x, lambda = k.r / k.l, rw2 = k.r * w * w;
@@ -164,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "sensor target = 100 [rad/s];\nmotion drive = direct(w, target);\n"
                    "condition start = rotVelocity(base, n, shaft, 100 [rad/s]);\n",
                    false, 1000},
+        DrivenCase{"coarseSteps", kRodQuarter, 0.3, kAngleDrive, false, 1, 0.0031415926535897933},
         DrivenCase{"mainBearingReversed", kRodQuarter, 0.5,
                    "function spin(t[s]) = -100 [rad/s] * #t;\nmotion drive = ideal2(spin, main.gamma, time);\n", true}),
     CaseName());
