@@ -732,6 +732,32 @@ TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt
     Desk()->CancelCommand();
 }
 
+// "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
+// nothing and says why.
+TEST_F(DesktopTest, NewForAParameterOfAnObjectThatMayNotBeChangedIsRefused)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCm"));
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_TRUE(Desk()->SelectParameter(0));  // its point
+    const std::string before = Dump();
+    boxes.clear();
+    store->FixModel();
+    {
+        ClassChoice choice(typecode::BASE_POINT, "pointCyl");
+        EXPECT_TRUE(Desk()->CreateForParameter());
+        EXPECT_EQ(choice.shown, 0);
+    }
+    store->ReleaseModel();
+    EXPECT_EQ(Desk()->Stack().size(), 1u);
+    std::string said = OutputText();
+    for (const std::string& box : boxes)
+        said += box;
+    EXPECT_NE(said.find("Объект, находящийся в редакторе объектов, нельзя редактировать"), std::string::npos) << said;
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork)
 {
     Open();
