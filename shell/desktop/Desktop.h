@@ -196,6 +196,8 @@ private:
     bool ReadParameterValue(const EditEntry& t, int y, int limit, const std::string& text, dmsPassport*& result,
                             std::vector<dmsPassport*>& made);
     bool SetHeldFlag(EditEntry& t, int index, dmsFLAG* held, int value);
+    // Command 419 on a flag parameter: the values it allows are offered.
+    bool OfferFlagValues(EditEntry& t);
     bool TryStack(const EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
     // The steps of FinishEdit.

@@ -152,16 +152,40 @@ bool Desktop::CreateForParameter()
     if (!t || t->current < 0 || t->current >= t->SlotCount())
         return false;
     const int type = SlotType(t->object, t->current);
-    const int method = DefaultClass(type);
-    if (type == typecode::ANY || method <= 0)
+    // No object is made for "any type" or for the end mark of the user's types.
+    if (type == typecode::ANY || type == typecode::dmsObjUserUsual_end)
         return false;
-    // A text parameter offers the string's classes: the typed text is only one of them, and a file's name is
-    // made by choosing the file (the chooser comes with that class only).
-    if (type == typecode::STRING) {
-        objmenu::ShowObjectClassMenu(type, 0);
+    // An object whose parameters may not be changed here takes no new object.
+    if (!t->bindingMode && (t->object->IsInternal() || !IsItemEditable(*t))) {
+        logError(4, 1);
+        flushMessages();
         return true;
     }
-    NewObjectOfType(type, method);
+    if (type == typecode::FLAG)
+        return OfferFlagValues(*t);
+    // The user chooses the class of the new object from the type's class menu (a type of one class is made at
+    // once); the object made goes into the selected parameter.
+    objmenu::ShowObjectClassMenu(type, 0);
+    return true;
+}
+
+// A flag parameter takes a value: the values the parameter allows are offered, and the one chosen goes into it
+// as a new flag. The unit controls have no part in it and the value field is emptied (left empty, the parameter
+// keeps its value).
+bool Desktop::OfferFlagValues(EditEntry& t)
+{
+    dmsPassport* o = t.object;
+    const int index = t.current;
+    unit_->hide();
+    unitButton_->hide();
+    button(414)->setEnabled(false);
+    value_->clear();
+    value_->setFocus();
+    // A flag object's own parameter is not offered values from here.
+    if (o->TypeCode() != typecode::FLAG)
+        objmenu::ShowFlagValueMenu(o->TypeCode(), o->MethodCode(), index);
+    if (Top())
+        value_->setFocus();
     return true;
 }
 

@@ -330,7 +330,8 @@ int ShowFlagValueMenu(int type, int method, int parameter)
     if (!dictionary)
         return -1;
     std::vector<int> values;
-    const bool declared = parameter < dictionary->GetParamCount(type, method);
+    // A declared parameter has values of its own; a key parameter (past the declared ones) those of its key.
+    const bool declared = parameter < dictionary->GetDeclaredParamCount(type, method);
     const int key = dictionary->GetParamKey(type, method, parameter);
     for (int v = 0; v <= 3420; ++v) {
         const bool allowed =

@@ -6,14 +6,49 @@
 
 #include <string>
 
+#include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/bars/FramePanels.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "shell/desktop/Desktop.h"
+#include "shell/objmenu/PictureMenu.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/tree/TreeFixture.h"
+
+// The id of the class menu's entry whose hint names the class of the keyword, as the user reads it (-1: none).
+inline int ClassMenuEntry(objmenu::PicturePopup& popup, int type, const char* keyword)
+{
+    const dmsDictionary* d = dmsDictionary::Instance();
+    // (A class without a caption of its own is shown by its keyword.)
+    QString wanted = QString::fromStdString(toUtf8(d->GetClassCaption(type, d->FindClassMethod(keyword, type))));
+    if (wanted.isEmpty())
+        wanted = QString::fromUtf8(keyword);
+    for (int i = 0; i < popup.count(); ++i) {
+        popup.hover(i);
+        if (popup.hintText() == wanted && popup.button(i))
+            return popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt();
+    }
+    return -1;
+}
+
+// While it lives, the class menus are answered with the class of the keyword, as the user would choose it; the
+// menus shown are counted.
+struct ClassChoice {
+    ClassChoice(int type, const char* keyword)
+    {
+        objmenu::SetPicturePopupHook([this, type, keyword](objmenu::PicturePopup& popup) {
+            ++shown;
+            return ClassMenuEntry(popup, type, keyword);
+        });
+    }
+    ~ClassChoice() { objmenu::SetPicturePopupHook({}); }
+    ClassChoice(const ClassChoice&) = delete;
+    ClassChoice& operator=(const ClassChoice&) = delete;
+    int shown = 0;
+};
 
 class DesktopFixture : public TreeFixture {
 protected:

@@ -240,7 +240,11 @@ TEST_F(DesktopPlacement, ANewObjectIsTriedInTheObjectItIsMadeForAndThatObjectIsP
     vddesk::EditInDesktop(d);
     ASSERT_NE(Desk(), nullptr);
     Desk()->SelectParameter(0);
-    ASSERT_TRUE(Desk()->CreateForParameter());
+    {
+        // A sensor read from another one, chosen among the sensor's classes.
+        ClassChoice choice(typecode::SENSOR, "max");
+        ASSERT_TRUE(Desk()->CreateForParameter());
+    }
     ASSERT_EQ(Desk()->Stack().size(), 2u);
     dmsPassport* made = Desk()->Top()->object;
     ASSERT_TRUE(Desk()->Top()->isNew);

@@ -383,22 +383,6 @@ TEST_F(DesktopTest, TheReferenceBookShowsTheChosenTypeOfTheProjectMadeCurrent)
     settings.refbook_docked = docked;
 }
 
-// The id of the class menu's entry whose hint names the class of the keyword, as the user reads it (-1: none).
-int ClassMenuEntry(objmenu::PicturePopup& popup, int type, const char* keyword)
-{
-    const dmsDictionary* d = dmsDictionary::Instance();
-    // (A class without a caption of its own is shown by its keyword.)
-    QString wanted = QString::fromStdString(toUtf8(d->GetClassCaption(type, d->FindClassMethod(keyword, type))));
-    if (wanted.isEmpty())
-        wanted = QString::fromUtf8(keyword);
-    for (int i = 0; i < popup.count(); ++i) {
-        popup.hover(i);
-        if (popup.hintText() == wanted && popup.button(i))
-            return popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt();
-    }
-    return -1;
-}
-
 // The new-object command offers the classes of the current type; the desktop opens on an object of the class
 // chosen there, not of the type's default class.
 TEST_F(DesktopTest, TheTypeBarsNewObjectCommandOffersTheTypesClassesAndOpensTheDesktopOnTheChosenOne)
@@ -625,7 +609,11 @@ TEST_F(DesktopTest, AnObjectCreatedForAParameterIsPlacedBeforeItsUserAndPutIntoT
     ASSERT_NE(Desk(), nullptr);
     Desk()->SelectParameter(0);  // the node of the mass marker
     ASSERT_TRUE(Desk()->button(419)->isEnabled());
-    ASSERT_TRUE(Desk()->CreateForParameter());
+    {
+        // A node by a point and three angles, chosen among the node's classes.
+        ClassChoice choice(typecode::BASE_NODE, "node");
+        ASSERT_TRUE(Desk()->CreateForParameter());
+    }
     ASSERT_EQ(Desk()->Stack().size(), 2u);
     dmsPassport* node = Desk()->Top()->object;
     EXPECT_TRUE(Desk()->Top()->isNew);
@@ -655,6 +643,119 @@ TEST_F(DesktopTest, AnObjectCreatedForAParameterIsPlacedBeforeItsUserAndPutIntoT
     ASSERT_NE(nodeAt, std::string::npos) << text;
     EXPECT_LT(nodeAt, text.find("MIP crankMass"));
     EXPECT_NE(text.find("massNode(pinNode"), std::string::npos) << text;
+}
+
+// "Новый" on a parameter whose type has several classes shows the type's class menu; the class chosen there, not
+// the type's default one, is made, and finished it is the parameter's value.
+TEST_F(DesktopTest, NewForAParameterMakesTheClassChosenInItsTypesMenuAndPutsItIntoTheParameter)
+{
+    struct Case {
+        const char* object;  // being edited
+        int parameter;
+        int type;                         // what the parameter takes
+        const char* keyword;              // the class chosen
+        std::vector<const char*> values;  // typed into the new object's cells in turn
+    };
+    const Case cases[] = {
+        {"crankCm", 0, typecode::BASE_POINT, "pointCyl", {"0.2", "0.5", "0"}},
+        {"crankPin", 3, typecode::BASE_VECTOR, "vectorPP", {"A", "B"}},
+        {"crankMass", 2, typecode::TENSOR, "mainTensor", {"0.1", "0.1", "0.2"}},
+        {"crankMass", 0, typecode::BASE_NODE, "nodePoint", {"B"}},
+    };
+    Open();
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + c.keyword);
+        const int method = d->FindClassMethod(c.keyword, c.type);
+        ASSERT_GT(method, 0);
+        ASSERT_NE(method, vddesk::DefaultClass(c.type));
+        vddesk::EditInDesktop(Object(c.object));
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(c.parameter));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        int shown = 0;
+        {
+            ClassChoice choice(c.type, c.keyword);
+            Desk()->button(419)->click();
+            shown = choice.shown;
+        }
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(Desk()->Stack().size(), 2u);
+        dmsPassport* made = Desk()->Top()->object;
+        EXPECT_TRUE(Desk()->Top()->isNew);
+        EXPECT_EQ(made->TypeCode(), c.type);
+        EXPECT_EQ(made->MethodCode(), method);
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            Desk()->SelectParameter(static_cast<int>(i));
+            TypeValue(c.values[i]);
+            Key(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+        ASSERT_EQ(Desk()->Stack().size(), 1u);
+        EXPECT_EQ(Desk()->Top()->params[c.parameter], made);
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// "Новый" on a flag parameter offers the values the parameter allows, not a class menu of flags; the value chosen
+// is the parameter's.
+TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt)
+{
+    Open();
+    dmsPassport* joint = Object("crankPin");
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int slot = d->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);  // on/off
+    ASSERT_GE(slot, 0);
+    vddesk::EditInDesktop(joint);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_TRUE(Desk()->SelectParameter(slot));
+    ASSERT_TRUE(Desk()->button(419)->isEnabled());
+    std::vector<int> offered;
+    objmenu::SetPicturePopupHook([&offered](objmenu::PicturePopup& popup) {
+        for (int i = 0; i < popup.count(); ++i)
+            if (popup.button(i))
+                offered.push_back(popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt());
+        return 7;
+    });
+    Desk()->button(419)->click();
+    objmenu::SetPicturePopupHook({});
+    // Both values of the on/off key.
+    EXPECT_NE(std::find(offered.begin(), offered.end(), 6), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), 7), offered.end());
+    ASSERT_EQ(Desk()->Stack().size(), 1u);
+    auto* flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->FlagValue(), 7);
+    Desk()->CancelCommand();
+}
+
+// "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
+// nothing and says why.
+TEST_F(DesktopTest, NewForAParameterOfAnObjectThatMayNotBeChangedIsRefused)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCm"));
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_TRUE(Desk()->SelectParameter(0));  // its point
+    const std::string before = Dump();
+    boxes.clear();
+    store->FixModel();
+    {
+        ClassChoice choice(typecode::BASE_POINT, "pointCyl");
+        EXPECT_TRUE(Desk()->CreateForParameter());
+        EXPECT_EQ(choice.shown, 0);
+    }
+    store->ReleaseModel();
+    EXPECT_EQ(Desk()->Stack().size(), 1u);
+    std::string said = OutputText();
+    for (const std::string& box : boxes)
+        said += box;
+    EXPECT_NE(said.find("Объект, находящийся в редакторе объектов, нельзя редактировать"), std::string::npos) << said;
+    Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(DesktopTest, DuringARunTheTypeBarAndTheDesktopRefuseAndAfterwardsBothWork)
@@ -807,7 +908,10 @@ TEST_F(DesktopTest, ARightClickOnACellOrAnOpenedObjectOpensItsMenu)
     // An object the desktop made has no menu of its own yet.
     Desk()->CancelCommand();
     Desk()->SelectParameter(0);
-    ASSERT_TRUE(Desk()->CreateForParameter());
+    {
+        ClassChoice choice(typecode::BASE_NODE, "node");
+        ASSERT_TRUE(Desk()->CreateForParameter());
+    }
     menus.calls.clear();
     RightClick(Desk()->stackList(), Desk()->stackList()->count() - 1);
     EXPECT_TRUE(menus.calls.empty());
@@ -864,8 +968,11 @@ TEST_F(DesktopTest, AFlagValueChosenWhileTheDesktopIsOpenGoesIntoTheSelectedPara
     });
     EXPECT_EQ(objmenu::ShowFlagValueMenu(joint->TypeCode(), joint->MethodCode(), slot), 7);
     objmenu::SetPicturePopupHook({});
+    // (Its left edge is the cell's, unless the menu would then leave the screen: then it ends at the screen's edge.)
     const QRect cell = Desk()->cells()->visualItemRect(Desk()->cells()->item(slot));
-    EXPECT_EQ(shownAt.left(), Desk()->cells()->viewport()->mapToGlobal(cell.topLeft()).x());
+    const int cellLeft = Desk()->cells()->viewport()->mapToGlobal(cell.topLeft()).x();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(shownAt.left(), std::min(cellLeft, screen.right() + 1 - shownAt.width()));
     EXPECT_EQ(shownAt.bottom() + 1, Desk()->cells()->mapToGlobal(QPoint(0, 0)).y());
     flag = dynamic_cast<dmsFLAG*>(Desk()->Top()->params[slot]);
     ASSERT_NE(flag, nullptr);
@@ -1025,7 +1132,10 @@ TEST_F(DesktopTest, AnUnnamedObjectCannotBecomeAFormalParameter)
     vddesk::EditInDesktop(Object("crankMass"));
     ASSERT_NE(Desk(), nullptr);
     Desk()->SelectParameter(0);
-    ASSERT_TRUE(Desk()->CreateForParameter());  // a new unnamed node
+    {
+        ClassChoice choice(typecode::BASE_NODE, "node");
+        ASSERT_TRUE(Desk()->CreateForParameter());  // a new unnamed node
+    }
     Desk()->SelectParameter(0);
     shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("B")));
     for (int i = 1; i <= 3; ++i) {
