@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "base/MessageLog.h"
+#include "model/values/ModelValues.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "mechanics/bodies/dmsBody.h"
@@ -125,7 +126,12 @@ void CreateObjectOfType(int type, int method)
             return;
         }
     }
-    if (type == typecode::ASSEMBLY || type == typecode::STRING || d->EditsOnCreation(type, method)) {
+    // A text made for the object being edited is typed (or joined) in the desktop as other classes are; only a
+    // file's name is made by choosing the file.
+    const bool fileName = method == methodcode::VOIDdms || method == methodcode::TYPE1 || method == methodcode::TYPE2;
+    const bool forParameter = Desktop::Instance() && Desktop::Instance()->Top();
+    if (type == typecode::ASSEMBLY || (type == typecode::STRING && (fileName || !forParameter)) ||
+        d->EditsOnCreation(type, method)) {
         // Models, file names and the classes with an edit dialog of their own are made by the store's
         // new-object operation (a file to choose, the class's dialog); the desktop gets no entry. While an
         // object listed in the model is being edited, what the dialog refers to must come before it.
@@ -137,9 +143,15 @@ void CreateObjectOfType(int type, int method)
                 desktop->ClearReferenceLimit();
             if (!desktop->isEnabled())
                 desktop->setEnabled(true);
-            // A text made for the selected parameter (a file's name chosen in the file chooser) goes into it.
-            if (made && type == typecode::STRING && desktop->Top())
-                desktop->TakeObject(made, 0);
+            // A file's name chosen for the selected parameter goes into it; a choice cancelled leaves the
+            // parameter as it was.
+            if (made && type == typecode::STRING && desktop->Top()) {
+                const auto* text = dynamic_cast<const dmsString*>(made);
+                if (text && !text->Text().empty())
+                    desktop->TakeObject(made, 0);
+                else
+                    store->DeleteObject(made);
+            }
         }
         return;
     }

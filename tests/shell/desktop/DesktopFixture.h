@@ -4,6 +4,9 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/TextCodec.h"
@@ -52,13 +55,23 @@ struct ClassChoice {
 
 class DesktopFixture : public TreeFixture {
 protected:
-    void Open(const char* example = "fourbar-solids.mlr")
+    void Open(const char* example = "fourbar-solids.mlr") { OpenModel(ExampleCopy(example)); }
+    // The example with lines of model text added at its end, written into the test's folder.
+    void OpenExtended(const char* example, const std::string& added)
+    {
+        std::ifstream in(std::filesystem::path(MEKVORA_EXAMPLES) / example, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto path = dir.path() / (std::string("extended-") + example);
+        std::ofstream(path, std::ios::binary) << text << added;
+        OpenModel(fromUtf8(path.string()));
+    }
+    void OpenModel(const std::string& path)
     {
         ru::install_kernel_session_factory();
         MakeFrame();
         vddesk::InstallDesktopCommands();
         vdbars::InstallFramePanels(*frame);
-        OpenThroughMenu(ExampleCopy(example));
+        OpenThroughMenu(path);
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText() << (boxes.empty() ? "" : boxes.back());
         ASSERT_NE(store->Root(), nullptr);

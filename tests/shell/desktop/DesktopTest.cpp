@@ -700,6 +700,70 @@ TEST_F(DesktopTest, NewForAParameterMakesTheClassChosenInItsTypesMenuAndPutsItIn
     }
 }
 
+// "Новый" on a text parameter (a text naming a tire's property file) offers the string's classes, and each is made as
+// its kind is: the file name takes the file chosen in the file chooser (a cancelled choice leaves the parameter as it
+// was), the typed text and the joined text get an entry of their own to be written in, as other classes do.
+TEST_F(DesktopTest, NewForATextParameterMakesEachStringClassAsItsKindIsMade)
+{
+    struct Case {
+        int picked;          // the class the user picks in the menu
+        const char* chosen;  // the file chooser's answer
+        bool entry;          // whether the new object gets an entry of its own
+    };
+    const Case cases[] = {
+        {methodcode::VOIDdms, "/tmp/other.tir", false},
+        {methodcode::VOIDdms, "", false},
+        {methodcode::DEFINE, "", true},
+        {methodcode::LIST_OBJ, "", true},
+    };
+    dmsClassList classes;
+    dmsDictionary::Instance()->CollectClasses(typecode::STRING, classes, false);
+    OpenExtended("fourbar.mlr", "\nstring tireFile = \"wheel-pac89.tir\";\nstring P = tireFile;\n");
+    dmsPassport* tire = Object("P");
+    ASSERT_NE(tire, nullptr);
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picked) + " \"" + c.chosen + "\"");
+        vddesk::EditInDesktop(tire);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(0));
+        dmsPassport* held = Desk()->Top()->params[0];
+        const std::string chosen = c.chosen;
+        setFileChooserHook([chosen](std::string_view, std::string_view, int, std::string_view) { return chosen; });
+        int shown = 0;
+        // The menu's items answer their class's place among the type's classes.
+        objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+            ++shown;
+            for (std::size_t k = 0; k < classes.size(); ++k)
+                for (int i = 0; i < popup.count(); ++i)
+                    if (classes[k]->methodCode == c.picked && popup.button(i) &&
+                        popup.button(i)->objectName() == QStringLiteral("pictureItem%1").arg(k))
+                        return int(k);
+            return -1;
+        });
+        Desk()->button(419)->click();
+        objmenu::SetPicturePopupHook({});
+        setFileChooserHook(nullptr);
+        EXPECT_EQ(shown, 1);
+        if (c.entry) {
+            ASSERT_EQ(Desk()->Stack().size(), 2u);
+            EXPECT_TRUE(Desk()->Top()->isNew);
+            EXPECT_EQ(Desk()->Top()->object->TypeCode(), typecode::STRING);
+            EXPECT_EQ(Desk()->Top()->object->MethodCode(), c.picked);
+        } else {
+            ASSERT_EQ(Desk()->Stack().size(), 1u);
+            auto* text = dynamic_cast<dmsString*>(Desk()->Top()->params[0]);
+            if (chosen.empty())
+                EXPECT_EQ(Desk()->Top()->params[0], held);
+            else
+                EXPECT_EQ(text ? text->Text() : std::string(), chosen);
+        }
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
 // "Новый" on a flag parameter offers the values the parameter allows, not a class menu of flags; the value chosen
 // is the parameter's.
 TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt)

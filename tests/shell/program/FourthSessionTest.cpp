@@ -191,8 +191,7 @@ bool attachFile(const char* name, int cell, const fs::path& file, User& user, co
         faults.push_back(std::string("the model has no ") + name);
         return false;
     }
-    // The class menu's item of the file name: its place among the type's classes. (The menu shows it, and the
-    // plain string beside it, as a blank button without a hint: the program's caption texts hold none for them.)
+    // The class menu's item of the file name: its place among the type's classes.
     dmsClassList classes;
     dictionary->CollectClasses(typecode::STRING, classes, false);
     int fileName = -1;
