@@ -23,7 +23,27 @@ namespace {
 using robotarm::Number;
 using robotarm::Point;
 
-class Kinematics : public robotarm::ArmRunTest {};
+class Kinematics : public robotarm::ArmRunTest {
+protected:
+    // A run driven along amplitude · sin(π t / 2) on its third sensor, whose rate is the fourth, read at each
+    // quarter second: the wheel centre's height (the first sensor, 0.3 m plus the pose's travel) and the second
+    // sensor (the pose's `second`) within `near`, the driven sensor and its rate the law's within `law`.
+    template <class Pose, std::size_t N>
+    void ExpectDrivenPoses(const Pose (&poses)[N], double Pose::*second, double amplitude, double near,
+                           double law) const
+    {
+        constexpr double w = std::numbers::pi / 2;
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t i = 250 * k;
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), 0.3 + poses[k].travel, 1e-9);
+            EXPECT_NEAR(At(i, 1), poses[k].*second, near);
+            EXPECT_NEAR(At(i, 2), amplitude * std::sin(w * t), law);
+            EXPECT_NEAR(At(i, 3), amplitude * w * std::cos(w * t), law);
+        }
+    }
+};
 
 // A rubber bushing's file: its six curves (`curves`, one element a line) and no damping.
 void WriteBushing(const std::filesystem::path& file, const std::string& curves)
@@ -207,16 +227,7 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
     ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiJ", "bend", "bendRate"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 4001u);
-    constexpr double w = std::numbers::pi / 2;
-    for (std::size_t k = 0; k < std::size(kAngleDrivenPoses); ++k) {
-        const std::size_t i = 250 * k;
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 0), 0.3 + kAngleDrivenPoses[k].travel, 1e-9);
-        EXPECT_NEAR(At(i, 1), kAngleDrivenPoses[k].camber, 1e-8);
-        EXPECT_NEAR(At(i, 2), -0.1 * std::sin(w * t), 1e-9);
-        EXPECT_NEAR(At(i, 3), -0.1 * w * std::cos(w * t), 1e-9);
-    }
+    ExpectDrivenPoses(kAngleDrivenPoses, &AngleDrivenPose::camber, -0.1, 1e-8, 1e-9);
 }
 
 // The corner driven by its wheel centre as above, with the signed angle between the upright's spin axis and the
@@ -280,16 +291,7 @@ TEST_F(Kinematics, AMotionOnTheCamberAngleDrivesTheCorner)
     ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiI", "turn.fiJ", "camberRate"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 4001u);
-    constexpr double w = std::numbers::pi / 2;
-    for (std::size_t k = 0; k < std::size(kCamberDrivenPoses); ++k) {
-        const std::size_t i = 250 * k;
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 0), 0.3 + kCamberDrivenPoses[k].travel, 1e-9);
-        EXPECT_NEAR(At(i, 1), kCamberDrivenPoses[k].toe, 1e-9);
-        EXPECT_NEAR(At(i, 2), 0.025 * std::sin(w * t), 1e-10);
-        EXPECT_NEAR(At(i, 3), 0.025 * w * std::cos(w * t), 1e-10);
-    }
+    ExpectDrivenPoses(kCamberDrivenPoses, &CamberDrivenPose::toe, 0.025, 1e-9, 1e-10);
 }
 
 // A swing axle: the wheel's carrier on one hinge along x at the body's (0, 0, 0.3), the wheel centre L = 0.6 m
