@@ -7,56 +7,52 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "project/ActiveProjectFile.h"
-#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/mechanics/motions/ArmRunFixture.h"
+#include "tests/mechanics/motions/PlanarArm.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+using robotarm::Number;
+using robotarm::Point;
 
-std::string Point(const char* name, double x, double y, double z)
-{
-    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
-           " [m]);\n";
-}
-
-class Kinematics : public sensorrun::SensorRunTest {
+class Kinematics : public robotarm::ArmRunTest {
 protected:
-    // Reads the text and runs "run" with the model's initial conditions solved after fixing, as the program
-    // does before a run, recording the named sensors at every frame.
-    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
+    // A run driven along amplitude · sin(π t / 2) on its third sensor, whose rate is the fourth, read at each
+    // quarter second: the wheel centre's height (the first sensor, 0.3 m plus the pose's travel) and the second
+    // sensor (the pose's `second`) within `near`, the driven sensor and its rate the law's within `law`.
+    template <class Pose, std::size_t N>
+    void ExpectDrivenPoses(const Pose (&poses)[N], double Pose::*second, double amplitude, double near,
+                           double law) const
     {
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return false;
-        for (const std::string& name : names) {
-            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
-            if (!sensor)
-                return false;
-            frames.sensors.push_back(sensor);
+        constexpr double w = std::numbers::pi / 2;
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t i = 250 * k;
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), 0.3 + poses[k].travel, 1e-9);
+            EXPECT_NEAR(At(i, 1), poses[k].*second, near);
+            EXPECT_NEAR(At(i, 2), amplitude * std::sin(w * t), law);
+            EXPECT_NEAR(At(i, 3), amplitude * w * std::cos(w * t), law);
         }
-        return RunRecordedWithConditions(frames);
-    }
-    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
-    void ExpectAllValid() const
-    {
-        for (const auto& row : frames.valid)
-            for (char valid : row)
-                ASSERT_TRUE(valid);
     }
 };
+
+// A rubber bushing's file: its six curves (`curves`, one element a line) and no damping.
+void WriteBushing(const std::filesystem::path& file, const std::string& curves)
+{
+    mekvora::test::writeFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
+                                   "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
+                                   "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
+                                       curves + "</SilentBlock>\n");
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // A left front corner, x forward, y outward, z up (m): the lower arm on a hinge along x through (0, 0.25, 0.20)
@@ -231,16 +227,7 @@ TEST_F(Kinematics, AMotionOnTheAngleBetweenTheUprightAndTheLowerArmDrivesTheCorn
     ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiJ", "bend", "bendRate"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 4001u);
-    constexpr double w = std::numbers::pi / 2;
-    for (std::size_t k = 0; k < std::size(kAngleDrivenPoses); ++k) {
-        const std::size_t i = 250 * k;
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 0), 0.3 + kAngleDrivenPoses[k].travel, 1e-9);
-        EXPECT_NEAR(At(i, 1), kAngleDrivenPoses[k].camber, 1e-8);
-        EXPECT_NEAR(At(i, 2), -0.1 * std::sin(w * t), 1e-9);
-        EXPECT_NEAR(At(i, 3), -0.1 * w * std::cos(w * t), 1e-9);
-    }
+    ExpectDrivenPoses(kAngleDrivenPoses, &AngleDrivenPose::camber, -0.1, 1e-8, 1e-9);
 }
 
 // The corner driven by its wheel centre as above, with the signed angle between the upright's spin axis and the
@@ -304,16 +291,7 @@ TEST_F(Kinematics, AMotionOnTheCamberAngleDrivesTheCorner)
     ASSERT_TRUE(RunWithConditions(text, {"z", "turn.fiI", "turn.fiJ", "camberRate"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 4001u);
-    constexpr double w = std::numbers::pi / 2;
-    for (std::size_t k = 0; k < std::size(kCamberDrivenPoses); ++k) {
-        const std::size_t i = 250 * k;
-        const double t = frames.times[i];
-        SCOPED_TRACE(t);
-        EXPECT_NEAR(At(i, 0), 0.3 + kCamberDrivenPoses[k].travel, 1e-9);
-        EXPECT_NEAR(At(i, 1), kCamberDrivenPoses[k].toe, 1e-9);
-        EXPECT_NEAR(At(i, 2), 0.025 * std::sin(w * t), 1e-10);
-        EXPECT_NEAR(At(i, 3), 0.025 * w * std::cos(w * t), 1e-10);
-    }
+    ExpectDrivenPoses(kCamberDrivenPoses, &CamberDrivenPose::toe, 0.025, 1e-9, 1e-10);
 }
 
 // A swing axle: the wheel's carrier on one hinge along x at the body's (0, 0, 0.3), the wheel centre L = 0.6 m
@@ -647,6 +625,24 @@ struct LoadedCorner {
     double damper = 0, zeta = 0, damped = 0;
 };
 
+// The 400 kg corner on rigid pivots, whose rest, hop and loads a coiled spring of the same rate keeps, as does a
+// damper beside the spring (`damper` N s/m, damping the hop by `zeta` to `damped` Hz).
+LoadedCorner Rigid400(const char* name, const char* coils = nullptr, double damper = 0, double zeta = 0,
+                      double damped = 0)
+{
+    return {name,
+            400,
+            0,
+            0.0530196664752302,
+            1.25824090146,
+            {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827, 121.647153363,
+             2.06645543004e-05, 2.15804697385, 0.177333924285},
+            coils,
+            damper,
+            zeta,
+            damped};
+}
+
 class CornerUnderLoad : public Kinematics, public ::testing::WithParamInterface<LoadedCorner> {};
 
 std::string& ModesProject()
@@ -670,11 +666,7 @@ TEST_P(CornerUnderLoad, RestsWhereItsPotentialIsLeastAndHopsAtItsReducedRate)
         curves += std::string("<") + axis + "_Curve>" +
                   (folder / (std::string(axis) == "Mx" ? "torsion.tbl" : "stiff.tbl")).string() + "</" + axis +
                   "_Curve>\n";
-    mekvora::test::writeFile(folder / "pivot.sbl",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
-                             "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
-                             "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
-                                 curves + "</SilentBlock>\n");
+    WriteBushing(folder / "pivot.sbl", curves);
     const std::string bushings = c.torsion > 0 ? "node nLI = node(LI, 0 [rad], 0 [rad], 0 [rad]);\n"
                                                  "node nUI = node(UI, 0 [rad], 0 [rad], 0 [rad]);\n"
                                                  "body base < (nLI, nUI);\n"
@@ -749,13 +741,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.43130594897,
                                    {-0.786162593781, -382.977302697, -2993.90322671, 0.786162143529, 382.63393556,
                                     51.914442215, 4.50410839321e-07, 0.343367136993, -0.00621548459107}},
-                      LoadedCorner{"Rigid400kg",
-                                   400,
-                                   0,
-                                   0.0530196664752302,
-                                   1.25824090146,
-                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
-                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285}},
+                      Rigid400("Rigid400kg"),
                       LoadedCorner{"Rigid450kg",
                                    450,
                                    0,
@@ -770,33 +756,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    1.42788942811,
                                    {-3.26331046302, -515.864879724, -3814.12502907, 3.26330064469, 514.292972453,
                                     -108.61598635, 9.81858667791e-06, 1.57190726887, 0.0810154502653}},
-                      LoadedCorner{"Coiled400kg",
-                                   400,
-                                   0,
-                                   0.0530196664752302,
-                                   1.25824090146,
-                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
-                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
-                                   "0.1 [m], 0.1 [m], 0.012 [m], 3.42576"},
-                      LoadedCorner{"ConicalCoiled400kg",
-                                   400,
-                                   0,
-                                   0.0530196664752302,
-                                   1.25824090146,
-                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
-                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
-                                   "0.08 [m], 0.12 [m], 0.012 [m], 3.294"},
-                      LoadedCorner{"Damped400kg",
-                                   400,
-                                   0,
-                                   0.0530196664752302,
-                                   1.25824090146,
-                                   {-4.28804174512, -468.499136803, -4044.48448726, 4.2880210808, 466.341089827,
-                                    121.647153363, 2.06645543004e-05, 2.15804697385, 0.177333924285},
-                                   nullptr,
-                                   3000,
-                                   0.189112503293,
-                                   1.23553648197}),
+                      Rigid400("Coiled400kg", "0.1 [m], 0.1 [m], 0.012 [m], 3.42576"),
+                      Rigid400("ConicalCoiled400kg", "0.08 [m], 0.12 [m], 0.012 [m], 3.294"),
+                      Rigid400("Damped400kg", nullptr, 3000, 0.189112503293, 1.23553648197)),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A swing arm carried by a rubber bushing alone: the carrier's node at the body's (0, 0, 0.3), its wheel centre
@@ -817,11 +779,7 @@ TEST_F(Kinematics, ASwingArmOnABushingAloneTurnsByTheMomentOverItsTorsionRate)
          {std::pair{"Fx", "force.tbl"}, std::pair{"Fy", "force.tbl"}, std::pair{"Fz", "force.tbl"},
           std::pair{"Mx", "torsion.tbl"}, std::pair{"My", "tilt.tbl"}, std::pair{"Mz", "tilt.tbl"}})
         curves += std::string("<") + axis + "_Curve>" + (folder / table).string() + "</" + axis + "_Curve>\n";
-    mekvora::test::writeFile(folder / "arm.sbl",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
-                             "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
-                             "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
-                                 curves + "</SilentBlock>\n");
+    WriteBushing(folder / "arm.sbl", curves);
     const std::string text = "body base = body();\n"
                              "body carrier = body();\n"
                              "vector ey = vector(0, 1, 0);\n"

@@ -2,6 +2,8 @@
 // and run with its initial conditions solved, as the program runs it, its sensors recorded at every frame.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,13 @@ protected:
     }
     double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
     bool Valid(std::size_t frame, std::size_t sensor) const { return frames.valid[frame][sensor] != 0; }
+    // Every sensor valid at every frame.
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
 };
 
 }  // namespace robotarm
