@@ -18,25 +18,15 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/mechanics/motions/ArmRunFixture.h"
+#include "tests/mechanics/motions/PlanarArm.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 constexpr double kG = 9.80665;
 constexpr double kPi = std::numbers::pi;
-
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-std::string Point(const char* name, double x, double y, double z)
-{
-    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
-           " [m]);\n";
-}
+using robotarm::Number;
+using robotarm::Point;
 
 struct CaseName {
     template <class Case>
@@ -60,12 +50,6 @@ std::string& ModesProject()
 
 class ClosedLoop : public robotarm::ArmRunTest {
 protected:
-    void ExpectAllValid() const
-    {
-        for (const auto& row : frames.valid)
-            for (char valid : row)
-                ASSERT_TRUE(valid);
-    }
     // The times at which sensor k crosses zero upwards, by linear interpolation between frames.
     std::vector<double> UpwardCrossings(std::size_t k) const
     {
