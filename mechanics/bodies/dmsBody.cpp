@@ -688,6 +688,7 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     if (!partner) {
         if (!TryBind(nullptr, verify))
             return false;
+        givenAs_ = nullptr;
         DropBindingJoint();
         FollowWithFixings(fixingsOn);
         return true;
@@ -713,6 +714,7 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     }
     if (!TryBind(target, verify))
         return false;
+    givenAs_ = partner;
     if (!weld_) {
         weld_ = new dmsRigidJointProgramm(true);
         weld_->MarkInternal();
@@ -739,25 +741,28 @@ void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
     MoveFixingsMadeThrough(this, before, GetTarget());
     // The body parameters of the copies inside its model that were given this body (a corner's base given
     // its axle's) were bound to what it stood for: they stand for what it stands for now, with the objects
-    // their own texts fixed through them. Not when another body of the model stood for the same one too:
-    // nothing tells which of the two was given.
+    // their own texts fixed through them. Those given another body of the model that stood for the same one
+    // too (the axle's second body parameter) stay; when a binding does not tell which it was given and
+    // another body of the model stood for the same one, it stays too.
     const auto below = [model](const dmsPassport* o) {
         for (const dmsPassport* owner = o->GetOwner(); owner; owner = owner->GetOwner())
             if (owner == model)
                 return true;
         return false;
     };
+    bool shared = false;
     std::vector<dmsBodyClassic*> inner;
     for (dmsPassport* o : store->objectList.ToVector()) {
         if (o == this || o->TypeCode() != typecode::BODY)
             continue;
         const assembly* in = o->GetAssembly(true);
         if (in == model && o->GetTarget() == before && o != before)
-            return;
+            shared = true;
         auto* body = dynamic_cast<dmsBodyClassic*>(o);
         if (body && in != model && o->Partner() == before && o->IsAssemblyParameter() && below(o))
             inner.push_back(body);
     }
+    std::erase_if(inner, [&](const dmsBodyClassic* body) { return body->givenAs_ ? body->givenAs_ != this : shared; });
     for (dmsBodyClassic* body : inner)
         if (body->BindTo(this, true, true))
             body->FollowWithFixings(before);

@@ -150,6 +150,10 @@ private:
     bool massObjectsValid_ = false;
     bool carryingBound_ = false;             // fixing or releasing the bodies bound to this one
     dmsRigidJointProgramm* weld_ = nullptr;  // owned as a child
+    // The body its binding named (a corner's base given its axle's base), while the binding stands for
+    // what that one stands for; null when unbound. Compared only, never followed: it tells which of two
+    // bodies standing for the same one was given.
+    const dmsPassport* givenAs_ = nullptr;
 };
 
 class dmsPointSystem;

@@ -1063,3 +1063,74 @@ TEST_F(SubAssemblyUse, CopyWithTwoBodyParametersOnOneBodyMovesOnlyTheOneGivenAne
     }
 }
 }  // namespace
+namespace {
+
+// An axle with a second body parameter, "stop", on which its right corner stands, while the left corner
+// stands on its base; the car gives both the ground, on both axles. The axle's base given the front left wheel anew, as
+// the parameter dialog does: the axle's points and its left corner hang from that wheel (a chain ground -
+// kF - 50 kg - kR - 50 kg), the right corner and the stop's point stay on the ground, as the text written
+// then reads back and runs, frame by frame.
+TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCornerOfTheOneGivenAnew)
+{
+    const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    };
+    std::string axle = kAxle;
+    replace(axle, "assembly right = assembly(corner, nR, #scalar k = kA, #body base = base);",
+            "body stop = body();\npoint side = point(0 [m], -0.3 [m], 0 [m]);\nbody stop < (side);\n"
+            "assembly right = assembly(corner, nR, #scalar k = kA, #body base = stop);");
+    replace(axle, "set parameters = (kA, base);", "set parameters = (kA, base, stop);");
+    writeFile(dir / "axle.mlt", axle);
+    std::string text = TwoAxles();
+    for (const char* axleName : {"front", "rear"}) {
+        const std::string place = axleName == std::string("front") ? "nF, #scalar kA = kF" : "nR, #scalar kA = kR";
+        replace(text, std::string("assembly ") + axleName + " = assembly(axle, " + place + ", #body base = ground);",
+                std::string("assembly ") + axleName + " = assembly(axle, " + place +
+                    ", #body base = ground, #body stop = ground);");
+    }
+    text.insert(text.find("command modes"),
+                "sensor zRL = rear.left.z;\nsensor gap = distance(rear.left.top, rear.left.centre);\n"
+                "sensor reach = distance(rear.side, rear.right.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.top", "rear.side"})
+        ASSERT_EQ(FixedOn(*store, name), "ground") << name;
+    auto* rear = dynamic_cast<assembly*>(store->FindByName("rear"));
+    ASSERT_TRUE(
+        dmsPassport::BindAsParameter(store->FindByName("rear.base"), store->FindByName("front.left.wheel"), rear, true))
+        << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = front.left.wheel, "
+                         "#body stop = ground);"),
+              std::string::npos)
+        << first;
+    const auto [low, high] = ChainHz(20000, 50, 30000, 50);
+    std::vector<double> expected{low, high, Hz(20000, 50), Hz(30000, 50)};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::vector<double>> run;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.origin", "rear.left.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "front.left.wheel") << name;
+        for (const char* name : {"rear.side", "rear.right.top", "rear.right.origin", "rear.right.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+        ExpectFrequencies(expected);
+        Track track;
+        for (const char* name : {"zRL", "gap", "reach"})
+            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(RunRecorded(track)) << Said();
+        // The recorder goes with this pass: the next fixing must not find it installed.
+        SetRunServices(nullptr);
+        if (pass == 0) {
+            run = track.readings.values;
+            ExpectReadsBackAs(first);
+        } else {
+            ASSERT_EQ(track.readings.values.size(), run.size());
+            ASSERT_FALSE(run.empty());
+            for (std::size_t i = 0; i < run.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+        }
+    }
+}
+}  // namespace
