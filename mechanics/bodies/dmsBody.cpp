@@ -206,6 +206,19 @@ dmsBodyClassic::~dmsBodyClassic()
     DropDrawObject();
     const dmsObjectStore* store = dmsObjectStore::Current();
     const bool wholesale = IsMassDeletion() || (store && store->clearing);
+    if (!wholesale && store && !dmsObjectStore::IsDeletingAssembly()) {
+        // The body parameters of copies given this body lose that binding with it: each stands for itself
+        // again, with the objects its copy's text fixed through it and the inner copies given it, as the
+        // text written without this body reads back.
+        std::vector<dmsBodyClassic*> given;
+        for (dmsPassport* u : std::vector<dmsPassport*>(users_.begin(), users_.end())) {
+            auto* body = u != this && store->dependencyGraph.IsLive(u) ? dynamic_cast<dmsBodyClassic*>(u) : nullptr;
+            if (body && body->Partner() == this && body->givenAs_ == this)
+                given.push_back(body);
+        }
+        for (dmsBodyClassic* body : given)
+            body->BindTo(nullptr, false, true);
+    }
     if (!wholesale) {
         // The lists fixed element by element with one element on this body end that fixation whole:
         // their other elements leave their bodies too.

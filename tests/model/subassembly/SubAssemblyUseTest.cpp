@@ -1134,3 +1134,95 @@ TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCorne
     }
 }
 }  // namespace
+namespace {
+
+// The rear left corner, whose base carries 20 kg of its own, given a plain body of the car, "frame", that
+// holds a point of the car too; the frame deleted. Its binding ends, so the corner's base stands for
+// itself again, and the text written then fixes the corner's points and its base's mass on that base: so
+// does the model before it is saved, while the car's point is left free. The corner falls freely, its
+// wheel with it, z(t) = -g t^2 / 2, spring and slide at rest, in memory as in the text read back.
+TEST_F(SubAssemblyUse, DeletedOuterBodyThatACopysBodyParameterStandsFor)
+{
+    std::string corner = kCorner;
+    const std::string massOfWheel = "MIP m = massNode(cm, mass, inertia);\n";
+    corner.insert(corner.find(massOfWheel) + massOfWheel.size(),
+                  "node bc = node(origin, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(bc, 20 [kg], inertia);\n"
+                  "body base < (bc, mb);\n");
+    writeFile(dir / "corner3.mlt", corner);
+    std::string text = FourCorners();
+    const std::string rl = "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);";
+    text.replace(text.find(rl), rl.size(),
+                 "body frame = body();\npoint pin = point(0 [m], 0 [m], 2 [m]);\nbody frame < (pin);\n"
+                 "string corner3 = \"corner3.mlt\";\n"
+                 "assembly RL = assembly(corner3, nRL, #scalar k = kR, #body base = frame);");
+    text.insert(text.find("command modes"), "vector up = vector(0, 0, 1);\n"
+                                            "sensor hRL = bodyDisplacement(ground, O, up, RL.wheel, RL.centre);\n"
+                                            "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"RL.top", "RL.origin", "RL.ez", "RL.bc", "RL.mb", "pin"})
+        ASSERT_EQ(FixedOn(*store, name), "frame") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("frame"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly RL = assembly(corner3, nRL, #scalar k = kR);"), std::string::npos) << first;
+    std::vector<std::vector<double>> run;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(store->FindByName("frame"), nullptr);
+        for (const char* name : {"RL.top", "RL.origin", "RL.ez", "RL.bc", "RL.mb"})
+            EXPECT_EQ(FixedOn(*store, name), "RL.base") << name;
+        EXPECT_EQ(FixedOn(*store, "RL.centre"), "RL.wheel");
+        EXPECT_EQ(FixedOn(*store, "pin"), "");
+        Track track;
+        for (const char* name : {"hRL", "zRL", "gap"})
+            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(RunRecorded(track)) << Said();
+        SetRunServices(nullptr);
+        ASSERT_GT(track.times.size(), 100u);
+        for (std::size_t i = 0; i < track.times.size(); ++i) {
+            const double t = track.times[i];
+            ASSERT_NEAR(track.readings.values[i][0], -9.80665 * t * t / 2, 1e-9) << t;
+            ASSERT_NEAR(track.readings.values[i][1], 0, 1e-9) << t;
+            ASSERT_NEAR(track.readings.values[i][2], 1, 1e-9) << t;
+        }
+        if (pass == 0) {
+            run = track.readings.values;
+            ExpectReadsBackAs(first);
+        } else {
+            ASSERT_EQ(track.readings.values.size(), run.size());
+            for (std::size_t i = 0; i < run.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+        }
+    }
+}
+}  // namespace
+namespace {
+
+// The rear axle given a plain body of the car, "frame", which is then deleted: the axle's base stands for
+// itself again and its corners' bases, given it by the axle's text, stand for it, with the points of the
+// axle and of both corners on it, as the text written then reads back.
+TEST_F(SubAssemblyUse, DeletedOuterBodyThatAnAxlesBaseStandsFor)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    const std::string rear = "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);";
+    text.replace(text.find(rear), rear.size(),
+                 "body frame = body();\nassembly rear = assembly(axle, nR, #scalar kA = kR, #body base = frame);");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+        ASSERT_EQ(FixedOn(*store, name), "frame") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("frame"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.ez", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name;
+        for (const char* name : {"rear.left.base", "rear.right.base"})
+            EXPECT_EQ(store->FindByName(name)->GetResolvedTarget(), store->FindByName("rear.base")) << name;
+        EXPECT_EQ(FixedOn(*store, "front.left.top"), "ground");
+        if (pass == 0)
+            ExpectReadsBackAs(first);
+    }
+}
+}  // namespace
