@@ -217,7 +217,7 @@ dmsBodyClassic::~dmsBodyClassic()
                 given.push_back(body);
         }
         for (dmsBodyClassic* body : given)
-            body->BindTo(nullptr, false, true);
+            body->LeaveGoingPartner();
     }
     if (!wholesale) {
         // The lists fixed element by element with one element on this body end that fixation whole:
@@ -643,6 +643,12 @@ void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
     }
 }
 
+bool LeaveGoingPartnerHook(dmsPassport* body)
+{
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    return classic && classic->LeaveGoingPartner();
+}
+
 bool BodyFrameHook(const dmsPassport* body, CoordinateFrame& frame)
 {
     if (const auto* b = dynamic_cast<const dmsBody*>(body)) {
@@ -665,6 +671,7 @@ void InstallBodyHooks()
     services.AddFixable = &AddFixableHook;
     services.RemoveFixable = &RemoveFixableHook;
     services.BodyFrame = &BodyFrameHook;
+    services.LeaveGoingPartner = &LeaveGoingPartnerHook;
 }
 
 // ---- binding across sub-models ----
@@ -742,10 +749,26 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     return welded;
 }
 
-void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
+bool dmsBodyClassic::LeaveGoingPartner()
+{
+    dmsPassport* before = RawTarget();
+    if (!Partner() || !before || !givenAs_)
+        return false;
+    if (givenAs_ != Partner())
+        return true;
+    if (!TryBind(nullptr, false))
+        return false;
+    givenAs_ = nullptr;
+    DropBindingJoint();
+    FollowWithFixings(before, true);
+    return true;
+}
+
+void dmsBodyClassic::FollowWithFixings(dmsPassport* before, bool partnerGoing)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (!store || store->clearing || IsMassDeletion() || dmsObjectStore::IsDeletingAssembly() || GetTarget() == before)
+    if (!store || store->clearing || IsMassDeletion() || (dmsObjectStore::IsDeletingAssembly() && !partnerGoing) ||
+        GetTarget() == before)
         return;
     // While its model is read, nothing of it is fixed yet: its statements fix on the body bound already.
     const assembly* model = GetAssembly(true);
@@ -778,7 +801,7 @@ void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
     std::erase_if(inner, [&](const dmsBodyClassic* body) { return body->givenAs_ ? body->givenAs_ != this : shared; });
     for (dmsBodyClassic* body : inner)
         if (body->BindTo(this, true, true))
-            body->FollowWithFixings(before);
+            body->FollowWithFixings(before, partnerGoing);
 }
 
 void dmsBodyClassic::DropBindingJoint()

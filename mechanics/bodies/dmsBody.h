@@ -113,7 +113,13 @@ public:
     void DropBindingJoint();
     // After the binding changed: the objects its model's text fixed through this body, on `before` (what it
     // stood for), go onto what it stands for now, as the text reads now.
-    void FollowWithFixings(dmsPassport* before);
+    // `partnerGoing`: the body it stood for goes with a copy being deleted, and the objects fixed through
+    // this one outside that copy follow all the same.
+    void FollowWithFixings(dmsPassport* before, bool partnerGoing = false);
+    // Its partner is going: given that body by name, it is unbound as above with its inner copies and
+    // true; given another body of its model standing for it, nothing and true (that one takes it along);
+    // false when the binding does not tell what it was given.
+    bool LeaveGoingPartner();
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     const ::MassInertia& OwnMass() const { return masses_ ? masses_->own : NoMass(); }

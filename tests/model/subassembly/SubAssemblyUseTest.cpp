@@ -1226,3 +1226,34 @@ TEST_F(SubAssemblyUse, DeletedOuterBodyThatAnAxlesBaseStandsFor)
     }
 }
 }  // namespace
+namespace {
+
+// The rear axle hung from the front left corner's wheel, and that corner deleted: the axle's base stands
+// for itself again and its corners' bases, given it by the axle's text, stand for it, with the points of
+// the axle and of both corners on it, as the text written then reads back.
+TEST_F(SubAssemblyUse, DeletedCopyThatAnAxleHangsFrom)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    const std::string rear = "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);";
+    text.replace(
+        text.find(rear), rear.size(),
+        "string corner = \"corner.mlt\";\nassembly FL = assembly(corner, nFL, #scalar k = kF, #body base = ground);\n"
+        "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = FL.wheel);");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+        ASSERT_EQ(FixedOn(*store, name), "FL.wheel") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.ez", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name;
+        for (const char* name : {"rear.left.base", "rear.right.base"})
+            EXPECT_EQ(store->FindByName(name)->GetResolvedTarget(), store->FindByName("rear.base")) << name;
+        if (pass == 0)
+            ExpectReadsBackAs(first);
+    }
+}
+}  // namespace
