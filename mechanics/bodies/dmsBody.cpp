@@ -206,6 +206,19 @@ dmsBodyClassic::~dmsBodyClassic()
     DropDrawObject();
     const dmsObjectStore* store = dmsObjectStore::Current();
     const bool wholesale = IsMassDeletion() || (store && store->clearing);
+    if (!wholesale && store && !dmsObjectStore::IsDeletingAssembly()) {
+        // The body parameters of copies given this body lose that binding with it: each stands for itself
+        // again, with the objects its copy's text fixed through it and the inner copies given it, as the
+        // text written without this body reads back.
+        std::vector<dmsBodyClassic*> given;
+        for (dmsPassport* u : std::vector<dmsPassport*>(users_.begin(), users_.end())) {
+            auto* body = u != this && store->dependencyGraph.IsLive(u) ? dynamic_cast<dmsBodyClassic*>(u) : nullptr;
+            if (body && body->Partner() == this && body->givenAs_ == this)
+                given.push_back(body);
+        }
+        for (dmsBodyClassic* body : given)
+            body->LeaveGoingPartner();
+    }
     if (!wholesale) {
         // The lists fixed element by element with one element on this body end that fixation whole:
         // their other elements leave their bodies too.
@@ -630,6 +643,12 @@ void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
     }
 }
 
+bool LeaveGoingPartnerHook(dmsPassport* body)
+{
+    auto* classic = dynamic_cast<dmsBodyClassic*>(body);
+    return classic && classic->LeaveGoingPartner();
+}
+
 bool BodyFrameHook(const dmsPassport* body, CoordinateFrame& frame)
 {
     if (const auto* b = dynamic_cast<const dmsBody*>(body)) {
@@ -652,6 +671,7 @@ void InstallBodyHooks()
     services.AddFixable = &AddFixableHook;
     services.RemoveFixable = &RemoveFixableHook;
     services.BodyFrame = &BodyFrameHook;
+    services.LeaveGoingPartner = &LeaveGoingPartnerHook;
 }
 
 // ---- binding across sub-models ----
@@ -688,6 +708,7 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     if (!partner) {
         if (!TryBind(nullptr, verify))
             return false;
+        givenAs_ = nullptr;
         DropBindingJoint();
         FollowWithFixings(fixingsOn);
         return true;
@@ -713,6 +734,7 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     }
     if (!TryBind(target, verify))
         return false;
+    givenAs_ = partner;
     if (!weld_) {
         weld_ = new dmsRigidJointProgramm(true);
         weld_->MarkInternal();
@@ -727,10 +749,26 @@ bool dmsBodyClassic::BindTo(dmsPassport* partner, bool verify, bool force)
     return welded;
 }
 
-void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
+bool dmsBodyClassic::LeaveGoingPartner()
+{
+    dmsPassport* before = RawTarget();
+    if (!Partner() || !before || !givenAs_)
+        return false;
+    if (givenAs_ != Partner())
+        return true;
+    if (!TryBind(nullptr, false))
+        return false;
+    givenAs_ = nullptr;
+    DropBindingJoint();
+    FollowWithFixings(before, true);
+    return true;
+}
+
+void dmsBodyClassic::FollowWithFixings(dmsPassport* before, bool partnerGoing)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (!store || store->clearing || IsMassDeletion() || dmsObjectStore::IsDeletingAssembly() || GetTarget() == before)
+    if (!store || store->clearing || IsMassDeletion() || (dmsObjectStore::IsDeletingAssembly() && !partnerGoing) ||
+        GetTarget() == before)
         return;
     // While its model is read, nothing of it is fixed yet: its statements fix on the body bound already.
     const assembly* model = GetAssembly(true);
@@ -739,28 +777,31 @@ void dmsBodyClassic::FollowWithFixings(dmsPassport* before)
     MoveFixingsMadeThrough(this, before, GetTarget());
     // The body parameters of the copies inside its model that were given this body (a corner's base given
     // its axle's) were bound to what it stood for: they stand for what it stands for now, with the objects
-    // their own texts fixed through them. Not when another body of the model stood for the same one too:
-    // nothing tells which of the two was given.
+    // their own texts fixed through them. Those given another body of the model that stood for the same one
+    // too (the axle's second body parameter) stay; when a binding does not tell which it was given and
+    // another body of the model stood for the same one, it stays too.
     const auto below = [model](const dmsPassport* o) {
         for (const dmsPassport* owner = o->GetOwner(); owner; owner = owner->GetOwner())
             if (owner == model)
                 return true;
         return false;
     };
+    bool shared = false;
     std::vector<dmsBodyClassic*> inner;
     for (dmsPassport* o : store->objectList.ToVector()) {
         if (o == this || o->TypeCode() != typecode::BODY)
             continue;
         const assembly* in = o->GetAssembly(true);
         if (in == model && o->GetTarget() == before && o != before)
-            return;
+            shared = true;
         auto* body = dynamic_cast<dmsBodyClassic*>(o);
         if (body && in != model && o->Partner() == before && o->IsAssemblyParameter() && below(o))
             inner.push_back(body);
     }
+    std::erase_if(inner, [&](const dmsBodyClassic* body) { return body->givenAs_ ? body->givenAs_ != this : shared; });
     for (dmsBodyClassic* body : inner)
         if (body->BindTo(this, true, true))
-            body->FollowWithFixings(before);
+            body->FollowWithFixings(before, partnerGoing);
 }
 
 void dmsBodyClassic::DropBindingJoint()

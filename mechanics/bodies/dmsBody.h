@@ -113,7 +113,13 @@ public:
     void DropBindingJoint();
     // After the binding changed: the objects its model's text fixed through this body, on `before` (what it
     // stood for), go onto what it stands for now, as the text reads now.
-    void FollowWithFixings(dmsPassport* before);
+    // `partnerGoing`: the body it stood for goes with a copy being deleted, and the objects fixed through
+    // this one outside that copy follow all the same.
+    void FollowWithFixings(dmsPassport* before, bool partnerGoing = false);
+    // Its partner is going: given that body by name, it is unbound as above with its inner copies and
+    // true; given another body of its model standing for it, nothing and true (that one takes it along);
+    // false when the binding does not tell what it was given.
+    bool LeaveGoingPartner();
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     const ::MassInertia& OwnMass() const { return masses_ ? masses_->own : NoMass(); }
@@ -150,6 +156,10 @@ private:
     bool massObjectsValid_ = false;
     bool carryingBound_ = false;             // fixing or releasing the bodies bound to this one
     dmsRigidJointProgramm* weld_ = nullptr;  // owned as a child
+    // The body its binding named (a corner's base given its axle's base), while the binding stands for
+    // what that one stands for; null when unbound. Compared only, never followed: it tells which of two
+    // bodies standing for the same one was given.
+    const dmsPassport* givenAs_ = nullptr;
 };
 
 class dmsPointSystem;

@@ -174,10 +174,12 @@ void ReleaseOuterFixings(assembly* model)
     // A copy outside hung from one of its bodies (its base bound to a corner's wheel) loses that binding
     // with the body: the objects its text fixed through its base stand on the base itself again, as that
     // text reads with the body parameter given no more.
+    // A copy's inner copies given that base follow it there too, as that text reads.
     if (bodies.AddFixable)
         for (dmsPassport* o : store->objectList.ToVector())
             if (o->TypeCode() == typecode::BODY && o->Partner() && o->RawTarget() && !LiesBelow(o, model) &&
-                LiesBelow(o->RawTarget(), model) && o->GetAssembly(true) != store->Root())
+                LiesBelow(o->RawTarget(), model) && o->GetAssembly(true) != store->Root() &&
+                !(bodies.LeaveGoingPartner && bodies.LeaveGoingPartner(o)))
                 MoveFixingsMadeThrough(o, o->RawTarget(), o);
     // Objects outside it fixed directly on one of its bodies (a point of the car on a corner's wheel, a
     // corner hung from another's wheel) come off that body the same way: the body goes, they stay.

@@ -47,6 +47,11 @@ struct BodyServices {
     // The on/off byte of a motion or force element (joints keep their own); without it every such
     // object is on.
     bool (*IsSwitchedOn)(const dmsPassport* object) = nullptr;
+    // A body of a copy bound to a body that is going ends that binding: given that body by name, it stands
+    // for itself again with the objects its copy's text fixed through it and the inner copies given it;
+    // given another body of its model that stood for the going one, it is left to that one. False when
+    // nothing tells what it was given; without the hook nothing is done.
+    bool (*LeaveGoingPartner)(dmsPassport* body) = nullptr;
 };
 BodyServices& Bodies();
 

@@ -1063,3 +1063,197 @@ TEST_F(SubAssemblyUse, CopyWithTwoBodyParametersOnOneBodyMovesOnlyTheOneGivenAne
     }
 }
 }  // namespace
+namespace {
+
+// An axle with a second body parameter, "stop", on which its right corner stands, while the left corner
+// stands on its base; the car gives both the ground, on both axles. The axle's base given the front left wheel anew, as
+// the parameter dialog does: the axle's points and its left corner hang from that wheel (a chain ground -
+// kF - 50 kg - kR - 50 kg), the right corner and the stop's point stay on the ground, as the text written
+// then reads back and runs, frame by frame.
+TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCornerOfTheOneGivenAnew)
+{
+    const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    };
+    std::string axle = kAxle;
+    replace(axle, "assembly right = assembly(corner, nR, #scalar k = kA, #body base = base);",
+            "body stop = body();\npoint side = point(0 [m], -0.3 [m], 0 [m]);\nbody stop < (side);\n"
+            "assembly right = assembly(corner, nR, #scalar k = kA, #body base = stop);");
+    replace(axle, "set parameters = (kA, base);", "set parameters = (kA, base, stop);");
+    writeFile(dir / "axle.mlt", axle);
+    std::string text = TwoAxles();
+    for (const char* axleName : {"front", "rear"}) {
+        const std::string place = axleName == std::string("front") ? "nF, #scalar kA = kF" : "nR, #scalar kA = kR";
+        replace(text, std::string("assembly ") + axleName + " = assembly(axle, " + place + ", #body base = ground);",
+                std::string("assembly ") + axleName + " = assembly(axle, " + place +
+                    ", #body base = ground, #body stop = ground);");
+    }
+    text.insert(text.find("command modes"),
+                "sensor zRL = rear.left.z;\nsensor gap = distance(rear.left.top, rear.left.centre);\n"
+                "sensor reach = distance(rear.side, rear.right.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.top", "rear.side"})
+        ASSERT_EQ(FixedOn(*store, name), "ground") << name;
+    auto* rear = dynamic_cast<assembly*>(store->FindByName("rear"));
+    ASSERT_TRUE(
+        dmsPassport::BindAsParameter(store->FindByName("rear.base"), store->FindByName("front.left.wheel"), rear, true))
+        << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = front.left.wheel, "
+                         "#body stop = ground);"),
+              std::string::npos)
+        << first;
+    const auto [low, high] = ChainHz(20000, 50, 30000, 50);
+    std::vector<double> expected{low, high, Hz(20000, 50), Hz(30000, 50)};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::vector<double>> run;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.origin", "rear.left.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "front.left.wheel") << name;
+        for (const char* name : {"rear.side", "rear.right.top", "rear.right.origin", "rear.right.ez"})
+            EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+        ExpectFrequencies(expected);
+        Track track;
+        for (const char* name : {"zRL", "gap", "reach"})
+            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(RunRecorded(track)) << Said();
+        // The recorder goes with this pass: the next fixing must not find it installed.
+        SetRunServices(nullptr);
+        if (pass == 0) {
+            run = track.readings.values;
+            ExpectReadsBackAs(first);
+        } else {
+            ASSERT_EQ(track.readings.values.size(), run.size());
+            ASSERT_FALSE(run.empty());
+            for (std::size_t i = 0; i < run.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+        }
+    }
+}
+}  // namespace
+namespace {
+
+// The rear left corner, whose base carries 20 kg of its own, given a plain body of the car, "frame", that
+// holds a point of the car too; the frame deleted. Its binding ends, so the corner's base stands for
+// itself again, and the text written then fixes the corner's points and its base's mass on that base: so
+// does the model before it is saved, while the car's point is left free. The corner falls freely, its
+// wheel with it, z(t) = -g t^2 / 2, spring and slide at rest, in memory as in the text read back.
+TEST_F(SubAssemblyUse, DeletedOuterBodyThatACopysBodyParameterStandsFor)
+{
+    std::string corner = kCorner;
+    const std::string massOfWheel = "MIP m = massNode(cm, mass, inertia);\n";
+    corner.insert(corner.find(massOfWheel) + massOfWheel.size(),
+                  "node bc = node(origin, 0 [rad], 0 [rad], 0 [rad]);\nMIP mb = massNode(bc, 20 [kg], inertia);\n"
+                  "body base < (bc, mb);\n");
+    writeFile(dir / "corner3.mlt", corner);
+    std::string text = FourCorners();
+    const std::string rl = "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);";
+    text.replace(text.find(rl), rl.size(),
+                 "body frame = body();\npoint pin = point(0 [m], 0 [m], 2 [m]);\nbody frame < (pin);\n"
+                 "string corner3 = \"corner3.mlt\";\n"
+                 "assembly RL = assembly(corner3, nRL, #scalar k = kR, #body base = frame);");
+    text.insert(text.find("command modes"), "vector up = vector(0, 0, 1);\n"
+                                            "sensor hRL = bodyDisplacement(ground, O, up, RL.wheel, RL.centre);\n"
+                                            "sensor zRL = RL.z;\nsensor gap = distance(RL.top, RL.centre);\n");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"RL.top", "RL.origin", "RL.ez", "RL.bc", "RL.mb", "pin"})
+        ASSERT_EQ(FixedOn(*store, name), "frame") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("frame"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly RL = assembly(corner3, nRL, #scalar k = kR);"), std::string::npos) << first;
+    std::vector<std::vector<double>> run;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(store->FindByName("frame"), nullptr);
+        for (const char* name : {"RL.top", "RL.origin", "RL.ez", "RL.bc", "RL.mb"})
+            EXPECT_EQ(FixedOn(*store, name), "RL.base") << name;
+        EXPECT_EQ(FixedOn(*store, "RL.centre"), "RL.wheel");
+        EXPECT_EQ(FixedOn(*store, "pin"), "");
+        Track track;
+        for (const char* name : {"hRL", "zRL", "gap"})
+            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_TRUE(RunRecorded(track)) << Said();
+        SetRunServices(nullptr);
+        ASSERT_GT(track.times.size(), 100u);
+        for (std::size_t i = 0; i < track.times.size(); ++i) {
+            const double t = track.times[i];
+            ASSERT_NEAR(track.readings.values[i][0], -9.80665 * t * t / 2, 1e-9) << t;
+            ASSERT_NEAR(track.readings.values[i][1], 0, 1e-9) << t;
+            ASSERT_NEAR(track.readings.values[i][2], 1, 1e-9) << t;
+        }
+        if (pass == 0) {
+            run = track.readings.values;
+            ExpectReadsBackAs(first);
+        } else {
+            ASSERT_EQ(track.readings.values.size(), run.size());
+            for (std::size_t i = 0; i < run.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
+        }
+    }
+}
+}  // namespace
+namespace {
+
+// The rear axle given a plain body of the car, "frame", which is then deleted: the axle's base stands for
+// itself again and its corners' bases, given it by the axle's text, stand for it, with the points of the
+// axle and of both corners on it, as the text written then reads back.
+TEST_F(SubAssemblyUse, DeletedOuterBodyThatAnAxlesBaseStandsFor)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    const std::string rear = "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);";
+    text.replace(text.find(rear), rear.size(),
+                 "body frame = body();\nassembly rear = assembly(axle, nR, #scalar kA = kR, #body base = frame);");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+        ASSERT_EQ(FixedOn(*store, name), "frame") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("frame"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.ez", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name;
+        for (const char* name : {"rear.left.base", "rear.right.base"})
+            EXPECT_EQ(store->FindByName(name)->GetResolvedTarget(), store->FindByName("rear.base")) << name;
+        EXPECT_EQ(FixedOn(*store, "front.left.top"), "ground");
+        if (pass == 0)
+            ExpectReadsBackAs(first);
+    }
+}
+}  // namespace
+namespace {
+
+// The rear axle hung from the front left corner's wheel, and that corner deleted: the axle's base stands
+// for itself again and its corners' bases, given it by the axle's text, stand for it, with the points of
+// the axle and of both corners on it, as the text written then reads back.
+TEST_F(SubAssemblyUse, DeletedCopyThatAnAxleHangsFrom)
+{
+    writeFile(dir / "axle.mlt", kAxle);
+    std::string text = TwoAxles();
+    const std::string rear = "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = ground);";
+    text.replace(
+        text.find(rear), rear.size(),
+        "string corner = \"corner.mlt\";\nassembly FL = assembly(corner, nFL, #scalar k = kF, #body base = ground);\n"
+        "assembly rear = assembly(axle, nR, #scalar kA = kR, #body base = FL.wheel);");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"rear.pL", "rear.left.top", "rear.right.origin"})
+        ASSERT_EQ(FixedOn(*store, name), "FL.wheel") << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName("FL"))) << Said();
+    const std::string first = Written();
+    EXPECT_NE(first.find("assembly rear = assembly(axle, nR, #scalar kA = kR);"), std::string::npos) << first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (const char* name : {"rear.pL", "rear.nR", "rear.left.top", "rear.left.ez", "rear.right.origin"})
+            EXPECT_EQ(FixedOn(*store, name), "rear.base") << name;
+        for (const char* name : {"rear.left.base", "rear.right.base"})
+            EXPECT_EQ(store->FindByName(name)->GetResolvedTarget(), store->FindByName("rear.base")) << name;
+        if (pass == 0)
+            ExpectReadsBackAs(first);
+    }
+}
+}  // namespace
