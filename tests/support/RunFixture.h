@@ -111,7 +111,12 @@ private:
         dmsComDynamics* run = Dynamics(name);
         if (!run)
             return false;
+        // The services record this run only: they are taken off again however it ends (the caller's go out of
+        // scope, and a later fix would reach them).
         SetRunServices(&services);
+        const struct Uninstall {
+            ~Uninstall() { SetRunServices(nullptr); }
+        } uninstall;
         if (!store->FixModel())
             return false;
         const bool result = (!conditions || SolveInitialConditions(*store->runDriver)) && run->Execute();
