@@ -13,65 +13,15 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "project/ActiveProjectFile.h"
+#include "tests/mechanics/kinematics/DoubleWishbone.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-std::string Point(const char* name, double x, double y, double z)
-{
-    return std::string("point ") + name + " = point(" + Number(x) + " [m], " + Number(y) + " [m], " + Number(z) +
-           " [m]);\n";
-}
-
-// A left front corner, x forward, y outward, z up (m); the upright weighs `mass` kg; `tail` follows the joints
-// and the sensors.
-std::string CornerText(double mass, const std::string& tail)
-{
-    return "body base = body();\n"
-           "body lower = body();\n"
-           "body upper = body();\n"
-           "body upright = body();\n"
-           "vector ex = vector(1, 0, 0);\n"
-           "vector ey = vector(0, 1, 0);\n"
-           "vector ez = vector(0, 0, 1);\n" +
-           Point("O", 0, 0, 0) + Point("LI", 0, 0.25, 0.20) + Point("UI", 0, 0.35, 0.50) +
-           Point("TI", -0.12, 0.30, 0.32) + Point("W", 0, 0.75, 0.30) +
-           "node nB = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "body base < (O, LI, UI, TI, nB, ex, ey, ez);\n" +
-           Point("LBJ", 0, 0.70, 0.15) + Point("GL", 0, 0.475, 0.175) +
-           "node nL = node(GL, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor tArm = mainTensor(0.02 [kg m2], 0.002 [kg m2], 0.02 [kg m2]);\n"
-           "MIP mL = massNode(nL, 3 [kg], tArm);\n"
-           "body lower < (LBJ, GL, nL, mL);\n" +
-           Point("UBJ", 0, 0.65, 0.52) + Point("GU", 0, 0.5, 0.51) +
-           "node nU = node(GU, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "MIP mU = massNode(nU, 2 [kg], tArm);\n"
-           "body upper < (UBJ, GU, nU, mU);\n" +
-           Point("TO", -0.12, 0.68, 0.30) + Point("CP", 0, 0.75, 0) +
-           "node nW = node(W, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor tWheel = mainTensor(0.6 [kg m2], 1 [kg m2], 0.6 [kg m2]);\n"
-           "MIP mW = massNode(nW, " +
-           Number(mass) +
-           " [kg], tWheel);\n"
-           "body upright < (TO, CP, W, nW, mW);\n"
-           "joint lowerPivot = rotational(base, lower, LI, ex);\n"
-           "joint upperPivot = rotational(base, upper, UI, ex);\n"
-           "joint lowerBall = spherical(lower, upright, LBJ);\n"
-           "joint upperBall = spherical(upper, upright, UBJ);\n"
-           "joint tieRod = sphericalSpherical(base, TI, upright, TO);\n"
-           "sensor z = bodyDisplacement(base, O, ez, upright, W);\n"
-           "sensor lateral = bodyDisplacement(base, O, ey, upright, CP);\n"
-           "sensor_array turn = orientation(nB, nW, axisZ:, axisX:, axisY:);\n" +
-           tail + "set ground = base;\n";
-}
+using kinematics::CornerText;
+using kinematics::Number;
+using kinematics::Point;
 
 // The wheel centre lifted by 0.08 sin(π t / 2) m, with the toe's rate and acceleration by derivative sensors.
 std::string DrivenCorner(const std::string& command)
@@ -96,11 +46,7 @@ std::string LoadedCorner(const mekvora::test::TempDir& folder, const std::string
                   (folder / (std::string(axis) == "Mx" ? "torsion.tbl" : "stiff.tbl")).string() + "</" + axis +
                   "_Curve>\n";
     const std::string bushing = (folder / "pivot.sbl").string();
-    mekvora::test::writeFile(bushing,
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"0 [N s/m]\" "
-                             "Fy_damping=\"0 [N s/m]\" Fz_damping=\"0 [N s/m]\" Mx_damping=\"0 [N m s / rad]\" "
-                             "My_damping=\"0 [N m s / rad]\" Mz_damping=\"0 [N m s / rad]\">\n" +
-                                 curves + "</SilentBlock>\n");
+    kinematics::WriteBushing(bushing, curves);
     return CornerText(400,
                       Point("SB", 0, 0.45, 0.65) + Point("SL", 0, 0.55, 0.18) +
                           "body base < (SB);\n"
