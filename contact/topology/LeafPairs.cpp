@@ -218,6 +218,10 @@ bool BodyBeyondFeature(const ContactTopology& feature, const Vector3& normal)
     return false;
 }
 
+// Below this cosine of the angle between a geometry pair's normal and the line through its points, the points do
+// not face each other along the normal, and their distance measures nothing: the contact entry rule's limit (pi/4).
+const double kAlignedCosine = std::cos(std::numbers::pi / 4.0);
+
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -317,11 +321,30 @@ bool LeafTopologyPair::Run(bool tracked)
     if (!outside[0] && !outside[1]) {
         // Closest points inside both topologies that lie apart while the sub-pair on their boundary still
         // penetrates cannot both hold: two flat faces that cross have no interior closest points, and their search
-        // stops anywhere on them. The boundary keeps the contact then, as it does while the leaf holds it.
-        if (subPair && !geometryPair->inContact) {
+        // stops anywhere on them. The boundary keeps the contact then, as it does while the leaf holds it; so it
+        // does when the leaf's points do not face each other along its normal, their distance measuring nothing.
+        if (subPair) {
             const auto boundary = subPair->GeometryPair();
-            if (boundary && boundary->inContact && boundary->distance < geometryPair->distance) {
+            if (boundary && boundary->inContact && !geometryPair->inContact &&
+                (boundary->distance < geometryPair->distance ||
+                 !(geometryPair->MisalignmentCosine() > kAlignedCosine))) {
                 return HandOverToSubPair(tracked);
+            }
+            // In contact, the leaf's own points are not always the deepest: on a floor box's nearly flat top, under
+            // a box face tilted by a hundredth of a milliradian, the face's point facing the top lay at the face's
+            // middle, 16 um shallower than its back edge, which held the box. Measured now, the boundary keeps the
+            // contact while it lies deeper in it.
+            const auto* boundaryLeaf = dynamic_cast<const LeafTopologyPair*>(subPair.get());
+            if (boundary && boundary->inContact && geometryPair->inContact && boundaryLeaf && !boundaryLeaf->subPair) {
+                if (!(tracked ? subPair->EvaluateTracked() : subPair->Evaluate()))
+                    return false;
+                if (!boundaryLeaf->subPair && boundary->inContact && boundary->distance < geometryPair->distance) {
+                    UnregisterContactPair(*this, geometryPair.get());
+                    return true;
+                }
+                UnregisterContactPair(*this, boundary.get());
+                if (boundaryLeaf->subPair && boundaryLeaf->subPair->GeometryPair())
+                    UnregisterContactPair(*this, boundaryLeaf->subPair->GeometryPair().get());
             }
         }
         // Two flat faces that cross have no closest points inside both, and their search stops anywhere on them:
@@ -334,6 +357,16 @@ bool LeafTopologyPair::Run(bool tracked)
         }
         subPair.reset();
         return true;
+    }
+    // Out of contact, the leaf's points outside its topology tell only where its search went, not where a contact
+    // moved: the sub-pair in contact keeps it. A box face's point over a floor box's flat top slid along the top past
+    // the face's side, and the descent there dropped the back edge's pair holding the box for a side edge's pair
+    // made pressed in, which stayed out.
+    if (subPair && !geometryPair->inContact) {
+        const auto boundary = subPair->GeometryPair();
+        if (boundary && boundary->inContact) {
+            return HandOverToSubPair(tracked);
+        }
     }
     // Where the surfaces of two flat faces cross, their search may also stop outside the faces, as far along the
     // line where the surfaces meet as it likes, deeper than any overlap of the two faces can be: the boundary

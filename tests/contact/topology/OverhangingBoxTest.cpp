@@ -112,4 +112,40 @@ TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByI
     EXPECT_GT(frames.places.back()[1].z, 0.05);
 }
 
+// The same box over a floor box of exponent 0.02, its top flat to 17 um as far as the box's middle and rounded
+// within a few millimetres of its edge, followed for 0.05 s: its back edge, which meets the top first, never sinks
+// deeper than the landing from 0.1 mm presses it with the whole mass on it, v0 sqrt(m / k) + m g / k = 0.238 mm,
+// and the box gains no energy. It fell 12 mm into the floor by then: the bottom face's point facing the top,
+// found at the face's middle 16 um shallower than the back edge, took the contact from the edge's pair and lost it
+// at once, its points then sliding apart along the top; the edge's pairs made again stayed out.
+TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
+{
+    const double x0 = 0.96, lift = 1e-4, back = x0 - 0.2;
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.02;
+    const bool ran = RunScene(BoxOverFloorEdge(x0, lift, 0.05), {{x0, 0, 0.05 + lift}, {back, 0, lift}});
+    calcSettings().superellipsoid_parameter = saved;
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.05, 1e-9);
+    // The top z = c ((1 - (x/a)^100)^(1/100) - 1) in the section y = 0.
+    const auto top = [](double x) { return 0.1 * (std::pow(1 - std::pow(x, 100), 0.01) - 1); };
+    EXPECT_LT(std::abs(top(back)), 1e-13);
+    const double v0 = std::sqrt(2 * kG * lift);
+    const double press = v0 * std::sqrt(1 / 1e5) + kG / 1e5;
+    EXPECT_NEAR(press, 2.381e-4, 1e-7);
+    const Vector3 inertia{(0.16 + 0.01) / 12, (0.16 + 0.01) / 12, (0.16 + 0.16) / 12};
+    double deepest = 0, surplus = -1;
+    for (std::size_t k = 0; k < frames.times.size(); ++k) {
+        const Vector3& v = frames.velocities[k][0];
+        const Vector3& w = frames.spins[k][0];
+        const double kinetic =
+            0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+        surplus = std::max(surplus, kinetic - kG * (0.05 + lift - frames.places[k][0].z));
+        const Vector3& edge = frames.places[k][1];
+        deepest = std::min(deepest, edge.z - top(edge.x));
+    }
+    EXPECT_LT(surplus, 1e-4);
+    EXPECT_GT(deepest, -press);
+}
+
 }  // namespace
