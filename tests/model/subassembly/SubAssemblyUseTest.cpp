@@ -187,6 +187,23 @@ protected:
         EXPECT_EQ(Written(), text);
     }
 
+    // A run repeated on the model read back: the first pass keeps its frames and reads the model back as `first`,
+    // the second's frames are the first's to 1e-12.
+    void KeepOrMatchRun(const std::vector<std::vector<double>>& values, std::vector<std::vector<double>>& run, int pass,
+                        const std::string& first)
+    {
+        if (pass == 0) {
+            run = values;
+            ExpectReadsBackAs(first);
+            return;
+        }
+        ASSERT_EQ(values.size(), run.size());
+        ASSERT_FALSE(run.empty());
+        for (std::size_t i = 0; i < run.size(); ++i)
+            for (std::size_t j = 0; j < run[i].size(); ++j)
+                ASSERT_NEAR(values[i][j], run[i][j], 1e-12) << i << " " << j;
+    }
+
     // The model written, read back into a fresh store and written again the same; the text.
     std::string WrittenAndReadBack()
     {
@@ -915,8 +932,6 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
         }
     }
 }
-}  // namespace
-namespace {
 
 // The rear axle's base given the front left wheel: the axle and both its corners hang from that wheel, as
 // the text written then reads back. The rear corners move together in one mode, as one mass of 100 kg on
@@ -955,8 +970,6 @@ TEST_F(SubAssemblyUse, AxlesBodyParameterBoundAnewTakesItsCorners)
             ASSERT_EQ(Reread(second), 0) << Said();
     }
 }
-}  // namespace
-namespace {
 
 // A value of the car and the stiffness and the wheel of another copy, all defined after the rear left copy,
 // given to it as its stiffness and its base: its statement, read before them, could not name them, so each binding is
@@ -1051,19 +1064,9 @@ TEST_F(SubAssemblyUse, CopyWithTwoBodyParametersOnOneBodyMovesOnlyTheOneGivenAne
         for (const char* name : {"zRL", "gap", "reach"})
             track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
         ASSERT_TRUE(RunRecorded(track)) << Said();
-        if (pass == 0) {
-            run = track.readings.values;
-            ExpectReadsBackAs(first);
-        } else {
-            ASSERT_EQ(track.readings.values.size(), run.size());
-            for (std::size_t i = 0; i < run.size(); ++i)
-                for (int j = 0; j < 3; ++j)
-                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
 }
-}  // namespace
-namespace {
 
 // An axle with a second body parameter, "stop", on which its right corner stands, while the left corner
 // stands on its base; the car gives both the ground, on both axles. The axle's base given the front left wheel anew, as
@@ -1121,20 +1124,9 @@ TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCorne
         ASSERT_TRUE(RunRecorded(track)) << Said();
         // The recorder goes with this pass: the next fixing must not find it installed.
         SetRunServices(nullptr);
-        if (pass == 0) {
-            run = track.readings.values;
-            ExpectReadsBackAs(first);
-        } else {
-            ASSERT_EQ(track.readings.values.size(), run.size());
-            ASSERT_FALSE(run.empty());
-            for (std::size_t i = 0; i < run.size(); ++i)
-                for (int j = 0; j < 3; ++j)
-                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
 }
-}  // namespace
-namespace {
 
 // The rear left corner, whose base carries 20 kg of its own, given a plain body of the car, "frame", that
 // holds a point of the car too; the frame deleted. Its binding ends, so the corner's base stands for
@@ -1184,19 +1176,9 @@ TEST_F(SubAssemblyUse, DeletedOuterBodyThatACopysBodyParameterStandsFor)
             ASSERT_NEAR(track.readings.values[i][1], 0, 1e-9) << t;
             ASSERT_NEAR(track.readings.values[i][2], 1, 1e-9) << t;
         }
-        if (pass == 0) {
-            run = track.readings.values;
-            ExpectReadsBackAs(first);
-        } else {
-            ASSERT_EQ(track.readings.values.size(), run.size());
-            for (std::size_t i = 0; i < run.size(); ++i)
-                for (int j = 0; j < 3; ++j)
-                    ASSERT_NEAR(track.readings.values[i][j], run[i][j], 1e-12) << i << " " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
 }
-}  // namespace
-namespace {
 
 // The rear axle given a plain body of the car, "frame", which is then deleted: the axle's base stands for
 // itself again and its corners' bases, given it by the axle's text, stand for it, with the points of the
@@ -1225,8 +1207,6 @@ TEST_F(SubAssemblyUse, DeletedOuterBodyThatAnAxlesBaseStandsFor)
             ExpectReadsBackAs(first);
     }
 }
-}  // namespace
-namespace {
 
 // The rear axle hung from the front left corner's wheel, and that corner deleted: the axle's base stands
 // for itself again and its corners' bases, given it by the axle's text, stand for it, with the points of
