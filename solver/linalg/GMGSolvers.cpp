@@ -1148,43 +1148,6 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
     }
 }
 
-// The forward substitution within rows k .. k + G − 1 of a block, their sums s over the columns left of the
-// block taken: y and z = y/D of each row in turn, then its terms off the sums of the rows after it.
-template <int G>
-[[gnu::always_inline]] inline void EnvelopeOwnRowsForward(int k, const double* const* l, const double* inverse,
-                                                          double (&s)[G], double* y, double* z)
-{
-#pragma GCC unroll 6
-    for (int i = 0; i < G; ++i) {
-        const int c = k + i;
-        y[c] = s[i];
-        z[c] = s[i] * inverse[c];
-#pragma GCC unroll 6
-        for (int g = i + 1; g < G; ++g)
-            s[g] -= l[g][c] * s[i];
-    }
-}
-
-// The back substitution within rows k .. k + G − 1 of a block, from the last, their z in v once every row after
-// the block has taken its share off them: x of each row in turn (to its place in the original order), then its
-// share off the rows of the block before it; w gets each row's value in both lanes, for the columns left of the
-// block taken two at a time.
-template <int G, bool Permuted>
-[[gnu::always_inline]] inline void EnvelopeOwnRowsBackward(int k, const double* const* l, const int* back,
-                                                           double (&v)[G], double* x, Mekvora::DoublePair (&w)[G])
-{
-#pragma GCC unroll 6
-    for (int i = G - 1; i >= 0; --i) {
-#pragma GCC unroll 6
-        for (int g = 0; g < i; ++g)
-            v[g] -= l[i][k + g] * v[i];
-        x[Permuted ? back[k + i] : k + i] = v[i];
-    }
-#pragma GCC unroll 6
-    for (int i = 0; i < G; ++i)
-        w[i] = Mekvora::SplatPair(v[i]);
-}
-
 // The forward substitution of the same rows: y(r) = (P·b)(r) − Σ_j L(r, j)·y(j), each y(j) read once for
 // the G rows, each row's terms in its own order; z = y/D for the back substitution.
 template <int G, bool Permuted>
@@ -1204,7 +1167,15 @@ void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const dou
         for (int g = 0; g < G; ++g)
             s[g] -= l[g][j] * yj;
     }
-    EnvelopeOwnRowsForward<G>(k, l, inverse, s, y, z);
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i) {
+        const int c = k + i;
+        y[c] = s[i];
+        z[c] = s[i] * inverse[c];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            s[g] -= l[g][c] * s[i];
+    }
 }
 
 // The back substitution of the same rows by rows of L, from the last: x(r) = z(r) once every row after r
@@ -1223,10 +1194,19 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g)
         v[g] = z[k + g];
+#pragma GCC unroll 6
+    for (int i = G - 1; i >= 0; --i) {
+#pragma GCC unroll 6
+        for (int g = 0; g < i; ++g)
+            v[g] -= l[i][k + g] * v[i];
+        x[Permuted ? back[k + i] : k + i] = v[i];
+    }
     // Two columns side by side (each lane takes its column's terms in the same order as one column alone).
     using Mekvora::DoublePair;
     DoublePair w[G];
-    EnvelopeOwnRowsBackward<G, Permuted>(k, l, back, v, x, w);
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i)
+        w[i] = Mekvora::SplatPair(v[i]);
     int c = fk;
     for (; c + 1 < k; c += 2) {
         DoublePair s = Mekvora::LoadPair(z + c);
@@ -1270,7 +1250,15 @@ void EnvelopeChainForward(int k, int count, const int* starts, const double* fac
 #pragma GCC unroll 6
             for (int g = 0; g < G; ++g)
                 s[g] -= l[g][fk + j] * carried[j];
-        EnvelopeOwnRowsForward<G>(k, l, inverse, s, y, z);
+#pragma GCC unroll 6
+        for (int i = 0; i < G; ++i) {
+            const int c = k + i;
+            y[c] = s[i];
+            z[c] = s[i] * inverse[c];
+#pragma GCC unroll 6
+            for (int g = i + 1; g < G; ++g)
+                s[g] -= l[g][c] * s[i];
+        }
 #pragma GCC unroll 6
         for (int g = 0; g < G; ++g)
             carried[g] = s[g];
@@ -1292,9 +1280,18 @@ void EnvelopeChainBackward(int k, int count, const int* starts, const double* fa
         const int fk = k - G;
         const double* l[G];
         RowsOfBlock<G>(k, fk, starts, factor, l);
+#pragma GCC unroll 6
+        for (int i = G - 1; i >= 0; --i) {
+#pragma GCC unroll 6
+            for (int g = 0; g < i; ++g)
+                v[g] -= l[i][k + g] * v[i];
+            x[Permuted ? back[k + i] : k + i] = v[i];
+        }
         using Mekvora::DoublePair;
         DoublePair w[G];
-        EnvelopeOwnRowsBackward<G, Permuted>(k, l, back, v, x, w);
+#pragma GCC unroll 6
+        for (int i = 0; i < G; ++i)
+            w[i] = Mekvora::SplatPair(v[i]);
         double next[G];
         int c = 0;
 #pragma GCC unroll 6
