@@ -795,7 +795,10 @@ void dmsBodyClassic::FollowWithFixings(dmsPassport* before, bool partnerGoing)
         if (in == model && o->GetTarget() == before && o != before)
             shared = true;
         auto* body = dynamic_cast<dmsBodyClassic*>(o);
-        if (body && in != model && o->Partner() == before && o->IsAssemblyParameter() && below(o))
+        // (A copy beside this one given this body by name, a rear corner hung from the left one's base,
+        // follows it the same way.)
+        if (body && in != model && o->Partner() == before && o->IsAssemblyParameter() &&
+            (below(o) || body->givenAs_ == this))
             inner.push_back(body);
     }
     std::erase_if(inner, [&](const dmsBodyClassic* body) { return body->givenAs_ ? body->givenAs_ != this : shared; });

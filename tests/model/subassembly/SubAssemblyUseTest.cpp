@@ -1236,4 +1236,47 @@ TEST_F(SubAssemblyUse, DeletedCopyThatAnAxleHangsFrom)
             ExpectReadsBackAs(first);
     }
 }
+// A corner given another corner's base by name (RR hung from RL.base), that base given a plain body of the car or a
+// third corner's wheel, which is then deleted: RL's base stands for itself again, and RR follows it there with
+// its points, as the text written then reads back.
+struct GivenBaseCase {
+    const char* name;
+    const char* given;    // RL's base
+    const char* deleted;  // what goes
+    const char* added;    // text put before RL
+};
+
+class CopyGivenAnotherCopysBase : public SubAssemblyUse, public ::testing::WithParamInterface<GivenBaseCase> {};
+
+TEST_P(CopyGivenAnotherCopysBase, FollowsItWhenWhatThatStoodForIsDeleted)
+{
+    const GivenBaseCase& c = GetParam();
+    std::string text = FourCorners();
+    const std::string rl = "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = ground);";
+    text.replace(text.find(rl), rl.size(),
+                 std::string(c.added) + "assembly RL = assembly(corner, nRL, #scalar k = kR, #body base = " + c.given +
+                     ");");
+    if (std::string(c.deleted) == "FL")
+        text.erase(text.find("sensor zFL = FL.z;\n"), std::string("sensor zFL = FL.z;\n").size());
+    const std::string rr =
+        "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = ground, #scalar mass = mW);";
+    text.replace(text.find(rr), rr.size(),
+                 "assembly RR = assembly(corner, nRR, #scalar k = kR, #body base = RL.base, #scalar mass = mW);");
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (const char* name : {"RL.top", "RR.top", "RR.origin"})
+        ASSERT_EQ(FixedOn(*store, name), c.given) << name;
+    ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted))) << Said();
+    const std::string first = Written();
+    for (const char* name : {"RL.top", "RR.top", "RR.origin"})
+        EXPECT_EQ(FixedOn(*store, name), "RL.base") << name;
+    EXPECT_EQ(store->FindByName("RR.base")->GetResolvedTarget(), store->FindByName("RL.base"));
+    ExpectReadsBackAs(first);
+    for (const char* name : {"RL.top", "RR.top", "RR.origin"})
+        EXPECT_EQ(FixedOn(*store, name), "RL.base") << name << " read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(SubAssemblyUse, CopyGivenAnotherCopysBase,
+                         ::testing::Values(GivenBaseCase{"PlainBody", "frame", "frame", "body frame = body();\n"},
+                                           GivenBaseCase{"CopysWheel", "FL.wheel", "FL", ""}),
+                         [](const ::testing::TestParamInfo<GivenBaseCase>& info) { return info.param.name; });
 }  // namespace
