@@ -54,6 +54,8 @@ const double kEntryCosine = std::cos(std::numbers::pi / 4.0);
 
 }  // namespace
 
+bool ContactPair::FacesAlongNormal() const { return MisalignmentCosine() > kEntryCosine; }
+
 bool ContactPair::Evaluate()
 {
     if (!Locate())

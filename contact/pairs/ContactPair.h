@@ -102,6 +102,8 @@ public:
     double NormalMisalignment() const;
     // The cosine of NormalMisalignment (1 where it reads 0), for the entry and exit rule.
     double MisalignmentCosine() const;
+    // Whether the points face each other along the normal as the entry rule asks (misaligned by less than π/4).
+    bool FacesAlongNormal() const;
     // Exchanges the points, reverses the normal and counts the exchange.
     void SwapPointsAndNormal();
     // Counts a completed step and, every research period in free search, forgets the start point.

@@ -218,10 +218,6 @@ bool BodyBeyondFeature(const ContactTopology& feature, const Vector3& normal)
     return false;
 }
 
-// Below this cosine of the angle between a geometry pair's normal and the line through its points, the points do
-// not face each other along the normal, and their distance measures nothing: the contact entry rule's limit (pi/4).
-const double kAlignedCosine = std::cos(std::numbers::pi / 4.0);
-
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -326,8 +322,7 @@ bool LeafTopologyPair::Run(bool tracked)
         if (subPair) {
             const auto boundary = subPair->GeometryPair();
             if (boundary && boundary->inContact && !geometryPair->inContact &&
-                (boundary->distance < geometryPair->distance ||
-                 !(geometryPair->MisalignmentCosine() > kAlignedCosine))) {
+                (boundary->distance < geometryPair->distance || !geometryPair->FacesAlongNormal())) {
                 return HandOverToSubPair(tracked);
             }
             // In contact, the leaf's own points are not always the deepest: on a floor box's nearly flat top, under

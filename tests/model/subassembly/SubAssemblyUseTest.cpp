@@ -1122,8 +1122,6 @@ TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCorne
         for (const char* name : {"zRL", "gap", "reach"})
             track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
         ASSERT_TRUE(RunRecorded(track)) << Said();
-        // The recorder goes with this pass: the next fixing must not find it installed.
-        SetRunServices(nullptr);
         ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
 }
@@ -1168,7 +1166,6 @@ TEST_F(SubAssemblyUse, DeletedOuterBodyThatACopysBodyParameterStandsFor)
         for (const char* name : {"hRL", "zRL", "gap"})
             track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
         ASSERT_TRUE(RunRecorded(track)) << Said();
-        SetRunServices(nullptr);
         ASSERT_GT(track.times.size(), 100u);
         for (std::size_t i = 0; i < track.times.size(); ++i) {
             const double t = track.times[i];
