@@ -22,6 +22,9 @@ using namespace contact_scenes;
 using kernel_contact_run::Number;
 
 constexpr double kG = 9.80665;
+// The box's centre 0.96 m out, 40 % of it past the floor box's edge, let go 0.1 mm over the top's middle; the
+// middle of its back bottom edge.
+constexpr double kX0 = 0.96, kLift = 1e-4, kBack = kX0 - 0.2;
 
 // The floor's top in the section y = 0.
 double Top(double x) { return 0.1 * (std::pow(1 - std::pow(x, 4), 0.25) - 1); }
@@ -64,6 +67,30 @@ protected:
         return RunRecorded(frames) && !frames.times.empty();
     }
 
+    // The box over the edge of a floor box of that super-ellipsoid exponent, followed for `span` (its centre and
+    // the middle of its back bottom edge).
+    bool RunOverFloorEdge(double exponent, double span)
+    {
+        const double saved = calcSettings().superellipsoid_parameter;
+        calcSettings().superellipsoid_parameter = exponent;
+        const bool ran = RunScene(BoxOverFloorEdge(kX0, kLift, span), {{kX0, 0, 0.05 + kLift}, {kBack, 0, kLift}});
+        calcSettings().superellipsoid_parameter = saved;
+        return ran;
+    }
+
+    // The box's kinetic energy at frame k above the potential energy it has lost (1 kg, 0.4 x 0.4 x 0.1 m, its
+    // moments of inertia about its centre along its edges; it stays level about x, so the spins are along its
+    // own axes to first order).
+    double EnergySurplus(std::size_t k) const
+    {
+        const Vector3 inertia{(0.16 + 0.01) / 12, (0.16 + 0.01) / 12, (0.16 + 0.16) / 12};
+        const Vector3& v = frames.velocities[k][0];
+        const Vector3& w = frames.spins[k][0];
+        const double kinetic =
+            0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+        return kinetic - kG * (0.05 + kLift - frames.places[k][0].z);
+    }
+
     PointFrames frames;
 };
 
@@ -78,29 +105,16 @@ protected:
 // 0.17 J more kinetic energy than it had lost by 0.05 s.
 TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByItsBackEdge)
 {
-    const double x0 = 0.96, lift = 1e-4, back = x0 - 0.2;
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.5;
-    const bool ran = RunScene(BoxOverFloorEdge(x0, lift, 0.3), {{x0, 0, 0.05 + lift}, {back, 0, lift}});
-    calcSettings().superellipsoid_parameter = saved;
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_TRUE(RunOverFloorEdge(0.5, 0.3)) << Last();
     ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
-    EXPECT_NEAR(Top(back), -9.6496e-3, 1e-7);
+    EXPECT_NEAR(Top(kBack), -9.6496e-3, 1e-7);
 
-    const double v0 = std::sqrt(2 * kG * (lift - Top(back)));
+    const double v0 = std::sqrt(2 * kG * (kLift - Top(kBack)));
     const double press = v0 * std::sqrt(1 / 1e5) + kG / 1e5;
     EXPECT_NEAR(press, 1.481e-3, 1e-6);
-    // The box's moments of inertia about its centre, along its edges.
-    const Vector3 inertia{(0.16 + 0.01) / 12, (0.16 + 0.01) / 12, (0.16 + 0.16) / 12};
     double deepest = 0, surplus = -1;
     for (std::size_t k = 0; k < frames.times.size(); ++k) {
-        const Vector3& centre = frames.places[k][0];
-        const Vector3& v = frames.velocities[k][0];
-        const Vector3& w = frames.spins[k][0];
-        // The box stays level about x, so the spins are along its own axes to first order.
-        const double kinetic =
-            0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
-        surplus = std::max(surplus, kinetic - kG * (0.05 + lift - centre.z));
+        surplus = std::max(surplus, EnergySurplus(k));
         const Vector3& edge = frames.places[k][1];
         if (std::abs(edge.x) < 0.95)
             deepest = std::min(deepest, edge.z - Top(edge.x));
@@ -120,27 +134,17 @@ TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByI
 // at once, its points then sliding apart along the top; the edge's pairs made again stayed out.
 TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
 {
-    const double x0 = 0.96, lift = 1e-4, back = x0 - 0.2;
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.02;
-    const bool ran = RunScene(BoxOverFloorEdge(x0, lift, 0.05), {{x0, 0, 0.05 + lift}, {back, 0, lift}});
-    calcSettings().superellipsoid_parameter = saved;
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_TRUE(RunOverFloorEdge(0.02, 0.05)) << Last();
     ASSERT_NEAR(frames.times.back(), 0.05, 1e-9);
     // The top z = c ((1 - (x/a)^100)^(1/100) - 1) in the section y = 0.
     const auto top = [](double x) { return 0.1 * (std::pow(1 - std::pow(x, 100), 0.01) - 1); };
-    EXPECT_LT(std::abs(top(back)), 1e-13);
-    const double v0 = std::sqrt(2 * kG * lift);
+    EXPECT_LT(std::abs(top(kBack)), 1e-13);
+    const double v0 = std::sqrt(2 * kG * kLift);
     const double press = v0 * std::sqrt(1 / 1e5) + kG / 1e5;
     EXPECT_NEAR(press, 2.381e-4, 1e-7);
-    const Vector3 inertia{(0.16 + 0.01) / 12, (0.16 + 0.01) / 12, (0.16 + 0.16) / 12};
     double deepest = 0, surplus = -1;
     for (std::size_t k = 0; k < frames.times.size(); ++k) {
-        const Vector3& v = frames.velocities[k][0];
-        const Vector3& w = frames.spins[k][0];
-        const double kinetic =
-            0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
-        surplus = std::max(surplus, kinetic - kG * (0.05 + lift - frames.places[k][0].z));
+        surplus = std::max(surplus, EnergySurplus(k));
         const Vector3& edge = frames.places[k][1];
         deepest = std::min(deepest, edge.z - top(edge.x));
     }

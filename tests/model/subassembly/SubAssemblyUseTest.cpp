@@ -471,6 +471,12 @@ TEST_F(SubAssemblyUse, CopiesInAnIncludedFileAreWrittenThere)
 struct Track : RunServices {
     SensorReadings readings;
     std::vector<double> times;
+    // The named sensors of the model are the ones read at each frame.
+    void Watch(dmsObjectStore& store, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            readings.sensors.push_back(dynamic_cast<dmsSensor*>(store.FindByName(name)));
+    }
     bool BeginCommandRecord(dmsCommand*) override { return true; }
     bool RecordFrame() override
     {
@@ -915,8 +921,7 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
             // The wheel's height, its way along its base and its spring's length through a run, as the text
             // read back runs it.
             Track track;
-            for (const char* name : {"hRL", "zRL", "gap"})
-                track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+            track.Watch(*store, {"hRL", "zRL", "gap"});
             // On its own massless base the corner does not run, before saving or after.
             EXPECT_EQ(RunRecorded(track), c.partner != nullptr) << Said();
             if (pass == 0) {
@@ -1061,8 +1066,7 @@ TEST_F(SubAssemblyUse, CopyWithTwoBodyParametersOnOneBodyMovesOnlyTheOneGivenAne
         EXPECT_EQ(FixedOn(*store, "RL.side"), "ground");
         ExpectFrequencies(expected);
         Track track;
-        for (const char* name : {"zRL", "gap", "reach"})
-            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        track.Watch(*store, {"zRL", "gap", "reach"});
         ASSERT_TRUE(RunRecorded(track)) << Said();
         ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
@@ -1119,8 +1123,7 @@ TEST_F(SubAssemblyUse, NestedCopyWithTwoBodyParametersOnOneBodyMovesOnlyTheCorne
             EXPECT_EQ(FixedOn(*store, name), "ground") << name;
         ExpectFrequencies(expected);
         Track track;
-        for (const char* name : {"zRL", "gap", "reach"})
-            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        track.Watch(*store, {"zRL", "gap", "reach"});
         ASSERT_TRUE(RunRecorded(track)) << Said();
         ASSERT_NO_FATAL_FAILURE(KeepOrMatchRun(track.readings.values, run, pass, first));
     }
@@ -1163,8 +1166,7 @@ TEST_F(SubAssemblyUse, DeletedOuterBodyThatACopysBodyParameterStandsFor)
         EXPECT_EQ(FixedOn(*store, "RL.centre"), "RL.wheel");
         EXPECT_EQ(FixedOn(*store, "pin"), "");
         Track track;
-        for (const char* name : {"hRL", "zRL", "gap"})
-            track.readings.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        track.Watch(*store, {"hRL", "zRL", "gap"});
         ASSERT_TRUE(RunRecorded(track)) << Said();
         ASSERT_GT(track.times.size(), 100u);
         for (std::size_t i = 0; i < track.times.size(); ++i) {
