@@ -112,19 +112,6 @@ public:
 
 class RunsInOneProcess : public sensorrun::SensorRunTest {
 protected:
-    // Reads the text into the store and records the named sensors from then on.
-    bool ReadRecording(const std::string& text, const std::vector<std::string>& names)
-    {
-        if (Read(text) != 0)
-            return false;
-        for (const std::string& name : names) {
-            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
-            if (!sensor)
-                return false;
-            frames.sensors.push_back(sensor);
-        }
-        return true;
-    }
     // The frames of "run" from t = 0 with the initial conditions solved, as the program runs a model.
     bool RunFromStart(sensorrun::Frames& into)
     {

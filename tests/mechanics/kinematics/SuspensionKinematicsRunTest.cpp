@@ -17,6 +17,7 @@
 #include "tests/mechanics/motions/ArmRunFixture.h"
 #include "tests/mechanics/kinematics/DoubleWishbone.h"
 #include "tests/mechanics/motions/PlanarArm.h"
+#include "tests/mechanics/motions/ShaftsText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -374,33 +375,11 @@ INSTANTIATE_TEST_SUITE_P(Arms, CardanShaft,
 // sin²θ)².
 TEST_F(Kinematics, ACardanJointPassesThePowerOfItsBrakedOutput)
 {
-    const std::string text = "body base = body();\n"
-                             "body s1 = body();\n"
-                             "body s2 = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "scalar be = 30 [deg];\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "vector ey = vector(0, 1, 0);\n"
-                             "vector a2 = vector(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
-                             "body base < (O, ez, ey, a2);\n"
-                             "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
-                             "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
-                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
-                             "body s1 < (C1, n1, m1);\n"
-                             "point C2 = point(sin(be) * 0.5 [m], 0 [m], cos(be) * 0.5 [m]);\n"
-                             "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "MIP m2 = massNode(n2, 1 [kg], t1);\n"
-                             "body s2 < (C2, n2, m2);\n"
-                             "joint j1 = rotational(base, s1, O, ez);\n"
-                             "joint j2 = rotational(base, s2, C2, a2);\n"
-                             "joint cross = cardan(s1, s2, O, ez, a2, ey);\n"
-                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
-                             "motion drive = ideal2(turn, j1.gamma, time);\n"
-                             "force brake = moment(s2, C2, a2, -5 [N m], list());\n"
-                             "sensor T = projectionM(drive, s1, O, ez);\n"
-                             "set ground = base;\n"
-                             "command run = constRK4(3.2 [s], 0.001 [s]);\n";
+    const std::string text = ShaftsText("joint cross = cardan(s1, s2, O, ez, a2, ey);\n",
+                                        "force brake = moment(s2, C2, a2, -5 [N m], list());\n"
+                                        "sensor T = projectionM(drive, s1, O, ez);\n"
+                                        "set ground = base;\n"
+                                        "command run = constRK4(3.2 [s], 0.001 [s]);\n");
     ASSERT_TRUE(RunWithConditions(text, {"T"})) << Messages();
     ExpectAllValid();
     ASSERT_EQ(frames.times.size(), 3201u);

@@ -76,6 +76,13 @@ protected:
     bool Run(const std::string& text, const std::vector<std::string>& names)
     {
         currentModelTime = 0;
+        return ReadRecording(text, names) && RunRecorded();
+    }
+
+    // Reads the text into the store and records the named sensors from then on; false when the text does not
+    // read or a name is not a sensor's.
+    bool ReadRecording(const std::string& text, const std::vector<std::string>& names)
+    {
         if (Read(text) != 0)
             return false;
         for (const std::string& name : names) {
@@ -84,7 +91,7 @@ protected:
                 return false;
             frames.sensors.push_back(sensor);
         }
-        return RunRecorded();
+        return true;
     }
 
     // Fixes the model read, runs "run" with the frames recording, and releases the model.
