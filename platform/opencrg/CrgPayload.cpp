@@ -225,8 +225,11 @@ Layout layoutOf(const Header& h)
              "no v positions: the long sections give none, and neither LONG_SECTION_V_INCREMENT nor both "
              "LONG_SECTION_V_RIGHT and LONG_SECTION_V_LEFT are given");
     }
-    if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin))
-        fail(file, lineAt(h.kdLine), "the v increment must be positive");
+    if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin)) {
+        // Named at the key that gave the step: the increment, else the left side that lies right of the right.
+        const Entry* given = right && left && !vIncrement ? left : vIncrement;
+        fail(file, lineAt(given ? given->line : h.kdLine), "the v increment must be positive");
+    }
     if (left && right) {
         const std::size_t declared = declaredCount(*left, layout.vMin, layout.vIncrement, "v");
         if (declared > count)

@@ -1,0 +1,255 @@
+// OpenCRG files as users bring them, written by hand: Windows line ends, a byte order mark, tabs, trailing
+// blanks, comments wherever the format takes them, keywords in either case, numbers in every spelling,
+// Russian text, optional sections left out or in another order, no line end after the last record; a road of
+// 200 m by 4 m at 1 cm; and files that are wrong, each refused naming the file and the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/opencrg/OpenCrg.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// u 0..4 by 1, v -1..1 by 1; the heights below, written in as many spellings as a number has.
+const char* const kPayload = "-0 0. .5\n"
+                             "1 1e-1 1E+00\n"
+                             "2.5E-01 +.25 25e-2\n"
+                             "1e-3 1E-03 0.001\n"
+                             "-1. -.5 -1e0\n";
+const double kHeights[5][3] = {{0, 0, 0.5}, {1, 0.1, 1}, {0.25, 0.25, 0.25}, {0.001, 0.001, 0.001}, {-1, -0.5, -1}};
+
+std::string plainFile()
+{
+    return "$CT\n"
+           "Дорога, записанная вручную: пять поперечных сечений\n"
+           "$ROAD_CRG\n"
+           "REFERENCE_LINE_START_U = -0\n"
+           "REFERENCE_LINE_END_U = 4e0\n"
+           "REFERENCE_LINE_INCREMENT = 1.\n"
+           "LONG_SECTION_V_RIGHT = -1E+00\n"
+           "LONG_SECTION_V_LEFT=1\n"
+           "LONG_SECTION_V_INCREMENT = 1\n"
+           "$\n"
+           "$KD_Definition\n"
+           "#:LRFI\n"
+           "D:long section 1,m\n"
+           "D:long section 2,m\n"
+           "D:long section 3,m\n"
+           "$\n"
+           "$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n" +
+           std::string(kPayload);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Lower case everywhere but in the comment text.
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Comments in every place the header takes one: before the first section, in each section, behind keys and
+// channel definitions, and "$!" records.
+std::string commented(std::string text)
+{
+    text = "* Файл дороги: комментарий перед первым разделом\n% another comment record\n" + text;
+    text = replaceAll(text, "$ROAD_CRG\n", "$ROAD_CRG ! ключи дороги\n* a comment record in the keys\n");
+    text = replaceAll(text, "REFERENCE_LINE_INCREMENT = 1.\n", "REFERENCE_LINE_INCREMENT = 1. ! шаг по u, м\n");
+    text = replaceAll(text, "LONG_SECTION_V_LEFT=1\n",
+                      "LONG_SECTION_V_LEFT=1! no blank before the mark\n$! a "
+                      "comment record of its own\n");
+    text = replaceAll(text, "#:LRFI\n", "#:LRFI   ! text, single precision\n% the channels\n");
+    text = replaceAll(text, "D:long section 2,m\n", "D:long section 2,m ! середина\n");
+    return text;
+}
+
+// The optional sections in another order: the data definition first, the keys after it, the comment last.
+std::string reordered()
+{
+    const std::string file = plainFile();
+    const auto keys = file.find("$ROAD_CRG\n"), definition = file.find("$KD_Definition\n"), end = file.find("$$$$");
+    return file.substr(definition, end - definition) + "$ROAD_CRG_OPTS\nBORDER_MODE_U = 2\n$\n" +
+           file.substr(keys, definition - keys) + "$CT\nКомментарий в конце заголовка\n$\n" + file.substr(end);
+}
+
+// The header without $CT and without the keys the grid does not need (the u start, the left v).
+std::string withoutOptional()
+{
+    std::string text = plainFile();
+    text = text.substr(text.find("$ROAD_CRG\n"));
+    text = replaceAll(text, "REFERENCE_LINE_START_U = -0\n", "");
+    return replaceAll(text, "LONG_SECTION_V_LEFT=1\n", "");
+}
+
+// The text without the line end of its last line (and the blanks before it).
+std::string withoutLastLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+struct Loaded {
+    int id = 0, cp = -1;
+    explicit Loaded(const std::filesystem::path& path)
+    {
+        id = crgLoaderReadFile(path.c_str());
+        if (id > 0)
+            cp = crgContactPointCreate(id);
+    }
+    ~Loaded()
+    {
+        if (id > 0)
+            crgDataSetRelease(id);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    double z(double u, double v) const
+    {
+        double out = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_NE(crgEvaluv2z(cp, u, v, &out), 0) << u << ", " << v << ": " << crgLastError();
+        return out;
+    }
+};
+
+std::string refusal(const std::filesystem::path& path)
+{
+    const int id = crgLoaderReadFile(path.c_str());
+    EXPECT_EQ(id, 0) << path;
+    if (id > 0)
+        crgDataSetRelease(id);
+    return crgLastError();
+}
+
+std::size_t lineOf(const std::string& text, const std::string& what)
+{
+    const auto at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+}  // namespace
+
+TEST(OpenCrgPracticeFilesTest, HandWrittenFilesInEveryUsualShapeGiveTheWrittenHeights)
+{
+    mekvora::test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string plain = plainFile();
+    std::string everything = replaceAll(commented(lowerCase(plain)), "\n", " \t\r\n");
+    everything = "\xEF\xBB\xBF" + replaceAll(everything, " = ", "\t=\t");
+    everything = withoutLastLineEnd(everything);
+    const Case cases[] = {
+        {"as written", plain},
+        {"Windows line ends", replaceAll(plain, "\n", "\r\n")},
+        {"a byte order mark", "\xEF\xBB\xBF" + plain},
+        {"tabs", replaceAll(replaceAll(plain, " = ", "\t=\t"), " ", "\t")},
+        {"trailing blanks", replaceAll(plain, "\n", "  \t \n")},
+        {"comments", commented(plain)},
+        {"lower case keywords", lowerCase(plain)},
+        {"sections in another order", reordered()},
+        {"optional sections and keys left out", withoutOptional()},
+        {"no line end after the last record", withoutLastLineEnd(plain)},
+        {"Windows line ends without the last one", withoutLastLineEnd(replaceAll(plain, "\n", "\r\n"))},
+        {"all of these at once", everything},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "road.crg";
+        mekvora::test::writeFile(path, c.text);
+        const Loaded road(path);
+        ASSERT_GT(road.id, 0) << crgLastError();
+        double a = 0, b = 0;
+        ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+        EXPECT_DOUBLE_EQ(a, 0);
+        EXPECT_DOUBLE_EQ(b, 4);
+        ASSERT_NE(crgDataSetGetVRange(road.id, &a, &b), 0);
+        EXPECT_DOUBLE_EQ(a, -1);
+        EXPECT_DOUBLE_EQ(b, 1);
+        ASSERT_NE(crgDataSetGetIncrements(road.id, &a, &b), 0);
+        EXPECT_DOUBLE_EQ(a, 1);
+        EXPECT_DOUBLE_EQ(b, 1);
+        ASSERT_GE(road.cp, 0);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(road.z(i, j - 1), static_cast<float>(kHeights[i][j]), 1e-12) << i << ", " << j;
+        // Between the nodes the grid is bilinear: the middle of the first cell, a quarter into the last.
+        EXPECT_NEAR(road.z(0.5, -0.5), (0 + 0 + 1 + 0.1f) / 4, 1e-7);
+        EXPECT_NEAR(road.z(3.25, 0.75),
+                    0.75 * 0.25 * 0.001f + 0.25 * 0.25 * -0.5 + 0.75 * 0.75 * 0.001f + 0.25 * 0.75 * -1.0, 1e-7);
+        // The straight reference line starts at the origin along x.
+        double x = 0, y = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, 3, -1, &x, &y), 0);
+        EXPECT_NEAR(x, 3, 1e-12);
+        EXPECT_NEAR(y, -1, 1e-12);
+    }
+}
+
+TEST(OpenCrgPracticeFilesTest, WrongFilesAreRefusedNamingTheFileAndTheLine)
+{
+    mekvora::test::TempDir dir;
+    const std::string plain = plainFile();
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* expected;  // a part of the refusal
+        std::string at;        // the line named: the first line that holds this text
+    };
+    const Case cases[] = {
+        {"a truncated data block", plain.substr(0, plain.size() - 6), "truncated payload", "-1. -.5"},
+        {"a number cut short", replaceAll(plain, "1 1e-1 1E+00\n", "1 1e-1 1E+\n"), "not a number", "1 1e-1"},
+        {"a letter in a number", replaceAll(plain, "+.25", "+.2S"), "not a number", "2.5E-01"},
+        {"a letter O for a nought", replaceAll(plain, "1E-03", "1E-O3"), "not a number", "1e-3 1E"},
+        {"a decimal comma", replaceAll(plain, "0.001", "0,001"), "not a number", "1e-3 1E"},
+        {"a letter in a key", replaceAll(plain, "= 4e0", "= 4m"), "REFERENCE_LINE_END_U is not a finite number",
+         "REFERENCE_LINE_END_U"},
+        {"a key given twice with two values",
+         replaceAll(plain, "LONG_SECTION_V_INCREMENT = 1\n",
+                    "LONG_SECTION_V_INCREMENT = 1\nLONG_SECTION_V_RIGHT = -2\n"),
+         "LONG_SECTION_V_RIGHT is given twice", "LONG_SECTION_V_RIGHT = -2"},
+        {"a negative count of records", replaceAll(plain, "= 4e0", "= -4"), "holds no grid", "REFERENCE_LINE_END_U"},
+        {"a u increment of 0", replaceAll(plain, "= 1.\n", "= 0\n"), "the u increment must be positive",
+         "REFERENCE_LINE_INCREMENT"},
+        {"a negative u increment", replaceAll(plain, "= 1.\n", "= -1\n"), "the u increment must be positive",
+         "REFERENCE_LINE_INCREMENT"},
+        {"a v increment of 0",
+         replaceAll(withoutOptional(), "LONG_SECTION_V_INCREMENT = 1", "LONG_SECTION_V_INCREMENT = 0"),
+         "the v increment must be positive", "LONG_SECTION_V_INCREMENT"},
+        {"a v increment of 0 beside both sides",
+         replaceAll(plain, "LONG_SECTION_V_INCREMENT = 1", "LONG_SECTION_V_INCREMENT = 0"),
+         "the v increment must be positive", "LONG_SECTION_V_INCREMENT"},
+        {"the left side right of the right one",
+         replaceAll(replaceAll(plain, "LEFT=1", "LEFT=-3"), "LONG_SECTION_V_INCREMENT = 1\n", ""),
+         "the v increment must be positive", "LONG_SECTION_V_LEFT"},
+        {"an end line lost",
+         replaceAll(plain, "$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n", ""),
+         "no end line", "-0 0. .5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "Дорога с ошибкой.crg";
+        mekvora::test::writeFile(path, c.text);
+        const std::string failure = refusal(path);
+        EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
+        const std::string where = path.string() + ": line " + std::to_string(lineOf(c.text, c.at)) + ": ";
+        EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
+    }
+}
