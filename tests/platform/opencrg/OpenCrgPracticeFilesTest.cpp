@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -251,5 +252,72 @@ TEST(OpenCrgPracticeFilesTest, WrongFilesAreRefusedNamingTheFileAndTheLine)
         EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
         const std::string where = path.string() + ": line " + std::to_string(lineOf(c.text, c.at)) + ": ";
         EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
+    }
+}
+
+namespace {
+
+// 200 m by 4 m at 1 cm: 20001 cross sections of 401 heights, z = 0.02 sin(2 pi u / 5) cos(pi v / 4) + 0.001 v.
+double largeHeight(int i, int j)
+{
+    const double u = 0.01 * i, v = -2 + 0.01 * j;
+    return static_cast<float>(0.02 * std::sin(2 * M_PI * u / 5) * std::cos(M_PI * v / 4) + 0.001 * v);
+}
+
+std::string largeFile(bool text)
+{
+    std::string out = "$ROAD_CRG\r\nREFERENCE_LINE_START_U = 0\r\nREFERENCE_LINE_END_U = 200\r\n"
+                      "REFERENCE_LINE_INCREMENT = 0.01\r\nLONG_SECTION_V_RIGHT = -2\r\nLONG_SECTION_V_LEFT = 2\r\n"
+                      "LONG_SECTION_V_INCREMENT = 0.01\r\n$\r\n$KD_Definition\r\n#:";
+    out += text ? "LRFI\r\n" : "KRBI\r\n";
+    for (int j = 1; j <= 401; ++j)
+        out += "D:long section " + std::to_string(j) + ",m\r\n";
+    out += "$\r\n" + std::string(72, '$') + "\r\n";
+    out.reserve(out.size() + 20001u * 401u * (text ? 11 : 4));
+    char number[32];
+    for (int i = 0; i <= 20000; ++i) {
+        for (int j = 0; j <= 400; ++j) {
+            const double z = largeHeight(i, j);
+            if (text) {
+                std::snprintf(number, sizeof number, "%.9g", z);
+                out += number;
+                out += j == 400 ? "\r\n" : " ";
+            } else {
+                const float f = static_cast<float>(z);
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                for (int b = 0; b < 4; ++b)
+                    out += static_cast<char>(bits >> (24 - 8 * b));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OpenCrgPracticeFilesTest, ARoadOf200By4MetresAtOneCentimetreReadsWhole)
+{
+    mekvora::test::TempDir dir;
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        const auto path = dir / "large.crg";
+        mekvora::test::writeFile(path, largeFile(text));
+        const Loaded road(path);
+        ASSERT_GT(road.id, 0) << crgLastError();
+        double a = 0, b = 0;
+        ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+        EXPECT_DOUBLE_EQ(a, 0);
+        EXPECT_NEAR(b, 200, 1e-9);
+        ASSERT_NE(crgDataSetGetIncrements(road.id, &a, &b), 0);
+        EXPECT_DOUBLE_EQ(a, 0.01);
+        EXPECT_DOUBLE_EQ(b, 0.01);
+        for (const auto& [i, j] : {std::pair{0, 0}, {1, 400}, {12345, 200}, {20000, 400}, {20000, 0}, {9999, 17}})
+            EXPECT_NEAR(road.z(0.01 * i, -2 + 0.01 * j), largeHeight(i, j), 1e-12) << i << ", " << j;
+        // Inside a cell, bilinear in the four heights of its corners.
+        const double s = 0.3, t = 0.6;
+        const double bilinear = (1 - s) * (1 - t) * largeHeight(7001, 150) + s * (1 - t) * largeHeight(7002, 150) +
+                                (1 - s) * t * largeHeight(7001, 151) + s * t * largeHeight(7002, 151);
+        EXPECT_NEAR(road.z(0.01 * (7001 + s), -2 + 0.01 * (150 + t)), bilinear, 1e-9);
     }
 }

@@ -194,3 +194,38 @@ TEST(OpenCrgRoadTest, AReleasedDataSetFailsTheBuild)
 }
 
 }  // namespace
+
+// A road as users bring them from a survey: 200 m by 4 m at 1 cm, 20001 x 401 heights in binary floats. The
+// whole grid is sampled, and a wheel's ray anywhere on it meets the height of the file.
+TEST(OpenCrgRoadTest, ARoadOf200By4MetresAtOneCentimetreIsSampledWhole)
+{
+    auto height = [](int i, int j) {
+        return static_cast<double>(static_cast<float>(0.02 * std::sin(2 * M_PI * 0.01 * i / 5) + 0.001 * j));
+    };
+    CrgFile file;
+    file.kind = "KRBI";
+    file.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_END_U = 200", "REFERENCE_LINE_INCREMENT = 0.01",
+                 "LONG_SECTION_V_RIGHT = -2",  "LONG_SECTION_V_LEFT = 2",    "LONG_SECTION_V_INCREMENT = 0.01"};
+    for (int j = 0; j <= 400; ++j)
+        file.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    file.records.assign(20001, std::vector<double>(401));
+    for (int i = 0; i <= 20000; ++i)
+        for (int j = 0; j <= 400; ++j)
+            file.records[i][j] = height(i, j);
+    const DataSet data(file);
+    file.records.clear();
+    const Built built(data, 0.5);
+    ASSERT_TRUE(built.built);
+    EXPECT_EQ(built.road.points.size(), 20001u * 401u);
+    EXPECT_EQ(built.road.elements.size(), 20000u * 400u);
+    // In the cells at the corners and inside: the bilinear value, within a quarter of the cell's twist.
+    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{19999, 399}, std::pair{12345, 77}, std::pair{3, 398}}) {
+        const double fu = 0.2, fv = 0.7;
+        const double za = height(i, j), zb = height(i + 1, j), zc = height(i + 1, j + 1), zd = height(i, j + 1);
+        const double bilinear = (1 - fu) * (1 - fv) * za + fu * (1 - fv) * zb + fu * fv * zc + (1 - fu) * fv * zd;
+        double t = 0.0;
+        ASSERT_TRUE(built.road.IntersectRay({0.01 * (i + fu), -2 + 0.01 * (j + fv), 1.0}, {0, 0, -1}, 0.0, 2.0, t))
+            << i << ' ' << j;
+        EXPECT_NEAR(1.0 - t, bilinear, std::abs(za + zc - zb - zd) / 4 + 1e-9) << i << ' ' << j;
+    }
+}
