@@ -185,9 +185,9 @@ private:
         return false;
     }
 
-    // A real number token as a value. Written with a decimal comma (0,205) or with a D before its exponent
-    // (1.0D+03) the token would end at the comma or the letter and the value would silently keep a part of
-    // the number alone: the line at offset at is refused instead.
+    // A real number token as a value. Written with a decimal comma (0,205), with a D before its exponent
+    // (1.0D+03) or with a letter for a digit (2.O5) the token would end at the comma or the letter and the
+    // value would silently keep a part of the number alone: the line at offset at is refused instead.
     bool number(double& value, std::size_t at)
     {
         if (!scan_.realNumber(value))
@@ -196,6 +196,8 @@ private:
             throw TirError("Decimal comma in a number", at, false);
         if (scan_.exponentDFollows())
             throw TirError("Exponent written with D in a number", at, false);
+        if (scan_.letterInNumberFollows())
+            throw TirError("Letter in a number", at, false);
         return true;
     }
 

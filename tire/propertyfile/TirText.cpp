@@ -209,6 +209,19 @@ bool TirScanner::exponentDFollows() const
     return p < text_.size() && isDigit(text_[p]);
 }
 
+bool TirScanner::letterInNumberFollows() const
+{
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (pos_ >= text_.size() || !isLetter(text_[pos_]))
+        return false;
+    if (text_[pos_] == 'e' || text_[pos_] == 'E')
+        return true;
+    for (std::size_t p = pos_; p < text_.size() && (isLetter(text_[p]) || isDigit(text_[p])); ++p)
+        if (isDigit(text_[p]))
+            return true;
+    return false;
+}
+
 bool TirScanner::strayLine()
 {
     skip();

@@ -54,6 +54,10 @@ public:
     // True when a "D" or "d" with an optional sign and a digit stands at the position: an exponent written as
     // Fortran programs print it (1.0D+03), whose number ended at the letter.
     bool exponentDFollows() const;
+    // True when a letter stands at the position that continues the number it ends: an "e" or "E" whose
+    // exponent lost its digits (1.25el), or letters run together with digits (2.O5, 65O0). A unit written
+    // against its number (326mm) holds no digit and is not one.
+    bool letterInNumberFollows() const;
     // Passes over the current line and its line end. A last line without a line end is taken only when
     // it holds an "=" with other text before it, outside comments.
     bool strayLine();
