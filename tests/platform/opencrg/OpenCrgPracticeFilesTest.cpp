@@ -89,6 +89,17 @@ std::string reordered()
            file.substr(keys, definition - keys) + "$CT\nКомментарий в конце заголовка\n$\n" + file.substr(end);
 }
 
+// No $ROAD_CRG section at all: u from a channel of start and increment, v from the long sections' names.
+std::string withoutKeys()
+{
+    std::string text = plainFile();
+    text = text.substr(text.find("$KD_Definition\n"));
+    text = replaceAll(text, "#:LRFI\n", "#:LRFI\nU:reference line u,m,0,1\n");
+    text = replaceAll(text, "long section 1,m", "long section at v = -1,m");
+    text = replaceAll(text, "long section 2,m", "long section at v = 0,m");
+    return replaceAll(text, "long section 3,m", "long section at v = 1.0,m");
+}
+
 // The header without $CT and without the keys the grid does not need (the u start, the left v).
 std::string withoutOptional()
 {
@@ -168,6 +179,7 @@ TEST(OpenCrgPracticeFilesTest, HandWrittenFilesInEveryUsualShapeGiveTheWrittenHe
         {"lower case keywords", lowerCase(plain)},
         {"sections in another order", reordered()},
         {"optional sections and keys left out", withoutOptional()},
+        {"no keys section: the axes from the data definition", withoutKeys()},
         {"no line end after the last record", withoutLastLineEnd(plain)},
         {"Windows line ends without the last one", withoutLastLineEnd(replaceAll(plain, "\n", "\r\n"))},
         {"all of these at once", everything},
