@@ -243,7 +243,7 @@ void readKey(const std::string& path, std::size_t line, std::string_view text, K
         fail(path, lineAt(line), key + " is not a finite number: " + shown(valueText));
     // A key given again with another value leaves the file saying two things: which one was meant is not ours
     // to guess. The same value again (a header pieced together from two) says one.
-    if (const auto it = keys.find(key); it != keys.end() && it->second.file == path && it->second.value != value)
+    if (const auto it = keys.find(key); it != keys.end() && it->second.value != value)
         fail(path, lineAt(line), key + " is given twice, with another value on " + lineAt(it->second.line));
     keys[key] = Entry{value, path, line};
 }
