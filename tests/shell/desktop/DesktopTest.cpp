@@ -14,6 +14,7 @@
 #include "model/lists/dmsEnumList.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
+#include "model/values/dmsColor.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "geometry/construction/Point.h"
@@ -794,6 +795,69 @@ TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->FlagValue(), 7);
     Desk()->CancelCommand();
+}
+
+// "Новый" on a colour parameter offers the colour classes; the one chosen is made in an entry of its own, written
+// in, and finished it is the parameter's value, which is saved and read back as it was given.
+TEST_F(DesktopTest, NewForAColourParameterMakesTheColourClassChosenAndItIsSavedAndReadBack)
+{
+    struct Case {
+        const char* keyword;              // the colour class chosen
+        std::vector<const char*> values;  // typed into its cells in turn
+        std::uint32_t colour;             // the colour it gives (0x00BBGGRR)
+    };
+    const Case cases[] = {
+        {"index", {"73"}, 0xff0000u},
+        {"RGB", {"255", "128", "0"}, 0x0080ffu},
+    };
+    const dmsDictionary* d = dmsDictionary::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        OpenExtended("fourbar-solids.mlr", "\n");
+        const std::string file = fromUtf8((dir.path() / "extended-fourbar-solids.mlr").string());
+        dmsPassport* point = Object("anchor");
+        ASSERT_NE(point, nullptr);
+        const int slot = d->FindParamByKey(point->TypeCode(), point->MethodCode(), 7);  // its colour
+        ASSERT_GE(slot, 0);
+        vddesk::EditInDesktop(point);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(slot));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        int shown = 0;
+        {
+            ClassChoice choice(typecode::dmsCOLOR, c.keyword);
+            Desk()->button(419)->click();
+            shown = choice.shown;
+        }
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(Desk()->Stack().size(), 2u);
+        dmsPassport* made = Desk()->Top()->object;
+        EXPECT_TRUE(Desk()->Top()->isNew);
+        EXPECT_EQ(made->TypeCode(), typecode::dmsCOLOR);
+        EXPECT_EQ(made->MethodCode(), d->FindClassMethod(c.keyword, typecode::dmsCOLOR));
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            Desk()->SelectParameter(static_cast<int>(i));
+            TypeValue(c.values[i]);
+            EXPECT_TRUE(Desk()->ApplyParameterText(static_cast<int>(i))) << OutputText();
+        }
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText() << (boxes.empty() ? "" : boxes.back());
+        ASSERT_EQ(Desk()->Stack().size(), 1u);
+        EXPECT_EQ(Desk()->Top()->params[slot], made);
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+        EXPECT_EQ(Desk(), nullptr);
+        const std::string written = Dump();
+        ASSERT_EQ(point->GetParamRaw(slot), made) << written;
+        frame->OnFrameCommand(1104);
+        ASSERT_NO_FATAL_FAILURE(CloseAndReopen(file));
+        EXPECT_EQ(Dump(), written);
+        dmsPassport* again = Object("anchor");
+        ASSERT_NE(again, nullptr);
+        auto* colour = dynamic_cast<dmsColor*>(again->GetParam(slot));
+        ASSERT_NE(colour, nullptr) << Dump();
+        EXPECT_EQ(colour->MethodCode(), d->FindClassMethod(c.keyword, typecode::dmsCOLOR));
+        EXPECT_EQ(colour->Colour(), c.colour);
+        frame->OnFrameCommand(1111);
+    }
 }
 
 // "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
