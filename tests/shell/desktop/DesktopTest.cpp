@@ -860,6 +860,59 @@ TEST_F(DesktopTest, NewForAColourParameterMakesTheColourClassChosenAndItIsSavedA
     }
 }
 
+// "Новый" on a flag object that is given for a parameter (a point's visibility) offers the values that parameter
+// allows; the value chosen becomes the flag's. A flag that nothing uses is offered nothing.
+TEST_F(DesktopTest, NewForAFlagObjectGivenForAParameterOffersTheValuesOfThatParameter)
+{
+    OpenExtended("fourbar-solids.mlr",
+                 "\nflag seen = show:;\npoint marked = point(1 [m], 2 [m], 0 [m], visible = seen);"
+                 "\nflag spare = show:;\n");
+    const dmsDictionary* d = dmsDictionary::Instance();
+    dmsPassport* point = Object("marked");
+    ASSERT_NE(point, nullptr);
+    const int slot = d->FindParamByKey(point->TypeCode(), point->MethodCode(), 4);  // its visibility
+    ASSERT_GE(slot, 0);
+    std::vector<int> allowed;
+    for (int v = 0; v <= 3420; ++v)
+        if (d->IsFlagValueAllowedFor(point->TypeCode(), point->MethodCode(), 4, v))
+            allowed.push_back(v);
+    ASSERT_FALSE(allowed.empty());
+    const int hide = 9;  // "hide:"
+    ASSERT_NE(std::find(allowed.begin(), allowed.end(), hide), allowed.end());
+    for (const char* name : {"seen", "spare"}) {
+        SCOPED_TRACE(name);
+        vddesk::EditInDesktop(Object(name));
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(0));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        std::vector<int> offered;
+        int shown = 0;
+        objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+            ++shown;
+            for (int i = 0; i < popup.count(); ++i)
+                if (popup.button(i))
+                    offered.push_back(popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt());
+            return hide;
+        });
+        Desk()->button(419)->click();
+        objmenu::SetPicturePopupHook({});
+        ASSERT_EQ(Desk()->Stack().size(), 1u);
+        if (std::string(name) == "spare") {
+            EXPECT_EQ(shown, 0);
+            Desk()->CancelCommand();
+            continue;
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(offered, allowed);
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+        EXPECT_EQ(Desk(), nullptr);
+        auto* holder = dynamic_cast<dmsFlagHolder*>(Object("seen"));
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->FlagValue(), hide);
+        EXPECT_NE(Dump().find("flag seen = hide:;"), std::string::npos) << Dump();
+    }
+}
+
 // "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
 // nothing and says why.
 TEST_F(DesktopTest, NewForAParameterOfAnObjectThatMayNotBeChangedIsRefused)
