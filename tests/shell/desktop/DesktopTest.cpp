@@ -913,6 +913,47 @@ TEST_F(DesktopTest, NewForAFlagObjectGivenForAParameterOffersTheValuesOfThatPara
     }
 }
 
+// Whether "Новый" is offered for a parameter follows whether an object of its type may be made: a mass given by
+// the mirror image of another (a type made with a class of its own, whose default is no class) takes a new one;
+// a parameter that names an object defined elsewhere (a joint's body) does not.
+TEST_F(DesktopTest, NewIsOfferedForAParameterWhoseTypeMayBeMade)
+{
+    OpenExtended("fourbar-solids.mlr", "\nplane mirrorPlane = plane(axis, 0);\nMIP mirrored = mirror(crankMass, "
+                                       "mirrorPlane);\n");
+    const dmsDictionary* d = dmsDictionary::Instance();
+    struct Case {
+        const char* object;
+        int parameter;
+        bool offered;
+    };
+    const Case cases[] = {{"mirrored", 0, true}, {"mirrored", 1, true}, {"crankPin", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.parameter));
+        dmsPassport* o = Object(c.object);
+        ASSERT_NE(o, nullptr) << OutputText();
+        vddesk::EditInDesktop(o);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(c.parameter));
+        EXPECT_EQ(Desk()->button(419)->isEnabled(), c.offered);
+        if (c.offered) {
+            int shown = 0;
+            const int type = vddesk::SlotType(o, c.parameter);
+            {
+                dmsClassList classes;
+                d->CollectClasses(type, classes, false);
+                ClassChoice choice(type, classes.front()->keyword.c_str());
+                Desk()->button(419)->click();
+                shown = choice.shown;
+            }
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(Desk()->Stack().size(), 2u);
+            EXPECT_EQ(Desk()->Top()->object->TypeCode(), type);
+        }
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+    }
+}
+
 // "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
 // nothing and says why.
 TEST_F(DesktopTest, NewForAParameterOfAnObjectThatMayNotBeChangedIsRefused)
