@@ -517,6 +517,26 @@ TEST_F(SubAssemblyUse, EveryCornerMovesAsItsOwnMassOnItsOwnSpring)
         ASSERT_NEAR(track.readings.values[i][4], -1.3, 1e-12) << t;
     }
 }
+// A run recorded while other services are in force (a trial of several runs, the program's own) hands them
+// back when it ends, whether it ran through or its recorder stopped it: the next run reports to them again.
+TEST_F(SubAssemblyUse, ARecordedRunHandsBackTheServicesInForceBefore)
+{
+    struct Stopping : Track {
+        bool RecordFrame() override { return Track::RecordFrame(), false; }
+    };
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    Track outer;
+    SetRunServices(&outer);
+    Track through;
+    Stopping stopping;
+    for (Track* inner : {static_cast<Track*>(&through), static_cast<Track*>(&stopping)}) {
+        RunRecorded(*inner);
+        EXPECT_FALSE(inner->times.empty());
+        EXPECT_EQ(&CurrentRunServices(), &outer);
+    }
+    EXPECT_TRUE(outer.times.empty());
+    SetRunServices(nullptr);
+}
 
 // A copy inside a copy stands where both placements put it: the rear axle at x = -1.3 m, its left corner
 // 0.8 m to the left of the axle.
