@@ -958,6 +958,41 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
     }
 }
 
+// A copy whose base is given another copy's base by name (T's given FR's, which stands for the ground) is written
+// so, and read back it follows that base as it did before: FR's base given the front left wheel anew takes T's
+// points along with FR's, and T is still written as given FR's base.
+TEST_F(SubAssemblyUse, CopyGivenAnotherCopysBaseIsWrittenSoAndReadBackFollowsIt)
+{
+    std::string text = FourCorners();
+    const std::string copy = "assembly T = assembly(corner, nRL, #scalar k = kR, #body base = FR.base);\n";
+    text.insert(text.find("sensor zFL"), copy);
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1)
+            ASSERT_EQ(Reread(text), 0) << Said();
+        for (const char* name : {"T.top", "FR.top"})
+            EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+        const std::string written = Written();
+        if (pass == 0) {
+            EXPECT_NE(written.find(copy), std::string::npos) << written;
+            text = written;
+            continue;
+        }
+        EXPECT_EQ(written, text);
+        auto* fr = dynamic_cast<assembly*>(store->FindByName("FR"));
+        ASSERT_TRUE(dmsPassport::BindAsParameter(store->FindByName("FR.base"), store->FindByName("FL.wheel"), fr, true))
+            << Said();
+        for (const char* name : {"T.top", "T.origin", "T.ez", "FR.top"})
+            EXPECT_EQ(FixedOn(*store, name), "FL.wheel") << name;
+        const std::string again = Written();
+        EXPECT_NE(again.find(copy), std::string::npos) << again;
+        EXPECT_NE(again.find("#body base = FL.wheel);\n"), std::string::npos) << again;
+        ExpectReadsBackAs(again);
+        EXPECT_EQ(FixedOn(*store, "T.top"), "FL.wheel");
+    }
+}
+
 // The rear axle's base given the front left wheel: the axle and both its corners hang from that wheel, as
 // the text written then reads back. The rear corners move together in one mode, as one mass of 100 kg on
 // 60000 N/m hung from the front left wheel (a chain), and against each other in the other, sqrt(k / m);
