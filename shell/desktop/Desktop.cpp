@@ -785,7 +785,8 @@ bool Desktop::eventFilter(QObject* watched, QEvent* event)
         }
         if (!t || t->SlotCount() == 0)
             return true;
-        if (t->SlotCount() > 1 && !ApplyParameterText(t->current)) {
+        // The value typed in is taken before the next parameter is shown (with one parameter, the same again).
+        if (!ApplyParameterText(t->current)) {
             flushMessages();
             return true;
         }

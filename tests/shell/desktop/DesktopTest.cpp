@@ -15,6 +15,7 @@
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsColor.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "geometry/construction/Point.h"
@@ -795,6 +796,29 @@ TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->FlagValue(), 7);
     Desk()->CancelCommand();
+}
+
+// Tab takes the value typed in to the parameter and goes on to the next one, also for an object of one parameter
+// (a scalar defined by a value), where the typed value stays (it was dropped, the field showing the old value).
+TEST_F(DesktopTest, TabTakesTheTypedValueAlsoForAnObjectOfOneParameter)
+{
+    OpenExtended("fourbar-solids.mlr", "\nscalar extra = 2;\n");
+    dmsPassport* extra = Object("extra");
+    ASSERT_NE(extra, nullptr);
+    vddesk::EditInDesktop(extra);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_EQ(Desk()->Top()->SlotCount(), 1);
+    ASSERT_TRUE(Desk()->SelectParameter(0));
+    TypeValue("3");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Value(), "3");
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    double value = 0;
+    auto* scalar = dynamic_cast<dmsBaseVariable*>(Object("extra"));
+    ASSERT_NE(scalar, nullptr);
+    ASSERT_TRUE(scalar->Value(value));
+    EXPECT_EQ(value, 3.0);
 }
 
 // "Новый" on a colour parameter offers the colour classes; the one chosen is made in an entry of its own, written
