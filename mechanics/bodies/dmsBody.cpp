@@ -649,6 +649,12 @@ bool LeaveGoingPartnerHook(dmsPassport* body)
     return classic && classic->LeaveGoingPartner();
 }
 
+const dmsPassport* GivenAsHook(const dmsPassport* body)
+{
+    const auto* classic = dynamic_cast<const dmsBodyClassic*>(body);
+    return classic ? classic->GivenAs() : nullptr;
+}
+
 bool BodyFrameHook(const dmsPassport* body, CoordinateFrame& frame)
 {
     if (const auto* b = dynamic_cast<const dmsBody*>(body)) {
@@ -672,6 +678,7 @@ void InstallBodyHooks()
     services.RemoveFixable = &RemoveFixableHook;
     services.BodyFrame = &BodyFrameHook;
     services.LeaveGoingPartner = &LeaveGoingPartnerHook;
+    services.GivenAs = &GivenAsHook;
 }
 
 // ---- binding across sub-models ----

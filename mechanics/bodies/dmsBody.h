@@ -120,6 +120,8 @@ public:
     // true; given another body of its model standing for it, nothing and true (that one takes it along);
     // false when the binding does not tell what it was given.
     bool LeaveGoingPartner();
+    // The body its binding named; null when unbound.
+    const dmsPassport* GivenAs() const { return givenAs_; }
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
     const ::MassInertia& OwnMass() const { return masses_ ? masses_->own : NoMass(); }

@@ -75,6 +75,14 @@ bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed)
     return false;
 }
 
+int PlaceInText(const dmsPassport* object)
+{
+    for (const dmsPassport* o = object; o; o = o->GetOwner())
+        if (o->IsListed())
+            return o->ListOrdinal();
+    return -1;
+}
+
 bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPassport* reference, bool* fits)
 {
     if (!object || !slotValue) {
@@ -98,7 +106,8 @@ bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPasspor
         store->objectList.Renumber();
     const dmsPassport* bound = reference ? reference : object;
     bool refused = false;
-    if (slotValue->ListOrdinal() > bound->ListOrdinal()) {
+    // What the text defines after the bound cannot be named where the bound is written.
+    if (PlaceInText(slotValue) > PlaceInText(bound)) {
         logError(35, 8);
         refused = true;
     } else if (slotValue->IsUnnamed()) {

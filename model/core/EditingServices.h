@@ -25,7 +25,10 @@ void SetModalReleaseObserver(ModalReleaseObserver observer);
 void DisableEditCommands(bool disable);
 
 bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed);
-// slotValue: the object given for the parameter; reference: the object whose ordinal bounds it.
+// Where the object stands in the model text: its own place in the object list, or that of the nearest owner
+// that is listed; -1 when neither is. (A member of an object is written in its owner's statement.)
+int PlaceInText(const dmsPassport* object);
+// slotValue: the object given for the parameter; reference: the object whose place in the text bounds it.
 bool CheckParameterValue(dmsPassport* object, dmsPassport* slotValue, dmsPassport* reference, bool* fits);
 bool IsNamedUserObject(const dmsPassport* object);
 

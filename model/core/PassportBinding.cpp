@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
 #include "base/MessageLog.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
@@ -327,20 +328,6 @@ bool dmsPassport::HasExternalBinding() const
     }
     return false;
 }
-
-namespace {
-
-// Where the object stands in the model text: its own place in the object list, or that of the nearest owner
-// that is listed; -1 when neither is.
-int PlaceInText(const dmsPassport* object)
-{
-    for (const dmsPassport* o = object; o; o = o->GetOwner())
-        if (o->IsListed())
-            return o->ListOrdinal();
-    return -1;
-}
-
-}  // namespace
 
 bool dmsPassport::BindAsParameter(dmsPassport* object, dmsPassport* partner, assembly* model, bool check)
 {

@@ -22,6 +22,18 @@ BodyServices& Bodies()
     return services;
 }
 
+dmsPassport* NamedPartner(const dmsPassport* object)
+{
+    dmsPassport* partner = object ? object->Partner() : nullptr;
+    const BodyServices& bodies = Bodies();
+    const dmsPassport* given = partner && bodies.GivenAs ? bodies.GivenAs(object) : nullptr;
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if (!given || given == partner || !store || !store->dependencyGraph.IsLive(given))
+        return partner;
+    auto* named = const_cast<dmsPassport*>(given);
+    return named->GetResolvedTarget() == partner->GetResolvedTarget() ? named : partner;
+}
+
 void dmsModelLists::Clear()
 {
     for (auto* list : {&bodies, &flexBodies, &joints, &forces, &forceLoads, &sensors, &conditions, &motions, &events,

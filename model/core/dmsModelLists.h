@@ -52,8 +52,14 @@ struct BodyServices {
     // given another body of its model that stood for the going one, it is left to that one. False when
     // nothing tells what it was given; without the hook nothing is done.
     bool (*LeaveGoingPartner)(dmsPassport* body) = nullptr;
+    // The body a body parameter's binding named (a corner's base given its axle's base, which stands for another
+    // body in turn); null when it names none. Without the hook none is known.
+    const dmsPassport* (*GivenAs)(const dmsPassport* body) = nullptr;
 };
 BodyServices& Bodies();
+// What a formal parameter's binding named, as its copy's statement writes it: for a body given another body that
+// stands for the one it is bound to, that body while it is there and still stands for it; else its partner.
+dmsPassport* NamedPartner(const dmsPassport* object);
 
 // The maker of the model side of a run driver, installed by the mechanics layer at start-up;
 // dmsObjectStore::FixModel gives every new run driver one. Without it a run refuses to prepare.

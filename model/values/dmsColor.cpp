@@ -57,6 +57,8 @@ std::unique_ptr<dmsClassInfo> ColorClass(const char* keyword, int method, std::i
     c->typeCode = 1026;
     c->methodCode = method;
     c->declaredParamCount = static_cast<std::uint16_t>(params.size());
+    // Both are made by the user where a colour is asked for (the object editor's "Новый").
+    c->inClassMenu = true;
     int i = 0;
     for (const char* description : params) {
         c->paramKinds[i] = 1021;

@@ -17,6 +17,7 @@
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/ModelUnits.h"
+#include "model/core/dmsModelLists.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -585,9 +586,10 @@ std::string Writer::DefinitionText(dmsPassport* o)
             return DefinitionPlace(*instance, a) < DefinitionPlace(*instance, b);
         });
         for (dmsPassport* f : redefined) {
-            dmsPassport* partner = f->Partner();
-            if (!partner || !f->HasExternalBinding() || !f->IsAssemblyParameter())
+            if (!f->Partner() || !f->HasExternalBinding() || !f->IsAssemblyParameter())
                 continue;
+            // The body given by name, not the one it stands for: read back, the copy follows it as it did.
+            dmsPassport* partner = NamedPartner(f);
             std::string item = "#" + dictionary_.GetTypeKeyword(f->TypeCode()) + " " + f->GetName() + " = ";
             std::string partnerText;
             if (partner->IsUnnamed()) {

@@ -580,8 +580,17 @@ bool Desktop::SelectParameter(int index)
     });
     if (dmsList* list = HeldList(*t, index))
         touched_.push_back(list);
-    const bool mayCreate = editable && kind != typecode::ANY && kind != 1801 && CanCreateObjects() &&
-                           !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
+    // A new object is made for the parameter when its type may be made: not for a parameter that names an
+    // object defined elsewhere; for one that takes a list, an element of a type made with a class of its own.
+    bool mayCreate = editable && kind != typecode::ANY && kind != 1801 && CanCreateObjects();
+    const dmsPassport* o = t->object;
+    if (o->TypeCode() != typecode::LIST && index < DeclaredCount(o) && Dict() &&
+        Dict()->GetParamKind(o->TypeCode(), o->MethodCode(), index) == 4)
+        mayCreate = false;
+    else if (IsListSlot(o, index))
+        mayCreate = mayCreate && !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
+    else
+        mayCreate = mayCreate && IsCreatableType(kind);
     button(419)->setEnabled(mayCreate);
     EnableNewObjectCommand(mayCreate);
     button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
@@ -776,7 +785,8 @@ bool Desktop::eventFilter(QObject* watched, QEvent* event)
         }
         if (!t || t->SlotCount() == 0)
             return true;
-        if (t->SlotCount() > 1 && !ApplyParameterText(t->current)) {
+        // The value typed in is taken before the next parameter is shown (with one parameter, the same again).
+        if (!ApplyParameterText(t->current)) {
             flushMessages();
             return true;
         }

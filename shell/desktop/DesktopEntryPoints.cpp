@@ -169,6 +169,43 @@ bool Desktop::CreateForParameter()
     return true;
 }
 
+namespace {
+
+struct FlagUse {
+    dmsPassport* user = nullptr;
+    int index = -1;
+};
+
+// The parameter a flag object is given for: the first object that is not a flag among those using it, directly or
+// through other users (in the order they are met), and the first of its parameters that is the flag. None when
+// nothing but flags uses it, when that object does not hold it as a parameter, or when the flag stands for a flag
+// object that is not a plain value.
+FlagUse FirstFlagUse(dmsPassport* flag)
+{
+    if (flag->SlotCount() > 0 && flag->GetParamRaw(0))
+        if (dmsPassport* value = flag->GetParam(0); value && value->MethodCode() != methodcode::FLAG_DEF)
+            return {};
+    std::vector<dmsPassport*> met;
+    std::vector<dmsPassport*> work{flag};
+    for (std::size_t k = 0; k < work.size(); ++k)
+        for (dmsPassport* u : work[k]->Users())
+            if (u && u != flag && std::find(work.begin(), work.end(), u) == work.end()) {
+                work.push_back(u);
+                met.push_back(u);
+            }
+    const auto user =
+        std::find_if(met.begin(), met.end(), [](dmsPassport* u) { return u->TypeCode() != typecode::FLAG; });
+    if (user == met.end())
+        return {};
+    const dmsPassport* value = flag->GetResolvedTarget();
+    for (int i = 0; i < (*user)->SlotCount(); ++i)
+        if (dmsPassport* p = (*user)->GetParam(i); p && ((*user)->GetParamRaw(i) == flag || p == flag || p == value))
+            return {*user, i};
+    return {};
+}
+
+}  // namespace
+
 // A flag parameter takes a value: the values the parameter allows are offered, and the one chosen goes into it
 // as a new flag. The unit controls have no part in it and the value field is emptied (left empty, the parameter
 // keeps its value).
@@ -181,9 +218,13 @@ bool Desktop::OfferFlagValues(EditEntry& t)
     button(414)->setEnabled(false);
     value_->clear();
     value_->setFocus();
-    // A flag object's own parameter is not offered values from here.
-    if (o->TypeCode() != typecode::FLAG)
+    if (o->TypeCode() != typecode::FLAG) {
         objmenu::ShowFlagValueMenu(o->TypeCode(), o->MethodCode(), index);
+    } else if (const FlagUse use = FirstFlagUse(o); use.user) {
+        // A flag object takes the values of the parameter it is given for (a point's visibility): that of the
+        // first object using it, directly or through other flags.
+        objmenu::ShowFlagValueMenu(use.user->TypeCode(), use.user->MethodCode(), use.index);
+    }
     if (Top())
         value_->setFocus();
     return true;

@@ -411,6 +411,17 @@ int DefaultClass(int type)
     return d->GetTypeDefaultMethod(type);
 }
 
+bool IsCreatableType(int type)
+{
+    const dmsDictionary* d = Dict();
+    if (!d)
+        return false;
+    dmsClassList classes;
+    d->CollectClasses(type, classes, false);
+    return std::any_of(classes.begin(), classes.end(),
+                       [](const auto& c) { return c->inClassMenu && c->methodCode != methodcode::REFERENCE; });
+}
+
 // The caption of a parameter: the vocabulary's text, else the key's keyword for a key parameter, else its
 // number.
 std::string ParameterCaption(const dmsPassport* o, int i)

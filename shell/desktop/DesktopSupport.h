@@ -79,6 +79,8 @@ std::string ValueInUnit(dmsPassport* value, const std::string& unitText);
 std::string DisplayUnitText(const Unit& unit, const std::string& listed);
 // The class a new object of the type gets when none is chosen.
 int DefaultClass(int type);
+// Whether the user may make an object of the type: its class menu offers one of its classes.
+bool IsCreatableType(int type);
 // The caption of a parameter: the vocabulary's text, else the key's keyword, else its number.
 std::string ParameterCaption(const dmsPassport* o, int i);
 

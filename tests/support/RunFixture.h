@@ -112,11 +112,13 @@ private:
         if (!run)
             return false;
         // The services record this run only: they are taken off again however it ends (the caller's go out of
-        // scope, and a later fix would reach them).
+        // scope, and a later fix would reach them), and the services in force before come back.
+        RunServices* const before = &CurrentRunServices();
         SetRunServices(&services);
         const struct Uninstall {
-            ~Uninstall() { SetRunServices(nullptr); }
-        } uninstall;
+            RunServices* before;
+            ~Uninstall() { SetRunServices(before); }
+        } uninstall{before};
         if (!store->FixModel())
             return false;
         const bool result = (!conditions || SolveInitialConditions(*store->runDriver)) && run->Execute();

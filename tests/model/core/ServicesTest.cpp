@@ -99,6 +99,24 @@ TEST_F(Services, ReferencesAndParameterValues)
     EXPECT_EQ(Codes().back(), std::make_pair(35, 7));
     EXPECT_FALSE(CheckParameterValue(later, nullptr, nullptr, nullptr));
 
+    // A member of an object stands in the text where its owner's statement does: one of an object defined
+    // after the parameter's object comes later too, one of an object defined before it comes earlier.
+    auto* lateMember = Make("part", later);
+    auto* earlyMember = Make("part", named);
+    store->objectList.Remove(lateMember);
+    store->objectList.Remove(earlyMember);
+    ASSERT_FALSE(lateMember->IsListed());
+    fits = false;
+    EXPECT_FALSE(CheckParameterValue(object, lateMember, nullptr, &fits));
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(Codes().back(), std::make_pair(35, 8));
+    EXPECT_TRUE(CheckParameterValue(later, earlyMember, nullptr, nullptr));
+    // The same for a bound given by a member: a value defined before its owner fits, one after does not.
+    EXPECT_TRUE(CheckParameterValue(object, named, lateMember, nullptr));
+    EXPECT_FALSE(CheckParameterValue(object, later, earlyMember, &fits));
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(Codes().back(), std::make_pair(35, 8));
+
     EXPECT_TRUE(IsNamedUserObject(named));
     EXPECT_FALSE(IsNamedUserObject(unnamed));
     named->MarkInternal();

@@ -517,6 +517,26 @@ TEST_F(SubAssemblyUse, EveryCornerMovesAsItsOwnMassOnItsOwnSpring)
         ASSERT_NEAR(track.readings.values[i][4], -1.3, 1e-12) << t;
     }
 }
+// A run recorded while other services are in force (a trial of several runs, the program's own) hands them
+// back when it ends, whether it ran through or its recorder stopped it: the next run reports to them again.
+TEST_F(SubAssemblyUse, ARecordedRunHandsBackTheServicesInForceBefore)
+{
+    struct Stopping : Track {
+        bool RecordFrame() override { return Track::RecordFrame(), false; }
+    };
+    ASSERT_EQ(ReadCar(FourCorners()), 0) << Said();
+    Track outer;
+    SetRunServices(&outer);
+    Track through;
+    Stopping stopping;
+    for (Track* inner : {static_cast<Track*>(&through), static_cast<Track*>(&stopping)}) {
+        RunRecorded(*inner);
+        EXPECT_FALSE(inner->times.empty());
+        EXPECT_EQ(&CurrentRunServices(), &outer);
+    }
+    EXPECT_TRUE(outer.times.empty());
+    SetRunServices(nullptr);
+}
 
 // A copy inside a copy stands where both placements put it: the rear axle at x = -1.3 m, its left corner
 // 0.8 m to the left of the axle.
@@ -935,6 +955,41 @@ TEST_F(SubAssemblyUse, CopysBodyParameterBoundAnew)
             if (pass == 0)
                 ExpectReadsBackAs(first);
         }
+    }
+}
+
+// A copy whose base is given another copy's base by name (T's given FR's, which stands for the ground) is written
+// so, and read back it follows that base as it did before: FR's base given the front left wheel anew takes T's
+// points along with FR's, and T is still written as given FR's base.
+TEST_F(SubAssemblyUse, CopyGivenAnotherCopysBaseIsWrittenSoAndReadBackFollowsIt)
+{
+    std::string text = FourCorners();
+    const std::string copy = "assembly T = assembly(corner, nRL, #scalar k = kR, #body base = FR.base);\n";
+    text.insert(text.find("sensor zFL"), copy);
+    ASSERT_EQ(ReadCar(text), 0) << Said();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1)
+            ASSERT_EQ(Reread(text), 0) << Said();
+        for (const char* name : {"T.top", "FR.top"})
+            EXPECT_EQ(FixedOn(*store, name), "ground") << name;
+        const std::string written = Written();
+        if (pass == 0) {
+            EXPECT_NE(written.find(copy), std::string::npos) << written;
+            text = written;
+            continue;
+        }
+        EXPECT_EQ(written, text);
+        auto* fr = dynamic_cast<assembly*>(store->FindByName("FR"));
+        ASSERT_TRUE(dmsPassport::BindAsParameter(store->FindByName("FR.base"), store->FindByName("FL.wheel"), fr, true))
+            << Said();
+        for (const char* name : {"T.top", "T.origin", "T.ez", "FR.top"})
+            EXPECT_EQ(FixedOn(*store, name), "FL.wheel") << name;
+        const std::string again = Written();
+        EXPECT_NE(again.find(copy), std::string::npos) << again;
+        EXPECT_NE(again.find("#body base = FL.wheel);\n"), std::string::npos) << again;
+        ExpectReadsBackAs(again);
+        EXPECT_EQ(FixedOn(*store, "T.top"), "FL.wheel");
     }
 }
 

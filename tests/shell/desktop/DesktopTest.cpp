@@ -14,6 +14,8 @@
 #include "model/lists/dmsEnumList.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
+#include "model/values/dmsColor.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "geometry/construction/Point.h"
@@ -794,6 +796,186 @@ TEST_F(DesktopTest, NewForAFlagParameterOffersItsValuesAndTheChosenOneGoesIntoIt
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->FlagValue(), 7);
     Desk()->CancelCommand();
+}
+
+// Tab takes the value typed in to the parameter and goes on to the next one, also for an object of one parameter
+// (a scalar defined by a value), where the typed value stays (it was dropped, the field showing the old value).
+TEST_F(DesktopTest, TabTakesTheTypedValueAlsoForAnObjectOfOneParameter)
+{
+    OpenExtended("fourbar-solids.mlr", "\nscalar extra = 2;\n");
+    dmsPassport* extra = Object("extra");
+    ASSERT_NE(extra, nullptr);
+    vddesk::EditInDesktop(extra);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_EQ(Desk()->Top()->SlotCount(), 1);
+    ASSERT_TRUE(Desk()->SelectParameter(0));
+    TypeValue("3");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Value(), "3");
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    double value = 0;
+    auto* scalar = dynamic_cast<dmsBaseVariable*>(Object("extra"));
+    ASSERT_NE(scalar, nullptr);
+    ASSERT_TRUE(scalar->Value(value));
+    EXPECT_EQ(value, 3.0);
+}
+
+// "Новый" on a colour parameter offers the colour classes; the one chosen is made in an entry of its own, written
+// in, and finished it is the parameter's value, which is saved and read back as it was given.
+TEST_F(DesktopTest, NewForAColourParameterMakesTheColourClassChosenAndItIsSavedAndReadBack)
+{
+    struct Case {
+        const char* keyword;              // the colour class chosen
+        std::vector<const char*> values;  // typed into its cells in turn
+        std::uint32_t colour;             // the colour it gives (0x00BBGGRR)
+    };
+    const Case cases[] = {
+        {"index", {"73"}, 0xff0000u},
+        {"RGB", {"255", "128", "0"}, 0x0080ffu},
+    };
+    const dmsDictionary* d = dmsDictionary::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        OpenExtended("fourbar-solids.mlr", "\n");
+        const std::string file = fromUtf8((dir.path() / "extended-fourbar-solids.mlr").string());
+        dmsPassport* point = Object("anchor");
+        ASSERT_NE(point, nullptr);
+        const int slot = d->FindParamByKey(point->TypeCode(), point->MethodCode(), 7);  // its colour
+        ASSERT_GE(slot, 0);
+        vddesk::EditInDesktop(point);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(slot));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        int shown = 0;
+        {
+            ClassChoice choice(typecode::dmsCOLOR, c.keyword);
+            Desk()->button(419)->click();
+            shown = choice.shown;
+        }
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(Desk()->Stack().size(), 2u);
+        dmsPassport* made = Desk()->Top()->object;
+        EXPECT_TRUE(Desk()->Top()->isNew);
+        EXPECT_EQ(made->TypeCode(), typecode::dmsCOLOR);
+        EXPECT_EQ(made->MethodCode(), d->FindClassMethod(c.keyword, typecode::dmsCOLOR));
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            Desk()->SelectParameter(static_cast<int>(i));
+            TypeValue(c.values[i]);
+            EXPECT_TRUE(Desk()->ApplyParameterText(static_cast<int>(i))) << OutputText();
+        }
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText() << (boxes.empty() ? "" : boxes.back());
+        ASSERT_EQ(Desk()->Stack().size(), 1u);
+        EXPECT_EQ(Desk()->Top()->params[slot], made);
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+        EXPECT_EQ(Desk(), nullptr);
+        const std::string written = Dump();
+        ASSERT_EQ(point->GetParamRaw(slot), made) << written;
+        frame->OnFrameCommand(1104);
+        ASSERT_NO_FATAL_FAILURE(CloseAndReopen(file));
+        EXPECT_EQ(Dump(), written);
+        dmsPassport* again = Object("anchor");
+        ASSERT_NE(again, nullptr);
+        auto* colour = dynamic_cast<dmsColor*>(again->GetParam(slot));
+        ASSERT_NE(colour, nullptr) << Dump();
+        EXPECT_EQ(colour->MethodCode(), d->FindClassMethod(c.keyword, typecode::dmsCOLOR));
+        EXPECT_EQ(colour->Colour(), c.colour);
+        frame->OnFrameCommand(1111);
+    }
+}
+
+// "Новый" on a flag object that is given for a parameter (a point's visibility) offers the values that parameter
+// allows; the value chosen becomes the flag's. A flag that nothing uses is offered nothing.
+TEST_F(DesktopTest, NewForAFlagObjectGivenForAParameterOffersTheValuesOfThatParameter)
+{
+    OpenExtended("fourbar-solids.mlr",
+                 "\nflag seen = show:;\npoint marked = point(1 [m], 2 [m], 0 [m], visible = seen);"
+                 "\nflag spare = show:;\n");
+    const dmsDictionary* d = dmsDictionary::Instance();
+    dmsPassport* point = Object("marked");
+    ASSERT_NE(point, nullptr);
+    const int slot = d->FindParamByKey(point->TypeCode(), point->MethodCode(), 4);  // its visibility
+    ASSERT_GE(slot, 0);
+    std::vector<int> allowed;
+    for (int v = 0; v <= 3420; ++v)
+        if (d->IsFlagValueAllowedFor(point->TypeCode(), point->MethodCode(), 4, v))
+            allowed.push_back(v);
+    ASSERT_FALSE(allowed.empty());
+    const int hide = 9;  // "hide:"
+    ASSERT_NE(std::find(allowed.begin(), allowed.end(), hide), allowed.end());
+    for (const char* name : {"seen", "spare"}) {
+        SCOPED_TRACE(name);
+        vddesk::EditInDesktop(Object(name));
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(0));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        std::vector<int> offered;
+        int shown = 0;
+        objmenu::SetPicturePopupHook([&](objmenu::PicturePopup& popup) {
+            ++shown;
+            for (int i = 0; i < popup.count(); ++i)
+                if (popup.button(i))
+                    offered.push_back(popup.button(i)->objectName().remove(QStringLiteral("pictureItem")).toInt());
+            return hide;
+        });
+        Desk()->button(419)->click();
+        objmenu::SetPicturePopupHook({});
+        ASSERT_EQ(Desk()->Stack().size(), 1u);
+        if (std::string(name) == "spare") {
+            EXPECT_EQ(shown, 0);
+            Desk()->CancelCommand();
+            continue;
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(offered, allowed);
+        ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+        EXPECT_EQ(Desk(), nullptr);
+        auto* holder = dynamic_cast<dmsFlagHolder*>(Object("seen"));
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->FlagValue(), hide);
+        EXPECT_NE(Dump().find("flag seen = hide:;"), std::string::npos) << Dump();
+    }
+}
+
+// Whether "Новый" is offered for a parameter follows whether an object of its type may be made: a mass given by
+// the mirror image of another (a type made with a class of its own, whose default is no class) takes a new one;
+// a parameter that names an object defined elsewhere (a joint's body) does not.
+TEST_F(DesktopTest, NewIsOfferedForAParameterWhoseTypeMayBeMade)
+{
+    OpenExtended("fourbar-solids.mlr", "\nplane mirrorPlane = plane(axis, 0);\nMIP mirrored = mirror(crankMass, "
+                                       "mirrorPlane);\n");
+    const dmsDictionary* d = dmsDictionary::Instance();
+    struct Case {
+        const char* object;
+        int parameter;
+        bool offered;
+    };
+    const Case cases[] = {{"mirrored", 0, true}, {"mirrored", 1, true}, {"crankPin", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.parameter));
+        dmsPassport* o = Object(c.object);
+        ASSERT_NE(o, nullptr) << OutputText();
+        vddesk::EditInDesktop(o);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(c.parameter));
+        EXPECT_EQ(Desk()->button(419)->isEnabled(), c.offered);
+        if (c.offered) {
+            int shown = 0;
+            const int type = vddesk::SlotType(o, c.parameter);
+            {
+                dmsClassList classes;
+                d->CollectClasses(type, classes, false);
+                ClassChoice choice(type, classes.front()->keyword.c_str());
+                Desk()->button(419)->click();
+                shown = choice.shown;
+            }
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(Desk()->Stack().size(), 2u);
+            EXPECT_EQ(Desk()->Top()->object->TypeCode(), type);
+        }
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+    }
 }
 
 // "Новый" for an object that may not be changed in the editor (its model fixed meanwhile) offers nothing, makes
