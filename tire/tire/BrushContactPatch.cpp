@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/CalcSettings.h"
 #include "tire/tire/VexClones.h"
 
 namespace Mekvora::Tire {
@@ -257,6 +258,59 @@ void BrushContactPatch::split_adhesion(double normalForce, double rollingMoment)
 
 namespace {
 
+// The width table's value at x as Table1D's look-up forms it for a table that build_patch made with a strictly
+// increasing axis (no closed-form search): the interval walked from the one kept, clamped to the end intervals
+// outside the axis (the first for a coordinate that is not a number).
+[[gnu::always_inline]] inline double WidthAt(const double* xs, const double* ys, std::uint64_t n, double x,
+                                             double tolerance, std::uint64_t& interval)
+{
+    std::uint64_t i = 0;
+    if (x <= xs[0]) {
+        i = 0;
+    } else if (x >= xs[n - 1]) {
+        i = n - 2;
+    } else if (x > xs[0] && x < xs[n - 1]) {
+        i = interval < n - 1 ? interval : n - 2;
+        while (i > 0 && x < xs[i])
+            --i;
+        while (i + 2 < n && x >= xs[i + 1])
+            ++i;
+    }
+    interval = i;
+    if (std::abs(x - xs[i]) <= tolerance)
+        return ys[i];
+    return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+}
+
+// Table1D::integrals of the width table over the spans, in line, for a table that build_patch made with a
+// strictly increasing axis: the three-point rule's nodes, values and weighted sum by the same operations in the
+// same order. False, nothing done, for any other table.
+[[gnu::always_inline]] inline bool WidthIntegrals(const Table1D& table, std::size_t count, const double* to,
+                                                  const double* from, double* out, std::uint64_t& interval)
+{
+    // The points the table's own look-ups use: no more than its count and either vector hold.
+    const std::uint64_t n = std::min<std::uint64_t>({table.pointCount, table.xValues.size(), table.yValues.size()});
+    if (n < 2 || !table.strictlyIncreasing || table.closedFormSearch)
+        return false;
+    constexpr double node = 0.7745966692414834;
+    constexpr double w0 = 5.0 / 9.0, w1 = 8.0 / 9.0, w2 = 5.0 / 9.0;
+    const double tolerance = zeroTolerance();
+    const double* const xs = table.xValues.data();
+    const double* const ys = table.yValues.data();
+    for (std::size_t s = 0; s < count; ++s) {
+        const double a = from[s], h = (to[s] - a) / 2;
+        const double v0 = WidthAt(xs, ys, n, a + (1 - node) * h, tolerance, interval);
+        const double v1 = WidthAt(xs, ys, n, a + h, tolerance, interval);
+        const double v2 = WidthAt(xs, ys, n, a + (1 + node) * h, tolerance, interval);
+        double sum = 0;
+        sum += w0 * v0;
+        sum += w1 * v1;
+        sum += w2 * v2;
+        out[s] = h * sum;
+    }
+    return true;
+}
+
 // BrushContactPatch::PressureAt, in line in build_pressure.
 [[gnu::always_inline]] inline double PatchPressureAt(const BrushContactPatch& patch, double x)
 {
@@ -298,7 +352,8 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure(bool turnedRound)
         spanFrom_[i] = middle - length / 2.0;
     }
     std::uint64_t interval = widthTable.xValues.size();
-    widthTable.integrals(half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval);
+    if (!WidthIntegrals(widthTable, half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval))
+        widthTable.integrals(half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval);
     // Turned round, bristle i's values go to n - 1 - i; the sum keeps its order either way.
     laidTurnedRound_ = turnedRound;
     BrushBristle* const first = bristles.data();
