@@ -960,13 +960,33 @@ void ForceCalculator<I, J>::BuildGatherLists()
     gatheredBlocks.resize(count);
     std::vector<std::uint32_t>& sides = gatherSides;
     sides.assign(2 * count, std::uint32_t(-1));
-    for (std::size_t k = 0; k < count; ++k) {
-        const PairForceData& record = *evaluationOrder[k].record;
-        gatheredBlocks[k] = {record.blockA, record.blockB};
-        if (!record.blockA || !record.blockB)
-            continue;
-        sides[2 * k] = index.at(record.blockA);
-        sides[2 * k + 1] = index.at(record.blockB);
+    // Each entry writes its own places, on the team: the records lie in the caches of the threads that made and
+    // evaluated them. A block missing from the index is looked up again in turn below, which raises.
+    std::atomic<bool> missing{false};
+    ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            gatheredBlocks[k] = {record.blockA, record.blockB};
+            if (!record.blockA || !record.blockB)
+                continue;
+            const auto a = index.find(record.blockA);
+            const auto b = index.find(record.blockB);
+            if (a == index.end() || b == index.end()) {
+                missing.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            sides[2 * k] = a->second;
+            sides[2 * k + 1] = b->second;
+        }
+    });
+    if (missing.load(std::memory_order_relaxed)) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            if (!record.blockA || !record.blockB)
+                continue;
+            sides[2 * k] = index.at(record.blockA);
+            sides[2 * k + 1] = index.at(record.blockB);
+        }
     }
     // In the order of the entries, and for one entry its first block before its second: a pair between two
     // places of one block adds in the order one thread would.
