@@ -65,6 +65,28 @@ private:
     int limit = 0;
 };
 
+// Called through a volatile pointer: a block allocated and freed unused may otherwise be left out.
+void* (*volatile allocateBlock)(std::size_t) = std::malloc;
+void (*volatile freeBlock)(void*) = std::free;
+
+// A helper's heap (the C library gives each thread an arena of its own) grows a page at a time, one mprotect per
+// page, each taking the process's address-space lock for writing and holding up every other thread's page faults
+// meanwhile; the helpers' first loops, which make the contact pairs and their records and the solver's pieces by the
+// thousand, made some hundred and fifty such calls per helper in every run of a settling pile. Growing it once at
+// the start by blocks of 64 KiB (below the size the library maps on its own) and giving them back leaves its heap
+// writable that far: the pages themselves go back to the system when the blocks are freed, and later growth within
+// it costs only the page faults.
+void GrowOwnHeap()
+{
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    constexpr std::size_t kBlocks = 128;
+    void* blocks[kBlocks];
+    for (void*& block : blocks)
+        block = allocateBlock(kBlock);
+    for (void* block : blocks)
+        freeBlock(block);
+}
+
 }  // namespace
 
 std::atomic<bool> EvaluationTeam::profiling{false};
@@ -309,6 +331,7 @@ std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
 
 void EvaluationTeam::Work(int index, HelperState& state)
 {
+    GrowOwnHeap();
     std::uint64_t seen = 0;
     for (;;) {
         std::uint64_t id = AwaitJob(seen);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "base/EvaluationTeam.h"
 #include "contact/domains/DomainCreators.h"
@@ -315,17 +316,18 @@ void CalcTopologyPairsData::EndRefill()
 namespace {
 
 // True when the entry already held the pair.
-bool PutInto(PairList& list, std::size_t& count, const PairPtr& pair)
+template <class P>
+bool PutInto(PairList& list, std::size_t& count, P&& pair)
 {
     bool kept = false;
     if (count < list.size()) {
         // Compares addresses only: the pair's own block is not touched when it is already there.
         kept = list[count] == pair;
         if (!kept) {
-            list[count] = pair;
+            list[count] = std::forward<P>(pair);
         }
     } else {
-        list.push_back(pair);
+        list.push_back(std::forward<P>(pair));
     }
     ++count;
     return kept;
@@ -351,6 +353,17 @@ void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair) { Put(in
 
 void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apart)
 {
+    PutPair(index, pair, pair, apart);
+}
+
+void CalcTopologyPairsData::Put(std::size_t index, PairPtr&& forPairs, PairPtr&& forKind, bool apart)
+{
+    PutPair<PairPtr>(index, std::move(forPairs), std::move(forKind), apart);
+}
+
+template <class P>
+void CalcTopologyPairsData::PutPair(std::size_t index, P&& forPairs, P&& forKind, bool apart)
+{
     PairList& perKind = List(index);
     // The entry the pair takes in its per-kind list.
     const std::size_t at = refilling ? written[index] : perKind.size();
@@ -362,11 +375,11 @@ void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apa
     }
     bool kept = false;
     if (!refilling) {
-        pairs.push_back(pair);
-        perKind.push_back(pair);
+        pairs.push_back(std::forward<P>(forPairs));
+        perKind.push_back(std::forward<P>(forKind));
     } else {
-        PutInto(pairs, written[PairListIndex::Pairs], pair);
-        kept = PutInto(perKind, written[index], pair);
+        PutInto(pairs, written[PairListIndex::Pairs], std::forward<P>(forPairs));
+        kept = PutInto(perKind, written[index], std::forward<P>(forKind));
     }
     if (sphereSphereEntry && !(kept && at < sphereSphereSettled.size())) {
         SetMark<std::uint8_t>(sphereSphereSettled, at, 0);

@@ -152,6 +152,9 @@ struct CalcTopologyPairsData {
     void Put(std::size_t index, const PairPtr& pair);
     // The same; a sphere-sphere pair also records whether the search found its two spheres apart.
     void Put(std::size_t index, const PairPtr& pair, bool apart);
+    // The same with the pair's entries for `pairs` and for the per-kind list handed over (two references to one
+    // pair, taken where it was made): listing them changes no reference count.
+    void Put(std::size_t index, PairPtr&& forPairs, PairPtr&& forKind, bool apart);
     // Put in a refill whose next entries (in `pairs` and in the per-kind list) already hold the pair: true, and
     // the table as Put would leave it. False, with nothing changed, when the table is not refilling or an entry
     // holds another pair (or a sphere-sphere entry has no marks).
@@ -233,6 +236,11 @@ struct CalcTopologyPairsData {
     std::vector<std::uint8_t> activeMarks;
     // AppendMarked's list of the marked candidates (storage kept between evaluations).
     std::vector<std::uint32_t> appendOrder;
+
+private:
+    // Put's work, the two entries copied or moved in as given.
+    template <class P>
+    void PutPair(std::size_t index, P&& forPairs, P&& forKind, bool apart);
 };
 
 // A refill of a table for the life of a scope, ended also when a search throws.

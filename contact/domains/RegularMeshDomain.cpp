@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/Buckets.h"
 #include "contact/domains/ContactManifold.h"
@@ -557,7 +558,7 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
 
 const TopologyPair::BaseTopologyPair*
 RegularMeshDomainBase::RegisterNeighbours(const CellTable& first, const CellTable& second, const FiledTopology& a,
-                                          const FiledTopology& b, std::size_t kind, PairPtr* made)
+                                          const FiledTopology& b, std::size_t kind, MadePair* made)
 {
     const TopologyPtr& ta = first.TopologyOf(a);
     const TopologyPtr& tb = second.TopologyOf(b);
@@ -642,7 +643,10 @@ void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTa
                 }
                 ++missed;
                 try {
-                    madePairs[i] = TopologyPair::Create(first.TopologyOf(a), second.TopologyOf(b));
+                    MadePair& made = madePairs[i];
+                    made.pair = TopologyPair::Create(first.TopologyOf(a), second.TopologyOf(b));
+                    made.forPairs = made.pair;
+                    made.forKind = made.pair;
                 } catch (...) {
                     // Made again (and raised) in its turn.
                 }
@@ -659,7 +663,7 @@ void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTa
     }
     for (std::size_t i = from; i < count; ++i) {
         const NeighbourCouples::Couple& couple = found.couples[i];
-        PairPtr* made = madePairs.empty() ? nullptr : &madePairs[i - from];
+        MadePair* made = madePairs.empty() ? nullptr : &madePairs[i - from];
         found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind, made);
     }
     // The pairs a filter left out go now, not at the next step.
@@ -807,7 +811,7 @@ const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const 
 
 const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
                                                                           std::size_t kind, const TopologyPairKey& key,
-                                                                          bool apart, PairPtr* made)
+                                                                          bool apart, MadePair* made)
 {
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
@@ -816,13 +820,19 @@ const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const 
         record.Put(kind, *cached, apart);
         return cached->get();
     }
-    PairPtr pair = made != nullptr && *made ? std::move(*made) : TopologyPair::Create(a, b);
+    const bool madeAhead = made != nullptr && made->pair;
+    PairPtr pair = madeAhead ? std::move(made->pair) : TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
         return nullptr;
     }
-    record.Put(kind, pair, apart);
-    cache.Insert(key, pair);
-    return pair.get();
+    if (madeAhead && made->forPairs == pair && made->forKind == pair) {
+        record.Put(kind, std::move(made->forPairs), std::move(made->forKind), apart);
+    } else {
+        record.Put(kind, pair, apart);
+    }
+    const TopologyPair::BaseTopologyPair* listed = pair.get();
+    cache.Insert(key, std::move(pair));
+    return listed;
 }
 
 DomainCreator RegularMeshDomainCreator(std::uint64_t mask) { return CreatorOf<RegularMeshDomain>(mask); }

@@ -169,6 +169,14 @@ public:
     static constexpr std::size_t kCouplesMadeAhead = 64;
 
 private:
+    // A couple's pair made ahead on the team, with the two references to it its record's lists take, made there
+    // too: the calling thread then lists the pair without touching its reference count, which lies in the cache
+    // of the thread that made it.
+    struct MadePair {
+        PairPtr pair;
+        PairPtr forPairs;
+        PairPtr forKind;
+    };
     // The ball of the filed sphere at the list position.
     void MeasureSphere(std::size_t position);
     // Whether the spheres at the two list positions lie apart (see CalcTopologyPairsData::sphereSphereApart).
@@ -192,7 +200,7 @@ private:
     // `made`, when given and not empty, is the couple's pair made ahead, taken when the cache lacks the couple.
     const TopologyPair::BaseTopologyPair* RegisterNeighbours(const CellTable& first, const CellTable& second,
                                                              const FiledTopology& a, const FiledTopology& b,
-                                                             std::size_t kind, PairPtr* made = nullptr);
+                                                             std::size_t kind, MadePair* made = nullptr);
     // The recorded couples from `from` on through RegisterNeighbours in their order, into their listed entries;
     // the pairs the cache lacks made first on several threads where that leaves every result as it is.
     void RegisterCouples(const CellTable& first, const CellTable& second, std::size_t kind, NeighbourCouples& found,
@@ -206,13 +214,13 @@ private:
     const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
     const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
                                                        const TopologyPairKey& key, bool apart = false,
-                                                       PairPtr* made = nullptr);
+                                                       MadePair* made = nullptr);
     CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 
     const std::uint64_t mask;
     // Per couple of the step being listed, its pair made ahead (empty where the cache had it); storage kept.
-    std::vector<PairPtr> madePairs;
+    std::vector<MadePair> madePairs;
     // ListByOwner's scratch (storage kept).
     std::vector<std::uint32_t> ownerStarts;
     std::vector<std::uint32_t> ownerOrder;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "contact/domains/DomainCreators.h"
 #include "contact/geometry/ContactGeometry.h"
@@ -59,7 +60,7 @@ void SimpleDomainBase::Visit(const TopologyPtr& a, const TopologyPtr& b, const T
         return;
     }
     record.Put(kind, pair);
-    cache.Insert(key, pair);
+    cache.Insert(key, std::move(pair));
 }
 
 void SimpleDomainBase::SearchWithin(const TopologyList& list, TopologyPairCache& cache, CalcTopologyPairsData& record,

@@ -3,6 +3,7 @@
 #include <boost/container_hash/hash.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 namespace Mekvora::Contact::Domain {
 
@@ -66,7 +67,7 @@ const PairPtr* TopologyPairCache::Lookup(const TopologyPairKey& key)
     return &slots[at].entry.pair;
 }
 
-void TopologyPairCache::Insert(const TopologyPairKey& key, const PairPtr& pair)
+void TopologyPairCache::Insert(const TopologyPairKey& key, PairPtr pair)
 {
     std::uint32_t at = firstFree;
     if (at == kNone) {
@@ -79,7 +80,7 @@ void TopologyPairCache::Insert(const TopologyPairKey& key, const PairPtr& pair)
         firstFree = slots[at].older;
     }
     ++insertions;
-    slots[at].entry = Entry{key, pair};
+    slots[at].entry = Entry{key, std::move(pair)};
     LinkNewest(at);
     index.emplace(key, at);
     if (index.size() > capacity) {

@@ -111,8 +111,8 @@ public:
     // touching its reference count. Valid until the next Insert.
     const PairPtr* Lookup(const TopologyPairKey& key);
     // A new most recent entry; the least recently made or found entry goes when the cache is then over its
-    // capacity. Only for a key that Find did not find.
-    void Insert(const TopologyPairKey& key, const PairPtr& pair);
+    // capacity. Only for a key that Find did not find. A pair handed over (moved in) keeps its reference count.
+    void Insert(const TopologyPairKey& key, PairPtr pair);
 
     // Room for this many entries without growing the pool or the key index (the entries and their order stay).
     void Reserve(std::size_t entries)

@@ -501,6 +501,7 @@ void ForceCalculator<I, J>::SyncPairForces(bool followed)
     const std::size_t moved = listedPairs.size() > start ? listedPairs.size() - start : 0;
     // Room for a record per moved entry at once, rather than growing the table step by step as they come.
     pairForces.reserve(pairForces.size() + moved);
+    evaluationOrder.reserve(position + moved);
     premadeRecords.clear();
     if constexpr (J != Model::kBrush && I != Model::kUserDefined) {
         if (moved >= kRecordsMadeAhead) {
@@ -514,7 +515,10 @@ void ForceCalculator<I, J>::SyncPairForces(bool followed)
                     if (pairForces.find(&pair) != pairForces.end())
                         continue;
                     try {
-                        premadeRecords[i] = NewRecord(pair);
+                        PremadeRecord& made = premadeRecords[i];
+                        made.record = NewRecord(pair);
+                        made.pair = geometryPairs->front();
+                        made.owner = listedPairs[start + i];
                     } catch (...) {
                         // Made again (and raised) in its turn.
                     }
@@ -537,31 +541,48 @@ void ForceCalculator<I, J>::SyncPairForces(bool followed)
         if (geometryPairs == nullptr)
             continue;
         const bool fixed = sameOwner ? evaluationOrder[position].fixedOwner : listed->singleGeometry;
+        PremadeRecord* const premade = premadeRecords.empty() ? nullptr : &premadeRecords[entry - start];
         for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
             PairForceData* record = nullptr;
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
                 record = evaluationOrder[position].record;
             } else {
-                const auto found = pairForces.find(pair.get());
-                if (found != pairForces.end()) {
-                    record = found->second.data.get();
-                } else {
+                // One search of the table for a pair found and for one added (the first step adds every pair).
+                const auto [slot, added] = pairForces.try_emplace(pair.get());
+                if (added) {
                     std::unique_ptr<PairForceData> made;
-                    if (!premadeRecords.empty() && pair == geometryPairs->front())
-                        made = std::move(premadeRecords[entry - start]);
-                    record = MakeRecord(*pair, std::move(made));
-                    pairForces.at(pair.get()).pair = pair;
+                    const bool first = premade != nullptr && pair == geometryPairs->front();
+                    if (first)
+                        made = std::move(premade->record);
+                    try {
+                        if (!made)
+                            made = NewRecord(*pair);
+                    } catch (...) {
+                        pairForces.erase(slot);
+                        throw;
+                    }
+                    slot->second.data = std::move(made);
+                    if (first && premade->pair == pair)
+                        slot->second.pair = std::move(premade->pair);
+                    else
+                        slot->second.pair = pair;
                 }
+                record = slot->second.data.get();
             }
+            // The entry's reference made ahead goes to its first record.
+            const bool ownerMade = premade != nullptr && premade->owner == listed;
             if (position < previousCount) {
                 OrderedRecord& known = evaluationOrder[position];
                 known.zeroed = known.record == record && known.zeroed;
                 known.pair = pair.get();
                 known.record = record;
                 if (known.owner != listed)
-                    known.owner = listed;
+                    known.owner = ownerMade ? std::move(premade->owner) : listed;
                 known.fixedOwner = fixed;
                 known.passedOver = false;
+            } else if (ownerMade) {
+                evaluationOrder.push_back(
+                    OrderedRecord{pair.get(), record, std::move(premade->owner), fixed, false, false});
             } else {
                 evaluationOrder.push_back(OrderedRecord{pair.get(), record, listed, fixed, false, false});
             }
@@ -939,13 +960,33 @@ void ForceCalculator<I, J>::BuildGatherLists()
     gatheredBlocks.resize(count);
     std::vector<std::uint32_t>& sides = gatherSides;
     sides.assign(2 * count, std::uint32_t(-1));
-    for (std::size_t k = 0; k < count; ++k) {
-        const PairForceData& record = *evaluationOrder[k].record;
-        gatheredBlocks[k] = {record.blockA, record.blockB};
-        if (!record.blockA || !record.blockB)
-            continue;
-        sides[2 * k] = index.at(record.blockA);
-        sides[2 * k + 1] = index.at(record.blockB);
+    // Each entry writes its own places, on the team: the records lie in the caches of the threads that made and
+    // evaluated them. A block missing from the index is looked up again in turn below, which raises.
+    std::atomic<bool> missing{false};
+    ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            gatheredBlocks[k] = {record.blockA, record.blockB};
+            if (!record.blockA || !record.blockB)
+                continue;
+            const auto a = index.find(record.blockA);
+            const auto b = index.find(record.blockB);
+            if (a == index.end() || b == index.end()) {
+                missing.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            sides[2 * k] = a->second;
+            sides[2 * k + 1] = b->second;
+        }
+    });
+    if (missing.load(std::memory_order_relaxed)) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            if (!record.blockA || !record.blockB)
+                continue;
+            sides[2 * k] = index.at(record.blockA);
+            sides[2 * k + 1] = index.at(record.blockB);
+        }
     }
     // In the order of the entries, and for one entry its first block before its second: a pair between two
     // places of one block adds in the order one thread would.

@@ -443,8 +443,16 @@ private:
     // Reads the tables only, except for brush friction's first record, which sets the law's parameters.
     std::unique_ptr<PairForceData> NewRecord(const GeometryPair::ContactPair& pair);
     // Per entry of the listed pairs from the first that moved on, the record made ahead for its first geometry
-    // pair (empty where the table had one); storage kept.
-    std::vector<std::unique_ptr<PairForceData>> premadeRecords;
+    // pair (empty where the table had one), with the references to that geometry pair and to the entry's pair that
+    // the table and the evaluation order take, made on the same thread: the calling thread then lists them without
+    // touching their reference counts, which lie in the caches of the threads that evaluated the pairs. Storage
+    // kept.
+    struct PremadeRecord {
+        std::unique_ptr<PairForceData> record;
+        TopologyPair::ContactPairPtr pair;
+        Domain::PairPtr owner;
+    };
+    std::vector<PremadeRecord> premadeRecords;
     // Below this many moved entries the records are made in turn.
     static constexpr std::size_t kRecordsMadeAhead = 64;
 
