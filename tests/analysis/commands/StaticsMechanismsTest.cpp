@@ -740,6 +740,39 @@ TEST_F(StaticsMechanisms, ABodyThatAFadingPullCarriesAwayHasNoRest)
     store->ReleaseModel();
 }
 
+// A 1 kg slider on a slide along x under a force given by its place x: pushed on by 10 N / (1 + x / 1 m)², a push
+// that fades but nothing opposes, it has no rest (the steps went on to x of some hundreds of metres and stopped
+// there, the push below the force goal); held by −1000 N/m³ (x − 0.5 m)³, whose stiffness vanishes at its rest, it
+// comes to x = 0.5 m within the place where the law's force is the goal, (1e-4 N / 1000 N/m³)^⅓, though its
+// Newton steps only shrink by a third each.
+TEST_F(StaticsMechanisms, ASliderPushedByAForceThatFadesWithItsPlaceHasNoRestAndOneOnACubicLawHasOne)
+{
+    const std::string slider =
+        "body base = body();\nbody slider = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nbody base < (O, ex);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+        "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (C, cm, m);\n"
+        "joint slide = translational(base, slider, C, ex);\nsensor x = bodyDisplacement(base, O, ex, slider, C);\n"
+        "force G = force(slider, C, ex, law, list(x));\nset ground = base;\n";
+    ASSERT_TRUE(Load("function law(d[m]) = 10 [N] / ((1 [m] + #d) * (1 [m] + #d) / (1 [m2]));\n" + slider)) << Last();
+    std::vector<Vector3> at;
+    EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at)) << "rest at " << at[0].x << " m";
+    EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
+                          "связями, ни упругими элементами"))
+        << Last();
+    EXPECT_EQ(frames.frames, 0);
+    EXPECT_NEAR(length(at[0]), 0, 1e-12);
+    store->ReleaseModel();
+    ASSERT_TRUE(Load(
+        "function law(d[m]) = -1000 [N/m] * (#d - 0.5 [m]) * (#d - 0.5 [m]) * (#d - 0.5 [m]) / (1 [m2]);\n" + slider))
+        << Last();
+    ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_NEAR(at[0].x, 0.5, std::cbrt(1e-4 / 1000));
+    EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+}
+
 // The normal mode and the dynamic run that follow the equilibrium of a pendulum let go at 1 rad start from its rest,
 // hanging down: the mode is that of the small swing there, √(m g L / (m L² + I)) / 2π (at the design pose it would
 // be √cos 1 of it), and the run stays at rest.
