@@ -352,6 +352,8 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             gaveUp = true;
             return false;
         }
+        // The largest move of the step solved, before any halving shortens it.
+        double solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
         // A Newton step that balances the force and lies within the rounding of the coordinates cannot bring the
         // mechanism nearer its rest: it is there as closely as the coordinates can say (a stiff spring on a body 10 km
         // out, whose force moves in steps of its stiffness times that rounding, above the force goal). A step that
@@ -371,6 +373,7 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                 gaveUp = true;
                 return false;
             }
+            solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
             if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else {
@@ -396,6 +399,7 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                     gaveUp = true;
                     return false;
                 }
+                solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
                 if (!TakeStep(positionCount, velocityCount, Q))
                     return false;
             }
@@ -410,8 +414,18 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             continue;
         // The step that met the goal may have been shortened: one more on the tangent at the rest.
         Eigen::MatrixXd tangent;
-        if (largestForce > 1e-3 * goal && RestTangent(tangent))
+        if (largestForce > 1e-3 * goal && RestTangent(tangent)) {
+            // A load that fades with the distance and that nothing opposes (a body in a central field, nothing
+            // holding it) falls below the goal only far out, where Newton's step on the tangent is as long as the
+            // steps that carried it there, or longer: the iteration does not close in on a rest, it follows the
+            // fading load outwards.
+            if (!relaxed && Receding(tangent, Q, solvedStep)) {
+                unopposed_ = true;
+                gaveUp = true;
+                return false;
+            }
             Polish(tangent, positionCount, velocityCount, Q);
+        }
         return SolveKinematics(positionCount, velocityCount);
     }
 }
@@ -456,6 +470,16 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     truncateMessages(messages);
     RestorePoses(before);
     ZeroMotion();
+}
+
+bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep) const
+{
+    Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
+    qr.setThreshold(1e-8);
+    const Eigen::VectorXd remaining = nullSpace * qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
+    if (!remaining.allFinite())
+        return false;
+    return remaining.cwiseAbs().maxCoeff() >= lastStep && !WithinRounding(remaining);
 }
 
 bool EquilibriumSolver::StepBalances() const

@@ -698,6 +698,81 @@ TEST_F(StaticsMechanisms, AMechanismWithoutARestFailsSayingWhichBodiesNothingHol
     }
 }
 
+// A 1 kg body pulled by a central field towards its centre 1000 m below (10 m/s² there, R0²/r² away from it), with
+// nothing to hold it, on a slide along the field's line or free: the pull weakens with the distance but never
+// vanishes, so there is no rest. Newton's steps carried it away from the centre to where the pull was below the
+// force goal, hundreds of kilometres out, and called that its rest, though each step there is half the distance
+// again. The equilibrium fails, and the body stays where it stood. Held by a spring of 100 N/m from 1 m above, it
+// rests where k s = m g (R0 / (R0 - s))², s the spring's stretch.
+TEST_F(StaticsMechanisms, ABodyThatAFadingPullCarriesAwayHasNoRest)
+{
+    const std::string body =
+        "body base = body();\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "point top = point(0 [m], 0 [m], 1 [m]);\nvector ez = vector(0, 0, 1);\nbody base < (top, ez);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = central(down, gR0 = 1000 [m], g = 10 [m/s2]);\n";
+    const std::string slide = "joint slide = translational(base, slider, centre, ez);\n";
+    for (const std::string& lines : {slide, std::string()}) {
+        SCOPED_TRACE(lines);
+        ASSERT_TRUE(Load(body + lines)) << Last();
+        std::vector<Vector3> at;
+        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at)) << "rest at " << at[0].z << " m";
+        // The steps down to the centre give up first (the pull grows without bound there), and theirs is the
+        // reason given; the steps out were what found the false rest.
+        EXPECT_TRUE(WasLogged("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
+                              "неуравновешенная нагрузка приходится на звенья < slider >"))
+            << Last();
+        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
+        EXPECT_EQ(frames.frames, 0);
+        EXPECT_NEAR(length(at[0]), 0, 1e-12);
+        store->ReleaseModel();
+    }
+    ASSERT_TRUE(Load(body + slide + "force spr = spring(base, top, slider, centre, 100 [N/m], s0 = 1 [m]);\n"))
+        << Last();
+    double s = 0.1;
+    for (int i = 0; i < 50; ++i)
+        s = 10 * std::pow(1000 / (1000 - s), 2) / 100;
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_NEAR(at[0].z, -s, 1e-9);
+    store->ReleaseModel();
+}
+
+// A 1 kg slider on a slide along x under a force given by its place x: pushed on by 10 N / (1 + x / 1 m)², a push
+// that fades but nothing opposes, it has no rest (the steps went on to x of some hundreds of metres and stopped
+// there, the push below the force goal); held by −1000 N/m³ (x − 0.5 m)³, whose stiffness vanishes at its rest, it
+// comes to x = 0.5 m within the place where the law's force is the goal, (1e-4 N / 1000 N/m³)^⅓, though its
+// Newton steps only shrink by a third each.
+TEST_F(StaticsMechanisms, ASliderPushedByAForceThatFadesWithItsPlaceHasNoRestAndOneOnACubicLawHasOne)
+{
+    const std::string slider =
+        "body base = body();\nbody slider = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nbody base < (O, ex);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+        "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (C, cm, m);\n"
+        "joint slide = translational(base, slider, C, ex);\nsensor x = bodyDisplacement(base, O, ex, slider, C);\n"
+        "force G = force(slider, C, ex, law, list(x));\nset ground = base;\n";
+    ASSERT_TRUE(Load("function law(d[m]) = 10 [N] / ((1 [m] + #d) * (1 [m] + #d) / (1 [m2]));\n" + slider)) << Last();
+    std::vector<Vector3> at;
+    EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at)) << "rest at " << at[0].x << " m";
+    EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
+                          "связями, ни упругими элементами"))
+        << Last();
+    EXPECT_EQ(frames.frames, 0);
+    EXPECT_NEAR(length(at[0]), 0, 1e-12);
+    store->ReleaseModel();
+    ASSERT_TRUE(Load(
+        "function law(d[m]) = -1000 [N/m] * (#d - 0.5 [m]) * (#d - 0.5 [m]) * (#d - 0.5 [m]) / (1 [m2]);\n" + slider))
+        << Last();
+    ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_NEAR(at[0].x, 0.5, std::cbrt(1e-4 / 1000));
+    EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+}
+
 // The normal mode and the dynamic run that follow the equilibrium of a pendulum let go at 1 rad start from its rest,
 // hanging down: the mode is that of the small swing there, √(m g L / (m L² + I)) / 2π (at the design pose it would
 // be √cos 1 of it), and the run stays at rest.
