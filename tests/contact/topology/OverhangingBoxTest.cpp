@@ -152,4 +152,31 @@ TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
     EXPECT_GT(deepest, -press);
 }
 
+// Let go level 0.1 mm over the flat part of a floor box of exponent 0.02 (the box over x 0.1 to 0.5 of the top,
+// flat there to 1e-30; of the top's points within 0.49 m of its middle only the middle itself has parameters of the
+// floor's surface),
+// the box lands and comes to rest level at m g / k = 98 um below the top, gaining no energy on the way. It met no
+// contact pair and fell through: the pairs of its bottom face, edges and corners found their points on the floor
+// at the top's middle or its parametrised rim, far across the top from their own, and none entered.
+TEST_F(OverhangingBox, ABoxLetGoOverTheFlatTopOfANearlySharpFloorBoxRestsAtItsWeightsDepth)
+{
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.02;
+    const double x0 = 0.3;
+    const bool ran = RunScene(BoxOverFloorEdge(x0, kLift, 0.1), {{x0, 0, 0.05 + kLift}});
+    calcSettings().superellipsoid_parameter = saved;
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    double surplus = -1;
+    for (std::size_t k = 0; k < frames.times.size(); ++k)
+        surplus = std::max(surplus, EnergySurplus(k));
+    EXPECT_LT(surplus, 1e-6);
+    // Six decay times of the law's damping (restitution 0.5, 1 / (zeta omega) = 15 ms) after the landing: within
+    // 1e-6 m of rest.
+    const Vector3& centre = frames.places.back()[0];
+    EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-6);
+    EXPECT_NEAR(centre.x, x0, 1e-9);
+    EXPECT_LT(length(frames.spins.back()[0]), 1e-6);
+}
+
 }  // namespace
