@@ -557,7 +557,7 @@ bool RGKPlaneConvexSurface::OpposedFoot(const Numerics::PlaneFaceFrame& frame, d
 bool RGKPlaneConvexSurface::TrackNormal()
 {
     if (geometriesSwapped)
-        return RGKPlaneParameterizedSurface::TrackNormal();
+        return MeasuredFromSurface() || RGKPlaneParameterizedSurface::TrackNormal();
     const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
     double su = 0.0, sv = 0.0, footU = 0.0, footV = 0.0, pu = uA, pv = vA;
     if (OpposedFoot(frame, su, sv, footU, footV))
@@ -575,6 +575,38 @@ bool RGKPlaneConvexSurface::TrackNormal()
     UpdateNormal();
     UpdateDistance();
     UpdateContactFlag();
+    return true;
+}
+
+bool RGKPlaneConvexSurface::TrackParameters()
+{
+    if (geometriesSwapped && MeasuredFromSurface())
+        return true;
+    return RGKPlaneParameterizedSurface::TrackParameters();
+}
+
+// Measured from the surface, the face's point is still the foot of the surface's point facing it. Every point of a
+// plane has the same normal, so the tracking over the normal's direction, or over the face's parameters on the
+// distance from a flat surface, leaves the face's point anywhere: under a box lying on a nearly sharp floor box's
+// flat top it slid across the face and off it, its pair lost the contact, and the box, held by its back edge alone,
+// tipped into the floor and was thrown.
+bool RGKPlaneConvexSurface::MeasuredFromSurface()
+{
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    double su = 0.0, sv = 0.0, footU = 0.0, footV = 0.0;
+    // OpposedFoot reads the surface's parameters on the second side.
+    std::swap(uA, uB);
+    std::swap(vA, vB);
+    const bool over = OpposedFoot(frame, su, sv, footU, footV);
+    std::swap(uA, uB);
+    std::swap(vA, vB);
+    if (!over)
+        return false;
+    uA = su;
+    vA = sv;
+    uB = footU;
+    vB = footV;
+    EvaluateSignedDistance();
     return true;
 }
 

@@ -160,11 +160,16 @@ public:
     // and the surface does not face the face there: then the distance to the face's nearest (clamped) point, never
     // a depth.
     bool TrackNormal() override;
+    // After a swap, the closed form from the surface's side where the face lies over the point facing it.
+    bool TrackParameters() override;
 
 protected:
     bool OpposedParameters(const Vector3& planeNormal) override;
 
 private:
+    // With the surface first: its point facing the face and that point's foot on the face, when the foot lies
+    // within the face's box; false, and nothing changed, otherwise.
+    bool MeasuredFromSurface();
     // The surface point opposed to the face's normal (from the pair's parameters, into su, sv) and its foot on the
     // face's plane (footU, footV); whether the foot lies within the face's box.
     bool OpposedFoot(const Numerics::PlaneFaceFrame& frame, double& su, double& sv, double& footU, double& footV) const;

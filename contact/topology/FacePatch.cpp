@@ -1083,9 +1083,10 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     return patch;
 }
 
-bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top)
+bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox)
 {
     activeCorners = 0;
+    overBox = false;
     const auto* plane = PlaneOf(*face);
     const Vector3 nF = plane->GlobalNormal();
     Vector3 e1, e2;
@@ -1151,6 +1152,13 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top)
         if (depth < below)
             touching.push_back({dot(d, a1), dot(d, a2), depth});
     }
+    overBox = true;
+    if (!engage) {
+        double total = 0;
+        for (const PatchCorner& p : touching)
+            total += p.depth;
+        return total < 0;
+    }
     return TouchBelowPlane(top, touching, onBox, a1, a2, outer, {corners, activeCorners},
                            [&](const GeometryPair::ContactPair& pair) { return Replaces(pair); });
 }
@@ -1181,13 +1189,20 @@ bool BoxFacePatch::Replaces(const GeometryPair::ContactPair& pair) const
 bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
 {
     // The usual pairs decide when the face comes to touch the box (one found pressed in stays out until it has been
-    // apart); once engaged, the patch holds while a corner lies below the box's tangent plane.
-    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), [&](const ContactPairPtr& pair) {
-            return pair && pair->inContact && Replaces(*pair);
-        })) {
+    // apart); once engaged, the patch holds while a corner lies below the box's tangent plane. A face that the
+    // patch itself saw apart over the box at the last evaluation and finds below the tangent plane now has come to
+    // touch it too: over the flat top of a nearly sharp box the usual pairs may never enter (its points there have
+    // no parameters of their own, and the pairs' points lie apart across the top), and the face fell through.
+    const bool usualPairsTouch =
+        std::any_of(top.contactPairs.begin(), top.contactPairs.end(),
+                    [&](const ContactPairPtr& pair) { return pair && pair->inContact && Replaces(*pair); });
+    bool overBox = false;
+    if (!engaged && !usualPairsTouch && !apartOverBox) {
+        apartOverBox = !ApplyToCorners(top, false, overBox) && overBox;
         return false;
     }
-    engaged = ApplyToCorners(top);
+    engaged = ApplyToCorners(top, true, overBox);
+    apartOverBox = !engaged && overBox;
     return engaged;
 }
 

@@ -308,8 +308,10 @@ public:
 
 private:
     BoxFacePatch() = default;
-    // Apply's work once the face is engaged.
-    bool ApplyToCorners(TopLevelTopologyPair& top);
+    // Apply's work: lists the corners below the box's tangent plane when `engage`; otherwise only measures them.
+    // Whether the patch is in contact; `overBox` tells whether the face faced the box within the tilt with all its
+    // corners over it.
+    bool ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox);
     // Whether the pair is one of the face's, its edges' or its corners' with the box.
     bool Replaces(const GeometryPair::ContactPair& pair) const;
 
@@ -322,6 +324,8 @@ private:
     double reach = 0;
     std::vector<PatchCorner> facePolygon;
     bool engaged = false;
+    // At the last Apply the face lay over the box and faced it, none of its corners below the tangent plane.
+    bool apartOverBox = false;
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

@@ -127,29 +127,67 @@ TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByI
 }
 
 // The same box over a floor box of exponent 0.02, its top flat to 17 um as far as the box's middle and rounded
-// within a few millimetres of its edge, followed for 0.05 s: its back edge, which meets the top first, never sinks
+// within a few millimetres of its edge, followed for 0.3 s: its back edge, which meets the top first, never sinks
 // deeper than the landing from 0.1 mm presses it with the whole mass on it, v0 sqrt(m / k) + m g / k = 0.238 mm,
-// and the box gains no energy. It fell 12 mm into the floor by then: the bottom face's point facing the top,
+// and the box gains no energy. It fell 12 mm into the floor by 0.05 s: the bottom face's point facing the top,
 // found at the face's middle 16 um shallower than the back edge, took the contact from the edge's pair and lost it
-// at once, its points then sliding apart along the top; the edge's pairs made again stayed out.
+// at once, its points then sliding apart along the top; the edge's pairs made again stayed out. Its centre lies
+// over the top, 4 cm inside the floor's edge, so it comes to lie on the top. Held by its back edge alone, it tipped
+// forward into the floor's rounded edge and at 0.21 s was thrown at 87 rad/s: tracked from the floor's side, the
+// bottom face's pair placed the face's point anywhere on the face (every point of a plane has the same normal),
+// and it slid off the face across the top and out of contact.
 TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
 {
-    ASSERT_TRUE(RunOverFloorEdge(0.02, 0.05)) << Last();
-    ASSERT_NEAR(frames.times.back(), 0.05, 1e-9);
+    ASSERT_TRUE(RunOverFloorEdge(0.02, 0.3)) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
     // The top z = c ((1 - (x/a)^100)^(1/100) - 1) in the section y = 0.
     const auto top = [](double x) { return 0.1 * (std::pow(1 - std::pow(x, 100), 0.01) - 1); };
     EXPECT_LT(std::abs(top(kBack)), 1e-13);
     const double v0 = std::sqrt(2 * kG * kLift);
     const double press = v0 * std::sqrt(1 / 1e5) + kG / 1e5;
     EXPECT_NEAR(press, 2.381e-4, 1e-7);
-    double deepest = 0, surplus = -1;
+    double deepest = 0, surplus = -1, lowest = 1, fastest = 0;
     for (std::size_t k = 0; k < frames.times.size(); ++k) {
         surplus = std::max(surplus, EnergySurplus(k));
         const Vector3& edge = frames.places[k][1];
         deepest = std::min(deepest, edge.z - top(edge.x));
+        lowest = std::min(lowest, frames.places[k][0].z);
+        fastest = std::max(fastest, length(frames.spins[k][0]));
     }
     EXPECT_LT(surplus, 1e-4);
     EXPECT_GT(deepest, -press);
+    // On the top: its centre no lower than its half height less the press, turning no faster than the energy it can
+    // have lost lets it about its centre, 1/2 I w^2 <= m g (0.1 mm + press), and still over the top at the end.
+    EXPECT_GT(lowest, 0.05 - press);
+    EXPECT_LT(fastest, std::sqrt(2 * kG * (kLift + press) / ((0.16 + 0.01) / 12)));
+    EXPECT_LT(frames.places.back()[0].x, 0.98);
+}
+
+// Let go level 0.1 mm over the flat part of a floor box of exponent 0.02 (the box over x 0.1 to 0.5 of the top,
+// flat there to 1e-30; of the top's points within 0.49 m of its middle only the middle itself has parameters of the
+// floor's surface),
+// the box lands and comes to rest level at m g / k = 98 um below the top, gaining no energy on the way. It met no
+// contact pair and fell through: the pairs of its bottom face, edges and corners found their points on the floor
+// at the top's middle or its parametrised rim, far across the top from their own, and none entered.
+TEST_F(OverhangingBox, ABoxLetGoOverTheFlatTopOfANearlySharpFloorBoxRestsAtItsWeightsDepth)
+{
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.02;
+    const double x0 = 0.3;
+    const bool ran = RunScene(BoxOverFloorEdge(x0, kLift, 0.1), {{x0, 0, 0.05 + kLift}});
+    calcSettings().superellipsoid_parameter = saved;
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    double surplus = -1;
+    for (std::size_t k = 0; k < frames.times.size(); ++k)
+        surplus = std::max(surplus, EnergySurplus(k));
+    EXPECT_LT(surplus, 1e-6);
+    // Six decay times of the law's damping (restitution 0.5, 1 / (zeta omega) = 15 ms) after the landing: within
+    // 1e-6 m of rest.
+    const Vector3& centre = frames.places.back()[0];
+    EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-6);
+    EXPECT_NEAR(centre.x, x0, 1e-9);
+    EXPECT_LT(length(frames.spins.back()[0]), 1e-6);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// A squat cylinder (radius 0.1 m, height 0.1 m, 1 kg) standing on a level kernel plane, tipped onto one rim and let
+// rock, Coulomb friction holding the rim, Kelvin-Voigt 1e5 N/m with restitution 0.5: as an analytic cylinder of the
+// contact shapes and as a kernel solid, a circle extruded along z.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/contact/elements/KernelContactRun.h"
+#include "tests/contact/elements/PointFrames.h"
+
+namespace {
+
+using namespace contact_scenes;
+using kernel_contact_run::Number;
+
+constexpr double kG = 9.80665;
+constexpr double kR = 0.1, kH = 0.1;
+
+class RockingCylinder : public KernelContactRun {
+protected:
+    bool RunScene(const std::string& text, const std::vector<Vector3>& points)
+    {
+        TearDown();
+        SetUp();
+        frames = PointFrames{};
+        currentModelTime = 0;
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
+        for (const auto& p : points) {
+            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
+            frames.startPoints.push_back(p);
+            if (!frames.bodies.back())
+                return false;
+        }
+        return RunRecorded(frames) && !frames.times.empty();
+    }
+    PointFrames frames;
+};
+
+// Tipped by 10 or 25 degrees onto one rim, 0.1 um over the plane, and let go: it falls back onto its base, its far
+// rim strikes the plane and it rocks onto that rim, then settles standing on its base at m g / k. Whichever rim or
+// base carries it, its energy never exceeds what it had at the start, and it sinks into the plane no deeper than the
+// far rim's strike presses it: 2 r w sqrt(m / k) + m g / k, w the turn rate of the fall about the rim from energy
+// balance (the rim's effective mass is less than m).
+TEST_F(RockingCylinder, ATippedCylinderRocksFromRimToRimWithoutGainingEnergy)
+{
+    const double iAxial = kR * kR / 2, iAcross = (3 * kR * kR + kH * kH) / 12;
+    const struct {
+        const char* name;
+        const char* solid;
+    } solids[] = {
+        {"analytic cylinder", "solid S = cylinder(E1, E2, 0.1 [m], mass = 1 [kg]);\n"},
+        {"extruded circle", "line Ci = circle(E1, ea, 0.1 [m]);\nsolid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n"},
+    };
+    for (const double degrees : {10.0, 25.0}) {
+        const double alpha = degrees * M_PI / 180, s = std::sin(alpha), c = std::cos(alpha);
+        // The axis (s, 0, c); the bottom centre over the low rim point at x = 0.
+        const Vector3 axis{s, 0, c};
+        const Vector3 bottom{kR * c, 0, kR * s + 1e-7};
+        const Vector3 centre = bottom + axis * (kH / 2), top = bottom + axis * kH;
+        // Falling about the rim onto its base: the centre drops to kH / 2.
+        const double pivot = iAcross + kR * kR + kH * kH / 4;
+        const double w = std::sqrt(2 * kG * (centre.z - kH / 2) / pivot);
+        const double press = 2 * kR * w * std::sqrt(1 / 1e5) + kG / 1e5;
+        for (const auto& solid : solids) {
+            SCOPED_TRACE(std::string(solid.name) + " at " + Number(degrees));
+            const std::string text =
+                kLevel + "body B = body();\npoint E1 = point(" + Number(bottom.x) + " [m], 0 [m], " + Number(bottom.z) +
+                " [m]);\npoint E2 = point(" + Number(top.x) + " [m], 0 [m], " + Number(top.z) +
+                " [m]);\nvector ea = vector(" + Number(axis.x) + ", 0, " + Number(axis.z) + ");\n" + solid.solid +
+                "body B < (S);\ntemplate N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                "template F = coulomb(1, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                "template T = contactParameters(N, frictionParameters = F);\nforce K = contactGG(S, P, T);\n" +
+                kDown + "command run = constRK4(1 [s], 0.0001 [s], stepOut = 10);\n";
+            ASSERT_TRUE(RunScene(text, {centre, top})) << Last();
+            ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+            double surplus = -1, deepest = 0, across = 1;
+            for (std::size_t k = 0; k < frames.times.size(); ++k) {
+                const Vector3& p = frames.places[k][0];
+                Vector3 a = frames.places[k][1] - p;
+                a = a * (1 / length(a));
+                const Vector3& v = frames.velocities[k][0];
+                const Vector3& spin = frames.spins[k][0];
+                const double along = dot(spin, a);
+                const Vector3 square = spin - a * along;
+                const double energy =
+                    0.5 * dot(v, v) + 0.5 * (iAxial * along * along + iAcross * dot(square, square)) + kG * p.z;
+                surplus = std::max(surplus, energy - kG * centre.z);
+                // The lowest point of the cylinder: its lower rim's point on the side it leans to.
+                deepest = std::min(deepest, p.z - kH / 2 * a.z - kR * std::hypot(a.x, a.y));
+                across = std::min(across, a.x);
+            }
+            EXPECT_LT(surplus, 1e-4);
+            EXPECT_GT(deepest, -press);
+            // It leaned onto the far rim.
+            EXPECT_LT(across, -1e-3);
+            // At rest on its base, level.
+            const Vector3& p = frames.places.back()[0];
+            EXPECT_NEAR(p.z, kH / 2 - kG / 1e5, 1e-6);
+            EXPECT_LT(length(frames.velocities.back()[0]), 1e-4);
+            EXPECT_LT(std::hypot(frames.spins.back()[0].x, frames.spins.back()[0].y), 1e-4);
+        }
+    }
+}
+
+}  // namespace
