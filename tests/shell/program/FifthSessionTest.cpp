@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -276,6 +277,11 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
                     return;
                 }
                 CheckFits(std::string("the expression dialog of ") + name, faults);
+                // A new object's dialog proposes a name of its own, no stand-in for one.
+                const QString proposed = expression ? expression->nameField()->text() : function->nameField()->text();
+                if (proposed.isEmpty() || proposed.contains('[') || proposed.contains('@'))
+                    faults.push_back(std::string("the dialog of the new ") + name + " proposes the name \"" +
+                                     Text(proposed) + "\"");
                 SavePicture(*open, std::string("win6-expression-") + name, faults);
                 if (expression) {
                     expression->nameField()->setText(QString::fromUtf8(name));
@@ -404,6 +410,20 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
         return true;
     };
     // The board of the rocker's angle against the closed form at the shown frame's time.
+    // The board's names whole where the board has the room: its name column at least as wide as the names
+    // need, or a third of the list.
+    const auto boardNamesWhole = [&](const std::string& when) {
+        for (vdboard::BoardWindow* board : vdboard::OpenBoards())
+            if (auto* list = board->findChild<QTableWidget*>(QStringLiteral("boardList")); list && list->rowCount()) {
+                const int needed = std::min(list->viewport()->width() / 3,
+                                            static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0));
+                if (list->columnWidth(0) < needed)
+                    faults.push_back(when + ": the board's " + std::to_string(list->viewport()->width()) +
+                                     " pixels give the names " + std::to_string(list->columnWidth(0)) +
+                                     " pixels, they need " + std::to_string(needed) + ": \"" +
+                                     Text(list->item(0, 0)->text()) + "\" is cut short");
+            }
+    };
     const auto boardFollows = [&](const std::string& when) {
         const double t = ShownTime(), shown = BoardValue("rockerAngle"), expected = RockerAngleAt(t);
         std::fprintf(stderr, "%s: frame %lld of %lld at %s s, the board %s, the closed form %s\n", when.c_str(),
@@ -588,6 +608,8 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
             frame->OnFrameCommand(1312);
             user->answer = nullptr;
             QApplication::processEvents();
+            CheckFits("the board", faults);
+            boardNamesWhole("the board beside the project's view");
             frame->OnFrameCommand(547);
             QApplication::processEvents();
             if (ShownFrame() != FrameCount() - 1)
@@ -649,6 +671,7 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
                                  std::to_string(ShownFrame()) + " of " + std::to_string(FrameCount()));
             boardFollows("the paused replay");
             pictures("paused");
+            boardNamesWhole("the board of the paused replay");
 
             // A step on the journal: the next frame.
             steps.push_back("step");
