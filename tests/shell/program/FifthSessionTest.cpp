@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -871,4 +872,130 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
     setFileChooserHook(nullptr);
     SetRunServices(nullptr);
     ExpectNoFaults(faults, steps);
+}
+
+// The examples program's window as that program shows the example named on its command line: the crank-slider
+// chosen in its list, its details read, its project copied into a folder the user picks (the message names the
+// example and the folder made); the copied model then opened in the program, run from its command's object menu,
+// and the slider's place read against the crank-slider's closed form x = r cos(phi) + sqrt(l^2 - r^2 sin^2(phi))
+// with r = 0.08 m and l = 0.24 m.
+TEST_F(FifthSession, TheCrankSliderCopiedFromTheExamplesProgramOpensAndRunsInTheProgram)
+{
+    mekvora::test::TempDir dir;
+    std::vector<std::string> log;
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    StartSession(log);
+
+    steps.push_back("the examples program's window");
+    const QString metadata = QStringLiteral(MEKVORA_BIN_DIR "/vdDataBase/examples/CrankSlider/CrankSlider.json");
+    std::vector<std::string> messages;
+    QString asked;
+    auto& hooks = vd::window::ExamplesBrowserHooks::current();
+    hooks.chooseFolder = [&](QWidget*, const QString& caption, const QString&) {
+        asked = caption;
+        return QString::fromStdString(dir.path().string());
+    };
+    hooks.message = [&](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                        QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        messages.push_back(Text(title) + ": " + Text(text));
+        return QMessageBox::Ok;
+    };
+    {
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, {QStringLiteral("ExamplesBrowser"), metadata});
+        window.show();
+        QApplication::processEvents();
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem* item = FindTreeItem(
+            tree, [](const QString& text) { return text == QString::fromUtf8("Кривошипно-ползунный механизм"); });
+        if (!item) {
+            faults.push_back("the examples program's list does not show the crank-slider");
+        } else {
+            tree->setCurrentItem(item);
+            item->setSelected(true);
+            QApplication::processEvents();
+            QTest::qWait(200);
+            CheckFitsTheScreen("the examples program's window", faults);
+            SavePicture(window, "win6-examples-program", faults);
+            const auto shown = [&](const char* label) {
+                auto* field = window.findChild<QLabel*>(QString::fromLatin1(label));
+                return field ? Text(field->text()) : std::string("(none)");
+            };
+            if (shown("exampleTitle") != "Кривошипно-ползунный механизм" || shown("l_dirName") != "CrankSlider" ||
+                shown("l_time") != "5[s]")
+                faults.push_back("the examples program shows the crank-slider as \"" + shown("exampleTitle") +
+                                 "\" in \"" + shown("l_dirName") + "\", " + shown("l_time"));
+            auto* download = window.findChild<QPushButton*>(QStringLiteral("downloadButton"));
+            if (!download || !download->isEnabled()) {
+                faults.push_back("the examples program offers no copy of the crank-slider's project");
+            } else {
+                steps.push_back("copy the project");
+                download->click();
+                QApplication::processEvents();
+                if (asked != QString::fromUtf8("Выберите папку для сохранения проекта"))
+                    faults.push_back("the folder chooser asked \"" + Text(asked) + "\"");
+                const std::string said = "Успешно: Проект \"Кривошипно-ползунный механизм\" успешно сохранен\nв папке: "
+                                         "CrankSlider";
+                if (messages.size() != 1 || messages.front() != said)
+                    faults.push_back("copying the project said " + std::to_string(messages.size()) + " things: \"" +
+                                     (messages.empty() ? std::string() : messages.front()) + "\"");
+            }
+        }
+        window.close();
+        QApplication::processEvents();
+    }
+    hooks = {};
+
+    // The copy opened in the program, run, and the slider against its closed form.
+    const fs::path copied = dir.path() / "CrankSlider" / "CrankSlider.mlr";
+    if (!fs::exists(copied)) {
+        faults.push_back("the copied project holds no model");
+        EndSession(0, faults, steps);
+        return;
+    }
+    User user(true);
+    const auto walk = [&] {
+        steps.push_back("the copy in the program");
+        vdFrameWindow* frame = FrameOnTheScreen();
+        SavePicture(*frame, "win6-example-opened-1366x768", faults);
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
+        frame->OnFrameCommand(1201);
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        user.answer = nullptr;
+        const std::size_t from = log.size();
+        RunFromItsMenu(Object("run"));
+        const std::string lines = LinesSince(log, from);
+        if (lines.find("I: Время расчета: ") == std::string::npos || lines.find("E: ") != std::string::npos)
+            faults.push_back("the copied example's run is not said to be over as it should:\n" + lines);
+        vdmon::MonitorWindow window({}, {}, {"angle", "position"});
+        window.resize(600, 400);
+        window.show();
+        if (!window.Monitor()->RebuildGraphs(false) || !window.Monitor()->diagram ||
+            window.Monitor()->diagram->CurveCount() != 2) {
+            faults.push_back("the monitor of the crank's angle and the slider's place shows no graphs");
+        } else {
+            QApplication::processEvents();
+            SavePicture(window, "win6-example-monitor", faults);
+            monitors::TableDiagram& diagram = *window.Monitor()->diagram;
+            const double r = 0.08, l = 0.24;
+            double worst = 0;
+            std::int64_t rows = std::min(diagram.ColumnRowCount(1), diagram.ColumnRowCount(2));
+            for (std::int64_t i = 0; i < rows; ++i) {
+                const double phi = *diagram.ValuePtr(1, i), x = *diagram.ValuePtr(2, i);
+                const double s = std::sin(phi);
+                worst = std::max(worst, std::abs(x - (r * std::cos(phi) + std::sqrt(l * l - r * r * s * s))));
+            }
+            std::fprintf(stderr, "the copied crank-slider: %lld points, off the closed form by %s m at most\n",
+                         static_cast<long long>(rows), Number(worst).c_str());
+            if (rows < 40 || worst > 1e-6)
+                faults.push_back("the copied crank-slider's " + std::to_string(rows) +
+                                 " points are off the closed form by up to " + Number(worst) + " m");
+        }
+        window.close();
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    };
+    const int code = RunOnceShown(projectstorage::PathToAnsi(copied), walk);
+    EndSession(code, faults, steps);
 }
