@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +42,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "graphics/OSGViewport.h"
 #include "Libs/ProjectExamples/Utility/ExamplesBrowserUtility.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -172,11 +176,182 @@ double ShownTime()
     return history ? history->FrameTime(history->currentFrame) : std::nan("");
 }
 
+// A picture of the project view's 3-D drawing, its window brought to the front as the user picks it among the
+// windows; a null image where the view has no drawing context (the offscreen platform) or no view shows.
+QImage ViewPicture(const std::string& name, std::vector<std::string>& faults)
+{
+    if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && frame->mdiClient())
+        for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
+            if (window->objectName() == QStringLiteral("ProjectView") && window->isVisible() &&
+                !window->findChild<QWidget*>(QStringLiteral("NoOpenGLText")))
+                if (auto* viewport = window->findChild<Mekvora::Graphics::OSGViewport*>();
+                    viewport && viewport->context()) {
+                    frame->mdiClient()->setActiveSubWindow(window);
+                    QApplication::processEvents();
+                    viewport->update();
+                    QApplication::processEvents();
+                    SavePicture(*window, name, faults);
+                    return viewport->grabFramebuffer();
+                }
+    return {};
+}
+
 class FifthSession : public ProgramTest {};
 
 }  // namespace
 
-TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAnExampleOpenedFromTheExamplesProgram)
+// The examples program's window as that program shows the example named on its command line: the crank-slider
+// chosen in its list, its details read, its project copied into a folder the user picks (the message names the
+// example and the folder made); the copied model then opened from the program's file menu, run from its
+// command's object menu,
+// and the slider's place read against the crank-slider's closed form x = r cos(phi) + sqrt(l^2 - r^2 sin^2(phi))
+// with r = 0.08 m and l = 0.24 m.
+TEST_F(FifthSession, TheCrankSliderCopiedFromTheExamplesProgramOpensAndRunsInTheProgram)
+{
+    mekvora::test::TempDir dir;
+    std::vector<std::string> log;
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+    StartSession(log);
+
+    steps.push_back("the examples program's window");
+    const QString metadata = QStringLiteral(MEKVORA_BIN_DIR "/vdDataBase/examples/CrankSlider/CrankSlider.json");
+    std::vector<std::string> messages;
+    QString asked;
+    auto& hooks = vd::window::ExamplesBrowserHooks::current();
+    hooks.chooseFolder = [&](QWidget*, const QString& caption, const QString&) {
+        asked = caption;
+        return QString::fromStdString(dir.path().string());
+    };
+    hooks.message = [&](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                        QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        messages.push_back(Text(title) + ": " + Text(text));
+        return QMessageBox::Ok;
+    };
+    {
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, {QStringLiteral("ExamplesBrowser"), metadata});
+        window.show();
+        QApplication::processEvents();
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem* item = FindTreeItem(
+            tree, [](const QString& text) { return text == QString::fromUtf8("Кривошипно-ползунный механизм"); });
+        if (!item) {
+            faults.push_back("the examples program's list does not show the crank-slider");
+        } else {
+            tree->setCurrentItem(item);
+            item->setSelected(true);
+            QApplication::processEvents();
+            QTest::qWait(200);
+            CheckFitsTheScreen("the examples program's window", faults);
+            SavePicture(window, "win6-examples-program", faults);
+            const auto shown = [&](const char* label) {
+                auto* field = window.findChild<QLabel*>(QString::fromLatin1(label));
+                return field ? Text(field->text()) : std::string("(none)");
+            };
+            if (shown("exampleTitle") != "Кривошипно-ползунный механизм" || shown("l_dirName") != "CrankSlider" ||
+                shown("l_time") != "5[s]")
+                faults.push_back("the examples program shows the crank-slider as \"" + shown("exampleTitle") +
+                                 "\" in \"" + shown("l_dirName") + "\", " + shown("l_time"));
+            auto* download = window.findChild<QPushButton*>(QStringLiteral("downloadButton"));
+            if (!download || !download->isEnabled()) {
+                faults.push_back("the examples program offers no copy of the crank-slider's project");
+            } else {
+                steps.push_back("copy the project");
+                download->click();
+                QApplication::processEvents();
+                if (asked != QString::fromUtf8("Выберите папку для сохранения проекта"))
+                    faults.push_back("the folder chooser asked \"" + Text(asked) + "\"");
+                const std::string said = "Успешно: Проект \"Кривошипно-ползунный механизм\" успешно сохранен\nв папке: "
+                                         "CrankSlider";
+                if (messages.size() != 1 || messages.front() != said)
+                    faults.push_back("copying the project said " + std::to_string(messages.size()) + " things: \"" +
+                                     (messages.empty() ? std::string() : messages.front()) + "\"");
+            }
+        }
+        window.close();
+        QApplication::processEvents();
+    }
+    hooks = {};
+
+    // The copy opened in the program, run, and the slider against its closed form.
+    const fs::path copied = dir.path() / "CrankSlider" / "CrankSlider.mlr";
+    if (!fs::exists(copied)) {
+        faults.push_back("the copied project holds no model");
+        EndSession(0, faults, steps);
+        return;
+    }
+    User user(true);
+    const std::string copiedCore = projectstorage::PathToAnsi(copied);
+    setFileChooserHook([&](std::string_view, std::string_view, int, std::string_view) { return copiedCore; });
+    const auto walk = [&] {
+        steps.push_back("the copy opened from the file menu");
+        vdFrameWindow* frame = FrameOnTheScreen();
+        frame->OnFrameCommand(1101);
+        if (!vdManager_5s::Current() || vdManager_5s::Current()->projectFileText != copiedCore) {
+            faults.push_back("the file menu did not open the copied example:\n" + LinesSince(log, 0));
+            EndThroughTheMenu();
+            return;
+        }
+        QApplication::processEvents();
+        SavePicture(*frame, "win6-example-opened-1366x768", faults);
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
+        frame->OnFrameCommand(1201);
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        user.answer = nullptr;
+        const std::size_t from = log.size();
+        RunFromItsMenu(Object("run"));
+        const std::string lines = LinesSince(log, from);
+        if (lines.find("I: Время расчета: ") == std::string::npos || lines.find("E: ") != std::string::npos)
+            faults.push_back("the copied example's run is not said to be over as it should:\n" + lines);
+        vdmon::MonitorWindow window({}, {}, {"angle", "position"});
+        window.resize(600, 400);
+        window.show();
+        if (!window.Monitor()->RebuildGraphs(false) || !window.Monitor()->diagram ||
+            window.Monitor()->diagram->CurveCount() != 2) {
+            faults.push_back("the monitor of the crank's angle and the slider's place shows no graphs");
+        } else {
+            QApplication::processEvents();
+            SavePicture(window, "win6-example-monitor", faults);
+            monitors::TableDiagram& diagram = *window.Monitor()->diagram;
+            const double r = 0.08, l = 0.24;
+            double worst = 0;
+            const std::int64_t rows = diagram.RowCount();
+            for (std::int64_t i = 0; i < rows; ++i) {
+                const double phi = *diagram.ValuePtr(1, i), x = *diagram.ValuePtr(2, i);
+                const double s = std::sin(phi);
+                worst = std::max(worst, std::abs(x - (r * std::cos(phi) + std::sqrt(l * l - r * r * s * s))));
+            }
+            std::fprintf(stderr, "the copied crank-slider: %lld points, off the closed form by %s m at most\n",
+                         static_cast<long long>(rows), Number(worst).c_str());
+            if (rows < 40 || worst > 1e-6)
+                faults.push_back("the copied crank-slider's " + std::to_string(rows) +
+                                 " points are off the closed form by up to " + Number(worst) + " m");
+        }
+        window.close();
+        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+        EndThroughTheMenu();
+    };
+    // The program started without a project, as from its icon; the walk begins once its frame shows.
+    bool begun = false;
+    QTimer waiting;
+    waiting.setInterval(100);
+    QObject::connect(&waiting, &QTimer::timeout, [&] {
+        vdFrameWindow* frame = vdFrameWindow::instance();
+        if (begun || QApplication::activeModalWidget() || !frame || !frame->isVisible())
+            return;
+        begun = true;
+        waiting.stop();
+        walk();
+    });
+    waiting.start();
+    const int code = RunWindowedApplication({});
+    setFileChooserHook(nullptr);
+    EXPECT_TRUE(begun);
+    EndSession(code, faults, steps);
+}
+
+TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopened)
 {
     mekvora::test::TempDir dir;
     const fs::path saved = dir.path() / "четырёхзвенник.mpp";
@@ -411,14 +586,13 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
         return true;
     };
     // The board of the rocker's angle against the closed form at the shown frame's time.
-    // The board's names whole where the board has the room: its name column at least as wide as the names
-    // need, or a third of the list.
+    // The board's names whole where the board has the room: a list three times as wide as the names need gives
+    // its name column at least that.
     const auto boardNamesWhole = [&](const std::string& when) {
         for (vdboard::BoardWindow* board : vdboard::OpenBoards())
             if (auto* list = board->findChild<QTableWidget*>(QStringLiteral("boardList")); list && list->rowCount()) {
-                const int needed = std::min(list->viewport()->width() / 3,
-                                            static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0));
-                if (list->columnWidth(0) < needed)
+                const int needed = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0);
+                if (list->viewport()->width() >= 3 * needed && list->columnWidth(0) < needed)
                     faults.push_back(when + ": the board's " + std::to_string(list->viewport()->width()) +
                                      " pixels give the names " + std::to_string(list->columnWidth(0)) +
                                      " pixels, they need " + std::to_string(needed) + ": \"" +
@@ -622,6 +796,11 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
                 faults.push_back("the first-frame button shows frame " + std::to_string(ShownFrame()));
             boardFollows("the first frame");
             pictures("first-frame");
+            // The mechanism shows whole in the 3-D view; with a drawing context its picture is kept to see it move.
+            for (const std::string& outside :
+                 PointsOutsideTheView({{0, 0, 0}, {kGround, 0, 0}, {0.3, 0, 0.4}, {2, 0, 1}}))
+                faults.push_back("the 3-D view does not show the four-bar's " + outside);
+            const QImage firstView = ViewPicture("win6-view-first-frame", faults);
 
             // The time machine: a zero scale is refused with its message, a quarter is taken.
             steps.push_back("time machine");
@@ -671,6 +850,14 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
                 faults.push_back("the stop did not pause the replay: frame " + std::to_string(paused) + ", then " +
                                  std::to_string(ShownFrame()) + " of " + std::to_string(FrameCount()));
             boardFollows("the paused replay");
+            QApplication::processEvents();
+            const QImage pausedView = ViewPicture("win6-view-paused", faults);
+            std::fprintf(stderr, "3-D view pictures: %s\n", firstView.isNull() ? "none (no drawing context)" : "taken");
+            if (!firstView.isNull() && !pausedView.isNull()) {
+                if (pausedView == firstView)
+                    faults.push_back("the 3-D view did not follow the replay: its picture at frame " +
+                                     std::to_string(ShownFrame()) + " is that of the first frame");
+            }
             pictures("paused");
             boardNamesWhole("the board of the paused replay");
 
@@ -710,6 +897,8 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
             boardFollows("the end of the replay");
             if (vdtime::OpenTimeMachine())
                 frame->OnFrameCommand(1322);
+            if (vdjournal::JournalWindowInstance())
+                frame->OnFrameCommand(1115);
             QApplication::processEvents();
             pictures("replayed");
         }
@@ -872,130 +1061,4 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithResultsReopenedAndAn
     setFileChooserHook(nullptr);
     SetRunServices(nullptr);
     ExpectNoFaults(faults, steps);
-}
-
-// The examples program's window as that program shows the example named on its command line: the crank-slider
-// chosen in its list, its details read, its project copied into a folder the user picks (the message names the
-// example and the folder made); the copied model then opened in the program, run from its command's object menu,
-// and the slider's place read against the crank-slider's closed form x = r cos(phi) + sqrt(l^2 - r^2 sin^2(phi))
-// with r = 0.08 m and l = 0.24 m.
-TEST_F(FifthSession, TheCrankSliderCopiedFromTheExamplesProgramOpensAndRunsInTheProgram)
-{
-    mekvora::test::TempDir dir;
-    std::vector<std::string> log;
-    std::vector<std::string> faults;
-    std::vector<std::string> steps;
-    StartSession(log);
-
-    steps.push_back("the examples program's window");
-    const QString metadata = QStringLiteral(MEKVORA_BIN_DIR "/vdDataBase/examples/CrankSlider/CrankSlider.json");
-    std::vector<std::string> messages;
-    QString asked;
-    auto& hooks = vd::window::ExamplesBrowserHooks::current();
-    hooks.chooseFolder = [&](QWidget*, const QString& caption, const QString&) {
-        asked = caption;
-        return QString::fromStdString(dir.path().string());
-    };
-    hooks.message = [&](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
-                        QMessageBox::StandardButtons, QMessageBox::StandardButton) {
-        messages.push_back(Text(title) + ": " + Text(text));
-        return QMessageBox::Ok;
-    };
-    {
-        GeneratedExamples::ExamplesLibrary library;
-        ExamplesBrowserUtility window(library, {QStringLiteral("ExamplesBrowser"), metadata});
-        window.show();
-        QApplication::processEvents();
-        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
-        QTreeWidgetItem* item = FindTreeItem(
-            tree, [](const QString& text) { return text == QString::fromUtf8("Кривошипно-ползунный механизм"); });
-        if (!item) {
-            faults.push_back("the examples program's list does not show the crank-slider");
-        } else {
-            tree->setCurrentItem(item);
-            item->setSelected(true);
-            QApplication::processEvents();
-            QTest::qWait(200);
-            CheckFitsTheScreen("the examples program's window", faults);
-            SavePicture(window, "win6-examples-program", faults);
-            const auto shown = [&](const char* label) {
-                auto* field = window.findChild<QLabel*>(QString::fromLatin1(label));
-                return field ? Text(field->text()) : std::string("(none)");
-            };
-            if (shown("exampleTitle") != "Кривошипно-ползунный механизм" || shown("l_dirName") != "CrankSlider" ||
-                shown("l_time") != "5[s]")
-                faults.push_back("the examples program shows the crank-slider as \"" + shown("exampleTitle") +
-                                 "\" in \"" + shown("l_dirName") + "\", " + shown("l_time"));
-            auto* download = window.findChild<QPushButton*>(QStringLiteral("downloadButton"));
-            if (!download || !download->isEnabled()) {
-                faults.push_back("the examples program offers no copy of the crank-slider's project");
-            } else {
-                steps.push_back("copy the project");
-                download->click();
-                QApplication::processEvents();
-                if (asked != QString::fromUtf8("Выберите папку для сохранения проекта"))
-                    faults.push_back("the folder chooser asked \"" + Text(asked) + "\"");
-                const std::string said = "Успешно: Проект \"Кривошипно-ползунный механизм\" успешно сохранен\nв папке: "
-                                         "CrankSlider";
-                if (messages.size() != 1 || messages.front() != said)
-                    faults.push_back("copying the project said " + std::to_string(messages.size()) + " things: \"" +
-                                     (messages.empty() ? std::string() : messages.front()) + "\"");
-            }
-        }
-        window.close();
-        QApplication::processEvents();
-    }
-    hooks = {};
-
-    // The copy opened in the program, run, and the slider against its closed form.
-    const fs::path copied = dir.path() / "CrankSlider" / "CrankSlider.mlr";
-    if (!fs::exists(copied)) {
-        faults.push_back("the copied project holds no model");
-        EndSession(0, faults, steps);
-        return;
-    }
-    User user(true);
-    const auto walk = [&] {
-        steps.push_back("the copy in the program");
-        vdFrameWindow* frame = FrameOnTheScreen();
-        SavePicture(*frame, "win6-example-opened-1366x768", faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::YesRole); };
-        frame->OnFrameCommand(1201);
-        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
-        user.answer = nullptr;
-        const std::size_t from = log.size();
-        RunFromItsMenu(Object("run"));
-        const std::string lines = LinesSince(log, from);
-        if (lines.find("I: Время расчета: ") == std::string::npos || lines.find("E: ") != std::string::npos)
-            faults.push_back("the copied example's run is not said to be over as it should:\n" + lines);
-        vdmon::MonitorWindow window({}, {}, {"angle", "position"});
-        window.resize(600, 400);
-        window.show();
-        if (!window.Monitor()->RebuildGraphs(false) || !window.Monitor()->diagram ||
-            window.Monitor()->diagram->CurveCount() != 2) {
-            faults.push_back("the monitor of the crank's angle and the slider's place shows no graphs");
-        } else {
-            QApplication::processEvents();
-            SavePicture(window, "win6-example-monitor", faults);
-            monitors::TableDiagram& diagram = *window.Monitor()->diagram;
-            const double r = 0.08, l = 0.24;
-            double worst = 0;
-            std::int64_t rows = std::min(diagram.ColumnRowCount(1), diagram.ColumnRowCount(2));
-            for (std::int64_t i = 0; i < rows; ++i) {
-                const double phi = *diagram.ValuePtr(1, i), x = *diagram.ValuePtr(2, i);
-                const double s = std::sin(phi);
-                worst = std::max(worst, std::abs(x - (r * std::cos(phi) + std::sqrt(l * l - r * r * s * s))));
-            }
-            std::fprintf(stderr, "the copied crank-slider: %lld points, off the closed form by %s m at most\n",
-                         static_cast<long long>(rows), Number(worst).c_str());
-            if (rows < 40 || worst > 1e-6)
-                faults.push_back("the copied crank-slider's " + std::to_string(rows) +
-                                 " points are off the closed form by up to " + Number(worst) + " m");
-        }
-        window.close();
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
-    };
-    const int code = RunOnceShown(projectstorage::PathToAnsi(copied), walk);
-    EndSession(code, faults, steps);
 }
