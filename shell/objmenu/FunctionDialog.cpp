@@ -41,6 +41,10 @@ void Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 std::string DefinitionOf(dmsPassport* object)
 {
     std::string text = object->GetValueText();
+    // A new function has no definition yet: its reference text would be the "[*]" of an unnamed object,
+    // which the name field would then show in place of a fresh name.
+    if (text.empty() && object->IsUnnamed())
+        return {};
     return text.empty() ? object->GetRefText() : text;
 }
 

@@ -472,6 +472,10 @@ int BoardWindow::FittingHeight() const
 void BoardWindow::resizeEvent(QResizeEvent* event)
 {
     list_->setGeometry(0, 0, event->size().width(), event->size().height());
+    // The columns share the list's width as it is now: a board shown maximised beside the project's windows kept
+    // the widths of its 250 pixels, and cut the sensors' names short beside an empty stretch.
+    if (board_)
+        FitBoardColumns(*board_);
 }
 
 QWidget* BoardWindow::outerWindow()
