@@ -226,9 +226,12 @@ Layout layoutOf(const Header& h)
              "LONG_SECTION_V_RIGHT and LONG_SECTION_V_LEFT are given");
     }
     if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin)) {
-        // Named at the key that gave the step: the increment, else the left side that lies right of the right.
+        // Named at the key that gave the step: the increment, else the left side that lies right of the right,
+        // in the file that gave it (the keys may stand in a file that names the data's).
         const Entry* given = right && left && !vIncrement ? left : vIncrement;
-        fail(file, lineAt(given ? given->line : h.kdLine), "the v increment must be positive");
+        if (given)
+            failKey(*given, "the v increment must be positive");
+        fail(file, lineAt(h.kdLine), "the v increment must be positive");
     }
     if (left && right) {
         const std::size_t declared = declaredCount(*left, layout.vMin, layout.vIncrement, "v");
