@@ -157,8 +157,11 @@ Layout layoutOf(const Header& h)
         if (!std::isfinite(layout.uStart))
             fail(file, lineAt(h.kdLine), "the u start must be finite");
         if (increment || layout.uIncrement != 0) {
-            if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement))
-                fail(file, lineAt(increment ? increment->line : h.kdLine), "the u increment must be positive");
+            if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement)) {
+                if (increment)
+                    failKey(*increment, "the u increment must be positive");
+                fail(file, lineAt(h.kdLine), "the u increment must be positive");
+            }
             if (end)
                 layout.declaredU = declaredCount(*end, layout.uStart, layout.uIncrement, "u");
         } else {

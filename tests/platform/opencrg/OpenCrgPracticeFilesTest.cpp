@@ -267,9 +267,9 @@ TEST(OpenCrgPracticeFilesTest, WrongFilesAreRefusedNamingTheFileAndTheLine)
     }
 }
 
-// Keys in one file, the data in another it names: a v step that is not positive is refused at the key's own
+// Keys in one file, the data in another it names: a u or v step that is not positive is refused at the key's own
 // file and line, not at that line number of the data file.
-TEST(OpenCrgPracticeFilesTest, AWrongVStepGivenBesideTheDataIsNamedInItsOwnFile)
+TEST(OpenCrgPracticeFilesTest, AWrongStepGivenBesideTheDataIsNamedInItsOwnFile)
 {
     mekvora::test::TempDir dir;
     std::string data = plainFile();
@@ -280,12 +280,16 @@ TEST(OpenCrgPracticeFilesTest, AWrongVStepGivenBesideTheDataIsNamedInItsOwnFile)
     struct Case {
         const char* name;
         std::string keys;
-        std::string at;  // the line named in the file of the keys
+        const char* expected;  // a part of the refusal
+        std::string at;        // the line named in the file of the keys
     };
     const Case cases[] = {
-        {"a v increment of 0", "LONG_SECTION_V_INCREMENT = 0\n", "LONG_SECTION_V_INCREMENT"},
+        {"a v increment of 0", "LONG_SECTION_V_INCREMENT = 0\n", "the v increment must be positive",
+         "LONG_SECTION_V_INCREMENT"},
         {"the left side right of the right one", "LONG_SECTION_V_RIGHT = -1\nLONG_SECTION_V_LEFT = -3\n",
-         "LONG_SECTION_V_LEFT"},
+         "the v increment must be positive", "LONG_SECTION_V_LEFT"},
+        {"a u increment of 0 over the data file's 1", "LONG_SECTION_V_INCREMENT = 1\nREFERENCE_LINE_INCREMENT = 0\n",
+         "the u increment must be positive", "REFERENCE_LINE_INCREMENT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +298,7 @@ TEST(OpenCrgPracticeFilesTest, AWrongVStepGivenBesideTheDataIsNamedInItsOwnFile)
         const auto path = dir / "keys.crg";
         mekvora::test::writeFile(path, text);
         const std::string failure = refusal(path);
-        EXPECT_NE(failure.find("the v increment must be positive"), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
         const std::string where = path.string() + ": line " + std::to_string(lineOf(text, c.at)) + ": ";
         EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
     }
