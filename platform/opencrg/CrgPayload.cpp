@@ -157,8 +157,11 @@ Layout layoutOf(const Header& h)
         if (!std::isfinite(layout.uStart))
             fail(file, lineAt(h.kdLine), "the u start must be finite");
         if (increment || layout.uIncrement != 0) {
-            if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement))
-                fail(file, lineAt(increment ? increment->line : h.kdLine), "the u increment must be positive");
+            if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement)) {
+                if (increment)
+                    failKey(*increment, "the u increment must be positive");
+                fail(file, lineAt(h.kdLine), "the u increment must be positive");
+            }
             if (end)
                 layout.declaredU = declaredCount(*end, layout.uStart, layout.uIncrement, "u");
         } else {
@@ -226,9 +229,12 @@ Layout layoutOf(const Header& h)
              "LONG_SECTION_V_RIGHT and LONG_SECTION_V_LEFT are given");
     }
     if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin)) {
-        // Named at the key that gave the step: the increment, else the left side that lies right of the right.
+        // Named at the key that gave the step: the increment, else the left side that lies right of the right,
+        // in the file that gave it (the keys may stand in a file that names the data's).
         const Entry* given = right && left && !vIncrement ? left : vIncrement;
-        fail(file, lineAt(given ? given->line : h.kdLine), "the v increment must be positive");
+        if (given)
+            failKey(*given, "the v increment must be positive");
+        fail(file, lineAt(h.kdLine), "the v increment must be positive");
     }
     if (left && right) {
         const std::size_t declared = declaredCount(*left, layout.vMin, layout.vIncrement, "v");

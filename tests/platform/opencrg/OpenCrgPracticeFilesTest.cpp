@@ -267,6 +267,43 @@ TEST(OpenCrgPracticeFilesTest, WrongFilesAreRefusedNamingTheFileAndTheLine)
     }
 }
 
+// Keys in one file, the data in another it names: a u or v step that is not positive is refused at the key's own
+// file and line, not at that line number of the data file.
+TEST(OpenCrgPracticeFilesTest, AWrongStepGivenBesideTheDataIsNamedInItsOwnFile)
+{
+    mekvora::test::TempDir dir;
+    std::string data = plainFile();
+    for (const char* key :
+         {"LONG_SECTION_V_RIGHT = -1E+00\n", "LONG_SECTION_V_LEFT=1\n", "LONG_SECTION_V_INCREMENT = 1\n"})
+        data = replaceAll(data, key, "");
+    mekvora::test::writeFile(dir / "data.crg", data);
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* expected;  // a part of the refusal
+        std::string at;        // the line named in the file of the keys
+    };
+    const Case cases[] = {
+        {"a v increment of 0", "LONG_SECTION_V_INCREMENT = 0\n", "the v increment must be positive",
+         "LONG_SECTION_V_INCREMENT"},
+        {"the left side right of the right one", "LONG_SECTION_V_RIGHT = -1\nLONG_SECTION_V_LEFT = -3\n",
+         "the v increment must be positive", "LONG_SECTION_V_LEFT"},
+        {"a u increment of 0 over the data file's 1", "LONG_SECTION_V_INCREMENT = 1\nREFERENCE_LINE_INCREMENT = 0\n",
+         "the u increment must be positive", "REFERENCE_LINE_INCREMENT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            "$CT\nКлючи отдельно от данных\n$ROAD_CRG\n" + c.keys + "$\n$ROAD_CRG_FILE\ndata.crg\n$\n";
+        const auto path = dir / "keys.crg";
+        mekvora::test::writeFile(path, text);
+        const std::string failure = refusal(path);
+        EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
+        const std::string where = path.string() + ": line " + std::to_string(lineOf(text, c.at)) + ": ";
+        EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
+    }
+}
+
 namespace {
 
 // 200 m by 4 m at 1 cm: 20001 cross sections of 401 heights, z = 0.02 sin(2 pi u / 5) cos(pi v / 4) + 0.001 v.
