@@ -92,14 +92,17 @@ void NameRefusedValue(const dmsPassport* command, const dmsPassport* parameter, 
 }
 
 // A refused value of a command. The coded texts of the checks name neither the command nor the value,
-// so a line naming both follows them. A value above zero that is still below the smallest one accepted
-// is said as such: "must be positive" would be false of it. With `namesCommand` the coded text takes
-// the command's name.
+// so a line naming both follows them. A value above zero that is still refused is said as such: "must
+// be positive" would be false of it. The bound itself is refused too (a value must exceed it), so a value
+// equal to it is told to be greater, not that it is less. With `namesCommand` the coded text takes the
+// command's name.
 void RefuseValue(const dmsPassport* command, int group, int code, bool namesCommand, const dmsPassport* parameter,
                  const ValueKind& kind, double value)
 {
     if (kind.positive && AboveZero(parameter, value)) {
-        logUtf8Message("E: В команде < @1 > значение @2 = @3 меньше наименьшего допустимого значения @4",
+        logUtf8Message(value < kEpsilon
+                           ? "E: В команде < @1 > значение @2 = @3 меньше наименьшего допустимого значения @4"
+                           : "E: В команде < @1 > значение @2 = @3 должно быть больше @4",
                        {NameOf(command), fromUtf8(kind.what), fromUtf8(Shown(parameter, kind, value)),
                         fromUtf8(ValueText(kEpsilon) + kind.unit)});
         return;

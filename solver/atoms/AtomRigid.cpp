@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
@@ -77,6 +78,26 @@ bool ReportMomentsLostToMass(const std::vector<Part*>& parts, double limit)
     return true;
 }
 
+// The mass and the central moments against the least mass, as SpatialInertia::CheckMinimum. The central
+// moments are the moments about the origin less the mass times the centre's square, so moments that sit at
+// the limit by the model (a point mass given the least inertia) can come out a few roundings below it once
+// the body has turned. A shortfall within that rounding is not one, as long as the rounding is small
+// against the limit; when it is not, the moments are lost to it and stay refused.
+int CheckMinimumWithinRounding(const SpatialInertia& s, double limit)
+{
+    const int check = s.CheckMinimum(limit);
+    if (check != 2)
+        return check;
+    const SymMatrix3 j = s.InertiaAboutCentre();
+    const Vector3 c = s.Centre();
+    const double scale = s.mass() * dot(c, c) + std::fabs(j.xx) + std::fabs(j.yy) + std::fabs(j.zz);
+    const double rounding = 16 * std::numeric_limits<double>::epsilon() * scale;
+    if (!(rounding <= 1e-3 * limit))
+        return check;
+    const double floor = limit - rounding;
+    return j.xx >= floor && j.yy >= floor && j.zz >= floor ? 0 : check;
+}
+
 }  // namespace
 
 void ShiftMatrix(const Vector3& r, bool transfer, DenseMatrix& m)
@@ -109,7 +130,7 @@ bool AtomRigid::ComposeConstantMass(double minimumMass)
     SpatialInertia s;
     for (const Part* part : parts)
         s.Add(PartInertia(*part).ExpressInFrame(part->globalFrame()));
-    const int check = s.CheckMinimum(minimumMass);
+    const int check = CheckMinimumWithinRounding(s, minimumMass);
     if ((check == 2 && ReportMomentsLostToMass(parts, minimumMass)) || ReportBelowMinimum(check))
         return false;
     position = s.Centre();
@@ -155,7 +176,7 @@ bool AtomRigid::ComposeVariableMass(double minimumMass)
         PlaceBlocksInAtom(part);
     }
     RebuildBodiesInertia();
-    const int check = bodiesInertia.CheckMinimum(minimumMass);
+    const int check = CheckMinimumWithinRounding(bodiesInertia, minimumMass);
     return !((check == 2 && ReportMomentsLostToMass(parts, minimumMass)) || ReportBelowMinimum(check));
 }
 

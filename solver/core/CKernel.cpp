@@ -1381,12 +1381,17 @@ bool CKernel::SolveAccelerations(bool commit)
         const double b0 = beta0, b1 = beta1;
         for (std::size_t o = 0; o < constraints_.size(); ++o) {
             VDCBase& object = *constraints_[o];
-            object.ComputeAccelerationTerms();
+            const bool termsComputed = object.ComputeAccelerationTerms();
             object.ComputeVelocityAndFreeAccelerationTerms();
             const int first = solver.FirstEquation(static_cast<int>(o));
             const int count = solver.SelectedCount(static_cast<int>(o));
             if (count == 0)
                 continue;
+            // An object that cannot give the terms of its rows fails the solve (it has said why): its rows
+            // would hold the terms of an earlier evaluation, or none. A direct motion on a position or velocity
+            // sensor has no step to reach its goal in where nothing integrates (a static equilibrium).
+            if (!termsComputed)
+                return false;
             // Each array looked up once per object.
             const double* positionError = object.positionError.data();
             const double* velocityError = object.velocityError.data();

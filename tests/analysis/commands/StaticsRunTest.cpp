@@ -219,6 +219,22 @@ TEST_F(StaticsRun, TheForcesAtTheRestAreThoseOfTheRecordedFrameAndOfTheSensorsAf
     }
 }
 
+// A direct motion on the slide's position reaches its goal within one integration step; an equilibrium takes no
+// step, so the motion cannot be computed. The equilibrium is refused as not found and records nothing, rather
+// than resting the slider on its spring with the motion left out.
+TEST_F(StaticsRun, ADirectMotionOnAPositionRefusesTheEquilibrium)
+{
+    dmsCommand* command =
+        Load(std::string(kHangingMass) + "sensor u = -0.05 [m];\nmotion drive = direct(slide.s, u);\n",
+             "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    EXPECT_FALSE(command->Execute()) << Last();
+    EXPECT_TRUE(WasLogged("E: Невозможно рассчитать программное движение < drive >")) << Last();
+    EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма")) << Last();
+    EXPECT_EQ(services.frames, 0);
+    store->ReleaseModel();
+}
+
 TEST_F(StaticsRun, PendulumUnderGravityComesToRestHangingDown)
 {
     // From 1 rad; from near the horizontal, where the Newton step (tan θ) is several radians, more than the

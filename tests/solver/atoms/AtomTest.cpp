@@ -387,6 +387,40 @@ TEST(AtomRigid, AMassThatSwampsTheMomentsIsNamedInTheModelsUnits)
         clearUnitSystems();
 }
 
+// A pendulum's bob, a point mass given the least inertia the solver takes (1e-9 about every axis), on a
+// link that has turned: its central moments come back from the moments about the origin a few roundings
+// off the limit, which is no shortfall of the model's. It is taken at every angle.
+TEST(AtomRigid, ABobAtTheLeastInertiaIsTakenAtEveryTurn)
+{
+    for (int k = 0; k < 72; ++k) {
+        const double angle = k * kPi / 36;
+        for (const double radius : {1.0, 0.7, 3.0}) {
+            ModelBody bob(1, {}, {1e-9, 1e-9, 1e-9}, "m.bob");
+            bob.Motion().globalFrame.origin = {radius * std::cos(angle), radius * std::sin(angle), 0};
+            axisRotationMatrix(2, angle, bob.Motion().globalFrame.axes);
+            AtomRigid atom;
+            bob.atom = &atom;
+            atom.AddPart(&bob);
+            EXPECT_TRUE(atom.PrepareRun(1e-9))
+                << "turned " << k * 5 << " degrees, r = " << radius << ": " << toUtf8(lastMessageText(true));
+            const Vector3 j = atom.inertia.moments();
+            EXPECT_NEAR(std::min({j.x, j.y, j.z}), 1e-9, 1e-14);
+        }
+    }
+}
+
+// Moments truly below the limit stay refused, however they are placed.
+TEST(AtomRigid, MomentsBelowTheLimitStayRefusedWhenTurned)
+{
+    ModelBody bob(1, {}, {0.99e-9, 0.99e-9, 0.99e-9}, "m.bob");
+    bob.Motion().globalFrame.origin = {0, -1, 0};
+    axisRotationMatrix(2, -kPi / 2, bob.Motion().globalFrame.axes);
+    AtomRigid atom;
+    bob.atom = &atom;
+    atom.AddPart(&bob);
+    EXPECT_FALSE(atom.PrepareRun(1e-9));
+}
+
 TEST(AtomRigid, VariableMassKeepsTheLeadingBodysFrame)
 {
     ModelBody lead(1, {0.5, 0, 0}, {1, 1, 1}, "a"), other(1, {}, {1, 1, 1}, "b");
