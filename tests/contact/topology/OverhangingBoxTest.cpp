@@ -29,7 +29,8 @@ constexpr double kX0 = 0.96, kLift = 1e-4, kBack = kX0 - 0.2;
 // The floor's top in the section y = 0.
 double Top(double x) { return 0.1 * (std::pow(1 - std::pow(x, 4), 0.25) - 1); }
 
-std::string BoxOverFloorEdge(double x0, double lift, double span)
+// The box's motion at steps of `step`, a frame every `stepOut` steps.
+std::string BoxOverFloorEdge(double x0, double lift, double span, double step = 1e-4, int stepOut = 10)
 {
     return "body G = body();\npoint GO = point(0 [m], 0 [m], -0.1 [m]);\n"
            "node GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -42,7 +43,8 @@ std::string BoxOverFloorEdge(double x0, double lift, double span)
            "vector upz = vector(0, 0, 1);\nsolid S = move(Bx, upz, 1 [m]);\nbody B < (O, S);\n"
            "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
            "force K = contactGG(S, P, T);\n" +
-           kDown + "command run = constRK4(" + Number(span) + " [s], 0.0001 [s], stepOut = 10);\n";
+           kDown + "command run = constRK4(" + Number(span) + " [s], " + Number(step) +
+           " [s], stepOut = " + std::to_string(stepOut) + ");\n";
 }
 
 class OverhangingBox : public KernelContactRun {
@@ -68,12 +70,14 @@ protected:
     }
 
     // The box over the edge of a floor box of that super-ellipsoid exponent, followed for `span` (its centre and
-    // the middle of its back bottom edge).
-    bool RunOverFloorEdge(double exponent, double span)
+    // the middle of its back bottom edge), at steps of `step` and a frame every millisecond.
+    bool RunOverFloorEdge(double exponent, double span, double step = 1e-4)
     {
         const double saved = calcSettings().superellipsoid_parameter;
         calcSettings().superellipsoid_parameter = exponent;
-        const bool ran = RunScene(BoxOverFloorEdge(kX0, kLift, span), {{kX0, 0, 0.05 + kLift}, {kBack, 0, kLift}});
+        const int stepOut = static_cast<int>(std::lround(1e-3 / step));
+        const bool ran =
+            RunScene(BoxOverFloorEdge(kX0, kLift, span, step, stepOut), {{kX0, 0, 0.05 + kLift}, {kBack, 0, kLift}});
         calcSettings().superellipsoid_parameter = saved;
         return ran;
     }
@@ -127,7 +131,8 @@ TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByI
 }
 
 // The same box over a floor box of exponent 0.02, its top flat to 17 um as far as the box's middle and rounded
-// within a few millimetres of its edge, followed for 0.3 s: its back edge, which meets the top first, never sinks
+// within a few millimetres of its edge, followed for 0.25 s at steps of 0.2 ms (the contact's period is 20 ms; each
+// evaluation over so flat a top is costly): its back edge, which meets the top first, never sinks
 // deeper than the landing from 0.1 mm presses it with the whole mass on it, v0 sqrt(m / k) + m g / k = 0.238 mm,
 // and the box gains no energy. It fell 12 mm into the floor by 0.05 s: the bottom face's point facing the top,
 // found at the face's middle 16 um shallower than the back edge, took the contact from the edge's pair and lost it
@@ -138,8 +143,8 @@ TEST_F(OverhangingBox, ABoxOverhangingARoundedFloorEdgeByFortyPercentIsCaughtByI
 // and it slid off the face across the top and out of contact.
 TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
 {
-    ASSERT_TRUE(RunOverFloorEdge(0.02, 0.3)) << Last();
-    ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+    ASSERT_TRUE(RunOverFloorEdge(0.02, 0.25, 2e-4)) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.25, 1e-9);
     // The top z = c ((1 - (x/a)^100)^(1/100) - 1) in the section y = 0.
     const auto top = [](double x) { return 0.1 * (std::pow(1 - std::pow(x, 100), 0.01) - 1); };
     EXPECT_LT(std::abs(top(kBack)), 1e-13);
