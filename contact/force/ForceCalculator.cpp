@@ -600,7 +600,8 @@ void ForceCalculator<I, J>::SyncPairForces(bool followed)
             for (std::size_t k = begin; k < end; ++k)
                 evaluationOrder[k].record->seenStamp = stamp;
         });
-        std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
+        boost::unordered::erase_if(pairForces,
+                                   [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
     }
 }
 

@@ -7,6 +7,8 @@
 // vectors; the contact element of the model fills both and answers the few questions of ContactElementAccess.
 #pragma once
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <any>
 #include <atomic>
 #include <cstdint>
@@ -286,7 +288,9 @@ public:
     std::vector<CalculatorBlock*> blockList;
     // blockList is the element's blocks themselves, in their order (no two bodies share one).
     bool blocksInOrder = false;
-    std::unordered_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
+    // Open addressing: a record added takes no allocation of its own (the first step of a pile adds some twelve
+    // thousand on the calling thread). Nothing that reaches a result walks the table in its order.
+    boost::unordered_flat_map<const GeometryPair::ContactPair*, PairEntry> pairForces;
     // The geometry pairs of the last evaluation in their order, each with its record (held by pairForces, which
     // keeps the pair alive).
     struct OrderedRecord {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -255,8 +256,17 @@ private:
     // eliminated in the order the whole matrix would take for them, so that every sum is the one the whole
     // matrix forms. Empty where the matrix is one piece (or too few to repay the split): then J_ itself.
     struct ParkPiece {
-        std::vector<int> atoms;  // the atom indexes, rising
-        BlockSparseMatrix matrix;
+        ParkPiece() : storage(firstStorage, sizeof firstStorage, BlockSparseMatrix::HeapStorage()) {}
+        ParkPiece(const ParkPiece&) = delete;
+        ParkPiece& operator=(const ParkPiece&) = delete;
+        // The piece's arrays (its atoms, its matrix's, its sources) in one arena that starts in the piece itself
+        // and grows on the heap only past that (a pile's stack of four takes some 4.4 KB): a piece made on a helper
+        // is one block to free, not some twenty, wherever it goes. An array given up inside the arena stays taken
+        // until the piece goes, which suits a piece made once and dropped whole.
+        alignas(std::max_align_t) std::byte firstStorage[6144];
+        std::pmr::monotonic_buffer_resource storage;
+        std::pmr::vector<int> atoms{&storage};  // the atom indexes, rising
+        BlockSparseMatrix matrix{&storage};
         // Per block of the piece's matrix its blocks of M_, P_ and V_ (0: none) and its value count.
         struct Source {
             int block = 0;
@@ -265,7 +275,7 @@ private:
             int velocity = 0;
             int count = 0;
         };
-        std::vector<Source> sources;
+        std::pmr::vector<Source> sources{&storage};
         DoubleArray rhs, solution;
     };
     std::vector<std::unique_ptr<ParkPiece>> parkPieces_;

@@ -143,7 +143,33 @@ void CopyByColumns(const double* from, int n, int nc, double* to)
 
 }  // namespace
 
-BlockSparseMatrix::BlockSparseMatrix()
+namespace {
+
+// The global operator new and delete, as std::allocator calls them (the polymorphic default calls the aligned forms).
+class PlainHeap final : public std::pmr::memory_resource {
+    void* do_allocate(std::size_t bytes, std::size_t) override { return ::operator new(bytes); }
+    void do_deallocate(void* p, std::size_t, std::size_t) override { ::operator delete(p); }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+}  // namespace
+
+std::pmr::memory_resource* BlockSparseMatrix::HeapStorage()
+{
+    static PlainHeap heap;
+    return &heap;
+}
+
+BlockSparseMatrix::BlockSparseMatrix() : BlockSparseMatrix(HeapStorage()) {}
+
+BlockSparseMatrix::BlockSparseMatrix(const BlockSparseMatrix& other) : BlockSparseMatrix() { *this = other; }
+
+BlockSparseMatrix::BlockSparseMatrix(std::pmr::memory_resource* storage)
+    : rowSize_(storage), rowHead_(storage), columnSize_(storage), blocks_(storage), values_(storage),
+      rowOffset_(storage), columnOffset_(storage), diagonal_(storage), work_(storage), pivots_(storage),
+      order_(storage), position_(storage), originalOffset_(storage), entries_(storage), rowFirst_(storage),
+      rowDiagonal_(storage), solveEntries_(storage), solveValues_(storage), solveFirst_(storage),
+      solveDiagonal_(storage)
 {
     rowSize_.reserve(1);
     columnSize_.reserve(1);
@@ -369,10 +395,16 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     valueCount_ = other.valueCount_;
     valuesReady_ = other.valuesReady_;
     factorStructure_ = other.factorStructure_;
-    values_ = other.valuesReady_ ? other.values_ : std::vector<double>{};
+    if (other.valuesReady_)
+        values_ = other.values_;
+    else
+        values_.clear();
     rowOffset_ = other.rowOffset_;
     columnOffset_ = other.columnOffset_;
-    diagonal_ = other.factorStructure_ ? other.diagonal_ : std::vector<int>{};
+    if (other.factorStructure_)
+        diagonal_ = other.diagonal_;
+    else
+        diagonal_.clear();
     work_.assign(other.factorStructure_ ? other.work_.size() : 0, 0.0);
     pivots_.clear();
     order_ = other.order_;
@@ -519,12 +551,12 @@ void BlockSparseMatrix::Reorder(int lateFrom)
     for (std::size_t r = 1; r < static_cast<std::size_t>(n); ++r)
         offsets[r] = offsets[r - 1] + rowSize_[r - 1];
     const std::vector<Block> kept(blocks_.begin() + 1, blocks_.end());
-    const std::vector<int> sizes = rowSize_;
-    order_ = order;
+    const std::vector<int> sizes(rowSize_.begin(), rowSize_.end());
+    order_.assign(order.begin(), order.end());
     position_.assign(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i)
         position_[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = i;
-    originalOffset_ = offsets;
+    originalOffset_.assign(offsets.begin(), offsets.end());
     for (int i = 0; i < n; ++i) {
         rowSize_[static_cast<std::size_t>(i)] = sizes[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
         columnSize_[static_cast<std::size_t>(i)] = rowSize_[static_cast<std::size_t>(i)];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,21 @@
 
 class BlockSparseMatrix {
 public:
+    // Arrays on the heap, each of its own.
     BlockSparseMatrix();
+    // Every array taken from `storage`, which outlives the matrix: a matrix made and dropped as a whole with others
+    // (a piece of a larger one) takes one arena for all, given back at once instead of array by array. A copy made
+    // by the copy constructor is on the heap; assignment keeps each matrix's own storage.
+    explicit BlockSparseMatrix(std::pmr::memory_resource* storage);
+
+    BlockSparseMatrix(const BlockSparseMatrix& other);
+    BlockSparseMatrix& operator=(const BlockSparseMatrix& other) = default;
+    // A matrix made by moving takes the other's storage along.
+    BlockSparseMatrix(BlockSparseMatrix&& other) = default;
+    BlockSparseMatrix& operator=(BlockSparseMatrix&& other) = default;
+
+    // The storage of the default constructor: the global operator new and delete, as a plain vector takes them.
+    static std::pmr::memory_resource* HeapStorage();
 
     // ---- structure ----
     void AddBlockRow(int size);
@@ -102,7 +117,7 @@ public:
                               : originalOffset_[static_cast<std::size_t>(column)];
     }
     bool ValuesReady() const { return valuesReady_; }
-    const std::vector<double>& Pivots() const { return pivots_; }
+    const std::pmr::vector<double>& Pivots() const { return pivots_; }
 
 private:
     struct Block {
@@ -134,44 +149,44 @@ private:
         int column = 0;
     };
 
-    std::vector<int> rowSize_;
-    std::vector<int> rowHead_;
-    std::vector<int> columnSize_;
-    std::vector<Block> blocks_;
-    std::vector<double> values_;
+    std::pmr::vector<int> rowSize_;
+    std::pmr::vector<int> rowHead_;
+    std::pmr::vector<int> columnSize_;
+    std::pmr::vector<Block> blocks_;
+    std::pmr::vector<double> values_;
     int valueCount_ = 0;
-    std::vector<int> rowOffset_;
-    std::vector<int> columnOffset_;
-    std::vector<int> diagonal_;
-    std::vector<double> work_;
-    std::vector<double> pivots_;
+    std::pmr::vector<int> rowOffset_;
+    std::pmr::vector<int> columnOffset_;
+    std::pmr::vector<int> diagonal_;
+    std::pmr::vector<double> work_;
+    std::pmr::vector<double> pivots_;
     bool valuesReady_ = false;
     bool factorStructure_ = false;
     // Reordered: order_[stored] = original block index, position_ its inverse, originalOffset_ the scalar offset
     // of each original block row; all empty otherwise.
-    std::vector<int> order_;
-    std::vector<int> position_;
-    std::vector<int> originalOffset_;
+    std::pmr::vector<int> order_;
+    std::pmr::vector<int> position_;
+    std::pmr::vector<int> originalOffset_;
     // Each block row's blocks by rising column, row i at rowFirst_[i] .. rowFirst_[i + 1] with its diagonal block
     // at rowDiagonal_[i]: the walks of Factorise and Solve without the linked lists. Made by SymbolicFactorise,
     // again when blocks were added since. missingDiagonal_: some block row has no diagonal block (not factorisable).
-    std::vector<RowEntry> entries_;
-    std::vector<int> rowFirst_;
-    std::vector<int> rowDiagonal_;
+    std::pmr::vector<RowEntry> entries_;
+    std::pmr::vector<int> rowFirst_;
+    std::pmr::vector<int> rowDiagonal_;
     bool rowListsReady_ = false;
     bool missingDiagonal_ = false;
     // With skipZeroBlocks_: the row lists less the factor's all-zero blocks off the diagonal, made by the first
     // Solve after a factorisation, with the kept blocks off the diagonal copied by columns (their entries' value
     // offsets point into solveValues_).
     void BuildSolveLists();
-    std::vector<RowEntry> solveEntries_;
-    std::vector<double> solveValues_;
+    std::pmr::vector<RowEntry> solveEntries_;
+    std::pmr::vector<double> solveValues_;
     // Every block has its mirror (j, i) (BuildRowLists), and the values are those of a factorisation that held
     // with that pattern: the blocks left of the diagonal are finite (Factorise).
     bool symmetricPattern_ = false;
     bool lowerFinite_ = false;
-    std::vector<int> solveFirst_;
-    std::vector<int> solveDiagonal_;
+    std::pmr::vector<int> solveFirst_;
+    std::pmr::vector<int> solveDiagonal_;
     bool skipZeroBlocks_ = false;
     bool solveListsReady_ = false;
 };

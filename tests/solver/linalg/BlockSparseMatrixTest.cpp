@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory_resource>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -260,6 +263,80 @@ TEST(BlockSparseMatrix, ReorderedFactorSolvesLikeADenseSolve)
     const Eigen::VectorXd expected = a.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
     for (int k = 0; k < x.count(); ++k)
         EXPECT_NEAR(x[k], expected[k], 1e-12) << k;
+}
+
+// A resource that counts its blocks outstanding and, when one is given back, overwrites it with NaN: an array
+// still read after its storage went shows as NaN.
+class PoisoningStorage final : public std::pmr::memory_resource {
+public:
+    long outstanding = 0;
+    long taken = 0;
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t) override
+    {
+        ++outstanding;
+        ++taken;
+        return ::operator new(bytes);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t) override
+    {
+        --outstanding;
+        std::fill_n(static_cast<double*>(p), bytes / sizeof(double), std::numeric_limits<double>::quiet_NaN());
+        ::operator delete(p);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+// A matrix on a storage of its own: built, reordered, factorised and solved with its arrays taken from that storage,
+// all given back when it goes, with the same bits as the matrix on the heap; a copy constructed from it, and
+// one moved from that copy, keep solving after the storage is gone.
+TEST(BlockSparseMatrix, AMatrixOnItsOwnStorageSolvesAsOnTheHeap)
+{
+    const std::vector<int> sizes = {6, 3, 6, 2, 6, 6};
+    const std::vector<std::pair<int, int>> pattern = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}, {0, 4},
+                                                      {4, 0}, {0, 5}, {5, 0}, {2, 4}, {3, 2}, {5, 3}};
+    BlockSparseMatrix source = Make(sizes, pattern);
+    FillValues(source, sizes);
+    DoubleArray rhs(source.TotalRows());
+    for (int k = 0; k < rhs.count(); ++k)
+        rhs[k] = std::sin(1.0 + k);
+    const auto factorise = [&](BlockSparseMatrix& factor) {
+        factor.CopyFrom(source);
+        factor.SymbolicFactorise(true);
+        factor.FinishStructure();
+        factor.ZeroValues();
+        factor.AddScaled(source, 1.0);
+        factor.SetSolveSkipsZeroBlocks(true);
+        return factor.Factorise(1e-12);
+    };
+    BlockSparseMatrix onHeap;
+    ASSERT_TRUE(factorise(onHeap));
+    DoubleArray expected;
+    onHeap.Solve(rhs, expected);
+
+    PoisoningStorage storage;
+    DoubleArray x;
+    std::optional<BlockSparseMatrix> copy;
+    {
+        BlockSparseMatrix own(&storage);
+        ASSERT_TRUE(factorise(own));
+        own.Solve(rhs, x);
+        EXPECT_GT(storage.taken, 10);
+        // The copy takes nothing from the storage.
+        const long before = storage.taken;
+        copy.emplace(own);
+        EXPECT_EQ(storage.taken, before);
+    }
+    EXPECT_EQ(storage.outstanding, 0);
+    ASSERT_EQ(x.count(), expected.count());
+    EXPECT_EQ(std::memcmp(x.data(), expected.data(), sizeof(double) * static_cast<std::size_t>(x.count())), 0);
+    BlockSparseMatrix moved(std::move(*copy));
+    copy.reset();
+    DoubleArray again;
+    moved.Solve(rhs, again);
+    ASSERT_EQ(again.count(), expected.count());
+    EXPECT_EQ(std::memcmp(again.data(), expected.data(), sizeof(double) * static_cast<std::size_t>(again.count())), 0);
 }
 
 // An arrow whose hub is block row 0: in the original order eliminating the hub first fills the whole matrix;
