@@ -224,12 +224,22 @@ TEST_F(EditorMotions, ResearchModeOnACommandMadeInTheDynamicsDialogSaysNothing)
         if (auto* found = qobject_cast<vd::window::DynamicsDialog*>(window); found && found->isVisible())
             dialog = found;
     ASSERT_NE(dialog, nullptr);
+    // The name typed into its field, which has the focus as the dialog closes on OK.
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    dialog->commandField()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->commandField()->hasFocus());
     dialog->commandField()->setText(QStringLiteral("run"));
     dialog->acceptButton()->click();
     QApplication::processEvents();
     ASSERT_NE(Object("run"), nullptr) << OutputText();
+    // Research mode asks for the model to be saved first: the user gives a file.
+    const std::string file = fromUtf8((dir.path() / "crank.mlr").string());
+    setFileChooserHook([file](std::string_view, std::string_view, int, std::string_view) { return file; });
     const std::size_t from = OutputText().size();
     Research();
+    setFileChooserHook(nullptr);
     ASSERT_TRUE(store->IsFixed()) << OutputText();
     EXPECT_EQ(OutputText().find("E: ", from), std::string::npos) << OutputText().substr(from);
     const std::string text = Dump();
