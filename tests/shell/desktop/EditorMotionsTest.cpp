@@ -24,6 +24,8 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 #include "shell/tree/GroundDialog.h"
+#include "shell/vdManager_5s.h"
+#include "project/ResultsHistory.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -246,6 +248,42 @@ TEST_F(EditorMotions, ResearchModeOnACommandMadeInTheDynamicsDialogSaysNothing)
     const auto first = text.find(" run ");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(" run ", first + 1), std::string::npos) << text;
+}
+
+// A second project in the same session: File > New after a run, the crank built again and run; its run is
+// recorded as the first one was.
+TEST_F(EditorMotions, ARunAfterFileNewIsRecordedAsTheFirst)
+{
+    std::vector<std::int64_t> frames;
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        if (session == 0) {
+            NewProject();
+        } else {
+            vdwin::setModalHook([&](QDialog& dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                    boxes.push_back(box->text().toStdString());
+                    return int(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok);
+                }
+                return int(QDialog::Rejected);
+            });
+            frame->OnFrameCommand(1102);
+            store = dmsObjectStore::Current();
+            ASSERT_NE(store, nullptr) << OutputText();
+            ASSERT_EQ(Object("crankPin"), nullptr);
+        }
+        ASSERT_NO_FATAL_FAILURE(BuildCrank());
+        ASSERT_TRUE(MakeExpressionSensor("crankAngle", "crankPin.gamma")) << OutputText();
+        ASSERT_TRUE(MakeExpressionSensor("signal", "1 [rad/s] * time")) << OutputText();
+        ASSERT_TRUE(Make(typecode::MOTION, "direct", "drive", {"crankAngle", "signal"})) << OutputText();
+        ASSERT_TRUE(Make(typecode::COMMAND, "constRK4", "run", {"1 [s]", "0.01 [s]"})) << OutputText();
+        Research();
+        ASSERT_TRUE(store->IsFixed()) << OutputText();
+        ASSERT_TRUE(objmenu::RunObjectCommandFor(10038, Object("run"))) << OutputText();
+        ResultsHistory* history = vdManager_5s::Current() ? vdManager_5s::Current()->History() : nullptr;
+        frames.push_back(history ? history->FrameCount() : 0);
+        EXPECT_GE(frames.back(), 101) << OutputText();
+    }
 }
 
 }  // namespace
