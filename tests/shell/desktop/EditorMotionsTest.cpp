@@ -250,12 +250,13 @@ TEST_F(EditorMotions, ResearchModeOnACommandMadeInTheDynamicsDialogSaysNothing)
     EXPECT_EQ(text.find(" run ", first + 1), std::string::npos) << text;
 }
 
-// A second project in the same session: File > New after a run, the crank built again and run; its run is
-// recorded as the first one was.
+// Further projects in the same session, made after a run by File > New, or after closing the project: the crank
+// built again and run in each; every run is recorded as the first one was.
 TEST_F(EditorMotions, ARunAfterFileNewIsRecordedAsTheFirst)
 {
     std::vector<std::int64_t> frames;
-    for (int session = 0; session < 2; ++session) {
+    // 0: the first project; 1: File > New beside the run one; 2: the projects closed, then File > New.
+    for (int session = 0; session < 3; ++session) {
         SCOPED_TRACE(session);
         if (session == 0) {
             NewProject();
@@ -267,6 +268,12 @@ TEST_F(EditorMotions, ARunAfterFileNewIsRecordedAsTheFirst)
                 }
                 return int(QDialog::Rejected);
             });
+            if (session == 2) {
+                // File > New left the first project open beside the new one: both are closed.
+                for (int open = 0; open < 2 && vdManager_5s::Current(); ++open)
+                    frame->OnFrameCommand(1111);
+                ASSERT_EQ(vdManager_5s::Current(), nullptr) << (boxes.empty() ? OutputText() : boxes.back());
+            }
             frame->OnFrameCommand(1102);
             store = dmsObjectStore::Current();
             ASSERT_NE(store, nullptr) << OutputText();
