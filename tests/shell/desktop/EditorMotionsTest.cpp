@@ -187,6 +187,29 @@ TEST_F(EditorMotions, AMotionOnANamedTurnOfAHingeIsTaken)
     }
 }
 
+// An angle between two vectors, signed about the hinge's axis, as the regulated sensor of a direct motion.
+TEST_F(EditorMotions, ADirectMotionOnASignedAngleIsTaken)
+{
+    NewProject();
+    ASSERT_NO_FATAL_FAILURE(BuildCrank());
+    ASSERT_TRUE(Make(typecode::BASE_VECTOR, "vector", "crankDir", {"1", "0", "0"}));
+    ASSERT_TRUE(Make(typecode::BASE_VECTOR, "vector", "ex", {"1", "0", "0"}));
+    vddesk::OpenBodyWorkerDialog(Object("crank"));
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    ASSERT_NE(worker, nullptr);
+    worker->SelectBody(Object("crank"));
+    EXPECT_TRUE(worker->Pick(Object("crankDir")));
+    worker->SelectBody(Object("base"));
+    EXPECT_TRUE(worker->Pick(Object("ex")));
+    worker->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(Make(typecode::SENSOR, "angleVV", "tilt", {"crankDir", "ex", "axis"})) << OutputText();
+    ASSERT_TRUE(MakeExpressionSensor("signal", "1 [rad/s] * time")) << OutputText();
+    const std::size_t from = OutputText().size();
+    EXPECT_TRUE(Make(typecode::MOTION, "direct", "drive", {"tilt", "signal"})) << OutputText().substr(from);
+    EXPECT_EQ(OutputText().find("E: ", from), std::string::npos) << OutputText().substr(from) << "\n" << Dump();
+}
+
 // The direct motion brings its sensor to the control signal within every step: driven by a signal of 1 rad/s,
 // the crank has turned by about 1 rad at the end of a run of 1 s.
 TEST_F(EditorMotions, ADirectMotionOnANamedTurnDrivesTheCrank)
