@@ -33,8 +33,8 @@ bool dmsIdealMotion::Verify()
     dmsPassport* xObject = SlotCount() > 2 ? GetParam(2) : nullptr;
     if (!f || !yObject || !xObject)
         return true;
-    dmsSensor* y = ReferencedSensor(yObject);
-    dmsSensor* x = ReferencedSensor(xObject);
+    dmsSensor* y = MotionSensor(yObject);
+    dmsSensor* x = MotionSensor(xObject);
     // Messages name Y as the model gives it: a named reference by its own name, not its target's.
     const dmsPassport* yGiven = yObject->GetResolvedTarget();
     if (!y) {

@@ -9,6 +9,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/StateRecord.h"
 #include "mechanics/motions/SensorEquationRows.h"
+#include "mechanics/sensors/ExpressionSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ReferenceObjects.h"
@@ -205,9 +206,23 @@ bool dmsMotion::Fail(int code) const
     return false;
 }
 
+dmsSensor* MotionSensor(dmsPassport* object)
+{
+    dmsSensor* sensor = ReferencedSensor(object);
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* standIn = dynamic_cast<dmsSensorExpression*>(sensor);
+        dmsPassport* source = standIn ? standIn->StandIn() : nullptr;
+        dmsSensor* target = source && source != standIn ? ReferencedSensor(source) : nullptr;
+        if (!target || target == sensor)
+            break;
+        sensor = target;
+    }
+    return sensor;
+}
+
 dmsSensor* dmsMotion::SensorParam(int index) const
 {
-    return ReferencedSensor(index < SlotCount() ? GetParam(index) : nullptr);
+    return MotionSensor(index < SlotCount() ? GetParam(index) : nullptr);
 }
 
 // ---- the state record ----

@@ -100,6 +100,10 @@ private:
     bool lostBody_ = false;
 };
 
+// The sensor a motion's parameter regulates or reads: references followed to their sensor, and a named
+// sensor that only stands for another one (an expression sensor of one name, as the editor makes it for
+// "crankPin.gamma") followed to that one, which gives the derivatives and the Jacobian row the motion needs.
+dmsSensor* MotionSensor(dmsPassport* object);
 // The dependency level a sensor reports (0 none, 1 time, 2 position, 3 velocity, 4 acceleration).
 int SensorLevel(const dmsSensor& sensor);
 // Hooks of the model lists: a motion, and its equation interface (null for anything else).

@@ -32,6 +32,8 @@ public:
     std::string GetRefText() const override;
     DependencySets CollectDependencies() override;
     bool IsExpression() const { return isExpression_; }
+    // The object a plain stand-in reads (null for an expression, or before the first check).
+    dmsPassport* StandIn() const { return isExpression_ ? nullptr : source_; }
 
 private:
     dmsPassport* source_ = nullptr;

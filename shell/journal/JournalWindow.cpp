@@ -518,6 +518,7 @@ void JournalWindow::FillJournalFrameList(int index)
     if (count >= static_cast<std::uint64_t>(kProgressListSize)) {
         progress = new QDialog(this);
         progress->setObjectName(QStringLiteral("GRAPHPROGRESS"));
+        progress->setWindowTitle(windowTitle());
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->setWindowModality(Qt::ApplicationModal);
         auto* pl = new QVBoxLayout(progress);

@@ -302,6 +302,9 @@ void DynamicsDialog::storeCheck(QWidget* fieldWidget, bool ok)
 
 void DynamicsDialog::validateCommandName()
 {
+    // The field loses its focus as the dialog closes: by then the command holds the name, which is no second use.
+    if (ended_)
+        return;
     storeCheck(command_, checkNewName(ui::modelText(command_->text()), ui::modelText(nameAtOpen_)).ok);
 }
 

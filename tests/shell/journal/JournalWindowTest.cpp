@@ -608,15 +608,19 @@ TEST_F(JournalWindowTest, CancellingTheListBuildingRemovesTheList)
     MakeJournalFrame();
     ASSERT_NO_FATAL_FAILURE(Record(5000, 0.001));
     bool closed = false;
+    QString title;
     QTimer::singleShot(0, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->objectName() == QStringLiteral("GRAPHPROGRESS") && widget->isVisible()) {
+                title = widget->windowTitle();
                 widget->close();
                 closed = true;
             }
     });
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(closed);
+    // The progress window is named after the window it builds the list for, never shown with an empty title.
+    EXPECT_EQ(title, QStringLiteral("Журнал"));
     EXPECT_EQ(window->frameList(), nullptr);
     // The window goes on without its list.
     window->trackbar()->setValue(40);
