@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/CalcSettings.h"
 #include "contact/geometry/RGKSurface.h"
 #include "contact/numerics/SphereLinePlane.h"
 #include "contact/pairs/CurveCurvePairs.h"
@@ -12,6 +13,7 @@
 #include "contact/pairs/PairDispatch.h"
 #include "contact/pairs/PointPairs.h"
 #include "contact/topology/BoundaryResolution.h"
+#include "contact/topology/FacePatch.h"
 #include "contact/topology/LeafPairSupport.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -218,6 +220,62 @@ bool BodyBeyondFeature(const ContactTopology& feature, const Vector3& normal)
     return false;
 }
 
+// Whether two flat faces entering contact at these points (onA on a, onB on b) may touch there. Where one flat face
+// presses through another, the point pressed through lies over the face it crossed; and where their planes cross
+// (the faces turned from facing each other by more than a patch's tilt), each face reaches across the other's plane:
+// a face lying wholly behind the other's plane meets it nowhere. Two faces whose planes cross beside the faces (a
+// box's side face beside a floor box's side face, both upright) have closest points inside both whose distance along
+// the normal measures how far one face's corner lies behind the other's plane, not any overlap: a box set down with
+// a corner past a floor box's corner had its side faces found 0.3 and 0.4 m into the floor's and was thrown.
+bool FlatFacesMayTouch(const ContactFace& a, const ContactFace& b, const Vector3& onA, const Vector3& onB, double depth)
+{
+    const auto* planeA = dynamic_cast<const Geometry::RGKPlane*>(a.geometry.get());
+    const auto* planeB = dynamic_cast<const Geometry::RGKPlane*>(b.geometry.get());
+    if (!planeA || !planeB)
+        return true;
+    const Numerics::PlaneFaceFrame frameA = Numerics::MakePlaneFaceFrame(*planeA);
+    const Numerics::PlaneFaceFrame frameB = Numerics::MakePlaneFaceFrame(*planeB);
+    const auto over = [](const ContactFace& face, const Numerics::PlaneFaceFrame& frame, const Vector3& p) {
+        double u = 0, v = 0;
+        Numerics::PlaneClosestParameters(frame, p, u, v);
+        return face.ContainsParameters(u, v);
+    };
+    if (!over(b, frameB, onA) && !over(a, frameA, onB))
+        return false;
+    const double facing = std::cos(FacePatch::MaxTilt);
+    if (-dot(frameA.normal, frameB.normal) >= facing * length(frameA.normal) * length(frameB.normal))
+        return true;
+    // How far a face's corners reach behind the other's plane (along its unit normal): the deepest and the shallowest.
+    const auto behind = [](const ContactFace& face, const Numerics::PlaneFaceFrame& other, double& deepest,
+                           double& shallowest) {
+        const Vector3 n = other.normal * (1 / length(other.normal));
+        deepest = -std::numeric_limits<double>::infinity();
+        shallowest = std::numeric_limits<double>::infinity();
+        for (const auto& vertex : face.vertices) {
+            if (!vertex || !vertex->geometry)
+                continue;
+            const Vector3 p = vertex->geometry->Position();
+            double u = 0, v = 0;
+            Numerics::PlaneClosestParameters(other, p, u, v);
+            const double depth = -dot(p - other.PointAt(u, v), n);
+            deepest = std::max(deepest, depth);
+            shallowest = std::min(shallowest, depth);
+        }
+        return deepest > -std::numeric_limits<double>::infinity();
+    };
+    // Polygons only: the corners of a disc or of a face bounded by curves do not bound its heights.
+    if (a.vertices.size() < 3 || b.vertices.size() < 3)
+        return true;
+    double deepestA = 0, shallowestA = 0, deepestB = 0, shallowestB = 0;
+    if (!behind(a, frameB, deepestA, shallowestA) || !behind(b, frameA, deepestB, shallowestB))
+        return true;
+    if (shallowestA > 0 || shallowestB > 0)
+        return false;
+    // Crossing, they overlap no deeper than the shallower of the two faces' reaches behind the other's plane.
+    const double tolerance = calcSettings().distance_tolerance;
+    return depth <= std::min(deepestA, deepestB) + tolerance;
+}
+
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -293,6 +351,13 @@ bool LeafTopologyPair::Run(bool tracked)
             fetched[s] = true;
             outside[s] = Outside(*topologies[s], *geometryPair, side, parameters[s]);
         }
+    }
+    // Two flat faces entering contact where they cannot touch stay out (see FlatFacesMayTouch).
+    if (!inContactBefore && geometryPair->inContact && UsesBoundingPair() && first->Kind() == Face &&
+        second->Kind() == Face &&
+        !FlatFacesMayTouch(static_cast<const ContactFace&>(*first), static_cast<const ContactFace&>(*second),
+                           closest[0], closest[1], -geometryPair->distance)) {
+        geometryPair->inContact = false;
     }
     // A corner of one flat face lying lower over the other than the points found takes the contact (see
     // LowestCorner), below `bar`.

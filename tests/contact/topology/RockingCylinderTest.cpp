@@ -109,3 +109,43 @@ TEST_F(RockingCylinder, ATippedCylinderRocksFromRimToRimWithoutGainingEnergy)
 }
 
 }  // namespace
+
+// Settled on its base after the same fall, it stops turning about its axis too. The base's force lies round its rim
+// (radius r), and there the stick zone's slope 1.5 muStatic / vStick of the Coulomb law makes the friction moment
+// -1.5 muStatic m g r^2 / vStick times the spin: the spin falls at the rate lambda = 1.5 muStatic g r^2 / (vStick
+// iAxial), 2.9e4 /s here, and what remains is the law's dead band, a slip of 1e-8 m/s at the rim corners (at least
+// r cos(pi / 32) from the axis). The step is 5e-5 s: RK4 is stable on that slope only for h lambda < 2.785, and at
+// 1e-4 s (h lambda = 2.94) its step has a steady spin of its own, 1.587e-3 rad/s, where the friction moment's change
+// over the step's stages cancels (the scalar RK4 map of that moment has it as a fixed point).
+TEST_F(RockingCylinder, SettledOnItsBaseItStopsTurningAboutItsAxis)
+{
+    const double iAxial = kR * kR / 2;
+    const double lambda = 1.5 * kG * kR * kR / (0.001 * iAxial), step = 5e-5;
+    ASSERT_LT(step * lambda, 2.785);
+    const double alpha = 10 * M_PI / 180, s = std::sin(alpha), c = std::cos(alpha);
+    const Vector3 axis{s, 0, c};
+    const Vector3 bottom{kR * c, 0, kR * s + 1e-7};
+    const Vector3 centre = bottom + axis * (kH / 2), top = bottom + axis * kH;
+    const double bound = 1e-8 / (kR * std::cos(M_PI / 32));
+    for (const char* solid : {"solid S = cylinder(E1, E2, 0.1 [m], mass = 1 [kg]);\n",
+                              "line Ci = circle(E1, ea, 0.1 [m]);\nsolid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n"}) {
+        SCOPED_TRACE(solid);
+        const std::string text =
+            kLevel + "body B = body();\npoint E1 = point(" + Number(bottom.x) + " [m], 0 [m], " + Number(bottom.z) +
+            " [m]);\npoint E2 = point(" + Number(top.x) + " [m], 0 [m], " + Number(top.z) +
+            " [m]);\nvector ea = vector(" + Number(axis.x) + ", 0, " + Number(axis.z) + ");\n" + solid +
+            "body B < (S);\ntemplate N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+            "template F = coulomb(1, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            "template T = contactParameters(N, frictionParameters = F);\nforce K = contactGG(S, P, T);\n" +
+            kDown + "command run = constRK4(0.5 [s], " + Number(step) + " [s], stepOut = 20);\n";
+        ASSERT_TRUE(RunScene(text, {centre, top})) << Last();
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-9);
+        // Standing on its base from 0.4 s on, its axis upright.
+        for (std::size_t k = frames.FrameAt(0.4); k < frames.times.size(); ++k) {
+            Vector3 a = frames.places[k][1] - frames.places[k][0];
+            a = a * (1 / length(a));
+            EXPECT_GT(a.z, 1 - 1e-9);
+            EXPECT_LT(std::abs(dot(frames.spins[k][0], a)), bound) << "at " << frames.times[k] << " s";
+        }
+    }
+}
