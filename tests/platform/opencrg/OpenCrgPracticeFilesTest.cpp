@@ -16,6 +16,7 @@
 
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextEdits.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ std::string plainFile()
            std::string(kPayload);
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using mekvora::test::replaceAll;
 
 // Lower case everywhere but in the comment text.
 std::string lowerCase(std::string text)

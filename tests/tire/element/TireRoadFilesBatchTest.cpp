@@ -32,6 +32,7 @@
 #include "shell/StoreHistoryModel.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextEdits.h"
 #include "tire/ElementClasses.h"
 
 namespace {
@@ -40,12 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr double kWeight = 5000.0;  // N: the wheel's 509.858106 kg under 9.80665 m/s^2
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using mekvora::test::replaceAll;
 
 // The example's wheel on a vertical slider, its centre at the road's height plus the free radius 0.3 m less the
 // 20 mm that carry its weight (250 kN/m), on the road of the line given.
