@@ -23,14 +23,11 @@
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
-#include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-#include "project/ProjectDirectory.h"
-#include "project/ResultsHistory.h"
-#include "shell/StoreHistoryModel.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/support/RecordedSeries.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextEdits.h"
 #include "tire/ElementClasses.h"
@@ -159,34 +156,10 @@ protected:
     // The run's recorded vertical force of the tire, read back from its results.
     void Recorded(const fs::path& folder, const std::string& model, std::vector<double>& rz)
     {
-        std::vector<fs::path> caches;
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().starts_with("vdCache_"))
-                caches.push_back(e.path());
-        ASSERT_EQ(caches.size(), 1u);
-        dmsObjectStore store;
-        store.MakeCurrent();
-        ASSERT_TRUE(LoadRootModel(store, (folder / (model + ".mlr")).string(), 0, nullptr)) << lastMessageText(true);
-        ASSERT_TRUE(store.FixModel()) << lastMessageText(true);
-        StoreHistoryModel history(store);
-        ProjectDirectory saved;
-        ASSERT_TRUE(saved.Open(caches[0].string(), 1));
-        ProjectFolder* results = saved.GetFolder(model);
-        ASSERT_NE(results, nullptr);
-        ResultsHistory runs(history, *results);
-        ASSERT_TRUE(runs.LoadFromStore(1));
-        std::string rzName;
-        for (const std::string& name : history.SensorNames())
-            if (name.ends_with("W.Rz"))
-                rzName = name;
-        ASSERT_FALSE(rzName.empty()) << ::testing::PrintToString(history.SensorNames());
-        std::vector<ResultsHistory::SensorSeries> series = {{rzName, {}}};
         std::vector<double> times;
-        ASSERT_TRUE(runs.ReadSensorSeries(series, times));
-        store.ReleaseModel();
+        ASSERT_NO_FATAL_FAILURE(mekvora::test::ReadRecordedSeries(folder, model, "W.Rz", times, rz));
         ASSERT_GE(times.size(), 100u);
         EXPECT_NEAR(times.back(), 1.0, 1e-9);
-        rz = series[0].values;
     }
 };
 
