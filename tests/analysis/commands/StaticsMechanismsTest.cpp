@@ -95,6 +95,20 @@ protected:
         return solved;
     }
 
+    // The equilibrium of the model loaded fails for its body "slider" with the reason given and the command's own
+    // failure, records no frame and leaves the slider where it stood; the model is released.
+    void ExpectSliderHasNoRest(const std::string& reason)
+    {
+        std::vector<Vector3> at;
+        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at))
+            << "rest at " << at[0].x << ", " << at[0].y << ", " << at[0].z << " m";
+        EXPECT_TRUE(WasLogged(reason)) << Last();
+        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
+        EXPECT_EQ(frames.frames, 0);
+        EXPECT_NEAR(length(at[0]), 0, 1e-12);
+        store->ReleaseModel();
+    }
+
     // The value the sensor had in the frame recorded by the equilibrium command.
     double Recorded(std::size_t sensor) const
     {
@@ -686,15 +700,8 @@ TEST_F(StaticsMechanisms, AMechanismWithoutARestFailsSayingWhichBodiesNothingHol
                       "force p = force(slider, centre, ex, push, list(), fixing = unlock:);\n")}) {
         SCOPED_TRACE(lines);
         ASSERT_TRUE(Load(body + lines)) << Last();
-        std::vector<Vector3> at;
-        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at));
-        EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не "
-                              "уравновешены ни связями, ни упругими элементами"))
-            << Last();
-        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
-        EXPECT_EQ(frames.frames, 0);
-        EXPECT_NEAR(length(at[0]), 0, 1e-12);
-        store->ReleaseModel();
+        ExpectSliderHasNoRest("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
+                              "связями, ни упругими элементами");
     }
 }
 
@@ -717,17 +724,10 @@ TEST_F(StaticsMechanisms, ABodyThatAFadingPullCarriesAwayHasNoRest)
     for (const std::string& lines : {slide, std::string()}) {
         SCOPED_TRACE(lines);
         ASSERT_TRUE(Load(body + lines)) << Last();
-        std::vector<Vector3> at;
-        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at)) << "rest at " << at[0].z << " m";
         // The steps down to the centre give up first (the pull grows without bound there), and theirs is the
         // reason given; the steps out were what found the false rest.
-        EXPECT_TRUE(WasLogged("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
-                              "неуравновешенная нагрузка приходится на звенья < slider >"))
-            << Last();
-        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
-        EXPECT_EQ(frames.frames, 0);
-        EXPECT_NEAR(length(at[0]), 0, 1e-12);
-        store->ReleaseModel();
+        ExpectSliderHasNoRest("E: Положение равновесия механизма не найдено за 65 шагов метода Ньютона: наибольшая "
+                              "неуравновешенная нагрузка приходится на звенья < slider >");
     }
     ASSERT_TRUE(Load(body + slide + "force spr = spring(base, top, slider, centre, 100 [N/m], s0 = 1 [m]);\n"))
         << Last();
@@ -756,17 +756,12 @@ TEST_F(StaticsMechanisms, ASliderPushedByAForceThatFadesWithItsPlaceHasNoRestAnd
         "joint slide = translational(base, slider, C, ex);\nsensor x = bodyDisplacement(base, O, ex, slider, C);\n"
         "force G = force(slider, C, ex, law, list(x));\nset ground = base;\n";
     ASSERT_TRUE(Load("function law(d[m]) = 10 [N] / ((1 [m] + #d) * (1 [m] + #d) / (1 [m2]));\n" + slider)) << Last();
-    std::vector<Vector3> at;
-    EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at)) << "rest at " << at[0].x << " m";
-    EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
-                          "связями, ни упругими элементами"))
-        << Last();
-    EXPECT_EQ(frames.frames, 0);
-    EXPECT_NEAR(length(at[0]), 0, 1e-12);
-    store->ReleaseModel();
+    ExpectSliderHasNoRest("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не уравновешены ни "
+                          "связями, ни упругими элементами");
     ASSERT_TRUE(Load(
         "function law(d[m]) = -1000 [N/m] * (#d - 0.5 [m]) * (#d - 0.5 [m]) * (#d - 0.5 [m]) / (1 [m2]);\n" + slider))
         << Last();
+    std::vector<Vector3> at;
     ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
     EXPECT_NEAR(at[0].x, 0.5, std::cbrt(1e-4 / 1000));
     EXPECT_EQ(frames.frames, 1);

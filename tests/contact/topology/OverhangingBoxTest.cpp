@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "base/CalcSettings.h"
-#include "tests/contact/elements/KernelContactRun.h"
-#include "tests/contact/elements/PointFrames.h"
+#include "tests/contact/topology/BodyPointsRun.h"
 
 namespace {
 
@@ -47,28 +46,8 @@ std::string BoxOverFloorEdge(double x0, double lift, double span, double step = 
            " [s], stepOut = " + std::to_string(stepOut) + ");\n";
 }
 
-class OverhangingBox : public KernelContactRun {
+class OverhangingBox : public BodyPointsRun {
 protected:
-    // Reads the text into a fresh store and runs its command "run", following body B's given points.
-    bool RunScene(const std::string& text, const std::vector<Vector3>& points)
-    {
-        TearDown();
-        SetUp();
-        frames = PointFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        for (const auto& p : points) {
-            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
-            frames.startPoints.push_back(p);
-            if (!frames.bodies.back())
-                return false;
-        }
-        return RunRecorded(frames) && !frames.times.empty();
-    }
-
     // The box over the edge of a floor box of that super-ellipsoid exponent, followed for `span` (its centre and
     // the middle of its back bottom edge), at steps of `step` and a frame every millisecond.
     bool RunOverFloorEdge(double exponent, double span, double step = 1e-4)
@@ -94,8 +73,6 @@ protected:
             0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
         return kinetic - kG * (0.05 + kLift - frames.places[k][0].z);
     }
-
-    PointFrames frames;
 };
 
 // Followed for 0.3 s (its centre and the middle of its back bottom edge): its kinetic energy never exceeds the

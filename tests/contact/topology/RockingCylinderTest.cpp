@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/contact/elements/KernelContactRun.h"
-#include "tests/contact/elements/PointFrames.h"
+#include "tests/contact/topology/BodyPointsRun.h"
 
 namespace {
 
@@ -19,28 +18,7 @@ using kernel_contact_run::Number;
 constexpr double kG = 9.80665;
 constexpr double kR = 0.1, kH = 0.1;
 
-class RockingCylinder : public KernelContactRun {
-protected:
-    bool RunScene(const std::string& text, const std::vector<Vector3>& points)
-    {
-        TearDown();
-        SetUp();
-        frames = PointFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        for (const auto& p : points) {
-            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
-            frames.startPoints.push_back(p);
-            if (!frames.bodies.back())
-                return false;
-        }
-        return RunRecorded(frames) && !frames.times.empty();
-    }
-    PointFrames frames;
-};
+class RockingCylinder : public BodyPointsRun {};
 
 // Tipped by 10 or 25 degrees onto one rim, 0.1 um over the plane, and let go: it falls back onto its base, its far
 // rim strikes the plane and it rocks onto that rim, then settles standing on its base at m g / k. Whichever rim or

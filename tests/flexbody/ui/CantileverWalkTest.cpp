@@ -37,16 +37,13 @@
 #include "flexbody/ui/dlgFlexBodyImport.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "mechanics/MechanicsFamilies.h"
-#include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-#include "project/ProjectDirectory.h"
-#include "project/ResultsHistory.h"
-#include "shell/StoreHistoryModel.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 #include "tests/flexbody/ClosedFormCantilever.h"
+#include "tests/support/RecordedSeries.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -252,34 +249,11 @@ TEST_F(CantileverWalk, TheImportedBeamRunsInBatchFormAtItsFirstFrequency)
     mekvora::test::writeFile(dir / "cantilever.mlr", text);
     const Outcome r = RunProgram(dir.path(), "'^cantilever.mlr[hide]@run@1'");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::vector<fs::path> caches;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().filename().string().starts_with("vdCache_"))
-            caches.push_back(e.path());
-    ASSERT_EQ(caches.size(), 1u) << r.out;
 
     // The recorded run, read back into the same model: the tip's z over the frames.
-    dmsObjectStore store;
-    store.MakeCurrent();
-    ASSERT_TRUE(LoadRootModel(store, (dir / "cantilever.mlr").string(), 0, nullptr));
-    ASSERT_TRUE(store.FixModel());
-    StoreHistoryModel model(store);
-    ProjectDirectory saved;
-    ASSERT_TRUE(saved.Open(caches[0].string(), 1));
-    ProjectFolder* folder = saved.GetFolder("cantilever");
-    ASSERT_NE(folder, nullptr);
-    ResultsHistory history(model, *folder);
-    ASSERT_TRUE(history.LoadFromStore(1));
-    std::string tipName;
-    for (const std::string& name : model.SensorNames())
-        if (name.ends_with("tipMesh.posZ"))
-            tipName = name;
-    ASSERT_FALSE(tipName.empty()) << ::testing::PrintToString(model.SensorNames());
-    std::vector<ResultsHistory::SensorSeries> series = {{tipName, {}}};
-    std::vector<double> times;
-    ASSERT_TRUE(history.ReadSensorSeries(series, times));
-    store.ReleaseModel();
-    const std::vector<double>& z = series[0].values;
+    std::vector<double> times, z;
+    ASSERT_NO_FATAL_FAILURE(mekvora::test::ReadRecordedSeries(dir.path(), "cantilever", "tipMesh.posZ", times, z))
+        << r.out;
     ASSERT_GE(times.size(), 1500u);
     ASSERT_EQ(z.size(), times.size());
 

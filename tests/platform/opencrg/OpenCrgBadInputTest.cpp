@@ -8,6 +8,7 @@
 
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/platform/opencrg/LoadedRoad.h"
 #include "tests/support/TempDir.h"
 
 // u 0..4 by 1 declared, v -1..1 by 0.5: five records of five heights.
@@ -24,15 +25,7 @@ mekvora::test::CrgFile smallRoad(const std::string& kind)
     return f;
 }
 
-// Reads a file expected to fail; the text of the failure.
-std::string failureOf(const std::filesystem::path& path)
-{
-    const int id = crgLoaderReadFile(path.c_str());
-    EXPECT_EQ(id, 0) << path;
-    if (id > 0)
-        crgDataSetRelease(id);
-    return crgLastError();
-}
+using mekvora::test::failureOf;
 
 TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
 {

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/opencrg/OpenCrg.h"
+#include "tests/platform/opencrg/LoadedRoad.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextEdits.h"
 
 namespace {
 
@@ -49,12 +51,7 @@ std::string plainFile()
            std::string(kPayload);
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using mekvora::test::replaceAll;
 
 // Lower case everywhere but in the comment text.
 std::string lowerCase(std::string text)
@@ -117,37 +114,8 @@ std::string withoutLastLineEnd(std::string text)
     return text;
 }
 
-struct Loaded {
-    int id = 0, cp = -1;
-    explicit Loaded(const std::filesystem::path& path)
-    {
-        id = crgLoaderReadFile(path.c_str());
-        if (id > 0)
-            cp = crgContactPointCreate(id);
-    }
-    ~Loaded()
-    {
-        if (id > 0)
-            crgDataSetRelease(id);
-    }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-    double z(double u, double v) const
-    {
-        double out = std::numeric_limits<double>::quiet_NaN();
-        EXPECT_NE(crgEvaluv2z(cp, u, v, &out), 0) << u << ", " << v << ": " << crgLastError();
-        return out;
-    }
-};
-
-std::string refusal(const std::filesystem::path& path)
-{
-    const int id = crgLoaderReadFile(path.c_str());
-    EXPECT_EQ(id, 0) << path;
-    if (id > 0)
-        crgDataSetRelease(id);
-    return crgLastError();
-}
+using mekvora::test::failureOf;
+using mekvora::test::LoadedRoad;
 
 std::size_t lineOf(const std::string& text, const std::string& what)
 {
@@ -188,7 +156,7 @@ TEST(OpenCrgPracticeFilesTest, HandWrittenFilesInEveryUsualShapeGiveTheWrittenHe
         SCOPED_TRACE(c.name);
         const auto path = dir / "road.crg";
         mekvora::test::writeFile(path, c.text);
-        const Loaded road(path);
+        const LoadedRoad road(path);
         ASSERT_GT(road.id, 0) << crgLastError();
         double a = 0, b = 0;
         ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
@@ -260,7 +228,7 @@ TEST(OpenCrgPracticeFilesTest, WrongFilesAreRefusedNamingTheFileAndTheLine)
         SCOPED_TRACE(c.name);
         const auto path = dir / "Дорога с ошибкой.crg";
         mekvora::test::writeFile(path, c.text);
-        const std::string failure = refusal(path);
+        const std::string failure = failureOf(path);
         EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
         const std::string where = path.string() + ": line " + std::to_string(lineOf(c.text, c.at)) + ": ";
         EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
@@ -297,7 +265,7 @@ TEST(OpenCrgPracticeFilesTest, AWrongStepGivenBesideTheDataIsNamedInItsOwnFile)
             "$CT\nКлючи отдельно от данных\n$ROAD_CRG\n" + c.keys + "$\n$ROAD_CRG_FILE\ndata.crg\n$\n";
         const auto path = dir / "keys.crg";
         mekvora::test::writeFile(path, text);
-        const std::string failure = refusal(path);
+        const std::string failure = failureOf(path);
         EXPECT_NE(failure.find(c.expected), std::string::npos) << failure;
         const std::string where = path.string() + ": line " + std::to_string(lineOf(text, c.at)) + ": ";
         EXPECT_NE(failure.find(where), std::string::npos) << failure << "\nexpected " << where;
@@ -352,7 +320,7 @@ TEST(OpenCrgPracticeFilesTest, ARoadOf200By4MetresAtOneCentimetreReadsWhole)
         SCOPED_TRACE(text ? "text" : "binary");
         const auto path = dir / "large.crg";
         mekvora::test::writeFile(path, largeFile(text));
-        const Loaded road(path);
+        const LoadedRoad road(path);
         ASSERT_GT(road.id, 0) << crgLastError();
         double a = 0, b = 0;
         ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);

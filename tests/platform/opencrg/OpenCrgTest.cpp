@@ -10,33 +10,10 @@
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/ChordArc.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/platform/opencrg/LoadedRoad.h"
 #include "tests/support/TempDir.h"
 
-// A data set read for one test, released at its end, with one contact point.
-struct LoadedRoad {
-    int id = 0;
-    int cp = -1;
-    explicit LoadedRoad(const std::filesystem::path& path)
-    {
-        id = crgLoaderReadFile(path.c_str());
-        if (id > 0)
-            cp = crgContactPointCreate(id);
-    }
-    ~LoadedRoad()
-    {
-        if (id > 0)
-            crgDataSetRelease(id);
-    }
-    LoadedRoad(const LoadedRoad&) = delete;
-    LoadedRoad& operator=(const LoadedRoad&) = delete;
-
-    double z(double u, double v) const
-    {
-        double out = std::numeric_limits<double>::quiet_NaN();
-        EXPECT_NE(crgEvaluv2z(cp, u, v, &out), 0) << "u " << u << " v " << v << ": " << crgLastError();
-        return out;
-    }
-};
+using mekvora::test::LoadedRoad;
 
 // The bilinear value of the straight road's heights at (u, v), computed from the written values.
 double straightBilinear(double u, double v)

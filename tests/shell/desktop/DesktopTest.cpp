@@ -33,7 +33,30 @@
 
 namespace {
 
-class DesktopTest : public DesktopFixture {};
+class DesktopTest : public DesktopFixture {
+protected:
+    // "Новый" pressed on the parameter `slot` of the object put in the desktop, the class of the keyword chosen in
+    // the type's menu, which shows once: `made` is the new object then on top, of that type and class.
+    void NewOfClass(dmsPassport* object, int slot, int type, const char* keyword, dmsPassport*& made)
+    {
+        vddesk::EditInDesktop(object);
+        ASSERT_NE(Desk(), nullptr);
+        ASSERT_TRUE(Desk()->SelectParameter(slot));
+        ASSERT_TRUE(Desk()->button(419)->isEnabled());
+        int shown = 0;
+        {
+            ClassChoice choice(type, keyword);
+            Desk()->button(419)->click();
+            shown = choice.shown;
+        }
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(Desk()->Stack().size(), 2u);
+        made = Desk()->Top()->object;
+        EXPECT_TRUE(Desk()->Top()->isNew);
+        EXPECT_EQ(made->TypeCode(), type);
+        EXPECT_EQ(made->MethodCode(), dmsDictionary::Instance()->FindClassMethod(keyword, type));
+    }
+};
 
 TEST_F(DesktopTest, ANewPointTypedInTheDesktopEntersTheModel)
 {
@@ -672,22 +695,8 @@ TEST_F(DesktopTest, NewForAParameterMakesTheClassChosenInItsTypesMenuAndPutsItIn
         const int method = d->FindClassMethod(c.keyword, c.type);
         ASSERT_GT(method, 0);
         ASSERT_NE(method, vddesk::DefaultClass(c.type));
-        vddesk::EditInDesktop(Object(c.object));
-        ASSERT_NE(Desk(), nullptr);
-        ASSERT_TRUE(Desk()->SelectParameter(c.parameter));
-        ASSERT_TRUE(Desk()->button(419)->isEnabled());
-        int shown = 0;
-        {
-            ClassChoice choice(c.type, c.keyword);
-            Desk()->button(419)->click();
-            shown = choice.shown;
-        }
-        EXPECT_EQ(shown, 1);
-        ASSERT_EQ(Desk()->Stack().size(), 2u);
-        dmsPassport* made = Desk()->Top()->object;
-        EXPECT_TRUE(Desk()->Top()->isNew);
-        EXPECT_EQ(made->TypeCode(), c.type);
-        EXPECT_EQ(made->MethodCode(), method);
+        dmsPassport* made = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NewOfClass(Object(c.object), c.parameter, c.type, c.keyword, made));
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             Desk()->SelectParameter(static_cast<int>(i));
             TypeValue(c.values[i]);
@@ -843,22 +852,8 @@ TEST_F(DesktopTest, NewForAColourParameterMakesTheColourClassChosenAndItIsSavedA
         ASSERT_NE(point, nullptr);
         const int slot = d->FindParamByKey(point->TypeCode(), point->MethodCode(), 7);  // its colour
         ASSERT_GE(slot, 0);
-        vddesk::EditInDesktop(point);
-        ASSERT_NE(Desk(), nullptr);
-        ASSERT_TRUE(Desk()->SelectParameter(slot));
-        ASSERT_TRUE(Desk()->button(419)->isEnabled());
-        int shown = 0;
-        {
-            ClassChoice choice(typecode::dmsCOLOR, c.keyword);
-            Desk()->button(419)->click();
-            shown = choice.shown;
-        }
-        EXPECT_EQ(shown, 1);
-        ASSERT_EQ(Desk()->Stack().size(), 2u);
-        dmsPassport* made = Desk()->Top()->object;
-        EXPECT_TRUE(Desk()->Top()->isNew);
-        EXPECT_EQ(made->TypeCode(), typecode::dmsCOLOR);
-        EXPECT_EQ(made->MethodCode(), d->FindClassMethod(c.keyword, typecode::dmsCOLOR));
+        dmsPassport* made = nullptr;
+        ASSERT_NO_FATAL_FAILURE(NewOfClass(point, slot, typecode::dmsCOLOR, c.keyword, made));
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             Desk()->SelectParameter(static_cast<int>(i));
             TypeValue(c.values[i]);

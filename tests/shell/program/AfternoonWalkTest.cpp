@@ -295,14 +295,9 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
     };
 
     const auto build = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (!frame || !vdManager_5s::Current()) {
-            faults.push_back("the welcome dialog's Create made no project");
-            EndThroughTheMenu();
+        vdFrameWindow* frame = NewProjectFrame(faults);
+        if (!frame)
             return;
-        }
-        frame->resize(1366, 738);
-        QApplication::processEvents();
         pictures("new-project");
 
         const double x = kLength * std::sin(kStart), z = -kLength * std::cos(kStart);

@@ -611,14 +611,9 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
     // The first start: the four-bar built, run, looked at, exported, played, saved.
     double storedRows = 0;
     const auto build = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (!frame || !vdManager_5s::Current()) {
-            faults.push_back("the welcome dialog's Create made no project");
-            EndThroughTheMenu();
+        vdFrameWindow* frame = NewProjectFrame(faults);
+        if (!frame)
             return;
-        }
-        frame->resize(1366, 738);
-        QApplication::processEvents();
 
         const auto point = [&](const char* name, double x, double z) {
             make(typecode::BASE_POINT, "point", name, {{0, Number(x) + " [m]"}, {1, "0 [m]"}, {2, Number(z) + " [m]"}});

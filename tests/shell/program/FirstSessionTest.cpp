@@ -102,14 +102,9 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
     setFileChooserHook([&](std::string_view, std::string_view, int, std::string_view) { return chooserAnswer; });
 
     const auto session = [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (!frame || !vdManager_5s::Current()) {
-            faults.push_back("the welcome dialog's Create made no project");
-            EndThroughTheMenu();
+        vdFrameWindow* frame = NewProjectFrame(faults);
+        if (!frame)
             return;
-        }
-        frame->resize(1366, 738);
-        QApplication::processEvents();
         checkFits("the new project", faults);
         SavePicture(*frame, "first-session-new-project-1366x768", faults);
 

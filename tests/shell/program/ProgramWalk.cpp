@@ -428,6 +428,19 @@ void EndThroughTheMenu()
         QApplication::processEvents();
 }
 
+vdFrameWindow* NewProjectFrame(std::vector<std::string>& faults)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    if (!frame || !vdManager_5s::Current()) {
+        faults.push_back("the welcome dialog's Create made no project");
+        EndThroughTheMenu();
+        return nullptr;
+    }
+    frame->resize(1366, 738);
+    QApplication::processEvents();
+    return frame;
+}
+
 int RunOnceShown(const std::string& path, const std::function<void()>& walk)
 {
     bool called = false;

@@ -170,6 +170,10 @@ MekvoraDoc* DocumentOf(const std::string& path);
 // Ends the program through its menu (1699) and lets the loop run until the frame closes, at most 5 s.
 void EndThroughTheMenu();
 
+// The frame of the project the welcome dialog's Create made, sized to 1366 x 738 with the events run; none where
+// Create made no project (the fault logged and the program ended through its menu).
+vdFrameWindow* NewProjectFrame(std::vector<std::string>& faults);
+
 // Runs the program windowed on the model file, as its start does, and calls walk once, from the program's own
 // loop when the project's view shows (the opening lets the loop run before that); returns the program's exit
 // code.

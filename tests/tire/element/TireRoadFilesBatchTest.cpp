@@ -23,15 +23,13 @@
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
-#include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
-#include "project/ProjectDirectory.h"
-#include "project/ResultsHistory.h"
-#include "shell/StoreHistoryModel.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/support/RecordedSeries.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextEdits.h"
 #include "tire/ElementClasses.h"
 
 namespace {
@@ -40,12 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr double kWeight = 5000.0;  // N: the wheel's 509.858106 kg under 9.80665 m/s^2
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using mekvora::test::replaceAll;
 
 // The example's wheel on a vertical slider, its centre at the road's height plus the free radius 0.3 m less the
 // 20 mm that carry its weight (250 kN/m), on the road of the line given.
@@ -163,34 +156,10 @@ protected:
     // The run's recorded vertical force of the tire, read back from its results.
     void Recorded(const fs::path& folder, const std::string& model, std::vector<double>& rz)
     {
-        std::vector<fs::path> caches;
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().starts_with("vdCache_"))
-                caches.push_back(e.path());
-        ASSERT_EQ(caches.size(), 1u);
-        dmsObjectStore store;
-        store.MakeCurrent();
-        ASSERT_TRUE(LoadRootModel(store, (folder / (model + ".mlr")).string(), 0, nullptr)) << lastMessageText(true);
-        ASSERT_TRUE(store.FixModel()) << lastMessageText(true);
-        StoreHistoryModel history(store);
-        ProjectDirectory saved;
-        ASSERT_TRUE(saved.Open(caches[0].string(), 1));
-        ProjectFolder* results = saved.GetFolder(model);
-        ASSERT_NE(results, nullptr);
-        ResultsHistory runs(history, *results);
-        ASSERT_TRUE(runs.LoadFromStore(1));
-        std::string rzName;
-        for (const std::string& name : history.SensorNames())
-            if (name.ends_with("W.Rz"))
-                rzName = name;
-        ASSERT_FALSE(rzName.empty()) << ::testing::PrintToString(history.SensorNames());
-        std::vector<ResultsHistory::SensorSeries> series = {{rzName, {}}};
         std::vector<double> times;
-        ASSERT_TRUE(runs.ReadSensorSeries(series, times));
-        store.ReleaseModel();
+        ASSERT_NO_FATAL_FAILURE(mekvora::test::ReadRecordedSeries(folder, model, "W.Rz", times, rz));
         ASSERT_GE(times.size(), 100u);
         EXPECT_NEAR(times.back(), 1.0, 1e-9);
-        rz = series[0].values;
     }
 };
 

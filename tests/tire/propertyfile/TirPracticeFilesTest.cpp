@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TextEdits.h"
 #include "tire/propertyfile/PacejkaParser.h"
 #include "tire/propertyfile/TirePropertyFormat.h"
 
@@ -67,12 +68,7 @@ std::string plainFile()
            "C20 = -0\n";
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using mekvora::test::replaceAll;
 
 std::string withoutLastLineEnd(std::string text)
 {

@@ -15,6 +15,7 @@
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/ChordArc.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
+#include "tests/platform/opencrg/LoadedRoad.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/OpenCRG.h"
 
@@ -25,31 +26,16 @@ namespace rg = Mekvora::Road::Geometry;
 const std::string kStars(80, '*');
 
 // A read data set with a contact point and the road geometry sampled over it, as a fixed road holds them.
-struct ReadRoad {
-    explicit ReadRoad(const std::filesystem::path& path) : road(&frame, 0, nullptr, 1.0)
+struct ReadRoad : mekvora::test::LoadedRoad {
+    explicit ReadRoad(const std::filesystem::path& path) : LoadedRoad(path), road(&frame, 0, nullptr, 1.0)
     {
-        id = crgLoaderReadFile(path.c_str());
         if (id <= 0)
             return;
-        cp = crgContactPointCreate(id);
         road.dataSetId = id;
         built = road.Build();
         road.Attach(id, crgContactPointCreate(id));
     }
-    ~ReadRoad()
-    {
-        if (id > 0)
-            crgDataSetRelease(id);
-    }
-    ReadRoad(const ReadRoad&) = delete;
-    ReadRoad& operator=(const ReadRoad&) = delete;
 
-    double z(double u, double v) const
-    {
-        double out = NAN;
-        EXPECT_NE(crgEvaluv2z(cp, u, v, &out), 0) << u << ", " << v << ": " << crgLastError();
-        return out;
-    }
     // The height where a vertical ray through (x, y) meets the sampled road.
     double hit(double x, double y) const
     {
@@ -58,7 +44,6 @@ struct ReadRoad {
         return 10.0 - t;
     }
 
-    int id = 0, cp = -1;
     CoordinateFrame frame;
     rg::OpenCRG road;
     bool built = false;
