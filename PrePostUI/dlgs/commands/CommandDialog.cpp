@@ -234,7 +234,8 @@ void CommandDialog::setFieldState(QWidget* field, bool valid, const QString& mes
 
 void CommandDialog::validateCommandName()
 {
-    if (!nameField_)
+    // The field loses its focus as the dialog closes: by then the command holds the name, which is no second use.
+    if (!nameField_ || ended_)
         return;
     const bool valid = validateNewObjectName(ui::modelText(nameField_->text()), ui::modelText(nameAtOpen_));
     setFieldState(nameField_, valid, valid ? QString() : lastReason(), true);

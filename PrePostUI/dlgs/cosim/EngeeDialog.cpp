@@ -253,6 +253,9 @@ void EngeeDialog::readCosimulation()
 
 void EngeeDialog::validateCosimulationName()
 {
+    // The field loses its focus as the dialog closes: by then the object holds the name, which is no second use.
+    if (ended_)
+        return;
     const CheckResult check = checkNewName(ui::modelText(name_->text()), snapshot_.savedName);
     if (check.ok)
         fieldErrors_.remove(name_);

@@ -365,6 +365,9 @@ void IdentificationDialog::storeCheck(QWidget* field, bool ok)
 
 void IdentificationDialog::validateCommandName()
 {
+    // The field loses its focus as the dialog closes: by then the command holds the name, which is no second use.
+    if (ended_)
+        return;
     storeCheck(command_, checkNewName(ui::modelText(command_->text().trimmed()), ui::modelText(nameAtOpen_)).ok);
 }
 

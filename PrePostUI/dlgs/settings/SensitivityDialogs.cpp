@@ -259,6 +259,9 @@ void SensitivityDialog::readCommand()
 
 void SensitivityDialog::validateCommandName()
 {
+    // The field loses its focus as the dialog closes: by then the command holds the name, which is no second use.
+    if (ended_)
+        return;
     const bool ok = checkNewName(ui::modelText(command_->text()), ui::modelText(nameAtOpen_)).ok;
     if (ok)
         fieldErrors_.remove(command_);

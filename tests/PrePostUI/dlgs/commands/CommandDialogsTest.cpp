@@ -3,6 +3,7 @@
 // back and reopened for the round trip), "Отмена" and a refused "Да" leave it byte-identical. Also the two item
 // builders of the value-list fields and pictures of the dialogs.
 #include <functional>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -2173,6 +2174,36 @@ QStringList ShownFields(CommandDialog* dialog)
                              model->index(r, c).data().toString();
     }
     return texts;
+}
+
+// A new name typed with the focus left in the name field: as "Да" closes the dialog the field loses its focus,
+// and the name, by then the command's own, is no second use of it.
+TEST_F(CommandDialogs, ANameTypedBeforeAcceptIsNotReportedAsUsedAgain)
+{
+    for (const auto& [name, commandClass, typed] :
+         {std::tuple{"vib", "dmsComVibration", "vib1"}, std::tuple{"Hj", "dmsComOptimizeHookeJeeves", "Hj1"},
+          std::tuple{"shift", "dmsComDoReforms", "shift1"}}) {
+        auto* dialog = Edit<CommandDialog>(Find(name), commandClass);
+        ASSERT_NE(dialog, nullptr) << name;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("command"));
+        auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("button_accept"));
+        ASSERT_NE(field, nullptr) << name;
+        ASSERT_NE(accept, nullptr) << name;
+        dialog->show();
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(field->hasFocus()) << name;
+        field->setText(QString::fromUtf8(typed));
+        accept->click();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(Find(typed), nullptr) << name << " " << Last();
+        EXPECT_EQ(Find(name), nullptr) << name;
+        for (std::uint64_t i = 0; i < messageCount(); ++i)
+            EXPECT_NE(toUtf8(messageText(i, true)).rfind("E: ", 0), 0u) << name << " " << toUtf8(messageText(i, true));
+    }
 }
 
 }  // namespace

@@ -338,6 +338,30 @@ TEST_F(EngeeDialogTest, TheAcceptedObjectReadsBackFromItsText)
     again->reject();
 }
 
+// A new name typed with the focus left in the name field: as "Да" closes the dialog the field loses its focus,
+// and the name, by then the object's own, is no second use of it.
+TEST_F(EngeeDialogTest, ANameTypedBeforeAcceptIsNotReportedAsUsedAgain)
+{
+    ASSERT_TRUE(store->FindByName("E")->Edit());
+    QPointer<EngeeDialog> d = OpenDialog();
+    ASSERT_TRUE(d);
+    d->show();
+    d->activateWindow();
+    QApplication::setActiveWindow(d);
+    d->nameField()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(d->nameField()->hasFocus());
+    d->nameField()->setText(QStringLiteral("E2"));
+    const std::uint64_t from = messageCount();
+    d->accept();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(d) << (d && d->errorDialog() ? d->errorDialog()->error()->toPlainText().toStdString() : "");
+    ASSERT_NE(store->FindByName("E2"), nullptr);
+    for (std::uint64_t i = from; i < messageCount(); ++i)
+        EXPECT_NE(toUtf8(messageText(i, true)).rfind("E: ", 0), 0u) << toUtf8(messageText(i, true));
+}
+
 TEST(EngeeUnits, BracketedUnitTexts)
 {
     const std::pair<const char*, const char*> cases[] = {

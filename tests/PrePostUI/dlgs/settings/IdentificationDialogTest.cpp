@@ -390,4 +390,26 @@ TEST_F(IdentificationDialogTest, CancelKeepsAndEnterAccepts)
     EXPECT_EQ(dialog->iterationsBox()->value(), 40);
 }
 
+// A new name typed with the focus left in the name field: as "Да" closes the dialog the field loses its focus,
+// and the name, by then the command's own, is no second use of it.
+TEST_F(IdentificationDialogTest, ANameTypedBeforeAcceptIsNotReportedAsUsedAgain)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    IdentificationDialog* dialog = Edit(Find("ident"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    dialog->commandField()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->commandField()->hasFocus());
+    dialog->commandField()->setText(QStringLiteral("fit"));
+    dialog->acceptButton()->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(Find("fit"), nullptr) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(Find("ident"), nullptr);
+    EXPECT_FALSE(LoggedStarting("E: ")) << ::testing::PrintToString(Logged());
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <tuple>
+
 #include "PrePostUI/dlgs/commands/CommandEditors.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "PrePostUI/dlgs/settings/SensitivityDialogs.h"
@@ -229,6 +231,31 @@ TEST_F(SensitivityDialogsTest, PointsLeftAsShownKeepTheirScalar)
     const std::string text = ModelText();
     EXPECT_NE(text.find("sensitivity(list(k), list(kLo), list(kHi), list(time), 4, dyn)"), std::string::npos) << text;
     EXPECT_EQ(RoundTrip(text), text);
+}
+
+// A new name typed with the focus left in the name field, in either dialog: as "Да" closes it the field loses its
+// focus, and the name, by then the command's own, is no second use of it.
+TEST_F(SensitivityDialogsTest, ANameTypedBeforeAcceptIsNotReportedAsUsedAgain)
+{
+    ASSERT_TRUE(ReadModel(kModel));
+    for (const auto& [name, hypercube, typed] : {std::tuple{"S1", false, "morris"}, std::tuple{"H1", true, "cube"}}) {
+        SensitivityDialog* dialog =
+            hypercube ? Edit<SensitivityHCDialog>(Find(name), true) : Edit<SensitivityDialog>(Find(name), false);
+        ASSERT_NE(dialog, nullptr) << name;
+        dialog->show();
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        dialog->commandField()->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialog->commandField()->hasFocus()) << name;
+        dialog->commandField()->setText(QString::fromUtf8(typed));
+        dialog->acceptButton()->click();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(Find(typed), nullptr) << name << " " << ::testing::PrintToString(Logged());
+        EXPECT_EQ(Find(name), nullptr) << name;
+        EXPECT_FALSE(LoggedStarting("E: ")) << name << " " << ::testing::PrintToString(Logged());
+    }
 }
 
 }  // namespace
