@@ -299,6 +299,48 @@ void BM_OpenCrgRoadRays1cm(benchmark::State& state, bool rolling)
     state.counters["road MB"] = fine.heldBytes() / 1e6;
 }
 BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, rolling, true);
+
+// The answers of rays under a wheel, vertical and slanted as a tire's rays fan out, folded into a digest of
+// their bits: a change to the road's storage or its cell search must leave it as it is.
+std::uint64_t FineRayDigest(const rg::OpenCRG& road)
+{
+    std::uint64_t digest = 1469598103934665603ull;
+    auto fold = [&](std::uint64_t bits) {
+        for (int b = 0; b < 8; ++b) {
+            digest ^= (bits >> (8 * b)) & 0xff;
+            digest *= 1099511628211ull;
+        }
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(0.0, 100.0), y(-2.0, 2.0), slant(-0.6, 0.6), reach(0.2, 1.0);
+    for (int k = 0; k < 20000; ++k) {
+        const Vector3 origin{k < 10000 ? 30.0 + 0.0007 * k : x(random), k < 10000 ? 0.8 : y(random), 0.3};
+        const Vector3 direction = k % 2 ? Vector3{0.0, 0.0, -1.0} : Vector3{slant(random), slant(random), -1.0};
+        const double tMax = reach(random);
+        double t = -1.0;
+        const bool hit = road.IntersectRay(origin, direction, 0.0, tMax, t);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &t, sizeof bits);
+        fold(hit ? bits : 0x5a5a5a5aull);
+    }
+    return digest;
+}
+
+void BM_OpenCrgRoadRayDigest1cm(benchmark::State& state)
+{
+    const FineRoad& fine = Fine();
+    if (!fine.built) {
+        state.SkipWithError("the road did not build");
+        return;
+    }
+    std::uint64_t digest = 0;
+    for (auto _ : state)
+        digest = FineRayDigest(fine.road);
+    char label[40];
+    std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
+}
+BENCHMARK(BM_OpenCrgRoadRayDigest1cm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, random, false);
 
 }  // namespace
