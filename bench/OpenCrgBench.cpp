@@ -224,8 +224,7 @@ struct FineRoad {
     }
     double heldBytes() const
     {
-        return static_cast<double>(road.points.capacity() * sizeof(Vector3) +
-                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        return static_cast<double>(road.points.capacity() * sizeof(Vector3) + road.heights.bytes());
     }
     CoordinateFrame frame;
     int dataSet = 0;
@@ -250,8 +249,7 @@ void BM_OpenCrgRoadBuild1cm(benchmark::State& state)
             state.SkipWithError("the road did not build");
             break;
         }
-        held = static_cast<double>(road.points.capacity() * sizeof(Vector3) +
-                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        held = static_cast<double>(road.points.capacity() * sizeof(Vector3) + road.heights.bytes());
     }
     crgDataSetRelease(id);
     state.counters["road MB"] = held / 1e6;

@@ -25,6 +25,70 @@ bool Sample(int contactPoint, double u, double v, Vector3& p, std::string& fault
     return false;
 }
 
+// How far beyond a cell's box in x and y a hit that the cell test accepts may lie (m): the test's tolerances
+// (1e-8 of the cell's edges, 1e-8 of the ray's parameter) and its rounding are far below it.
+constexpr double kCellBoxMargin = 1e-6;
+
+// The ray's stretch over t in [tLo, tHi] in x and y against the box [x0, x1] x [y0, y1]: false only where
+// they are apart. inverse holds 1 / direction.x and 1 / direction.y (unused where the component is 0).
+bool MeetsBox(const Vector3& origin, const Vector3& direction, const double (&inverse)[2], double tLo, double tHi,
+              double x0, double x1, double y0, double y1)
+{
+    const double o[2] = {origin.x, origin.y}, d[2] = {direction.x, direction.y};
+    const double lo[2] = {x0 - kCellBoxMargin, y0 - kCellBoxMargin}, hi[2] = {x1 + kCellBoxMargin, y1 + kCellBoxMargin};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0.0) {
+            if (o[k] < lo[k] || o[k] > hi[k])
+                return false;
+            continue;
+        }
+        double a = (lo[k] - o[k]) * inverse[k], b = (hi[k] - o[k]) * inverse[k];
+        if (a > b)
+            std::swap(a, b);
+        if (a > tLo)
+            tLo = a;
+        if (b < tHi)
+            tHi = b;
+        if (tLo > tHi)
+            return false;
+    }
+    return true;
+}
+
+// IntersectQuads over the grid's cells. A cell whose box in x and y the ray's stretch misses cannot hold a hit
+// and is passed over before its triangles are tried; the rest are tried in the same order, so that the
+// answer is the one the test of every cell gives.
+bool IntersectCells(const CellRange& range, const GridCells& cells, const Vector3& origin, const Vector3& direction,
+                    double tMin, double tMax, double& t)
+{
+    const double inverse[2] = {direction.x != 0.0 ? 1.0 / direction.x : 0.0,
+                               direction.y != 0.0 ? 1.0 / direction.y : 0.0};
+    const double tLo = tMin - kRoadTolerance, tHi = tMax + kRoadTolerance;
+    bool found = false;
+    double best = tMax;
+    for (std::size_t i = range.ilo; i <= range.ihi; ++i) {
+        for (std::size_t j = range.jlo; j <= range.jhi; ++j) {
+            const RoadQuad cell = cells.At(i, j);
+            const std::vector<Vector3>& p = *cell.points;
+            const Vector3 &a = p[cell.a], &b = p[cell.b], &c = p[cell.c], &d = p[cell.d];
+            if (!MeetsBox(origin, direction, inverse, tLo, tHi, std::min({a.x, b.x, c.x, d.x}),
+                          std::max({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}),
+                          std::max({a.y, b.y, c.y, d.y})))
+                continue;
+            double hit = 0.0;
+            // Every later hit must be nearer than the best so far: the nearest surface wins, not the first
+            // cell in scan order.
+            if (IntersectQuad(cell, origin, direction, tMin, found ? best : tMax, hit) && (!found || hit < best)) {
+                best = hit;
+                found = true;
+            }
+        }
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
 }  // namespace
 
 OpenCRG::OpenCRG(const CoordinateFrame* roadFrame, int dataSet, Visualization::VisualizationData* drawingData,
@@ -44,8 +108,8 @@ double OpenCRG::BuildBytes(int dataSetId, double quality)
     const double f = (1.0 - quality) * 10.0 + quality;
     const double mu = std::floor((uMax - uMin) / (f * du)) + 1, mv = std::floor((vMax - vMin) / (f * dv)) + 1;
     const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
-    const double grid = (nu + 1) * (nv + 1) * sizeof(Vector3) +
-                        nu * nv * (sizeof(RoadQuad) + sizeof(double) + sizeof(double) * pyramid * pyramid);
+    // The samples and the heights table over them; the cells hold nothing of their own.
+    const double grid = (nu + 1) * (nv + 1) * (sizeof(Vector3) + sizeof(double) * pyramid * pyramid);
     const double drawing = (mu + 1) * (mv + 1) * sizeof(Vector3) + 4 * mu * mv * sizeof(std::uint64_t);
     return grid + drawing;
 }
@@ -69,7 +133,10 @@ bool OpenCRG::Build()
     const std::uint64_t nu = axisU.count, nv = axisV.count;
     points.clear();
     elements.clear();
+    heights = RangeMaxTable2D();
     points.reserve((nu + 1) * (nv + 1));
+    std::vector<double> nodeHeights;
+    nodeHeights.reserve((nu + 1) * (nv + 1));
     Vector3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                 std::numeric_limits<double>::infinity()};
     Vector3 high = -low;
@@ -87,21 +154,16 @@ bool OpenCRG::Build()
                     high.element(k) = p.element(k);
             }
             points.push_back(p);
+            nodeHeights.push_back(p.z);
         }
     }
     center = (low + high) * 0.5;
     boundingRadius = 0.5 * length(high - low);
 
-    std::vector<double> tops;
-    tops.reserve(nu * nv);
-    elements.reserve(nu * nv);
-    for (std::uint64_t i = 0; i < nu; ++i)
-        for (std::uint64_t j = 0; j < nv; ++j) {
-            const std::uint64_t a = i * (nv + 1) + j;
-            elements.emplace_back(&points, a, a + nv + 1, a + nv + 2, a + 1);
-            tops.push_back(QuadTop(elements.back()));
-        }
-    heights = RangeMaxTable2D(nu, nv, std::move(tops));
+    // A cell's height is the largest of its four corners', so the greatest over a rectangle of cells is the
+    // greatest over the nodes of their corners: the table is taken over the nodes.
+    elements = GridCells(&points, nu, nv);
+    heights = RangeMaxTable2D(nu + 1, nv + 1, std::move(nodeHeights));
 
     if (drawing) {
         const double f = (1.0 - quality) * 10.0 + quality;
@@ -165,9 +227,9 @@ bool OpenCRG::IntersectRay(const Vector3& origin, const Vector3& direction, doub
                           std::min(j0, j1) - (std::min(j0, j1) > 0 ? 1 : 0),
                           std::min<std::size_t>(std::max(j0, j1) + 1, axisV.count - 1)};
     const double zEnd = origin.z + tMax * direction.z;
-    if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi, range.jlo, range.jhi))
+    if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi + 1, range.jlo, range.jhi + 1))
         return false;
-    return IntersectQuads(range, elements, axisV.count, origin, direction, tMin, tMax, t);
+    return IntersectCells(range, elements, origin, direction, tMin, tMax, t);
 }
 
 }  // namespace Mekvora::Road::Geometry

@@ -2,16 +2,50 @@
 // into cells in the road frame and searched like a grid micro-profile; a coarser sampling, chosen by
 // the drawing quality, fills the drawing mesh. The queries turn (x, y) into (u, v) through the
 // library's contact point, which exists only while the model is fixed for a run.
+// The road keeps its samples and little else: a cell's corners follow from its row and column, and the
+// heights table is taken over the samples' heights, so that a road of millions of cells holds about 35 bytes
+// a cell.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tire/road/Road.h"
 #include "tire/road/RoadGeometry.h"
 
 namespace Mekvora::Road::Geometry {
 
-class OpenCRG : public RoadGeometryCommon<OpenCRG>, public DiscreteRoadData<4> {
+// The cells of a grid of (rows + 1) x (columns + 1) points, u-major: cell k = i * columns + j has the corners
+// a = i * (columns + 1) + j, b = a + columns + 1, c = b + 1, d = a + 1. Each is worked out when asked.
+class GridCells {
+public:
+    GridCells() = default;
+    GridCells(const std::vector<Vector3>* points, std::size_t rows, std::size_t columns)
+        : points_(points), rows_(rows), columns_(columns)
+    {
+    }
+    std::size_t size() const { return rows_ * columns_; }
+    bool empty() const { return size() == 0; }
+    RoadQuad operator[](std::size_t k) const
+    {
+        const std::uint64_t a = k / columns_ * (columns_ + 1) + k % columns_;
+        return RoadQuad(points_, a, a + columns_ + 1, a + columns_ + 2, a + 1);
+    }
+    // The cell of row i and column j.
+    RoadQuad At(std::size_t i, std::size_t j) const
+    {
+        const std::uint64_t a = i * (columns_ + 1) + j;
+        return RoadQuad(points_, a, a + columns_ + 1, a + columns_ + 2, a + 1);
+    }
+    void clear() { rows_ = columns_ = 0; }
+
+private:
+    const std::vector<Vector3>* points_ = nullptr;
+    std::size_t rows_ = 0, columns_ = 0;
+};
+
+class OpenCRG : public RoadGeometryCommon<OpenCRG> {
 public:
     OpenCRG(const CoordinateFrame* frame, int dataSetId, Visualization::VisualizationData* drawing, double quality);
 
@@ -34,11 +68,16 @@ public:
     // empty after a build that sampled every point.
     std::string sampleFault;
 
+    std::vector<Vector3> points;  // one per grid node, u-major
+    GridCells elements;           // one per grid cell, u-major
+
     int dataSetId;
     int contactPointId = -1;
     GridAxis axisU, axisV;
     Vector3 center;
     double boundingRadius = 0.0;
+    // The greatest height over a rectangle of nodes: the cells of rows ilo..ihi and columns jlo..jhi reach
+    // up to heights.Max(ilo, ihi + 1, jlo, jhi + 1).
     RangeMaxTable2D heights;
     Visualization::VisualizationData* drawing;
     double quality;
