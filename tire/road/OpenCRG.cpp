@@ -91,6 +91,57 @@ bool IntersectCells(const CellRange& range, const GridCells& cells, const Vector
 
 }  // namespace
 
+NodeHeights::NodeHeights(const std::vector<Vector3>* points, std::size_t rows, std::size_t columns)
+    : points_(points), rows_(rows), columns_(columns)
+{
+    if (rows == 0 || columns == 0)
+        return;
+    const std::size_t blockRows = (rows + kBlock - 1) / kBlock, blockColumns = (columns + kBlock - 1) / kBlock;
+    std::vector<double> maxima(blockRows * blockColumns, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const Vector3* row = points->data() + i * columns;
+        double* out = maxima.data() + (i / kBlock) * blockColumns;
+        for (std::size_t j = 0; j < columns; ++j)
+            out[j / kBlock] = std::max(out[j / kBlock], row[j].z);
+    }
+    blocks_ = RangeMaxTable2D(blockRows, blockColumns, std::move(maxima));
+}
+
+double NodeHeights::Scan(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) const
+{
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = i0; i <= i1; ++i) {
+        const Vector3* row = points_->data() + i * columns_;
+        for (std::size_t j = j0; j <= j1; ++j)
+            best = std::max(best, row[j].z);
+    }
+    return best;
+}
+
+double NodeHeights::Max(std::size_t ilo, std::size_t ihi, std::size_t jlo, std::size_t jhi) const
+{
+    // The blocks held whole: rows i0 .. i1 - 1 and columns j0 .. j1 - 1 of blocks bi0 .. bi1 - 1 and bj0 .. bj1 - 1.
+    // The short blocks at the grid's far ends are whole where the rectangle reaches those ends, so that a
+    // rectangle over the whole grid reads the blocks alone.
+    const std::size_t bi0 = (ilo + kBlock - 1) / kBlock, bj0 = (jlo + kBlock - 1) / kBlock;
+    const std::size_t bi1 = ihi + 1 == rows_ ? blocks_.rows() : (ihi + 1) / kBlock;
+    const std::size_t bj1 = jhi + 1 == columns_ ? blocks_.columns() : (jhi + 1) / kBlock;
+    if (bi0 >= bi1 || bj0 >= bj1)
+        return Scan(ilo, ihi, jlo, jhi);
+    double best = blocks_.Max(bi0, bi1 - 1, bj0, bj1 - 1);
+    const std::size_t i0 = bi0 * kBlock, j0 = bj0 * kBlock;
+    const std::size_t i1 = std::min(bi1 * kBlock, rows_), j1 = std::min(bj1 * kBlock, columns_);
+    if (ilo < i0)
+        best = std::max(best, Scan(ilo, i0 - 1, jlo, jhi));
+    if (i1 <= ihi)
+        best = std::max(best, Scan(i1, ihi, jlo, jhi));
+    if (jlo < j0)
+        best = std::max(best, Scan(i0, i1 - 1, jlo, j0 - 1));
+    if (j1 <= jhi)
+        best = std::max(best, Scan(i0, i1 - 1, j1, jhi));
+    return best;
+}
+
 OpenCRG::OpenCRG(const CoordinateFrame* roadFrame, int dataSet, Visualization::VisualizationData* drawingData,
                  double drawingQuality)
     : RoadGeometryCommon<OpenCRG>(roadFrame), dataSetId(dataSet), drawing(drawingData), quality(drawingQuality)
@@ -108,8 +159,9 @@ double OpenCRG::BuildBytes(int dataSetId, double quality)
     const double f = (1.0 - quality) * 10.0 + quality;
     const double mu = std::floor((uMax - uMin) / (f * du)) + 1, mv = std::floor((vMax - vMin) / (f * dv)) + 1;
     const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
-    // The samples and the heights table over them; the cells hold nothing of their own.
-    const double grid = (nu + 1) * (nv + 1) * (sizeof(Vector3) + sizeof(double) * pyramid * pyramid);
+    // The samples and the table of their blocks' maxima; the cells hold nothing of their own.
+    const double block = static_cast<double>(NodeHeights::kBlock * NodeHeights::kBlock);
+    const double grid = (nu + 1) * (nv + 1) * (sizeof(Vector3) + sizeof(double) * pyramid * pyramid / block);
     const double drawing = (mu + 1) * (mv + 1) * sizeof(Vector3) + 4 * mu * mv * sizeof(std::uint64_t);
     return grid + drawing;
 }
@@ -133,10 +185,8 @@ bool OpenCRG::Build()
     const std::uint64_t nu = axisU.count, nv = axisV.count;
     points.clear();
     elements.clear();
-    heights = RangeMaxTable2D();
+    heights = NodeHeights();
     points.reserve((nu + 1) * (nv + 1));
-    std::vector<double> nodeHeights;
-    nodeHeights.reserve((nu + 1) * (nv + 1));
     Vector3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                 std::numeric_limits<double>::infinity()};
     Vector3 high = -low;
@@ -154,16 +204,15 @@ bool OpenCRG::Build()
                     high.element(k) = p.element(k);
             }
             points.push_back(p);
-            nodeHeights.push_back(p.z);
         }
     }
     center = (low + high) * 0.5;
     boundingRadius = 0.5 * length(high - low);
 
     // A cell's height is the largest of its four corners', so the greatest over a rectangle of cells is the
-    // greatest over the nodes of their corners: the table is taken over the nodes.
+    // greatest over the nodes of their corners: the heights are the nodes'.
     elements = GridCells(&points, nu, nv);
-    heights = RangeMaxTable2D(nu + 1, nv + 1, std::move(nodeHeights));
+    heights = NodeHeights(&points, nu + 1, nv + 1);
 
     if (drawing) {
         const double f = (1.0 - quality) * 10.0 + quality;

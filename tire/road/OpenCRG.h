@@ -3,8 +3,8 @@
 // the drawing quality, fills the drawing mesh. The queries turn (x, y) into (u, v) through the
 // library's contact point, which exists only while the model is fixed for a run.
 // The road keeps its samples and little else: a cell's corners follow from its row and column, and the
-// heights table is taken over the samples' heights, so that a road of millions of cells holds about 35 bytes
-// a cell.
+// heights are read from the samples, so that a road of millions of cells holds little more than its samples
+// (about 25 bytes a cell).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,32 @@ private:
     std::size_t rows_ = 0, columns_ = 0;
 };
 
+// The greatest height over rectangles of the grid's nodes, read from the nodes' own samples: a table keeps only
+// the maxima of blocks of kBlock x kBlock nodes (and their range-maximum pyramid), and a rectangle is answered
+// from the blocks it holds whole and the nodes around them. A cell's height is the largest of its corners', so
+// the cells of rows ilo..ihi and columns jlo..jhi reach up to Max(ilo, ihi + 1, jlo, jhi + 1).
+class NodeHeights {
+public:
+    static constexpr std::size_t kBlock = 8;
+
+    NodeHeights() = default;
+    // The nodes row-major: node (i, j) is points[i * columns + j].
+    NodeHeights(const std::vector<Vector3>* points, std::size_t rows, std::size_t columns);
+    // The largest height of nodes ilo..ihi by jlo..jhi (inclusive; ilo <= ihi < rows, jlo <= jhi < columns).
+    double Max(std::size_t ilo, std::size_t ihi, std::size_t jlo, std::size_t jhi) const;
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+    // Bytes held besides the samples.
+    std::size_t bytes() const { return sizeof(*this) + blocks_.bytes(); }
+
+private:
+    double Scan(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) const;
+
+    const std::vector<Vector3>* points_ = nullptr;
+    std::size_t rows_ = 0, columns_ = 0;
+    RangeMaxTable2D blocks_;
+};
+
 class OpenCRG : public RoadGeometryCommon<OpenCRG> {
 public:
     OpenCRG(const CoordinateFrame* frame, int dataSetId, Visualization::VisualizationData* drawing, double quality);
@@ -76,9 +102,8 @@ public:
     GridAxis axisU, axisV;
     Vector3 center;
     double boundingRadius = 0.0;
-    // The greatest height over a rectangle of nodes: the cells of rows ilo..ihi and columns jlo..jhi reach
-    // up to heights.Max(ilo, ihi + 1, jlo, jhi + 1).
-    RangeMaxTable2D heights;
+    // The greatest height over a rectangle of nodes, (nu + 1) x (nv + 1).
+    NodeHeights heights;
     Visualization::VisualizationData* drawing;
     double quality;
 };

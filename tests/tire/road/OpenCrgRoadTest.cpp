@@ -3,11 +3,13 @@
 // clamped and undefined coordinates, and no query without a live contact point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
@@ -183,6 +185,51 @@ TEST(OpenCrgRoadTest, TheFarCornerOfTheLastCellIsMetByVerticalAndSlantedRays)
         ASSERT_EQ(hit, c.t >= 0) << c.origin.x << ' ' << c.origin.y << ' ' << c.tMax;
         if (hit)
             EXPECT_NEAR(t, c.t, 1e-12) << c.origin.x << ' ' << c.origin.y;
+    }
+}
+
+// The greatest height over rectangles of nodes, small ones read node by node and large ones through the blocks
+// they hold whole, is the greatest of the file's heights there, found by trying every node (the whole grid
+// first, as the tire asks for the road's top).
+TEST(OpenCrgRoadTest, TheGreatestHeightOverAnyRectangleIsTheFilesOwn)
+{
+    CrgFile file;
+    file.kind = "LDFI";
+    file.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_END_U = 6.6", "REFERENCE_LINE_INCREMENT = 0.1",
+                 "LONG_SECTION_V_RIGHT = -1",  "LONG_SECTION_V_LEFT = 1",    "LONG_SECTION_V_INCREMENT = 0.05"};
+    for (int j = 0; j < 41; ++j)
+        file.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> z(-0.05, 0.05);
+    file.records.assign(67, std::vector<double>(41));
+    for (auto& record : file.records)
+        for (double& h : record)
+            h = z(random);
+    const DataSet data(file);
+    const Built built(data, 1.0);
+    ASSERT_TRUE(built.built);
+    ASSERT_EQ(built.road.heights.rows(), 67u);
+    ASSERT_EQ(built.road.heights.columns(), 41u);
+    std::uniform_int_distribution<std::size_t> row(0, 66), column(0, 40);
+    for (int k = 0; k < 2000; ++k) {
+        std::size_t i0 = row(random), i1 = row(random), j0 = column(random), j1 = column(random);
+        if (k == 0) {
+            i0 = j0 = 0;
+            i1 = 66;
+            j1 = 40;
+        }
+        if (i0 > i1)
+            std::swap(i0, i1);
+        if (j0 > j1)
+            std::swap(j0, j1);
+        double expected = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = i0; i <= i1; ++i)
+            for (std::size_t j = j0; j <= j1; ++j)
+                expected = std::max(expected, file.records[i][j]);
+        // The samples at the nodes are the file's heights within the rounding of u and v; any two of the
+        // random heights lie farther apart.
+        ASSERT_NEAR(built.road.heights.Max(i0, i1, j0, j1), expected, 1e-13)
+            << i0 << ".." << i1 << ", " << j0 << ".." << j1;
     }
 }
 
