@@ -64,17 +64,36 @@ bool IntersectCells(const CellRange& range, const GridCells& cells, const Vector
     const double inverse[2] = {direction.x != 0.0 ? 1.0 / direction.x : 0.0,
                                direction.y != 0.0 ? 1.0 / direction.y : 0.0};
     const double tLo = tMin - kRoadTolerance, tHi = tMax + kRoadTolerance;
+    // The stretch's own box, widened by the margin: a cell whose box lies beside it is passed over at once.
+    const double xLo = origin.x + tLo * direction.x, xHi = origin.x + tHi * direction.x;
+    const double yLo = origin.y + tLo * direction.y, yHi = origin.y + tHi * direction.y;
+    const double x0 = std::min(xLo, xHi) - kCellBoxMargin, x1 = std::max(xLo, xHi) + kCellBoxMargin;
+    const double y0 = std::min(yLo, yHi) - kCellBoxMargin, y1 = std::max(yLo, yHi) + kCellBoxMargin;
+    const std::vector<Vector3>& p = cells.points();
+    const std::size_t stride = cells.columns() + 1;  // nodes a row
     bool found = false;
     double best = tMax;
     for (std::size_t i = range.ilo; i <= range.ihi; ++i) {
+        // The box of the nodes (i, j) and (i + 1, j) on the cell's left, carried over from the cell before.
+        const Vector3* low = p.data() + i * stride + range.jlo;
+        const Vector3* high = low + stride;
+        double leftX0 = std::min(low->x, high->x), leftX1 = std::max(low->x, high->x);
+        double leftY0 = std::min(low->y, high->y), leftY1 = std::max(low->y, high->y);
         for (std::size_t j = range.jlo; j <= range.jhi; ++j) {
-            const RoadQuad cell = cells.At(i, j);
-            const std::vector<Vector3>& p = *cell.points;
-            const Vector3 &a = p[cell.a], &b = p[cell.b], &c = p[cell.c], &d = p[cell.d];
-            if (!MeetsBox(origin, direction, inverse, tLo, tHi, std::min({a.x, b.x, c.x, d.x}),
-                          std::max({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}),
-                          std::max({a.y, b.y, c.y, d.y})))
+            ++low;
+            ++high;
+            const double rightX0 = std::min(low->x, high->x), rightX1 = std::max(low->x, high->x);
+            const double rightY0 = std::min(low->y, high->y), rightY1 = std::max(low->y, high->y);
+            const double cx0 = std::min(leftX0, rightX0), cx1 = std::max(leftX1, rightX1);
+            const double cy0 = std::min(leftY0, rightY0), cy1 = std::max(leftY1, rightY1);
+            leftX0 = rightX0;
+            leftX1 = rightX1;
+            leftY0 = rightY0;
+            leftY1 = rightY1;
+            if (cx1 < x0 || cx0 > x1 || cy1 < y0 || cy0 > y1 ||
+                !MeetsBox(origin, direction, inverse, tLo, tHi, cx0, cx1, cy0, cy1))
                 continue;
+            const RoadQuad cell = cells.At(i, j);
             double hit = 0.0;
             // Every later hit must be nearer than the best so far: the nearest surface wins, not the first
             // cell in scan order.

@@ -39,6 +39,9 @@ public:
         return RoadQuad(points_, a, a + columns_ + 1, a + columns_ + 2, a + 1);
     }
     void clear() { rows_ = columns_ = 0; }
+    // The grid's points; a row of cells has columns() + 1 points a row.
+    const std::vector<Vector3>& points() const { return *points_; }
+    std::size_t columns() const { return columns_; }
 
 private:
     const std::vector<Vector3>* points_ = nullptr;
