@@ -77,6 +77,9 @@ private:
 class OpenCRG : public RoadGeometryCommon<OpenCRG> {
 public:
     OpenCRG(const CoordinateFrame* frame, int dataSetId, Visualization::VisualizationData* drawing, double quality);
+    // The cells and the heights read the road's own points: a copy would read another's.
+    OpenCRG(const OpenCRG&) = delete;
+    OpenCRG& operator=(const OpenCRG&) = delete;
 
     // Samples the data set; false when a range, the increments, the contact point or a sample fails.
     bool Build();
