@@ -21,7 +21,13 @@
 
 #include "bench/BenchAllocations.h"
 #include "platform/opencrg/OpenCrg.h"
+#include "tests/tire/tire/StandardTire.h"
 #include "tire/road/OpenCRG.h"
+#include "tire/tire/EquivalentVolume.h"
+#include "tire/tire/MekvoraM1.h"
+#include "tire/tire/MekvoraTireParameters.h"
+#include "tire/tire/TireFormulas.h"
+#include "tire/tire/TireRoadPair.h"
 
 namespace {
 
@@ -224,8 +230,7 @@ struct FineRoad {
     }
     double heldBytes() const
     {
-        return static_cast<double>(road.points.capacity() * sizeof(Vector3) +
-                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        return static_cast<double>(road.points.capacity() * sizeof(Vector3) + road.heights.bytes());
     }
     CoordinateFrame frame;
     int dataSet = 0;
@@ -250,8 +255,7 @@ void BM_OpenCrgRoadBuild1cm(benchmark::State& state)
             state.SkipWithError("the road did not build");
             break;
         }
-        held = static_cast<double>(road.points.capacity() * sizeof(Vector3) +
-                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        held = static_cast<double>(road.points.capacity() * sizeof(Vector3) + road.heights.bytes());
     }
     crgDataSetRelease(id);
     state.counters["road MB"] = held / 1e6;
@@ -299,6 +303,123 @@ void BM_OpenCrgRoadRays1cm(benchmark::State& state, bool rolling)
     state.counters["road MB"] = fine.heldBytes() / 1e6;
 }
 BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, rolling, true);
+
+// The answers of rays under a wheel, vertical and slanted as a tire's rays fan out, folded into a digest of
+// their bits: a change to the road's storage or its cell search must leave it as it is.
+std::uint64_t FineRayDigest(const rg::OpenCRG& road)
+{
+    std::uint64_t digest = 1469598103934665603ull;
+    auto fold = [&](std::uint64_t bits) {
+        for (int b = 0; b < 8; ++b) {
+            digest ^= (bits >> (8 * b)) & 0xff;
+            digest *= 1099511628211ull;
+        }
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(0.0, 100.0), y(-2.0, 2.0), slant(-0.6, 0.6), reach(0.2, 1.0);
+    for (int k = 0; k < 20000; ++k) {
+        const Vector3 origin{k < 10000 ? 30.0 + 0.0007 * k : x(random), k < 10000 ? 0.8 : y(random), 0.3};
+        const Vector3 direction = k % 2 ? Vector3{0.0, 0.0, -1.0} : Vector3{slant(random), slant(random), -1.0};
+        const double tMax = reach(random);
+        double t = -1.0;
+        const bool hit = road.IntersectRay(origin, direction, 0.0, tMax, t);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &t, sizeof bits);
+        fold(hit ? bits : 0x5a5a5a5aull);
+    }
+    return digest;
+}
+
+void BM_OpenCrgRoadRayDigest1cm(benchmark::State& state)
+{
+    const FineRoad& fine = Fine();
+    if (!fine.built) {
+        state.SkipWithError("the road did not build");
+        return;
+    }
+    std::uint64_t digest = 0;
+    for (auto _ : state)
+        digest = FineRayDigest(fine.road);
+    char label[40];
+    std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
+}
+BENCHMARK(BM_OpenCrgRoadRayDigest1cm)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A MekvoraM1 tire with the equivalent volume on the 1 cm road, as a run evaluates it.
+struct CrgWheel {
+    CrgWheel()
+    {
+        namespace mt = Mekvora::Tire;
+        mekvora::test::PrepareStandardTire(geometry, parameters);
+        // Not owned: the road of the other 1 cm benchmarks.
+        road.geometry =
+            std::shared_ptr<rg::OpenCRG>(std::shared_ptr<rg::OpenCRG>{}, const_cast<rg::OpenCRG*>(&Fine().road));
+        spin = {0, 1 / mt::effectiveRollingRadius(0.15, 0.3, 0, 0.28, 0), 0};
+        mt::MekvoraCalcData data;
+        data.parameters = &parameters;
+        mt::CalcData common;
+        common.roads = {&road};
+        data.contactGeometry = std::make_shared<mt::Geometry::EquivalentVolume>(nullptr, &geometry);
+        common.pairs = {mt::MakeTireRoadPair(road, *data.contactGeometry)};
+        common.pairs[0]->pairIndex = 0;
+        common.bodyFrames = {&roadFrame, &wheel};
+        common.bodyVelocities = {&still, &velocity};
+        common.bodyAngularVelocities = {&still, &spin};
+        common.normalWrenches.resize(1);
+        common.tangentialWrenches.resize(1);
+        common.bodyWrenches.resize(2);
+        common.wheelIndex = 1;
+        model = mt::MekvoraM1<0>::Create(common, std::any(data), outputs);
+    }
+    Mekvora::Tire::MekvoraTireGeometry geometry;
+    Mekvora::Tire::MekvoraTireParameters parameters;
+    CoordinateFrame roadFrame, wheel;
+    Vector3 still, velocity{1, 0, 0}, spin;
+    Mekvora::Tire::SensorValues outputs;
+    mekvora::test::RoadOfKind road{5};
+    std::unique_ptr<Mekvora::Tire::TireForce> model;
+};
+
+// The wheel rolled 1 mm an evaluation over 40 cm of the road, 20 mm deep, turning and moving sideways a little:
+// its outputs at every evaluation folded into a digest of their bits, which a change to the road's storage or
+// its cell search must leave as it is.
+void BM_OpenCrgWheelDigest1cm(benchmark::State& state)
+{
+    if (!Fine().built) {
+        state.SkipWithError("the road did not build");
+        return;
+    }
+    std::uint64_t digest = 0;
+    double force = 0;
+    for (auto _ : state) {
+        CrgWheel tire;
+        digest = 1469598103934665603ull;
+        for (int k = 0; k < 400; ++k) {
+            const double x = 30.0 + 0.001 * k, angle = 0.003 * k;
+            const double c = std::cos(angle), s = std::sin(angle);
+            tire.wheel.origin = {x, 0.5 + 0.02 * std::sin(0.05 * k), 0.28};
+            tire.wheel.axes = Matrix3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+            tire.outputs.Clear();
+            tire.model->Calculate();
+            tire.model->AcceptStep(false);
+            for (const double value : tire.outputs.values) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                for (int b = 0; b < 8; ++b) {
+                    digest ^= (bits >> (8 * b)) & 0xff;
+                    digest *= 1099511628211ull;
+                }
+            }
+        }
+        force = tire.outputs[Mekvora::Tire::SensorValues::ForceZ];
+    }
+    state.counters["Rz N"] = force;
+    char label[40];
+    std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
+}
+BENCHMARK(BM_OpenCrgWheelDigest1cm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, random, false);
 
 }  // namespace

@@ -104,6 +104,22 @@ void DataSet::buildReferenceLine()
         c.radius *= 1 + 1e-12;  // the chords lie within the circle of their ends, whatever the rounding
         chunks_.push_back(c);
     }
+    groups_.clear();
+    for (std::size_t first = 0; first < chunks_.size(); first += kGroup) {
+        const std::size_t last = std::min(first + kGroup, chunks_.size());
+        double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+        for (std::size_t c = first; c < last; ++c) {
+            lowX = std::min(lowX, chunks_[c].cx - chunks_[c].radius);
+            highX = std::max(highX, chunks_[c].cx + chunks_[c].radius);
+            lowY = std::min(lowY, chunks_[c].cy - chunks_[c].radius);
+            highY = std::max(highY, chunks_[c].cy + chunks_[c].radius);
+        }
+        Chunk g{0.5 * (lowX + highX), 0.5 * (lowY + highY), 0.0};
+        for (std::size_t c = first; c < last; ++c)
+            g.radius = std::max(g.radius, std::hypot(chunks_[c].cx - g.cx, chunks_[c].cy - g.cy) + chunks_[c].radius);
+        g.radius *= 1 + 1e-12;
+        groups_.push_back(g);
+    }
 }
 
 void DataSet::linePoint(int i, double s, double& x, double& y, double& heading) const
@@ -280,29 +296,44 @@ int DataSet::nearestChord(double x, double y) const
             }
         }
     };
-    auto nearest = [&](std::size_t c) {
-        const double dx = x - chunks_[c].cx, dy = y - chunks_[c].cy;
-        const double gap = std::max(0.0, std::sqrt(dx * dx + dy * dy) - chunks_[c].radius);
+    auto gapTo = [&](const Chunk& circle) {
+        const double dx = x - circle.cx, dy = y - circle.cy;
+        const double gap = std::max(0.0, std::sqrt(dx * dx + dy * dy) - circle.radius);
         return gap * gap;
     };
-    // The run nearest by its circle first, then every run whose circle comes nearer than the best chord.
-    std::size_t first = 0;
-    double firstGap = INFINITY;
-    for (std::size_t c = 0; c < chunks_.size(); ++c)
-        if (const double g = nearest(c); g < firstGap) {
-            firstGap = g;
-            first = c;
-        }
     const int segments = nu - 1;
     auto run = [&](std::size_t c) {
         const int a = static_cast<int>(c) * kChunk;
         scan(a, std::min(a + kChunk, segments));
     };
-    if (!chunks_.empty())
-        run(first);
-    for (std::size_t c = 0; c < chunks_.size(); ++c)
-        if (c != first && !(nearest(c) > bestDistance * (1 + 1e-12)))
-            run(c);
+    if (chunks_.empty())
+        return best;
+    // The run nearest by its circle within the group nearest by its circle first; then every group whose circle
+    // comes nearer than the best chord, and in it every run whose circle does. A circle holds every chord of
+    // its runs, so the runs passed over hold none as near as the best, and the answer is the scan's of every
+    // segment, whatever the order.
+    std::size_t firstGroup = 0, first = 0;
+    double firstGap = INFINITY;
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        if (const double gap = gapTo(groups_[g]); gap < firstGap) {
+            firstGap = gap;
+            firstGroup = g;
+        }
+    firstGap = INFINITY;
+    const auto groupEnd = [&](std::size_t g) { return std::min((g + 1) * kGroup, chunks_.size()); };
+    for (std::size_t c = firstGroup * kGroup; c < groupEnd(firstGroup); ++c)
+        if (const double gap = gapTo(chunks_[c]); gap < firstGap) {
+            firstGap = gap;
+            first = c;
+        }
+    run(first);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        if (gapTo(groups_[g]) > bestDistance * (1 + 1e-12))
+            continue;
+        for (std::size_t c = g * kGroup; c < groupEnd(g); ++c)
+            if (c != first && !(gapTo(chunks_[c]) > bestDistance * (1 + 1e-12)))
+                run(c);
+    }
     return best;
 }
 

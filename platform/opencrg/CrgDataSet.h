@@ -82,6 +82,10 @@ private:
         double cx = 0, cy = 0, radius = 0;
     };
     std::vector<Chunk> chunks_;
+    // Groups of kGroup runs, each within a circle that holds its runs' circles: the search passes over whole
+    // groups first, so that a long road costs it a few groups and the runs of one or two.
+    static constexpr int kGroup = 32;
+    std::vector<Chunk> groups_;
 
     // Segment i and length s along it of u (-1 and nu - 1 beyond the ends).
     void locate(double u, int& i, double& s) const;

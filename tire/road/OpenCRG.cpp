@@ -25,7 +25,141 @@ bool Sample(int contactPoint, double u, double v, Vector3& p, std::string& fault
     return false;
 }
 
+// How far beyond a cell's box in x and y a hit that the cell test accepts may lie (m): the test's tolerances
+// (1e-8 of the cell's edges, 1e-8 of the ray's parameter) and its rounding are far below it.
+constexpr double kCellBoxMargin = 1e-6;
+
+// The ray's stretch over t in [tLo, tHi] in x and y against the box [x0, x1] x [y0, y1]: false only where
+// they are apart. inverse holds 1 / direction.x and 1 / direction.y (unused where the component is 0).
+bool MeetsBox(const Vector3& origin, const Vector3& direction, const double (&inverse)[2], double tLo, double tHi,
+              double x0, double x1, double y0, double y1)
+{
+    const double o[2] = {origin.x, origin.y}, d[2] = {direction.x, direction.y};
+    const double lo[2] = {x0 - kCellBoxMargin, y0 - kCellBoxMargin}, hi[2] = {x1 + kCellBoxMargin, y1 + kCellBoxMargin};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0.0) {
+            if (o[k] < lo[k] || o[k] > hi[k])
+                return false;
+            continue;
+        }
+        double a = (lo[k] - o[k]) * inverse[k], b = (hi[k] - o[k]) * inverse[k];
+        if (a > b)
+            std::swap(a, b);
+        if (a > tLo)
+            tLo = a;
+        if (b < tHi)
+            tHi = b;
+        if (tLo > tHi)
+            return false;
+    }
+    return true;
+}
+
+// IntersectQuads over the grid's cells. A cell whose box in x and y the ray's stretch misses cannot hold a hit
+// and is passed over before its triangles are tried; the rest are tried in the same order, so that the
+// answer is the one the test of every cell gives.
+bool IntersectCells(const CellRange& range, const GridCells& cells, const Vector3& origin, const Vector3& direction,
+                    double tMin, double tMax, double& t)
+{
+    const double inverse[2] = {direction.x != 0.0 ? 1.0 / direction.x : 0.0,
+                               direction.y != 0.0 ? 1.0 / direction.y : 0.0};
+    const double tLo = tMin - kRoadTolerance, tHi = tMax + kRoadTolerance;
+    // The stretch's own box, widened by the margin: a cell whose box lies beside it is passed over at once.
+    const double xLo = origin.x + tLo * direction.x, xHi = origin.x + tHi * direction.x;
+    const double yLo = origin.y + tLo * direction.y, yHi = origin.y + tHi * direction.y;
+    const double x0 = std::min(xLo, xHi) - kCellBoxMargin, x1 = std::max(xLo, xHi) + kCellBoxMargin;
+    const double y0 = std::min(yLo, yHi) - kCellBoxMargin, y1 = std::max(yLo, yHi) + kCellBoxMargin;
+    const std::vector<Vector3>& p = cells.points();
+    const std::size_t stride = cells.columns() + 1;  // nodes a row
+    bool found = false;
+    double best = tMax;
+    for (std::size_t i = range.ilo; i <= range.ihi; ++i) {
+        // The box of the nodes (i, j) and (i + 1, j) on the cell's left, carried over from the cell before.
+        const Vector3* low = p.data() + i * stride + range.jlo;
+        const Vector3* high = low + stride;
+        double leftX0 = std::min(low->x, high->x), leftX1 = std::max(low->x, high->x);
+        double leftY0 = std::min(low->y, high->y), leftY1 = std::max(low->y, high->y);
+        for (std::size_t j = range.jlo; j <= range.jhi; ++j) {
+            ++low;
+            ++high;
+            const double rightX0 = std::min(low->x, high->x), rightX1 = std::max(low->x, high->x);
+            const double rightY0 = std::min(low->y, high->y), rightY1 = std::max(low->y, high->y);
+            const double cx0 = std::min(leftX0, rightX0), cx1 = std::max(leftX1, rightX1);
+            const double cy0 = std::min(leftY0, rightY0), cy1 = std::max(leftY1, rightY1);
+            leftX0 = rightX0;
+            leftX1 = rightX1;
+            leftY0 = rightY0;
+            leftY1 = rightY1;
+            if (cx1 < x0 || cx0 > x1 || cy1 < y0 || cy0 > y1 ||
+                !MeetsBox(origin, direction, inverse, tLo, tHi, cx0, cx1, cy0, cy1))
+                continue;
+            const RoadQuad cell = cells.At(i, j);
+            double hit = 0.0;
+            // Every later hit must be nearer than the best so far: the nearest surface wins, not the first
+            // cell in scan order.
+            if (IntersectQuad(cell, origin, direction, tMin, found ? best : tMax, hit) && (!found || hit < best)) {
+                best = hit;
+                found = true;
+            }
+        }
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
 }  // namespace
+
+NodeHeights::NodeHeights(const std::vector<Vector3>* points, std::size_t rows, std::size_t columns)
+    : points_(points), rows_(rows), columns_(columns)
+{
+    if (rows == 0 || columns == 0)
+        return;
+    const std::size_t blockRows = (rows + kBlock - 1) / kBlock, blockColumns = (columns + kBlock - 1) / kBlock;
+    std::vector<double> maxima(blockRows * blockColumns, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const Vector3* row = points->data() + i * columns;
+        double* out = maxima.data() + (i / kBlock) * blockColumns;
+        for (std::size_t j = 0; j < columns; ++j)
+            out[j / kBlock] = std::max(out[j / kBlock], row[j].z);
+    }
+    blocks_ = RangeMaxTable2D(blockRows, blockColumns, std::move(maxima));
+}
+
+double NodeHeights::Scan(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) const
+{
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = i0; i <= i1; ++i) {
+        const Vector3* row = points_->data() + i * columns_;
+        for (std::size_t j = j0; j <= j1; ++j)
+            best = std::max(best, row[j].z);
+    }
+    return best;
+}
+
+double NodeHeights::Max(std::size_t ilo, std::size_t ihi, std::size_t jlo, std::size_t jhi) const
+{
+    // The blocks held whole: rows i0 .. i1 - 1 and columns j0 .. j1 - 1 of blocks bi0 .. bi1 - 1 and bj0 .. bj1 - 1.
+    // The short blocks at the grid's far ends are whole where the rectangle reaches those ends, so that a
+    // rectangle over the whole grid reads the blocks alone.
+    const std::size_t bi0 = (ilo + kBlock - 1) / kBlock, bj0 = (jlo + kBlock - 1) / kBlock;
+    const std::size_t bi1 = ihi + 1 == rows_ ? blocks_.rows() : (ihi + 1) / kBlock;
+    const std::size_t bj1 = jhi + 1 == columns_ ? blocks_.columns() : (jhi + 1) / kBlock;
+    if (bi0 >= bi1 || bj0 >= bj1)
+        return Scan(ilo, ihi, jlo, jhi);
+    double best = blocks_.Max(bi0, bi1 - 1, bj0, bj1 - 1);
+    const std::size_t i0 = bi0 * kBlock, j0 = bj0 * kBlock;
+    const std::size_t i1 = std::min(bi1 * kBlock, rows_), j1 = std::min(bj1 * kBlock, columns_);
+    if (ilo < i0)
+        best = std::max(best, Scan(ilo, i0 - 1, jlo, jhi));
+    if (i1 <= ihi)
+        best = std::max(best, Scan(i1, ihi, jlo, jhi));
+    if (jlo < j0)
+        best = std::max(best, Scan(i0, i1 - 1, jlo, j0 - 1));
+    if (j1 <= jhi)
+        best = std::max(best, Scan(i0, i1 - 1, j1, jhi));
+    return best;
+}
 
 OpenCRG::OpenCRG(const CoordinateFrame* roadFrame, int dataSet, Visualization::VisualizationData* drawingData,
                  double drawingQuality)
@@ -44,8 +178,9 @@ double OpenCRG::BuildBytes(int dataSetId, double quality)
     const double f = (1.0 - quality) * 10.0 + quality;
     const double mu = std::floor((uMax - uMin) / (f * du)) + 1, mv = std::floor((vMax - vMin) / (f * dv)) + 1;
     const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
-    const double grid = (nu + 1) * (nv + 1) * sizeof(Vector3) +
-                        nu * nv * (sizeof(RoadQuad) + sizeof(double) + sizeof(double) * pyramid * pyramid);
+    // The samples and the table of their blocks' maxima; the cells hold nothing of their own.
+    const double block = static_cast<double>(NodeHeights::kBlock * NodeHeights::kBlock);
+    const double grid = (nu + 1) * (nv + 1) * (sizeof(Vector3) + sizeof(double) * pyramid * pyramid / block);
     const double drawing = (mu + 1) * (mv + 1) * sizeof(Vector3) + 4 * mu * mv * sizeof(std::uint64_t);
     return grid + drawing;
 }
@@ -69,6 +204,7 @@ bool OpenCRG::Build()
     const std::uint64_t nu = axisU.count, nv = axisV.count;
     points.clear();
     elements.clear();
+    heights = NodeHeights();
     points.reserve((nu + 1) * (nv + 1));
     Vector3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                 std::numeric_limits<double>::infinity()};
@@ -92,16 +228,10 @@ bool OpenCRG::Build()
     center = (low + high) * 0.5;
     boundingRadius = 0.5 * length(high - low);
 
-    std::vector<double> tops;
-    tops.reserve(nu * nv);
-    elements.reserve(nu * nv);
-    for (std::uint64_t i = 0; i < nu; ++i)
-        for (std::uint64_t j = 0; j < nv; ++j) {
-            const std::uint64_t a = i * (nv + 1) + j;
-            elements.emplace_back(&points, a, a + nv + 1, a + nv + 2, a + 1);
-            tops.push_back(QuadTop(elements.back()));
-        }
-    heights = RangeMaxTable2D(nu, nv, std::move(tops));
+    // A cell's height is the largest of its four corners', so the greatest over a rectangle of cells is the
+    // greatest over the nodes of their corners: the heights are the nodes'.
+    elements = GridCells(&points, nu, nv);
+    heights = NodeHeights(&points, nu + 1, nv + 1);
 
     if (drawing) {
         const double f = (1.0 - quality) * 10.0 + quality;
@@ -165,9 +295,9 @@ bool OpenCRG::IntersectRay(const Vector3& origin, const Vector3& direction, doub
                           std::min(j0, j1) - (std::min(j0, j1) > 0 ? 1 : 0),
                           std::min<std::size_t>(std::max(j0, j1) + 1, axisV.count - 1)};
     const double zEnd = origin.z + tMax * direction.z;
-    if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi, range.jlo, range.jhi))
+    if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi + 1, range.jlo, range.jhi + 1))
         return false;
-    return IntersectQuads(range, elements, axisV.count, origin, direction, tMin, tMax, t);
+    return IntersectCells(range, elements, origin, direction, tMin, tMax, t);
 }
 
 }  // namespace Mekvora::Road::Geometry

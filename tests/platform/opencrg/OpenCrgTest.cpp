@@ -236,6 +236,39 @@ TEST(OpenCrgTest, AWindingLineMapsBackFromAnyHistory)
     }
 }
 
+// A hairpin: 300 m along x, a half turn of radius 10 m, 300 m back at y = 20, by 0.1 m (6315 nodes). A point
+// asked with no history is searched for over the whole line; the nearest segment of the other leg lies 12 m
+// or more beyond the road's side, and a walk from there ends on that leg. Every point maps back to its own
+// (u, v).
+TEST(OpenCrgTest, AHairpinMapsBackFromNoHistoryAllAlongIt)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile f;
+    f.kind = "KDBI";
+    f.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_INCREMENT = 0.1", "LONG_SECTION_V_RIGHT = -4",
+              "LONG_SECTION_V_LEFT = 4", "LONG_SECTION_V_INCREMENT = 4"};
+    f.channels = {"D:reference line phi,rad", "D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+    const double pi = 3.14159265358979323846, turn = 10 * pi;
+    const int nodes = static_cast<int>((600 + turn) / 0.1);
+    for (int i = 0; i < nodes; ++i) {
+        const double u = 0.1 * i;
+        f.records.push_back({u < 300 ? 0.0 : u < 300 + turn ? (u - 300) / 10 : pi, 0, 0, 0});
+    }
+    const LoadedRoad road(f.write(dir, "hairpin.crg"));
+    ASSERT_GT(road.id, 0) << crgLastError();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> alongU(0, 0.1 * (nodes - 1)), acrossV(-4, 4);
+    for (int k = 0; k < 400; ++k) {
+        const double u = alongU(random), v = acrossV(random);
+        double x = 0, y = 0, uu = 0, vv = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
+        const int fresh = crgContactPointCreate(road.id);
+        ASSERT_NE(crgEvalxy2uv(fresh, x, y, &uu, &vv), 0);
+        EXPECT_NEAR(uu, u, 1e-9) << k;
+        EXPECT_NEAR(vv, v, 1e-9) << k;
+    }
+}
+
 // A small grid, u 0..4 by 1 and v -1..1 by 0.5, whose first two records have NaN at their sides.
 mekvora::test::CrgFile nanEdgeRoad(const std::string& modifiers)
 {

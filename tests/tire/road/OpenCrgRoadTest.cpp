@@ -3,11 +3,13 @@
 // clamped and undefined coordinates, and no query without a live contact point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
@@ -117,6 +119,9 @@ TEST(OpenCrgRoadTest, RandomRaysFindTheNearestCell)
     const DataSet data(file);
     const Built built(data, 1.0);
     ASSERT_TRUE(built.built);
+    std::vector<rg::RoadQuad> cells;
+    for (std::size_t k = 0; k < built.road.elements.size(); ++k)
+        cells.push_back(built.road.elements[k]);
     const double c = std::cos(StraightRoad::kPi / 6), s = std::sin(StraightRoad::kPi / 6);
     std::mt19937 random(23);
     std::uniform_real_distribution<double> u(-0.3, 5.3), v(-2.2, 2.2), slope(-0.3, 0.3), tMax(0.1, 1.0);
@@ -126,7 +131,7 @@ TEST(OpenCrgRoadTest, RandomRaysFindTheNearestCell)
         const Vector3 origin{10 + uu * c - vv * s, 5 + uu * s + vv * c, 1.3};
         const Vector3 direction{slope(random), slope(random), -1.0};
         const double limit = tMax(random);
-        const auto expected = BruteForceNearestQuad(built.road.elements, origin, direction, 0.0, limit);
+        const auto expected = BruteForceNearestQuad(cells, origin, direction, 0.0, limit);
         double t = 0.0;
         const bool hit = built.road.IntersectRay(origin, direction, 0.0, limit, t);
         ASSERT_EQ(hit, expected.has_value()) << k;
@@ -136,6 +141,96 @@ TEST(OpenCrgRoadTest, RandomRaysFindTheNearestCell)
         }
     }
     EXPECT_GT(hits, 50);
+}
+
+// A flat road of 4 x 4 cells of 1 m (u 0..4, v -2..2 from the origin along x) with one node raised to 1 m: the
+// far corner (4, 4), which only cell (3, 3) holds, as its vertex c. Its triangle (a, c, d) rises from 0 at a = (3,
+// 1) and d = (3, 2) to 1 at c = (4, 2): over (x, y) its height is x - 3. The heights table must reach that
+// corner, and a slanted ray from over the cell beside it must be met there.
+TEST(OpenCrgRoadTest, TheFarCornerOfTheLastCellIsMetByVerticalAndSlantedRays)
+{
+    CrgFile file;
+    file.kind = "LDFI";
+    file.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_END_U = 4", "REFERENCE_LINE_INCREMENT = 1",
+                 "LONG_SECTION_V_RIGHT = -2",  "LONG_SECTION_V_LEFT = 2",  "LONG_SECTION_V_INCREMENT = 1"};
+    for (int j = 0; j < 5; ++j)
+        file.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    file.records.assign(5, std::vector<double>(5, 0.0));
+    file.records[4][4] = 1.0;
+    const DataSet data(file);
+    const Built built(data, 1.0);
+    ASSERT_TRUE(built.built);
+    ASSERT_EQ(built.road.elements.size(), 16u);
+    struct Case {
+        Vector3 origin, direction;
+        double tMax, t;  // t by hand; negative: no hit
+    };
+    const Case cases[] = {
+        // Over (3.9, 1.95): the height 0.9.
+        {{3.9, 1.95, 2.0}, {0, 0, -1}, 1.2, 1.1},
+        // Over (3.5, 1.9): 0.5; stopped above it, no hit.
+        {{3.5, 1.9, 2.0}, {0, 0, -1}, 1.4, -1.0},
+        {{3.5, 1.9, 2.0}, {0, 0, -1}, 1.6, 1.5},
+        // From over cell (2, 2) at (2.9, 0.95), 2.5 high, along (0.5, 0.5, -1): x - 3 = 2.5 - t at t = 26 / 15.
+        {{2.9, 0.95, 2.5}, {0.5, 0.5, -1}, 2.0, 26.0 / 15.0},
+        // The same ray backwards over the flat cells, from over (3.9, 1.9): it meets the raised triangle at once
+        // (height 0.9 under it, 0.95 high above it: x - 3 = 0.95 - t with x = 3.9 - 0.5 t at t = 0.1).
+        {{3.9, 1.9, 0.95}, {-0.5, -0.5, -1}, 1.0, 0.1},
+        // Over the flat cells the road is at 0.
+        {{1.3, -0.4, 0.5}, {0.2, -0.1, -1}, 1.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        double t = -1.0;
+        const bool hit = built.road.IntersectRay(c.origin, c.direction, 0.0, c.tMax, t);
+        ASSERT_EQ(hit, c.t >= 0) << c.origin.x << ' ' << c.origin.y << ' ' << c.tMax;
+        if (hit)
+            EXPECT_NEAR(t, c.t, 1e-12) << c.origin.x << ' ' << c.origin.y;
+    }
+}
+
+// The greatest height over rectangles of nodes, small ones read node by node and large ones through the blocks
+// they hold whole, is the greatest of the file's heights there, found by trying every node (the whole grid
+// first, as the tire asks for the road's top).
+TEST(OpenCrgRoadTest, TheGreatestHeightOverAnyRectangleIsTheFilesOwn)
+{
+    CrgFile file;
+    file.kind = "LDFI";
+    file.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_END_U = 6.6", "REFERENCE_LINE_INCREMENT = 0.1",
+                 "LONG_SECTION_V_RIGHT = -1",  "LONG_SECTION_V_LEFT = 1",    "LONG_SECTION_V_INCREMENT = 0.05"};
+    for (int j = 0; j < 41; ++j)
+        file.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> z(-0.05, 0.05);
+    file.records.assign(67, std::vector<double>(41));
+    for (auto& record : file.records)
+        for (double& h : record)
+            h = z(random);
+    const DataSet data(file);
+    const Built built(data, 1.0);
+    ASSERT_TRUE(built.built);
+    ASSERT_EQ(built.road.heights.rows(), 67u);
+    ASSERT_EQ(built.road.heights.columns(), 41u);
+    std::uniform_int_distribution<std::size_t> row(0, 66), column(0, 40);
+    for (int k = 0; k < 2000; ++k) {
+        std::size_t i0 = row(random), i1 = row(random), j0 = column(random), j1 = column(random);
+        if (k == 0) {
+            i0 = j0 = 0;
+            i1 = 66;
+            j1 = 40;
+        }
+        if (i0 > i1)
+            std::swap(i0, i1);
+        if (j0 > j1)
+            std::swap(j0, j1);
+        double expected = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = i0; i <= i1; ++i)
+            for (std::size_t j = j0; j <= j1; ++j)
+                expected = std::max(expected, file.records[i][j]);
+        // The samples at the nodes are the file's heights within the rounding of u and v; any two of the
+        // random heights lie farther apart.
+        ASSERT_NEAR(built.road.heights.Max(i0, i1, j0, j1), expected, 1e-13)
+            << i0 << ".." << i1 << ", " << j0 << ".." << j1;
+    }
 }
 
 // Cells of a centimetre: |G| = 1e-8 m^4, which an absolute threshold would drop.
