@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
@@ -116,4 +117,28 @@ protected:
         QTest::keyClick(Desk()->valueEdit(), static_cast<Qt::Key>(key), modifiers);
     }
     std::string Value() const { return Desk()->valueEdit()->text().toStdString(); }
+    // A new object of the named class made in the editor: its values typed into its cells one after the other,
+    // finished under the name, the editor closed. Whether the editor finished it.
+    bool MakeInEditor(int type, const char* keyword, const char* name, const std::vector<std::string>& values)
+    {
+        const int method = dmsDictionary::Instance()->FindClassMethod(keyword, type);
+        EXPECT_GT(method, 0) << keyword;
+        vddesk::CreateObjectOfType(type, method);
+        if (!Desk() || !Desk()->Top()) {
+            ADD_FAILURE() << "no editor for " << name << "\n" << OutputText();
+            return false;
+        }
+        Desk()->nameEdit()->setText(QString::fromUtf8(name));
+        Desk()->nameEdit()->setModified(true);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_TRUE(Desk()->SelectParameter(static_cast<int>(i))) << name << " " << i;
+            TypeValue(values[i]);
+            EXPECT_TRUE(Desk()->ApplyParameterText(static_cast<int>(i))) << name << " " << i << " " << values[i] << "\n"
+                                                                         << OutputText();
+        }
+        const bool finished = Desk()->FinishCommand();
+        while (Desk() && Desk()->Top())
+            Desk()->CancelCommand();
+        return finished;
+    }
 };

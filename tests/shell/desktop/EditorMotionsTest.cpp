@@ -44,29 +44,10 @@ protected:
         ASSERT_NE(store, nullptr) << OutputText();
         shell->AddBroadcastListener(&listener);
     }
-    // A new object of the named class made in the editor: its values typed into its cells, finished under the
-    // name. Whether it finished.
+    // A new object of the named class made in the editor; whether it finished and stands under its name.
     bool Make(int type, const char* keyword, const char* name, const std::vector<std::string>& values)
     {
-        const int method = dmsDictionary::Instance()->FindClassMethod(keyword, type);
-        EXPECT_GT(method, 0) << keyword;
-        vddesk::CreateObjectOfType(type, method);
-        if (!Desk() || !Desk()->Top()) {
-            ADD_FAILURE() << "no editor for " << name << "\n" << OutputText();
-            return false;
-        }
-        Desk()->nameEdit()->setText(QString::fromUtf8(name));
-        Desk()->nameEdit()->setModified(true);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            EXPECT_TRUE(Desk()->SelectParameter(static_cast<int>(i))) << name << " " << i;
-            TypeValue(values[i]);
-            EXPECT_TRUE(Desk()->ApplyParameterText(static_cast<int>(i))) << name << " " << values[i] << "\n"
-                                                                         << OutputText();
-        }
-        const bool finished = Desk()->FinishCommand();
-        while (Desk() && Desk()->Top())
-            Desk()->CancelCommand();
-        return finished && Object(name);
+        return MakeInEditor(type, keyword, name, values) && Object(name);
     }
     // A new expression sensor typed into its dialog, as the type bar's new-object button opens it.
     bool MakeExpressionSensor(const char* name, const char* text)

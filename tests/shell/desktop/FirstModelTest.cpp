@@ -42,24 +42,7 @@ protected:
     // other and finishes it under the name.
     dmsPassport* Make(int type, const char* keyword, const char* name, const std::vector<std::string>& values)
     {
-        const int method = dmsDictionary::Instance()->FindClassMethod(keyword, type);
-        EXPECT_GT(method, 0) << keyword;
-        vddesk::CreateObjectOfType(type, method);
-        if (!Desk() || !Desk()->Top()) {
-            ADD_FAILURE() << "no editor for " << name << "\n" << OutputText();
-            return nullptr;
-        }
-        Desk()->nameEdit()->setText(QString::fromUtf8(name));
-        Desk()->nameEdit()->setModified(true);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            EXPECT_TRUE(Desk()->SelectParameter(static_cast<int>(i))) << name << " " << i;
-            TypeValue(values[i]);
-            EXPECT_TRUE(Desk()->ApplyParameterText(static_cast<int>(i))) << name << " " << i << " " << values[i] << "\n"
-                                                                         << OutputText();
-        }
-        EXPECT_TRUE(Desk()->FinishCommand()) << name << "\n" << OutputText();
-        while (Desk() && Desk()->Top())
-            Desk()->CancelCommand();
+        EXPECT_TRUE(MakeInEditor(type, keyword, name, values)) << name << "\n" << OutputText();
         dmsPassport* made = Object(name);
         EXPECT_NE(made, nullptr) << name << "\n" << OutputText() << "\n" << Dump();
         return made;
