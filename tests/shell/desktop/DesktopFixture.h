@@ -5,6 +5,7 @@
 #include <QtWidgets>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,8 +18,10 @@
 #include "model/writer/ModelTextWriter.h"
 #include "shell/bars/FramePanels.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "shell/desktop/BodyWorker.h"
 #include "shell/desktop/Desktop.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/tree/GroundDialog.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/tree/TreeFixture.h"
 
@@ -141,4 +144,50 @@ protected:
             Desk()->CancelCommand();
         return finished;
     }
+    // The objects of those names fixed on the body in the body worker (open on the body just made), the worker
+    // closed. Whether there was a worker.
+    bool CarryOnBody(const char* body, const std::vector<const char*>& carried)
+    {
+        vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+        if (!worker) {
+            ADD_FAILURE() << "no body worker for " << body;
+            return false;
+        }
+        worker->SelectBody(Object(body));
+        for (const char* name : carried)
+            EXPECT_TRUE(worker->Pick(Object(name))) << body << " " << name << "\n" << OutputText();
+        worker->close();
+        QApplication::processEvents();
+        return true;
+    }
+    // Research mode entered from the menu: the ground dialog it asks is answered with the body of that name (each
+    // one counted in groundDialogs), every message box kept in `boxes` and answered by `answer`, any other dialog
+    // rejected.
+    void EnterResearch(const char* ground, std::function<int(const QMessageBox&)> answer)
+    {
+        vdwin::setModalHook([this, ground, answer = std::move(answer)](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return answer(*box);
+            }
+            auto* chooser = qobject_cast<vdtree::GroundDialog*>(&dialog);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            ++groundDialogs;
+            QTreeWidgetItem* top = chooser->tree()->topLevelItem(0);
+            for (int i = 0; top && i < top->childCount(); ++i)
+                if (top->child(i)->text(0) == QString::fromUtf8(ground))
+                    chooser->tree()->setCurrentItem(top->child(i));
+            chooser->accept();
+            return int(QDialog::Accepted);
+        });
+        frame->OnFrameCommand(1201);
+    }
+    // A question answered yes, a notice taken.
+    static int Yes(const QMessageBox& box)
+    {
+        return int(box.buttons().size() > 1 ? QMessageBox::Yes : QMessageBox::Ok);
+    }
+
+    int groundDialogs = 0;
 };

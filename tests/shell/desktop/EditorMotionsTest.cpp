@@ -118,36 +118,12 @@ protected:
                                                                                    {"crank", {"centre", "cm", "mass"}}};
         for (const auto& [body, carried] : bodies) {
             Make(typecode::BODY, "body", body, {});
-            vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
-            ASSERT_NE(worker, nullptr) << body;
-            worker->SelectBody(Object(body));
-            for (const char* name : carried)
-                EXPECT_TRUE(worker->Pick(Object(name))) << body << " " << name << "\n" << OutputText();
-            worker->close();
-            QApplication::processEvents();
+            ASSERT_TRUE(CarryOnBody(body, carried));
         }
         ASSERT_TRUE(Make(typecode::JOINT, "rotational", "crankPin", {"base", "crank", "A", "axis"})) << OutputText();
     }
     // Research mode, the base picked as the ground.
-    void Research()
-    {
-        vdwin::setModalHook([&](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-                boxes.push_back(box->text().toStdString());
-                return int(box->buttons().size() > 1 ? QMessageBox::Yes : QMessageBox::Ok);
-            }
-            auto* ground = qobject_cast<vdtree::GroundDialog*>(&dialog);
-            if (!ground)
-                return int(QDialog::Rejected);
-            QTreeWidgetItem* top = ground->tree()->topLevelItem(0);
-            for (int i = 0; top && i < top->childCount(); ++i)
-                if (top->child(i)->text(0) == QStringLiteral("base"))
-                    ground->tree()->setCurrentItem(top->child(i));
-            ground->accept();
-            return int(QDialog::Accepted);
-        });
-        frame->OnFrameCommand(1201);
-    }
+    void Research() { EnterResearch("base", Yes); }
 };
 
 // The crank's turn named by an expression sensor made in its dialog, and the motions that regulate a sensor put

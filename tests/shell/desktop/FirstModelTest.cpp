@@ -131,25 +131,8 @@ TEST_F(FirstModel, APendulumBuiltInTheEditorSwingsWithTheClosedFormPeriod)
     }
     Make(typecode::SENSOR, "angleVV", "phi", {"rodDir", "side"});
     // Research mode asks for the ground: the user picks the base.
-    int grounds = 0;
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            boxes.push_back(box->text().toStdString());
-            return int(box->buttons().size() > 1 ? QMessageBox::Yes : QMessageBox::Ok);
-        }
-        auto* ground = qobject_cast<vdtree::GroundDialog*>(&dialog);
-        if (!ground)
-            return int(QDialog::Rejected);
-        ++grounds;
-        QTreeWidgetItem* top = ground->tree()->topLevelItem(0);
-        for (int i = 0; top && i < top->childCount(); ++i)
-            if (top->child(i)->text(0) == QStringLiteral("base"))
-                ground->tree()->setCurrentItem(top->child(i));
-        ground->accept();
-        return int(QDialog::Accepted);
-    });
-    frame->OnFrameCommand(1201);
-    EXPECT_EQ(grounds, 1);
+    EnterResearch("base", Yes);
+    EXPECT_EQ(groundDialogs, 1);
     EXPECT_EQ(store->modelLists.GetGround(), Object("base"));
     const std::string file = fromUtf8((dir.path() / "pendulum.mlr").string());
     setFileChooserHook([file](std::string_view, std::string_view, int, std::string_view) { return file; });
@@ -268,13 +251,7 @@ TEST_F(FirstModel, ASliderCrankBuiltInTheEditorFindsItsStaticEquilibrium)
         {"slider", {"B", "sliderNode", "sliderMass"}}};
     for (const auto& [body, carried] : bodies) {
         Make(typecode::BODY, "body", body, {});
-        vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
-        ASSERT_NE(worker, nullptr) << body;
-        worker->SelectBody(Object(body));
-        for (const char* name : carried)
-            EXPECT_TRUE(worker->Pick(Object(name))) << body << " " << name << "\n" << OutputText();
-        worker->close();
-        QApplication::processEvents();
+        ASSERT_TRUE(CarryOnBody(body, carried));
     }
     Make(typecode::JOINT, "rotational", "hingeO", {"base", "crank", "O", "ey"});
     Make(typecode::JOINT, "rotational", "hingeA", {"crank", "rod", "A", "ey"});
@@ -284,22 +261,7 @@ TEST_F(FirstModel, ASliderCrankBuiltInTheEditorFindsItsStaticEquilibrium)
     Make(typecode::GRAVITY, "parallel", "earth", {"down"});
     Make(typecode::SENSOR, "distance", "reach", {"O", "B"});
 
-    vdwin::setModalHook([&](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            boxes.push_back(box->text().toStdString());
-            return int(QMessageBox::No);
-        }
-        auto* ground = qobject_cast<vdtree::GroundDialog*>(&dialog);
-        if (!ground)
-            return int(QDialog::Rejected);
-        QTreeWidgetItem* top = ground->tree()->topLevelItem(0);
-        for (int i = 0; top && i < top->childCount(); ++i)
-            if (top->child(i)->text(0) == QStringLiteral("base"))
-                ground->tree()->setCurrentItem(top->child(i));
-        ground->accept();
-        return int(QDialog::Accepted);
-    });
-    frame->OnFrameCommand(1201);
+    EnterResearch("base", [](const QMessageBox&) { return int(QMessageBox::No); });
     ASSERT_TRUE(store->IsFixed()) << OutputText() << "\n" << Dump();
     auto* reach = dynamic_cast<dmsSensor*>(Object("reach"));
     ASSERT_NE(reach, nullptr);
