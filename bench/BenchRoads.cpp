@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "tire/tire/TireForce.h"
+#include "tire/tire/TireRoadPair.h"
+
 namespace mekvora::bench {
 
 void FillSurface(Mekvora::Road::Geometry::SurfaceRoad& road, double length, double width, int nx, int ny,
@@ -66,6 +69,19 @@ std::filesystem::path WriteCrgFile(const std::string& name, bool binary, double 
         }
     std::ofstream(path, std::ios::binary) << out;
     return path;
+}
+
+void WireOneWheel(Mekvora::Tire::CalcData& common, const CoordinateFrame& roadFrame, const CoordinateFrame& wheel,
+                  const Vector3& still, const Vector3& velocity, const Vector3& spin)
+{
+    common.pairs[0]->pairIndex = 0;
+    common.bodyFrames = {&roadFrame, &wheel};
+    common.bodyVelocities = {&still, &velocity};
+    common.bodyAngularVelocities = {&still, &spin};
+    common.normalWrenches.resize(1);
+    common.tangentialWrenches.resize(1);
+    common.bodyWrenches.resize(2);
+    common.wheelIndex = 1;
 }
 
 }  // namespace mekvora::bench

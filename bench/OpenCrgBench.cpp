@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchAllocations.h"
+#include "bench/BenchRoads.h"
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/tire/tire/StandardTire.h"
 #include "tire/road/OpenCRG.h"
@@ -362,14 +363,7 @@ struct CrgWheel {
         common.roads = {&road};
         data.contactGeometry = std::make_shared<mt::Geometry::EquivalentVolume>(nullptr, &geometry);
         common.pairs = {mt::MakeTireRoadPair(road, *data.contactGeometry)};
-        common.pairs[0]->pairIndex = 0;
-        common.bodyFrames = {&roadFrame, &wheel};
-        common.bodyVelocities = {&still, &velocity};
-        common.bodyAngularVelocities = {&still, &spin};
-        common.normalWrenches.resize(1);
-        common.tangentialWrenches.resize(1);
-        common.bodyWrenches.resize(2);
-        common.wheelIndex = 1;
+        mekvora::bench::WireOneWheel(common, roadFrame, wheel, still, velocity, spin);
         model = mt::MekvoraM1<0>::Create(common, std::any(data), outputs);
     }
     Mekvora::Tire::MekvoraTireGeometry geometry;

@@ -96,14 +96,7 @@ struct Tire {
             data.contactGeometry = std::make_shared<Geometry::EquivalentVolume>(nullptr, &geometry);
             common.pairs = {MakeTireRoadPair(*road, *data.contactGeometry)};
         }
-        common.pairs[0]->pairIndex = 0;
-        common.bodyFrames = {&roadFrame, &wheel};
-        common.bodyVelocities = {&still, &velocity};
-        common.bodyAngularVelocities = {&still, &spin};
-        common.normalWrenches.resize(1);
-        common.tangentialWrenches.resize(1);
-        common.bodyWrenches.resize(2);
-        common.wheelIndex = 1;
+        mekvora::bench::WireOneWheel(common, roadFrame, wheel, still, velocity, spin);
         model = onePoint ? MekvoraM1<1>::Create(common, std::any(data), outputs)
                          : MekvoraM1<0>::Create(common, std::any(data), outputs);
     }
