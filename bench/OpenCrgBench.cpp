@@ -305,6 +305,33 @@ void BM_OpenCrgRoadRays1cm(benchmark::State& state, bool rolling)
 }
 BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, rolling, true);
 
+// Short slanted rays under a rolling wheel, as a tire's rays fan out from its contact patch, each over a few
+// cells: two ends to map from (x, y) to (u, v) a ray.
+void BM_OpenCrgRoadSlantedRays1cm(benchmark::State& state)
+{
+    const FineRoad& fine = Fine();
+    if (!fine.built) {
+        state.SkipWithError("the road did not build");
+        return;
+    }
+    std::vector<Vector3> origins, directions;
+    for (int k = 0; k < 4096; ++k) {
+        const double angle = 0.35 * std::sin(0.37 * k);
+        origins.push_back({30.0 + 0.004 * k, 0.8 + 0.01 * std::sin(0.1 * k), 0.04});
+        directions.push_back({std::sin(angle), 0.1 * std::cos(0.23 * k), -std::cos(angle)});
+    }
+    std::size_t k = 0, hits = 0;
+    for (auto _ : state) {
+        double t = 0.0;
+        const std::size_t n = k++ & 4095;
+        hits += fine.road.IntersectRay(origins[n], directions[n], 0.0, 0.06, t);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OpenCrgRoadSlantedRays1cm);
+
 // The answers of rays under a wheel, vertical and slanted as a tire's rays fan out, folded into a digest of
 // their bits: a change to the road's storage or its cell search must leave it as it is.
 std::uint64_t FineRayDigest(const rg::OpenCRG& road)
