@@ -189,6 +189,17 @@ int crgEvalxy2uv(int cpId, double x, double y, double* u, double* v)
                     [&](const DataSet& ds, ContactPoint& cp) { return ds.xy2uv(x, y, *u, *v, cp.hint); });
 }
 
+int crgEvalxy2uvPair(int cpId, double xA, double yA, double xB, double yB, double* uA, double* vA, double* uB,
+                     double* vB)
+{
+    if (!uA || !vA || !uB || !vB)
+        return 0;
+    // The ends in order, the first one's segment the second one's hint, as two calls give them.
+    return evaluate(cpId, "xy -> uv", [&](const DataSet& ds, ContactPoint& cp) {
+        return ds.xy2uv(xA, yA, *uA, *vA, cp.hint) && ds.xy2uv(xB, yB, *uB, *vB, cp.hint);
+    });
+}
+
 void crgContactPointDeleteAll(int dataSetId)
 {
     Tables& t = tables();

@@ -21,6 +21,11 @@ int crgContactPointCreate(int dataSetId);
 int crgEvaluv2xy(int cpId, double u, double v, double* x, double* y);
 int crgEvaluv2z(int cpId, double u, double v, double* z);
 int crgEvalxy2uv(int cpId, double x, double y, double* u, double* v);
+// The two ends of a stretch, (xA, yA) and then (xB, yB), each as crgEvalxy2uv answers it, with one look-up of the
+// contact point and its data set for both; non-zero when both succeed. The second is not asked when the first
+// fails.
+int crgEvalxy2uvPair(int cpId, double xA, double yA, double xB, double yB, double* uA, double* vA, double* uB,
+                     double* vB);
 // Deletes every contact point of the data set.
 void crgContactPointDeleteAll(int dataSetId);
 // Releases the data set and its contact points; its id is never given again.

@@ -274,13 +274,14 @@ bool OpenCRG::IntersectRay(const Vector3& origin, const Vector3& direction, doub
     double uA = 0, vA = 0, uB = 0, vB = 0;
     const double xA = origin.x + tMin * direction.x, yA = origin.y + tMin * direction.y;
     const double xB = origin.x + tMax * direction.x, yB = origin.y + tMax * direction.y;
-    if (!crgEvalxy2uv(contactPointId, xA, yA, &uA, &vA))
-        return false;
-    // A vertical ray needs one mapping: the library's is the dearest step of the query.
+    // A vertical ray needs one mapping: the library's is the dearest step of the query. A slanted one maps both
+    // its ends in one call, which finds the contact point and its data set once.
     if (xB == xA && yB == yA) {
+        if (!crgEvalxy2uv(contactPointId, xA, yA, &uA, &vA))
+            return false;
         uB = uA;
         vB = vA;
-    } else if (!crgEvalxy2uv(contactPointId, xB, yB, &uB, &vB)) {
+    } else if (!crgEvalxy2uvPair(contactPointId, xA, yA, xB, yB, &uA, &vA, &uB, &vB)) {
         return false;
     }
     // Far outside the data or not a number, (u, v) is clamped to the border cells before it becomes an

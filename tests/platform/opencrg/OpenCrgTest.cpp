@@ -1,7 +1,9 @@
 // The OpenCRG reader and its evaluations against closed forms, on files the tests write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -234,6 +236,51 @@ TEST(OpenCrgTest, AWindingLineMapsBackFromAnyHistory)
             EXPECT_NEAR(vv, v, tolerance);
         }
     }
+}
+
+// Both ends of a stretch mapped in one call, on the winding line: each end maps back to its own (u, v), and the
+// answers, the history of the contact point included, are to the bit those of two calls in turn. An end that is
+// not finite fails the call.
+TEST(OpenCrgTest, BothEndsOfAStretchMapInOneCallAsInTwo)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile f;
+    f.kind = "KDBI";
+    f.road = {"REFERENCE_LINE_START_U = -20", "REFERENCE_LINE_INCREMENT = 0.25", "LONG_SECTION_V_RIGHT = -4",
+              "LONG_SECTION_V_LEFT = 4", "LONG_SECTION_V_INCREMENT = 4"};
+    f.channels = {"D:reference line phi,rad", "D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+    for (int i = 0; i <= 2000; ++i)
+        f.records.push_back({0.5 * std::sin((-20 + 0.25 * i) / 20), 0, 0, 0});
+    const LoadedRoad road(f.write(dir, "winding.crg"));
+    ASSERT_GT(road.id, 0) << crgLastError();
+    const int paired = crgContactPointCreate(road.id), single = crgContactPointCreate(road.id);
+    std::mt19937 random(108);
+    std::uniform_real_distribution<double> alongU(-20, 480), acrossV(-4, 4), step(-0.3, 0.3);
+    for (int k = 0; k < 400; ++k) {
+        // Ends near each other as a ray's are, and every tenth stretch far from the last, from a stale history.
+        const double uA = alongU(random), vA = acrossV(random);
+        const double uB = uA + (k % 10 ? step(random) : 100.0), vB = std::clamp(vA + step(random), -4.0, 4.0);
+        double xA = 0, yA = 0, xB = 0, yB = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, uA, vA, &xA, &yA), 0);
+        ASSERT_NE(crgEvaluv2xy(road.cp, uB, vB, &xB, &yB), 0);
+        double pair[4] = {}, two[4] = {};
+        ASSERT_NE(crgEvalxy2uvPair(paired, xA, yA, xB, yB, &pair[0], &pair[1], &pair[2], &pair[3]), 0);
+        ASSERT_NE(crgEvalxy2uv(single, xA, yA, &two[0], &two[1]), 0);
+        ASSERT_NE(crgEvalxy2uv(single, xB, yB, &two[2], &two[3]), 0);
+        EXPECT_NEAR(pair[0], uA, 1e-9);
+        EXPECT_NEAR(pair[1], vA, 1e-9);
+        EXPECT_NEAR(pair[2], uB, 1e-9);
+        EXPECT_NEAR(pair[3], vB, 1e-9);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_EQ(std::memcmp(&pair[e], &two[e], sizeof(double)), 0) << k << ' ' << e;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double u = 0, v = 0, uu = 0, vv = 0;
+    EXPECT_EQ(crgEvalxy2uvPair(paired, nan, 0, 1, 0, &u, &v, &uu, &vv), 0);
+    EXPECT_FALSE(crgLastError().empty());
+    EXPECT_EQ(crgEvalxy2uvPair(paired, 1, 0, 1, nan, &u, &v, &uu, &vv), 0);
+    EXPECT_FALSE(crgLastError().empty());
+    EXPECT_EQ(crgEvalxy2uvPair(paired, 1, 0, 2, 0, &u, &v, nullptr, &vv), 0);
 }
 
 // A hairpin: 300 m along x, a half turn of radius 10 m, 300 m back at y = 20, by 0.1 m (6315 nodes). A point
