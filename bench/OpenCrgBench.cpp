@@ -209,9 +209,10 @@ void BM_OpenCrgRead1cm(benchmark::State& state, const std::string& kind)
     if (!ReadEachIteration(state, path))
         return;
     state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
-    // The data set holds the heights as doubles and the reference line's nodes.
+    // The data set holds the heights as the file's floats or doubles, and the reference line's nodes as doubles.
+    const double heightBytes = kind[1] == 'R' ? sizeof(float) : sizeof(double);
     state.counters["data set MB"] =
-        (static_cast<double>(kFineRecords) * kFineSections + 4.0 * kFineRecords) * sizeof(double) / 1e6;
+        (static_cast<double>(kFineRecords) * kFineSections * heightBytes + 4.0 * kFineRecords * sizeof(double)) / 1e6;
 }
 BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, LRFI, std::string("LRFI"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, LDFI, std::string("LDFI"))->Unit(benchmark::kMillisecond);

@@ -217,7 +217,7 @@ bool DataSet::uv2z(double u, double v, double& result) const
         // Corners of zero weight are left out, so that a node next to a NaN cell kept as NaN still answers.
         const double w[4] = {(1 - tu) * (1 - tv), tu * (1 - tv), tu * tv, (1 - tu) * tv};
         const std::size_t a = static_cast<std::size_t>(i) * nv + j;
-        const double h[4] = {z[a], z[a + nv], z[a + nv + 1], z[a + 1]};
+        const double h[4] = {height(a), height(a + nv), height(a + nv + 1), height(a + 1)};
         for (int k = 0; k < 4; ++k)
             if (w[k] != 0)
                 grid += w[k] * h[k];

@@ -29,12 +29,19 @@ struct DataSet {
 
     // The grid: nu nodes along u from uMin by du, nv along v from vMin (right) by dv (leftwards), or, when
     // the long sections stand at unequal distances, at vNodes (increasing; dv is then a step that samples
-    // each of them); heights u-major, z[i * nv + j], already scaled and NaN-filled.
+    // each of them); heights u-major, height(i * nv + j), already scaled and NaN-filled.
     double uMin = 0, du = 0, vMin = 0, dv = 0;
     int nu = 0, nv = 0;
     bool uniformV = true;
     std::vector<double> vNodes;
+    // The heights of a single-precision payload are floats, and where they stay floats once scaled and filled they
+    // are held as such (zSingle, singleZ set), in half the memory and to the bit the same values; all others are
+    // held as doubles (z).
     std::vector<double> z;
+    std::vector<float> zSingle;
+    bool singleZ = false;
+    double height(std::size_t k) const { return singleZ ? static_cast<double>(zSingle[k]) : z[k]; }
+    std::size_t heightCount() const { return singleZ ? zSingle.size() : z.size(); }
 
     // The reference line as the file gives it: phi[i] and slope[i] (i >= 1) are the heading (rad, unwrapped)
     // and the slope (m/m) of the segment from node i - 1 to node i, phi[0] and slope[0] those of the first

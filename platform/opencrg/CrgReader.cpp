@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/opencrg/CrgHeader.h"
@@ -98,10 +99,17 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         static_cast<NanMode>(modeKey(mods, "GRID_NAN_MODE", modeKey(h.opts, "GRID_NAN_MODE", 2, 2), 2));
     const double nanOffset = keyOr(mods, "GRID_NAN_OFFSET", keyOr(h.opts, "GRID_NAN_OFFSET", 0.0));
     const double scaleZ = keyOr(mods, "SCALE_Z_GRID", 1.0);
-    ds->z.resize(nu * nv);
+    // A single-precision payload's heights are held as floats for as long as each stays the float it was read as
+    // once scaled and filled; from the first one that does not, all are held as doubles.
+    ds->singleZ = h.kind == "LRFI" || h.kind == "KRBI";
+    if (ds->singleZ)
+        ds->zSingle.resize(nu * nv);
+    else
+        ds->z.resize(nu * nv);
+    std::vector<double> filled(nv);
     for (std::size_t i = 0; i < nu; ++i) {
         const double* record = values.data() + i * width;
-        double* row = ds->z.data() + i * nv;
+        double* row = filled.data();
         std::size_t first = nv, last = 0;
         for (std::size_t j = 0; j < nv; ++j) {
             row[j] = layout.longSections[j].at(record, i) * scaleZ;
@@ -118,6 +126,31 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
             else if (nanMode == NanMode::KeepLast)
                 row[j] = row[j < first ? first : last] + nanOffset;
         }
+        if (ds->singleZ) {
+            float* out = ds->zSingle.data() + i * nv;
+            std::size_t j = 0;
+            for (; j < nv; ++j) {
+                // NaN stays NaN; a number is held as a float only where it is one (beyond the floats' range it
+                // is not, and is not converted).
+                if (std::isnan(row[j])) {
+                    out[j] = std::numeric_limits<float>::quiet_NaN();
+                    continue;
+                }
+                if (!(std::abs(row[j]) <= std::numeric_limits<float>::max()) ||
+                    static_cast<double>(static_cast<float>(row[j])) != row[j])
+                    break;
+                out[j] = static_cast<float>(row[j]);
+            }
+            if (j < nv) {
+                ds->z.resize(nu * nv);
+                for (std::size_t k = 0; k < i * nv; ++k)
+                    ds->z[k] = ds->zSingle[k];
+                std::vector<float>().swap(ds->zSingle);
+                ds->singleZ = false;
+            }
+        }
+        if (!ds->singleZ)
+            std::copy(row, row + nv, ds->z.data() + i * nv);
     }
 
     // Reference-line channels: NaN records at their end repeat the last value. The heading and the slope
@@ -203,7 +236,9 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
     auto finite = [](const std::vector<double>& v) {
         return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
     };
-    const bool zFinite = std::all_of(ds->z.begin(), ds->z.end(), [](double x) { return !std::isinf(x); });
+    const bool zFinite =
+        ds->singleZ ? std::none_of(ds->zSingle.begin(), ds->zSingle.end(), [](float x) { return std::isinf(x); })
+                    : std::none_of(ds->z.begin(), ds->z.end(), [](double x) { return std::isinf(x); });
     if (!std::isfinite(ds->uMax()) || !std::isfinite(ds->vMax()) || !(ds->du > 0) || !(ds->dv > 0) || !zFinite ||
         !finite(ds->phi) || !finite(ds->slope) || !finite(ds->banking) || !finite(ds->px) || !finite(ds->py) ||
         !finite(ds->pz))

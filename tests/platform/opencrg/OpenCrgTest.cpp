@@ -97,6 +97,62 @@ TEST(OpenCrgTest, EveryPayloadKindAnswersIdentically)
     }
 }
 
+// The heights of a small grid, u 0..3 by 1 and v -1..1 by 1, at its nodes: single-precision files answer their
+// floats to the bit, and where a scale or a NaN cell's offset makes them numbers that are no floats, the numbers
+// the double arithmetic gives (the scaled float, the neighbour's float plus the offset), not their floats; the
+// doubles of a double-precision file stay themselves. Half way between the nodes, the mean of the four.
+TEST(OpenCrgTest, HeightsAreTheFilesFloatsOrTheDoublesTheirScaleAndFillMake)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Floats of full mantissa, and doubles no float is.
+    const double floats[4][3] = {
+        {0.1f, 1.0f / 3.0f, 123.456f}, {-7.77f, 1e-7f, 65504.1f}, {2.0f / 3.0f, -0.3f, 0.7f}, {nan, 5.55f, -1e-3f}};
+    const double doubles[4][3] = {{0.1, 1.0 / 3, 0.2}, {0.3, -0.7, 1e-9}, {2.0 / 3, 0.01, 0.99}, {nan, 0.123, 7.0}};
+    struct Case {
+        const char* kind;
+        const char* modifiers;
+        double scale;   // SCALE_Z_GRID
+        double offset;  // GRID_NAN_OFFSET
+    };
+    const Case cases[] = {{"KRBI", "", 1.0, 0.0},
+                          {"LRFI", "", 1.0, 0.0},
+                          {"KRBI", "SCALE_Z_GRID = 0.1", 0.1, 0.0},
+                          {"LRFI", "SCALE_Z_GRID = 0.1", 0.1, 0.0},
+                          {"KRBI", "GRID_NAN_OFFSET = 0.1", 1.0, 0.1},
+                          {"LDFI", "", 1.0, 0.0},
+                          {"KDBI", "SCALE_Z_GRID = 3", 3.0, 0.0}};
+    mekvora::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.modifiers);
+        const bool single = c.kind[1] == 'R';
+        mekvora::test::CrgFile f;
+        f.kind = c.kind;
+        f.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_INCREMENT = 1"};
+        if (*c.modifiers)
+            f.modifiers = {c.modifiers};
+        f.channels = {"D:long section at v = -1.0,m", "D:long section at v = 0.0,m", "D:long section at v = 1.0,m"};
+        const auto& given = single ? floats : doubles;
+        for (const auto& record : given)
+            f.records.push_back({record[0], record[1], record[2]});
+        const LoadedRoad road(f.write(dir, "heights.crg"));
+        ASSERT_GT(road.id, 0) << crgLastError();
+        // The heights the file means: the NaN at the right of the last record is its neighbour's, plus the offset.
+        double expected[4][3];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                expected[i][j] = std::isnan(given[i][j]) ? given[i][1] * c.scale + c.offset : given[i][j] * c.scale;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(road.z(i, j - 1), expected[i][j]) << i << ' ' << j;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const double mean =
+                    (expected[i][j] + expected[i + 1][j] + expected[i + 1][j + 1] + expected[i][j + 1]) / 4;
+                EXPECT_NEAR(road.z(i + 0.5, j - 0.5), mean, 1e-12 * (1 + std::abs(mean))) << i << ' ' << j;
+            }
+    }
+}
+
 TEST(OpenCrgTest, SlopeAndBankingAddTheirIntegralAndTheCrossfall)
 {
     using mekvora::test::StraightRoad;
