@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Mekvora::OpenCrg {
 
@@ -396,6 +397,55 @@ bool DataSet::xy2uv(double x, double y, double& u, double& v, int& hint) const
     }
     v = lateral;
     return std::isfinite(u) && std::isfinite(v);
+}
+
+std::uint64_t DataSet::digest() const
+{
+    std::uint64_t h = 0x243f6a8885a308d3ull;
+    // Each word is spread over all 64 bits before it is folded in, so that nearby numbers part at once.
+    auto word = [&h](std::uint64_t w) {
+        w += 0x9e3779b97f4a7c15ull;
+        w = (w ^ (w >> 30)) * 0xbf58476d1ce4e5b9ull;
+        w = (w ^ (w >> 27)) * 0x94d049bb133111ebull;
+        w ^= w >> 31;
+        h = ((h ^ w) << 23 | (h ^ w) >> 41) * 0x9fb21c651e98df25ull;
+    };
+    auto number = [&word](double x) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        word(bits);
+    };
+    auto numbers = [&](const std::vector<double>& values) {
+        word(values.size());
+        for (const double x : values)
+            number(x);
+    };
+    for (const double x : {uMin, du, vMin, dv, startX, startY, startZ, borderOffsetU, borderOffsetV})
+        number(x);
+    word(static_cast<std::uint64_t>(nu) << 32 | static_cast<std::uint32_t>(nv));
+    word(static_cast<std::uint64_t>(uniformV) | static_cast<std::uint64_t>(singleZ) << 1 |
+         static_cast<std::uint64_t>(borderU) << 8 | static_cast<std::uint64_t>(borderV) << 16);
+    for (const std::vector<double>* values : {&vNodes, &phi, &slope, &banking, &px, &py, &pz, &frame})
+        numbers(*values);
+    if (singleZ) {
+        // Two floats a word.
+        word(zSingle.size());
+        std::size_t k = 0;
+        for (; k + 1 < zSingle.size(); k += 2) {
+            std::uint32_t a = 0, b = 0;
+            std::memcpy(&a, &zSingle[k], sizeof a);
+            std::memcpy(&b, &zSingle[k + 1], sizeof b);
+            word(static_cast<std::uint64_t>(a) << 32 | b);
+        }
+        if (k < zSingle.size()) {
+            std::uint32_t a = 0;
+            std::memcpy(&a, &zSingle[k], sizeof a);
+            word(a);
+        }
+    } else {
+        numbers(z);
+    }
+    return h;
 }
 
 }  // namespace Mekvora::OpenCrg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct DataSet {
 
     // The reference line's direction at u (finite), the one v is measured from.
     double headingAt(double u) const;
+
+    // A digest of everything the evaluations and the queries of the grid read: data sets read alike (the same file,
+    // or another with the same numbers) have the same digest, and any number that differs changes it.
+    std::uint64_t digest() const;
 
 private:
     // Runs of kChunk segments of the reference line, each within a circle: the search for the nearest chord

@@ -155,6 +155,20 @@ int crgDataSetGetIncrements(int dataSetId, double* uInc, double* vInc)
     });
 }
 
+int crgDataSetGetDigest(int dataSetId, std::uint64_t* digest)
+{
+    Tables& t = tables();
+    std::lock_guard lock(t.mutex);
+    const DataSet* ds = dataSetOf(t, dataSetId);
+    if (!ds)
+        return 0;
+    if (!digest)
+        return failWith(t, "no place for the answer");
+    *digest = ds->digest();
+    succeed(t);
+    return 1;
+}
+
 int crgContactPointCreate(int dataSetId)
 {
     Tables& t = tables();

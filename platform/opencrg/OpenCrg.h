@@ -3,6 +3,7 @@
 // One thread at a time; a mutex inside keeps the tables whole should two threads meet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Reads a file (and the files it references) into a new data set: its id (> 0), or 0 on failure, when
@@ -14,6 +15,9 @@ int crgCheck(int dataSetId);
 int crgDataSetGetURange(int dataSetId, double* uMin, double* uMax);
 int crgDataSetGetVRange(int dataSetId, double* vMin, double* vMax);
 int crgDataSetGetIncrements(int dataSetId, double* uInc, double* vInc);
+// A digest of the data set's numbers: two data sets of equal digests answer every evaluation alike, so a road
+// sampled from one is the road the other gives. Non-zero on success.
+int crgDataSetGetDigest(int dataSetId, std::uint64_t* digest);
 // A contact point on the data set (id >= 0), or -1 when the data set does not exist.
 int crgContactPointCreate(int dataSetId);
 // Evaluations of a contact point; non-zero on success. u and v outside the grid follow the file's border

@@ -445,6 +445,18 @@ bool dmsOpenCRG::Verify()
         logErrorArg(41, 67, FullDottedName(this));
         return false;
     }
+    // A road that was verified before and whose file still gives the numbers it was sampled from, at the same
+    // quality on the same node, stays as it is (a model names its road once for each tire that rolls on it, and
+    // each name verifies it again): a second road is not sampled beside the first.
+    std::uint64_t digest = 0;
+    const bool digested = crgDataSetGetDigest(dataSetId, &digest) != 0;
+    if (digested && geometry && built_.geometry == geometry.get() && built_.digest == digest &&
+        built_.quality == quality && built_.node == node) {
+        ReleaseDataSet();
+        CollectBody();
+        RefreshRoadDrawing();
+        return true;
+    }
     // The drawing mesh is filled into a copy, so that a failed build leaves the road as it was.
     Mekvora::Road::Visualization::VisualizationData mesh;
     auto crg = std::make_shared<rg::OpenCRG>(&node->m_LSK_in_SKP, dataSetId, &mesh, quality);
@@ -470,6 +482,7 @@ bool dmsOpenCRG::Verify()
     }
     crg->drawing = this;
     static_cast<Mekvora::Road::Visualization::VisualizationData&>(*this) = std::move(mesh);
+    built_ = digested ? BuiltFrom{crg.get(), digest, quality, node} : BuiltFrom{};
     geometry = std::move(crg);
     CollectBody();
     RefreshRoadDrawing();

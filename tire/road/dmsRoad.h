@@ -119,6 +119,16 @@ public:
 
 private:
     void ReleaseDataSet();
+
+    // What the geometry was last built from: the data set's digest, the quality and the node. A verification
+    // that reads a data set of the same digest for the same geometry, quality and node keeps the geometry as
+    // it is: sampling it again would give the same road.
+    struct BuiltFrom {
+        const void* geometry = nullptr;
+        std::uint64_t digest = 0;
+        double quality = 0;
+        const dmsNode* node = nullptr;
+    } built_;
 };
 
 class dmsComplexRoad : public dmsRoad, public Mekvora::Semantic<dmsComplexRoad> {

@@ -153,6 +153,32 @@ TEST(OpenCrgTest, HeightsAreTheFilesFloatsOrTheDoublesTheirScaleAndFillMake)
     }
 }
 
+// The digest of a data set: the same for the same file read twice and for the text and the binary file of the
+// same floats; another for a file one of whose heights is the next float, or whose road is moved.
+TEST(OpenCrgTest, DataSetsOfTheSameNumbersShareADigestAndOneHeightChangesIt)
+{
+    using mekvora::test::StraightRoad;
+    mekvora::test::TempDir dir;
+    auto digestOf = [&](const mekvora::test::CrgFile& f, const std::string& name) {
+        const LoadedRoad road(f.write(dir, name));
+        EXPECT_GT(road.id, 0) << crgLastError();
+        std::uint64_t digest = 0;
+        EXPECT_NE(crgDataSetGetDigest(road.id, &digest), 0);
+        return digest;
+    };
+    const std::uint64_t binary = digestOf(StraightRoad::file("KRBI"), "binary.crg");
+    EXPECT_EQ(digestOf(StraightRoad::file("KRBI"), "again.crg"), binary);
+    EXPECT_EQ(digestOf(StraightRoad::file("LRFI"), "text.crg"), binary);
+    mekvora::test::CrgFile bumped = StraightRoad::file("KRBI");
+    bumped.records[500][40] = std::nextafter(static_cast<float>(bumped.records[500][40]), 1.0f);
+    EXPECT_NE(digestOf(bumped, "bumped.crg"), binary);
+    mekvora::test::CrgFile moved = StraightRoad::file("KRBI");
+    moved.modifiers = {"REFLINE_OFFSET_Y = 0.001"};
+    EXPECT_NE(digestOf(moved, "moved.crg"), binary);
+    std::uint64_t digest = 0;
+    EXPECT_EQ(crgDataSetGetDigest(987654, &digest), 0);
+}
+
 TEST(OpenCrgTest, SlopeAndBankingAddTheirIntegralAndTheCrossfall)
 {
     using mekvora::test::StraightRoad;

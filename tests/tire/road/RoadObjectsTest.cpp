@@ -365,6 +365,59 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
     EXPECT_EQ(Road("openCRG(N, F, quality = 0)").second, std::make_pair(26, 133));
 }
 
+// A road is verified again each time the model names it (once for each tire on it). Where its file gives the
+// numbers it was sampled from it keeps its samples; a file changed since gives the changed heights; a file that
+// no longer reads fails the verification and leaves the road as it was, which the file, once mended, gives again.
+TEST_F(RoadObjectsTest, AnOpenCrgRoadVerifiedAgainIsSampledAgainOnlyWhereItsFileChanged)
+{
+    using mekvora::test::StraightRoad;
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile raised = StraightRoad::file("KRBI");
+    const auto file = raised.write(dir, "road.crg");
+    raised.modifiers = {"REFLINE_OFFSET_Z = 0.5"};
+    ReadOnABody("string F = \"" + file.string() + "\";\n");
+    auto [object, message] = Road("openCRG(N, F, quality = 1)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* road = dynamic_cast<dmsOpenCRG*>(object);
+    ASSERT_NE(road, nullptr);
+    // The height of the file's node (10, 40) as the road holds it, over its reference line at 1 m.
+    auto sampled = [&] {
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        return geometry ? geometry->points[81 * 10 + 40].z - StraightRoad::height(10, 40) : -1.0;
+    };
+    const auto* first = road->geometry.get();
+    EXPECT_NEAR(sampled(), 1.0, 1e-9);
+
+    ASSERT_TRUE(road->Verify());
+    EXPECT_EQ(road->geometry.get(), first);
+    EXPECT_NEAR(sampled(), 1.0, 1e-9);
+    EXPECT_EQ(road->dataSetId, 0);
+
+    raised.write(dir, "road.crg");
+    ASSERT_TRUE(road->Verify());
+    const auto* second = road->geometry.get();
+    EXPECT_NE(second, first);
+    EXPECT_NEAR(sampled(), 1.5, 1e-9);
+
+    mekvora::test::writeFile(file, "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 0.1\n$\n");
+    const std::uint64_t mark = Mark();
+    EXPECT_FALSE(road->Verify());
+    EXPECT_TRUE(Logged(mark, 41, 67));
+    EXPECT_EQ(road->geometry.get(), second);
+    EXPECT_NEAR(sampled(), 1.5, 1e-9);
+
+    raised.write(dir, "road.crg");
+    ASSERT_TRUE(road->Verify());
+    EXPECT_NEAR(sampled(), 1.5, 1e-9);
+    ASSERT_TRUE(road->Fixation());
+    const auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    const Vector3 node = geometry->points[81 * 10 + 40];
+    double t = 0.0;
+    ASSERT_TRUE(geometry->IntersectRay({node.x, node.y, 3.0}, {0, 0, -1}, 0.0, 4.0, t));
+    EXPECT_NEAR(3.0 - t, 1.5 + StraightRoad::height(10, 40), 1e-9);
+    road->ReleaseFixation();
+}
+
 // The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read when the
 // model is checked and again for a run, and the model keeps its own text of the name.
 TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
