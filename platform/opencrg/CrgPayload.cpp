@@ -391,7 +391,9 @@ bool parseLine(std::string_view line, std::size_t fieldWidth, std::vector<double
     return true;
 }
 
-std::vector<double> readText(const Header& h, const Layout& layout, bool single)
+using Take = std::function<void(const double* record, std::size_t index)>;
+
+std::size_t readText(const Header& h, const Layout& layout, bool single, const Take& take)
 {
     const std::string_view text(*h.bytes);
     const std::size_t width = layout.columns.size();
@@ -400,9 +402,8 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
         fail(h.dataFile, lineAt(h.payloadLine),
              "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records of " +
                  std::to_string(width) + " values cannot fit in " + std::to_string(size) + " bytes");
-    std::vector<double> values;
-    if (layout.declaredU != 0)
-        values.reserve(layout.declaredU * width);
+    // The record being gathered: a record may run over several lines, and a line hold several records.
+    std::vector<double> values(width);
     RecordChecker checker(layout, h.dataFile);
     std::vector<std::size_t> lines(width);
     std::vector<double> lineValues;
@@ -431,11 +432,11 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
             value = narrow(value, single);
             if (std::isinf(value))
                 fail(h.dataFile, lineAt(line), "out of the range of a float");
-            values.push_back(value);
+            values[k] = value;
             lines[k] = lastLine = line;
             if (++k == width) {
-                checker.check(values.data() + records * width, records,
-                              [&](int column) { return lineAt(lines[column]); });
+                checker.check(values.data(), records, [&](int column) { return lineAt(lines[column]); });
+                take(values.data(), records);
                 k = 0;
                 complete = ++records == layout.declaredU;
             }
@@ -450,7 +451,7 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
         fail(h.dataFile, lineAt(lastLine),
              "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records declared, " +
                  std::to_string(records) + " in the payload");
-    return values;
+    return records;
 }
 
 // The binary kinds' record length in bytes.
@@ -489,7 +490,7 @@ bool looksLikeText(std::string_view payload)
     return digit;
 }
 
-std::vector<double> readBinary(const Header& h, const Layout& layout, bool single)
+std::size_t readBinary(const Header& h, const Layout& layout, bool single, const Take& take)
 {
     // A payload written in text under a binary kind (named, or that of a definition naming none) would be read as
     // the floats its characters make.
@@ -540,11 +541,11 @@ std::vector<double> readBinary(const Header& h, const Layout& layout, bool singl
                  "a truncated payload: the last record has " + std::to_string(size - records * recordSize) + " of " +
                      std::to_string(recordSize) + " bytes");
     }
-    std::vector<double> values(records * width);
+    std::vector<double> values(width);
     const auto* base = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
     RecordChecker checker(layout, h.dataFile);
     for (std::size_t r = 0; r < records; ++r) {
-        double* record = values.data() + r * width;
+        double* record = values.data();
         for (std::size_t k = 0; k < width; ++k) {
             record[k] = bigEndian(base + (r * width + k) * valueSize, single);
             if (std::isinf(record[k]))
@@ -553,16 +554,17 @@ std::vector<double> readBinary(const Header& h, const Layout& layout, bool singl
         checker.check(record, r, [&](int column) {
             return byteAt(h.payloadOffset + (r * width + static_cast<std::size_t>(column)) * valueSize);
         });
+        take(record, r);
     }
-    return values;
+    return records;
 }
 
 }  // namespace
 
-std::vector<double> readPayload(const Header& h, const Layout& layout)
+std::size_t readPayload(const Header& h, const Layout& layout, const Take& take)
 {
     const bool single = h.kind == "LRFI" || h.kind == "KRBI";
-    return h.kind[0] == 'L' ? readText(h, layout, single) : readBinary(h, layout, single);
+    return h.kind[0] == 'L' ? readText(h, layout, single, take) : readBinary(h, layout, single, take);
 }
 
 }  // namespace Mekvora::OpenCrg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/opencrg/CrgHeader.h"
@@ -58,7 +59,10 @@ struct Layout {
 
 // The columns and axes of the header's data definition; throws ReadError.
 Layout layoutOf(const Header& h);
-// The payload's values, record after record, single-precision kinds rounded to floats; throws ReadError.
-std::vector<double> readPayload(const Header& h, const Layout& layout);
+// Reads the payload record after record, single-precision kinds rounded to floats, and gives each record once it
+// is checked to take (its values in column order, and its index from 0); answers the count of records. Throws
+// ReadError.
+std::size_t readPayload(const Header& h, const Layout& layout,
+                        const std::function<void(const double* record, std::size_t index)>& take);
 
 }  // namespace Mekvora::OpenCrg

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/opencrg/CrgHeader.h"
@@ -64,51 +66,60 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
 {
     const Layout layout = layoutOf(h);
     const bool text = h.kind[0] == 'L';
-    const std::vector<double> values = readPayload(h, layout);
     const std::size_t width = layout.columns.size();
-    const std::size_t records = values.size() / width;
     const std::string where = text ? lineAt(h.payloadLine) : byteAt(h.payloadOffset);
-    if (records < 2)
-        fail(h.dataFile, where, "the grid needs at least two records along u");
-    if (static_cast<double>(records) > kMaxCount)
-        fail(h.dataFile, where, "more records along u than a grid may have");
-
     auto ds = std::make_unique<DataSet>();
     ds->path = h.file;
-    ds->nu = static_cast<int>(records);
     ds->nv = static_cast<int>(layout.longSections.size());
-    const auto nu = static_cast<std::size_t>(ds->nu), nv = static_cast<std::size_t>(ds->nv);
-    if (layout.uColumn >= 0) {
-        ds->uMin = values[layout.uColumn];
-        ds->du = (values[(records - 1) * width + layout.uColumn] - ds->uMin) / static_cast<double>(records - 1);
-    } else {
-        ds->uMin = layout.uStart;
-        // Without an increment the records span the u range from the start to REFERENCE_LINE_END_U.
-        ds->du = layout.uIncrement > 0 ? layout.uIncrement
-                                       : (layout.uEnd - layout.uStart) / static_cast<double>(records - 1);
-    }
-    ds->vMin = layout.vMin;
-    ds->dv = layout.vIncrement;
-    ds->uniformV = layout.uniformV;
-    ds->vNodes = layout.vNodes;
+    const auto nv = static_cast<std::size_t>(ds->nv);
 
-    // Heights, filled at the sides of each cross section by the NaN mode and scaled.
+    // Heights, filled at the sides of each cross section by the NaN mode and scaled, record by record as the
+    // payload is read, so that its values are never held all at once beside the heights. The keys that say how
+    // are read first; a fault in them is told once the payload has been read whole, as a fault of the payload
+    // goes first.
     const Keys& mods = h.mods;
-    // The NaN mode is a modifier; an options section may carry it too.
-    const auto nanMode =
-        static_cast<NanMode>(modeKey(mods, "GRID_NAN_MODE", modeKey(h.opts, "GRID_NAN_MODE", 2, 2), 2));
-    const double nanOffset = keyOr(mods, "GRID_NAN_OFFSET", keyOr(h.opts, "GRID_NAN_OFFSET", 0.0));
-    const double scaleZ = keyOr(mods, "SCALE_Z_GRID", 1.0);
+    NanMode nanMode = NanMode::KeepLast;
+    double nanOffset = 0, scaleZ = 1;
+    std::exception_ptr keyFault;
+    try {
+        // The NaN mode is a modifier; an options section may carry it too.
+        nanMode = static_cast<NanMode>(modeKey(mods, "GRID_NAN_MODE", modeKey(h.opts, "GRID_NAN_MODE", 2, 2), 2));
+        nanOffset = keyOr(mods, "GRID_NAN_OFFSET", keyOr(h.opts, "GRID_NAN_OFFSET", 0.0));
+        scaleZ = keyOr(mods, "SCALE_Z_GRID", 1.0);
+    } catch (const ReadError&) {
+        keyFault = std::current_exception();
+    }
     // A single-precision payload's heights are held as floats for as long as each stays the float it was read as
     // once scaled and filled; from the first one that does not, all are held as doubles.
     ds->singleZ = h.kind == "LRFI" || h.kind == "KRBI";
-    if (ds->singleZ)
-        ds->zSingle.resize(nu * nv);
-    else
-        ds->z.resize(nu * nv);
+    // The reference-line channels as read, and the first and last u of a u column.
+    std::vector<double> phi, slope, banking;
+    double uFirst = 0, uLast = 0;
     std::vector<double> filled(nv);
-    for (std::size_t i = 0; i < nu; ++i) {
-        const double* record = values.data() + i * width;
+    auto take = [&](const double* record, std::size_t i) {
+        if (static_cast<double>(i) >= kMaxCount)
+            fail(h.dataFile, where, "more records along u than a grid may have");
+        if (layout.uColumn >= 0) {
+            if (i == 0)
+                uFirst = record[layout.uColumn];
+            uLast = record[layout.uColumn];
+        }
+        for (const auto& [source, out] :
+             {std::pair{&layout.phi, &phi}, std::pair{&layout.slope, &slope}, std::pair{&layout.banking, &banking}})
+            if (source->given())
+                out->push_back(source->at(record, i));
+        if (keyFault)
+            return;
+        if (i == 0) {
+            // As many records as the payload was found to hold (binary) or the keys declare (text), where known.
+            const std::size_t expected = layout.declaredU != 0 ? layout.declaredU
+                                         : text                ? 0
+                                                : (h.bytes->size() - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
+            if (ds->singleZ)
+                ds->zSingle.reserve(expected * nv);
+            else
+                ds->z.reserve(expected * nv);
+        }
         double* row = filled.data();
         std::size_t first = nv, last = 0;
         for (std::size_t j = 0; j < nv; ++j) {
@@ -127,51 +138,74 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
                 row[j] = row[j < first ? first : last] + nanOffset;
         }
         if (ds->singleZ) {
-            float* out = ds->zSingle.data() + i * nv;
-            std::size_t j = 0;
-            for (; j < nv; ++j) {
-                // NaN stays NaN; a number is held as a float only where it is one (beyond the floats' range it
-                // is not, and is not converted).
-                if (std::isnan(row[j])) {
-                    out[j] = std::numeric_limits<float>::quiet_NaN();
-                    continue;
-                }
-                if (!(std::abs(row[j]) <= std::numeric_limits<float>::max()) ||
-                    static_cast<double>(static_cast<float>(row[j])) != row[j])
-                    break;
-                out[j] = static_cast<float>(row[j]);
+            // NaN stays NaN; a number is held as a float only where it is one (beyond the floats' range it is
+            // not, and is not converted).
+            bool floats = true;
+            for (std::size_t j = 0; j < nv && floats; ++j)
+                floats = std::isnan(row[j]) || (std::abs(row[j]) <= std::numeric_limits<float>::max() &&
+                                                static_cast<double>(static_cast<float>(row[j])) == row[j]);
+            if (floats) {
+                for (std::size_t j = 0; j < nv; ++j)
+                    ds->zSingle.push_back(std::isnan(row[j]) ? std::numeric_limits<float>::quiet_NaN()
+                                                             : static_cast<float>(row[j]));
+                return;
             }
-            if (j < nv) {
-                ds->z.resize(nu * nv);
-                for (std::size_t k = 0; k < i * nv; ++k)
-                    ds->z[k] = ds->zSingle[k];
-                std::vector<float>().swap(ds->zSingle);
-                ds->singleZ = false;
-            }
+            ds->z.reserve(ds->zSingle.capacity());
+            ds->z.assign(ds->zSingle.begin(), ds->zSingle.end());
+            std::vector<float>().swap(ds->zSingle);
+            ds->singleZ = false;
         }
-        if (!ds->singleZ)
-            std::copy(row, row + nv, ds->z.data() + i * nv);
+        ds->z.insert(ds->z.end(), row, row + nv);
+    };
+    const std::size_t records = readPayload(h, layout, take);
+    if (records < 2)
+        fail(h.dataFile, where, "the grid needs at least two records along u");
+    if (static_cast<double>(records) > kMaxCount)
+        fail(h.dataFile, where, "more records along u than a grid may have");
+    if (keyFault)
+        std::rethrow_exception(keyFault);
+    // A reserve beyond the records read (a binary payload's NaN padding) is given back.
+    if (ds->singleZ)
+        ds->zSingle.shrink_to_fit();
+    else
+        ds->z.shrink_to_fit();
+
+    ds->nu = static_cast<int>(records);
+    const auto nu = static_cast<std::size_t>(ds->nu);
+    if (layout.uColumn >= 0) {
+        ds->uMin = uFirst;
+        ds->du = (uLast - ds->uMin) / static_cast<double>(records - 1);
+    } else {
+        ds->uMin = layout.uStart;
+        // Without an increment the records span the u range from the start to REFERENCE_LINE_END_U.
+        ds->du = layout.uIncrement > 0 ? layout.uIncrement
+                                       : (layout.uEnd - layout.uStart) / static_cast<double>(records - 1);
     }
+    ds->vMin = layout.vMin;
+    ds->dv = layout.vIncrement;
+    ds->uniformV = layout.uniformV;
+    ds->vNodes = layout.vNodes;
 
     // Reference-line channels: NaN records at their end repeat the last value. The heading and the slope
     // are those of the segments, from the node before to the record's node: their first record has no
     // segment and is passed over, the first segment's value standing in for it.
-    auto channel = [&](const Source& source, std::vector<double>& out, double scale, bool perSegment) {
+    auto channel = [&](const Source& source, const std::vector<double>& read, std::vector<double>& out, double scale,
+                       bool perSegment) {
         if (!source.given())
             return;
         out.resize(nu);
         for (std::size_t i = 0; i < nu; ++i) {
-            const double value = source.at(values.data() + i * width, i);
+            const double value = read[i];
             out[i] = std::isnan(value) ? (i > 0 ? out[i - 1] : 0.0) : value * scale;
         }
-        if (perSegment || std::isnan(source.at(values.data(), 0)))
+        if (perSegment || std::isnan(read[0]))
             out[0] = out[1];
     };
     const Keys& road = h.road;
-    channel(layout.slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0), true);
-    channel(layout.banking, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)), false);
+    channel(layout.slope, slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0), true);
+    channel(layout.banking, banking, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)), false);
     if (layout.phi.given()) {
-        channel(layout.phi, ds->phi, 1.0, true);
+        channel(layout.phi, phi, ds->phi, 1.0, true);
         // Headings are unwrapped so that the line turns the short way between nodes.
         for (std::size_t i = 1; i < nu; ++i)
             ds->phi[i] = ds->phi[i - 1] + std::remainder(ds->phi[i] - ds->phi[i - 1], 2 * M_PI);

@@ -86,6 +86,16 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
         {"a mode out of its range", "KRBI", [](auto& f) { f.options = {"BORDER_MODE_U = 7"}; },
          "BORDER_MODE_U must be a whole number from 0 to 4",
          [&](const auto& f) { return line(f.lineOf("BORDER_MODE_U")); }},
+        {"a NaN mode out of its range", "KRBI", [](auto& f) { f.modifiers = {"GRID_NAN_MODE = 3"}; },
+         "GRID_NAN_MODE must be a whole number from 0 to 2",
+         [&](const auto& f) { return line(f.lineOf("GRID_NAN_MODE")); }},
+        // The payload is read before the modifiers that say how to fill and scale its heights: its fault is told.
+        {"a NaN mode out of its range over a damaged payload", "LDFI",
+         [&](auto& f) {
+             f.modifiers = {"GRID_NAN_MODE = 3"};
+             f.records[2][2] = nan;
+         },
+         "NaN inside a cross section", [&](const auto& f) { return line(f.headerLines() + 3); }},
         {"a key that is not a number", "LRFI", [](auto& f) { f.road.push_back("REFERENCE_LINE_START_X = east"); },
          "REFERENCE_LINE_START_X is not a finite number",
          [&](const auto& f) { return line(f.lineOf("REFERENCE_LINE_START_X")); }},
