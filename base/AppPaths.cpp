@@ -94,7 +94,17 @@ std::optional<std::string> readFileBytes(const std::string& cp1251)
         return std::nullopt;
     std::string bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        // A regular file is read at its size in one piece: gathered byte by byte, a large file was held about
+        // three times over while its string grew. What it holds beyond that size (it grew meanwhile), and what
+        // is not a regular file, is gathered as it comes.
+        const auto size = std::filesystem::is_regular_file(file, error) ? std::filesystem::file_size(file, error) : 0;
+        if (!error && size > 0) {
+            bytes.resize(size);
+            in.read(bytes.data(), static_cast<std::streamsize>(size));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+        }
+        if (in)
+            bytes.append(std::istreambuf_iterator<char>(in), {});
     } catch (const std::exception&) {
         return std::nullopt;
     }
