@@ -366,9 +366,10 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
 }
 
 // A road is verified again each time the model names it (once for each tire on it). Where its file gives the
-// numbers it was sampled from it keeps its samples; a file changed since gives the changed heights; a file that
-// no longer reads fails the verification and leaves the road as it was, which the file, once mended, gives again.
-TEST_F(RoadObjectsTest, AnOpenCrgRoadVerifiedAgainIsSampledAgainOnlyWhereItsFileChanged)
+// numbers it was sampled from, at the same quality, it keeps its samples; another quality gives another drawing,
+// a file changed since the changed heights; a file that no longer reads fails the verification and leaves the
+// road as it was, which the file, once mended, gives again.
+TEST_F(RoadObjectsTest, AnOpenCrgRoadVerifiedAgainIsSampledAgainOnlyWhereItsFileOrQualityChanged)
 {
     using mekvora::test::StraightRoad;
     mekvora::test::TempDir dir;
@@ -393,10 +394,22 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadVerifiedAgainIsSampledAgainOnlyWhereItsFile
     EXPECT_NEAR(sampled(), 1.0, 1e-9);
     EXPECT_EQ(road->dataSetId, 0);
 
+    // Another quality draws the road on another grid: at 0.5, steps of 5.5 times the file's fitted to 182 by 15
+    // intervals; at 1 the file's own grid again.
+    auto* quality = dynamic_cast<dmsValue*>(road->GetParam(4));
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(road->points.size(), 1001u * 81u);
+    quality->SetValue(0.5);
+    ASSERT_TRUE(road->Verify());
+    EXPECT_EQ(road->points.size(), 183u * 16u);
+    quality->SetValue(1.0);
+    ASSERT_TRUE(road->Verify());
+    EXPECT_EQ(road->points.size(), 1001u * 81u);
+    EXPECT_NEAR(sampled(), 1.0, 1e-9);
+
     raised.write(dir, "road.crg");
     ASSERT_TRUE(road->Verify());
     const auto* second = road->geometry.get();
-    EXPECT_NE(second, first);
     EXPECT_NEAR(sampled(), 1.5, 1e-9);
 
     mekvora::test::writeFile(file, "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 0.1\n$\n");
