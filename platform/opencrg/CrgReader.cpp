@@ -111,7 +111,9 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         if (keyFault)
             return;
         if (i == 0) {
-            // As many records as the payload was found to hold (binary) or the keys declare (text), where known.
+            // As many records as the payload was found to hold (binary) or the keys declare (text), where known: a
+            // binary payload's NaN padding may make it one record more than there are, which is not given back
+            // (that would copy the heights).
             const std::size_t expected = layout.declaredU != 0 ? layout.declaredU
                                          : text                ? 0
                                                 : (h.bytes->size() - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
@@ -164,11 +166,6 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         fail(h.dataFile, where, "more records along u than a grid may have");
     if (keyFault)
         std::rethrow_exception(keyFault);
-    // A reserve beyond the records read (a binary payload's NaN padding) is given back.
-    if (ds->singleZ)
-        ds->zSingle.shrink_to_fit();
-    else
-        ds->z.shrink_to_fit();
 
     ds->nu = static_cast<int>(records);
     const auto nu = static_cast<std::size_t>(ds->nu);
