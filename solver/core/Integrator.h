@@ -127,6 +127,10 @@ public:
     // the tolerances (below 1: converged); outside an implicit step it does nothing.
     bool CorrectRemainder(double& measure);
     double ImplicitEulerErrorRatio(double h) const;
+    // Whether a Gear step's correction from its prediction (savedPrediction, savedPredictedRates) is one of the
+    // motion: false where it jumped the velocities by far more than the poses followed (see there). betaA is
+    // the corrector's weight times the step from the newest past point.
+    bool CorrectionOfTheMotion(double betaA) const;
 
     IntegratorCallbacks callbacks;
 
@@ -246,6 +250,8 @@ public:
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
     DoubleArray savedPrediction;
+    // The rates of a Gear step's prediction (dy as predicted), beside its state in savedPrediction.
+    DoubleArray savedPredictedRates;
     // Park with automatic step: the error ratio with the estimate projected as projectError does (only
     // where the plain one fails or is not in charge), whether the steps are judged on it, the last failing
     // step and its plain ratio, the first step of that run of failures, the longest step while the

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/DoublePair.h"
+#include "base/MessageLog.h"
 #include "solver/core/Integrator.h"
 
 namespace {
@@ -274,8 +275,13 @@ bool Integrator::StepMultistep(double h, double beta)
         return false;
     PrepareRemainder(beta * a);
     const bool estimate = method == ParkAuto;
-    if (estimate)
+    if (estimate || method == Gear)
         copyInto(y, savedPrediction);
+    if (method == Gear) {
+        if (savedPredictedRates.count() != n)
+            savedPredictedRates.assign(n, 0);
+        copyInto(dy, savedPredictedRates);
+    }
     const bool ok = callbacks.setState(t, y, true) && callbacks.correctImplicit &&
                     callbacks.correctImplicit(a, dy, beta, beta, correctorIterations, correctorMeasures) &&
                     callbacks.computeDerivatives(t, y, dy);
@@ -325,7 +331,54 @@ bool Integrator::StepGear(double h)
         return false;
     if (inStartPhase(*this))
         return StepImplicitEuler(h);
-    return StepMultistep(h, 0.6666666666666666);
+    constexpr double beta = 0.6666666666666666;
+    if (!StepMultistep(h, beta))
+        return false;
+    if (CorrectionOfTheMotion(beta * (h + t0 - history.NewestTime())))
+        return true;
+    // Reported as a failed corrector is; the message goes with the step where the start-up takes it again.
+    logError(6, 26);
+    return false;
+}
+
+// The corrector moves every pose by β·a times the change it makes to the pose's rate (a the step from the
+// newest past point), so that the state it leaves meets the method's relation, and the projection of that
+// state onto the joints takes out no more than their drift. Where the joints' rows pass through dependence
+// (the links of a four-bar chain in line) the corrector may find a state the joints hold only to first order:
+// velocities of an instantaneous folding of the loops, which the velocity solve lets through there, with
+// poses turned off the joints by β·a times them, which the position solve takes back. The velocities then
+// carry a jump the poses did not make: a chain of 40 four-bars at 0.01 s gave one coupler a turning rate of
+// 5.2 rad/s, which the next prediction turned 0.05 rad off its joints, where no position solve closes the
+// loops. Such a step is no step of the motion and is refused, as one whose corrector fails: its correction
+// is larger than the change its prediction made over the step, and the poses took less than a tenth of the
+// change β·a times the change of their rates makes. A step in order corrects by a small part of its
+// prediction's change (a fifth at most on that chain), and where its correction is large (a stiff contact
+// met within the step) the poses take it with their rates. A mechanism at rest (a block held by friction)
+// predicts no change, and corrects by the rounding of its velocities alone: a correction within 1e-8 of the
+// state's size is taken as it is.
+bool Integrator::CorrectionOfTheMotion(double betaA) const
+{
+    double correction = 0, predicted = 0, largest = 0, poses = 0, rates = 0;
+    for (std::int32_t k = 0; k < atomCount; ++k) {
+        const auto atom = static_cast<std::size_t>(k);
+        const std::int32_t m = atomOrientationCounts[atom];
+        const std::int32_t g = atomElasticCounts[atom];
+        const std::int32_t o = atomOffsets[atom];
+        for (std::int32_t i = o; i < o + 9 + m + 2 * g; ++i) {
+            correction = std::fmax(correction, std::fabs(y[i] - savedPrediction[i]));
+            predicted = std::fmax(predicted, std::fabs(savedPrediction[i] - y0[i]));
+            largest = std::fmax(largest, std::fabs(y[i]));
+        }
+        // The poses' rates: the velocities for the position, the derivatives of the orientation parameters.
+        for (std::int32_t j = 0; j < 3 + m; ++j) {
+            const std::int32_t i = o + j;
+            const double rate =
+                j < 3 ? y[o + 3 + m + j] - savedPrediction[o + 3 + m + j] : dy[i] - savedPredictedRates[i];
+            poses = std::fmax(poses, std::fabs(y[i] - savedPrediction[i]));
+            rates = std::fmax(rates, betaA * std::fabs(rate));
+        }
+    }
+    return !(correction > predicted && correction > 1e-8 * (1 + largest) && rates > 10 * poses);
 }
 
 bool Integrator::StepPark3(double h)

@@ -4,12 +4,15 @@
 // from its joint, small beside its others only through its inertia, stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <numbers>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "solver/linalg/GMGSolvers.h"
 #include "tests/solver/SolverRigs.h"
 #include "tests/solver/core/PlanarLinkage.h"
@@ -156,6 +159,80 @@ TEST(NearDependentRows, GearFollowsTwoThinLoopsThroughTheirFlatPositions)
     EXPECT_LT(fine, 2e-5) << coarse << " " << fine;
     EXPECT_GT(coarse / fine, 3) << coarse << " " << fine;
     EXPECT_LT(coarse / fine, 6) << coarse << " " << fine;
+}
+
+// A Gear run of two loops of thin rods from the upright position at -1 rad/s, its start-up split `halvings`
+// times: whether it reached its end, the largest departure of the first crank's angle from the reduced motion,
+// the largest turning rate of a coupler (in the motion the couplers translate: a parallelogram's couplers keep
+// their direction) and the flat positions passed.
+struct GearPassage {
+    bool reachedEnd = false;
+    double departure = 0;
+    double couplerRate = 0;
+    int flat = 0;
+};
+
+GearPassage RunGear(double h, std::int32_t halvings, double duration)
+{
+    ThinLoops m(2, std::numbers::pi / 2, -1, 1e-8);
+    ReferenceMotion reference([&m](double phi) { return m.Acceleration(phi); }, std::numbers::pi / 2, -1);
+    double unwrapped = std::numbers::pi / 2;
+    GearPassage out;
+    m.onStep = [&] {
+        const double previous = unwrapped;
+        unwrapped += std::remainder(m.CrankAngle() - unwrapped, 2 * std::numbers::pi);
+        out.departure = std::max(out.departure, std::fabs(unwrapped - reference.At(m.integrator.t)));
+        if (std::floor(previous / std::numbers::pi) != std::floor(unwrapped / std::numbers::pi))
+            ++out.flat;
+        for (std::size_t i = m.cranks.size(); i < m.rods.size(); ++i)
+            out.couplerRate = std::max(out.couplerRate, std::fabs(m.rods[i].angularVelocity().y));
+    };
+    EXPECT_TRUE(m.PrepareRods());
+    m.integrator.Configure(Integrator::Gear, h, 1e-6, 0.1, 1e-6, 1e-6, halvings);
+    m.integrator.runDuration = duration;
+    out.reachedEnd = m.integrator.Integrate() && std::fabs(m.integrator.t - duration) < 1e-9;
+    return out;
+}
+
+// At 0.01 s a Gear step onto the flat position (at 1.23 s) found a state the joints hold only to first order
+// there: a coupler turning at 6.1 rad/s, the cranks beside it at rates that differ by as much, the folding of
+// the loops that the velocity solve lets through at that pose, with the poses the position solve had brought
+// back onto the joints. The step was kept: with one split of the start-up the next prediction turned the
+// coupler off its joints and the run stopped at 1.25 s; with two it went on in that folding (couplers turning
+// at 6.9 rad/s, the cranks 1.4 rad off the motion by 3 s, 56 rad by 20 s). Refused, the step is taken again
+// from the start-up, and the run passes the three flat positions of 3 s with the couplers translating and the
+// cranks within Gear's own lag of the motion at this step (0.21 and 0.09 rad with one and two splits; at
+// 0.0125 s, where no step meets the folding, 0.17 rad).
+TEST(NearDependentRows, GearRefusesAStepThatFoldsTheLoopsAtTheirFlatPosition)
+{
+    for (const std::int32_t halvings : {1, 2}) {
+        SCOPED_TRACE(halvings);
+        const GearPassage run = RunGear(0.01, halvings, 3);
+        EXPECT_TRUE(run.reachedEnd);
+        EXPECT_EQ(run.flat, 3);
+        EXPECT_LT(run.couplerRate, 1e-5);
+        EXPECT_LT(run.departure, 0.3);
+    }
+}
+
+// Without a split of the start-up no smaller start-up can take such a step again, and its own start-up steps
+// find the same folding: kept, the run went on to its end in it (couplers turning at 6.5 rad/s, the cranks 16
+// rad off the motion by 20 s), a wrong motion reported as a success. Now it ends with the corrector's message
+// where no step of the motion is found, or reaches its end with the couplers translating.
+TEST(NearDependentRows, GearEndsWithAMessageWhereOnlyAFoldingStepIsLeft)
+{
+    const std::uint64_t before = messageCount();
+    const GearPassage run = RunGear(0.01, 0, 20);
+    if (run.reachedEnd) {
+        EXPECT_LT(run.couplerRate, 1e-5);
+        EXPECT_EQ(run.flat, 20);
+    } else {
+        ASSERT_GT(messageCount(), before);
+        EXPECT_EQ(toUtf8(lastMessageText(true)), "E: Не выполнен расчет обычного динамического состояния механизма в "
+                                                 "процессе расчета динамического состояния неявным методом "
+                                                 "интегрирования");
+    }
+    truncateMessages(before);
 }
 
 // Two loops started 2e-4 rad above their flat position, turning at 1 rad/s towards it, run by Gear at 1e-5 s
