@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/DistanceServices.h"
+#include "contact/elements/GroovePipeElements.h"
+#include "geometry/ru/KernelSessionFactory.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/SliderText.h"
@@ -53,6 +57,16 @@ double Root(const std::function<double(double)>& f, double a, double b)
 
 class ElementsByHand : public sensorrun::SensorRunTest {
 protected:
+    // The pulleys build their cylinders on the geometry kernel; the groove needs the contact classes.
+    static void SetUpTestSuite()
+    {
+        sensorrun::SensorRunTest::SetUpTestSuite();
+        ru::install_kernel_session_factory();
+        RegisterContactTemplates();
+        RegisterGroovePipeElements();
+        Mekvora::Contact::Model::InstallContactDistanceServices();
+    }
+
     // Reads the text and runs "run" from its initial conditions, recording the named sensors.
     bool RunFromConditions(const std::string& text, const std::vector<std::string>& names)
     {
@@ -107,12 +121,13 @@ TEST_F(ElementsByHand, DryFrictionTakesItsWorkFromEveryHalfSwing)
                   "condition spin = rotVelocity(base, axis, disc, 1 [rad/s]);\n"),
          "angle", 0.01, 0.005, 1.0, [](double q) { return 0.5 * q * q; }, 1e-4, 3.0},
         {"slide under a spring",
-         testmodels::SliderAlongX("1 [kg]", "force S = spring(base, anchor, slider, centre, 100 [N/m]);\n"
-                                            "sensor Fs = 0.5 [N];\n"
-                                            "force F = transFrict(slider, centre, base, ex, Fs, 1e5 [N/m], 100 [N s/m]);\n"
-                                            "sensor x = slide.s;\n"
-                                            "condition push = transVelocity(base, ex, slider, centre, 1 [m/s]);\n"
-                                            "set ground = base;\n"),
+         testmodels::SliderAlongX("1 [kg]",
+                                  "force S = spring(base, anchor, slider, centre, 100 [N/m]);\n"
+                                  "sensor Fs = 0.5 [N];\n"
+                                  "force F = transFrict(slider, centre, base, ex, Fs, 1e5 [N/m], 100 [N s/m]);\n"
+                                  "sensor x = slide.s;\n"
+                                  "condition push = transVelocity(base, ex, slider, centre, 1 [m/s]);\n"
+                                  "set ground = base;\n"),
          "x", 1.0, 0.5, 1.0, [](double q) { return 50 * q * q; }, 1e-4, 3.0},
         // The friction's axis carried by the turning or sliding body, the ground its first body.
         {"hinge under a rotary spring, the disc second",
@@ -122,12 +137,13 @@ TEST_F(ElementsByHand, DryFrictionTakesItsWorkFromEveryHalfSwing)
                   "condition spin = rotVelocity(base, axis, disc, 1 [rad/s]);\n"),
          "angle", 0.01, 0.005, 1.0, [](double q) { return 0.5 * q * q; }, 1e-4, 3.0},
         {"slide under a spring, the slider second",
-         testmodels::SliderAlongX("1 [kg]", "force S = spring(base, anchor, slider, centre, 100 [N/m]);\n"
-                                            "sensor Fs = 0.5 [N];\n"
-                                            "force F = transFrict(base, centre, slider, ex, Fs, 1e5 [N/m], 100 [N s/m]);\n"
-                                            "sensor x = slide.s;\n"
-                                            "condition push = transVelocity(base, ex, slider, centre, 1 [m/s]);\n"
-                                            "set ground = base;\n"),
+         testmodels::SliderAlongX("1 [kg]",
+                                  "force S = spring(base, anchor, slider, centre, 100 [N/m]);\n"
+                                  "sensor Fs = 0.5 [N];\n"
+                                  "force F = transFrict(base, centre, slider, ex, Fs, 1e5 [N/m], 100 [N s/m]);\n"
+                                  "sensor x = slide.s;\n"
+                                  "condition push = transVelocity(base, ex, slider, centre, 1 [m/s]);\n"
+                                  "set ground = base;\n"),
          "x", 1.0, 0.5, 1.0, [](double q) { return 50 * q * q; }, 1e-4, 3.0},
         {"pendulum",
          testmodels::Pendulum()
@@ -151,12 +167,11 @@ TEST_F(ElementsByHand, DryFrictionTakesItsWorkFromEveryHalfSwing)
             const std::vector<double> peaks = Peaks(0);
             const double T = c.friction;
             // The turning points the energy balance gives, while the restoring law still beats the static friction.
-            std::vector<double> expected{Root(
-                [&](double p) { return c.potential(p) + T * p - 0.5 * c.inertia * c.start * c.start; }, 0, 1)};
+            std::vector<double> expected{
+                Root([&](double p) { return c.potential(p) + T * p - 0.5 * c.inertia * c.start * c.start; }, 0, 1)};
             while (expected.size() < 6) {
                 const double p = expected.back();
-                const double next =
-                    Root([&](double q) { return c.potential(p) - c.potential(q) - T * (p + q); }, 0, p);
+                const double next = Root([&](double q) { return c.potential(p) - c.potential(q) - T * (p + q); }, 0, p);
                 expected.push_back(next);
             }
             ASSERT_GE(peaks.size(), expected.size());
@@ -272,28 +287,32 @@ TEST_F(ElementsByHand, SilentBlockDampsEachOfItsSixDirectionsByItsOwnCoefficient
             Fresh();
             const std::string axis = axes[i % 3];
             const bool turning = i >= 3;
-            const std::string text =
-                "body base = body();\n"
-                "body block = body();\n"
-                "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                "vector ex = vector(1, 0, 0);\n"
-                "vector ey = vector(0, 1, 0);\n"
-                "vector ez = vector(0, 0, 1);\n"
-                "body base < (O, ex, ey, ez);\n"
-                "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                "MIP m = massNode(N, 1 [kg], inertia);\n"
-                "point C = point(0 [m], 0 [m], 0 [m]);\n"
-                "body block < (N, m, C);\n"
-                "force B = silentBlock(base, N, block, \"" +
-                sbl + "\");\n" +
-                (turning ? "sensor v = rotVelocity(base, " + axis + ", block);\n"
-                           "condition go = rotVelocity(base, " + axis + ", block, 0.01 [rad/s]);\n"
-                         : "sensor v = transVelocity(base, " + axis + ", block, O);\n"
-                           "condition go = transVelocity(base, " + axis + ", block, O, 0.01 [m/s]);\n") +
-                "sensor moving = velocity(C);\n"
-                "set ground = base;\n"
-                "command run = " + method + ";\n";
+            const std::string text = "body base = body();\n"
+                                     "body block = body();\n"
+                                     "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "vector ex = vector(1, 0, 0);\n"
+                                     "vector ey = vector(0, 1, 0);\n"
+                                     "vector ez = vector(0, 0, 1);\n"
+                                     "body base < (O, ex, ey, ez);\n"
+                                     "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                     "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                     "MIP m = massNode(N, 1 [kg], inertia);\n"
+                                     "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                     "body block < (N, m, C);\n"
+                                     "force B = silentBlock(base, N, block, \"" +
+                                     sbl + "\");\n" +
+                                     (turning ? "sensor v = rotVelocity(base, " + axis +
+                                                    ", block);\n"
+                                                    "condition go = rotVelocity(base, " +
+                                                    axis + ", block, 0.01 [rad/s]);\n"
+                                              : "sensor v = transVelocity(base, " + axis +
+                                                    ", block, O);\n"
+                                                    "condition go = transVelocity(base, " +
+                                                    axis + ", block, O, 0.01 [m/s]);\n") +
+                                     "sensor moving = velocity(C);\n"
+                                     "set ground = base;\n"
+                                     "command run = " +
+                                     method + ";\n";
             ASSERT_TRUE(RunFromConditions(text, {"v", "moving"})) << Messages();
             ASSERT_FALSE(frames.times.empty());
             EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
@@ -301,8 +320,7 @@ TEST_F(ElementsByHand, SilentBlockDampsEachOfItsSixDirectionsByItsOwnCoefficient
             const double root = std::sqrt(1 - zeta * zeta), wd = w * root, v0 = 0.01;
             for (std::size_t f = 0; f < frames.times.size(); f += 50) {
                 const double t = frames.times[f];
-                const double v =
-                    v0 * std::exp(-zeta * w * t) * (std::cos(wd * t) - zeta / root * std::sin(wd * t));
+                const double v = v0 * std::exp(-zeta * w * t) * (std::cos(wd * t) - zeta / root * std::sin(wd * t));
                 EXPECT_NEAR(frames.values[f][0], v, 1e-5 * v0) << t;
                 // A turn about the centre moves no point of it; a push moves it along its own axis alone.
                 EXPECT_NEAR(frames.values[f][1], turning ? 0.0 : std::abs(v), 1e-5 * v0) << t;
@@ -381,5 +399,96 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
                                           c.element + "\n");
         EXPECT_NE(Read(text), 0);
         EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    }
+}
+
+// Two steel pulleys on hinges about z, R1 = 5 cm and R2 = 10 cm (given in millimetres and centimetres, the density
+// in g/cm³), both 2 cm thick, coupled as by a belt (a gear pair turning both the same way, ratio R2/R1 = 2) and
+// driven by 0.1 N m on the small one. Each pulley's inertia is that of its cylinder, J = π ρ R⁴ L / 2, so J2 = 16 J1;
+// the drive sees J1 + J2 / 4 and turns at α1 = M / (J1 + J2 / 4), the large pulley at half the rate, its belt pull
+// J2 α2 / R2 giving it the torque J2 α2.
+TEST_F(ElementsByHand, PulleysOnABeltTurnAtTheRatioOfTheirRadiiWithTheInertiaOfTheirCylinders)
+{
+    const double rho = 7800, L = 0.02, R1 = 0.05, R2 = 0.1, M = 0.1;
+    const double j1 = std::numbers::pi * rho * std::pow(R1, 4) * L / 2,
+                 j2 = std::numbers::pi * rho * std::pow(R2, 4) * L / 2;
+    const double a1 = M / (j1 + j2 / 4), a2 = a1 / 2;
+    for (const char* method : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        const std::string text =
+            std::string("body base = body();\n"
+                        "point O1 = point(0 [m], 0 [m], 0 [m]);\n"
+                        "point O2 = point(0.3 [m], 0 [m], 0 [m]);\n"
+                        "vector ez = vector(0, 0, 1);\n"
+                        "body base < (O1, O2, ez);\n"
+                        "body small = pulleyCyl(O1, ez, 50 [mm], 2 [cm], density = 7.8 [g/cm3]);\n"
+                        "body large = pulleyCyl(O2, ez, 0.1 [m], 0.02 [m], density = 7800 [kg/m3]);\n"
+                        "joint h1 = rotational(base, small, O1, ez);\n"
+                        "joint h2 = rotational(base, large, O2, ez);\n"
+                        "scalar two = 2;\n"
+                        "joint belt = wheelGear(small, O1, ez, large, O2, ez, two);\n"
+                        "scalar M = 0.1 [N m];\n"
+                        "force drive = moment(small, O1, ez, M, list());\n"
+                        "sensor w1 = rotVelocity(base, ez, small);\n"
+                        "sensor w2 = rotVelocity(base, ez, large);\n"
+                        "set ground = base;\n"
+                        "command run = ") +
+            method + ";\n";
+        ASSERT_TRUE(Run(text, {"w1", "w2"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 1, 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+            const double t = frames.times[i];
+            EXPECT_NEAR(frames.values[i][0], a1 * t, 1e-6 * a1) << t;
+            EXPECT_NEAR(frames.values[i][1], a2 * t, 1e-6 * a1) << t;
+        }
+    }
+}
+
+// A cylinder of radius RC = 1 cm whose axis (along z through the block's point P) may wander across a straight
+// groove along x by the clearance g(s) = 2 cm + 0.01 s, s the arc length from the groove's start at x = -1 m: its
+// walls stand g + RC from the centre line, the right one on the line y = -(a + b x), a = 4 cm, b = 0.01. A 1 kg
+// block on a slide across the groove at x = 0, pressed by gravity along -y, rests on that wall: the axis stands
+// D = (y + a) / √(1 + b²) from it, the Kelvin-Voigt wall (k = 1e4 N/m) pushes k (RC - D) along its normal, whose
+// y part k (RC - D) / √(1 + b²) carries m g0. So y = (RC - m g0 √(1 + b²) / k) √(1 + b²) - a, 0.98 mm past the
+// clearance of 3 cm at x = 0.
+TEST_F(ElementsByHand, CylinderInAGrooveRestsOnItsWallPastTheClearanceByTheWallsGive)
+{
+    const double k = 1e4, a = 0.04, b = 0.01, rc = 0.01, slant = std::sqrt(1 + b * b);
+    const double rest = (rc - kGravity * slant / k) * slant - a;
+    for (const char* method : {"constRK4(2 [s], 0.0001 [s])", "constGear(2 [s], 0.0001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        const std::string text = std::string("body base = body();\n"
+                                             "body block = body();\n"
+                                             "point A = point(-1 [m], 0 [m], 0 [m]);\n"
+                                             "point B = point(1 [m], 0 [m], 0 [m]);\n"
+                                             "list AB = list(A, B);\n"
+                                             "line L = polyLine(AB);\n"
+                                             "point P = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "vector ey = vector(0, 1, 0);\n"
+                                             "vector my = vector(0, -1, 0);\n"
+                                             "vector ez = vector(0, 0, 1);\n"
+                                             "body base < (A, B, L, ey, my);\n"
+                                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                                             "body block < (P, cm, m);\n"
+                                             "joint slide = translational(base, block, P, ey);\n"
+                                             "gravity earth = parallel(my);\n"
+                                             "function gap(s[m]) = 0.02 [m] + 0.01 * #s;\n"
+                                             "template Law = kelvinVoigt1(1e4 [N/m], 100 [N s/m]);\n"
+                                             "template T = contactParameters(Law);\n"
+                                             "force G = contactPLgroove(P, ez, L, gap, T, RC = 0.01 [m]);\n"
+                                             "sensor y = slide.s;\n"
+                                             "set ground = base;\n"
+                                             "command run = ") +
+                                 method + ";\n";
+        ASSERT_TRUE(Run(text, {"y"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 2, 1e-9);
+        // Damped at ζ = c / (2 √(k m)) = 0.5, the block has settled long before the end.
+        EXPECT_NEAR(frames.values.back()[0], rest, 1e-10);
     }
 }
