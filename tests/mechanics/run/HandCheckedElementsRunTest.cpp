@@ -492,3 +492,48 @@ TEST_F(ElementsByHand, CylinderInAGrooveRestsOnItsWallPastTheClearanceByTheWalls
         EXPECT_NEAR(frames.values.back()[0], rest, 1e-10);
     }
 }
+
+// The elements made from a real part, damped by their time τ (c = k τ), ringing down from their design pose under the
+// explicit and the implicit methods: the torsion bar (d = 1 cm, G = 8e10 Pa, 0.5 m: k = π d⁴ G / (32 L) = 50π N m/rad)
+// on the disc of J = 0.01 kg m² started at 1 rad/s, τ = 1 ms; the coiled spring (k = 5000 N/m) on a 2 kg slider
+// started at 0.1 m/s, τ = 2 ms. Each is the oscillator q = v0/ωd e^(-ζωt) sin ωd t, ω = √(k/m), ζ = ω τ / 2.
+TEST_F(ElementsByHand, RealPartElementsRingDownByTheirDampingTimeUnderEveryMethod)
+{
+    const struct {
+        const char* name;
+        std::string text;  // without the command
+        double k, inertia, tau, v0;
+    } cases[] = {
+        {"torsion",
+         DiscText("force T = torsion(base, below, disc, pivot, 0.01 [m], 8e10 [N/m2], damp = 0.001 [s]);\n"
+                  "condition go = rotVelocity(base, axis, disc, 1 [rad/s]);\n"),
+         50 * std::numbers::pi, 0.01, 0.001, 1.0},
+        {"springCoiled",
+         testmodels::SliderAlongX("2 [kg]", "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], "
+                                            "0.005 [m], 10, 8e10 [N/m2], damp = 0.002 [s]);\n"
+                                            "sensor angle = slide.s;\n"
+                                            "condition go = transVelocity(base, ex, slider, centre, 0.1 [m/s]);\n"
+                                            "set ground = base;\n"),
+         5000, 2, 0.002, 0.1},
+    };
+    for (const auto& c : cases) {
+        for (const char* method : {"constRK4", "constGear", "constPARK"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + method);
+            Fresh();
+            const bool implicit = std::string(method) != "constRK4";
+            const std::string command = std::string(method) + "(0.2 [s], 0.0001 [s]" + (implicit ? ", 2" : "") + ")";
+            ASSERT_TRUE(RunFromConditions(c.text + "command run = " + command + ";\n", {"angle"})) << Messages();
+            ASSERT_FALSE(frames.times.empty());
+            EXPECT_NEAR(frames.times.back(), 0.2, 1e-9);
+            const double w = std::sqrt(c.k / c.inertia), zeta = w * c.tau / 2, wd = w * std::sqrt(1 - zeta * zeta);
+            const double amplitude = c.v0 / wd;
+            // The second-order methods lag in phase by some (ωh)² ωt: a few thousandths of the swing by the end.
+            const double tolerance = (implicit ? 5e-3 : 1e-6) * amplitude;
+            for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+                const double t = frames.times[i];
+                EXPECT_NEAR(frames.values[i][0], amplitude * std::exp(-zeta * w * t) * std::sin(wd * t), tolerance)
+                    << t;
+            }
+        }
+    }
+}
