@@ -457,7 +457,8 @@ TEST_F(ElementsByHand, CylinderInAGrooveRestsOnItsWallPastTheClearanceByTheWalls
 {
     const double k = 1e4, a = 0.04, b = 0.01, rc = 0.01, slant = std::sqrt(1 + b * b);
     const double rest = (rc - kGravity * slant / k) * slant - a;
-    for (const char* method : {"constRK4(2 [s], 0.0001 [s])", "constGear(2 [s], 0.0001 [s], 2)"}) {
+    // The runs and, with no command, the static equilibrium.
+    for (const std::string method : {"constRK4(2 [s], 0.0001 [s])", "constGear(2 [s], 0.0001 [s], 2)", ""}) {
         SCOPED_TRACE(method);
         Fresh();
         const std::string text = std::string("body base = body();\n"
@@ -482,9 +483,14 @@ TEST_F(ElementsByHand, CylinderInAGrooveRestsOnItsWallPastTheClearanceByTheWalls
                                              "template T = contactParameters(Law);\n"
                                              "force G = contactPLgroove(P, ez, L, gap, T, RC = 0.01 [m]);\n"
                                              "sensor y = slide.s;\n"
-                                             "set ground = base;\n"
-                                             "command run = ") +
-                                 method + ";\n";
+                                             "set ground = base;\n") +
+                                 (method.empty() ? "" : "command run = " + method + ";\n");
+        if (method.empty()) {
+            const std::vector<double> rests = Statics(text, {"y"});
+            ASSERT_EQ(rests.size(), 1u) << Messages();
+            EXPECT_NEAR(rests[0], rest, 1e-10);
+            continue;
+        }
         ASSERT_TRUE(Run(text, {"y"})) << Messages();
         ASSERT_FALSE(frames.times.empty());
         EXPECT_NEAR(frames.times.back(), 2, 1e-9);
@@ -535,5 +541,37 @@ TEST_F(ElementsByHand, RealPartElementsRingDownByTheirDampingTimeUnderEveryMetho
                     << t;
             }
         }
+    }
+}
+
+// Static rests against the laws worked by hand: a torsion bar preloaded by M0 = 0.1 N m (its moment into the bar, on
+// the disc along -z) under 0.3 N m on the disc rests at γ = (0.3 - 0.1) / k, k = 50π N m/rad; the conical coil of
+// k = 4807.69 N/m preloaded in tension by F0 = 20 N under a 50 N push along x rests at (50 - 20) / k.
+TEST_F(ElementsByHand, RealPartElementsRestInStaticsWhereTheirPreloadAndTheLoadBalance)
+{
+    const double kt = 50 * std::numbers::pi;
+    const double kc = 8e10 * std::pow(0.005, 4) / (2 * 10 * (0.04 + 0.06) * (0.04 * 0.04 + 0.06 * 0.06));
+    const struct {
+        std::string text;
+        const char* sensor;
+        double expected;
+    } cases[] = {
+        {DiscText("force T = torsion(base, below, disc, pivot, 0.01 [m], 8e10 [N/m2], M0 = 0.1 [N m]);\n"
+                  "scalar M1 = 0.3 [N m];\nforce P = moment(disc, pivot, axis, M1, list());\n"),
+         "angle", (0.3 - 0.1) / kt},
+        {testmodels::SliderAlongX("2 [kg]", "force K = springCoiled(base, anchor, slider, centre, 0.04 [m], 0.06 [m], "
+                                            "0.005 [m], 10, 8e10 [N/m2], F0 = 20 [N]);\n"
+                                            "scalar push = 50 [N];\n"
+                                            "force P = force(slider, centre, ex, push, list());\n"
+                                            "sensor x = slide.s;\n"
+                                            "set ground = base;\n"),
+         "x", (50 - 20) / kc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        Fresh();
+        const std::vector<double> got = Statics(c.text, {c.sensor});
+        ASSERT_EQ(got.size(), 1u) << Messages();
+        EXPECT_NEAR(got[0], c.expected, 2e-6 * std::abs(c.expected));
     }
 }
