@@ -575,3 +575,47 @@ TEST_F(ElementsByHand, RealPartElementsRestInStaticsWhereTheirPreloadAndTheLoadB
         EXPECT_NEAR(got[0], c.expected, 2e-6 * std::abs(c.expected));
     }
 }
+
+// A steel capsule (a sphere-line solid: centres at x = ±0.1 m, radius 5 cm, ρ = 7800 kg/m³) as the whole of a body
+// on a hinge through its middle, turned by 0.1 N m: about its own axis it takes the cylinder's m_c R²/2 and the two
+// caps' 2/5 m_s R²; across it, m_c (R²/4 + L²/12) and, each cap's centroid 3R/8 beyond its centre,
+// m_s (2/5 R² + L²/4 + 3 L R / 8). The rate grows as M t / I.
+TEST_F(ElementsByHand, CapsuleTurnsWithTheInertiaOfItsCylinderAndCaps)
+{
+    const double R = 0.05, L = 0.2, rho = 7800, M = 0.1;
+    const double mc = rho * std::numbers::pi * R * R * L, ms = rho * 4.0 / 3.0 * std::numbers::pi * R * R * R;
+    const double along = mc * R * R / 2 + 0.4 * ms * R * R;
+    const double across = mc * (R * R / 4 + L * L / 12) + ms * (0.4 * R * R + L * L / 4 + 3 * L * R / 8);
+    for (const auto& [axis, inertia] : {std::pair{"ex", along}, std::pair{"ez", across}}) {
+        SCOPED_TRACE(axis);
+        Fresh();
+        const std::string text = std::string("body base = body();\n"
+                                             "body capsule = body();\n"
+                                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                             "point P1 = point(-0.1 [m], 0 [m], 0 [m]);\n"
+                                             "point P2 = point(0.1 [m], 0 [m], 0 [m]);\n"
+                                             "vector ex = vector(1, 0, 0);\n"
+                                             "vector ez = vector(0, 0, 1);\n"
+                                             "body base < (O, ex, ez);\n"
+                                             "sensor r = 0.05 [m];\n"
+                                             "solid S = sphereLine(P1, P2, r, density = 7800 [kg/m3]);\n"
+                                             "body capsule < (S);\n"
+                                             "joint hinge = rotational(base, capsule, O, ") +
+                                 axis +
+                                 ");\n"
+                                 "scalar M = 0.1 [N m];\n"
+                                 "force drive = moment(capsule, O, " +
+                                 axis +
+                                 ", M, list());\n"
+                                 "sensor w = rotVelocity(base, " +
+                                 axis +
+                                 ", capsule);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"w"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+        for (std::size_t i = 0; i < frames.times.size(); i += 50)
+            EXPECT_NEAR(frames.values[i][0], M * frames.times[i] / inertia, 1e-9 * M / inertia) << frames.times[i];
+    }
+}
