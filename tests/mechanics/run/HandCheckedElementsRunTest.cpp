@@ -370,15 +370,23 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
         {"force K = springCoiled(base, below, disc, pivot, 0.05 [m], 0.05 [m], 0.005 [m], 10, G, F0 = lengthF0);",
          "E: В силовом элементе < K > скаляр < lengthF0 >, определяющий силу в исходном положении механизма, не "
          "имеет размерности силы"},
-        {"force K = springCoiled(base, below, disc, pivot, 0.05 [m], 0.05 [m], 0.005 [m], 10, G, s0 = 1 [N]);",
-         "E: В силовом элементе < K > скаляр < "},
+        {"force K = springCoiled(base, below, disc, pivot, 0.05 [m], 0.05 [m], 0.005 [m], 10, G, s0 = forceS0);",
+         "E: В силовом элементе < K > скаляр < forceS0 >, определяющий длину элемента в свободном состоянии, не "
+         "имеет размерности длины"},
+        {"force K = springCoiled(base, below, disc, pivot, 0.05 [m], 0.05 [m], 0 [m], 10, G, F0 = pull);",
+         "E: В силовом элементе < K > скаляр < pull >, определяющий силу в исходном положении механизма, не равен "
+         "нулю при коэффициенте жесткости, равном нулю. Это недопустимо"},
         {"force T = torsion(base, below, disc, pivot, dneg, G);",
          "E: Скаляр <dneg>, используемый при задании объекта < T >, должен быть больше нуля"},
         {"force T = torsion(base, below, disc, pivot, 0.01 [m], G, fi0 = -1.2 [rad]);",
          "E: В силовом элементе < T > начальный угол закрутки превысил 67.5 градусов. Для данного силового элемента "
          "это недопустимо"},
-        {"force T = torsion(base, below, disc, pivot, 0.01 [m], G, fi0 = 1 [m]);",
-         "E: В силовом элементе < T > скаляр < "},
+        {"force T = torsion(base, below, disc, pivot, 0.01 [m], G, fi0 = lengthF0);",
+         "E: В силовом элементе < T > скаляр < lengthF0 >, определяющий угол закрутки элемента в исходном положении "
+         "механизма, не имеет размерности угла"},
+        {"force T = torsion(base, below, disc, pivot, 0 [m], G, M0 = twist);",
+         "E: В силовом элементе < T > скаляр < twist >, определяющий момент в исходном положении механизма, не равен "
+         "нулю при коэффициенте жесткости, равном нулю. Это недопустимо"},
         {"force D = damperComplex(base, pivot, disc, pivot, 1 [N s/m], 1 [N s/m]);",
          "E: В силовом элементе < D > коэффициент демпфирования имеет некорректную размерность, ожидаемая "
          "размерность объекта: "},
@@ -395,7 +403,8 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
         const std::string text = DiscText("sensor ms = 0.01 [N m];\nsensor fs = 1 [N];\nscalar kneg = -100 [N m/rad];\n"
                                           "scalar G = 8e10 [N/m2];\nscalar Gneg = -8e10 [N/m2];\n"
                                           "scalar coilsInMetres = 10 [m];\nscalar lengthF0 = 1 [m];\n"
-                                          "scalar dneg = -0.01 [m];\n" +
+                                          "scalar dneg = -0.01 [m];\nscalar forceS0 = 1 [N];\n"
+                                          "scalar pull = 100 [N];\nscalar twist = 1 [N m];\n" +
                                           c.element + "\n");
         EXPECT_NE(Read(text), 0);
         EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
