@@ -344,6 +344,18 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
                                   "Mx_damping=\"1 [N m s/rad]\" My_damping=\"1 [N m s/rad]\" "
                                   "Mz_damping=\"1 [N m s/rad]\">\n" +
                                       curves + "</SilentBlock>\n");
+    // Curve names that name no file but a folder: none, blanks, the bushing file's own folder.
+    std::string folderNamed[3];
+    for (int i = 0; i < 3; ++i) {
+        std::string named = std::string("  <Fx_Curve>") + (i == 0 ? "" : i == 1 ? "   " : ".") + "</Fx_Curve>\n";
+        for (const char* c : {"Fy", "Fz", "Mx", "My", "Mz"})
+            named += std::string("  <") + c + "_Curve>" + table + "</" + c + "_Curve>\n";
+        folderNamed[i] = (folder / ("folder" + std::to_string(i) + ".sbl")).string();
+        mekvora::test::writeFile(folderNamed[i], "<SilentBlock Fx_damping=\"1 [N s/m]\" Fy_damping=\"1 [N s/m]\" "
+                                                 "Fz_damping=\"1 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                                 "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                                     named + "</SilentBlock>\n");
+    }
     const struct {
         std::string element;
         std::string message;
@@ -396,6 +408,16 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
          "E: В силовом элементе < D > коэффициент демпфирования должен быть неотрицательным числом"},
         {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + sbl + "\");",
          "E: Силовой элемент < B > : ошибка чтения значений коэффициентов демпфирования"},
+        // A folder is no table: the curve is refused as a table that cannot be read, and the element with it.
+        {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + folderNamed[0] +
+             "\");",
+         "E: Силовой элемент < B > : неправильное количество столбцов в таблице с функциями одной переменной"},
+        {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + folderNamed[1] +
+             "\");",
+         "E: Силовой элемент < B > : неправильное количество столбцов в таблице с функциями одной переменной"},
+        {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + folderNamed[2] +
+             "\");",
+         "E: Силовой элемент < B > : неправильное количество столбцов в таблице с функциями одной переменной"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
