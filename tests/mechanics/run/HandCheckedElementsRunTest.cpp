@@ -408,7 +408,10 @@ TEST_F(ElementsByHand, RefusalsNameTheElementAndItsScalar)
          "E: В силовом элементе < D > коэффициент демпфирования должен быть неотрицательным числом"},
         {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + sbl + "\");",
          "E: Силовой элемент < B > : ошибка чтения значений коэффициентов демпфирования"},
-        // A folder is no table: the curve is refused as a table that cannot be read, and the element with it.
+        // A folder is no bushing file, and no table: the curve is refused as a table that cannot be read.
+        {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" +
+             folder.path().string() + "\");",
+         "E: Ошибка при чтении XML-файла < " + folder.path().string() + " >: Path names a folder, not a file"},
         {"node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\nforce B = silentBlock(base, N, disc, \"" + folderNamed[0] +
              "\");",
          "E: Силовой элемент < B > : неправильное количество столбцов в таблице с функциями одной переменной"},
