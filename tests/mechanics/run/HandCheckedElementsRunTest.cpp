@@ -653,3 +653,48 @@ TEST_F(ElementsByHand, CapsuleTurnsWithTheInertiaOfItsCylinderAndCaps)
             EXPECT_NEAR(frames.values[i][0], M * frames.times[i] / inertia, 1e-9 * M / inertia) << frames.times[i];
     }
 }
+
+// A slider driven at v = 0.01 m/s against dry friction of F_s = 10 N, k = 1000 N/m, k_r = 1.3 whose deformation is
+// limited to d0 = 1 mm: the contact stiffens as k x d0 / (d0 - x) up to 0.9 d0 and with 100 k beyond, so the static
+// friction 13 N is reached at x = 0.81 d0 + 13 N / (100 k) = 0.94 mm, where the contact must slip and hold the
+// sliding friction from then on. The rate is v from the start, so the deformation is x = v t.
+TEST_F(ElementsByHand, DeformationLimitedFrictionSlipsWhereItsStiffenedContactReachesTheStaticFriction)
+{
+    const double k = 1000, fs = 10, kr = 1.3, lim = 0.001, v = 0.01, h = 1e-4;
+    const auto elastic = [=](double x) {
+        return x <= 0.9 * lim ? -k * x * lim / (lim - x) : -100 * k * (x - 0.81 * lim);
+    };
+    const double slip = (0.81 * lim + kr * fs / (100 * k)) / v;
+    for (const char* method : {"constRK4(0.5 [s], 0.0001 [s])", "constGear(0.5 [s], 0.0001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        const std::string text = testmodels::SliderAlongX(
+            "1 [kg]",
+            std::string("sensor u = transVelocity(base, ex, slider, centre);\n"
+                        "function drive(t[s]) = 0.01 [m/s] + 0 [m/s2] * #t;\n"
+                        "motion push = ideal2(drive, u, time);\n"
+                        "sensor Fs = 10 [N];\n"
+                        "force F = transFrict(slider, centre, base, ex, Fs, 1000 [N/m], 0 [N s/m], k_r = 1.3, "
+                        "d0 = 1 [mm]);\n"
+                        "sensor grip = projectionF(F, slider, ex);\n"
+                        "set ground = base;\n"
+                        "command run = ") +
+                method + ";\n");
+        ASSERT_TRUE(Run(text, {"grip"})) << Messages();
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+        std::size_t sticking = 0, slipping = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t >= h && t < slip - 2 * h) {
+                EXPECT_NEAR(frames.values[i][0], elastic(v * t), 1e-6) << t;
+                ++sticking;
+            } else if (t > slip + 2 * h) {
+                EXPECT_NEAR(frames.values[i][0], -fs, 1e-9) << t;
+                ++slipping;
+            }
+        }
+        EXPECT_GT(sticking, 900u);
+        EXPECT_GT(slipping, 4000u);
+    }
+}
