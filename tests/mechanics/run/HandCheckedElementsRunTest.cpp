@@ -698,3 +698,59 @@ TEST_F(ElementsByHand, DeformationLimitedFrictionSlipsWhereItsStiffenedContactRe
         EXPECT_GT(slipping, 4000u);
     }
 }
+
+// The same contact driven to and fro, v = 0.01 m/s cos 2πt: x = a sin ωt with a = 0.01 / 2π m from the start. It
+// sticks until x reaches 0.94 mm, slips at -F_s held at the sliding deformation x_s = 0.81 d0 + F_s / (100 k)
+// = 0.91 mm until the drive turns at t = 0.25 s, and then sticks on the way back, x = x_s + a (sin ωt - 1), its
+// force turning from -F_s through 0 to the static +13 N within the limit, until x = -0.94 mm (t = 0.526 s); then it
+// slips at +F_s until the drive turns again at t = 0.75 s and sticks once more.
+TEST_F(ElementsByHand, DeformationLimitedFrictionDrivenToAndFroTurnsWithinItsLimit)
+{
+    const double k = 1000, fs = 10, kr = 1.3, lim = 0.001, h = 1e-4, w = 2 * std::numbers::pi, a = 0.01 / w;
+    const auto elastic = [=](double x) {
+        const double s = std::abs(x);
+        const double e = s <= 0.9 * lim ? k * s * lim / (lim - s) : 100 * k * (s - 0.81 * lim);
+        return -std::copysign(std::min(e, kr * fs), x);
+    };
+    const double xStatic = 0.81 * lim + kr * fs / (100 * k), xSliding = 0.81 * lim + fs / (100 * k);
+    const double firstSlip = std::asin(xStatic / a) / w;
+    const double secondSlip = (std::numbers::pi + std::asin((xSliding + xStatic) / a - 1)) / w;
+    const auto expected = [=](double t, bool& edge) {
+        // Where the drive turns, the travel of a step falls below the law's slack of 1e-8 m for some 1.6 ms and
+        // the contact sticks again that much early: a few hundredths of a micrometre, some millinewtons where
+        // the contact is stiffest.
+        edge = std::abs(t - firstSlip) < 3 * h || std::abs(t - secondSlip) < 3 * h || std::abs(t - 0.25) < 0.003 ||
+               std::abs(t - 0.75) < 0.003;
+        if (t < firstSlip)
+            return elastic(a * std::sin(w * t));
+        if (t < 0.25)
+            return -fs;
+        if (t < secondSlip)
+            return elastic(xSliding + a * (std::sin(w * t) - 1));
+        if (t < 0.75)
+            return fs;
+        return elastic(-xSliding + a * (std::sin(w * t) + 1));
+    };
+    const std::string text = testmodels::SliderAlongX(
+        "1 [kg]", "sensor u = transVelocity(base, ex, slider, centre);\n"
+                  "function drive(t[s]) = 0.01 [m/s] * cos(6.283185307179586 [rad/s] * #t);\n"
+                  "motion push = ideal2(drive, u, time);\n"
+                  "sensor Fs = 10 [N];\n"
+                  "force F = transFrict(slider, centre, base, ex, Fs, 1000 [N/m], 0 [N s/m], k_r = 1.3, d0 = 1 [mm]);\n"
+                  "sensor grip = projectionF(F, slider, ex);\n"
+                  "set ground = base;\n"
+                  "command run = constRK4(0.8 [s], 0.0001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"grip"})) << Messages();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 0.8, 1e-9);
+    std::size_t checked = 0;
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        bool edge = false;
+        const double f = expected(frames.times[i], edge);
+        if (edge)
+            continue;
+        EXPECT_NEAR(frames.values[i][0], f, 0.01) << frames.times[i];
+        ++checked;
+    }
+    EXPECT_GT(checked, 7800u);
+}
