@@ -1,6 +1,8 @@
-// Force elements an engineer checks by hand, in dynamic runs read from model text: the decay of swings
-// under dry friction in a hinge and on a slide, the coiled spring of conical coils and its shortest length,
-// the silent block's damping in each of its six directions, and the refusals that name the element.
+// Force elements and bodies an engineer checks by hand, in runs and statics read from model text: the decay of
+// swings under dry friction in a hinge, on a slide and on a pendulum, and the stick and slip of a friction whose
+// deformation is limited; the coiled spring of conical coils and its shortest length, the damped torsion bar and
+// coil, their preloads at rest; the silent block's damping in each of its six directions; pulleys on a belt, a
+// capsule's inertia, a cylinder in a groove; and the refusals that name the element.
 #include <cmath>
 #include <functional>
 #include <numbers>
