@@ -114,6 +114,11 @@ bool dmsSilentBlock::LoadCurves()
     // The path is a text of the model (8-bit); the system takes its file name. Messages show the text.
     const std::filesystem::path file = pathFromText(path);
     std::error_code ec;
+    // A folder is no file: its stream's end lies at no real size, which the XML reader would try to hold.
+    if (std::filesystem::is_directory(file, ec)) {
+        logErrorArgs2(5, 101, path, "Path names a folder, not a file");
+        return false;
+    }
     const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > kMaxFileBytes) {
         logErrorArgs2(5, 101, path, "file too large");

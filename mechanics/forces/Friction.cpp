@@ -56,6 +56,17 @@ double dmsCalcFriction::Elastic(double x) const
     return x <= kSlack ? -100 * stiffness * (x + 0.81 * lim) : -100 * stiffness * (x - 0.81 * lim);
 }
 
+double dmsCalcFriction::DeformationFor(double force) const
+{
+    if (!limitOn)
+        return force / stiffness;
+    // The inverse of the stiffened law: k x d0 / (d0 - x) up to 0.9 d0 (that is, up to 9 k d0), then 100 k.
+    const double lim = deformationLimit;
+    if (force <= 9 * stiffness * lim)
+        return force * lim / (stiffness * lim + force);
+    return force / (100 * stiffness) + 0.81 * lim;
+}
+
 bool dmsCalcFriction::Reset()
 {
     slipping = false;
@@ -113,15 +124,20 @@ void dmsCalcFriction::StepNotification(bool beforeOutput)
     double v = 0;
     RelativeVelocity(v);
     double x = deformation + (t - previousTime) * (v + previousVelocity) / 2;
-    const double sliding = stiffness > 0 ? slidingFriction / stiffness : 0.0;
+    // The deformations at which the elastic law gives the sliding and the static friction; with a deformation
+    // limit the contact is stiffer than k, so both lie within the limit.
+    const double sliding =
+        stiffness > 0 ? (limitOn ? DeformationFor(slidingFriction) : slidingFriction / stiffness) : 0.0;
+    const double sticking =
+        limitOn && stiffness > 0 ? DeformationFor(staticFactor * slidingFriction) : staticFactor * sliding;
     if (slipping) {
         if (std::abs(x) - kSlack > sliding)
             x = SignOf(x) * sliding;
         else
             slipping = false;
     }
-    if (!slipping && std::abs(x) - kSlack > staticFactor * sliding) {
-        x = SignOf(x) * staticFactor * sliding;
+    if (!slipping && std::abs(x) - kSlack > sticking) {
+        x = SignOf(x) * sticking;
         slipping = true;
     }
     deformation = x;

@@ -53,6 +53,8 @@ protected:
     virtual const dmsPassport& Owner() const = 0;
     // The elastic force -k x, stiffening near the deformation limit.
     double Elastic(double x) const;
+    // The deformation whose elastic force has this magnitude (not negative): F / k, or within the limit.
+    double DeformationFor(double force) const;
     // Reads the parameters shared by both elements (units by kind); false with the message.
     bool ReadFrictionParameters(dmsPassport& element, bool rotary);
     void AppendFrictionState(std::vector<std::uint8_t>& buffer) const;

@@ -1,6 +1,7 @@
 #include "model/language/saFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -175,7 +176,12 @@ bool saMapFile::Open()
             return false;
     } else {
         // The name is core text (code page 1251); the file system takes UTF-8.
-        std::ifstream in(projectstorage::AnsiToPath(name_), std::ios::binary);
+        const std::filesystem::path path = projectstorage::AnsiToPath(name_);
+        // A folder opens as a stream whose end lies at no real size: it is no text to read.
+        std::error_code notFound;
+        if (std::filesystem::is_directory(path, notFound))
+            return false;
+        std::ifstream in(path, std::ios::binary);
         if (!in)
             return false;
         if (!ReadWhole(in, bytes))
