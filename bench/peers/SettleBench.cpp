@@ -10,7 +10,7 @@
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
 //                                  [--method constRK4|constGear|constPARK] [--numerical] [--bounce]
-//                                  [--team-profile] [--step-times] [--repeat n]
+//                                  [--team-profile [--profile-from seconds]] [--step-times] [--repeat n]
 // --numerical makes the implicit methods take every force derivative by differences, as they do for elements
 // without closed-form derivatives.
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
@@ -18,6 +18,8 @@
 // busiest member's time, the helpers' start after a job opens, the time on the calling thread alone before the loop's
 // jobs (from the end of the job before, of any loop), and the time outside the loops; under each loop, the loop whose
 // job came before its last job (what the calling thread did alone in between lies between the two).
+// --profile-from t profiles only the steps from the first frame at or after model time t on (the steady steps, past
+// the settling of the first ones).
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
 // force derivatives at most of its iterations, take most of a short run.
@@ -186,8 +188,11 @@ struct Result {
     // Our engine: a hash of the bits of every sphere's position and velocity at the end (0 for the others), so
     // that two builds or thread counts can be seen to give the same run.
     std::uint64_t stateDigest = 0;
-    // The evaluation team's loops over the stepping (with --team-profile).
+    // The evaluation team's loops over the stepping (with --team-profile), from the frame at --profile-from on: the
+    // steps and the wall time they cover.
     std::vector<Mekvora::EvaluationTeam::LoopProfile> loops;
+    long long profiledSteps = 0;
+    double profiledSeconds = 0;
     // With --repeat: the runs made of the row, the fastest one's seconds, and whether their digests differed.
     int runs = 1;
     double fastestSeconds = NAN;
@@ -197,6 +202,7 @@ struct Result {
 };
 
 bool teamProfile = false;
+double profileFrom = 0;
 bool stepTimes = false;
 int repeats = 1;
 
@@ -319,6 +325,10 @@ struct Frames : RunServices {
     long long allocationsAtHalf = -1;
     Clock::time_point start;
     bool started = false;
+    // The frame from which the team's loops are profiled: its clock and model time.
+    Clock::time_point profileStart;
+    double profileTime = 0;
+    bool profiling = false;
     // The clock at every frame (with --step-times; sized before the run, so that noting a frame allocates nothing).
     std::vector<Clock::time_point> frameTimes;
     bool RecordFrame() override
@@ -326,8 +336,12 @@ struct Frames : RunServices {
         if (!started) {
             started = true;
             start = Clock::now();
-            if (teamProfile)
-                Mekvora::EvaluationTeam::Instance().StartProfile();
+        }
+        if (teamProfile && !profiling && currentModelTime >= profileFrom) {
+            profiling = true;
+            profileTime = currentModelTime;
+            profileStart = Clock::now();
+            Mekvora::EvaluationTeam::Instance().StartProfile();
         }
         if (stepTimes && frameTimes.size() < frameTimes.capacity())
             frameTimes.push_back(Clock::now());
@@ -415,12 +429,17 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     const auto end = Clock::now();
     if (teamProfile) {
         Mekvora::EvaluationTeam::Instance().StopProfile();
-        r.loops = Mekvora::EvaluationTeam::Instance().Profile();
+        if (frames.profiling)
+            r.loops = Mekvora::EvaluationTeam::Instance().Profile();
     }
     const long long after = allocations.load();
     omp_set_num_threads(saved);
     r.steps = steps;
     r.seconds = std::chrono::duration<double>(end - frames.start).count();
+    if (frames.profiling) {
+        r.profiledSteps = steps - std::llround(frames.profileTime / step);
+        r.profiledSeconds = std::chrono::duration<double>(end - frames.profileStart).count();
+    }
     const long long from = frames.allocationsAtHalf >= 0 ? frames.allocationsAtHalf : before;
     r.allocationsPerStep = static_cast<double>(after - from) / static_cast<double>(steps - steps / 2);
     if (!ran) {
@@ -854,9 +873,11 @@ std::vector<std::string> LoopNames(const std::vector<Mekvora::EvaluationTeam::Lo
 
 void PrintLoops(const Result& r)
 {
-    if (r.loops.empty() || r.steps <= 0)
+    if (r.loops.empty() || r.profiledSteps <= 0)
         return;
-    const auto steps = static_cast<double>(r.steps);
+    const auto steps = static_cast<double>(r.profiledSteps);
+    if (r.profiledSteps != r.steps)
+        std::printf("   the last %lld steps profiled\n", r.profiledSteps);
     std::printf("   %-58s %7s %7s %6s %8s %8s %8s %8s %8s %8s %8s %8s\n", "team loop (per step; times in us)", "jobs",
                 "items/j", "joined", "wall", "own", "waitChk", "waitHlp", "helpers", "slowest", "start/j", "before");
     std::vector<std::size_t> order(r.loops.size());
@@ -881,7 +902,7 @@ void PrintLoops(const Result& r)
         std::printf("      after %s\n", after == r.loops.end() ? "-" : names[after - r.loops.begin()].c_str());
     }
     std::printf("   in the team's loops %.1f us per step, outside them %.1f us\n", 1e6 * inLoops / steps,
-                1e6 * (r.seconds - inLoops) / steps);
+                1e6 * (r.profiledSeconds - inLoops) / steps);
 }
 
 void PrintRow(const std::string& engine, int n, int threads, double step, const Result& r)
@@ -929,6 +950,8 @@ int main(int argc, char** argv)
             NumericalForceJacobianForAll() = true;
         } else if (a == "--team-profile") {
             teamProfile = true;
+        } else if (a == "--profile-from" && i + 1 < argc) {
+            profileFrom = std::atof(argv[++i]);
         } else if (a == "--step-times") {
             stepTimes = true;
         } else if (a == "--bounce") {

@@ -43,6 +43,9 @@ std::mutex& FailureMutex()
     return mutex;
 }
 
+// The fewest candidates a thread takes at a time in the collection: a cache line of their marks.
+constexpr std::size_t kActiveMarksPerChunk = 64;
+
 void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
 {
     // The entries the search's refill cut from the evaluated lists go once every active candidate is listed.
@@ -76,30 +79,33 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         // Each verdict also into the candidates' marks, which the calling thread reads below in place of the pairs.
         candidates.activeMarks.resize(size);
         std::uint8_t* const marks = candidates.activeMarks.data();
-        ForEachChunk(size, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                if (k > firstFailed.load(std::memory_order_relaxed) ||
-                    k > firstNotTopLevel.load(std::memory_order_relaxed)) {
-                    return;
-                }
-                TopologyPair::TopLevelTopologyPair* const pair = TopologyPair::AsTopLevel(listed[k].get());
-                if (pair == nullptr) {
-                    lower(firstNotTopLevel, k);
-                    return;
-                }
-                try {
-                    TopologyPair::FindActivePair(*pair);
-                    marks[k] = pair->active ? 1 : 0;
-                } catch (...) {
-                    const std::lock_guard<std::mutex> lock(FailureMutex());
-                    if (k < firstFailed.load(std::memory_order_relaxed)) {
-                        firstFailed.store(k, std::memory_order_relaxed);
-                        failure = std::current_exception();
+        ForEachChunk(
+            size,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k) {
+                    if (k > firstFailed.load(std::memory_order_relaxed) ||
+                        k > firstNotTopLevel.load(std::memory_order_relaxed)) {
+                        return;
                     }
-                    return;
+                    TopologyPair::TopLevelTopologyPair* const pair = TopologyPair::AsTopLevel(listed[k].get());
+                    if (pair == nullptr) {
+                        lower(firstNotTopLevel, k);
+                        return;
+                    }
+                    try {
+                        TopologyPair::FindActivePair(*pair);
+                        marks[k] = pair->active ? 1 : 0;
+                    } catch (...) {
+                        const std::lock_guard<std::mutex> lock(FailureMutex());
+                        if (k < firstFailed.load(std::memory_order_relaxed)) {
+                            firstFailed.store(k, std::memory_order_relaxed);
+                            failure = std::current_exception();
+                        }
+                        return;
+                    }
                 }
-            }
-        });
+            },
+            kActiveMarksPerChunk);
         const std::size_t whole = firstNotTopLevel.load(std::memory_order_relaxed);
         const std::size_t failed = firstFailed.load(std::memory_order_relaxed);
         evaluated.AppendMarked(index, listed, marks, std::min(failed, whole));
