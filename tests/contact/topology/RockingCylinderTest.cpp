@@ -20,12 +20,12 @@ constexpr double kR = 0.1, kH = 0.1;
 
 class RockingCylinder : public BodyPointsRun {};
 
-// The Coulomb law's coefficient (muStatic = mu = 1, vStick 1 mm/s, vSlide 2 mm/s) at a slip m, its sign that of m:
-// nothing within the dead band of 1e-8 m/s, the cubic 2 (3 b^2 - 2 b^3 - 1/2), b = (m + vStick) / (2 vStick), in
-// the stick zone, the smooth step to mu in the band beyond.
+// The Coulomb law's coefficient (muStatic = mu = 1, vStick 1 mm/s) at a slip m, its sign that of m: nothing within
+// the dead band of 1e-8 m/s, the cubic 2 (3 b^2 - 2 b^3 - 1/2), b = (m + vStick) / (2 vStick), in the stick zone, and
+// beyond it 1 (the step from muStatic to mu over the band to vSlide is flat, the two being equal).
 double Coefficient(double m)
 {
-    const double a = std::abs(m), vStick = 1e-3, vSlide = 2e-3;
+    const double a = std::abs(m), vStick = 1e-3;
     if (a <= 1e-8)
         return 0;
     double mu = 1;
