@@ -312,6 +312,13 @@ private:
     // Whether the patch is in contact; `overBox` tells whether the face faced the box within the tilt with all its
     // corners over it.
     bool ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox);
+    // For a face reaching past the box's rim: when the box's section across its axis nearest `outer` (at the face's
+    // centre, or just under the top where the centre lies above it) is a rectangle, as that of a nearly sharp box,
+    // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), and the face's polygon
+    // clipped to the section, its corners below `below` into `touching`; false, and the usual pairs left to stand,
+    // where the section is rounder, the face is turned from the top by more than the tilt or misses the section.
+    bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
+                       Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching);
     // Whether the pair is one of the face's, its edges' or its corners' with the box.
     bool Replaces(const GeometryPair::ContactPair& pair) const;
 
