@@ -289,7 +289,8 @@ private:
 // and lies over the box (all its corners over it; a face reaching past the box's rim rests on the rim too, and the
 // usual pairs stand there), its corners carry the contact, each at its depth below the box's tangent plane under the
 // face's centre and with a share of one contact's force in proportion to it, in place of the pairs of the face, its
-// edges and its corners with the box.
+// edges and its corners with the box. Over a nearly sharp box, whose section is a rectangle, a face reaching past
+// the rim is clipped to the section, and the corners of what remains carry the contact below the box's flat top.
 class BoxFacePatch {
 public:
     // The patch of a face and a box element, or nothing when the element is no box or the face is not a planar,
