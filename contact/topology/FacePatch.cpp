@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "contact/geometry/RGKCurve.h"
 #include "contact/geometry/RGKSurface.h"
@@ -1077,9 +1079,10 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     patch->size = diameter;
     const Vector3& half = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry).semiAxes;
     patch->reach = std::min(diameter, std::min(half.x, std::min(half.y, half.z)));
-    for (std::size_t i = 0; i < patch->faceCorners.size(); ++i)
+    // Clipped to a rectangle, the face has up to four corners more.
+    for (std::size_t i = 0; i < patch->faceCorners.size() + 4; ++i)
         patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
-    patch->facePolygon.reserve(patch->faceCorners.size());
+    patch->facePolygon.reserve(patch->faceCorners.size() + 4);
     return patch;
 }
 
@@ -1141,17 +1144,25 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
     const double below = -1e-12 * size;
     std::vector<PatchCorner>& touching = facePolygon;
     touching.clear();
+    bool allOver = true;
     for (const auto& corner : faceCorners) {
         const Vector3 p = corner->geometry->Position();
         const Vector3 d = p - onBox;
         const double depth = dot(d, outer);
-        // A face reaching past the box's rim rests on that rim as well, which its corners do not give: the usual
-        // pairs stand there.
-        if (!element->ContainsPoint(p - outer * (depth + reach)))
-            return false;
+        if (!element->ContainsPoint(p - outer * (depth + reach))) {
+            allOver = false;
+            break;
+        }
         if (depth < below)
             touching.push_back({dot(d, a1), dot(d, a2), depth});
     }
+    // A face reaching past the box's rim rests on that rim as well, which its corners do not give: the usual pairs
+    // stand there, but for a box whose section is a rectangle, a nearly sharp one: there the pairs' points on the box
+    // lie on lines across its flat top (its parameters reach no other points there), none enters, and a box turned
+    // over its edge fell through. The face is clipped to that rectangle instead.
+    Vector3 o = onBox, b1 = a1, b2 = a2, n = outer;
+    if (!allOver && !ClipToSection(localCentre, nF, below, o, b1, b2, n, touching))
+        return false;
     overBox = true;
     if (!engage) {
         double total = 0;
@@ -1159,8 +1170,87 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
             total += p.depth;
         return total < 0;
     }
-    return TouchBelowPlane(top, touching, onBox, a1, a2, outer, {corners, activeCorners},
+    return TouchBelowPlane(top, touching, o, b1, b2, n, {corners, activeCorners},
                            [&](const GeometryPair::ContactPair& pair) { return Replaces(pair); });
+}
+
+bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox,
+                                 Vector3& a1, Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching)
+{
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    const CoordinateFrame& placement = box.Placement();
+    const Vector3 localOuter = Geometry::ToLocalDirection(placement, outer);
+    const auto insideAt = [&](const Vector3& local) {
+        double f;
+        Vector3 g;
+        return Numerics::SuperEllipsoidImplicit(box, local, f, g) && f < 1;
+    };
+    // The box's axis along the tangent plane's normal and the two across it.
+    std::uint8_t k = 0;
+    for (std::uint8_t m = 1; m < 3; ++m)
+        if (std::abs(localOuter.element(m)) > std::abs(localOuter.element(k)))
+            k = m;
+    const std::uint8_t i = (k + 1) % 3, j = (k + 2) % 3;
+    const double side = localOuter.element(k) > 0 ? 1.0 : -1.0;
+    // The section across that axis at the face's centre, or just under the top where the centre lies above it.
+    Vector3 level;
+    level.element(k) = insideAt(localCentre) ? localCentre.element(k) : side * box.semiAxes.element(k) * (1 - 1e-6);
+    // Its half-widths along the other two axes.
+    const auto halfWidth = [&](std::uint8_t axis) {
+        double in = 0, out = box.semiAxes.element(axis) * (1 + 1e-9);
+        for (int n = 0; n < 80 && out - in > 1e-15 * out; ++n) {
+            const double middle = 0.5 * (in + out);
+            Vector3 q = level;
+            q.element(axis) = middle;
+            (insideAt(q) ? in : out) = middle;
+        }
+        return in;
+    };
+    if (!insideAt(level))
+        return false;
+    const double wi = halfWidth(i), wj = halfWidth(j);
+    // A rectangle to within 1 % of its half-widths at its corners; a rounder box keeps its usual pairs.
+    Vector3 corner = level;
+    corner.element(i) = 0.99 * wi;
+    corner.element(j) = 0.99 * wj;
+    if (!(wi > 0) || !(wj > 0) || !insideAt(corner))
+        return false;
+    // The top of such a box is flat: the depths are measured from its own plane, not from the tangent plane under
+    // the face's centre, which near the rim is turned with the rounding there (by 1.8e-3 rad 4 cm from the rim of a
+    // box of exponent 0.02 and 0.1 m half-height), and across a face 0.4 m wide made its far side 0.35 mm deeper.
+    Vector3 axis;
+    axis.element(k) = side;
+    outer = Geometry::ToGlobalDirection(placement, axis);
+    if (dot(outer, nF) > -std::cos(FacePatch::MaxTilt))
+        return false;
+    Vector3 top;
+    top.element(k) = side * box.semiAxes.element(k);
+    onBox = Geometry::ToGlobalPoint(placement, top);
+    a1 = a1 - outer * dot(a1, outer);
+    a1 = a1 * (1 / length(a1));
+    a2 = cross(outer, a1);
+    std::vector<PatchCorner> section;
+    for (const auto& [si, sj] :
+         {std::pair{1.0, 1.0}, std::pair{-1.0, 1.0}, std::pair{-1.0, -1.0}, std::pair{1.0, -1.0}}) {
+        Vector3 q = level;
+        q.element(i) = si * wi;
+        q.element(j) = sj * wj;
+        const Vector3 d = Geometry::ToGlobalPoint(placement, q) - onBox;
+        section.push_back({dot(d, a1), dot(d, a2), 0.0});
+    }
+    std::vector<PatchCorner> polygon, scratch;
+    for (const auto& faceCorner : faceCorners) {
+        const Vector3 d = faceCorner->geometry->Position() - onBox;
+        polygon.push_back({dot(d, a1), dot(d, a2), dot(d, outer)});
+    }
+    ClipToConvex(polygon, section, scratch);
+    if (polygon.empty())
+        return false;
+    touching.clear();
+    for (const PatchCorner& p : polygon)
+        if (p.depth < below)
+            touching.push_back(p);
+    return true;
 }
 
 // The pairs of the face, its edges and its corners with the box stand for the same contact.

@@ -289,7 +289,8 @@ private:
 // and lies over the box (all its corners over it; a face reaching past the box's rim rests on the rim too, and the
 // usual pairs stand there), its corners carry the contact, each at its depth below the box's tangent plane under the
 // face's centre and with a share of one contact's force in proportion to it, in place of the pairs of the face, its
-// edges and its corners with the box.
+// edges and its corners with the box. Over a nearly sharp box, whose section is a rectangle, a face reaching past
+// the rim is clipped to the section, and the corners of what remains carry the contact below the box's flat top.
 class BoxFacePatch {
 public:
     // The patch of a face and a box element, or nothing when the element is no box or the face is not a planar,
@@ -312,6 +313,13 @@ private:
     // Whether the patch is in contact; `overBox` tells whether the face faced the box within the tilt with all its
     // corners over it.
     bool ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox);
+    // For a face reaching past the box's rim: when the box's section across its axis nearest `outer` (at the face's
+    // centre, or just under the top where the centre lies above it) is a rectangle, as that of a nearly sharp box,
+    // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), and the face's polygon
+    // clipped to the section, its corners below `below` into `touching`; false, and the usual pairs left to stand,
+    // where the section is rounder, the face is turned from the top by more than the tilt or misses the section.
+    bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
+                       Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching);
     // Whether the pair is one of the face's, its edges' or its corners' with the box.
     bool Replaces(const GeometryPair::ContactPair& pair) const;
 

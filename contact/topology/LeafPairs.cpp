@@ -402,9 +402,15 @@ bool LeafTopologyPair::Run(bool tracked)
                     UnregisterContactPair(*this, geometryPair.get());
                     return true;
                 }
-                UnregisterContactPair(*this, boundary.get());
-                if (boundaryLeaf->subPair && boundaryLeaf->subPair->GeometryPair())
-                    UnregisterContactPair(*this, boundaryLeaf->subPair->GeometryPair().get());
+                // The boundary's evaluation may have descended more than one level (a face-edge pair to an edge-edge
+                // pair and on to an edge-vertex pair): every pair down that line stands for the leaf's contact. Only
+                // the first level down was taken out, and the pair two levels down counted the contact a second time.
+                for (const BaseTopologyPair* down = subPair.get(); down;) {
+                    if (const auto pair = down->GeometryPair())
+                        UnregisterContactPair(*this, pair.get());
+                    const auto* leaf = dynamic_cast<const LeafTopologyPair*>(down);
+                    down = leaf ? leaf->subPair.get() : nullptr;
+                }
             }
         }
         // Two flat faces that cross have no closest points inside both, and their search stops anywhere on them:

@@ -34,7 +34,78 @@ std::shared_ptr<Leaf> ChildOn(const BodyPairBase& root, const TopologyPtr& a, co
     return {};
 }
 
+// A leaf standing in for a sub-pair down a tree: its geometry pair is the test's, and its evaluation does nothing.
+class StandInLeaf : public LeafTopologyPair {
+public:
+    StandInLeaf(TopologyPtr a, TopologyPtr b, std::weak_ptr<BaseTopologyPair> owner, double distance)
+        : LeafTopologyPair(std::move(a), std::move(b), std::move(owner))
+    {
+        geometryPair = std::make_shared<StubContactPair>();
+        geometryPair->inContact = true;
+        geometryPair->distance = distance;
+    }
+    bool Evaluate() override { return true; }
+    bool EvaluateTracked() override { return true; }
+};
+
+// A boundary pair whose evaluation descends two levels at once, as a face-face leaf's boundary may (a face-edge pair
+// to an edge-edge pair and on to an edge-vertex pair): it ends holding the middle pair, which holds the lowest, and
+// only the lowest pair's geometry pair is registered, as each pair handing over takes its own out.
+class TwoLevelsDown : public StandInLeaf {
+public:
+    using StandInLeaf::StandInLeaf;
+    bool EvaluateTracked() override
+    {
+        auto middle = std::make_shared<StandInLeaf>(first, second, owner, -2e-4);
+        lowest = std::make_shared<StandInLeaf>(first, second, owner, -2e-4);
+        middle->subPair = lowest;
+        subPair = middle;
+        RegisterContactPair(*this, lowest->geometryPair);
+        return true;
+    }
+    std::shared_ptr<StandInLeaf> lowest;
+};
+
 }  // namespace
+
+// A point pressed 1 mm into the middle of a cube's top face, its face pair in contact there with its points inside
+// the face, and a sub-pair on the face's boundary still in contact, 0.1 mm deep: the face pair is the deeper and keeps
+// the contact, the sub-pair measured now giving way. Measured, the sub-pair descends two levels: the contact list
+// holds the face pair's geometry pair alone. The pair two levels down stayed in it, and the contact counted twice.
+TEST_F(KernelTrees, ALeafKeepingItsContactTakesOutEveryPairItsBoundaryDescendedTo)
+{
+    auto box = Box({0, 0, 0}, {1, 1, 1});
+    auto point = PointAt({0.5, 0.5, 1.001});
+    const auto root = std::dynamic_pointer_cast<BodyPoint>(Create(box, point));
+    ASSERT_TRUE(root);
+    std::shared_ptr<Topology::ContactFace> top;
+    for (const auto& face : box->faces)
+        if (std::all_of(face->vertices.begin(), face->vertices.end(),
+                        [](const auto& v) { return std::abs(v->geometry->Position().z - 1) < 1e-12; }))
+            top = face;
+    ASSERT_TRUE(top);
+    const auto leaf = std::dynamic_pointer_cast<FacePoint>(Create(top, point, root));
+    ASSERT_TRUE(leaf);
+    ClearStepLists(*root);
+    ASSERT_TRUE(leaf->EvaluateTracked());
+    ASSERT_FALSE(leaf->GeometryPair()->inContact);
+    MoveTo(*point, {0.5, 0.5, 0.999});
+    ClearStepLists(*root);
+    ASSERT_TRUE(leaf->EvaluateTracked());
+    ASSERT_TRUE(leaf->GeometryPair()->inContact);
+    ASSERT_NEAR(leaf->GeometryPair()->distance, -1e-3, 1e-12);
+    ASSERT_FALSE(leaf->subPair);
+
+    const auto boundary = std::make_shared<TwoLevelsDown>(top, point, root, -1e-4);
+    leaf->subPair = boundary;
+    ClearStepLists(*root);
+    ASSERT_TRUE(leaf->EvaluateTracked());
+    ASSERT_TRUE(boundary->lowest);
+    EXPECT_EQ(std::count(root->contactPairs.begin(), root->contactPairs.end(), leaf->GeometryPair()), 1);
+    EXPECT_EQ(std::count(root->contactPairs.begin(), root->contactPairs.end(), boundary->GeometryPair()), 0);
+    EXPECT_EQ(std::count(root->contactPairs.begin(), root->contactPairs.end(), boundary->lowest->GeometryPair()), 0);
+    EXPECT_EQ(root->contactPairs.size(), 1u);
+}
 
 // A sphere r = 0.1 rolled over the edge x = 1, z = 1 of the unit cube, pressed in by 1 mm: over the top face the
 // signed distance is the centre's height above the face less r, around the edge the centre's distance to the

@@ -28,16 +28,19 @@ constexpr double kX0 = 0.96, kLift = 1e-4, kBack = kX0 - 0.2;
 // The floor's top in the section y = 0.
 double Top(double x) { return 0.1 * (std::pow(1 - std::pow(x, 4), 0.25) - 1); }
 
-// The box's motion at steps of `step`, a frame every `stepOut` steps.
-std::string BoxOverFloorEdge(double x0, double lift, double span, double step = 1e-4, int stepOut = 10)
+// The box's motion at steps of `step`, a frame every `stepOut` steps; its centre at (x0, y0), turned by `turn` about
+// the vertical.
+std::string BoxOverFloorEdge(double x0, double lift, double span, double step = 1e-4, int stepOut = 10, double y0 = 0,
+                             double turn = 0)
 {
     return "body G = body();\npoint GO = point(0 [m], 0 [m], -0.1 [m]);\n"
            "node GN = node(GO, 0 [rad], 0 [rad], 0 [rad]);\n"
            "solid P = box(GN, 2 [m], 2 [m], 0.2 [m], density = 1);\nbody G < (P);\nset ground = G;\n"
            "body B = body();\npoint O = point(" +
-           Number(x0) + " [m], 0 [m], " + Number(0.05 + lift) + " [m]);\npoint OL = point(" + Number(x0) +
-           " [m], 0 [m], " + Number(0.05 + lift - 1) +
-           " [m]);\nnode NB = node(OL, 0 [rad], 0 [rad], 0 [rad]);\n"
+           Number(x0) + " [m], " + Number(y0) + " [m], " + Number(0.05 + lift) + " [m]);\npoint OL = point(" +
+           Number(x0) + " [m], " + Number(y0) + " [m], " + Number(0.05 + lift - 1) +
+           " [m]);\nnode NB = node(OL, 0 [rad], 0 [rad], " + Number(turn) +
+           " [rad]);\n"
            "solid Bx = box(NB, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
            "vector upz = vector(0, 0, 1);\nsolid S = move(Bx, upz, 1 [m]);\nbody B < (O, S);\n"
            "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n"
@@ -170,6 +173,76 @@ TEST_F(OverhangingBox, ABoxLetGoOverTheFlatTopOfANearlySharpFloorBoxRestsAtItsWe
     EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-6);
     EXPECT_NEAR(centre.x, x0, 1e-9);
     EXPECT_LT(length(frames.spins.back()[0]), 1e-6);
+}
+
+// Turned by 0.3 rad about the vertical, its centre at x0 = 0.85, one corner 0.1 m past the floor's side x = 1, and let
+// go level 0.1 mm over the top of the floor box of exponent 0.02: its centre lies over the top, 12 cm inside the
+// part of its bottom face that the top holds, so it lands and comes to rest on the top at m g / k below it, gaining
+// no energy. It met no pair and fell through the floor: the pairs of its bottom face, edges and corners found their
+// points on the floor on the top's line y = 0, 0.07 to 0.25 m across from their own, and none entered.
+TEST_F(OverhangingBox, ABoxTurnedOverTheEdgeOfANearlySharpFloorBoxRestsOnItsTop)
+{
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.02;
+    const double x0 = 0.85;
+    const bool ran = RunScene(BoxOverFloorEdge(x0, kLift, 0.1, 1e-4, 10, 0, 0.3), {{x0, 0, 0.05 + kLift}});
+    calcSettings().superellipsoid_parameter = saved;
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    double surplus = -1;
+    for (std::size_t k = 0; k < frames.times.size(); ++k)
+        surplus = std::max(surplus, EnergySurplus(k));
+    EXPECT_LT(surplus, 1e-6);
+    // Six decay times of the law's damping after the landing; the corners of the part held lie round the centre
+    // but not evenly, and the box leans by as much as brings their forces' resultant under its centre.
+    const Vector3& centre = frames.places.back()[0];
+    EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-5);
+    EXPECT_NEAR(centre.x, x0, 1e-6);
+    EXPECT_NEAR(centre.y, 0, 1e-6);
+    EXPECT_LT(length(frames.spins.back()[0]), 1e-4);
+}
+
+// Let go level 0.1 mm over the corner of the floor box of exponent 0.02, its centre on the floor's diagonal at
+// (x0, x0): the top holds the part of its bottom face over x, y < 1, the square from x0 - 0.2 to 1. With its centre
+// over that square (x0 = 0.85) it comes to rest on it at m g / k below the top, gaining no energy; with its centre
+// past the floor's corner (x0 = 1.03) nothing under it holds its weight's moment, and it tips off the corner about
+// the horizontal across the diagonal and falls. Over the square it rocked about the diagonal ever faster, 0.4 rad/s
+// at 0.3 s, sinking into the floor: the pairs of its corners over the top found their points on the floor's lines
+// y = 0 and x = 0, none entered, and it hung on the floor's rounded rim alone.
+TEST_F(OverhangingBox, ABoxOverTheCornerOfANearlySharpFloorBoxRestsOrTipsOffByWhereItsCentreLies)
+{
+    const struct {
+        double x0;
+        bool rests;
+    } cases[] = {{0.85, true}, {1.03, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x0);
+        const double saved = calcSettings().superellipsoid_parameter;
+        calcSettings().superellipsoid_parameter = 0.02;
+        const bool ran = RunScene(BoxOverFloorEdge(c.x0, kLift, 0.3, 1e-4, 10, c.x0), {{c.x0, c.x0, 0.05 + kLift}});
+        calcSettings().superellipsoid_parameter = saved;
+        ASSERT_TRUE(ran) << Last();
+        ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
+        double surplus = -1;
+        for (std::size_t k = 0; k < frames.times.size(); ++k)
+            surplus = std::max(surplus, EnergySurplus(k));
+        const Vector3& centre = frames.places.back()[0];
+        const Vector3& spin = frames.spins.back()[0];
+        if (c.rests) {
+            EXPECT_LT(surplus, 1e-6);
+            EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-5);
+            EXPECT_NEAR(centre.x, c.x0, 1e-6);
+            EXPECT_NEAR(centre.y, c.x0, 1e-6);
+            EXPECT_LT(length(spin), 1e-4);
+        } else {
+            // Turning outwards about the horizontal across the diagonal, (-1, 1, 0), and fallen below the top.
+            EXPECT_GT(dot(spin, Vector3{-1, 1, 0}) / std::sqrt(2.0), 1);
+            EXPECT_LT(std::abs(spin.z), 1e-3);
+            EXPECT_LT(centre.z, 0);
+            EXPECT_GT(centre.x, c.x0);
+            EXPECT_GT(centre.y, c.x0);
+        }
+    }
 }
 
 }  // namespace

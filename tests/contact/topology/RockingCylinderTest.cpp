@@ -20,6 +20,46 @@ constexpr double kR = 0.1, kH = 0.1;
 
 class RockingCylinder : public BodyPointsRun {};
 
+// The Coulomb law's coefficient (muStatic = mu = 1, vStick 1 mm/s) at a slip m, its sign that of m: nothing within
+// the dead band of 1e-8 m/s, the cubic 2 (3 b^2 - 2 b^3 - 1/2), b = (m + vStick) / (2 vStick), in the stick zone, and
+// beyond it 1 (the step from muStatic to mu over the band to vSlide is flat, the two being equal).
+double Coefficient(double m)
+{
+    const double a = std::abs(m), vStick = 1e-3;
+    if (a <= 1e-8)
+        return 0;
+    double mu = 1;
+    if (a < vStick) {
+        const double b = (a + vStick) / (2 * vStick);
+        mu = 2 * (3 * b * b - 2 * b * b * b - 0.5);
+    }
+    return m < 0 ? -mu : mu;
+}
+
+// A cylinder standing on its base turning about its axis at w: its rim carries m g over its corners at r, whose
+// friction makes w' = -(m g r / I) mu(w r). RK4's step of h on that equation alone; its steady spin where the step
+// changes nothing, found by bisection between a spin it still raises (on the stick zone's slope, for h lambda above
+// 2.785) and one it lowers.
+double Rk4Spin(double w, double h)
+{
+    const double iAxial = kR * kR / 2;
+    const auto f = [&](double x) { return -kG * kR / iAxial * Coefficient(x * kR); };
+    const double k1 = f(w), k2 = f(w + h / 2 * k1), k3 = f(w + h / 2 * k2), k4 = f(w + h * k3);
+    return w + h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+}
+
+double Rk4SteadySpin(double h)
+{
+    double lo = 1e-6, hi = 1e-3 / kR;
+    if (!(Rk4Spin(lo, h) > lo && Rk4Spin(hi, h) < hi))
+        return 0;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (Rk4Spin(mid, h) > mid ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 // Tipped by 10 or 25 degrees onto one rim, 0.1 um over the plane, and let go: it falls back onto its base, its far
 // rim strikes the plane and it rocks onto that rim, then settles standing on its base at m g / k. Whichever rim or
 // base carries it, its energy never exceeds what it had at the start, and it sinks into the plane no deeper than the
@@ -45,6 +85,9 @@ TEST_F(RockingCylinder, ATippedCylinderRocksFromRimToRimWithoutGainingEnergy)
         const double pivot = iAcross + kR * kR + kH * kH / 4;
         const double w = std::sqrt(2 * kG * (centre.z - kH / 2) / pivot);
         const double press = 2 * kR * w * std::sqrt(1 / 1e5) + kG / 1e5;
+        const double spun = Rk4SteadySpin(1e-4);
+        ASSERT_GT(spun, 0);
+        ASSERT_EQ(Rk4SteadySpin(5e-5), 0);
         for (const auto& solid : solids) {
             SCOPED_TRACE(std::string(solid.name) + " at " + Number(degrees));
             const std::string text =
@@ -82,6 +125,12 @@ TEST_F(RockingCylinder, ATippedCylinderRocksFromRimToRimWithoutGainingEnergy)
             EXPECT_NEAR(p.z, kH / 2 - kG / 1e5, 1e-6);
             EXPECT_LT(length(frames.velocities.back()[0]), 1e-4);
             EXPECT_LT(std::hypot(frames.spins.back()[0].x, frames.spins.back()[0].y), 1e-4);
+            // Its turn about its axis is RK4's steady spin at this step, not the contact's: the rim's friction holds
+            // the spin (at 5e-5 s it stops, below), but at h = 1e-4 s the stick zone's slope gives h lambda = 2.94,
+            // beyond RK4's stability limit of 2.785, and the step's own fixed point on the law's cubic remains.
+            Vector3 a = frames.places.back()[1] - p;
+            a = a * (1 / length(a));
+            EXPECT_NEAR(std::abs(dot(frames.spins.back()[0], a)), spun, 1e-3 * spun);
         }
     }
 }
