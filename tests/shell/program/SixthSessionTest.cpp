@@ -162,7 +162,8 @@ class SixthSession : public ProgramTest {};
 // messages of the failed position solve, the model left in editing with the run greyed; mended in the editor,
 // research mode is entered. A run of 1000 s stopped with the stop command after a moment: said to be stopped,
 // not finished; the run's frames kept from 0 s to where it stopped; the menus as before the run. In the results
-// view the model cannot be changed: the text editor is read-only and the edit dialog of the stiffness keeps it.
+// view the mode buttons show it, its 3-D view (on a drawing context) shows the spring-mass, and the model cannot
+// be changed: the text editor is read-only and the edit dialog of the stiffness keeps it.
 TEST_F(SixthSession, RunsThatFailPartWay)
 {
     mekvora::test::TempDir dir;
@@ -269,6 +270,9 @@ TEST_F(SixthSession, RunsThatFailPartWay)
             faults.push_back("in the results view the project bar shows another mode pressed");
         if (journal().frames != stopped.frames || menus(*frame) != "1201; 1204; 1210; 1212 grey; 1213 checked; ")
             faults.push_back("the results view does not show the stopped run's frames: " + menus(*frame));
+        // On a drawing context the project's 3-D view shows the anchor and the slider's centre.
+        for (const std::string& outside : PointsOutsideTheView({{0, 0, 0}, {0, 0, 0.5}}))
+            faults.push_back("the results view's 3-D view does not show the spring-mass's " + outside);
         framePictures(*frame, "results-view", faults);
         frame->OnFrameCommand(1304);
         QApplication::processEvents();
