@@ -14,10 +14,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -48,6 +52,8 @@
 #include "shell/editors/Highlighter.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
@@ -401,6 +407,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
             const std::string expected = std::string(mistake.message) + " (" + temp + " : строка - " +
                                          std::to_string(line) + ", колонка - " + std::to_string(column) + ")";
             const std::size_t from = log.size();
+            const bool tooled = (&mistake - mistakes.data()) % 2 == 1;
             int corrections = 0, cursorLine = -1;
             QString marked, markedLine;
             user.answer = [&](QWidget& top) {
@@ -420,10 +427,18 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                 marked = markedText(*correction);
                 SavePicture(top, std::string("sixth-session-correction-") + mistake.name, faults);
                 replaceIn(*correction, mistake.bad, mistake.good, true);
-                QTest::keyClick(correction, Qt::Key_S, Qt::ControlModifier);
+                // Applied with Ctrl+S, or (for every other mistake) with the tool bar's save button.
+                auto* bar = top.findChild<MainWindow*>();
+                if (tooled && bar)
+                    bar->saveAction->trigger();
+                else
+                    QTest::keyClick(correction, Qt::Key_S, Qt::ControlModifier);
                 QApplication::processEvents();
             };
-            QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+            if (tooled)
+                window->saveAction->trigger();
+            else
+                QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
             QApplication::processEvents();
             user.answer = nullptr;
             const std::string lines = LinesSince(log, from);
@@ -665,8 +680,9 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 // 200 N/m, that makes the sensor |x - 0.45 m| smallest after the static equilibrium, x being the slider's height
 // over the anchor that starts at 0.5 m: the static deflection m g / k is then 5 cm, so k = m g / d =
 // 2 * 9.80665 / 0.05 = 392.266 N/m. The search stops when no step improves the sensor by more than 1e-8 m, that
-// is within k * 1e-8 / d ~ 1e-4 N/m of the optimum. Its result table's last row and the value applied to the
-// model from the command's object menu are read against it.
+// is within k * 1e-8 / d ~ 1e-4 N/m of the optimum. Its result table's last row, the monitor of k over the
+// iterations that its results window opens, and the value applied to the model from the command's object menu
+// are read against it.
 TEST_F(SixthSession, AnOptimisationFromTheMenus)
 {
     mekvora::test::TempDir dir;
@@ -773,6 +789,49 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
         if (!offered || !(std::abs(ScalarValue("k") - kExpected) < 1e-3))
             faults.push_back("the applied optimum gives k = " + std::to_string(ScalarValue("k")) +
                              " N/m, the closed form " + std::to_string(kExpected) + " N/m");
+        // Its results from the object menu: the results window's first entry (k) chosen and taken.
+        {
+            user.answer = [&](QWidget& top) {
+                std::fprintf(stderr, "results window: %s \"%s\" %dx%d\n", top.metaObject()->className(),
+                             Text(top.windowTitle()).c_str(), top.width(), top.height());
+                SavePicture(top, "sixth-session-optimisation-results", faults);
+                CheckFits("the optimisation's results", faults);
+                const QList<QCheckBox*> boxes = top.findChildren<QCheckBox*>();
+                std::fprintf(stderr, "checkboxes %d\n", int(boxes.size()));
+                if (!boxes.isEmpty())
+                    boxes.front()->click();
+                for (QPushButton* button : top.findChildren<QPushButton*>())
+                    if (button->text().remove('&') == QStringLiteral("Принять")) {
+                        button->click();
+                        return;
+                    }
+                if (auto* dialog = qobject_cast<QDialog*>(&top))
+                    dialog->reject();
+            };
+            objmenu::SetPopupHook([](QMenu&) { return 1062; });
+            objmenu::ShowObjectPopupMenu(optimisation, "refBook");
+            objmenu::SetPopupHook({});
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            user.answer = nullptr;
+            // The monitor of k over the iterations ends at the optimum.
+            double last = std::nan("");
+            std::string label;
+            for (QWidget* child : frame->findChildren<QWidget*>())
+                if (auto* monitor = dynamic_cast<vdmon::MonitorWindow*>(child); monitor && monitor->isVisible())
+                    if (monitors::TableDiagram* diagram =
+                            monitor->Monitor() ? monitor->Monitor()->diagram.get() : nullptr;
+                        diagram && diagram->CurveCount() > 0 && diagram->ColumnRowCount(1) > 0) {
+                        const double* value = diagram->ValuePtr(1, diagram->ColumnRowCount(1) - 1);
+                        last = value ? *value : last;
+                        label = diagram->DiagramColumnLabel(1);
+                    }
+            std::fprintf(stderr, "the monitor's last k %.9g, its column \"%s\"\n", last, label.c_str());
+            if (!(std::abs(last - kExpected) < 1e-3))
+                faults.push_back("the monitor of the optimisation's results ends at k = " + std::to_string(last) +
+                                 " N/m, the closed form " + std::to_string(kExpected) + " N/m");
+            SavePicture(*frame, "sixth-session-optimisation-monitor-1366x768", faults);
+        }
         framePictures(*frame, "optimisation", faults);
         CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
