@@ -682,7 +682,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 // 2 * 9.80665 / 0.05 = 392.266 N/m. The search stops when no step improves the sensor by more than 1e-8 m, that
 // is within k * 1e-8 / d ~ 1e-4 N/m of the optimum. Its result table's last row, the monitor of k over the
 // iterations that its results window opens, and the value applied to the model from the command's object menu
-// are read against it.
+// are read against it. A second one, over a long dynamic run, stopped while it searches.
 TEST_F(SixthSession, AnOptimisationFromTheMenus)
 {
     mekvora::test::TempDir dir;
@@ -833,6 +833,62 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
             SavePicture(*frame, "sixth-session-optimisation-monitor-1366x768", faults);
         }
         framePictures(*frame, "optimisation", faults);
+
+        // A second optimisation of the same over a dynamic run of 1000 s (its length taken from the project bar
+        // by a run stopped at once), stopped with the stop command while it searches: said to be stopped, the
+        // stiffness restored, the menus back as after a run.
+        steps.push_back("stopped optimisation");
+        {
+            frame->OnFrameCommand(1210);
+            QApplication::processEvents();
+            frame->OnFrameCommand(3012);
+            QApplication::processEvents();
+            if (QDialog* second = ShownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
+                auto* table = second->findChild<QAbstractItemView*>(QStringLiteral("input"));
+                auto* sensor = second->findChild<QLineEdit*>(QStringLiteral("output"));
+                auto* study = second->findChild<QComboBox*>(QStringLiteral("outCommand"));
+                if (auto* more = second->findChild<QAbstractButton*>(QStringLiteral("inputAdd")))
+                    more->click();
+                for (int c = 0; table && c < cells.size() && c < table->model()->columnCount(); ++c)
+                    table->model()->setData(table->model()->index(0, c), cells[c], Qt::EditRole);
+                if (sensor) {
+                    sensor->setText(QStringLiteral("miss"));
+                    emit sensor->editingFinished();
+                }
+                if (study)
+                    study->setCurrentIndex(study->findText(QStringLiteral("comDynamics")));
+                if (auto* accept = second->findChild<QPushButton*>(QStringLiteral("button_accept")))
+                    accept->click();
+                QApplication::processEvents();
+            }
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            frame->OnFrameCommand(1201);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            QTimer::singleShot(100, [&] { frame->action(1212)->trigger(); });
+            RunDynamicsFor(*frame, QStringLiteral("1000"), log);
+            dmsPassport* second = LastCommandOf(5565);
+            const double before = ScalarValue("k");
+            const std::size_t at = log.size();
+            bool offered = false;
+            QTimer::singleShot(300, [&] {
+                offered = vdShell_0E::Instance()->IsCalculating() && EnabledNow(*frame, 1212);
+                frame->action(1212)->trigger();
+            });
+            if (second && second != optimisation)
+                RunFromItsMenu(second);
+            else
+                faults.push_back("the second optimisation is not in the model");
+            const std::string said = LinesSince(log, at, {"Пересоздание", "Время расчета", "Решение задачи"});
+            std::fprintf(stderr, "stopped optimisation:\n%s", said.c_str());
+            if (!offered || said.find("E: Расчет команды < command2 > остановлен пользователем") == std::string::npos ||
+                said.find("найдена оптимальная точка") != std::string::npos)
+                faults.push_back("the stopped optimisation is not said to be stopped:\n" + said);
+            if (ScalarValue("k") != before || vdShell_0E::Instance()->IsCalculating() ||
+                vdShell_0E::Instance()->RunState() != 1 || !EnabledNow(*frame, 1204) || EnabledNow(*frame, 1212))
+                faults.push_back("after the stopped optimisation k is " + std::to_string(ScalarValue("k")) +
+                                 " N/m (was " + std::to_string(before) + ") or the menus are not as after a run");
+        }
         CheckBoxTexts(user.boxes, faults);
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
         EndThroughTheMenu();
