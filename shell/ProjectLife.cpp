@@ -412,11 +412,13 @@ int ShowLastResultsFromMenu()
             // The frame shown is the current one.
             history->SeekFrame(0);
             frame->SetRunState(1);
-            markMode(*frame, 1213);
             frame->Broadcast(6028, 0, 0);
             // The windows show that frame: the 3-D view draws the model where frame 0 puts it (it went on
             // showing the run's last state under a time of 0 s), the monitors mark frame 0.
             frame->Broadcast(6035, 0, 0);
+            // The mode buttons show the results view; marked after the research mode's commands, which press
+            // the research button.
+            markMode(*frame, 1213);
             // The recorded run may be played back and its journal opened, as stored results may.
             if (!history->entries.empty()) {
                 frame->EnableCommandIfAvailable(1206);
