@@ -55,9 +55,9 @@ class ImplicitSingularPassageTest : public ::testing::TestWithParam<PassageCase>
 // pass through dependence. Over the first second the largest departure of the crank angle from the reduced
 // motion is the recurrence's (python3 gear_recurrence.py passage h 4 gear|park), about eight times what the
 // same method gives on the crank angle alone (9.0e-6 for Gear and 4.5e-6 for Park at 1e-3 s): the method's
-// differences act on the bodies' centres and turns, which run on circles at up to 5 rad/s here. How the
-// recurrence takes the rows as dependent there moves its value by under 1e-4 of it; a corrector whose
-// projections of the iterates were not the result, or an error the passage added of its own, would not.
+// differences act on the bodies' centres and turns, which run on circles at up to 7 rad/s here. How the
+// recurrence takes the rows as dependent there moves its value by under 1e-4 of it, the solver's differs by
+// 0.12 % at most; an error the passage added of its own would move it by far more than the 1 % allowed.
 TEST_P(ImplicitSingularPassageTest, FollowsTheMethodsRecurrenceThroughTheSingularPosition)
 {
     const double phi0 = std::numbers::pi / 2;
@@ -71,7 +71,7 @@ TEST_P(ImplicitSingularPassageTest, FollowsTheMethodsRecurrenceThroughTheSingula
     };
     ASSERT_TRUE(m.Run(GetParam().method, GetParam().h, 1.0, 1e-6, 4));
     EXPECT_NEAR(m.integrator.t, 1.0, 1e-9);
-    EXPECT_NEAR(largest / GetParam().expected, 1, 0.03) << largest;
+    EXPECT_NEAR(largest / GetParam().expected, 1, 0.01) << largest;
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ImplicitSingularPassageTest,
