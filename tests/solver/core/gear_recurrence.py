@@ -1,34 +1,47 @@
 #!/usr/bin/python3
 """Writes the expected values of GearRecurrenceTest.cpp: Gear's backward difference of order 2 with
-constant step on planar rigid bodies in absolute coordinates, written body by body with numpy.
+constant step on planar rigid bodies in absolute coordinates, written body by body with numpy, and Park's
+method the same way.
 
 Each body holds (x, z, q0, q2, vx, vz, w): its centre, the two parameters of its turn about y and its
 velocities. The run starts with implicit Euler steps of H/2^L, doubles the step level by level, then
 predicts every point from the last three (3p0 - 3p1 + p2 for the positions and the turn's parameters,
-(3c - 4p0 + p1)/(2h) for their rates and for the accelerations) and corrects it by Newton steps on the
+(3c - 4p0 + p1)/(2h) for their rates and for the accelerations; Park: from the last four, 4p0 - 6p1 + 4p2 - p3
+and (10c - 15p0 + 6p1 - p2)/(6h), beta = 0.6, three start steps) and corrects it by Newton steps on the
 acceleration residual with the matrix M/(h*beta)^2 (no force derivatives here): each correction d moves
 the iterate by d, its velocities by d/(h*beta) and the acceleration estimate by d/(h*beta)^2; the residual
 is taken at the iterate's mass-weighted projection onto the joints, and that projection is the result.
 
     python3 gear_recurrence.py swing 1e-3     largest crank-angle departure over 20 s
     python3 gear_recurrence.py hinge 0.1      rate of the turning rod at 3.2 s (exact 9.6)
+    python3 gear_recurrence.py passage 1e-3 4 park
+                                              the cranks turning over from upright at -1 rad/s: the largest
+                                              crank-angle departure over 1 s, through the first singular
+                                              position (cranks along the couplers, at 0.72 s)
+The third argument is the number of start-step halvings (4), the fourth the method (gear or park).
 """
 import math
 import sys
 
 import numpy as np
 
-G, BETA = 9.80665, 2.0 / 3.0
+PARK = len(sys.argv) > 4 and sys.argv[4] == "park"
+G, BETA, K = (9.80665, 0.6, 3) if PARK else (9.80665, 2.0 / 3.0, 2)
 B0, B1 = -4 * math.pi ** 2 / 0.16 ** 2, -4 * math.pi * 0.4 / 0.16
 case, H = sys.argv[1], float(sys.argv[2])
 
-if case == "swing":  # three cranks of 1 m on pins 1 m apart joined by two couplers; uniform rods of 1 kg
-    PHI0, NB, DUR = -math.pi / 2 + 1, 5, 20.0
+if case in ("swing", "passage"):  # three cranks of 1 m on pins 1 m apart joined by two couplers; uniform rods of 1 kg
+    PHI0, RATE, NB, DUR = (-math.pi / 2 + 1, 0.0, 5, 20.0) if case == "swing" else (math.pi / 2, -1.0, 5, 1.0)
     u = np.array([math.cos(PHI0), math.sin(PHI0)])
     JOINTS = [(None, (i, 0.0), i, -0.5 * u) for i in range(3)]
     JOINTS += [(i - 1, 0.5 * u, 2 + i, (-0.5, 0)) for i in (1, 2)] + [(i, 0.5 * u, 2 + i, (0.5, 0)) for i in (1, 2)]
     Y0 = np.array([[i + 0.5 * u[0], 0.5 * u[1], 1, 0, 0, 0, 0] for i in range(3)] +
                   [[i - 0.5 + u[0], u[1], 1, 0, 0, 0, 0] for i in (1, 2)], dtype=float)
+    # The cranks' centres move at RATE/2 across them and the couplers with the crank tips; the turn about y is
+    # -RATE (the crank angle runs from x towards z).
+    Y0[0:3, 4:6] = 0.5 * RATE * np.array([-u[1], u[0]])
+    Y0[0:3, 6] = -RATE
+    Y0[3:5, 4:6] = RATE * np.array([-u[1], u[0]])
     free = lambda Y: np.tile([0.0, -G, 0.0], NB)
 else:  # a rod of 1 m and 1 kg on a pin at one end, in a field whose pull is a constant moment of 1 N m
     NB, DUR = 1, 3.2
@@ -114,6 +127,17 @@ def gear(p0, p1, p2, h):
     return correct(X, L, h, BETA)
 
 
+def park(p0, p1, p2, p3, h):
+    X = np.zeros_like(p0)
+    X[:, 0:4] = 4 * p0[:, 0:4] - 6 * p1[:, 0:4] + 4 * p2[:, 0:4] - p3[:, 0:4]
+    rate = lambda c, k: (10 * c - 15 * p0[:, k] + 6 * p1[:, k] - p2[:, k]) / (6 * h)
+    X[:, 4], X[:, 5], dq0, dq2 = rate(X[:, 0], 0), rate(X[:, 1], 1), rate(X[:, 2], 2), rate(X[:, 3], 3)
+    X[:, 2:4] /= np.hypot(X[:, 2], X[:, 3])[:, None]
+    X[:, 6] = 2 * (X[:, 2] * dq2 - X[:, 3] * dq0)
+    L = np.stack([rate(X[:, k], k) for k in (4, 5, 6)], axis=1).reshape(-1)
+    return correct(X, L, h, BETA)
+
+
 def implicit_euler(Y0, h):
     X = Y0.copy()
     X[:, 0:2] += h * Y0[:, 4:6]
@@ -124,17 +148,20 @@ def implicit_euler(Y0, h):
 
 LEVELS = int(sys.argv[3]) if len(sys.argv) > 3 else 4
 Y, t, h = project(Y0)[0], 0.0, H / 2 ** LEVELS
-points, phi, largest = [Y], PHI0 if case == "swing" else 0.0, 0.0
-state = np.array([PHI0, 0.0]) if case == "swing" else None
+points, phi, largest = [Y], PHI0 if case != "hinge" else 0.0, 0.0
+state = np.array([PHI0, RATE]) if case != "hinge" else None
 while t < DUR - 1e-9:
-    start = t < 2 * H / 2 ** LEVELS - 1e-9  # two implicit Euler steps of the smallest step
-    Y = implicit_euler(Y, h) if start else gear(points[-1], points[-2], points[-3], h)
+    start = t < K * H / 2 ** LEVELS - 1e-9  # k implicit Euler steps of the smallest step
+    if start:
+        Y = implicit_euler(Y, h)
+    else:
+        Y = park(points[-1], points[-2], points[-3], points[-4], h) if PARK else gear(points[-1], points[-2], points[-3], h)
     t, taken = t + h, h
-    points = points[-4:] + [Y]
-    # at 4h the step doubles: the points at t, t - 2h and t - 4h go on
-    if h < H and abs(t - 4 * h) < 1e-9:
-        points, h = [points[-5], points[-3], points[-1]], 2 * h
-    if case == "swing":
+    points = points[-2 * K:] + [Y]
+    # at 2kh the step doubles: the points at t, t - 2h, ..., t - 2kh go on
+    if h < H and abs(t - 2 * K * h) < 1e-9:
+        points, h = points[::-2][::-1], 2 * h
+    if case != "hinge":
         f = lambda s: np.array([s[1], -G * 3.5 * math.cos(s[0]) / 3])
         for _ in range(10):  # the reduced motion 3 phi'' = -3.5 g cos phi by RK4 at a tenth of the step
             d = taken / 10
@@ -142,4 +169,4 @@ while t < DUR - 1e-9:
             state = state + d / 6 * (k1 + 2 * k2 + 2 * k3 + k4)
         phi += math.remainder(PHI0 - 2 * math.atan2(Y[0, 3], Y[0, 2]) - phi, 2 * math.pi)
         largest = max(largest, abs(phi - state[0]))
-print("%s H=%g: %.6e" % (case, H, largest if case == "swing" else Y[0, 6]))
+print("%s H=%g: %.6e" % (case, H, largest if case != "hinge" else Y[0, 6]))
