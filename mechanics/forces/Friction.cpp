@@ -99,6 +99,7 @@ bool dmsCalcFriction::Reset()
 
 bool dmsCalcFriction::Force(double& f) const
 {
+    restRefused = false;
     double fs = 0;
     if (!characteristic || !characteristic->CurrentValue(fs) || !std::isfinite(fs)) {
         logErrorArg(20, 28, FullDottedName(characteristic));
@@ -114,7 +115,6 @@ bool dmsCalcFriction::Force(double& f) const
         return false;
     const double x = CurrentDeformation(v);
     const double e = Elastic(x);
-    restRefused = false;
     // While an equilibrium is solved nothing moves and the elastic law goes on past the friction's limit, so that
     // the iteration finds the deformation that balances the load wherever its steps take it; the rest it reaches
     // is held against the limit once it is solved.
