@@ -927,3 +927,26 @@ TEST_F(ElementsByHand, RunAfterAFrictionHeldEquilibriumStaysAtRest)
         }
     }
 }
+
+// The block of the rests above (k = 1e4 N/m) pushed up the slope after its equilibrium by r t, r = 2 N/s: the stuck
+// contact goes on from the deformation of the rest, so the block leaves the rest x_r = -m g sin 20° / k as the
+// undamped oscillator driven by a ramp, x = x_r + r / k (t - sin ωt / ω), ω = √(k / m) = 100 rad/s; the push stays
+// below the static friction left over (k_r μ m g cos 20° - m g sin 20° = 2.6 N) for the whole 0.5 s.
+TEST_F(ElementsByHand, RampAfterAFrictionHeldEquilibriumDeformsTheContactFromItsRest)
+{
+    const double weight = kGravity * std::sin(20 * std::numbers::pi / 180), k = 1e4, r = 2, w = 100;
+    const std::string text =
+        SlopeText(SlidingFriction(0.5) + "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"
+                                         "sensor push = time * 2 [N/s];\n"
+                                         "force P = force(slider, centre, ex, push, list());\n") +
+        "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
+    ASSERT_GT(frames.values.size(), 1000u);
+    const double rest = -weight / k;
+    EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    for (std::size_t i = 1; i < frames.values.size(); i += 10) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(frames.values[i][0], rest + r / k * (t - std::sin(w * t) / w), 1e-9) << t;
+    }
+}
