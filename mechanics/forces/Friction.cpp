@@ -12,6 +12,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "solver/core/EquilibriumSolver.h"
 
 using namespace forceparams;
 
@@ -45,6 +46,22 @@ std::string BareUnitText(const Unit& unit)
 
 double dmsCalcFriction::Now() { return currentModelTime; }
 
+double dmsCalcFriction::CurrentDeformation(double velocity) const
+{
+    if (!resting && !ModelTimeAtRest())
+        return deformation + (Now() - previousTime) * (velocity + previousVelocity) / 2;
+    // Time stands still in an equilibrium and no velocity integrates to anything: the solver's own moves of
+    // the bodies deform the stuck contact. The displacement it starts from is taken at its first evaluation.
+    double u = 0;
+    RelativeDisplacement(u);
+    if (!resting) {
+        auto* self = const_cast<dmsCalcFriction*>(this);
+        self->resting = true;
+        self->restDisplacement = u;
+    }
+    return deformation + (u - restDisplacement);
+}
+
 double dmsCalcFriction::Elastic(double x) const
 {
     if (!limitOn)
@@ -76,11 +93,13 @@ bool dmsCalcFriction::Reset()
     deformation = x;
     previousVelocity = 0;
     previousTime = Now();
+    resting = false;
     return true;
 }
 
 bool dmsCalcFriction::Force(double& f) const
 {
+    restRefused = false;
     double fs = 0;
     if (!characteristic || !characteristic->CurrentValue(fs) || !std::isfinite(fs)) {
         logErrorArg(20, 28, FullDottedName(characteristic));
@@ -94,8 +113,20 @@ bool dmsCalcFriction::Force(double& f) const
     double v = 0;
     if (!RelativeVelocity(v))
         return false;
-    const double x = deformation + (Now() - previousTime) * (v + previousVelocity) / 2;
+    const double x = CurrentDeformation(v);
     const double e = Elastic(x);
+    // While an equilibrium is solved nothing moves and the elastic law goes on past the friction's limit, so that
+    // the iteration finds the deformation that balances the load wherever its steps take it; the rest it reaches
+    // is held against the limit once it is solved.
+    if (ModelTimeAtRest()) {
+        f = e;
+        return true;
+    }
+    if (resting && std::abs(e) - (slipping ? fs : staticFactor * fs) > kSlack) {
+        // The equilibrium's rest needs more than the friction gives: none holds the bodies there.
+        restRefused = true;
+        return false;
+    }
     if (slipping) {
         f = Limited(e, fs);
         return true;
@@ -123,6 +154,14 @@ void dmsCalcFriction::StepNotification(bool beforeOutput)
     const double t = Now();
     double v = 0;
     RelativeVelocity(v);
+    if (resting) {
+        // The first commit after an equilibrium: the run goes on from the deformation it left, the trapezoid
+        // from now (the displacement already holds any move since).
+        deformation = CurrentDeformation(v);
+        resting = false;
+        previousTime = t;
+        previousVelocity = v;
+    }
     double x = deformation + (t - previousTime) * (v + previousVelocity) / 2;
     // The deformations at which the elastic law gives the sliding and the static friction; with a deformation
     // limit the contact is stiffer than k, so both lie within the limit.
@@ -216,7 +255,9 @@ bool dmsCalcFriction::ReadFrictionParameters(dmsPassport& element, bool rotary)
 void dmsCalcFriction::AppendFrictionState(std::vector<std::uint8_t>& buffer) const
 {
     buffer.push_back(slipping ? 1 : 0);
-    for (const double value : {deformation, previousVelocity, previousTime}) {
+    // An equilibrium's frame keeps the deformation the equilibrium reached.
+    const double x = resting ? CurrentDeformation(0) : deformation;
+    for (const double value : {x, previousVelocity, previousTime}) {
         std::uint8_t bytes[sizeof(double)];
         std::memcpy(bytes, &value, sizeof(double));
         buffer.insert(buffer.end(), bytes, bytes + sizeof(double));
@@ -234,6 +275,7 @@ bool dmsCalcFriction::ReadFrictionState(const std::vector<std::uint8_t>& buffer,
     deformation = values[0];
     previousVelocity = values[1];
     previousTime = values[2];
+    resting = false;
     offset += kBytes;
     return true;
 }
@@ -335,7 +377,8 @@ bool dmsTransFrict::EvaluateActiveForces()
 {
     double f = 0;
     if (!Force(f)) {
-        logErrorArg(19, 95, FullDottedName(this));
+        if (!restRefused)
+            logErrorArg(19, 95, FullDottedName(this));
         return false;
     }
     const Vector3 force = f * Axis();

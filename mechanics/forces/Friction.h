@@ -4,6 +4,9 @@
 // past that limit the contact slips and the friction equals the sliding friction F_s until the
 // deformation falls back within F_s / k. F_s comes from a sensor. The deformation is integrated
 // over the accepted steps only, so evaluations inside a step, and rejected steps, change nothing.
+// While a static equilibrium is solved time stands still and no step is taken: there the deformation
+// follows the relative displacement the solver moves the bodies through, from the deformation the
+// contact had when the solve first evaluated it, and a run after the equilibrium goes on from there.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +23,21 @@ public:
     // Commits an accepted step (trial false): the deformation grows by the trapezoid of the relative
     // velocity since the last commit, then the stick/slip state follows it. Nothing on a trial.
     // Nothing on the call before the output; after it the deformation and the stick/slip state follow
-    // the accepted step.
+    // the accepted step. The first commit after an equilibrium takes the deformation it left and the
+    // current time and velocity as the start of the trapezoid.
     void StepNotification(bool beforeOutput) override;
 
     virtual bool RelativeDisplacement(double& out) const = 0;
     virtual bool RelativeVelocity(double& out) const = 0;
 
     // Sticking, with the deformation at the current relative displacement and the previous time the
-    // current model time (an element switched on during a run integrates nothing before that).
+    // current model time (an element switched on during a run integrates nothing before that); no
+    // equilibrium's displacement is carried over.
     bool Reset();
     // The friction force (or moment) for the current state; false with a message when the sliding
-    // friction cannot be read or is negative.
+    // friction cannot be read or is negative. In an equilibrium the elastic force of the deformation
+    // alone; after one, false with restRefused set and nothing said when the rest it reached needs
+    // more than the friction's limit (k_r F_s sticking, F_s slipping).
     bool Force(double& f) const;
 
     dmsBaseVariable* characteristic = nullptr;
@@ -45,12 +52,21 @@ public:
     double deformation = 0;
     double previousVelocity = 0;
     double previousTime = 0;
+    // Set from the first evaluation in a static equilibrium until the next commit (or reset, or restored
+    // state): the deformation is then `deformation` plus the relative displacement since restDisplacement.
+    bool resting = false;
+    double restDisplacement = 0;
+    // Set by the last Force that refused an equilibrium's rest.
+    mutable bool restRefused = false;
 
 protected:
     // The model time the law integrates over.
     static double Now();
     // The name used in the law's messages.
     virtual const dmsPassport& Owner() const = 0;
+    // The deformation the law acts on: the trapezoid since the last commit in a run, the displacement since
+    // the equilibrium began while one is solved or has been and no step followed.
+    double CurrentDeformation(double velocity) const;
     // The elastic force -k x, stiffening near the deformation limit.
     double Elastic(double x) const;
     // The deformation whose elastic force has this magnitude (not negative): F / k, or within the limit.

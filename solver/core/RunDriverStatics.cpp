@@ -7,6 +7,7 @@
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/core/RunDriver.h"
 #include "solver/core/SystemStateLayout.h"
+#include "solver/equations/InternalVariable.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
@@ -23,6 +24,20 @@ public:
 private:
     RunModel& model_;
 };
+
+// The force elements that keep a state of their own evaluate the rest reached once more, outside the iteration: one
+// whose law holds a rest only within a limit (a friction contact within its static friction) refuses one past it.
+bool RestHeld(const CKernel& kernel)
+{
+    for (VDCBase* o : kernel.ForceObjects())
+        if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(o) && !o->ComputeForces()) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(19, 51, name);
+            return false;
+        }
+    return true;
+}
 
 }  // namespace
 
@@ -55,7 +70,7 @@ bool RunDriver::SolveEquilibrium()
     }
     CalculatingScope calculating(*model);
     stateLayout->Capture();
-    if (!equilibriumSolver->Solve(positionIterationCount, velocityIterationCount)) {
+    if (!equilibriumSolver->Solve(positionIterationCount, velocityIterationCount) || !RestHeld(*kernel)) {
         stateLayout->Restore();
         ReleaseEquilibriumModel();
         logError(2, 104);

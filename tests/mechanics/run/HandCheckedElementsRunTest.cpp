@@ -1,9 +1,10 @@
 // Force elements and bodies an engineer checks by hand, in runs and statics read from model text: the decay of
 // swings under dry friction in a hinge, on a slide and on a pendulum, and the stick and slip of a friction whose
-// deformation is limited; the coiled spring of conical coils and its shortest length, the damped torsion bar and
-// coil, their preloads at rest; the silent block's damping in each of its six directions; pulleys on a belt, a
-// capsule's inertia, a cylinder in a groove; and the refusals that name the element.
+// deformation is limited, and the rests friction holds in statics; the coiled spring of conical coils and its shortest
+// length, the damped torsion bar and coil, their preloads at rest; the silent block's damping in each of its six
+// directions; pulleys on a belt, a capsule's inertia, a cylinder in a groove; and the refusals that name the element.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -57,6 +58,24 @@ double Root(const std::function<double(double)>& f, double a, double b)
     return 0.5 * (a + b);
 }
 
+// A 1 kg slider on a slope of 20°: the slide along x, the gravity tilted towards -x. `friction` holds it.
+std::string SlopeText(const std::string& friction)
+{
+    const double s = std::sin(20 * std::numbers::pi / 180), c = std::cos(20 * std::numbers::pi / 180);
+    char down[96];
+    std::snprintf(down, sizeof down, "vector down = vector(%.17g, 0, %.17g);\n", -s, -c);
+    return testmodels::SliderAlongX("1 [kg]", std::string(down) + "gravity earth = parallel(down);\n" + friction +
+                                                  "sensor x = slide.s;\nset ground = base;\n");
+}
+
+// The sensor Fs of μ times the slider's weight across the slope.
+std::string SlidingFriction(double mu)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "sensor Fs = %.17g [N];\n", mu * kGravity * std::cos(20 * std::numbers::pi / 180));
+    return line;
+}
+
 class ElementsByHand : public sensorrun::SensorRunTest {
 protected:
     // The pulleys build their cylinders on the geometry kernel; the groove needs the contact classes.
@@ -94,6 +113,34 @@ protected:
             peak = std::max(peak, std::abs(q));
         }
         return peaks;
+    }
+
+    // Reads the text, solves its static equilibrium and then runs "run" from there in the same fixed model,
+    // recording the named sensors: the equilibrium's frame first, then the run's. False when either fails.
+    bool StaticsThenRun(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (!ReadRecording(text, names))
+            return false;
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        dmsComDynamics* run = Dynamics();
+        if (!statics || !run)
+            return false;
+        SetRunServices(&frames);
+        const bool solved = store->FixModel() && statics->Execute() && frames.values.size() == 1 && run->Execute();
+        if (store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        return solved;
+    }
+
+    // Whether (group, code) was logged.
+    static bool WasLogged(int group, int code)
+    {
+        for (const auto& entry : MessageLog::instance().entries())
+            if (entry.group == group && entry.code == code)
+                return true;
+        return false;
     }
 };
 
@@ -755,4 +802,151 @@ TEST_F(ElementsByHand, DeformationLimitedFrictionDrivenToAndFroTurnsWithinItsLim
         ++checked;
     }
     EXPECT_GT(checked, 7800u);
+}
+
+// A 1 kg block on a slope of 20° (the slide along x, gravity tilted towards -x) held by transFrict whose sliding
+// friction is μ N, μ = 0.5: its weight down the slope, F = m g sin 20° = 3.355 N, is below the static friction
+// k_r μ m g cos 20° = 5.99 N, so the stuck contact holds it where its elastic law balances F: x = -F / k, and with
+// a deformation limit d0 at the inverse of the stiffened law, |x| = F d0 / (k d0 + F) while F stays below 9 k d0,
+// F / (100 k) + 0.81 d0 beyond. A pendulum let go 0.3 rad from the bottom and held by rotFrict of k = 100 N m/rad
+// rests where k φ + m g l sin(0.3 + φ) = 0.
+TEST_F(ElementsByHand, DryFrictionHoldsTheRestItsStuckContactBalancesInStatics)
+{
+    const double weight = kGravity * std::sin(20 * std::numbers::pi / 180);  // 1 kg down the slope
+    const double d0 = 0.001, theta0 = 0.3, mgl = kGravity;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* sensor;
+        double expected, tolerance;
+    } cases[] = {
+        {"block",
+         SlopeText(SlidingFriction(0.5) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"),
+         "x", -weight / 1e4, 1e-9},
+        {"block, axis on the ground",
+         SlopeText(SlidingFriction(0.5) +
+                   "force F = transFrict(base, centre, slider, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"),
+         "x", -weight / 1e4, 1e-9},
+        {"block, damped, within 0.9 d0",
+         SlopeText(SlidingFriction(0.5) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 1000 [N/m], 10 [N s/m], d0 = 1 [mm]);\n"),
+         "x", -weight * d0 / (1000 * d0 + weight), 1e-9},
+        {"block, beyond 0.9 d0",
+         SlopeText(SlidingFriction(0.5) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 300 [N/m], 0 [N s/m], d0 = 1 [mm]);\n"),
+         "x", -(weight / (100 * 300) + 0.81 * d0), 1e-9},
+        {"pendulum",
+         testmodels::Pendulum()
+             .Swung(theta0)
+             .Extra("sensor angle = hinge.gamma;\n"
+                    "sensor ms = 3 [N m];\n"
+                    "force RF = rotFrict(arm, pivot, base, axis, ms, 100 [N m/rad], 0 [N m s/rad]);\n")
+             .Text(),
+         "angle", Root([&](double p) { return 100 * p + mgl * std::sin(theta0 + p); }, -theta0, 0), 1e-8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const std::vector<double> got = Statics(c.text, {c.sensor});
+        ASSERT_EQ(got.size(), 1u) << Messages();
+        EXPECT_NEAR(got[0], c.expected, c.tolerance);
+    }
+}
+
+// With μ = 0.2 the static friction k_r μ m g cos 20° = 2.40 N is below the weight down the slope, 3.355 N, and a
+// rotFrict of 1 N m holds 1.3 N m, below the pendulum's m g l sin θ > 2.7 N m anywhere the contact's law would
+// balance it: no deformation within the friction's limit holds either, and the equilibrium is refused, naming the
+// element, with no result.
+TEST_F(ElementsByHand, DryFrictionBelowTheLoadHoldsNoRestInStatics)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* sensor;
+    } cases[] = {
+        {"block",
+         SlopeText(SlidingFriction(0.2) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"),
+         "x"},
+        {"block within d0",
+         SlopeText(SlidingFriction(0.2) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 1000 [N/m], 0 [N s/m], d0 = 1 [mm]);\n"),
+         "x"},
+        {"pendulum",
+         testmodels::Pendulum()
+             .Swung(0.3)
+             .Extra("sensor angle = hinge.gamma;\n"
+                    "sensor ms = 1 [N m];\n"
+                    "force RF = rotFrict(arm, pivot, base, axis, ms, 100 [N m/rad], 0 [N m s/rad]);\n")
+             .Text(),
+         "angle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        EXPECT_TRUE(Statics(c.text, {c.sensor}).empty());
+        EXPECT_TRUE(WasLogged(2, 104)) << Messages();
+    }
+}
+
+// A run after the equilibrium starts from the contact's deformation there: the block and the pendulum stay where
+// the equilibrium left them (the rests by hand above) instead of taking the weight up again from an unloaded contact.
+TEST_F(ElementsByHand, RunAfterAFrictionHeldEquilibriumStaysAtRest)
+{
+    const double weight = kGravity * std::sin(20 * std::numbers::pi / 180), theta0 = 0.3;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* sensor;
+        double rest;
+    } cases[] = {
+        {"block",
+         SlopeText(SlidingFriction(0.5) +
+                   "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"),
+         "x", -weight / 1e4},
+        {"pendulum",
+         testmodels::Pendulum()
+             .Swung(theta0)
+             .Extra("sensor angle = hinge.gamma;\n"
+                    "sensor ms = 3 [N m];\n"
+                    "force RF = rotFrict(arm, pivot, base, axis, ms, 100 [N m/rad], 0 [N m s/rad]);\n")
+             .Text(),
+         "angle", Root([&](double p) { return 100 * p + kGravity * std::sin(theta0 + p); }, -theta0, 0)},
+    };
+    for (const auto& c : cases) {
+        for (const char* method : {"constRK4(0.5 [s], 0.0001 [s])", "constGear(0.5 [s], 0.0001 [s], 2)"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + method);
+            Fresh();
+            ASSERT_TRUE(StaticsThenRun(c.text + "command run = " + method + ";\n", {c.sensor})) << Messages();
+            ASSERT_GT(frames.values.size(), 100u);
+            EXPECT_NEAR(frames.values.front()[0], c.rest, 1e-8);
+            EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+            for (std::size_t i = 1; i < frames.values.size(); ++i)
+                ASSERT_NEAR(frames.values[i][0], frames.values.front()[0], 1e-6) << frames.times[i];
+        }
+    }
+}
+
+// The block of the rests above (k = 1e4 N/m) pushed up the slope after its equilibrium by r t, r = 2 N/s: the stuck
+// contact goes on from the deformation of the rest, so the block leaves the rest x_r = -m g sin 20° / k as the
+// undamped oscillator driven by a ramp, x = x_r + r / k (t - sin ωt / ω), ω = √(k / m) = 100 rad/s; the push stays
+// below the static friction left over (k_r μ m g cos 20° - m g sin 20° = 2.6 N) for the whole 0.5 s.
+TEST_F(ElementsByHand, RampAfterAFrictionHeldEquilibriumDeformsTheContactFromItsRest)
+{
+    const double weight = kGravity * std::sin(20 * std::numbers::pi / 180), k = 1e4, r = 2, w = 100;
+    const std::string text =
+        SlopeText(SlidingFriction(0.5) + "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n"
+                                         "sensor push = time * 2 [N/s];\n"
+                                         "force P = force(slider, centre, ex, push, list());\n") +
+        "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
+    ASSERT_GT(frames.values.size(), 1000u);
+    const double rest = -weight / k;
+    EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    for (std::size_t i = 1; i < frames.values.size(); i += 10) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(frames.values[i][0], rest + r / k * (t - std::sin(w * t) / w), 1e-9) << t;
+    }
 }
