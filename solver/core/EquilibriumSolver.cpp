@@ -324,6 +324,8 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
     gaveUp = false;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
+        // The largest force before this step, against which the step's effect is judged at the rest.
+        const double forceBefore = largestForce;
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit) {
@@ -416,10 +418,9 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
         Eigen::MatrixXd tangent;
         if (largestForce > 1e-3 * goal && RestTangent(tangent)) {
             // A load that fades with the distance and that nothing opposes (a body in a central field, nothing
-            // holding it) falls below the goal only far out, where Newton's step on the tangent is as long as the
-            // steps that carried it there, or longer: the iteration does not close in on a rest, it follows the
-            // fading load outwards.
-            if (!relaxed && Receding(tangent, Q, solvedStep)) {
+            // holding it, or carried on by a jet that weakens downstream) falls below the goal only far out, because
+            // the body moved on, not because it closed in on a rest: the iteration follows the fading load.
+            if (!relaxed && Receding(tangent, Q, solvedStep, forceBefore)) {
                 unopposed_ = true;
                 gaveUp = true;
                 return false;
@@ -472,14 +473,24 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     ZeroMotion();
 }
 
-bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep) const
+bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep,
+                                 double lastForce) const
 {
     Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     const Eigen::VectorXd remaining = nullSpace * qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
-    if (!remaining.allFinite())
+    if (!remaining.allFinite() || WithinRounding(remaining))
         return false;
-    return remaining.cwiseAbs().maxCoeff() >= lastStep && !WithinRounding(remaining);
+    // Steps that do not shrink: the load is followed outwards.
+    const double next = remaining.cwiseAbs().maxCoeff();
+    if (next >= lastStep)
+        return true;
+    // Near a rest where the force grows as the distance d to it to the power p (1 for a spring, 3 for a cubic law, 4
+    // at the edge of a jet), Newton's steps are d/p, each (p - 1)/p of the one before, and the force falls with them,
+    // to (next/lastStep)^p of what it was. A load that fades along the way (a jet weakening downstream) falls as far
+    // while the steps hardly shrink: no law of an order up to kFlattestRest accounts for its fall, the rest those steps
+    // head for lies far ahead, and the goal was met only because the body moved on.
+    return largestForce < lastForce * std::pow(next / lastStep, kFlattestRest);
 }
 
 bool EquilibriumSolver::StepBalances() const

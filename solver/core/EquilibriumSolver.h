@@ -200,10 +200,13 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
-    // Whether Newton's step on the tangent K from the forces Q (directions without stiffness left out, as in the
-    // iteration) moves an atom by lastStep, the largest move of the step solved before it, or more (and by more
-    // than rounding): the iteration that reached the force goal there was not closing in on a rest.
-    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep) const;
+    // Whether the iteration that reached the force goal was not closing in on a rest: Newton's step on the tangent K
+    // from the forces Q (directions without stiffness left out, as in the iteration) moves an atom by more than
+    // rounding and by lastStep, the largest move of the step solved before it, or more; or it is shorter, but the
+    // largest force fell from lastForce, before that step, by more than the shrinking of the steps accounts for at a
+    // rest whose force grows as the distance to it to a power up to kFlattestRest.
+    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep, double lastForce) const;
+    static constexpr double kFlattestRest = 8;
     // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.
     bool StepBalances() const;
     // Whether the displacement d moves no atom by more than the rounding of its coordinates.
