@@ -202,10 +202,13 @@ private:
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     // Whether the iteration that reached the force goal was not closing in on a rest: Newton's step on the tangent K
     // from the forces Q (directions without stiffness left out, as in the iteration) moves an atom by more than
-    // rounding and by lastStep, the largest move of the step solved before it, or more; or it is shorter, but the
-    // largest force fell from lastForce, before that step, by more than the shrinking of the steps accounts for at a
-    // rest whose force grows as the distance to it to a power up to kFlattestRest.
-    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep, double lastForce) const;
+    // rounding and by as much as the step solved before it (the moves last) or more; or it is shorter, but the largest
+    // force fell over the last Newton steps (up to kClosingSteps of them, their lengths and the largest forces before
+    // them given) by more than the shrinking of the steps accounts for at a rest whose force grows as the distance to
+    // it to a power up to kFlattestRest.
+    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, const Eigen::VectorXd& last,
+                  const std::vector<double>& lengths, const std::vector<double>& forcesBefore) const;
+    static constexpr std::size_t kClosingSteps = 3;
     static constexpr double kFlattestRest = 8;
     // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.
     bool StepBalances() const;

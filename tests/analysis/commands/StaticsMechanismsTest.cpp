@@ -816,8 +816,10 @@ JetAir AirOfJet(double x, double r, double r0)
 // the drag's share along the slide carries the ball to where the slide leaves the jet, t* = (R(5 m) − 0.6 m) / (sin 60°
 // − 0.22 cos 60°) along it, with the edge's radius R(x) = r0 + 0.27 L + 0.22 (x − L): a rest where the drag vanishes
 // as the fourth power of the distance to the edge (Newton's steps shrink by a quarter each), found within the place
-// where it is the force goal. Free over a jet blowing up from 4 m below it, the ball rests on the axis where
-// ½ ρ u² S = m g.
+// where it is the force goal. On the table beside two jets (S 0.1 m²) whose edges meet near it, the ball rests where
+// it leaves both, within 2 cm of the place out of both (its steps turn from one jet's edge to the other's, and only
+// over several of them do they show the shrinking of an edge's rest). Free over a jet blowing up from 4 m below it,
+// the ball rests on the axis where ½ ρ u² S = m g.
 TEST_F(StaticsMechanisms, ABallThatJetsCarryDownstreamHasNoRestAndOneThatAJetLetsGoOrHoldsUpHasOne)
 {
     const auto model = [](const std::string& jets, const std::string& holder, const std::string& drags) {
@@ -835,8 +837,8 @@ TEST_F(StaticsMechanisms, ABallThatJetsCarryDownstreamHasNoRestAndOneThatAJetLet
                ");\nbody floor < (n" + name + ", d" + name + ");\nmedium " + name + " = mediumJet(n" + name + ", d" +
                name + ", " + radius + ", 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K]);\n";
     };
-    const auto drag = [](const char* name) {
-        return std::string("force a") + name + " = aerodynamics9(" + name + ", ball, C, 0.01 [m2], cx, none);\n";
+    const auto drag = [](const char* name, const char* area = "0.01 [m2]") {
+        return std::string("force a") + name + " = aerodynamics9(" + name + ", ball, C, " + area + ", cx, none);\n";
     };
     const std::string table =
         "tensor light = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\nbody cart = body();\n"
@@ -879,6 +881,31 @@ TEST_F(StaticsMechanisms, ABallThatJetsCarryDownstreamHasNoRestAndOneThatAJetLet
     EXPECT_LE(at[0].y / s60, edge + 1e-9);
     EXPECT_NEAR(at[0].x, 0.5 * at[0].y / s60, 1e-9);
     EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+    // Out of two jets across the table where their edges meet.
+    const double n1[2] = {0.211, -0.667}, d1[2] = {0.4251749071, 0.9051112078};
+    const double n2[2] = {-0.236, -1.061}, d2[2] = {0.3554361403, 0.9347005671};
+    ASSERT_TRUE(Load(model(jet("j1", "0.211 [m], -0.667 [m], 0 [m]", "0.4251749071, 0.9051112078, 0", "0.05 [m]") +
+                               jet("j2", "-0.236 [m], -1.061 [m], 0 [m]", "0.3554361403, 0.9347005671, 0", "0.05 [m]"),
+                           table, drag("j1", "0.1 [m2]") + drag("j2", "0.1 [m2]"))))
+        << Last();
+    ASSERT_TRUE(Statics({{"ball", {0, 0, 0}}}, at)) << Last();
+    const auto outOfBoth = [&](double x, double y) {
+        for (const auto& [n, d] : {std::pair{n1, d1}, std::pair{n2, d2}}) {
+            const double along = (x - n[0]) * d[0] + (y - n[1]) * d[1];
+            const double across = std::fabs((y - n[1]) * d[0] - (x - n[0]) * d[1]);
+            if (AirOfJet(along, across, 0.05).speed > 0)
+                return false;
+        }
+        return true;
+    };
+    // Out of both jets within 2 cm of the rest.
+    bool nearOut = false;
+    for (int k = 0; k < 720 && !nearOut; ++k)
+        for (int i = 0; i <= 200 && !nearOut; ++i)
+            nearOut =
+                outOfBoth(at[0].x + 1e-4 * i * std::cos(kPi * k / 360), at[0].y + 1e-4 * i * std::sin(kPi * k / 360));
+    EXPECT_TRUE(nearOut) << at[0].x << ", " << at[0].y;
     store->ReleaseModel();
     // Held up on the axis of a jet blowing up from 4 m below the ball.
     double low = L + 1e-6, high = 1000;  // the drag at the height low above the nozzle exceeds the weight
