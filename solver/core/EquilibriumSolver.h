@@ -32,8 +32,10 @@
 // radian, and the step that meets the force goal is followed by one more on the tangent at the rest when that lowers
 // the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism; a
 // Newton step that balances the force within the rounding of the coordinates (a stiff body far out) ends the iteration
-// at a rest found as closely as they can say. A solve that gives up says why, naming the bodies most loaded; a
-// mechanism that a motion given by velocities keeps moving has no rest and is refused at once.
+// at a rest found as closely as they can say. The goal met where the steps do not close in on a rest (a load that fades
+// as the mechanism moves on, its force falling faster than the steps shrink) is no rest. A solve that gives up says
+// why, naming the bodies most loaded; a mechanism that a motion given by velocities keeps moving has no rest and is
+// refused at once.
 #pragma once
 
 #include <Eigen/Dense>

@@ -4,7 +4,8 @@
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
 // mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
 // positions are not projected, a light body pulled hard towards its rest, a slider whose only equilibrium is
-// unstable, shafts coupled by geared joints, and a body pushed aside on every kind of joint that lets it swing.
+// unstable, shafts coupled by geared joints, a body pushed aside on every kind of joint that lets it swing, and balls
+// that jets blow on.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
