@@ -322,8 +322,11 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                                 std::int32_t& velocityCount, bool& gaveUp)
 {
     gaveUp = false;
+    // The Newton steps since the last relaxed one: the length of each as solved and the largest force before it.
+    std::vector<double> stepLengths, forcesBefore;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
+        const double forceBefore = largestForce;
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit) {
@@ -352,8 +355,8 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
             gaveUp = true;
             return false;
         }
-        // The largest move of the step solved, before any halving shortens it.
-        double solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
+        // The moves of the step solved, before any halving shortens it.
+        Eigen::VectorXd solved = nullSpace * step;
         // A Newton step that balances the force and lies within the rounding of the coordinates cannot bring the
         // mechanism nearer its rest: it is there as closely as the coordinates can say (a stiff spring on a body 10 km
         // out, whose force moves in steps of its stiffness times that rounding, above the force goal). A step that
@@ -373,7 +376,7 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                 gaveUp = true;
                 return false;
             }
-            solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
+            solved = nullSpace * step;
             if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else {
@@ -399,13 +402,20 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                     gaveUp = true;
                     return false;
                 }
-                solvedStep = (nullSpace * step).cwiseAbs().maxCoeff();
+                solved = nullSpace * step;
                 if (!TakeStep(positionCount, velocityCount, Q))
                     return false;
             }
         }
         largestForce = Q.cwiseAbs().maxCoeff();
         newtonSteps = s + 1;
+        if (relaxed) {
+            stepLengths.clear();
+            forcesBefore.clear();
+        } else {
+            stepLengths.push_back(solved.norm());
+            forcesBefore.push_back(forceBefore);
+        }
         if (poseAccepted)
             poseAccepted();
         if (!relaxed)
@@ -416,10 +426,9 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
         Eigen::MatrixXd tangent;
         if (largestForce > 1e-3 * goal && RestTangent(tangent)) {
             // A load that fades with the distance and that nothing opposes (a body in a central field, nothing
-            // holding it) falls below the goal only far out, where Newton's step on the tangent is as long as the
-            // steps that carried it there, or longer: the iteration does not close in on a rest, it follows the
-            // fading load outwards.
-            if (!relaxed && Receding(tangent, Q, solvedStep)) {
+            // holding it, or carried on by a jet that weakens downstream) falls below the goal only far out, because
+            // the body moved on, not because it closed in on a rest: the iteration follows the fading load.
+            if (!relaxed && Receding(tangent, Q, solved, stepLengths, forcesBefore)) {
                 unopposed_ = true;
                 gaveUp = true;
                 return false;
@@ -472,14 +481,30 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
     ZeroMotion();
 }
 
-bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep) const
+bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, const Eigen::VectorXd& last,
+                                 const std::vector<double>& lengths, const std::vector<double>& forcesBefore) const
 {
     Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     const Eigen::VectorXd remaining = nullSpace * qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
-    if (!remaining.allFinite())
+    if (!remaining.allFinite() || WithinRounding(remaining))
         return false;
-    return remaining.cwiseAbs().maxCoeff() >= lastStep && !WithinRounding(remaining);
+    // Steps that do not shrink: the load is followed outwards.
+    if (remaining.cwiseAbs().maxCoeff() >= last.cwiseAbs().maxCoeff())
+        return true;
+    // Near a rest where the force grows as the distance d to it to the power p (1 for a spring, 3 for a cubic law, 4
+    // at the edge of a jet), Newton's steps are d/p and the force falls with them: over m steps to (shrink)^p of what
+    // it was, where shrink is the share of the step m steps back that is left. A load that fades along the way (a jet
+    // weakening downstream) falls as far while the steps hardly shrink: no law of an order up to kFlattestRest
+    // accounts for its fall, the rest those steps head for lies far ahead, and the goal was met only because the body
+    // moved on. The steps are measured by their length, over the last few, so that a way to the rest that turns from
+    // one coordinate to another does not make them seem to shrink less than they do.
+    const std::size_t m = std::min(kClosingSteps, lengths.size());
+    if (m == 0)
+        return false;
+    const std::size_t first = lengths.size() - m;
+    const double shrink = remaining.norm() / lengths[first];
+    return largestForce < forcesBefore[first] * std::pow(shrink, kFlattestRest);
 }
 
 bool EquilibriumSolver::StepBalances() const

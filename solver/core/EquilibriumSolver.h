@@ -32,8 +32,10 @@
 // radian, and the step that meets the force goal is followed by one more on the tangent at the rest when that lowers
 // the force. The goal is absolute for loads of a newton or more and shrinks with the loads of a lighter mechanism; a
 // Newton step that balances the force within the rounding of the coordinates (a stiff body far out) ends the iteration
-// at a rest found as closely as they can say. A solve that gives up says why, naming the bodies most loaded; a
-// mechanism that a motion given by velocities keeps moving has no rest and is refused at once.
+// at a rest found as closely as they can say. The goal met where the steps do not close in on a rest (a load that fades
+// as the mechanism moves on, its force falling faster than the steps shrink) is no rest. A solve that gives up says
+// why, naming the bodies most loaded; a mechanism that a motion given by velocities keeps moving has no rest and is
+// refused at once.
 #pragma once
 
 #include <Eigen/Dense>
@@ -200,10 +202,16 @@ private:
     // The share of the largest force below which its change is rounding.
     static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
-    // Whether Newton's step on the tangent K from the forces Q (directions without stiffness left out, as in the
-    // iteration) moves an atom by lastStep, the largest move of the step solved before it, or more (and by more
-    // than rounding): the iteration that reached the force goal there was not closing in on a rest.
-    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, double lastStep) const;
+    // Whether the iteration that reached the force goal was not closing in on a rest: Newton's step on the tangent K
+    // from the forces Q (directions without stiffness left out, as in the iteration) moves an atom by more than
+    // rounding and by as much as the step solved before it (the moves last) or more; or it is shorter, but the largest
+    // force fell over the last Newton steps (up to kClosingSteps of them, their lengths and the largest forces before
+    // them given) by more than the shrinking of the steps accounts for at a rest whose force grows as the distance to
+    // it to a power up to kFlattestRest.
+    bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, const Eigen::VectorXd& last,
+                  const std::vector<double>& lengths, const std::vector<double>& forcesBefore) const;
+    static constexpr std::size_t kClosingSteps = 3;
+    static constexpr double kFlattestRest = 8;
     // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.
     bool StepBalances() const;
     // Whether the displacement d moves no atom by more than the rounding of its coordinates.

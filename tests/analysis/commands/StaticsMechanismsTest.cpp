@@ -4,7 +4,8 @@
 // four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
 // mechanism without a rest, the normal modes and the dynamic run that start from the rest, a pendulum whose
 // positions are not projected, a light body pulled hard towards its rest, a slider whose only equilibrium is
-// unstable, shafts coupled by geared joints, and a body pushed aside on every kind of joint that lets it swing.
+// unstable, shafts coupled by geared joints, a body pushed aside on every kind of joint that lets it swing, and balls
+// that jets blow on.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -95,12 +96,12 @@ protected:
         return solved;
     }
 
-    // The equilibrium of the model loaded fails for its body "slider" with the reason given and the command's own
-    // failure, records no frame and leaves the slider where it stood; the model is released.
-    void ExpectSliderHasNoRest(const std::string& reason)
+    // The equilibrium of the model loaded fails for its body (by default "slider") with the reason given and the
+    // command's own failure, records no frame and leaves the body where it stood; the model is released.
+    void ExpectSliderHasNoRest(const std::string& reason, const char* body = "slider")
     {
         std::vector<Vector3> at;
-        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at))
+        EXPECT_FALSE(Statics({{body, {0, 0, 0}}}, at))
             << "rest at " << at[0].x << ", " << at[0].y << ", " << at[0].z << " m";
         EXPECT_TRUE(WasLogged(reason)) << Last();
         EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
@@ -765,6 +766,160 @@ TEST_F(StaticsMechanisms, ASliderPushedByAForceThatFadesWithItsPlaceHasNoRestAnd
     ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
     EXPECT_NEAR(at[0].x, 0.5, std::cbrt(1e-4 / 1000));
     EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+}
+
+// The air of a jet at a point x along its axis from the nozzle and r from the axis, as the medium gives it: the
+// initial region of 12.4 r0 keeps u0 in a core narrowing by 0.08 x; beyond it the speed on the axis is u0 L / x, and
+// both fall to the edge of the jet (0.27 x or 0.22 (x - L) beyond the core's or the region's start) as
+// (1 - η^1.5)². Its temperature mixes T0 and the heat of the flow with the still air's, and the density follows
+// it. The jets here blow air (29 g/mol, cp 1005 J/kg K) at 100 m/s and 300 K into the default still air (293.15 K,
+// 29.97 g/mol, 1.225 kg/m³).
+struct JetAir {
+    double speed = 0;
+    double density = 0;
+};
+
+JetAir AirOfJet(double x, double r, double r0)
+{
+    constexpr double u0 = 100, T0 = 300, cp = 1005, Ta = 293.15, mua = 29.97, rhoa = 1.225, muj = 29;
+    const double L = 12.4 * r0;
+    double u = 0, T = Ta;
+    if (x > L) {
+        const double R = r0 + 0.27 * L + 0.22 * (x - L);
+        if (r < R) {
+            const double um = u0 * L / x, eta = r / R;
+            u = um * std::pow(1 - std::pow(eta, 1.5), 2);
+            T = Ta + (1 - std::pow(eta, 1.5)) * ((T0 - Ta) * um / u0 + um * um / (2 * cp)) - u * u / (2 * cp);
+        }
+    } else if (x > 0 && r < r0 + 0.27 * x) {
+        const double rc = r0 - 0.08 * x;
+        const double eta = std::max(0.0, (r - rc) / (0.35 * x));
+        u = u0 * std::pow(1 - std::pow(eta, 1.5), 2);
+        T = Ta + (1 - eta) * (T0 + u0 * u0 / (2 * cp) - Ta) - u * u / (2 * cp);
+    }
+    return {u, x > 0 ? rhoa * muj * Ta / (T * mua) : rhoa};
+}
+
+// A ball of 1 kg (S 0.01 m², Cx 1) under gravity, the drag of each jet on it ½ ρ u² S along that jet's axis.
+//
+// Between two jets, on a table (a carriage sliding along x, the ball on it along y), from the origin: one jet from
+// (-5, 0.5) m along x, one from (-3, 1.5) m at 30° below it, both of r0 0.05 m. There is no rest while the ball is in
+// either jet (their drags both have a share along x and cannot cancel); both carry it downstream and out of their
+// sides, weakening as it goes. Newton's steps were 0.9 m, shrinking by 1 to 5 % each, while the drag fell e-fold at
+// every step: the goal was met at (9.45, -2.59) m and that was called the ball's rest. There the ball is 0.17 m inside
+// the first jet's edge and 0.22 m inside the second's, in both (0.025 and 0.061 m/s), and the nearest place out of
+// both lies 4.2 m on, downstream. Such a fall is no force law's near a rest (see EquilibriumSolver::Receding): the
+// equilibrium fails, saying that nothing holds the ball.
+//
+// On a slide along the axis of one jet (r0 0.1 m), 1 m downstream of its nozzle: the drag fades as 1 / x² and has no
+// rest (the steps went out to 1.3 km). On a slide at 60° to that jet's axis from 5 m downstream and 0.6 m beside it,
+// the drag's share along the slide carries the ball to where the slide leaves the jet, t* = (R(5 m) − 0.6 m) / (sin 60°
+// − 0.22 cos 60°) along it, with the edge's radius R(x) = r0 + 0.27 L + 0.22 (x − L): a rest where the drag vanishes
+// as the fourth power of the distance to the edge (Newton's steps shrink by a quarter each), found within the place
+// where it is the force goal. On the table beside two jets (S 0.1 m²) whose edges meet near it, the ball rests where
+// it leaves both, within 2 cm of the place out of both (its steps turn from one jet's edge to the other's, and only
+// over several of them do they show the shrinking of an edge's rest). Free over a jet blowing up from 4 m below it,
+// the ball rests on the axis where ½ ρ u² S = m g.
+TEST_F(StaticsMechanisms, ABallThatJetsCarryDownstreamHasNoRestAndOneThatAJetLetsGoOrHoldsUpHasOne)
+{
+    const auto model = [](const std::string& jets, const std::string& holder, const std::string& drags) {
+        return "body floor = body();\nvector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+               "vector ez = vector(0, 0, 1);\npoint C = point(0 [m], 0 [m], 0 [m]);\n" +
+               jets + "body floor < (C, ex, ey, ez);\nset ground = floor;\n" +
+               "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\nbody ball = body();\n"
+               "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\nMIP bob = massNode(cm, 1 [kg], inertia);\n"
+               "body ball < (cm, bob);\n" +
+               holder + "scalar cx = 1;\nlist none = list( time );\n" + drags +
+               "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+    };
+    const auto jet = [](const char* name, const char* nozzle, const char* direction, const char* radius) {
+        return std::string("point n") + name + " = point(" + nozzle + ");\nvector d" + name + " = vector(" + direction +
+               ");\nbody floor < (n" + name + ", d" + name + ");\nmedium " + name + " = mediumJet(n" + name + ", d" +
+               name + ", " + radius + ", 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K]);\n";
+    };
+    const auto drag = [](const char* name, const char* area = "0.01 [m2]") {
+        return std::string("force a") + name + " = aerodynamics9(" + name + ", ball, C, " + area + ", cx, none);\n";
+    };
+    const std::string table =
+        "tensor light = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\nbody cart = body();\n"
+        "node cn = node(C, 0 [rad], 0 [rad], 0 [rad]);\nMIP cartMass = massNode(cn, 0.1 [kg], light);\n"
+        "body cart < (cn, cartMass);\njoint alongX = translational(floor, cart, C, ex);\n"
+        "joint alongY = translational(cart, ball, C, ey);\n";
+    const std::string unheld = "E: Механизм не приходит в равновесие: нагрузки на звенья < ball > не уравновешены ни "
+                               "связями, ни упругими элементами";
+    // Refused: between two jets on the table, and along one jet's axis.
+    ASSERT_TRUE(Load(model(jet("j1", "-5 [m], 0.5 [m], 0 [m]", "1, 0, 0", "0.05 [m]") +
+                               jet("j2", "-3 [m], 1.5 [m], 0 [m]", "0.8660254037844387, -0.5, 0", "0.05 [m]"),
+                           table, drag("j1") + drag("j2"))))
+        << Last();
+    ExpectSliderHasNoRest(unheld, "ball");
+    const std::string axial = jet("j", "-1 [m], 0 [m], 0 [m]", "1, 0, 0", "0.1 [m]");
+    ASSERT_TRUE(Load(model(axial, "joint slide = translational(floor, ball, C, ex);\n", drag("j")))) << Last();
+    ExpectSliderHasNoRest(unheld, "ball");
+    // At the edge of the jet, along the oblique slide.
+    const double r0 = 0.1, L = 12.4 * r0, s60 = std::sqrt(3.0) / 2;
+    const double edge = (r0 + 0.27 * L + 0.22 * (5 - L) - 0.6) / (s60 - 0.22 * 0.5);
+    const auto slideForce = [&](double t) {
+        const double x = 5 + 0.5 * t, r = 0.6 + s60 * t;
+        const JetAir air = AirOfJet(x, r, r0);
+        return 0.5 * air.density * air.speed * air.speed * 0.01 * 0.5;
+    };
+    double inside = 0, goalPlace = edge;  // slideForce(inside) > goal >= slideForce(goalPlace)
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (inside + goalPlace);
+        // The goal bounds the largest component of the residual along the slide.
+        (slideForce(mid) * s60 > 1e-4 + 1e-8 ? inside : goalPlace) = mid;
+    }
+    ASSERT_TRUE(Load(model(jet("j", "-5 [m], -0.6 [m], 0 [m]", "1, 0, 0", "0.1 [m]"),
+                           "vector oblique = vector(0.5, 0.8660254037844386, 0);\nbody floor < (oblique);\n"
+                           "joint slide = translational(floor, ball, C, oblique);\n",
+                           drag("j"))))
+        << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"ball", {0, 0, 0}}}, at)) << Last();
+    EXPECT_GE(at[0].y / s60, goalPlace - 1e-9);
+    EXPECT_LE(at[0].y / s60, edge + 1e-9);
+    EXPECT_NEAR(at[0].x, 0.5 * at[0].y / s60, 1e-9);
+    EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+    // Out of two jets across the table where their edges meet.
+    const double n1[2] = {0.211, -0.667}, d1[2] = {0.4251749071, 0.9051112078};
+    const double n2[2] = {-0.236, -1.061}, d2[2] = {0.3554361403, 0.9347005671};
+    ASSERT_TRUE(Load(model(jet("j1", "0.211 [m], -0.667 [m], 0 [m]", "0.4251749071, 0.9051112078, 0", "0.05 [m]") +
+                               jet("j2", "-0.236 [m], -1.061 [m], 0 [m]", "0.3554361403, 0.9347005671, 0", "0.05 [m]"),
+                           table, drag("j1", "0.1 [m2]") + drag("j2", "0.1 [m2]"))))
+        << Last();
+    ASSERT_TRUE(Statics({{"ball", {0, 0, 0}}}, at)) << Last();
+    const auto outOfBoth = [&](double x, double y) {
+        for (const auto& [n, d] : {std::pair{n1, d1}, std::pair{n2, d2}}) {
+            const double along = (x - n[0]) * d[0] + (y - n[1]) * d[1];
+            const double across = std::fabs((y - n[1]) * d[0] - (x - n[0]) * d[1]);
+            if (AirOfJet(along, across, 0.05).speed > 0)
+                return false;
+        }
+        return true;
+    };
+    // Out of both jets within 2 cm of the rest.
+    bool nearOut = false;
+    for (int k = 0; k < 720 && !nearOut; ++k)
+        for (int i = 0; i <= 200 && !nearOut; ++i)
+            nearOut =
+                outOfBoth(at[0].x + 1e-4 * i * std::cos(kPi * k / 360), at[0].y + 1e-4 * i * std::sin(kPi * k / 360));
+    EXPECT_TRUE(nearOut) << at[0].x << ", " << at[0].y;
+    store->ReleaseModel();
+    // Held up on the axis of a jet blowing up from 4 m below the ball.
+    double low = L + 1e-6, high = 1000;  // the drag at the height low above the nozzle exceeds the weight
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (low + high);
+        const JetAir air = AirOfJet(mid, 0, r0);
+        (0.5 * air.density * air.speed * air.speed * 0.01 > kG ? low : high) = mid;
+    }
+    ASSERT_TRUE(Load(model(jet("j", "0 [m], 0 [m], -4 [m]", "0, 0, 1", "0.1 [m]"), "", drag("j")))) << Last();
+    ASSERT_TRUE(Statics({{"ball", {0, 0, 0}}}, at)) << Last();
+    EXPECT_NEAR(at[0].z, 0.5 * (low + high) - 4, 1e-6);
+    EXPECT_NEAR(at[0].x, 0, 1e-9);
+    EXPECT_NEAR(at[0].y, 0, 1e-9);
     store->ReleaseModel();
 }
 
