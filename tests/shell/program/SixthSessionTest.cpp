@@ -90,7 +90,7 @@ const char* const kSpringMass = "set modelName = \"spring\";\n"                 
                                 "set ground = base;\n";                                                     // 21
 
 // Writes the spring-mass to "пружина.mlr" in the folder, the model text given added at its end; the file's path.
-fs::path WriteSpringMass(const mekvora::test::TempDir& dir, const std::string& added = {})
+fs::path writeSpringMass(const mekvora::test::TempDir& dir, const std::string& added = {})
 {
     const fs::path model = dir.path() / "пружина.mlr";
     std::ofstream(model, std::ios::binary) << kSpringMass << added;
@@ -197,7 +197,7 @@ TEST_F(SixthSession, RunsThatFailPartWay)
 {
     mekvora::test::TempDir dir;
     const fs::path model =
-        WriteSpringMass(dir, "vector ex = vector(1, 0, 0);\nbody base < (ex);\n"
+        writeSpringMass(dir, "vector ex = vector(1, 0, 0);\nbody base < (ex);\n"
                              "sensor sideways = bodyDisplacement(base, anchor, ex, slider, centre);\n"
                              "condition apart = sensorValue(sideways, 0.3 [m]);\n");
 
@@ -357,7 +357,7 @@ TEST_F(SixthSession, RunsThatFailPartWay)
 TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = WriteSpringMass(dir);
+    const fs::path model = writeSpringMass(dir);
 
     std::vector<std::string> log;
     StartSession(log);
@@ -556,7 +556,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
 TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = WriteSpringMass(dir);
+    const fs::path model = writeSpringMass(dir);
     const std::string original = readAll(model);
 
     std::vector<std::string> log;
@@ -690,7 +690,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 TEST_F(SixthSession, AnOptimisationFromTheMenus)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = WriteSpringMass(dir);
+    const fs::path model = writeSpringMass(dir);
     constexpr double kExpected = 2 * 9.80665 / 0.05;
 
     std::vector<std::string> log;
