@@ -55,11 +55,18 @@ protected:
     // the middle of its back bottom edge), at steps of `step` and a frame every millisecond.
     bool RunOverFloorEdge(double exponent, double span, double step = 1e-4)
     {
+        const int stepOut = static_cast<int>(std::lround(1e-3 / step));
+        return RunOnFloorOf(exponent, BoxOverFloorEdge(kX0, kLift, span, step, stepOut),
+                            {{kX0, 0, 0.05 + kLift}, {kBack, 0, kLift}});
+    }
+
+    // Runs the scene, following the given points of the box, on a floor box of that super-ellipsoid exponent; the
+    // exponent set before is restored after.
+    bool RunOnFloorOf(double exponent, const std::string& text, const std::vector<Vector3>& points)
+    {
         const double saved = calcSettings().superellipsoid_parameter;
         calcSettings().superellipsoid_parameter = exponent;
-        const int stepOut = static_cast<int>(std::lround(1e-3 / step));
-        const bool ran =
-            RunScene(BoxOverFloorEdge(kX0, kLift, span, step, stepOut), {{kX0, 0, 0.05 + kLift}, {kBack, 0, kLift}});
+        const bool ran = RunScene(text, points);
         calcSettings().superellipsoid_parameter = saved;
         return ran;
     }
@@ -75,6 +82,15 @@ protected:
         const double kinetic =
             0.5 * dot(v, v) + 0.5 * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
         return kinetic - kG * (0.05 + kLift - frames.places[k][0].z);
+    }
+
+    // The largest energy surplus of the run's frames (-1 J for a run of none).
+    double LargestEnergySurplus() const
+    {
+        double surplus = -1;
+        for (std::size_t k = 0; k < frames.times.size(); ++k)
+            surplus = std::max(surplus, EnergySurplus(k));
+        return surplus;
     }
 };
 
@@ -156,17 +172,10 @@ TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
 // at the top's middle or its parametrised rim, far across the top from their own, and none entered.
 TEST_F(OverhangingBox, ABoxLetGoOverTheFlatTopOfANearlySharpFloorBoxRestsAtItsWeightsDepth)
 {
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.02;
     const double x0 = 0.3;
-    const bool ran = RunScene(BoxOverFloorEdge(x0, kLift, 0.1), {{x0, 0, 0.05 + kLift}});
-    calcSettings().superellipsoid_parameter = saved;
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_TRUE(RunOnFloorOf(0.02, BoxOverFloorEdge(x0, kLift, 0.1), {{x0, 0, 0.05 + kLift}})) << Last();
     ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
-    double surplus = -1;
-    for (std::size_t k = 0; k < frames.times.size(); ++k)
-        surplus = std::max(surplus, EnergySurplus(k));
-    EXPECT_LT(surplus, 1e-6);
+    EXPECT_LT(LargestEnergySurplus(), 1e-6);
     // Six decay times of the law's damping (restitution 0.5, 1 / (zeta omega) = 15 ms) after the landing: within
     // 1e-6 m of rest.
     const Vector3& centre = frames.places.back()[0];
@@ -182,17 +191,11 @@ TEST_F(OverhangingBox, ABoxLetGoOverTheFlatTopOfANearlySharpFloorBoxRestsAtItsWe
 // points on the floor on the top's line y = 0, 0.07 to 0.25 m across from their own, and none entered.
 TEST_F(OverhangingBox, ABoxTurnedOverTheEdgeOfANearlySharpFloorBoxRestsOnItsTop)
 {
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.02;
     const double x0 = 0.85;
-    const bool ran = RunScene(BoxOverFloorEdge(x0, kLift, 0.1, 1e-4, 10, 0, 0.3), {{x0, 0, 0.05 + kLift}});
-    calcSettings().superellipsoid_parameter = saved;
-    ASSERT_TRUE(ran) << Last();
+    ASSERT_TRUE(RunOnFloorOf(0.02, BoxOverFloorEdge(x0, kLift, 0.1, 1e-4, 10, 0, 0.3), {{x0, 0, 0.05 + kLift}}))
+        << Last();
     ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
-    double surplus = -1;
-    for (std::size_t k = 0; k < frames.times.size(); ++k)
-        surplus = std::max(surplus, EnergySurplus(k));
-    EXPECT_LT(surplus, 1e-6);
+    EXPECT_LT(LargestEnergySurplus(), 1e-6);
     // Six decay times of the law's damping after the landing; the corners of the part held lie round the centre
     // but not evenly, and the box leans by as much as brings their forces' resultant under its centre.
     const Vector3& centre = frames.places.back()[0];
@@ -217,15 +220,11 @@ TEST_F(OverhangingBox, ABoxOverTheCornerOfANearlySharpFloorBoxRestsOrTipsOffByWh
     } cases[] = {{0.85, true}, {1.03, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x0);
-        const double saved = calcSettings().superellipsoid_parameter;
-        calcSettings().superellipsoid_parameter = 0.02;
-        const bool ran = RunScene(BoxOverFloorEdge(c.x0, kLift, 0.3, 1e-4, 10, c.x0), {{c.x0, c.x0, 0.05 + kLift}});
-        calcSettings().superellipsoid_parameter = saved;
-        ASSERT_TRUE(ran) << Last();
+        ASSERT_TRUE(
+            RunOnFloorOf(0.02, BoxOverFloorEdge(c.x0, kLift, 0.3, 1e-4, 10, c.x0), {{c.x0, c.x0, 0.05 + kLift}}))
+            << Last();
         ASSERT_NEAR(frames.times.back(), 0.3, 1e-9);
-        double surplus = -1;
-        for (std::size_t k = 0; k < frames.times.size(); ++k)
-            surplus = std::max(surplus, EnergySurplus(k));
+        const double surplus = LargestEnergySurplus();
         const Vector3& centre = frames.places.back()[0];
         const Vector3& spin = frames.spins.back()[0];
         if (c.rests) {

@@ -12,6 +12,7 @@
 
 #include "model/commands/dmsCommand.h"
 #include "model/writer/ModelTextWriter.h"
+#include "tests/mechanics/run/HingedDiscText.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/SliderText.h"
@@ -62,21 +63,8 @@ std::string Beam(const std::string& modulus, const std::string& keys, const std:
 // unit system; "run" lasts 0.5 s in steps of 1 ms.
 std::string DiscModel(const std::string& units, const std::string& extra)
 {
-    return "set units = " + units +
-           ";\n"
-           "body base = body();\n"
-           "body disc = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "point below = point(0 [m], 0 [m], -0.5 [m]);\n"
-           "vector axis = vector(0, 0, 1);\n"
-           "body base < (pivot, below, axis);\n"
-           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
-           "MIP m = massNode(cm, 1 [kg], inertia);\n"
-           "body disc < (cm, m);\n"
-           "joint hinge = rotational(base, disc, pivot, axis);\n"
-           "sensor x = hinge.gamma;\n" +
-           extra + "set ground = base;\ncommand run = constRK4(0.5 [s], 0.001 [s]);\n";
+    return "set units = " + units + ";\n" + testmodels::HingedDisc("x", extra) +
+           "command run = constRK4(0.5 [s], 0.001 [s]);\n";
 }
 
 // The mass on the spring of SensorRunFixture.h with its mass as a point mass "pm", run for 1 s in steps of

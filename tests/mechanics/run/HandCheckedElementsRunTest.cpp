@@ -14,6 +14,7 @@
 #include "contact/elements/DistanceServices.h"
 #include "contact/elements/GroovePipeElements.h"
 #include "geometry/ru/KernelSessionFactory.h"
+#include "tests/mechanics/run/HingedDiscText.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/SliderText.h"
@@ -24,22 +25,7 @@ namespace {
 constexpr double kGravity = 9.80665;
 
 // A disc of 1 kg, Izz = 0.01 kg m², on a rotational joint `hinge` about z through the ground's pivot.
-std::string DiscText(const std::string& extra)
-{
-    return "body base = body();\n"
-           "body disc = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "point below = point(0 [m], 0 [m], -0.5 [m]);\n"
-           "vector axis = vector(0, 0, 1);\n"
-           "body base < (pivot, below, axis);\n"
-           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
-           "MIP m = massNode(cm, 1 [kg], inertia);\n"
-           "body disc < (cm, m);\n"
-           "joint hinge = rotational(base, disc, pivot, axis);\n"
-           "sensor angle = hinge.gamma;\n" +
-           extra + "set ground = base;\n";
-}
+std::string DiscText(const std::string& extra) { return testmodels::HingedDisc("angle", extra); }
 
 // The root of f on [a, b], where f changes sign, by bisection.
 double Root(const std::function<double(double)>& f, double a, double b)

@@ -284,6 +284,21 @@ TEST(OpenCrgTest, AnArcOfRadiusFiftyMapsBothWays)
     EXPECT_NEAR(vv, -2.5, 1e-9);
 }
 
+// The winding line: heading 0.5 sin(u / 20), from u = -20 m by 0.25 m (2001 nodes), a flat road 4 m to either
+// side; the keys given follow the road's own.
+mekvora::test::CrgFile WindingLine(const std::vector<std::string>& keys = {})
+{
+    mekvora::test::CrgFile f;
+    f.kind = "KDBI";
+    f.road = {"REFERENCE_LINE_START_U = -20", "REFERENCE_LINE_INCREMENT = 0.25", "LONG_SECTION_V_RIGHT = -4",
+              "LONG_SECTION_V_LEFT = 4", "LONG_SECTION_V_INCREMENT = 4"};
+    f.road.insert(f.road.end(), keys.begin(), keys.end());
+    f.channels = {"D:reference line phi,rad", "D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+    for (int i = 0; i <= 2000; ++i)
+        f.records.push_back({0.5 * std::sin((-20 + 0.25 * i) / 20), 0, 0, 0});
+    return f;
+}
+
 TEST(OpenCrgTest, AWindingLineMapsBackFromAnyHistory)
 {
     // Heading 0.5 sin(u / 20): curvature radius 40 m at least, the line bends both ways. Points come in random
@@ -292,18 +307,8 @@ TEST(OpenCrgTest, AWindingLineMapsBackFromAnyHistory)
     mekvora::test::TempDir dir;
     for (const double scale : {1.0, 1e6}) {
         SCOPED_TRACE(scale);
-        mekvora::test::CrgFile f;
-        f.kind = "KDBI";
-        f.road = {"REFERENCE_LINE_START_U = -20",
-                  "REFERENCE_LINE_INCREMENT = 0.25",
-                  "LONG_SECTION_V_RIGHT = -4",
-                  "LONG_SECTION_V_LEFT = 4",
-                  "LONG_SECTION_V_INCREMENT = 4",
-                  "REFERENCE_LINE_START_X = " + std::to_string(0.5 * scale),
-                  "REFERENCE_LINE_START_Y = " + std::to_string(5.6 * scale)};
-        f.channels = {"D:reference line phi,rad", "D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-        for (int i = 0; i <= 2000; ++i)
-            f.records.push_back({0.5 * std::sin((-20 + 0.25 * i) / 20), 0, 0, 0});
+        const mekvora::test::CrgFile f = WindingLine({"REFERENCE_LINE_START_X = " + std::to_string(0.5 * scale),
+                                                      "REFERENCE_LINE_START_Y = " + std::to_string(5.6 * scale)});
         const LoadedRoad road(f.write(dir, "winding.crg"));
         ASSERT_GT(road.id, 0) << crgLastError();
         const double tolerance = scale > 1 ? 1e-8 : 1e-9;
@@ -326,14 +331,7 @@ TEST(OpenCrgTest, AWindingLineMapsBackFromAnyHistory)
 TEST(OpenCrgTest, BothEndsOfAStretchMapInOneCallAsInTwo)
 {
     mekvora::test::TempDir dir;
-    mekvora::test::CrgFile f;
-    f.kind = "KDBI";
-    f.road = {"REFERENCE_LINE_START_U = -20", "REFERENCE_LINE_INCREMENT = 0.25", "LONG_SECTION_V_RIGHT = -4",
-              "LONG_SECTION_V_LEFT = 4", "LONG_SECTION_V_INCREMENT = 4"};
-    f.channels = {"D:reference line phi,rad", "D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
-    for (int i = 0; i <= 2000; ++i)
-        f.records.push_back({0.5 * std::sin((-20 + 0.25 * i) / 20), 0, 0, 0});
-    const LoadedRoad road(f.write(dir, "winding.crg"));
+    const LoadedRoad road(WindingLine().write(dir, "winding.crg"));
     ASSERT_GT(road.id, 0) << crgLastError();
     const int paired = crgContactPointCreate(road.id), single = crgContactPointCreate(road.id);
     std::mt19937 random(108);

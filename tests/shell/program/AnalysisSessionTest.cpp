@@ -817,16 +817,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                         std::fprintf(stderr, "  list %s item \"%s\" flags %d\n",
                                      list->objectName().toUtf8().constData(), Text(list->item(i)->text()).c_str(),
                                      int(list->item(i)->flags()));
-                const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
-                if (!functions.isEmpty())
-                    functions.front()->click();
-                for (QPushButton* button : top.findChildren<QPushButton*>())
-                    if (button->text().remove('&') == QStringLiteral("Принять")) {
-                        button->click();
-                        return;
-                    }
-                if (auto* dialog = qobject_cast<QDialog*>(&top))
-                    dialog->reject();
+                TakeTheFirstFunction(top);
             };
             const int monitorsBefore = int(frame->mdiClient()->subWindowList().size());
             objmenu::ShowObjectPopupMenu(sweep, "refBook");
@@ -934,16 +925,7 @@ TEST_F(AnalysisSession, PendulumDynamicsPlotModesAndJournalFromTheWindows)
                              Text(top.windowTitle()).c_str());
                 CheckFits("the Monte Carlo results", faults);
                 SavePicture(top, "analysis-session-monte-carlo-results", faults);
-                const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
-                if (!functions.isEmpty())
-                    functions.front()->click();
-                for (QPushButton* button : top.findChildren<QPushButton*>())
-                    if (button->text().remove('&') == QStringLiteral("Принять")) {
-                        button->click();
-                        return;
-                    }
-                if (auto* dialog = qobject_cast<QDialog*>(&top))
-                    dialog->reject();
+                TakeTheFirstFunction(top);
             };
             objmenu::ShowObjectPopupMenu(carlo, "refBook");
             objmenu::SetPopupHook({});

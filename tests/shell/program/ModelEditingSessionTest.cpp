@@ -157,12 +157,6 @@ double hingeAngleAt(double amplitude, double t)
     return 2 * std::asin(k * cn / dn) - amplitude;
 }
 
-MainWindow* shownEditor()
-{
-    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
-    return window && window->editorWindow() && window->editorWindow()->isVisible() ? window->editorWindow() : nullptr;
-}
-
 class ModelEditingSession : public ProgramTest {};
 
 }  // namespace
@@ -186,11 +180,8 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
 
         // The model text editor from the menu.
         steps.push_back("editor");
-        frame->OnFrameCommand(1304);
-        QApplication::processEvents();
-        MainWindow* window = shownEditor();
+        MainWindow* window = OpenTextEditor(*frame, faults);
         if (!window) {
-            faults.push_back("the model text editor did not open");
             EndThroughTheMenu();
             return;
         }
@@ -434,11 +425,11 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
             const QSize size = window->size();
             window->close();
             QApplication::processEvents();
-            if (shownEditor())
+            if (ShownTextEditor())
                 faults.push_back("the editor did not close after the apply");
             frame->OnFrameCommand(1304);
             QApplication::processEvents();
-            MainWindow* again = shownEditor();
+            MainWindow* again = ShownTextEditor();
             const QString text = again ? again->editor->toPlainText() : QString();
             if (!text.contains(QStringLiteral("\"масса груза\"")) || !text.contains(QStringLiteral("45 [deg]")))
                 faults.push_back("the reopened editor does not show the applied text:\n" + Text(text.left(600)));
@@ -637,7 +628,7 @@ TEST_F(ModelEditingSession, PendulumTextEditedFoundReplacedAppliedAndReadBack)
         {
             frame->OnFrameCommand(1304);
             QApplication::processEvents();
-            MainWindow* again = shownEditor();
+            MainWindow* again = ShownTextEditor();
             const QString text = again ? again->editor->toPlainText() : QString();
             if (!text.contains(QStringLiteral("scalar L \"длина стержня\" = 1.5")) ||
                 !text.contains(QStringLiteral("scalar energy =")) || text.contains(QStringLiteral("string title")))

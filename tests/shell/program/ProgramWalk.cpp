@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -46,6 +47,8 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/CommandLine.h"
+#include "shell/editors/MainWindow.h"
+#include "shell/editors/NotepadHost.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
@@ -426,6 +429,43 @@ void EndThroughTheMenu()
     closing.start();
     while (vdFrameWindow::instance() && !vdFrameWindow::instance()->closing() && closing.elapsed() < 5000)
         QApplication::processEvents();
+}
+
+void EndTheWalk(User& user, std::vector<std::string>& faults)
+{
+    CheckBoxTexts(user.boxes, faults);
+    user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+    EndThroughTheMenu();
+}
+
+MainWindow* ShownTextEditor()
+{
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+    return window && window->editorWindow() && window->editorWindow()->isVisible() ? window->editorWindow() : nullptr;
+}
+
+MainWindow* OpenTextEditor(vdFrameWindow& frame, std::vector<std::string>& faults)
+{
+    frame.OnFrameCommand(1304);
+    QApplication::processEvents();
+    MainWindow* window = ShownTextEditor();
+    if (!window)
+        faults.push_back("the model text editor did not open");
+    return window;
+}
+
+void TakeTheFirstFunction(QWidget& top)
+{
+    const QList<QCheckBox*> functions = top.findChildren<QCheckBox*>();
+    if (!functions.isEmpty())
+        functions.front()->click();
+    for (QPushButton* button : top.findChildren<QPushButton*>())
+        if (button->text().remove('&') == QStringLiteral("Принять")) {
+            button->click();
+            return;
+        }
+    if (auto* dialog = qobject_cast<QDialog*>(&top))
+        dialog->reject();
 }
 
 vdFrameWindow* NewProjectFrame(std::vector<std::string>& faults)

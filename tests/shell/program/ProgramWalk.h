@@ -22,6 +22,7 @@
 #include "model/core/dmsPassport.h"
 #include "shell/ShellRunServices.h"
 
+class MainWindow;
 class MekvoraDoc;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -169,6 +170,20 @@ MekvoraDoc* DocumentOf(const std::string& path);
 
 // Ends the program through its menu (1699) and lets the loop run until the frame closes, at most 5 s.
 void EndThroughTheMenu();
+
+// The walk's last step: the message boxes' texts kept by the user checked, then the program ended through its menu,
+// its question to save the changed project answered No.
+void EndTheWalk(User& user, std::vector<std::string>& faults);
+
+// The current project's model text editor when it shows, null when it does not.
+MainWindow* ShownTextEditor();
+
+// Opens the model text editor from the menu (1304) and lets the loop run; null, with a fault, when it does not show.
+MainWindow* OpenTextEditor(vdFrameWindow& frame, std::vector<std::string>& faults);
+
+// The answer to a results window that takes its first function: its first check box clicked, then "Принять"
+// pressed; a window with no such button is rejected.
+void TakeTheFirstFunction(QWidget& top);
 
 // The frame of the project the welcome dialog's Create made, sized to 1366 x 738 with the events run; none where
 // Create made no project (the fault logged and the program ended through its menu).

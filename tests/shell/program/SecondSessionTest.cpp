@@ -1163,9 +1163,7 @@ TEST_F(SecondSession, FrequencyViewsOfASpringMass)
                 faults.push_back("the mode shape viewer's Закрыть did not close it");
         }
 
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
@@ -1370,9 +1368,7 @@ TEST_F(SecondSession, FinalResultsOfATwoParameterStudy)
             }
         }
 
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
@@ -1643,9 +1639,7 @@ TEST_F(SecondSession, StudyDialogsShowWhatWasTypedWhenOpenedAgain)
             faults.push_back("the accepted complex optimisation is not in the model");
         }
 
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);

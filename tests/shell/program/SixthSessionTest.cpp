@@ -89,10 +89,12 @@ const char* const kSpringMass = "set modelName = \"spring\";\n"                 
                                 "gravity earth = parallel(down);\n"                                         // 20
                                 "set ground = base;\n";                                                     // 21
 
-MainWindow* shownEditor()
+// Writes the spring-mass to "пружина.mlr" in the folder, the model text given added at its end; the file's path.
+fs::path writeSpringMass(const mekvora::test::TempDir& dir, const std::string& added = {})
 {
-    notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
-    return window && window->editorWindow() && window->editorWindow()->isVisible() ? window->editorWindow() : nullptr;
+    const fs::path model = dir.path() / "пружина.mlr";
+    std::ofstream(model, std::ios::binary) << kSpringMass << added;
+    return model;
 }
 
 // Replaces the first occurrence of the text in the editor as a user does, by selecting it and typing over it
@@ -134,6 +136,27 @@ void framePictures(vdFrameWindow& frame, const std::string& name, std::vector<st
     QApplication::processEvents();
 }
 
+// Fills the optimisation dialog as a user does, for the search over the stiffness: a row added to its table for k
+// (from 200 N/m by steps of 1 N/m between 100 and 1000 N/m), the sensor "miss" typed and the command studied chosen.
+void fillOptimisation(QDialog& dialog, const QString& command)
+{
+    auto* table = dialog.findChild<QAbstractItemView*>(QStringLiteral("input"));
+    auto* sensor = dialog.findChild<QLineEdit*>(QStringLiteral("output"));
+    auto* study = dialog.findChild<QComboBox*>(QStringLiteral("outCommand"));
+    if (auto* add = dialog.findChild<QAbstractButton*>(QStringLiteral("inputAdd")))
+        add->click();
+    const QStringList cells{QStringLiteral("k"), QStringLiteral("200"), QStringLiteral("1"), QStringLiteral("100"),
+                            QStringLiteral("1000")};
+    for (int c = 0; table && c < cells.size() && c < table->model()->columnCount(); ++c)
+        table->model()->setData(table->model()->index(0, c), cells[c], Qt::EditRole);
+    if (sensor) {
+        sensor->setText(QStringLiteral("miss"));
+        emit sensor->editingFinished();
+    }
+    if (study)
+        study->setCurrentIndex(study->findText(command));
+}
+
 // The times of the first and the last frame of the current results, and their number; none without results.
 struct Journal {
     long long frames = -1;
@@ -173,11 +196,10 @@ class SixthSession : public ProgramTest {};
 TEST_F(SixthSession, RunsThatFailPartWay)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = dir.path() / "пружина.mlr";
-    std::ofstream(model, std::ios::binary) << kSpringMass
-                                           << "vector ex = vector(1, 0, 0);\nbody base < (ex);\n"
-                                              "sensor sideways = bodyDisplacement(base, anchor, ex, slider, centre);\n"
-                                              "condition apart = sensorValue(sideways, 0.3 [m]);\n";
+    const fs::path model =
+        writeSpringMass(dir, "vector ex = vector(1, 0, 0);\nbody base < (ex);\n"
+                             "sensor sideways = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                             "condition apart = sensorValue(sideways, 0.3 [m]);\n");
 
     std::vector<std::string> log;
     StartSession(log);
@@ -215,14 +237,10 @@ TEST_F(SixthSession, RunsThatFailPartWay)
         framePictures(*frame, "refused-research-mode", faults);
 
         steps.push_back("mended");
-        frame->OnFrameCommand(1304);
-        QApplication::processEvents();
-        if (MainWindow* window = shownEditor()) {
+        if (MainWindow* window = OpenTextEditor(*frame, faults)) {
             replaceIn(*window->editor, QStringLiteral("sideways, 0.3 [m]"), QStringLiteral("sideways, 0 [m]"));
             QTest::keyClick(window->editor, Qt::Key_S, Qt::ControlModifier);
             QApplication::processEvents();
-        } else {
-            faults.push_back("the model text editor did not open");
         }
         // The question to save the changed project before research mode is answered No.
         user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
@@ -282,7 +300,7 @@ TEST_F(SixthSession, RunsThatFailPartWay)
         framePictures(*frame, "results-view", faults);
         frame->OnFrameCommand(1304);
         QApplication::processEvents();
-        if (MainWindow* window = shownEditor()) {
+        if (MainWindow* window = ShownTextEditor()) {
             const QString text = window->editor->toPlainText();
             QTest::keyClicks(window->editor, QStringLiteral("scalar typed = 1;"));
             if (!window->editor->isReadOnly() || window->editor->toPlainText() != text)
@@ -324,9 +342,7 @@ TEST_F(SixthSession, RunsThatFailPartWay)
                              ", read-only " + std::to_string(readOnly) + ") left k " +
                              std::to_string(ScalarValue("k")) + " and " + std::to_string(journal().frames) + " frames");
 
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
@@ -341,8 +357,7 @@ TEST_F(SixthSession, RunsThatFailPartWay)
 TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = dir.path() / "пружина.mlr";
-    std::ofstream(model, std::ios::binary) << kSpringMass;
+    const fs::path model = writeSpringMass(dir);
 
     std::vector<std::string> log;
     StartSession(log);
@@ -381,11 +396,8 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
 
     const auto walk = [&] {
         vdFrameWindow* frame = FrameOnTheScreen();
-        frame->OnFrameCommand(1304);
-        QApplication::processEvents();
-        MainWindow* window = shownEditor();
+        MainWindow* window = OpenTextEditor(*frame, faults);
         if (!window) {
-            faults.push_back("the model text editor did not open");
             EndThroughTheMenu();
             return;
         }
@@ -501,7 +513,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                 faults.push_back("giving up the correction changed the model");
             frame->OnFrameCommand(1304);
             QApplication::processEvents();
-            MainWindow* again = shownEditor();
+            MainWindow* again = ShownTextEditor();
             if (!again || !again->editor->toPlainText().contains(QStringLiteral("0.5 [m];"))) {
                 faults.push_back("the editor after giving up does not show the refused text");
             } else {
@@ -530,9 +542,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
         if (research.find("I: Проект переведен в режим исследования") == std::string::npos ||
             run.find("I: Расчёт по команде comDynamics завершён") == std::string::npos)
             faults.push_back("the mended model did not enter research mode and run:\n" + research + run);
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
@@ -546,8 +556,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
 TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = dir.path() / "пружина.mlr";
-    std::ofstream(model, std::ios::binary) << kSpringMass;
+    const fs::path model = writeSpringMass(dir);
     const std::string original = readAll(model);
 
     std::vector<std::string> log;
@@ -559,11 +568,8 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
     const auto walk = [&] {
         vdFrameWindow* frame = FrameOnTheScreen();
         steps.push_back("text editor");
-        frame->OnFrameCommand(1304);
-        QApplication::processEvents();
-        MainWindow* window = shownEditor();
+        MainWindow* window = OpenTextEditor(*frame, faults);
         if (!window) {
-            faults.push_back("the model text editor did not open");
             EndThroughTheMenu();
             return;
         }
@@ -593,7 +599,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
         const std::size_t boxes = user.boxes.size();
         window->close();
         QApplication::processEvents();
-        if (shownEditor() || user.boxes.size() != boxes)
+        if (ShownTextEditor() || user.boxes.size() != boxes)
             faults.push_back("the editor holding the model's text did not close unasked");
 
         steps.push_back("object editor");
@@ -655,7 +661,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
         } else {
             frame->OnFrameCommand(1304);
             QApplication::processEvents();
-            if (MainWindow* again = shownEditor()) {
+            if (MainWindow* again = ShownTextEditor()) {
                 replaceIn(*again->editor, QStringLiteral("200 [N/m]"), QStringLiteral("275 [N/m]"));
                 QTest::keyClick(again->editor, Qt::Key_S, Qt::ControlModifier);
                 QApplication::processEvents();
@@ -668,9 +674,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
                 faults.push_back("Yes to the save question did not close the project with the change saved");
         }
         framePictures(*frame, "closed", faults);
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
@@ -686,8 +690,7 @@ TEST_F(SixthSession, UndoRedoAndClosingAChangedProject)
 TEST_F(SixthSession, AnOptimisationFromTheMenus)
 {
     mekvora::test::TempDir dir;
-    const fs::path model = dir.path() / "пружина.mlr";
-    std::ofstream(model, std::ios::binary) << kSpringMass;
+    const fs::path model = writeSpringMass(dir);
     constexpr double kExpected = 2 * 9.80665 / 0.05;
 
     std::vector<std::string> log;
@@ -717,15 +720,8 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
             return;
         }
         CheckFits("the optimisation dialog", faults);
-        add->click();
-        const QStringList cells{QStringLiteral("k"), QStringLiteral("200"), QStringLiteral("1"), QStringLiteral("100"),
-                                QStringLiteral("1000")};
-        for (int c = 0; c < cells.size() && c < input->model()->columnCount(); ++c)
-            input->model()->setData(input->model()->index(0, c), cells[c], Qt::EditRole);
+        fillOptimisation(*optimiser, QStringLiteral("comStaticEquilibrium"));
         precision->setText(QStringLiteral("1e-6"));
-        output->setText(QStringLiteral("miss"));
-        emit output->editingFinished();
-        chooser->setCurrentIndex(chooser->findText(QStringLiteral("comStaticEquilibrium")));
         if (auto* minimum = optimiser->findChild<QAbstractButton*>(QStringLiteral("extremumMin")))
             minimum->click();
         SavePicture(*optimiser, "sixth-session-optimisation-dialog", faults);
@@ -796,17 +792,8 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                              Text(top.windowTitle()).c_str(), top.width(), top.height());
                 SavePicture(top, "sixth-session-optimisation-results", faults);
                 CheckFits("the optimisation's results", faults);
-                const QList<QCheckBox*> boxes = top.findChildren<QCheckBox*>();
-                std::fprintf(stderr, "checkboxes %d\n", int(boxes.size()));
-                if (!boxes.isEmpty())
-                    boxes.front()->click();
-                for (QPushButton* button : top.findChildren<QPushButton*>())
-                    if (button->text().remove('&') == QStringLiteral("Принять")) {
-                        button->click();
-                        return;
-                    }
-                if (auto* dialog = qobject_cast<QDialog*>(&top))
-                    dialog->reject();
+                std::fprintf(stderr, "checkboxes %d\n", int(top.findChildren<QCheckBox*>().size()));
+                TakeTheFirstFunction(top);
             };
             objmenu::SetPopupHook([](QMenu&) { return 1062; });
             objmenu::ShowObjectPopupMenu(optimisation, "refBook");
@@ -844,19 +831,7 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
             frame->OnFrameCommand(3012);
             QApplication::processEvents();
             if (QDialog* second = ShownWindow<QDialog>(QStringLiteral("dlgCommandHookeJeeves"))) {
-                auto* table = second->findChild<QAbstractItemView*>(QStringLiteral("input"));
-                auto* sensor = second->findChild<QLineEdit*>(QStringLiteral("output"));
-                auto* study = second->findChild<QComboBox*>(QStringLiteral("outCommand"));
-                if (auto* more = second->findChild<QAbstractButton*>(QStringLiteral("inputAdd")))
-                    more->click();
-                for (int c = 0; table && c < cells.size() && c < table->model()->columnCount(); ++c)
-                    table->model()->setData(table->model()->index(0, c), cells[c], Qt::EditRole);
-                if (sensor) {
-                    sensor->setText(QStringLiteral("miss"));
-                    emit sensor->editingFinished();
-                }
-                if (study)
-                    study->setCurrentIndex(study->findText(QStringLiteral("comDynamics")));
+                fillOptimisation(*second, QStringLiteral("comDynamics"));
                 if (auto* accept = second->findChild<QPushButton*>(QStringLiteral("button_accept")))
                     accept->click();
                 QApplication::processEvents();
@@ -889,9 +864,7 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                 faults.push_back("after the stopped optimisation k is " + std::to_string(ScalarValue("k")) +
                                  " N/m (was " + std::to_string(before) + ") or the menus are not as after a run");
         }
-        CheckBoxTexts(user.boxes, faults);
-        user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
-        EndThroughTheMenu();
+        EndTheWalk(user, faults);
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
