@@ -217,6 +217,40 @@ TEST_F(SectionsTest, AddFilesIsAllOrNone)
     EXPECT_EQ(car->changes.back().files.size(), 2u);
 }
 
+// Files added from where they lie are copied by blocks: one over several blocks and an empty one are stored as
+// they read, swapped as every section file is; a source that is missing or no regular file fails the call, which
+// takes back what it wrote.
+TEST_F(SectionsTest, FilesAddedFromWhereTheyLieAreStoredWholeAndAllOrNone)
+{
+    const std::string road = projecttest::Pattern(2 * ProjectArchiveFile::kCopyBlockSize + 7, 8);
+    writeFile(at("road.crg"), road);
+    writeFile(at("empty.tbl"), "");
+    const std::size_t before = car->changes.size();
+    for (const fs::path& bad : {fs::path(at("missing.crg")), work()}) {
+        SCOPED_TRACE(bad.string());
+        EXPECT_FALSE(car->AddFileSources(
+            {{"a.mlr", Bytes("a"), {}}, {"road.crg", {}, fs::path(at("road.crg"))}, {"bad.crg", {}, bad}}));
+        EXPECT_FALSE(fs::exists(car->folderPath + "a.mlr"));
+        EXPECT_FALSE(fs::exists(car->folderPath + "road.crg"));
+        EXPECT_FALSE(car->Contains("a.mlr"));
+        EXPECT_EQ(car->changes.size(), before);
+    }
+    ASSERT_TRUE(car->AddFileSources({{"a.mlr", Bytes("a"), {}},
+                                     {"data/road.crg", {}, fs::path(at("road.crg"))},
+                                     {"empty.tbl", {}, fs::path(at("empty.tbl"))}}));
+    EXPECT_EQ(car->changes.size(), before + 1);
+    EXPECT_EQ(car->files.at("data/road.crg").size, static_cast<std::int64_t>(road.size()));
+    EXPECT_TRUE(readFile(car->folderPath + "data/road.crg") == projecttest::NibbleSwapped(road));
+    EXPECT_TRUE(Text(car->Read("data/road.crg")) == road);
+    EXPECT_TRUE(car->Contains("empty.tbl"));
+    EXPECT_EQ(car->files.at("empty.tbl").size, 0);
+    EXPECT_EQ(Text(car->Read("a.mlr")), "a");
+
+    ASSERT_TRUE(directory.Save());
+    EXPECT_TRUE(Text(car->Read("data/road.crg")) == road);
+    EXPECT_TRUE(car->Contains("empty.tbl"));
+}
+
 TEST_F(SectionsTest, NamesWithAColonAreStoredSavedAndUnpacked)
 {
     // Ordinary names of this system's files; only a drive or a library name's leading colon is refused.
