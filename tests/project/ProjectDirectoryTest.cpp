@@ -513,6 +513,29 @@ TEST_F(DirectoryTest, AWorkingCopyFileChangedAfterItWasRecordedIsNeverSavedOther
     }
 }
 
+// A disk that fills while a file over several blocks is copied into the saved archive fails the save as any
+// failed write does: the archive stays as it was, no copy is left, and the save goes through once there is room.
+TEST_F(DirectoryTest, ADiskThatFillsWithinAFileOfSeveralBlocksFailsTheSaveAndKeepsTheArchive)
+{
+    const std::string road = projecttest::Pattern(3 * ProjectArchiveFile::kCopyBlockSize, 9);
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}}));
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(car->AddFile("road.crg", Bytes(road)));
+    {
+        projecttest::FileSizeLimit full(2 * ProjectArchiveFile::kCopyBlockSize);
+        EXPECT_FALSE(d.Save());
+    }
+    EXPECT_TRUE(readFile(at("a.mpp")) == before);
+    EXPECT_FALSE(fs::exists(at("a.mpp.copy")));
+    EXPECT_TRUE(car->HasUnsavedChanges());
+    ASSERT_TRUE(d.Save());
+    EXPECT_TRUE(Text(car->Read("road.crg")) == road);
+}
+
 TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
 {
     MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});

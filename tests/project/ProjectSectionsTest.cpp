@@ -218,8 +218,8 @@ TEST_F(SectionsTest, AddFilesIsAllOrNone)
 }
 
 // Files added from where they lie are copied by blocks: one over several blocks and an empty one are stored as
-// they read, swapped as every section file is; a source that is missing or no regular file fails the call, which
-// takes back what it wrote.
+// they read, swapped as every section file is; a source that is missing or no regular file, or a disk that fills,
+// fails the call, which takes back what it wrote.
 TEST_F(SectionsTest, FilesAddedFromWhereTheyLieAreStoredWholeAndAllOrNone)
 {
     const std::string road = projecttest::Pattern(2 * ProjectArchiveFile::kCopyBlockSize + 7, 8);
@@ -235,6 +235,15 @@ TEST_F(SectionsTest, FilesAddedFromWhereTheyLieAreStoredWholeAndAllOrNone)
         EXPECT_FALSE(car->Contains("a.mlr"));
         EXPECT_EQ(car->changes.size(), before);
     }
+    {
+        // A disk that fills while the copy is written.
+        projecttest::FileSizeLimit limit(ProjectArchiveFile::kCopyBlockSize + 10);
+        EXPECT_FALSE(car->AddFileSources({{"a.mlr", Bytes("a"), {}}, {"road.crg", {}, fs::path(at("road.crg"))}}));
+    }
+    EXPECT_FALSE(fs::exists(car->folderPath + "a.mlr"));
+    EXPECT_FALSE(fs::exists(car->folderPath + "road.crg"));
+    EXPECT_FALSE(fs::exists(fs::path(car->workingPath) / "section-file.tmp"));
+    EXPECT_EQ(car->changes.size(), before);
     ASSERT_TRUE(car->AddFileSources({{"a.mlr", Bytes("a"), {}},
                                      {"data/road.crg", {}, fs::path(at("road.crg"))},
                                      {"empty.tbl", {}, fs::path(at("empty.tbl"))}}));
