@@ -258,6 +258,14 @@ TEST_F(SectionsTest, FilesAddedFromWhereTheyLieAreStoredWholeAndAllOrNone)
     ASSERT_TRUE(directory.Save());
     EXPECT_TRUE(Text(car->Read("data/road.crg")) == road);
     EXPECT_TRUE(car->Contains("empty.tbl"));
+
+    // A file whose size, as the system gives it, is not what it reads (this process's command line reports none)
+    // is stored as it reads to its end.
+    const std::string commandLine = readFile("/proc/self/cmdline");
+    ASSERT_FALSE(commandLine.empty());
+    ASSERT_EQ(fs::file_size("/proc/self/cmdline"), 0u);
+    ASSERT_TRUE(car->AddFileSources({{"cmdline", {}, fs::path("/proc/self/cmdline")}}));
+    EXPECT_EQ(Text(car->Read("cmdline")), commandLine);
 }
 
 TEST_F(SectionsTest, NamesWithAColonAreStoredSavedAndUnpacked)
