@@ -276,6 +276,113 @@ bool ProjectArchiveFile::ReadFile(const std::string& name, ByteVector& out, std:
     return true;
 }
 
+bool ProjectArchiveFile::ReadFileBlocks(const std::string& name, std::size_t startIndex, const BlockSink& sink)
+{
+    if (!isOpen) {
+        fail(Unavailable, "reading file from unopened archive");
+        return false;
+    }
+    if (name.empty()) {
+        fail(Refused, "cannot read file with an empty name");
+        return false;
+    }
+    const ArchiveEntry* found = nullptr;
+    for (std::size_t i = startIndex; i < entries.size(); ++i) {
+        if (entries[i].name == name) {
+            found = &entries[i];
+            break;
+        }
+    }
+    if (!found) {
+        fail(Unavailable, "file not found");
+        return false;
+    }
+    const ArchiveEntry entry = *found;
+    Crc32 sum;
+    ByteVector block;
+    for (std::uint64_t done = 0; done < entry.size;) {
+        const std::uint64_t length = std::min<std::uint64_t>(entry.size - done, kCopyBlockSize);
+        if (!ReadAt(entry.offset + done, length, block))
+            return false;
+        sum.Add(block.data(), block.size());
+        if (entry.scrambled == 1)
+            NibbleSwap(block);
+        if (!sink(block.data(), block.size()))
+            return false;
+        done += length;
+    }
+    if (sum.Digest() != entry.checksum) {
+        fail(Damaged, "file " + name + " is broken, control sum is incorrect");
+        return false;
+    }
+    return true;
+}
+
+bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource& source, bool scrambled,
+                                     bool skipDuplicateCheck)
+{
+    if (!isOpen) {
+        fail(Unavailable, "adding file to unopened archive");
+        return false;
+    }
+    if (mode == 1) {
+        fail(Refused, "trying to edit readonly archive");
+        return false;
+    }
+    if (name.empty()) {
+        fail(Refused, "cannot add file with an empty name");
+        return false;
+    }
+    if (!projectstorage::IsSafeRelativeName(name)) {
+        fail(Refused, "cannot add file with an unsafe name");
+        return false;
+    }
+    if (!skipDuplicateCheck) {
+        for (const auto& e : entries) {
+            if (e.name == name) {
+                fail(Refused, "trying to add already existing file");
+                return false;
+            }
+        }
+    }
+    Crc32 sum;
+    std::uint64_t written = 0;
+    ByteVector swapped;
+    const bool copied = source([&](const std::uint8_t* data, std::size_t length) {
+        if (scrambled) {
+            swapped.assign(data, data + length);
+            NibbleSwap(swapped);
+            data = swapped.data();
+        }
+        if (!WriteAt(dataEnd + written, data, length))
+            return false;
+        sum.Add(data, length);
+        written += length;
+        return true;
+    });
+    if (!copied)
+        return false;
+    ArchiveEntry entry;
+    entry.name = name;
+    entry.offset = dataEnd;
+    entry.size = written;
+    entry.checksum = sum.Digest();
+    entry.scrambled = scrambled ? 1 : 0;
+    entries.push_back(entry);
+    dataEnd += written;
+
+    if (!tablePath.empty()) {
+        ByteVector record;
+        AppendTableRecord(record, entry);
+        const int fd = ::open(AnsiToPath(tablePath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, record.data(), record.size());
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
 bool ProjectArchiveFile::AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck)
 {
     if (!isOpen) {
@@ -370,21 +477,44 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
         rows.push_back(std::move(unused));
     }
     const std::size_t first = rows.size();
+    struct stat before {};
+    const bool sized = ::fstat(archiveFd, &before) == 0;
     for (const AppendedFile& file : files) {
         if (file.name.empty() || !projectstorage::IsSafeRelativeName(file.name)) {
             fail(Refused, "cannot add file with an unsafe name");
             return std::nullopt;
         }
-        if (!WriteAt(at, file.bytes.data(), file.bytes.size()))
-            return std::nullopt;
         ArchiveEntry row;
         row.name = file.name;
         row.offset = at;
-        row.size = file.bytes.size();
-        row.checksum = Checksum(file.bytes.data(), file.bytes.size());
         row.scrambled = file.scrambled ? 1 : 0;
+        if (file.source) {
+            Crc32 sum;
+            std::uint64_t written = 0;
+            bool wrote = true;
+            const bool copied = file.source([&](const std::uint8_t* data, std::size_t length) {
+                wrote = WriteAt(at + written, data, length);
+                sum.Add(data, length);
+                written += length;
+                return wrote;
+            });
+            if (!copied) {
+                // A file that could not be read leaves nothing behind; a write that failed, as below, the bytes
+                // it wrote past the table.
+                if (wrote && sized && ::ftruncate(archiveFd, before.st_size) != 0)
+                    fail(Unavailable, std::strerror(errno));
+                return std::nullopt;
+            }
+            row.size = written;
+            row.checksum = sum.Digest();
+        } else {
+            if (!WriteAt(at, file.bytes.data(), file.bytes.size()))
+                return std::nullopt;
+            row.size = file.bytes.size();
+            row.checksum = Checksum(file.bytes.data(), file.bytes.size());
+        }
+        at += row.size;
         rows.push_back(std::move(row));
-        at += file.bytes.size();
     }
     ByteVector table;
     for (const auto& row : rows)

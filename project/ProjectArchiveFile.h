@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "project/Checksums.h"
+
+// Takes one block of a file that is copied by blocks; false stops the copy.
+using BlockSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+// Hands a file's bytes to the sink block by block, in order; false when the file cannot be read whole and right.
+using BlockSource = std::function<bool(const BlockSink& sink)>;
 
 // One row of the contents table. `size` is not stored: it is the distance to the next entry's offset,
 // or to the table for the last entry.
@@ -24,6 +30,8 @@ class ProjectArchiveFile {
 public:
     static constexpr std::uint64_t kHeaderSize = 46;
     static constexpr char kMagic[7] = "mpp025";
+    // The most of a file that is held at once where files are copied by blocks.
+    static constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
     // Error codes of `errorCode`.
     enum : int { NoError = 0, Locked = 1, Refused = 2, Damaged = 3, Unavailable = 4, NotAnArchive = 5 };
@@ -49,20 +57,29 @@ public:
     // header holds; what follows it is ignored.
     bool ReadContentsTable();
     bool ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex = 0);
+    // ReadFile by blocks: the sink takes the file's bytes (unscrambled) as they are read, and the control sum is
+    // checked only after the last block, so a false result may follow blocks the sink has taken already.
+    bool ReadFileBlocks(const std::string& name, std::size_t startIndex, const BlockSink& sink);
     bool AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck);
+    // AddFile of the bytes a source hands over by blocks, so that no file is held whole. When the source or a write
+    // fails, no row is added; the bytes written so far lie past the data and go with the next addition or close.
+    bool AddFileFrom(const std::string& name, const BlockSource& source, bool scrambled, bool skipDuplicateCheck);
     bool Close();
     void Release();
 
-    // One file for AppendAndSeal, in its stored form (nibble-swapped already when `scrambled`).
+    // One file for AppendAndSeal, in its stored form (nibble-swapped already when `scrambled`): its bytes, or,
+    // when `source` is set, what the source hands over by blocks, so that a large file is never held whole.
     struct AppendedFile {
         std::string name;
         ByteVector bytes;
         bool scrambled = false;
+        BlockSource source;
     };
     // Appends the files after the stored table, marks the rows `deleteRows` deleted, writes the new table
     // after the files and only then names it in the header: the file reads as a whole archive before, during
     // and after the call (the old table, now unused, becomes a deleted row). The position in `entries` of the
-    // first appended file, or nothing when the file could not be written (the archive is as it was then).
+    // first appended file, or nothing when the file could not be written or a source failed (the archive is as
+    // it was then; after a failed source the file is cut back to its length before the call).
     std::optional<std::size_t> AppendAndSeal(const std::vector<AppendedFile>& files,
                                              const std::vector<std::size_t>& deleteRows);
 

@@ -30,13 +30,20 @@ bool ProjectDirectory::Commit(ProjectFolder* frames, const ByteVector* data, con
         if (e.archiveIndex >= 0 && i < rows.size() && !rows[i].deleted && rows[i].name == rowName)
             deleteRows.push_back(i);
     };
+    // Each file goes across by blocks as it is appended: a large file (a road, a mesh) is never held whole. One
+    // that cannot be read whole and right fails the commit, which then leaves the archive file as it was.
     const auto take = [&](ProjectFileEntry& e, const std::string& rowName, bool scramble) {
-        ByteVector bytes;
-        if (!e.ReadData(bytes))
-            return false;
-        if (scramble)
-            NibbleSwap(bytes);
-        files.push_back({rowName, std::move(bytes), scramble});
+        BlockSource source = [&e, scramble](const BlockSink& sink) {
+            ByteVector swapped;
+            return e.ReadBlocks([&](const std::uint8_t* data, std::size_t length) {
+                if (!scramble)
+                    return sink(data, length);
+                swapped.assign(data, data + length);
+                NibbleSwap(swapped);
+                return sink(swapped.data(), swapped.size());
+            });
+        };
+        files.push_back({rowName, {}, scramble, std::move(source)});
         targets.push_back(&e);
         return true;
     };

@@ -13,7 +13,12 @@ using projectstorage::AnsiToPath;
 
 bool ProjectDirectory::contentWalk(ProjectArchiveFile& target, bool scrambleProject)
 {
-    ByteVector bytes;
+    // Each file goes across by blocks: a large file of the project (a road, a mesh) is never held whole.
+    const auto copy = [&](const ProjectFileEntry& entry, const std::string& name, bool scrambled,
+                          bool skipDuplicateCheck) {
+        return target.AddFileFrom(
+            name, [&](const BlockSink& sink) { return entry.ReadBlocks(sink); }, scrambled, skipDuplicateCheck);
+    };
     for (auto& [folderName, folder] : folders) {
         if (folder->removed)
             continue;
@@ -21,8 +26,7 @@ bool ProjectDirectory::contentWalk(ProjectArchiveFile& target, bool scrambleProj
             for (const auto& [key, entry] : section.files) {
                 if (entry.deleted)
                     continue;
-                if (!entry.ReadData(bytes) ||
-                    !target.AddFile(section.archivePrefix + key, bytes, forceScramble || entry.scrambled, false))
+                if (!copy(entry, section.archivePrefix + key, forceScramble || entry.scrambled, false))
                     return false;
             }
             return true;
@@ -33,8 +37,7 @@ bool ProjectDirectory::contentWalk(ProjectArchiveFile& target, bool scrambleProj
         for (const auto& entry : folder->results.entries) {
             if (entry.deleted)
                 continue;
-            if (!entry.ReadData(bytes) ||
-                !target.AddFile(folder->results.archivePrefix + std::to_string(number++), bytes, entry.scrambled, true))
+            if (!copy(entry, folder->results.archivePrefix + std::to_string(number++), entry.scrambled, true))
                 return false;
         }
         if (!addKeyed(folder->postprocessing, false) || !addKeyed(folder->info, false))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "project/Checksums.h"
+#include "project/ProjectArchiveFile.h"
 
 class ProjectDirectory;
 
@@ -27,6 +28,9 @@ struct ProjectFileEntry {
 
     // The entry's bytes, verified against the control sum and unscrambled.
     bool ReadData(ByteVector& out) const;
+    // The same bytes handed to the sink by blocks, so that a large file is never held whole; the control sum is
+    // checked after the last block, so a false result may follow blocks the sink has taken already.
+    bool ReadBlocks(const BlockSink& sink) const;
 };
 
 enum SectionKind : int { SectionProject = 1, SectionResults = 2, SectionPostprocessing = 3, SectionInfo = 4 };

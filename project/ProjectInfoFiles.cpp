@@ -1,8 +1,11 @@
 #include "project/ProjectInfoFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -51,6 +54,61 @@ bool writeSectionFile(const ProjectFolder& folder, const std::string& path, cons
         ::unlink(temp.c_str());
         return false;
     }
+    return true;
+}
+
+// Copies the file at `source`, nibble-swapped, into the section file at `path` by blocks, written aside and
+// renamed as writeSectionFile does; gives the stored size and control sum. What the source reads until its end is
+// what is stored, so a file that grows or shrinks meanwhile is stored as read, never cut short or padded.
+bool copySectionFile(const ProjectFolder& folder, const std::string& path, const fs::path& source, std::int64_t& size,
+                     Checksum4& checksum)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0)
+        return false;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const fs::path file = AnsiToPath(path);
+    const fs::path temp = AnsiToPath(folder.workingPath) / kWritingFile;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const int out = ec ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    Crc32 sum;
+    std::int64_t total = 0;
+    ByteVector block(ProjectArchiveFile::kCopyBlockSize);
+    while (ok) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        const auto length = static_cast<std::size_t>(n);
+        NibbleSwap(block.data(), length);
+        for (std::size_t done = 0; ok && done < length;) {
+            const ssize_t w = ::write(out, block.data() + done, length - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? static_cast<std::size_t>(w) : 0;
+        }
+        sum.Add(block.data(), length);
+        total += static_cast<std::int64_t>(length);
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    size = total;
+    checksum = sum.Digest();
     return true;
 }
 
@@ -123,6 +181,47 @@ bool ProjectInfoFiles::AddFiles(std::vector<std::pair<std::string, ByteVector>> 
     for (std::size_t i = 0; i < list.size(); ++i) {
         files[list[i].first] = prepared[i];
         record.files.emplace_back(list[i].first, prepared[i]);
+    }
+    folder->changes.push_back(std::move(record));
+    return true;
+}
+
+bool ProjectInfoFiles::AddFileSources(std::vector<SectionFile> list)
+{
+    if (additionsRefused())
+        return false;
+    for (const SectionFile& file : list)
+        if (files.count(file.name) || !projectstorage::IsSafeRelativeName(file.name))
+            return false;
+    std::vector<ProjectFileEntry> prepared;
+    prepared.reserve(list.size());
+    std::vector<std::string> written;
+    for (SectionFile& file : list) {
+        ProjectFileEntry entry;
+        bool stored = false;
+        if (file.copiedFrom.empty()) {
+            NibbleSwap(file.bytes);
+            entry = newEntry(file.name, file.bytes);
+            stored = writeSectionFile(*folder, entry.name, file.bytes);
+            ByteVector().swap(file.bytes);  // on disk now: not held beside the next one
+        } else {
+            entry = newEntry(file.name, {});
+            stored = copySectionFile(*folder, entry.name, file.copiedFrom, entry.size, entry.checksum);
+        }
+        if (!stored) {
+            std::cout << "cannot write " << entry.name << std::endl;
+            // All or none: take back what this call wrote.
+            for (const auto& path : written)
+                ::unlink(AnsiToPath(path).c_str());
+            return false;
+        }
+        written.push_back(entry.name);
+        prepared.push_back(std::move(entry));
+    }
+    ChangeRecord record{ChangeRecord::Added, sectionKind, {}};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        files[list[i].name] = prepared[i];
+        record.files.emplace_back(list[i].name, prepared[i]);
     }
     folder->changes.push_back(std::move(record));
     return true;

@@ -269,7 +269,7 @@ bool WriteModelSnapshot(ProjectFolder& folder, dmsObjectStore* store)
 {
     ResultsSnapshot snapshot;
     snapshot.Describe(store, defaultFileFolder());
-    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<SnapshotEntry> entries;
     std::string mainFile;
     if (!snapshot.modelPath.empty() && snapshot.modelPath.front() == ':') {
         mainFile = snapshot.modelPath;
@@ -278,11 +278,14 @@ bool WriteModelSnapshot(ProjectFolder& folder, dmsObjectStore* store)
             return false;
         mainFile = snapshot.ModelSnapshotName();
     }
-    std::vector<std::pair<std::string, ByteVector>> files;
-    for (const auto& [name, text] : entries)
-        files.push_back({name, ByteVector(text.begin(), text.end())});
+    // Files stored as they stand on disk are copied by blocks; each text is held once.
+    std::vector<SectionFile> files;
+    for (auto& entry : entries) {
+        files.push_back({entry.name, ByteVector(entry.bytes.begin(), entry.bytes.end()), entry.copiedFrom});
+        std::string().swap(entry.bytes);
+    }
     const bool stored = !files.empty();
-    return (!stored || folder.AddFiles(std::move(files))) && folder.WriteProjectInfo(mainFile, stored);
+    return (!stored || folder.AddFileSources(std::move(files))) && folder.WriteProjectInfo(mainFile, stored);
 }
 
 }  // namespace

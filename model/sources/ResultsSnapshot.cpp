@@ -271,21 +271,30 @@ std::string ReplaceFileNameLiterals(const std::string& text, const std::string& 
     return out;
 }
 
-bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, FileContents& contents)
+bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, FileContents& contents,
+                        std::set<std::string>* leftOnDisk)
 {
     contents.clear();
+    if (leftOnDisk)
+        leftOnDisk->clear();
     FileContents work;
     std::ostringstream model;
     if (!modeltext::WriteRootModelText(model, false))
         return false;
-    work[modelPath] = model.str();
+    work[modelPath] = std::move(model).str();
     // A model opened from a packed project reads its files from the archive, under the names its texts give
     // them, before it looks beside the archive; the snapshot takes them from the same places.
     const ModelManager* manager = CurrentManager();
     const auto& packedFile = GetModelSourceServices().packedFile;
     const bool packed = manager && manager->IsArchiveMode() && packedFile;
-    auto have = [&](const std::string& path, const std::vector<FileReference>& references) {
-        if (work.count(path))
+    // The texts whose mentions of files may be renamed: only these need their bytes at hand.
+    std::set<std::string> referring;
+    if (leftOnDisk)
+        for (const auto& [path, references] : map.Entries())
+            for (const auto& reference : references)
+                referring.insert(reference.referringFile);
+    auto have = [&](const std::string& path, const std::vector<FileReference>& references, bool mayStayOnDisk) {
+        if (work.count(path) || (leftOnDisk && leftOnDisk->count(path)))
             return true;
         if (packed)
             for (const auto& reference : references)
@@ -293,26 +302,40 @@ bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, F
                     work[path] = std::move(*bytes);
                     return true;
                 }
+        if (mayStayOnDisk && leftOnDisk && !referring.count(path)) {
+            std::error_code ec;
+            if (path.empty() || !fs::is_regular_file(pathFromText(path), ec))
+                return false;
+            leftOnDisk->insert(path);
+            return true;
+        }
         auto bytes = ReadWholeFile(path);
         if (!bytes)
             return false;
         work[path] = std::move(*bytes);
         return true;
     };
+    const auto fail = [&] {
+        if (leftOnDisk)
+            leftOnDisk->clear();
+        return false;
+    };
     for (const auto& [path, references] : map.Entries()) {
-        if (!have(path, references))
-            return false;
+        if (!have(path, references, true))
+            return fail();
         for (const auto& reference : references) {
-            if (!have(reference.referringFile, map.ReferencesOf(reference.referringFile)))
-                return false;
+            if (!have(reference.referringFile, map.ReferencesOf(reference.referringFile), false))
+                return fail();
             if (reference.newName) {
                 auto& text = work[reference.referringFile];
                 text = ReplaceFileNameLiterals(text, reference.writtenName, *reference.newName);
             }
         }
     }
+    // Each text is handed over, not copied: a large file is held once.
     for (const auto& [path, references] : map.Entries())
-        contents[path] = work[path];
+        if (const auto found = work.find(path); found != work.end())
+            contents[path] = std::move(found->second);
     return true;
 }
 
@@ -327,7 +350,27 @@ bool ResultsSnapshot::BuildEntries(std::vector<std::pair<std::string, std::strin
     if (!GatherFileContents(modelPath, map, contents))
         return false;
     for (const auto& [path, name] : names)
-        entries.push_back({name, contents[path]});
+        entries.push_back({name, std::move(contents[path])});
+    return true;
+}
+
+bool ResultsSnapshot::BuildEntries(std::vector<SnapshotEntry>& entries, bool skipLibraries) const
+{
+    entries.clear();
+    if (!store || StartsWith(modelPath, ":"))
+        return store != nullptr;
+    ModelFileMap map = CollectModelFiles(skipLibraries);
+    const SnapshotNames names = AssignSnapshotNames(map);
+    FileContents contents;
+    std::set<std::string> leftOnDisk;
+    if (!GatherFileContents(modelPath, map, contents, &leftOnDisk))
+        return false;
+    for (const auto& [path, name] : names) {
+        if (leftOnDisk.count(path))
+            entries.push_back({name, {}, pathFromText(path)});
+        else
+            entries.push_back({name, std::move(contents[path]), {}});
+    }
     return true;
 }
 

@@ -3,8 +3,10 @@
 // the results file, with the stored model texts rewritten to name the stored files.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -43,6 +45,14 @@ private:
 using SnapshotNames = std::vector<std::pair<std::string, std::string>>;  // (full path, snapshot name)
 using FileContents = std::map<std::string, std::string>;
 
+// One file of the snapshot: its bytes, or, for a file that goes into the snapshot as it stands on disk, where it
+// is, so that it is copied by blocks rather than held (`bytes` stays empty then).
+struct SnapshotEntry {
+    std::string name;
+    std::string bytes;
+    std::filesystem::path copiedFrom;
+};
+
 // What the snapshot needs of the project manager's project directory and its result stores.
 class ResultStoreAccess {
 public:
@@ -76,6 +86,9 @@ public:
     // The snapshot entries (name, bytes) in the order of the names; false when a file is missing or
     // the model text can not be written.
     bool BuildEntries(std::vector<std::pair<std::string, std::string>>& entries, bool skipLibraries) const;
+    // The same entries, a file that no model text of the snapshot is and that is stored as it stands on disk
+    // named by where it is instead of read; such a file was a regular file when the entries were built.
+    bool BuildEntries(std::vector<SnapshotEntry>& entries, bool skipLibraries) const;
 
     dmsObjectStore* store = nullptr;
     std::string resultsPath;
@@ -89,7 +102,10 @@ bool AnyPathContains(const ModelFileMap& map, const std::string& text);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Reads every file of the map and every referring model text, the model's own text taken from the
 // store, and renames the mentions of files in the referring texts.
-bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, FileContents& contents);
+// With `leftOnDisk`, a file of the map that is no referring text and is read from disk is only checked to be a
+// regular file: its path goes into the set instead of its bytes into the contents.
+bool GatherFileContents(const std::string& modelPath, const ModelFileMap& map, FileContents& contents,
+                        std::set<std::string>* leftOnDisk = nullptr);
 // Replaces the name where it stands as a whole string literal of a model text ("name"), and nowhere
 // else: not inside longer names, comments or other strings.
 std::string ReplaceFileNameLiterals(const std::string& text, const std::string& writtenName,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,46 @@ TEST_F(KeptWholeTest, FramesAndFilesReachTheFileAsTheyAreWritten)
     copyHolds(0, "second");
     ASSERT_TRUE(directory.Close(false));
     EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+// A commit appends the working copy's files by blocks: a file over several blocks reaches the archive whole, and one
+// that no longer reads as it was recorded fails the commit and leaves the archive file byte for byte as it was.
+TEST_F(KeptWholeTest, ACommittedFileOverSeveralBlocksIsWholeAndADamagedOneLeavesTheFileAsItWas)
+{
+    const std::string path = at("vdCache_2026.01.01-00.00.00.bin");
+    ProjectDirectory directory;
+    ASSERT_TRUE(directory.Open(path, 2));
+    directory.KeepWhole();
+    ASSERT_TRUE(directory.AddFolder("car"));
+    ProjectFolder* folder = directory.GetFolder("car");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}));
+    ASSERT_TRUE(directory.Commit());
+    const std::string before = readFile(path);
+
+    const std::string road = projecttest::Pattern(2 * ProjectArchiveFile::kCopyBlockSize + 7, 7);
+    ASSERT_TRUE(folder->AddFile("road.crg", Bytes(road)));
+    ASSERT_TRUE(folder->postprocessing.AddFile("empty.txt", {}));
+    const std::string stored = folder->folderPath + "road.crg";
+    std::string bytes = readFile(stored);
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    writeFile(stored, bytes);
+    EXPECT_FALSE(directory.Commit());
+    EXPECT_EQ(readFile(path).size(), before.size());
+    EXPECT_TRUE(readFile(path) == before);
+
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    writeFile(stored, bytes);
+    ASSERT_TRUE(directory.Commit());
+    const Read read = ReadArchive(path);
+    ASSERT_TRUE(read.opened);
+    std::map<std::string, std::string> live(read.live.begin(), read.live.end());
+    EXPECT_EQ(live.count("car/PROJECT/car.mlr"), 1u);
+    EXPECT_EQ(live["car/PROJECT/road.crg"].size(), road.size());
+    EXPECT_TRUE(live["car/PROJECT/road.crg"] == road);
+    EXPECT_EQ(live.count("car/POSTPROCESSING/empty.txt"), 1u);
+    EXPECT_TRUE(live["car/POSTPROCESSING/empty.txt"].empty());
+    EXPECT_TRUE(Text(folder->Read("road.crg")) == road);
 }
 
 // A model whose frames are 12 numbers of one body section and nothing else.

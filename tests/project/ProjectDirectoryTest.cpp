@@ -431,6 +431,111 @@ TEST_F(DirectoryTest, SaveCopyAsKeepsScramblingAndNeverOverwrites)
     EXPECT_EQ(c.entries[0].scrambled, 0);
 }
 
+// Files go into the saved archive by blocks: one over several blocks, one of exactly a block and empty ones, from
+// the old archive and from the working copy, come out as the archive writer writes them whole.
+TEST_F(DirectoryTest, SavedFilesOfAnySizeAreWrittenAsTheWriterWritesThemWhole)
+{
+    const std::size_t block = ProjectArchiveFile::kCopyBlockSize;
+    const std::string road = projecttest::Pattern(2 * block + 7, 1), plot = projecttest::Pattern(block + 1, 2);
+    const std::string added = projecttest::Pattern(block, 3), frame = projecttest::Pattern(2 * block + 3, 4);
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(
+        at("a.mpp"),
+        {{"car/PROJECT/road.crg", road}, {"car/PROJECT/empty.tbl", ""}, {"car/POSTPROCESSING/plot.bin", plot, true}}));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(car->AddFile("added.bin", Bytes(added)));
+    ASSERT_TRUE(car->postprocessing.AddFile("none.txt", {}));
+    ASSERT_TRUE(car->results.SaveFrame(Bytes(frame)));
+    ASSERT_TRUE(d.SaveCopyAs(at("copy.mpp")));
+    ASSERT_TRUE(d.Save());
+
+    // A save scrambles every project file; a copy keeps each file's form.
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "save" : "copy");
+        const std::string expected = saved ? "expected-save.mpp" : "expected-copy.mpp";
+        ASSERT_NO_FATAL_FAILURE(MakeArchive(at(expected), {{"car/PROJECT/added.bin", added, true},
+                                                           {"car/PROJECT/empty.tbl", "", saved},
+                                                           {"car/PROJECT/road.crg", road, saved},
+                                                           {"car/RESULTS/0", frame, false, true},
+                                                           {"car/POSTPROCESSING/none.txt", "", true},
+                                                           {"car/POSTPROCESSING/plot.bin", plot, true}}));
+        const std::string file = readFile(at(saved ? "a.mpp" : "copy.mpp"));
+        EXPECT_EQ(file.size(), readFile(at(expected)).size());
+        EXPECT_TRUE(file == readFile(at(expected)));
+    }
+    EXPECT_TRUE(Text(car->Read("road.crg")) == road);
+}
+
+// What a save copies from the working copy is the file as it was recorded: a byte changed after the first block,
+// or a file cut short, fails the save and leaves the archive as it was; bytes that were appended later are not
+// taken along.
+TEST_F(DirectoryTest, AWorkingCopyFileChangedAfterItWasRecordedIsNeverSavedOtherwise)
+{
+    const std::size_t block = ProjectArchiveFile::kCopyBlockSize;
+    struct Case {
+        const char* what;
+        void (*change)(std::string&);
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a byte of the last block changed", [](std::string& s) { s.back() = static_cast<char>(s.back() ^ 1); }, false},
+        {"cut short by a block", [](std::string& s) { s.resize(s.size() - ProjectArchiveFile::kCopyBlockSize); },
+         false},
+        {"grown", [](std::string& s) { s += "more"; }, true},
+    };
+    const std::string road = projecttest::Pattern(2 * block + 7, 5);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = at("a" + std::to_string(n++) + ".mpp");
+        ASSERT_NO_FATAL_FAILURE(MakeArchive(path, {{"car/PROJECT/car.mlr", "m"}}));
+        const std::string before = readFile(path);
+        ProjectDirectory d;
+        ASSERT_TRUE(d.Open(path, 2));
+        ProjectFolder* car = d.GetFolder("car");
+        ASSERT_NE(car, nullptr);
+        ASSERT_TRUE(car->AddFile("road.crg", Bytes(road)));
+        const std::string stored = car->folderPath + "road.crg";
+        std::string bytes = readFile(stored);
+        c.change(bytes);
+        writeFile(stored, bytes);
+        ASSERT_EQ(d.Save(), c.saves);
+        if (c.saves) {
+            EXPECT_TRUE(Text(car->Read("road.crg")) == road);
+        } else {
+            EXPECT_TRUE(readFile(path) == before);
+            EXPECT_FALSE(fs::exists(path + ".copy"));
+            EXPECT_TRUE(car->HasUnsavedChanges());
+        }
+        EXPECT_TRUE(d.Close(false));
+    }
+}
+
+// A disk that fills while a file over several blocks is copied into the saved archive fails the save as any
+// failed write does: the archive stays as it was, no copy is left, and the save goes through once there is room.
+TEST_F(DirectoryTest, ADiskThatFillsWithinAFileOfSeveralBlocksFailsTheSaveAndKeepsTheArchive)
+{
+    const std::string road = projecttest::Pattern(3 * ProjectArchiveFile::kCopyBlockSize, 9);
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}}));
+    const std::string before = readFile(at("a.mpp"));
+    ProjectDirectory d;
+    ASSERT_TRUE(d.Open(at("a.mpp"), 2));
+    ProjectFolder* car = d.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(car->AddFile("road.crg", Bytes(road)));
+    {
+        projecttest::FileSizeLimit full(2 * ProjectArchiveFile::kCopyBlockSize);
+        EXPECT_FALSE(d.Save());
+    }
+    EXPECT_TRUE(readFile(at("a.mpp")) == before);
+    EXPECT_FALSE(fs::exists(at("a.mpp.copy")));
+    EXPECT_TRUE(car->HasUnsavedChanges());
+    ASSERT_TRUE(d.Save());
+    EXPECT_TRUE(Text(car->Read("road.crg")) == road);
+}
+
 TEST_F(DirectoryTest, ClosedDirectoryNeverRemovesALaterWorkingCopyOfTheSameName)
 {
     MakeArchive(at("a.mpp"), {{"car/PROJECT/car.mlr", "m"}});

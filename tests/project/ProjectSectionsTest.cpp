@@ -217,6 +217,57 @@ TEST_F(SectionsTest, AddFilesIsAllOrNone)
     EXPECT_EQ(car->changes.back().files.size(), 2u);
 }
 
+// Files added from where they lie are copied by blocks: one over several blocks and an empty one are stored as
+// they read, swapped as every section file is; a source that is missing or no regular file, or a disk that fills,
+// fails the call, which takes back what it wrote.
+TEST_F(SectionsTest, FilesAddedFromWhereTheyLieAreStoredWholeAndAllOrNone)
+{
+    const std::string road = projecttest::Pattern(2 * ProjectArchiveFile::kCopyBlockSize + 7, 8);
+    writeFile(at("road.crg"), road);
+    writeFile(at("empty.tbl"), "");
+    const std::size_t before = car->changes.size();
+    for (const fs::path& bad : {fs::path(at("missing.crg")), work()}) {
+        SCOPED_TRACE(bad.string());
+        EXPECT_FALSE(car->AddFileSources(
+            {{"a.mlr", Bytes("a"), {}}, {"road.crg", {}, fs::path(at("road.crg"))}, {"bad.crg", {}, bad}}));
+        EXPECT_FALSE(fs::exists(car->folderPath + "a.mlr"));
+        EXPECT_FALSE(fs::exists(car->folderPath + "road.crg"));
+        EXPECT_FALSE(car->Contains("a.mlr"));
+        EXPECT_EQ(car->changes.size(), before);
+    }
+    {
+        // A disk that fills while the copy is written.
+        projecttest::FileSizeLimit limit(ProjectArchiveFile::kCopyBlockSize + 10);
+        EXPECT_FALSE(car->AddFileSources({{"a.mlr", Bytes("a"), {}}, {"road.crg", {}, fs::path(at("road.crg"))}}));
+    }
+    EXPECT_FALSE(fs::exists(car->folderPath + "a.mlr"));
+    EXPECT_FALSE(fs::exists(car->folderPath + "road.crg"));
+    EXPECT_FALSE(fs::exists(fs::path(car->workingPath) / "section-file.tmp"));
+    EXPECT_EQ(car->changes.size(), before);
+    ASSERT_TRUE(car->AddFileSources({{"a.mlr", Bytes("a"), {}},
+                                     {"data/road.crg", {}, fs::path(at("road.crg"))},
+                                     {"empty.tbl", {}, fs::path(at("empty.tbl"))}}));
+    EXPECT_EQ(car->changes.size(), before + 1);
+    EXPECT_EQ(car->files.at("data/road.crg").size, static_cast<std::int64_t>(road.size()));
+    EXPECT_TRUE(readFile(car->folderPath + "data/road.crg") == projecttest::NibbleSwapped(road));
+    EXPECT_TRUE(Text(car->Read("data/road.crg")) == road);
+    EXPECT_TRUE(car->Contains("empty.tbl"));
+    EXPECT_EQ(car->files.at("empty.tbl").size, 0);
+    EXPECT_EQ(Text(car->Read("a.mlr")), "a");
+
+    ASSERT_TRUE(directory.Save());
+    EXPECT_TRUE(Text(car->Read("data/road.crg")) == road);
+    EXPECT_TRUE(car->Contains("empty.tbl"));
+
+    // A file whose size, as the system gives it, is not what it reads (this process's command line reports none)
+    // is stored as it reads to its end.
+    const std::string commandLine = readFile("/proc/self/cmdline");
+    ASSERT_FALSE(commandLine.empty());
+    ASSERT_EQ(fs::file_size("/proc/self/cmdline"), 0u);
+    ASSERT_TRUE(car->AddFileSources({{"cmdline", {}, fs::path("/proc/self/cmdline")}}));
+    EXPECT_EQ(Text(car->Read("cmdline")), commandLine);
+}
+
 TEST_F(SectionsTest, NamesWithAColonAreStoredSavedAndUnpacked)
 {
     // Ordinary names of this system's files; only a drive or a library name's leading colon is refused.

@@ -39,6 +39,18 @@ inline std::string NibbleSwapped(std::string s)
     return s;
 }
 
+// Bytes that differ from block to block and from their nibble-swapped form, for files of any size.
+inline std::string Pattern(std::size_t size, std::uint32_t seed)
+{
+    std::string s(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1u;
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
 struct ArchiveEntry {
     std::string name;
     std::string data;

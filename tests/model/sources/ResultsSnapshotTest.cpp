@@ -167,6 +167,47 @@ TEST(ResultsSnapshot, GatheredTextsNameTheStoredFiles)
     EXPECT_TRUE(contents.empty());
 }
 
+// Asked to, the gathering reads only the texts it may rewrite: a file that no reference names as its referring
+// text is checked to be a regular file and left where it is, and a missing one, or a folder, still fails it.
+TEST(ResultsSnapshot, FilesThatAreNoReferringTextStayOnDisk)
+{
+    buildUnitSystems();
+    TempDir dir;
+    dmsObjectStore store;
+    PlaceEmptyRoot(store);
+    const std::string modelPath = G(dir / "m" / "model.mlr");
+    const std::string sub = G(dir / "m" / "sub.mlt");
+    const std::string table = G(dir / "o" / "t.tbl");
+    const std::string inner = G(dir / "m" / "inner.mlt");
+    writeFile(sub, "string s = \"../o/t.tbl\";\n");
+    writeFile(inner, "string t = \"../o/t.tbl\";\n");
+    writeFile(table, "1 2 3");
+
+    ModelFileMap map;
+    map[modelPath];
+    map[table].push_back({"../o/t.tbl", std::string("global/t.tbl"), sub});
+    // A file of the map that is also a referring text is read, wherever it comes in the map.
+    map[inner].push_back({"inner.mlt", std::nullopt, sub});
+    map[table].push_back({"../o/t.tbl", std::string("global/t.tbl"), inner});
+    map[sub];
+    FileContents contents;
+    std::set<std::string> leftOnDisk;
+    ASSERT_TRUE(GatherFileContents(modelPath, map, contents, &leftOnDisk));
+    EXPECT_EQ(leftOnDisk, (std::set<std::string>{table}));
+    EXPECT_EQ(contents.count(table), 0u);
+    EXPECT_EQ(contents[sub], "string s = \"global/t.tbl\";\n");
+    EXPECT_EQ(contents[inner], "string t = \"global/t.tbl\";\n");
+    EXPECT_EQ(contents.count(modelPath), 1u);
+
+    for (const fs::path& bad : {dir / "o" / "missing.tbl", dir / "o"}) {
+        ModelFileMap failing = map;
+        failing[G(bad)];
+        EXPECT_FALSE(GatherFileContents(modelPath, failing, contents, &leftOnDisk)) << bad;
+        EXPECT_TRUE(contents.empty());
+        EXPECT_TRUE(leftOnDisk.empty());
+    }
+}
+
 // The paths of the map are texts of the model (Windows-1251): files in folders with Cyrillic names are read.
 TEST(ResultsSnapshot, FilesInFoldersWithCyrillicNamesAreGathered)
 {
