@@ -103,7 +103,9 @@ protected:
 
     // Reads the text, solves its static equilibrium and then runs "run" from there in the same fixed model,
     // recording the named sensors: the equilibrium's frame first, then the run's. False when either fails.
-    bool StaticsThenRun(const std::string& text, const std::vector<std::string>& names)
+    // With `staticsSolves` false the equilibrium must be refused (recording no frame) and the run go on from the
+    // pose the refusal left.
+    bool StaticsThenRun(const std::string& text, const std::vector<std::string>& names, bool staticsSolves = true)
     {
         currentModelTime = 0;
         if (!ReadRecording(text, names))
@@ -113,7 +115,8 @@ protected:
         if (!statics || !run)
             return false;
         SetRunServices(&frames);
-        const bool solved = store->FixModel() && statics->Execute() && frames.values.size() == 1 && run->Execute();
+        const bool solved = store->FixModel() && statics->Execute() == staticsSolves &&
+                            frames.values.size() == (staticsSolves ? 1u : 0u) && run->Execute();
         if (store->IsFixed())
             store->ReleaseModel();
         SetRunServices(nullptr);
@@ -934,5 +937,59 @@ TEST_F(ElementsByHand, RampAfterAFrictionHeldEquilibriumDeformsTheContactFromIts
     for (std::size_t i = 1; i < frames.values.size(); i += 10) {
         const double t = frames.times[i];
         EXPECT_NEAR(frames.values[i][0], rest + r / k * (t - std::sin(w * t) / w), 1e-9) << t;
+    }
+}
+
+// The block of the rests above on a slope its friction cannot hold (μ = 0.2 < tan 20°): the equilibrium is refused,
+// and a run in the same fixed model afterwards goes on from where the block stood, as a run without the equilibrium
+// does. From rest the unloaded contact takes the weight's pull F = m g sin 20° as an undamped oscillator, x = -(F/k)
+// (1 - cos ωt), until k|x| reaches the static friction k_r F_s (F_s = μ m g cos 20°) at cos ωt1 = 1 - k_r F_s / F;
+// then it slips, and the block slides on from x1, v1 at a = (F - F_s) / m. A refused equilibrium must leave nothing
+// of its rest in the friction, or the run would fail at its first step or start from the equilibrium's last iterate.
+TEST_F(ElementsByHand, RunAfterARefusedFrictionEquilibriumSlidesDown)
+{
+    const double s = std::sin(20 * std::numbers::pi / 180), c = std::cos(20 * std::numbers::pi / 180);
+    const double k = 1e4, w = 100, pull = kGravity * s, sliding = 0.2 * kGravity * c, sticking = 1.3 * sliding;
+    const double t1 = std::acos(1 - sticking / pull) / w, x1 = -sticking / k, v1 = -pull / k * w * std::sin(w * t1);
+    const auto expected = [&](double t) {
+        if (t <= t1)
+            return -pull / k * (1 - std::cos(w * t));
+        const double tau = t - t1;
+        return x1 + v1 * tau - (pull - sliding) * tau * tau / 2;
+    };
+    const std::string text = SlopeText(SlidingFriction(0.2) +
+                                       "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n") +
+                             "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(StaticsThenRun(text, {"x"}, false)) << Messages();
+    EXPECT_TRUE(WasLogged(2, 104)) << Messages();
+    ASSERT_GT(frames.values.size(), 1000u);
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    // The slip begins at the end of the step that passes t1: a step's delay of (k_r - 1) F_s h in speed.
+    for (std::size_t i = 0; i < frames.values.size(); i += 50)
+        EXPECT_NEAR(frames.values[i][0], expected(frames.times[i]), 1e-4) << frames.times[i];
+}
+
+// The block held at its rest by μ = 0.5 on the slope (x_r = -m g sin 20° / k) loses its friction right after the
+// equilibrium (F_s falls as e^(-t/τ), τ = 1 µs, within the first step of 10 µs): the run that follows must let the
+// contact slip, and the block slides from the rest at a = g sin 20°, x = x_r - a t² / 2 (the friction's impulse,
+// F_s τ, and the first step's stage that still holds the block move it by under a micrometre over 0.1 s). The check
+// of the equilibrium's rest against the limit must not refuse the run's own stages.
+TEST_F(ElementsByHand, ARunAfterAFrictionHeldEquilibriumSlipsWhereItsFrictionFallsAway)
+{
+    const double pull = kGravity * std::sin(20 * std::numbers::pi / 180), k = 1e4;
+    char sliding[128];
+    std::snprintf(sliding, sizeof sliding, "sensor Fs = %.17g [N] * exp(-time / 1e-6 [s]);\n",
+                  0.5 * kGravity * std::cos(20 * std::numbers::pi / 180));
+    const std::string text = SlopeText(std::string(sliding) +
+                                       "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n") +
+                             "command run = constRK4(0.1 [s], 1e-5 [s]);\n";
+    ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
+    ASSERT_GT(frames.values.size(), 1000u);
+    const double rest = -pull / k;
+    EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
+    EXPECT_NEAR(frames.times.back(), 0.1, 1e-9);
+    for (std::size_t i = 1; i < frames.values.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(frames.values[i][0], rest - pull * t * t / 2, 1e-6) << t;
     }
 }
