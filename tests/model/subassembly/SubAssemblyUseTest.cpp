@@ -16,6 +16,7 @@
 #include "model/core/IFixable.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/dmsModelLists.h"
+#include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsSensor.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -1333,4 +1334,58 @@ INSTANTIATE_TEST_SUITE_P(SubAssemblyUse, CopyGivenAnotherCopysBase,
                          ::testing::Values(GivenBaseCase{"PlainBody", "frame", "frame", "body frame = body();\n"},
                                            GivenBaseCase{"CopysWheel", "FL.wheel", "FL", ""}),
                          [](const ::testing::TestParamInfo<GivenBaseCase>& info) { return info.param.name; });
+}  // namespace
+
+namespace {
+
+// A name taken already: the name table says so (4,5), and the statement then fails where the reader stopped,
+// in the file the name stands in. A constructor followed by "(" enters its name before its keys and fails as a
+// name that cannot be entered (0,10) at the token after its parameters; one read to its close fails as a
+// declaration that made nothing (0,18) after the ";". Nothing else is said of the file; a sub-model's failure
+// fails the statement that uses it. Columns are counted by hand from the texts.
+TEST_F(SubAssemblyUse, ANameUsedTwiceIsNamedAndTheStatementFailsWhereItStopped)
+{
+    const std::string taken = "E: Повторное использование имени < a >";
+    const auto at = [this](const char* file, const char* message, int line, int column) {
+        return std::string(message) + " (" + (dir / file).string() + " : строка - " + std::to_string(line) +
+               ", колонка - " + std::to_string(column) + ")";
+    };
+    const struct {
+        const char* name;
+        const char* model;
+        const char* sub;  // the sub-model's text, when the model uses one
+        std::string failed;
+    } cases[] = {
+        {"two bodies", "body a = body();\nbody a = body();\n", nullptr, at("car.mlr", "E: Некорректное имя", 2, 15)},
+        {"a body after a point", "point a = point(0 [m], 0 [m], 0 [m]);\nbody a = body();\n", nullptr,
+         at("car.mlr", "E: Некорректное имя", 2, 15)},
+        {"a point after a body", "body a = body();\npoint a = point(0 [m], 0 [m], 0 [m]);\n", nullptr,
+         at("car.mlr", "E: Ссылка на неопределенный объект", 2, 38)},
+        {"inside a sub-model",
+         "point O = point(0 [m], 0 [m], 0 [m]);\nnode n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+         "string f = \"sub.mlt\";\nassembly s = assembly(f, n);\n",
+         "point a = point(0 [m], 0 [m], 0 [m]);\nvector a = vector(0, 0, 1);\n",
+         at("sub.mlt", "E: Ссылка на неопределенный объект", 2, 28)},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "car.mlr", c.model);
+        if (c.sub)
+            writeFile(dir / "sub.mlt", c.sub);
+        store.reset();
+        RunFixture::SetUp();
+        flushMessages();
+        said.clear();
+        EXPECT_FALSE(LoadRootModel(*store, (dir / "car.mlr").string(), 0, nullptr)) << c.name;
+        flushMessages();
+        ASSERT_GE(said.size(), 2u) << c.name << "\n" << Said();
+        EXPECT_EQ(said[0], taken) << c.name;
+        EXPECT_EQ(said[1], c.failed) << c.name;
+        // The model's own file says nothing more; a sub-model's failure goes on to fail the statement that
+        // uses it, with a message of the model's own file.
+        ASSERT_EQ(said.size(), c.sub ? 3u : 2u) << c.name << "\n" << Said();
+        if (c.sub)
+            EXPECT_NE(said[2].find("(" + (dir / "car.mlr").string() + " : строка - 4,"), std::string::npos) << said[2];
+    }
+}
+
 }  // namespace
