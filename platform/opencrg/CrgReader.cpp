@@ -116,7 +116,7 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
             // (that would copy the heights).
             const std::size_t expected = layout.declaredU != 0 ? layout.declaredU
                                          : text                ? 0
-                                                : (h.bytes->size() - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
+                                                : (h.dataSize - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
             if (ds->singleZ)
                 ds->zSingle.reserve(expected * nv);
             else
