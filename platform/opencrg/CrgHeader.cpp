@@ -130,7 +130,9 @@ std::size_t declaredCount(const Entry& end, double start, double increment, cons
 
 namespace {
 
-bool readBytes(const std::string& path, std::string& bytes)
+// The bytes of a file from its start up to the end of its first "$$" line, the header's end (the whole file where
+// it has none), read by blocks so that the payload after it is not held; size is the file's size.
+bool readHeaderBytes(const std::string& path, std::string& bytes, std::size_t& size)
 {
     std::error_code ec;
     // Only regular files: a device or a pipe named by a reference would block or never end.
@@ -140,13 +142,39 @@ bool readBytes(const std::string& path, std::string& bytes)
     if (!in)
         return false;
     in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size < 0)
+    const auto end = in.tellg();
+    if (end < 0)
         return false;
     in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), size);
-    return static_cast<bool>(in) || in.gcount() == size;
+    size = static_cast<std::size_t>(end);
+    bytes.clear();
+    // The start of the first line not yet looked at; the first line's byte order mark is no part of it.
+    std::size_t line = 0;
+    bool first = true;
+    while (bytes.size() < size) {
+        const std::size_t at = bytes.size();
+        const std::size_t length = std::min(size - at, kReadBlockSize);
+        bytes.resize(at + length);
+        in.read(bytes.data() + at, static_cast<std::streamsize>(length));
+        if (in.gcount() != static_cast<std::streamsize>(length))
+            return false;
+        if (first) {
+            first = false;
+            line = std::string_view(bytes).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        }
+        for (;;) {
+            const auto eol = bytes.find('\n', line);
+            if (eol == std::string::npos)
+                break;
+            if (bytes.compare(line, 2, "$$") == 0) {
+                bytes.resize(eol + 1);
+                bytes.shrink_to_fit();
+                return true;
+            }
+            line = eol + 1;
+        }
+    }
+    return true;
 }
 
 std::string canonicalName(const std::string& path)
@@ -332,7 +360,7 @@ void mergeReferenced(Header& header, Header& referenced, const std::string& path
         fail(path, lineAt(line), "a second data definition, in " + referenced.dataFile);
     header.hasData = true;
     header.dataFile = std::move(referenced.dataFile);
-    header.bytes = std::move(referenced.bytes);
+    header.dataSize = referenced.dataSize;
     header.payloadOffset = referenced.payloadOffset;
     header.payloadLine = referenced.payloadLine;
     header.kdLine = referenced.kdLine;
@@ -343,15 +371,16 @@ void mergeReferenced(Header& header, Header& referenced, const std::string& path
 
 Header readHeader(const std::string& path, std::vector<std::string>& chain)
 {
-    auto bytes = std::make_shared<std::string>();
-    if (!readBytes(path, *bytes)) {
+    std::string bytes;
+    std::size_t size = 0;
+    if (!readHeaderBytes(path, bytes, size)) {
         std::error_code ec;
         throw ReadError(path + (fs::exists(path, ec) ? ": the file cannot be read" : ": the file does not exist"));
     }
     Header header;
     header.file = path;
     std::vector<std::pair<std::string, std::size_t>> references;
-    const std::string_view text(*bytes);
+    const std::string_view text(bytes);
     Section section = Section::None;
     bool ended = false, ownData = false;
     // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark; the payload's
@@ -441,7 +470,7 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
             fail(path, lineAt(line), "the header has no end line \"$$\"");
         header.hasData = true;
         header.dataFile = path;
-        header.bytes = bytes;
+        header.dataSize = size;
     }
     const fs::path folder = fs::path(path).parent_path();
     for (const auto& [name, refLine] : references) {

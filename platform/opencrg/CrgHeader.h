@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +51,10 @@ struct Header {
     // referencing file's section, even an empty one, replaces the whole section of the file it references.
     bool hasOpts = false, hasMods = false;
     bool hasData = false;
-    // The data definition and the payload, from the one file that has them.
+    // The data definition and where the payload lies, in the one file that has them: the payload is read from
+    // that file by blocks, from payloadOffset to the file's size (dataSize) as the header found it.
     std::string dataFile;
-    std::shared_ptr<const std::string> bytes;
+    std::size_t dataSize = 0;
     std::size_t payloadOffset = 0, payloadLine = 0, kdLine = 0;
     std::string kind = "KRBI";  // the kind of a data definition that names none
     std::size_t kindLine = 0;   // the "#:" line that names the kind; 0 when the definition names none
@@ -70,6 +70,10 @@ int modeKey(const Keys& keys, const char* key, int fallback, int top);
 double positiveKey(const Keys& keys, const char* key, double fallback);
 // Count of nodes from start to end by an increment, refused when not a whole number of steps.
 std::size_t declaredCount(const Entry& end, double start, double increment, const char* what);
+
+// The most of a file that is read at once: a header is read by such blocks up to its "$$" line, a payload block
+// after block.
+inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
 
 // Reads the header of a file and of the files it references; throws ReadError.
 Header readHeader(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -393,11 +394,79 @@ bool parseLine(std::string_view line, std::size_t fieldWidth, std::vector<double
 
 using Take = std::function<void(const double* record, std::size_t index)>;
 
+// The payload of the data file, read from it by blocks so that it is never held whole: at offsets from the
+// payload's start, up to the size the header found.
+class PayloadFile {
+public:
+    explicit PayloadFile(const Header& h) : h_(h), in_(h.dataFile, std::ios::binary)
+    {
+        if (!in_)
+            throw ReadError(h.dataFile + ": the file cannot be read");
+    }
+    std::size_t size() const { return h_.dataSize - h_.payloadOffset; }
+    // The bytes [at, at + length) of the payload, cut at its end; a file that gives less than the header found
+    // cannot be read.
+    std::string_view read(std::size_t at, std::size_t length)
+    {
+        length = at < size() ? std::min(length, size() - at) : 0;
+        block_.resize(length);
+        if (length == 0)
+            return {};
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(h_.payloadOffset + at));
+        in_.read(block_.data(), static_cast<std::streamsize>(length));
+        if (in_.gcount() != static_cast<std::streamsize>(length))
+            throw ReadError(h_.dataFile + ": the file cannot be read");
+        return block_;
+    }
+
+private:
+    const Header& h_;
+    std::ifstream in_;
+    std::string block_;
+};
+
+// The payload's lines one after the other, as the file's text split at its line ends; the last one may lack its
+// line end. A line is held whole however long, the rest a block at a time.
+class PayloadLines {
+public:
+    explicit PayloadLines(PayloadFile& file) : file_(file) {}
+    bool next(std::string_view& line)
+    {
+        for (;;) {
+            const auto eol = text_.find('\n', pos_);
+            if (eol != std::string::npos) {
+                line = std::string_view(text_).substr(pos_, eol - pos_);
+                pos_ = eol + 1;
+                return true;
+            }
+            if (read_ >= file_.size()) {
+                if (pos_ >= text_.size())
+                    return false;
+                line = std::string_view(text_).substr(pos_);
+                pos_ = text_.size();
+                return true;
+            }
+            // The rest of the last line goes to the front, the next block after it.
+            text_.erase(0, pos_);
+            pos_ = 0;
+            const std::string_view block = file_.read(read_, kReadBlockSize);
+            read_ += block.size();
+            text_.append(block);
+        }
+    }
+
+private:
+    PayloadFile& file_;
+    std::string text_;
+    std::size_t pos_ = 0, read_ = 0;
+};
+
 std::size_t readText(const Header& h, const Layout& layout, bool single, const Take& take)
 {
-    const std::string_view text(*h.bytes);
+    PayloadFile file(h);
     const std::size_t width = layout.columns.size();
-    const std::size_t size = text.size() - h.payloadOffset;
+    const std::size_t size = file.size();
     if (layout.declaredU != 0 && static_cast<double>(layout.declaredU) * static_cast<double>(width) * 2 > size + 1.0)
         fail(h.dataFile, lineAt(h.payloadLine),
              "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records of " +
@@ -409,12 +478,10 @@ std::size_t readText(const Header& h, const Layout& layout, bool single, const T
     std::vector<double> lineValues;
     // Fields of the single-precision text are 10 characters wide, those of the double-precision text 20.
     const std::size_t fieldWidth = single ? 10 : 20;
-    std::size_t pos = h.payloadOffset, line = h.payloadLine, lastLine = h.payloadLine, k = 0, records = 0;
+    std::size_t line = h.payloadLine, lastLine = h.payloadLine, k = 0, records = 0;
     bool complete = false;
-    while (pos < text.size()) {
-        const auto eol = text.find('\n', pos);
-        const std::string_view record = text.substr(pos, eol == std::string_view::npos ? text.npos : eol - pos);
-        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+    PayloadLines payload(file);
+    for (std::string_view record; payload.next(record);) {
         lineValues.clear();
         std::string_view bad;
         if (!parseLine(record, fieldWidth, lineValues, bad)) {
@@ -475,26 +542,33 @@ double bigEndian(const unsigned char* p, bool single)
     return d;
 }
 
-// Whether a payload is text: printable characters, blanks and line ends only, with a digit among them. The bytes
-// of big-endian floats are that only where every value is positive and each of its bytes happens to be printable,
-// which no road's grid of heights is.
-bool looksLikeText(std::string_view payload)
+// Whether bytes of a payload are text: printable characters, blanks and line ends only; digit tells whether a digit
+// was among them. A payload is text where all its bytes are and a digit is among them. The bytes of big-endian
+// floats are that only where every value is positive and each of its bytes happens to be printable, which no
+// road's grid of heights is.
+bool printableText(std::string_view bytes, bool& digit)
 {
-    bool digit = false;
-    for (const char c : payload) {
+    for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b != '\t' && b != '\n' && b != '\r' && (b < 0x20 || b > 0x7e))
             return false;
         digit = digit || (b >= '0' && b <= '9');
     }
-    return digit;
+    return true;
 }
 
 std::size_t readBinary(const Header& h, const Layout& layout, bool single, const Take& take)
 {
+    PayloadFile file(h);
     // A payload written in text under a binary kind (named, or that of a definition naming none) would be read as
-    // the floats its characters make.
-    if (looksLikeText(std::string_view(*h.bytes).substr(h.payloadOffset))) {
+    // the floats its characters make. Blocks are looked at until one shows it is not text.
+    bool printable = true, digit = false;
+    for (std::size_t at = 0; at < file.size() && printable;) {
+        const std::string_view block = file.read(at, kReadBlockSize);
+        at += block.size();
+        printable = printableText(block, digit);
+    }
+    if (printable && digit) {
         if (h.kindLine == 0)
             fail(h.dataFile, lineAt(h.kdLine),
                  "the data definition names no payload kind (\"#:\"), which makes it binary (KRBI), and the payload "
@@ -506,33 +580,41 @@ std::size_t readBinary(const Header& h, const Layout& layout, bool single, const
     const std::size_t width = layout.columns.size();
     const std::size_t valueSize = single ? 4 : 8;
     const std::size_t recordSize = width * valueSize;
-    const std::size_t size = h.bytes->size() - h.payloadOffset;
+    const std::size_t size = file.size();
     std::size_t records = size / recordSize;
     if (layout.declaredU != 0) {
         if (static_cast<double>(layout.declaredU) * static_cast<double>(recordSize) > static_cast<double>(size))
-            fail(h.dataFile, byteAt(h.bytes->size()),
+            fail(h.dataFile, byteAt(h.dataSize),
                  "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records of " +
                      std::to_string(recordSize) + " bytes declared, " + std::to_string(size) + " bytes of payload");
         records = layout.declaredU;
         // What follows the declared grid may only be the NaN padding of the last 80-byte record: values there
         // are data the road would lose without a word.
-        const auto* payload = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
-        for (std::size_t b = records * recordSize; b + valueSize <= size; b += valueSize)
-            if (!std::isnan(bigEndian(payload + b, single)))
-                fail(h.dataFile, byteAt(h.payloadOffset + b),
-                     "a payload longer than the declared grid: " + std::to_string(layout.declaredU) +
-                         " records declared, more values follow");
+        const std::size_t from = records * recordSize;
+        for (std::size_t at = from; at + valueSize <= size;) {
+            // Whole values only: a block's length is a multiple of the value's size.
+            const std::string_view block = file.read(at, kReadBlockSize);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+            for (std::size_t b = 0; b + valueSize <= block.size(); b += valueSize)
+                if (!std::isnan(bigEndian(bytes + b, single)))
+                    fail(h.dataFile, byteAt(h.payloadOffset + at + b),
+                         "a payload longer than the declared grid: " + std::to_string(layout.declaredU) +
+                             " records declared, more values follow");
+            at += block.size();
+        }
     } else {
         // The binary kinds fill records of 80 bytes one after the other and pad the last one with NaNs: what
-        // follows the last whole row within that record is padding when it is NaN throughout.
-        const auto* payload = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
+        // follows the last whole row within that record is padding when it is NaN throughout. Only that last
+        // record is looked at.
+        const std::size_t lastRecord = size >= kBinaryRecord ? size - kBinaryRecord : 0;
+        const std::string tail(file.read(lastRecord, kBinaryRecord));
+        const auto* payload = reinterpret_cast<const unsigned char*>(tail.data());
         auto allNan = [&](std::size_t from, std::size_t to) {
             for (std::size_t b = from; b + valueSize <= to; b += valueSize)
-                if (!std::isnan(bigEndian(payload + b, single)))
+                if (!std::isnan(bigEndian(payload + (b - lastRecord), single)))
                     return false;
             return (to - from) % valueSize == 0;
         };
-        const std::size_t lastRecord = size >= kBinaryRecord ? size - kBinaryRecord : 0;
         while (records > 0 && (records - 1) * recordSize >= lastRecord && allNan((records - 1) * recordSize, size))
             --records;
         if (records * recordSize != size &&
@@ -542,19 +624,26 @@ std::size_t readBinary(const Header& h, const Layout& layout, bool single, const
                      std::to_string(recordSize) + " bytes");
     }
     std::vector<double> values(width);
-    const auto* base = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
     RecordChecker checker(layout, h.dataFile);
-    for (std::size_t r = 0; r < records; ++r) {
-        double* record = values.data();
-        for (std::size_t k = 0; k < width; ++k) {
-            record[k] = bigEndian(base + (r * width + k) * valueSize, single);
-            if (std::isinf(record[k]))
-                fail(h.dataFile, byteAt(h.payloadOffset + (r * width + k) * valueSize), "an infinite value");
+    // Whole records at a time, as many as a block holds (one at least).
+    const std::size_t perBlock = std::max<std::size_t>(1, kReadBlockSize / recordSize);
+    for (std::size_t first = 0; first < records; first += perBlock) {
+        const std::size_t count = std::min(perBlock, records - first);
+        const auto* base =
+            reinterpret_cast<const unsigned char*>(file.read(first * recordSize, count * recordSize).data());
+        for (std::size_t r = first; r < first + count; ++r) {
+            double* record = values.data();
+            const unsigned char* bytes = base + (r - first) * recordSize;
+            for (std::size_t k = 0; k < width; ++k) {
+                record[k] = bigEndian(bytes + k * valueSize, single);
+                if (std::isinf(record[k]))
+                    fail(h.dataFile, byteAt(h.payloadOffset + (r * width + k) * valueSize), "an infinite value");
+            }
+            checker.check(record, r, [&](int column) {
+                return byteAt(h.payloadOffset + (r * width + static_cast<std::size_t>(column)) * valueSize);
+            });
+            take(record, r);
         }
-        checker.check(record, r, [&](int column) {
-            return byteAt(h.payloadOffset + (r * width + static_cast<std::size_t>(column)) * valueSize);
-        });
-        take(record, r);
     }
     return records;
 }

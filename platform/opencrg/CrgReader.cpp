@@ -116,7 +116,7 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
             // (that would copy the heights).
             const std::size_t expected = layout.declaredU != 0 ? layout.declaredU
                                          : text                ? 0
-                                                : (h.bytes->size() - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
+                                                : (h.dataSize - h.payloadOffset) / (width * (ds->singleZ ? 4 : 8));
             if (ds->singleZ)
                 ds->zSingle.reserve(expected * nv);
             else
@@ -166,6 +166,17 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         fail(h.dataFile, where, "more records along u than a grid may have");
     if (keyFault)
         std::rethrow_exception(keyFault);
+    // A text payload that declares no record count grows its heights by doubling, and may hold twice what it
+    // read: a reserve beyond an eighth of the heights is given back. A binary payload's one padding record is not
+    // (that would copy all the heights for it).
+    auto giveBack = [](auto& heights) {
+        if (heights.capacity() - heights.size() > heights.size() / 8)
+            heights.shrink_to_fit();
+    };
+    if (ds->singleZ)
+        giveBack(ds->zSingle);
+    else
+        giveBack(ds->z);
 
     ds->nu = static_cast<int>(records);
     const auto nu = static_cast<std::size_t>(ds->nu);

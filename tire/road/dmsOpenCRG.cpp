@@ -40,13 +40,15 @@ constexpr int kOpenCrgParams = 10;  // node, file name; mu_s, k_r, quality, five
 constexpr double kQualityTolerance = 1e-8;
 
 // The file a road file takes its data or its keys from (its $ROAD_CRG_FILE section), as that file names it; empty
-// when it names none. Only the header is looked at: it ends at the "$$" line.
-std::string ReferencedName(std::istream& in)
+// when it names none. Only the header is looked at: it ends at the "$$" line. next gives the file's lines one after
+// the other (as std::getline does) and false after the last.
+template <class NextLine>
+std::string ReferencedNameOfLines(const NextLine& next)
 {
     std::string line, name, section;
     std::size_t read = 0;
     constexpr std::size_t kHeaderLimit = 1 << 20;
-    while (read < kHeaderLimit && std::getline(in, line)) {
+    while (read < kHeaderLimit && next(line)) {
         // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark, as the reader
         // knows.
         if (read == 0 && line.starts_with("\xEF\xBB\xBF"))
@@ -83,6 +85,25 @@ std::string ReferencedName(std::istream& in)
         name += t;  // a name may run on over several records
     }
     return name;
+}
+
+std::string ReferencedName(std::istream& in)
+{
+    return ReferencedNameOfLines([&in](std::string& line) { return static_cast<bool>(std::getline(in, line)); });
+}
+
+// The same of a file's bytes held already, looked at where they lie.
+std::string ReferencedName(std::string_view bytes)
+{
+    std::size_t pos = 0;
+    return ReferencedNameOfLines([&](std::string& line) {
+        if (pos >= bytes.size())
+            return false;
+        const std::size_t eol = bytes.find('\n', pos);
+        line.assign(bytes.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+        pos = eol == std::string_view::npos ? bytes.size() : eol + 1;
+        return true;
+    });
 }
 
 // A name as the model's texts take it: a file written on Windows may name the file beside it with backslashes, which
@@ -159,12 +180,22 @@ public:
         auto fromDisk = [regular](const std::string& file) -> std::optional<std::string> {
             if (!regular(file))
                 return std::nullopt;
+            // Read at its size in one piece: a stream gathering it would grow to twice the file.
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(pathFromText(file), ec);
             std::ifstream in(pathFromText(file), std::ios::binary);
-            if (!in)
+            if (ec || !in)
                 return std::nullopt;
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            return in.bad() ? std::nullopt : std::optional<std::string>(std::move(bytes).str());
+            std::string bytes(static_cast<std::size_t>(size), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            // A file that grew since its size was taken is taken to its end, as it reads.
+            if (!in.eof() && in.peek() != std::ifstream::traits_type::eof()) {
+                std::ostringstream rest;
+                rest << in.rdbuf();
+                bytes += std::move(rest).str();
+            }
+            return in.bad() ? std::nullopt : std::optional<std::string>(std::move(bytes));
         };
         if (std::optional<std::string> bytes = eightBit ? fromDisk(resolved) : std::nullopt) {
             copied_ = true;
@@ -273,10 +304,10 @@ private:
         copies_.push_back({copy, entry});
         fault_.clear();
         for (int depth = 0; depth < 16; ++depth) {
-            std::istringstream header(bytes);
             // The copy goes where the reader looks for it, by the name's bytes; the entry is named as the model
-            // names its files.
-            const std::string referenced = SlashedName(ReferencedName(header));
+            // names its files. The bytes written go before the next file's are fetched.
+            const std::string referenced = SlashedName(ReferencedName(std::string_view(bytes)));
+            std::string().swap(bytes);
             const std::string nextEntry = BesideName(entry, ModelTextOfName(referenced)),
                               nextCopy = BesideName(copy, referenced);
             std::optional<std::string> next = nextEntry.empty() || nextCopy.empty() ? std::nullopt : fetch(nextEntry);

@@ -179,6 +179,99 @@ TEST(OpenCrgTest, DataSetsOfTheSameNumbersShareADigestAndOneHeightChangesIt)
     EXPECT_EQ(crgDataSetGetDigest(987654, &digest), 0);
 }
 
+// Files of several blocks of 1 MiB are read from the file block by block: every height of every record, where a
+// record or a line straddles the blocks' ends, with and without a declared record count (a text payload without one
+// grows its heights as it reads), with a header longer than a block, a text payload on one line, a binary one
+// padded with NaNs to its last 80-byte record; and a binary payload cut short is refused at the byte where its last
+// record starts.
+TEST(OpenCrgTest, APayloadOverSeveralBlocksGivesEveryHeightOfEveryRecord)
+{
+    constexpr int kSections = 7;  // records of 28 or 56 bytes: no block ends between two of them
+    const auto height = [](int i, int j) { return 0.001 * (i % 1000) + 0.01 * j + 1e-7 * ((i * 7 + j) % 13); };
+    struct Case {
+        const char* what;
+        const char* kind;
+        int records;
+        bool declared;  // REFERENCE_LINE_END_U gives the count
+        bool longHeader = false, oneLine = false, padded = false;
+    };
+    const Case cases[] = {
+        {"binary floats, declared", "KRBI", 40001, true},
+        {"binary floats padded with NaNs, not declared", "KRBI", 40001, false, false, false, true},
+        {"binary doubles, not declared, a header over a block", "KDBI", 40000, false, true},
+        {"text floats, not declared", "LRFI", 40000, false},
+        {"text floats on one line, declared", "LRFI", 30000, true, false, true},
+        {"text doubles, not declared", "LDFI", 40000, false},
+        {"text doubles, declared, a header over a block", "LDFI", 40000, true, true},
+    };
+    mekvora::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool single = c.kind[1] == 'R';
+        mekvora::test::CrgFile f;
+        f.kind = c.kind;
+        f.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_INCREMENT = 1", "LONG_SECTION_V_RIGHT = -3",
+                  "LONG_SECTION_V_LEFT = 3", "LONG_SECTION_V_INCREMENT = 1"};
+        if (c.declared)
+            f.road.push_back("REFERENCE_LINE_END_U = " + std::to_string(c.records - 1));
+        for (int j = 0; j < kSections; ++j)
+            f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+        for (int i = 0; i < c.records; ++i) {
+            f.records.emplace_back();
+            for (int j = 0; j < kSections; ++j)
+                f.records.back().push_back(height(i, j));
+        }
+        std::string header = f.header(), payload = f.payload();
+        if (c.longHeader) {
+            std::string comments = "$CT\n";
+            while (comments.size() < 1200000)
+                comments += "A comment line of the road's long history, written by the tests\n";
+            header = comments + "$\n" + header;
+        }
+        if (c.oneLine) {
+            std::replace(payload.begin(), payload.end(), '\n', ' ');
+            payload.back() = '\n';
+        }
+        while (c.padded && payload.size() % 80 != 0)
+            mekvora::test::CrgFile::bigEndian(payload, std::numeric_limits<double>::quiet_NaN(), true);
+        ASSERT_GT(payload.size(), std::size_t{1} << 20);
+        mekvora::test::writeFile(dir / "long.crg", header + payload);
+        const LoadedRoad road(dir / "long.crg");
+        ASSERT_GT(road.id, 0) << crgLastError();
+        double uMin = 0, uMax = 0;
+        ASSERT_NE(crgDataSetGetURange(road.id, &uMin, &uMax), 0);
+        EXPECT_EQ(uMin, 0.0);
+        EXPECT_EQ(uMax, c.records - 1.0);
+        int wrong = 0;
+        for (int i = 0; i < c.records; ++i)
+            for (int j = 0; j < kSections; ++j) {
+                const double expected = single ? static_cast<float>(height(i, j)) : height(i, j);
+                double z = 0;
+                if (crgEvaluv2z(road.cp, i, j - 3, &z) == 0 || z != expected) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "record " << i << ", section " << j << ": " << z << " for " << expected;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // Cut short in its last record: refused at the byte where that record starts, as the file's size shows.
+    mekvora::test::CrgFile f;
+    f.kind = "KDBI";
+    f.road = {"REFERENCE_LINE_START_U = 0", "REFERENCE_LINE_INCREMENT = 1", "LONG_SECTION_V_RIGHT = -3",
+              "LONG_SECTION_V_LEFT = 3", "LONG_SECTION_V_INCREMENT = 1"};
+    for (int j = 0; j < kSections; ++j)
+        f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    f.records.assign(30000, std::vector<double>(kSections, 0.25));
+    std::string bytes = f.bytes();
+    bytes.resize(bytes.size() - 5);
+    const auto path = dir / "cut.crg";
+    mekvora::test::writeFile(path, bytes);
+    const std::size_t lastRecord = f.header().size() + 29999 * 56;
+    EXPECT_EQ(mekvora::test::failureOf(path), path.string() + ": byte " + std::to_string(lastRecord) +
+                                                  ": a truncated payload: the last record has 51 of 56 bytes");
+}
+
 TEST(OpenCrgTest, SlopeAndBankingAddTheirIntegralAndTheCrossfall)
 {
     using mekvora::test::StraightRoad;
