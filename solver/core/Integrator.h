@@ -131,6 +131,9 @@ public:
     // motion: false where it jumped the velocities by far more than the poses followed (see there). betaA is
     // the corrector's weight times the step from the newest past point.
     bool CorrectionOfTheMotion(double betaA) const;
+    // A step of Gear or Park with constant step (β the corrector's weight), its start-up steps included; a
+    // step whose correction is not one of the motion fails with the corrector's message.
+    bool StepConstantMultistep(double h, double beta);
 
     IntegratorCallbacks callbacks;
 

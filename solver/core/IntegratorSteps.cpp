@@ -275,9 +275,10 @@ bool Integrator::StepMultistep(double h, double beta)
         return false;
     PrepareRemainder(beta * a);
     const bool estimate = method == ParkAuto;
-    if (estimate || method == Gear)
+    const bool watched = method == Gear || method == Park;
+    if (estimate || watched)
         copyInto(y, savedPrediction);
-    if (method == Gear) {
+    if (watched) {
         if (savedPredictedRates.count() != n)
             savedPredictedRates.assign(n, 0);
         copyInto(dy, savedPredictedRates);
@@ -324,21 +325,50 @@ bool inStartPhase(const Integrator& in)
 
 }  // namespace
 
-bool Integrator::StepGear(double h)
+// A step of Gear or Park with constant step: the start-up's implicit Euler steps, then the method's own, each
+// refused where its corrector folded the loops (see CorrectionOfTheMotion).
+bool Integrator::StepConstantMultistep(double h, double beta)
 {
-    shownOrder = 2;
     if (!stepAllowed(*this, h))
         return false;
-    if (inStartPhase(*this))
-        return StepImplicitEuler(h);
-    constexpr double beta = 0.6666666666666666;
-    if (!StepMultistep(h, beta))
-        return false;
-    if (CorrectionOfTheMotion(beta * (h + t0 - history.NewestTime())))
-        return true;
+    if (inStartPhase(*this)) {
+        // The prediction of the implicit Euler step, as it makes it: poses and elastic coordinates on with the
+        // committed rates, velocities where they were.
+        if (savedPrediction.count() != n)
+            savedPrediction.assign(n, 0);
+        if (savedPredictedRates.count() != n)
+            savedPredictedRates.assign(n, 0);
+        copyInto(y0, savedPrediction);
+        copyInto(dy0, savedPredictedRates);
+        for (std::int32_t k = 0; k < atomCount; ++k) {
+            const auto atom = static_cast<std::size_t>(k);
+            const std::int32_t m = atomOrientationCounts[atom];
+            const std::int32_t g = atomElasticCounts[atom];
+            const std::int32_t o = atomOffsets[atom];
+            for (std::int32_t i = o; i < o + 3 + m; ++i)
+                savedPrediction[i] = y0[i] + h * dy0[i];
+            for (std::int32_t i = o + 9 + m; i < o + 9 + m + g; ++i)
+                savedPrediction[i] = y0[i] + h * dy0[i];
+        }
+        if (!StepImplicitEuler(h))
+            return false;
+        if (CorrectionOfTheMotion(h))
+            return true;
+    } else {
+        if (!StepMultistep(h, beta))
+            return false;
+        if (CorrectionOfTheMotion(beta * (h + t0 - history.NewestTime())))
+            return true;
+    }
     // Reported as a failed corrector is; the message goes with the step where the start-up takes it again.
     logError(6, 26);
     return false;
+}
+
+bool Integrator::StepGear(double h)
+{
+    shownOrder = 2;
+    return StepConstantMultistep(h, 0.6666666666666666);
 }
 
 // The corrector moves every pose by β·a times the change it makes to the pose's rate (a the step from the
@@ -355,7 +385,10 @@ bool Integrator::StepGear(double h)
 // prediction's change (a fifth at most on that chain), and where its correction is large (a stiff contact
 // met within the step) the poses take it with their rates. A mechanism at rest (a block held by friction)
 // predicts no change, and corrects by the rounding of its velocities alone: a correction within 1e-8 of the
-// state's size is taken as it is.
+// state's size is taken as it is. An implicit Euler step of the start-up is judged alike, its weight 1 and its
+// prediction its own (poses on with the committed rates, velocities kept): its corrector, stalled above its
+// tolerance at such a position, is taken by the mechanism solver, and a folding kept there goes on in the steps
+// after it.
 bool Integrator::CorrectionOfTheMotion(double betaA) const
 {
     double correction = 0, predicted = 0, largest = 0, poses = 0, rates = 0;
@@ -384,6 +417,8 @@ bool Integrator::CorrectionOfTheMotion(double betaA) const
 bool Integrator::StepPark3(double h)
 {
     shownOrder = 3;
+    if (method == Park)
+        return StepConstantMultistep(h, 0.6);
     if (!stepAllowed(*this, h))
         return false;
     if (inStartPhase(*this))
