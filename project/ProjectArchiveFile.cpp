@@ -479,10 +479,18 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
     const std::size_t first = rows.size();
     struct stat before {};
     const bool sized = ::fstat(archiveFd, &before) == 0;
+    // Whatever failed after the first write (a file that could not be read, a disk that filled), the bytes written
+    // past the table go: the file is cut back to its length before the call. An error reported already (a write,
+    // an unsafe name) stays the one reported.
+    const auto cutBack = [&](bool reported) -> std::optional<std::size_t> {
+        if (sized && ::ftruncate(archiveFd, before.st_size) != 0 && !reported)
+            fail(Unavailable, std::strerror(errno));
+        return std::nullopt;
+    };
     for (const AppendedFile& file : files) {
         if (file.name.empty() || !projectstorage::IsSafeRelativeName(file.name)) {
             fail(Refused, "cannot add file with an unsafe name");
-            return std::nullopt;
+            return cutBack(true);
         }
         ArchiveEntry row;
         row.name = file.name;
@@ -498,18 +506,13 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
                 written += length;
                 return wrote;
             });
-            if (!copied) {
-                // A file that could not be read leaves nothing behind; a write that failed, as below, the bytes
-                // it wrote past the table.
-                if (wrote && sized && ::ftruncate(archiveFd, before.st_size) != 0)
-                    fail(Unavailable, std::strerror(errno));
-                return std::nullopt;
-            }
+            if (!copied)
+                return cutBack(!wrote);
             row.size = written;
             row.checksum = sum.Digest();
         } else {
             if (!WriteAt(at, file.bytes.data(), file.bytes.size()))
-                return std::nullopt;
+                return cutBack(true);
             row.size = file.bytes.size();
             row.checksum = Checksum(file.bytes.data(), file.bytes.size());
         }
@@ -528,7 +531,7 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
     // The new files and table reach the disk before the header names them; the header is one small write
     // within the first block of the file.
     if (!WriteAt(at, table.data(), table.size()))
-        return std::nullopt;
+        return cutBack(true);
     struct stat st {};
     if (::fstat(archiveFd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > at + table.size() &&
         ::ftruncate(archiveFd, static_cast<off_t>(at + table.size())) != 0) {
@@ -537,7 +540,7 @@ std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<A
     }
     if (::fdatasync(archiveFd) != 0) {
         fail(Unavailable, std::strerror(errno));
-        return std::nullopt;
+        return cutBack(true);
     }
     if (!WriteAt(6, tail.data(), tail.size()))
         return std::nullopt;

@@ -79,7 +79,7 @@ public:
     // after the files and only then names it in the header: the file reads as a whole archive before, during
     // and after the call (the old table, now unused, becomes a deleted row). The position in `entries` of the
     // first appended file, or nothing when the file could not be written or a source failed (the archive is as
-    // it was then; after a failed source the file is cut back to its length before the call).
+    // it was then: the file is cut back to its length before the call).
     std::optional<std::size_t> AppendAndSeal(const std::vector<AppendedFile>& files,
                                              const std::vector<std::size_t>& deleteRows);
 

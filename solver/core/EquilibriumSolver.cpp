@@ -322,11 +322,12 @@ bool EquilibriumSolver::Iterate(double goal, Eigen::VectorXd& Q, std::int32_t& p
                                 std::int32_t& velocityCount, bool& gaveUp)
 {
     gaveUp = false;
-    // The Newton steps since the last relaxed one: the length of each as solved and the largest force before it.
-    std::vector<double> stepLengths, forcesBefore;
+    // The Newton steps since the last relaxed one: the length of each as solved and the forces before it.
+    std::vector<double> stepLengths;
+    std::vector<Eigen::VectorXd> forcesBefore;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
-        const double forceBefore = largestForce;
+        const Eigen::VectorXd forceBefore = Q;
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit) {
@@ -482,7 +483,8 @@ void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionC
 }
 
 bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, const Eigen::VectorXd& last,
-                                 const std::vector<double>& lengths, const std::vector<double>& forcesBefore) const
+                                 const std::vector<double>& lengths,
+                                 const std::vector<Eigen::VectorXd>& forcesBefore) const
 {
     Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
@@ -504,7 +506,17 @@ bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd
         return false;
     const std::size_t first = lengths.size() - m;
     const double shrink = remaining.norm() / lengths[first];
-    return largestForce < forcesBefore[first] * std::pow(shrink, kFlattestRest);
+    // The fall is that of the forces on the coordinates the steps still move: a stiff spring that its first step
+    // brought to rest takes its force off the mechanism at once, and says nothing of how a slower law beside it (a
+    // cubic one, still some steps from its rest) closes in.
+    const double moving = kMovingShare * remaining.cwiseAbs().maxCoeff();
+    double now = 0, before = 0;
+    for (Eigen::Index i = 0; i < remaining.size(); ++i)
+        if (std::fabs(remaining[i]) >= moving && i < forcesBefore[first].size()) {
+            now = std::max(now, std::fabs(Q[i]));
+            before = std::max(before, std::fabs(forcesBefore[first][i]));
+        }
+    return now < before * std::pow(shrink, kFlattestRest);
 }
 
 bool EquilibriumSolver::StepBalances() const

@@ -205,11 +205,13 @@ private:
     // Whether the iteration that reached the force goal was not closing in on a rest: Newton's step on the tangent K
     // from the forces Q (directions without stiffness left out, as in the iteration) moves an atom by more than
     // rounding and by as much as the step solved before it (the moves last) or more; or it is shorter, but the largest
-    // force fell over the last Newton steps (up to kClosingSteps of them, their lengths and the largest forces before
-    // them given) by more than the shrinking of the steps accounts for at a rest whose force grows as the distance to
-    // it to a power up to kFlattestRest.
+    // force on the coordinates that step still moves fell over the last Newton steps (up to kClosingSteps of them,
+    // their lengths and the forces before them given) by more than the shrinking of the steps accounts for at a rest
+    // whose force grows as the distance to it to a power up to kFlattestRest.
     bool Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd& Q, const Eigen::VectorXd& last,
-                  const std::vector<double>& lengths, const std::vector<double>& forcesBefore) const;
+                  const std::vector<double>& lengths, const std::vector<Eigen::VectorXd>& forcesBefore) const;
+    // The share of the largest move of the step left below which a coordinate is taken as at its rest already.
+    static constexpr double kMovingShare = 1e-3;
     static constexpr std::size_t kClosingSteps = 3;
     static constexpr double kFlattestRest = 8;
     // Whether the step solves the reduced system on the tangent it was solved with, but for a share of 1e-3.

@@ -294,6 +294,37 @@ TEST_F(KeptWholeTest, ACommittedFileOverSeveralBlocksIsWholeAndADamagedOneLeaves
     EXPECT_TRUE(Text(folder->Read("road.crg")) == road);
 }
 
+// A disk that fills while a commit appends a file over several blocks fails the commit and leaves the archive file
+// byte for byte as it was, the blocks that did reach the disk included; the commit goes through once there is room.
+TEST_F(KeptWholeTest, ADiskThatFillsWithinACommittedFileLeavesTheFileAsItWas)
+{
+    const std::string path = at("vdCache_2026.01.01-00.00.00.bin");
+    ProjectDirectory directory;
+    ASSERT_TRUE(directory.Open(path, 2));
+    directory.KeepWhole();
+    ASSERT_TRUE(directory.AddFolder("car"));
+    ProjectFolder* folder = directory.GetFolder("car");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}));
+    ASSERT_TRUE(directory.Commit());
+    const std::string before = readFile(path);
+
+    const std::string road = projecttest::Pattern(3 * ProjectArchiveFile::kCopyBlockSize, 5);
+    ASSERT_TRUE(folder->AddFile("road.crg", Bytes(road)));
+    {
+        projecttest::FileSizeLimit full(before.size() + 2 * ProjectArchiveFile::kCopyBlockSize);
+        EXPECT_FALSE(directory.Commit());
+    }
+    EXPECT_EQ(readFile(path).size(), before.size());
+    EXPECT_TRUE(readFile(path) == before);
+
+    ASSERT_TRUE(directory.Commit());
+    const Read read = ReadArchive(path);
+    ASSERT_TRUE(read.opened);
+    std::map<std::string, std::string> live(read.live.begin(), read.live.end());
+    EXPECT_TRUE(live["car/PROJECT/road.crg"] == road);
+}
+
 // A model whose frames are 12 numbers of one body section and nothing else.
 struct TwelveNumbers : projecttest::TimeModel {
     std::vector<std::pair<std::string, const void*>> Commands() const override { return {{"m.run", this}}; }

@@ -769,6 +769,37 @@ TEST_F(StaticsMechanisms, ASliderPushedByAForceThatFadesWithItsPlaceHasNoRestAnd
     store->ReleaseModel();
 }
 
+// Two sliders come to rest together: one on a stiff spring (1e9 N/m) pulled 1 mm from its rest, one 5.5 mm from
+// the rest of a cubic law. Newton's first step takes the stiff one to its rest at once and leaves the cubic one
+// two thirds of the way out, the force falling by ten orders while the step shrinks by a half: each is a rest, and
+// so is the pair, where the two laws vanish (x = 1 mm and x = 0).
+TEST_F(StaticsMechanisms, AStiffSpringAtItsRestInOneStepBesideACubicLawStillLetsBothRest)
+{
+    std::string model = "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                        "vector ex = vector(1, 0, 0);\nbody base < (O, ex);\n"
+                        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                        "function stiff(d[m]) = -1e5 [N/m] * (#d - 1e-3 [m]);\n"
+                        "function cubic(d[m]) = -1000 [N/m] * (#d + 5.5e-3 [m]) * (#d + 5.5e-3 [m]) * "
+                        "(#d + 5.5e-3 [m]) / (1 [m2]);\n";
+    for (const char* name : {"stiffSlider", "cubicSlider"}) {
+        const std::string n = name;
+        const std::string law = n == "stiffSlider" ? "stiff" : "cubic";
+        model += "body " + n + " = body();\npoint C" + n + " = point(0 [m], 0 [m], 0 [m]);\nnode cm" + n + " = node(C" +
+                 n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + n + " = massNode(cm" + n + ", 1 [kg], inertia);\nbody " +
+                 n + " < (C" + n + ", cm" + n + ", m" + n + ");\njoint j" + n + " = translational(base, " + n + ", C" +
+                 n + ", ex);\nsensor x" + n + " = bodyDisplacement(base, O, ex, " + n + ", C" + n + ");\nforce F" + n +
+                 " = force(" + n + ", C" + n + ", ex, " + law + ", list(x" + n + "));\n";
+    }
+    model += "set ground = base;\n";
+    ASSERT_TRUE(Load(model)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"stiffSlider", {0, 0, 0}}, {"cubicSlider", {0, 0, 0}}}, at)) << Last();
+    EXPECT_NEAR(at[0].x, 1e-3, 1e-9);
+    EXPECT_NEAR(at[1].x, -5.5e-3, std::cbrt(1e-4 / 1000));
+    EXPECT_EQ(frames.frames, 1);
+    store->ReleaseModel();
+}
+
 // The air of a jet at a point x along its axis from the nozzle and r from the axis, as the medium gives it: the
 // initial region of 12.4 r0 keeps u0 in a core narrowing by 0.08 x; beyond it the speed on the axis is u0 L / x, and
 // both fall to the edge of the jet (0.27 x or 0.22 (x - L) beyond the core's or the region's start) as
