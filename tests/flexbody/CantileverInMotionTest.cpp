@@ -1,0 +1,164 @@
+// The cantilever checked by hand in motion: its modes linearised about a steady spin on a hub, its energy as
+// it swings freely against the integrator's step, and its sag under a rigid body welded at its tip for more
+// than one tip mass.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "tests/flexbody/CantileverModesFixture.h"
+
+namespace {
+
+using namespace cantilever_modes;
+// The beam's length, not the length dimension that base/Unit.h names kLength as well.
+using cantilever_modes::kLength;
+
+// The beam hinged at its root about z and set spinning at Ω = 30 rad/s (the condition change), its bending in z
+// across the plane of the turn (flapwise). A real beam stiffens there by the tension of its own centrifugal
+// load, Southwell's ω² = ω_1² + 1.193 Ω² (the uniform cantilever on a hub of zero radius; Wright et al., J. Appl.
+// Mech. 49 (1982), +18 % here). The body's modal equations hold no stress stiffness: their velocity terms are
+// the Coriolis coupling 2 q̇ (Σ m φ_i × φ_j)·ω and the load ωᵀK_iω of the undeformed body, both zero for
+// deflections along the spin axis, and the spin about z neither moves nor turns a node along z. Linearised
+// about the spin, with the velocity terms (damped form) and without them, every mode keeps its frequency ω_i
+// of the welded beam, and the spin itself is a free motion of zero frequency that the analysis leaves out.
+TEST_F(CantileverModesTest, LinearisedAboutASteadySpinTheFlapwiseModesKeepTheirFrequencies)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "vector ez = vector(0, 0, 1);\njoint H = rotational(G, B.ID_1, P0, ez);\n"
+                              "condition spin = rotVelocity(G, ez, B.ID_1, 0 [rad/s], velComponents = oneComponent:, "
+                              "work = off:);\n"
+                              "scalar speed = 30 [rad/s];\n"
+                              "command change = condChange(list(condValue(spin, speed)));\n"
+                              "command modes = normalModes();\n"
+                              "command damped = normalModes(freqDamping = yesDamping:);\n";
+    for (const char* name : {"modes", "damped"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName(name));
+        ASSERT_TRUE(change && modes);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(change->Execute()) << ::testing::PrintToString(Logged());
+        auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        ASSERT_NE(root, nullptr);
+        EXPECT_NEAR(root->angularVelocity().z, 30.0, 1e-9);
+        ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+        store->ReleaseModel();
+        std::vector<double> got = modes->dampedFrequencies;
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(kModes));
+        for (int c = 0; c < kModes; ++c) {
+            const double f = beam.omega(c) / kTwoPi;
+            EXPECT_NEAR(got[static_cast<std::size_t>(c)] / f, 1.0, 1e-7) << c;
+        }
+        for (double z : modes->relativeDamping)
+            EXPECT_NEAR(z, 0, 1e-9);
+        NextCase();
+    }
+}
+
+// Undamped and hinged at its root, let go 60° from hanging with the mass matrix following the deformation, the
+// beam keeps its energy (kinetic and strain of its sensors, and −m g·c of its weight at its centre of mass c,
+// which CS0 follows) up to the error of the step. The explicit method is of the fourth order, so its error falls
+// as h⁴ (the bending modes, taken at ω h ≤ 0.5, lose theirs as h⁵); the hinge's position corrections add a part
+// that falls less evenly, so the run's largest departure from the energy at the release is held to fall with
+// every halving of the step and, over three halvings, at least as h² (a factor of 64).
+TEST_F(CantileverModesTest, AFreeSwingKeepsItsEnergyWithinTheErrorOfTheStep)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665, m = kRhoA * kLength;
+    const Vector3 gv{0.5 * g, 0, -0.86602540378443865 * g};
+    const double start = -m * g * kLength / 2 * 0.5;
+    std::vector<double> departures;
+    for (const char* step : {"0.0005 [s]", "0.00025 [s]", "0.000125 [s]", "0.0000625 [s]"}) {
+        SCOPED_TRACE(step);
+        const std::string lines = std::string("vector ey = vector(0, 1, 0);\njoint H = rotational(G, B.ID_1, P0, ey);\n"
+                                              "vector hanging = vector(0.5, 0, -0.86602540378443865);\n"
+                                              "gravity earth = parallel(hanging);\n"
+                                              "command run = constRK4(0.6 [s], ") +
+                                  step + ");\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, ", massModel = linearMass:")) << Last();
+        auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+        auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+        dmsNodeFlexCS0* cs0 = body->CS0();
+        ASSERT_TRUE(ek && eu && cs0);
+        double worst = 0, kinetic = 0;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            double k = std::nan(""), u = std::nan("");
+            ek->Value(k);
+            eu->Value(u);
+            cs0->BringUpToDate();
+            worst = std::max(worst, std::abs(k + u - m * dot(gv, cs0->get_LSK_in_SKP().origin) - start));
+            kinetic = std::max(kinetic, k);
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 0.6, 1e-9);
+        // The swing has fallen most of its way: a good part of m g (L/2) cos 60° is kinetic.
+        EXPECT_GT(kinetic, 0.5 * m * g * kLength / 2 * 0.5);
+        departures.push_back(worst);
+        NextCase();
+    }
+    ASSERT_EQ(departures.size(), 4u);
+    EXPECT_GT(departures[0], 1e-10);
+    EXPECT_LT(departures[0], 1e-6);
+    for (std::size_t i = 1; i < departures.size(); ++i)
+        EXPECT_GT(departures[i - 1] / departures[i], 1.5) << ::testing::PrintToString(departures);
+    EXPECT_GT(departures[0] / departures[3], 64.0) << ::testing::PrintToString(departures);
+}
+
+// A rigid body of mass m_t (inertia 1e-4 kg·m²) welded with its centre at the tip, gravity across the beam along
+// −z. The modes rest on Ω² q = −g (m_t w_tip + Σ_j m_j w_j); within the truncation to four modes the tip sinks by
+// the cantilever's closed forms for a tip load and its own uniform weight, m_t g L³/(3EI) + ρA g L⁴/(8EI)
+// (Timoshenko & Gere, Mechanics of Materials, table of beam deflections). Two tip masses, the second four
+// times the first.
+TEST_F(CantileverModesTest, StaticsUnderATipBodyHoldForEveryTipMass)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    Eigen::VectorXd tip(kModes), weight = Eigen::VectorXd::Zero(kModes);
+    for (int c = 0; c < kModes; ++c) {
+        tip(c) = beam.w(kElements, c);
+        for (int j = 0; j <= kElements; ++j)
+            weight(c) += beam.masses[static_cast<std::size_t>(j)] * beam.w(j, c);
+    }
+    const Eigen::MatrixXd k = ModalStiffness(beam);
+    for (const double tipMass : {0.5, 2.0}) {
+        SCOPED_TRACE(tipMass);
+        const std::string lines = std::string(kWelded) +
+                                  "point cm = point(1 [m], 0 [m], 0 [m]);\n"
+                                  "node tipCm = node(cm, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                                  "MIP tipMass = massNode(tipCm, " +
+                                  std::to_string(tipMass) +
+                                  " [kg], tipInertia);\n"
+                                  "body tipBody = body();\n"
+                                  "body tipBody < (cm, tipCm, tipMass);\n"
+                                  "joint W = rigid(list(B.ID_21, tipBody));\n"
+                                  "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        const Eigen::VectorXd rest = k.ldlt().solve(-g * (tipMass * tip + weight));
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveStatics());
+        const auto* tipBody = dynamic_cast<const dmsBody*>(store->FindByName("tipBody"));
+        ASSERT_NE(tipBody, nullptr);
+        const CoordinateFrame& f = tipBody->globalFrame();
+        const double sag = (f.origin + f.axes * Vector3{1, 0, 0}).z;
+        // The force goal of 1e-4 on each modal force.
+        for (int c = 0; c < kModes; ++c)
+            EXPECT_NEAR(body->q[c], rest(c), 1e-4 / k(0, 0) * 4) << c;
+        EXPECT_NEAR(sag, tip.dot(rest), kModes * 1e-4 * tip.norm() / k(0, 0));
+        const double closed =
+            -g * (tipMass * std::pow(kLength, 3) / (3 * kEI) + kRhoA * std::pow(kLength, 4) / (8 * kEI));
+        EXPECT_NEAR(sag / closed, 1.0, 2e-3);
+        store->ReleaseModel();
+        NextCase();
+    }
+}
+
+}  // namespace
