@@ -1,6 +1,6 @@
 // The cantilever checked by hand in motion: its modes linearised about a steady spin on a hub, its energy as
-// it swings freely against the integrator's step, and its sag under a rigid body welded at its tip for more
-// than one tip mass.
+// it swings freely against the integrator's step, its sag under a rigid body welded at its tip for more than
+// one tip mass, and its bending as the connecting rod of a slow slider-crank.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -157,6 +157,98 @@ TEST_F(CantileverModesTest, StaticsUnderATipBodyHoldForEveryTipMass)
             -g * (tipMass * std::pow(kLength, 3) / (3 * kEI) + kRhoA * std::pow(kLength, 4) / (8 * kEI));
         EXPECT_NEAR(sag / closed, 1.0, 2e-3);
         store->ReleaseModel();
+        NextCase();
+    }
+}
+
+// The beam as the connecting rod of a slider-crank in the x-z plane: a crank of r = 0.1 m hinged about y at the
+// origin, driven from rest to Ω = 5 rad/s (γ = Ω (t − τ (1 − e^(−t/τ))), τ = 0.05 s), the rod hinged to it at its
+// root and held by a ball at its tip on a slider along x, no gravity, every mode damped at ζ = 0.1 so that the
+// start's swing dies away. Ω and 2Ω lie far below the pinned-pinned rod's first frequency π² √(EI/ρA) / L² =
+// 147 rad/s: the rod bends quasi-statically under its own transverse inertia load. A rigid rod's acceleration
+// runs linearly from the crank pin's a_A to the slider's a_B, so the load across it is −ρA n·a, linear along the
+// rod, and the pinned-pinned beam's middle deflects from its chord by 5 p̄ L⁴ / (384 EI), p̄ = −ρA n·(a_A + a_B)/2
+// the mean load (Roark's Formulas for Stress and Strain, simply supported beam: the uniform load, and the
+// triangular load whose middle deflection is half of it). The kinematics are the closed forms A = r (cos γ, 0,
+// −sin γ) and x_B = r cos γ + √(L² − r² sin² γ), differentiated twice by central differences. The dynamic
+// amplification (2Ω/ω)², the damping's lag 2ζ·2Ω/ω and the truncation to four modes leave a few per cent.
+TEST_F(CantileverModesTest, AsTheRodOfASlowSliderCrankTheBeamBendsUnderItsOwnInertia)
+{
+    const FeBeam& beam = Clamped();
+    const double r = 0.1, spin = 5, tau = 0.05;
+    const std::string mechanism =
+        "vector ey = vector(0, 1, 0);\nvector ex = vector(1, 0, 0);\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\npoint Ac = point(0.1 [m], 0 [m], 0 [m]);\n"
+        "point Cc = point(0.05 [m], 0 [m], 0 [m]);\nnode crankCm = node(Cc, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor crankInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+        "MIP crankMass = massNode(crankCm, 0.2 [kg], crankInertia);\n"
+        "body crank = body();\nbody crank < (O, Ac, Cc, crankCm, crankMass);\n"
+        "point Bs = point(1.1 [m], 0 [m], 0 [m]);\nnode sliderCm = node(Bs, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP sliderMass = massNode(sliderCm, 0.5 [kg], crankInertia);\n"
+        "body slider = body();\nbody slider < (Bs, sliderCm, sliderMass);\n"
+        "joint Jc = rotational(G, crank, O, ey);\n"
+        "function turn(t[s]) = 5 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+        "motion drive = ideal2(turn, Jc.gamma, time);\n"
+        "joint Ja = rotational(crank, B.ID_1, Ac, ey);\n"
+        "joint Jb = spherical(slider, B.ID_21, Bs);\n"
+        "joint slide = translational(G, slider, Bs, ex);\n";
+    const auto gamma = [&](double t) { return spin * (t - tau * (1 - std::exp(-t / tau))); };
+    const auto pin = [&](double t) { return Vector3{r * std::cos(gamma(t)), 0, -r * std::sin(gamma(t))}; };
+    const auto slide = [&](double t) {
+        const double s = std::sin(gamma(t));
+        return Vector3{r * std::cos(gamma(t)) + std::sqrt(kLength * kLength - r * r * s * s), 0, 0};
+    };
+    const auto second = [](const auto& f, double t) {
+        const double h = 1e-4;
+        return (1 / (h * h)) * (f(t + h) - 2.0 * f(t) + f(t - h));
+    };
+    for (const char* command : {"constRK4(2 [s], 0.0001 [s])", "constGear(2 [s], 0.0002 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(ReadBeam(beam.Record(0.1), "0 [rad]", mechanism + "command run = " + command + ";\n", "",
+                             "0.1 [m], 0 [m], 0 [m]"))
+            << Last();
+        const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_TRUE(root && tip);
+        std::vector<double> deflections, pinErrors, slideErrors;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            const Vector3 a = root->globalFrame().origin, b = tip->globalFrame().origin;
+            pinErrors.push_back(length(a - pin(currentModelTime)));
+            slideErrors.push_back(length(b - slide(currentModelTime)));
+            // The middle node (a mesh node) from its modes: the root keeps its place and slope in the body's
+            // axes, whose z is n, so the middle lies off the chord by (w_mid − w_tip / 2)·q.
+            double off = 0;
+            for (int c = 0; c < kModes; ++c)
+                off += (beam.w(kElements / 2, c) - 0.5 * beam.w(kElements, c)) * body->q[c];
+            deflections.push_back(off);
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 2.0, 1e-9);
+        std::vector<double> expected;
+        double largest = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            const Vector3 a = pin(t), b = slide(t);
+            const Vector3 d = (1 / length(b - a)) * (b - a);
+            const Vector3 n{-d.z, 0, d.x};
+            const double load = -kRhoA * dot(n, 0.5 * (second(pin, t) + second(slide, t)));
+            expected.push_back(5 * load * std::pow(kLength, 4) / (384 * kEI));
+            if (t > 0.8)
+                largest = std::max(largest, std::abs(expected.back()));
+        }
+        // Two turns of the crank's 1.26 s period: the pin's 2.5 m/s² and the slider's, a deflection of 0.07 mm.
+        EXPECT_GT(largest, 5e-5);
+        int compared = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] < 0.8)
+                continue;
+            ASSERT_LT(pinErrors[i], 1e-6) << frames.times[i];
+            ASSERT_LT(slideErrors[i], 1e-5) << frames.times[i];
+            EXPECT_NEAR(deflections[i], expected[i], 0.03 * largest) << frames.times[i];
+            ++compared;
+        }
+        EXPECT_GT(compared, 100);
         NextCase();
     }
 }
