@@ -18,47 +18,66 @@ using namespace cantilever_modes;
 // The beam's length, not the length dimension that base/Unit.h names kLength as well.
 using cantilever_modes::kLength;
 
-// The beam hinged at its root about z and set spinning at Ω = 30 rad/s (the condition change), its bending in z
-// across the plane of the turn (flapwise). A real beam stiffens there by the tension of its own centrifugal
-// load, Southwell's ω² = ω_1² + 1.193 Ω² (the uniform cantilever on a hub of zero radius; Wright et al., J. Appl.
-// Mech. 49 (1982), +18 % here). The body's modal equations hold no stress stiffness: their velocity terms are
-// the Coriolis coupling 2 q̇ (Σ m φ_i × φ_j)·ω and the load ωᵀK_iω of the undeformed body, both zero for
-// deflections along the spin axis, and the spin about z neither moves nor turns a node along z. Linearised
-// about the spin, with the velocity terms (damped form) and without them, every mode keeps its frequency ω_i
-// of the welded beam, and the spin itself is a free motion of zero frequency that the analysis leaves out.
-TEST_F(CantileverModesTest, LinearisedAboutASteadySpinTheFlapwiseModesKeepTheirFrequencies)
+// The beam hinged at its root and set spinning at Ω = 30 rad/s (the condition change), about z (its bending in z
+// across the plane of the turn, flapwise) or about y (in the plane). A real beam stiffens by the tension of its
+// own centrifugal load, Southwell's ω² = ω_0² + α Ω² with α = 1.193 flapwise for the uniform cantilever on a hub
+// of zero radius (Wright et al., J. Appl. Mech. 49 (1982); +18 % here) and 0.193 − 1 in the plane. The body's
+// modal equations hold no stress stiffness: their velocity terms are the Coriolis coupling
+// 2 q̇ (Σ m φ_i × φ_j)·ω and the load ωᵀK_iω of the undeformed body, both zero for deflections all along z, and
+// their inertia does not follow the deformation in this body. So, linearised about the spin, with the velocity
+// terms (damped form) and without them, the flapwise modes keep the welded beam's ω_i (the spin about z neither
+// moves nor turns a node along z, and leaves the free turn of zero frequency), and the in-plane ones those of
+// the beam hinged about y at rest, the reduced system in the swing θ and q of HingedSystem without gravity (its
+// swing of zero frequency left out): the spin changes neither.
+TEST_F(CantileverModesTest, LinearisedAboutASteadySpinTheModesKeepTheirFrequenciesAtRest)
 {
     const FeBeam& beam = Clamped();
-    const std::string lines = "vector ez = vector(0, 0, 1);\njoint H = rotational(G, B.ID_1, P0, ez);\n"
-                              "condition spin = rotVelocity(G, ez, B.ID_1, 0 [rad/s], velComponents = oneComponent:, "
-                              "work = off:);\n"
-                              "scalar speed = 30 [rad/s];\n"
-                              "command change = condChange(list(condValue(spin, speed)));\n"
-                              "command modes = normalModes();\n"
-                              "command damped = normalModes(freqDamping = yesDamping:);\n";
-    for (const char* name : {"modes", "damped"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
-        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName(name));
-        ASSERT_TRUE(change && modes);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(change->Execute()) << ::testing::PrintToString(Logged());
-        auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
-        ASSERT_NE(root, nullptr);
-        EXPECT_NEAR(root->angularVelocity().z, 30.0, 1e-9);
-        ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-        store->ReleaseModel();
-        std::vector<double> got = modes->dampedFrequencies;
-        std::sort(got.begin(), got.end());
-        ASSERT_EQ(got.size(), static_cast<std::size_t>(kModes));
-        for (int c = 0; c < kModes; ++c) {
-            const double f = beam.omega(c) / kTwoPi;
-            EXPECT_NEAR(got[static_cast<std::size_t>(c)] / f, 1.0, 1e-7) << c;
+    Eigen::MatrixXd hm, hk;
+    HingedSystem(beam, 0, hm, hk);
+    std::vector<double> hinged = ReducedFrequencies(hk, hm);
+    ASSERT_EQ(hinged.size(), static_cast<std::size_t>(kModes + 1));
+    ASSERT_LT(hinged.front(), 1e-6);
+    hinged.erase(hinged.begin());
+    std::vector<double> welded;
+    for (int c = 0; c < kModes; ++c)
+        welded.push_back(beam.omega(c) / kTwoPi);
+    struct Case {
+        const char* axis;
+        int component;  // of the spin, 2 for z, 1 for y
+        const std::vector<double>* frequencies;
+    };
+    for (const Case& c : {Case{"vector(0, 0, 1)", 2, &welded}, Case{"vector(0, 1, 0)", 1, &hinged}}) {
+        const std::string lines = std::string("vector ax = ") + c.axis +
+                                  ";\njoint H = rotational(G, B.ID_1, P0, ax);\n"
+                                  "condition spin = rotVelocity(G, ax, B.ID_1, 0 [rad/s], velComponents = "
+                                  "oneComponent:, work = off:);\n"
+                                  "scalar speed = 30 [rad/s];\n"
+                                  "command change = condChange(list(condValue(spin, speed)));\n"
+                                  "command modes = normalModes();\n"
+                                  "command damped = normalModes(freqDamping = yesDamping:);\n";
+        for (const char* name : {"modes", "damped"}) {
+            SCOPED_TRACE(std::string(c.axis) + " " + name);
+            ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+            auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+            auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName(name));
+            ASSERT_TRUE(change && modes);
+            ASSERT_TRUE(store->FixModel()) << Last();
+            ASSERT_TRUE(change->Execute()) << ::testing::PrintToString(Logged());
+            auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
+            ASSERT_NE(root, nullptr);
+            const Vector3 w = root->angularVelocity();
+            EXPECT_NEAR(c.component == 2 ? w.z : w.y, 30.0, 1e-9);
+            ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+            store->ReleaseModel();
+            std::vector<double> got = modes->dampedFrequencies;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got.size(), c.frequencies->size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i] / (*c.frequencies)[i], 1.0, 1e-7) << i;
+            for (double z : modes->relativeDamping)
+                EXPECT_NEAR(z, 0, 1e-9);
+            NextCase();
         }
-        for (double z : modes->relativeDamping)
-            EXPECT_NEAR(z, 0, 1e-9);
-        NextCase();
     }
 }
 
