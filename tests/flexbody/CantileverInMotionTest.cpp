@@ -1,6 +1,6 @@
 // The cantilever checked by hand in motion: its modes linearised about a steady spin on a hub, its energy as
 // it swings freely against the integrator's step, its sag under a rigid body welded at its tip for more than
-// one tip mass, and its bending as the connecting rod of a slow slider-crank.
+// one tip mass, and its bending as the connecting rod of a slow slider-crank and, at rest, under its weight.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -190,7 +190,7 @@ TEST_F(CantileverModesTest, StaticsUnderATipBodyHoldForEveryTipMass)
 // triangular load whose middle deflection is half of it). The kinematics are the closed forms A = r (cos γ, 0,
 // −sin γ) and x_B = r cos γ + √(L² − r² sin² γ), differentiated twice by central differences. The dynamic
 // amplification (2Ω/ω)², the damping's lag 2ζ·2Ω/ω and the truncation to four modes leave a few per cent.
-TEST_F(CantileverModesTest, AsTheRodOfASlowSliderCrankTheBeamBendsUnderItsOwnInertia)
+TEST_F(CantileverModesTest, AsTheRodOfASlowSliderCrankTheBeamBendsUnderItsOwnInertiaAndWeight)
 {
     const FeBeam& beam = Clamped();
     const double r = 0.1, spin = 5, tau = 0.05;
@@ -269,6 +269,20 @@ TEST_F(CantileverModesTest, AsTheRodOfASlowSliderCrankTheBeamBendsUnderItsOwnIne
         EXPECT_GT(compared, 100);
         NextCase();
     }
+
+    // In statics at the dead centre (γ = 0 at time 0, the crank held by its drive) under gravity along −z, the rod
+    // between the crank's hinge and the slider's ball is the simply supported beam under its own weight: its
+    // middle sinks by 5 ρA g L⁴ / (384 EI) (the same table), within the truncation to four modes (1 %).
+    ASSERT_TRUE(ReadBeam(beam.Record(0.1), "0 [rad]",
+                         mechanism + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                     "sensor_array middle = sensorFLEX(B, 11);\n",
+                         "", "0.1 [m], 0 [m], 0 [m]"))
+        << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(SolveStatics());
+    const double sag = -5 * kRhoA * 9.80665 * std::pow(kLength, 4) / (384 * kEI);
+    EXPECT_NEAR(Output("middle", "posZ") / sag, 1.0, 0.01);
+    store->ReleaseModel();
 }
 
 }  // namespace
