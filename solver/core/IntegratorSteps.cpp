@@ -391,6 +391,12 @@ bool Integrator::StepGear(double h)
 // after it.
 bool Integrator::CorrectionOfTheMotion(double betaA) const
 {
+    // Largest magnitudes by comparison, not std::fmax (a library call each): the check runs over the whole state
+    // at every step, on the calling thread. A NaN is passed over, as std::fmax passes it over.
+    const auto keepLarger = [](double& largestSoFar, double value) {
+        if (value > largestSoFar)
+            largestSoFar = value;
+    };
     double correction = 0, predicted = 0, largest = 0, poses = 0, rates = 0;
     for (std::int32_t k = 0; k < atomCount; ++k) {
         const auto atom = static_cast<std::size_t>(k);
@@ -398,17 +404,17 @@ bool Integrator::CorrectionOfTheMotion(double betaA) const
         const std::int32_t g = atomElasticCounts[atom];
         const std::int32_t o = atomOffsets[atom];
         for (std::int32_t i = o; i < o + 9 + m + 2 * g; ++i) {
-            correction = std::fmax(correction, std::fabs(y[i] - savedPrediction[i]));
-            predicted = std::fmax(predicted, std::fabs(savedPrediction[i] - y0[i]));
-            largest = std::fmax(largest, std::fabs(y[i]));
+            keepLarger(correction, std::fabs(y[i] - savedPrediction[i]));
+            keepLarger(predicted, std::fabs(savedPrediction[i] - y0[i]));
+            keepLarger(largest, std::fabs(y[i]));
         }
         // The poses' rates: the velocities for the position, the derivatives of the orientation parameters.
         for (std::int32_t j = 0; j < 3 + m; ++j) {
             const std::int32_t i = o + j;
             const double rate =
                 j < 3 ? y[o + 3 + m + j] - savedPrediction[o + 3 + m + j] : dy[i] - savedPredictedRates[i];
-            poses = std::fmax(poses, std::fabs(y[i] - savedPrediction[i]));
-            rates = std::fmax(rates, betaA * std::fabs(rate));
+            keepLarger(poses, std::fabs(y[i] - savedPrediction[i]));
+            keepLarger(rates, betaA * std::fabs(rate));
         }
     }
     return !(correction > predicted && correction > 1e-8 * (1 + largest) && rates > 10 * poses);
