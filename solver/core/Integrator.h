@@ -51,6 +51,9 @@ struct IntegratorCallbacks {
     // Told when the adaptive method took a step of exactly the minimum step that its error control
     // refuses (the accuracy is not reached; the run driver warns the user), with that step's ratio.
     std::function<void(double t, double errorRatio)> minimumStepTaken;
+    // Whether the model's poses can be taken back by a position solve (it has constraints): only then can a
+    // Gear or Park corrector fold its loops (see CorrectionOfTheMotion). Empty: taken as true.
+    std::function<bool()> posesConstrained;
 };
 
 class Integrator {
@@ -131,6 +134,7 @@ public:
     // motion: false where it jumped the velocities by far more than the poses followed (see there). betaA is
     // the corrector's weight times the step from the newest past point.
     bool CorrectionOfTheMotion(double betaA) const;
+    bool FoldingWatched() const;
     // A step of Gear or Park with constant step (β the corrector's weight), its start-up steps included; a
     // step whose correction is not one of the motion fails with the corrector's message.
     bool StepConstantMultistep(double h, double beta);

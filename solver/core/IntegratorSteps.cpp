@@ -275,7 +275,7 @@ bool Integrator::StepMultistep(double h, double beta)
         return false;
     PrepareRemainder(beta * a);
     const bool estimate = method == ParkAuto;
-    const bool watched = method == Gear || method == Park;
+    const bool watched = (method == Gear || method == Park) && FoldingWatched();
     if (estimate || watched)
         copyInto(y, savedPrediction);
     if (watched) {
@@ -331,7 +331,10 @@ bool Integrator::StepConstantMultistep(double h, double beta)
 {
     if (!stepAllowed(*this, h))
         return false;
+    const bool watched = FoldingWatched();
     if (inStartPhase(*this)) {
+        if (!watched)
+            return StepImplicitEuler(h);
         // The prediction of the implicit Euler step, as it makes it: poses and elastic coordinates on with the
         // committed rates, velocities where they were.
         if (savedPrediction.count() != n)
@@ -357,7 +360,7 @@ bool Integrator::StepConstantMultistep(double h, double beta)
     } else {
         if (!StepMultistep(h, beta))
             return false;
-        if (CorrectionOfTheMotion(beta * (h + t0 - history.NewestTime())))
+        if (!watched || CorrectionOfTheMotion(beta * (h + t0 - history.NewestTime())))
             return true;
     }
     // Reported as a failed corrector is; the message goes with the step where the start-up takes it again.
@@ -389,6 +392,10 @@ bool Integrator::StepGear(double h)
 // prediction its own (poses on with the committed rates, velocities kept): its corrector, stalled above its
 // tolerance at such a position, is taken by the mechanism solver, and a folding kept there goes on in the steps
 // after it.
+// Without constraints the poses take the corrector's change whole (no position solve takes it back), and no step
+// can fold: the check and the copies it reads are left out (a pile of a thousand free spheres, 25 us a step).
+bool Integrator::FoldingWatched() const { return !callbacks.posesConstrained || callbacks.posesConstrained(); }
+
 bool Integrator::CorrectionOfTheMotion(double betaA) const
 {
     // Largest magnitudes by comparison, not std::fmax (a library call each): the check runs over the whole state

@@ -287,6 +287,7 @@ void RunDriver::InstallCallbacks()
 {
     IntegratorCallbacks& c = integrator_->callbacks;
     c = {};
+    c.posesConstrained = [this] { return !kernel || !kernel->ConstraintObjects().empty(); };
     // The log is the program's one instance: taken here, the trial states below only compare its size.
     c.setState = [this, log = &MessageLog::instance()](double t, const DoubleArray& y, bool trial) {
         // Between the stages of a step.
