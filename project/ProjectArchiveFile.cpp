@@ -318,8 +318,7 @@ bool ProjectArchiveFile::ReadFileBlocks(const std::string& name, std::size_t sta
     return true;
 }
 
-bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource& source, bool scrambled,
-                                     bool skipDuplicateCheck)
+bool ProjectArchiveFile::CanAdd(const std::string& name, bool skipDuplicateCheck)
 {
     if (!isOpen) {
         fail(Unavailable, "adding file to unopened archive");
@@ -333,6 +332,7 @@ bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource&
         fail(Refused, "cannot add file with an empty name");
         return false;
     }
+    // A name the reader would refuse must never be written.
     if (!projectstorage::IsSafeRelativeName(name)) {
         fail(Refused, "cannot add file with an unsafe name");
         return false;
@@ -345,6 +345,14 @@ bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource&
             }
         }
     }
+    return true;
+}
+
+bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource& source, bool scrambled,
+                                     bool skipDuplicateCheck)
+{
+    if (!CanAdd(name, skipDuplicateCheck))
+        return false;
     Crc32 sum;
     std::uint64_t written = 0;
     ByteVector swapped;
@@ -385,31 +393,8 @@ bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource&
 
 bool ProjectArchiveFile::AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck)
 {
-    if (!isOpen) {
-        fail(Unavailable, "adding file to unopened archive");
+    if (!CanAdd(name, skipDuplicateCheck))
         return false;
-    }
-    if (mode == 1) {
-        fail(Refused, "trying to edit readonly archive");
-        return false;
-    }
-    if (name.empty()) {
-        fail(Refused, "cannot add file with an empty name");
-        return false;
-    }
-    // A name the reader would refuse must never be written.
-    if (!projectstorage::IsSafeRelativeName(name)) {
-        fail(Refused, "cannot add file with an unsafe name");
-        return false;
-    }
-    if (!skipDuplicateCheck) {
-        for (const auto& e : entries) {
-            if (e.name == name) {
-                fail(Refused, "trying to add already existing file");
-                return false;
-            }
-        }
-    }
     if (scrambled)
         NibbleSwap(data);
     if (!WriteAt(dataEnd, data.data(), data.size()))

@@ -129,6 +129,8 @@ public:
 
 private:
     void fail(int code, std::string text);
+    // Whether a file of this name may be added now; false with the reason recorded when not.
+    bool CanAdd(const std::string& name, bool skipDuplicateCheck);
     bool fileSize(std::uint64_t& size);
 };
 
